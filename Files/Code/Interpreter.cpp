@@ -19,12 +19,14 @@
 #include "Files/Code/JSObject.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Code/StackTrace.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -129,9 +131,42 @@ int VMType_StackSize(int type) {
     return unsigned(type) < 16 ? kStackSize[type] : 0;
 }
 
+namespace {
+const VMDebugHooks* s_debugHooks = nullptr;
+const std::vector<std::string>* s_watchStrings = nullptr;
+// Every block alive, for the debugger's check of a breakpoint address.
+std::vector<VMBuffer*>& LiveBuffers() {
+    static std::vector<VMBuffer*> buffers;
+    return buffers;
+}
+} // namespace
+
 VMBuffer::VMBuffer(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t startOffset, int locals,
                    int arguments)
-    : code(bytes, bytes + length), start(startOffset), localsCount(locals), argumentCount(arguments) {}
+    : code(bytes, bytes + length), start(startOffset), localsCount(locals), argumentCount(arguments) {
+    LiveBuffers().push_back(this);
+}
+
+VMBuffer::~VMBuffer() {
+    auto& live = LiveBuffers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (s_debugHooks && s_debugHooks->codeReleased && !code.empty())
+        s_debugHooks->codeReleased(code.data(), code.size());
+}
+
+void VM_SetDebugHooks(const VMDebugHooks* hooks) {
+    s_debugHooks = hooks;
+}
+
+bool VM_IsCodeWord(std::uintptr_t address) {
+    for (VMBuffer* b : LiveBuffers()) {
+        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(b->code.data());
+        if (b->code.size() < 4 || address < base || address - base > b->code.size() - 4) continue;
+        const std::uintptr_t offset = address - base;
+        return offset % 4 == 0 && VMBuffer_Verify(b) && b->index[offset / 4] >= 0;
+    }
+    return false;
+}
 
 namespace {
 std::uint32_t Word(const VMBuffer* b, std::uint32_t at) {
@@ -180,6 +215,322 @@ bool Refuse(VMBuffer* b, const char* format, unsigned a, unsigned c) {
 }
 } // namespace
 
+// ---- Decoding for the loop
+
+namespace {
+// Handler kinds of a decoded entry.
+enum OpKind : std::uint8_t {
+    OP_GENERIC,     // the instruction's own handler
+    OP_END,         // the end of the code
+    OP_PUSH_LOCAL,  // a local's value
+    OP_PUSH_ARG,    // an argument's value
+    OP_PUSH_NUMBER, // a constant as a number value (a constant and its conversion)
+    OP_PUSH_INT,    // a 32-bit int
+    OP_STORE_LOCAL, // the top value into a local
+    OP_BRANCH,
+    OP_BRANCH_IF, // bt / bf of the 32-bit value on top
+    OP_READ_MEMBER,
+    OP_CALL_BUILTIN,
+    OP_CALL_SCRIPT,
+    OP_RETURN, // ret of a value from a script frame
+    OP_CHAIN,  // two fused operators, the second taking the first one's result as its left operand
+    // Operands, an operator and the result pushed or stored, or a comparison and its branch: one
+    // kind for each source of each operand, each destination and each operator (FusedKind).
+    OP_FUSED,
+};
+// Where an operand comes from, or a result goes.
+enum OpSource : std::uint8_t { SRC_STACK, SRC_LOCAL, SRC_ARG, SRC_CONST };
+
+// x: 0 add, 1 sub, 2 mul, 3 div, 4 comparison and branch.
+constexpr int FusedKindNumber(int sa, int sb, int dest, int x) {
+    return OP_FUSED + ((sa * 4 + sb) * 2 + dest) * 5 + x;
+}
+constexpr std::uint8_t FusedKind(int sa, int sb, int dest, int x) {
+    return std::uint8_t(FusedKindNumber(sa, sb, dest, x));
+}
+static_assert(FusedKindNumber(3, 3, 1, 4) <= 255, "the fused kinds fit the kind byte");
+
+// One instruction of the block as the decoder reads it.
+struct Raw {
+    std::uint32_t at;
+    std::uint32_t word;
+    std::uint32_t operand; // the first operand word (0 when none)
+    double real;           // a double operand
+    bool hasOperand;
+    int top() const { return int(word >> 24); }
+    int type1() const { return int((word >> 16) & 0xF); }
+    int type2() const { return int((word >> 20) & 0xF); }
+    int imm() const { return std::int16_t(word & 0xFFFF); }
+};
+
+// A plain variable reference (no index, the scope in the immediate, under 100000) of that scope.
+bool PlainReference(const Raw& r, int scope) {
+    return r.hasOperand && (r.operand & 0xF0000000u) == 0xA0000000u && r.imm() == scope;
+}
+bool PushesVariable(const Raw& r) {
+    return r.top() == 0xC0 && r.type1() == VM_VARIABLE;
+}
+
+struct Decoder {
+    VMBuffer* b;
+    std::vector<Raw> raw;
+    std::vector<std::pair<std::int32_t, std::int32_t>> slotToLocal; // sorted by slot
+
+    int LocalOf(std::int32_t slot) {
+        for (const auto& [s, k] : slotToLocal)
+            if (s == slot) return k;
+        const int k = int(b->localSlots.size());
+        b->localSlots.push_back(slot);
+        slotToLocal.push_back({slot, k});
+        return k;
+    }
+    // A push of one operand as a value: a local, an argument or a constant converted to a number
+    // value (declared type variable), or a typed constant (declared type int32 or double). Answers
+    // how many instructions it takes (0: none of these).
+    int Operand(std::size_t i, std::uint8_t& source, std::int32_t& index, double& constant, int& declared) {
+        if (i >= raw.size()) return 0;
+        const Raw& r = raw[i];
+        if ((r.top() == 0xC1 && r.type1() == VM_VARIABLE && r.hasOperand) ||
+            (PushesVariable(r) && PlainReference(r, VM_SCOPE_LOCAL))) {
+            source = SRC_LOCAL, index = LocalOf(std::int32_t(r.operand & 0x07FFFFFF)), declared = VM_VARIABLE;
+            return 1;
+        }
+        if (PushesVariable(r) && PlainReference(r, VM_SCOPE_ARGUMENT)) {
+            source = SRC_ARG, index = std::int32_t(r.operand & 0x07FFFFFF), declared = VM_VARIABLE;
+            return 1;
+        }
+        bool isInt = r.top() == 0x84 || (r.top() == 0xC0 && r.type1() == VM_INT16);
+        if (r.top() == 0xC0 && r.type1() == VM_INT32 && r.hasOperand) isInt = true;
+        const bool isDouble = r.top() == 0xC0 && r.type1() == VM_DOUBLE && r.hasOperand;
+        if (!isInt && !isDouble) return 0;
+        source = SRC_CONST;
+        constant =
+            isDouble ? r.real : double(r.top() == 0xC0 && r.type1() == VM_INT32 ? std::int32_t(r.operand) : r.imm());
+        declared = isDouble ? VM_DOUBLE : VM_INT32;
+        if (i + 1 < raw.size()) {
+            const Raw& c = raw[i + 1];
+            const int from = isDouble ? VM_DOUBLE : VM_INT32;
+            if (c.top() == 0x07 && c.type1() == from && c.type2() == VM_VARIABLE && (c.word & 0xF00) == 0) {
+                declared = VM_VARIABLE;
+                return 2;
+            }
+        }
+        return 1;
+    }
+    static bool IsArith(const Raw& r) {
+        const int t = r.top();
+        return (t == 0x08 || t == 0x09 || t == 0x0C || t == 0x0D) && !(r.word & 0x40000000u);
+    }
+    static bool IsCompare(const Raw& r) {
+        const int relation = int((r.word >> 8) & 0xF);
+        return r.top() == 0x15 && relation >= 1 && relation <= 6;
+    }
+    static bool StoresLocal(const Raw& r) {
+        return (r.top() == 0x45) && r.type1() == VM_VARIABLE && PlainReference(r, VM_SCOPE_LOCAL);
+    }
+    std::uint32_t Target(const Raw& r) const {
+        const std::int64_t t = std::int64_t(r.at) + 4 * std::int64_t(std::int32_t(r.word << 9) >> 9);
+        return std::uint32_t(b->index[std::size_t(t / 4)]);
+    }
+
+    // Operands, an operator over them, and a following comparison branch or local store.
+    bool Arith(std::size_t i, VMOp& op) {
+        std::size_t j = i;
+        std::uint8_t sa = SRC_STACK, sb = SRC_STACK;
+        std::int32_t ia = 0, ib = 0;
+        double ka = 0, kb = 0;
+        int da = VM_VARIABLE, db = VM_VARIABLE;
+        const int na = Operand(j, sa, ia, ka, da);
+        if (na) {
+            const int nb = Operand(j + std::size_t(na), sb, ib, kb, db);
+            if (nb) {
+                j += std::size_t(na + nb);
+            } else {
+                // One push before the operator is its right operand; the left one is on the stack.
+                sb = sa, ib = ia, kb = ka, db = da;
+                sa = SRC_STACK, da = VM_VARIABLE;
+                j += std::size_t(na);
+            }
+        }
+        if (j >= raw.size()) return false;
+        const Raw& o = raw[j];
+        const bool compare = IsCompare(o);
+        if (!compare && !IsArith(o)) return false;
+        if (o.type1() != db || o.type2() != da || (da != VM_VARIABLE && db != VM_VARIABLE)) return false;
+        if (j == i && !compare) return false; // both on the stack: the operator's own handler
+        op.srcA = sa, op.srcB = sb, op.a = ia, op.b = ib, op.ka = ka, op.kb = kb;
+        op.op = compare ? std::uint8_t((o.word >> 8) & 0xF) : std::uint8_t(o.top() & 0x1F);
+        ++j;
+        if (compare) {
+            if (j >= raw.size() || (raw[j].top() != 0xB7 && raw[j].top() != 0xB8)) return false;
+            op.kind = FusedKind(op.srcA, op.srcB, 0, 4);
+            op.flag = raw[j].top() == 0xB7 ? 1 : 0;
+            op.target = Target(raw[j]);
+            op.next = std::uint32_t(j + 1);
+            return true;
+        }
+        op.dest = SRC_STACK;
+        if (j < raw.size() && StoresLocal(raw[j]) && raw[j].type2() == VM_VARIABLE) {
+            op.dest = SRC_LOCAL, op.d = LocalOf(std::int32_t(raw[j].operand & 0x07FFFFFF));
+            ++j;
+        }
+        op.next = std::uint32_t(j);
+        const int x = op.op == VM_ADD ? 0 : op.op == VM_SUB ? 1 : op.op == VM_MUL ? 2 : 3;
+        op.kind = FusedKind(op.srcA, op.srcB, op.dest, x);
+        return true;
+    }
+
+    void Run() {
+        const std::uint32_t length = std::uint32_t(b->code.size());
+        for (std::uint32_t at = 0; at < length;) {
+            Raw r{};
+            r.at = at;
+            r.word = Word(b, at);
+            std::uint32_t size = 4;
+            if (r.word & 0x40000000u) size += std::uint32_t(VMType_OperandSize(r.type1()));
+            r.hasOperand = size > 4;
+            if (r.hasOperand) std::memcpy(&r.operand, b->code.data() + at + 4, 4);
+            if (size == 12) std::memcpy(&r.real, b->code.data() + at + 4, 8);
+            raw.push_back(r);
+            at += size;
+        }
+        // Which blocks need a locals object: those that name a local, or a scope only the run knows.
+        for (const Raw& r : raw) {
+            const int slot = r.top() & 0x1F;
+            const bool access = r.hasOperand && r.top() != 0xFF &&
+                                (slot == VM_PUSH || slot == VM_POP || slot == VM_PUSH_LOCAL) &&
+                                r.type1() == VM_VARIABLE;
+            if (!access) continue;
+            const bool dynamic = !(r.operand & 0x20000000u);
+            const bool local =
+                slot == VM_PUSH_LOCAL ||
+                (!(r.operand & 0x40000000u) && (r.imm() == VM_SCOPE_LOCAL || r.imm() == VM_SCOPE_LOCAL_OR_SELF));
+            if (dynamic || local) {
+                b->needsLocals = true;
+                LocalOf(std::int32_t(r.operand & 0x07FFFFFF));
+            }
+        }
+        b->ops.assign(raw.size() + 1, VMOp{});
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            VMOp& op = b->ops[i];
+            const Raw& r = raw[i];
+            op.at = r.at;
+            op.next = std::uint32_t(i + 1);
+            if (r.top() == 0xFF) continue; // the break instructions
+            if (Arith(i, op)) continue;
+            op = VMOp{};
+            op.at = r.at;
+            op.next = std::uint32_t(i + 1);
+            std::uint8_t source;
+            std::int32_t index;
+            double constant;
+            int declared;
+            if (const int n = Operand(i, source, index, constant, declared)) {
+                // A value pushed for a member read: source.member, into a local or onto the stack.
+                const std::size_t m = i + std::size_t(n);
+                if (source != SRC_CONST && m < raw.size() && PushesVariable(raw[m]) &&
+                    PlainReference(raw[m], VM_SCOPE_STACKTOP)) {
+                    op.kind = OP_READ_MEMBER, op.srcA = source, op.a = index;
+                    op.id = std::int32_t(raw[m].operand & 0x07FFFFFF);
+                    op.dest = SRC_STACK;
+                    op.next = std::uint32_t(m + 1);
+                    if (m + 1 < raw.size() && StoresLocal(raw[m + 1]) && raw[m + 1].type2() == VM_VARIABLE) {
+                        op.dest = SRC_LOCAL, op.d = LocalOf(std::int32_t(raw[m + 1].operand & 0x07FFFFFF));
+                        op.next = std::uint32_t(m + 2);
+                    }
+                    continue;
+                }
+                if (source == SRC_LOCAL) {
+                    op.kind = OP_PUSH_LOCAL, op.a = index;
+                } else if (source == SRC_ARG) {
+                    op.kind = OP_PUSH_ARG, op.a = index;
+                } else if (declared == VM_VARIABLE) {
+                    op.kind = OP_PUSH_NUMBER, op.ka = constant, op.next = std::uint32_t(i + std::size_t(n));
+                } else if (declared == VM_INT32) {
+                    op.kind = OP_PUSH_INT, op.a = std::int32_t(constant);
+                }
+                continue;
+            }
+            if (StoresLocal(r)) {
+                const int from = r.type2();
+                if (from == VM_VARIABLE || from == VM_DOUBLE || from == VM_INT32)
+                    op.kind = OP_STORE_LOCAL, op.srcA = std::uint8_t(from),
+                    op.d = LocalOf(std::int32_t(r.operand & 0x07FFFFFF));
+                continue;
+            }
+            switch (r.top()) {
+                case 0xB6:
+                    op.kind = OP_BRANCH, op.target = Target(r);
+                    break;
+                case 0xB7:
+                case 0xB8:
+                    op.kind = OP_BRANCH_IF, op.flag = r.top() == 0xB7 ? 1 : 0, op.target = Target(r);
+                    break;
+                case 0x9C:
+                    if (r.type1() == VM_VARIABLE) op.kind = OP_RETURN;
+                    break;
+                case 0xD9:
+                    if (r.type1() == VM_INT32 && r.hasOperand && r.imm() >= 0) {
+                        const std::int32_t id = std::int32_t(r.operand);
+                        op.argc = std::uint16_t(r.imm());
+                        op.id = id;
+                        if (id >= 0 && id < kScriptIdBase) {
+                            op.kind = OP_CALL_BUILTIN;
+                            // A result stored into a local at once goes there without the stack.
+                            if (i + 1 < raw.size() && StoresLocal(raw[i + 1]) && raw[i + 1].type2() == VM_VARIABLE) {
+                                op.dest = SRC_LOCAL;
+                                op.d = LocalOf(std::int32_t(raw[i + 1].operand & 0x07FFFFFF));
+                                op.target = std::uint32_t(i + 2);
+                            }
+                        } else if (id >= kScriptIdBase && id < kExtensionIdBase && id != kScriptIdFromArgument)
+                            op.kind = OP_CALL_SCRIPT;
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        VMOp& end = b->ops.back();
+        end.kind = OP_END;
+        end.at = length;
+        end.next = std::uint32_t(raw.size());
+        for (VMOp& op : b->ops) {
+            // A fused operator whose result is the left operand of the next one: one entry.
+            if (op.kind >= OP_FUSED && (op.kind - OP_FUSED) % 5 != 4 && op.srcA != SRC_STACK && op.srcB != SRC_STACK &&
+                op.dest == SRC_STACK) {
+                const VMOp& second = b->ops[op.next];
+                if (second.kind >= OP_FUSED && (second.kind - OP_FUSED) % 5 != 4 && second.srcA == SRC_STACK &&
+                    second.srcB != SRC_STACK) {
+                    op.srcC = second.srcB, op.c = second.b, op.kc = second.kb;
+                    op.op2 = std::uint8_t((second.kind - OP_FUSED) % 5);
+                    op.op = std::uint8_t((op.kind - OP_FUSED) % 5);
+                    op.dest = second.dest, op.d = second.d;
+                    op.next = second.next;
+                    op.kind = OP_CHAIN;
+                }
+            }
+        }
+        for (VMOp& op : b->ops) {
+            // A run followed by a branch goes on at the branch's target.
+            const bool threads = op.kind == OP_CHAIN || op.kind == OP_STORE_LOCAL ||
+                                 (op.kind >= OP_FUSED && (op.kind - OP_FUSED) % 5 != 4);
+            if (threads && b->ops[op.next].kind == OP_BRANCH) {
+                op.next = b->ops[op.next].target;
+                op.jump = 1;
+            }
+        }
+    }
+};
+
+void Decode(VMBuffer* b) {
+    b->ops.clear();
+    b->localSlots.clear();
+    b->needsLocals = false;
+    Decoder d{b, {}, {}};
+    d.Run();
+}
+} // namespace
+
 bool VMBuffer_Verify(VMBuffer* b) {
     if (b->checked) return b->valid;
     b->checked = true;
@@ -212,6 +563,7 @@ bool VMBuffer_Verify(VMBuffer* b) {
     }
     if (b->start > length || b->start % 4 != 0 || b->index[b->start / 4] < 0)
         return Refuse(b, "the start offset %u starts no instruction%.0u", b->start, 0);
+    Decode(b);
     return true;
 }
 
@@ -398,9 +750,30 @@ bool UnresolvedTarget(const Access& a) {
     return true;
 }
 
+// Scope -13: bits 8-15 of the slot count the levels up the chain of locals objects, bits 0-7 are
+// the argument number; level 0 is the running frame's own arguments. A locals object here has no
+// enclosing one (no function captures the scope it was made in), so every higher level is missing.
+bool OuterArgumentLevel(VMContext& c, const Access& a, int& number) {
+    const int levels = (a.slot >> 8) & 0xFF;
+    number = a.slot & 0xFF;
+    if (levels == 0) return true;
+    Fatal(c, "Unable to find any instance for argument scope '%d / %d'", levels, number);
+    return false;
+}
+
 // Reads into out (a live value); false when no target was found.
 bool ReadScope(VMContext& c, const Access& a, RValue* out) {
     switch (a.scope) {
+        case VM_SCOPE_OUTER_ARGUMENT: {
+            int number = 0;
+            out->InitUndefined();
+            if (!OuterArgumentLevel(c, a, number)) return true;
+            if (std::size_t(number) < c.args.size()) *out = c.args[std::size_t(number)];
+            return true;
+        }
+        case VM_SCOPE_NAMES_NOTHING:
+            out->InitUnset();
+            return true;
         case VM_SCOPE_SELF:
             return Variable_GetOnObject(AsObjectOf(c.self), a.slot, a.index, out, a.makeArray, 0);
         case VM_SCOPE_OTHER:
@@ -449,6 +822,15 @@ bool ReadScope(VMContext& c, const Access& a, RValue* out) {
 
 bool WriteScope(VMContext& c, const Access& a, RValue* value) {
     switch (a.scope) {
+        case VM_SCOPE_OUTER_ARGUMENT: {
+            int number = 0;
+            if (!OuterArgumentLevel(c, a, number)) return true;
+            if (std::size_t(number) >= c.args.size()) return false;
+            c.args[std::size_t(number)] = *value;
+            return true;
+        }
+        case VM_SCOPE_NAMES_NOTHING:
+            return false;
         case VM_SCOPE_SELF:
             return Variable_SetOnObject(AsObjectOf(c.self), a.slot, a.index, value);
         case VM_SCOPE_OTHER:
@@ -495,6 +877,10 @@ bool DoPushVariable(VMContext& c, std::uint32_t instruction, std::uint32_t refer
     const bool found = ReadScope(c, a, &out);
     a.target.Release();
     a.key.Release();
+    if (c.stopped) {
+        out.Release();
+        return false;
+    }
     if (!found || out.Kind() == VALUE_UNSET) {
         out.Release();
         if (!found)
@@ -676,6 +1062,7 @@ bool DoPop(VMContext& c, std::uint32_t instruction, std::uint32_t reference) {
     value.Release();
     a.target.Release();
     a.key.Release();
+    if (c.stopped) return false;
     if (!ok) {
         Fatal(c, "Pop :: Execution Error - Variable set failed %s - read only variable?", SlotName(a.slot));
         return false;
@@ -763,20 +1150,60 @@ void GiveList(VMContext& c, std::vector<RValue>& list) {
     if (c.spareLists.size() < 16) c.spareLists.push_back(std::move(list));
 }
 
-void ReleaseLocals(ZDObjectBase* locals, bool owned) {
-    if (locals && owned) GC_UnpinObject(locals);
+// The locals of a new frame of the block: an emptied set of an earlier frame when the run has
+// one, else a new "Locals" struct with a member for each of the block's local slots.
+VMLocalsSet* TakeLocals(VMContext& c, VMBuffer* buffer) {
+    if (!buffer->needsLocals) return nullptr;
+    for (std::size_t k = c.spareLocals.size(); k-- > 0;)
+        if (c.spareLocals[k]->buffer == buffer) {
+            VMLocalsSet* set = c.spareLocals[k];
+            c.spareLocals.erase(c.spareLocals.begin() + std::ptrdiff_t(k));
+            return set;
+        }
+    const std::size_t slots = buffer->localSlots.size();
+    ZDObjectBase* object =
+        Struct_NewLocals(std::int32_t(std::max<std::size_t>(std::size_t(std::max(buffer->localsCount, 0)), slots)));
+    if (!object) return nullptr;
+    GC_PinObject(object);
+    auto set = std::make_unique<VMLocalsSet>(VMLocalsSet{buffer, object, {}, true});
+    set->cells.reserve(slots);
+    for (std::int32_t slot : buffer->localSlots) set->cells.push_back(object->FindOrAddSlot(slot));
+    c.localsSets.push_back(std::move(set));
+    return c.localsSets.back().get();
 }
 
-ZDObjectBase* NewLocals(int count) {
-    ZDObjectBase* locals = Struct_NewLocals(count);
-    if (locals) GC_PinObject(locals);
-    return locals;
+// The locals a caller gives: the set reaches the given object's members (made unset when absent).
+VMLocalsSet* GivenLocals(VMContext& c, VMBuffer* buffer, ZDObjectBase* object) {
+    auto set = std::make_unique<VMLocalsSet>(VMLocalsSet{buffer, object, {}, false});
+    for (std::int32_t slot : buffer->localSlots) set->cells.push_back(object->FindOrAddSlot(slot));
+    c.localsSets.push_back(std::move(set));
+    return c.localsSets.back().get();
+}
+
+// A returned frame's locals: emptied and kept for the next call of the block. An object that
+// holds members beyond the block's slots (a scope that only the run knew) is not reused.
+void GiveLocals(VMContext& c, VMLocalsSet* set) {
+    if (!set || !set->owned || !set->object) return;
+    for (RValue* cell : set->cells) cell->Release(), cell->InitUnset();
+    const MemberMap* map = set->object->m_pMembers;
+    if (map && map->used > set->cells.size()) {
+        GC_UnpinObject(set->object);
+        set->object = nullptr;
+        return;
+    }
+    c.spareLocals.push_back(set);
+}
+
+void UseLocals(VMContext& c, VMLocalsSet* set) {
+    c.localsSet = set;
+    c.locals = set ? set->object : nullptr;
+    c.localsOwned = set && set->owned;
 }
 
 // Pushes a frame and switches the context to the script's code.
 bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     VMBuffer* buffer = code->bytecode;
-    if (!VMBuffer_Verify(buffer)) {
+    if (!(buffer->checked && buffer->valid) && !VMBuffer_Verify(buffer)) {
         Fatal(c, "byte code of %s refused: %s", code->name ? code->name : "<unnamed>", buffer->problem.c_str());
         return false;
     }
@@ -784,19 +1211,37 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
         Fatal(c, "Stack overflow");
         return false;
     }
-    std::vector<RValue> args = TakeList(c);
-    if (!TakeArguments(c, argc, buffer->argumentCount, args)) return false;
-    c.frames.push_back({c.buffer, c.code, c.pc, std::move(c.args), c.locals, c.localsOwned, c.self, c.other, c.base,
-                        std::move(c.tries)});
-    c.tries.clear();
-    c.args = std::move(args);
+    // The arguments move from the stack (the first on top) to the top of the argument store.
+    if (argc < 0 || std::size_t(argc) > c.stack.size() - c.base) {
+        Fatal(c, "Stack underflow");
+        return false;
+    }
+    const std::size_t top = c.stack.size();
+    for (int k = 0; k < argc; ++k)
+        if (c.stack[top - 1 - std::size_t(k)].type != VM_VARIABLE) {
+            Fatal(c, "Stack item of type %d taken as type %d", int(c.stack[top - 1 - std::size_t(k)].type),
+                  int(VM_VARIABLE));
+            return false;
+        }
+    c.frames.push_back({c.buffer, c.code, c.pc, c.args.base, c.args.count, c.locals, c.localsOwned, c.localsSet, c.self,
+                        c.other, c.base, c.triesBase});
+    c.triesBase = c.tries.size();
+    const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
+    c.args.base = c.argStore.size();
+    c.args.count = std::size_t(n);
+    c.argStore.resize(c.args.base + std::size_t(n));
+    RValue* args = c.argStore.data() + c.args.base;
+    // Bit for bit: the references travel with the values.
+    for (int k = 0; k < argc; ++k)
+        std::memcpy(static_cast<void*>(&args[k]), &c.stack[top - 1 - std::size_t(k)].v, sizeof(RValue));
+    for (int k = argc; k < n; ++k) args[k].InitUndefined();
+    c.stack.resize(top - std::size_t(argc));
     c.base = c.stack.size();
     c.buffer = buffer;
     c.code = code;
     c.pc = buffer->start;
     if (self) c.self = self;
-    c.locals = buffer->localsCount > 0 ? NewLocals(buffer->localsCount) : nullptr;
-    c.localsOwned = c.locals != nullptr;
+    UseLocals(c, buffer->needsLocals ? TakeLocals(c, buffer) : nullptr);
     return true;
 }
 
@@ -806,19 +1251,23 @@ void FrameLeave(VMContext& c) {
         Release(c.stack.back());
         c.stack.pop_back();
     }
-    ReleaseLocals(c.locals, c.localsOwned);
-    GiveList(c, c.args);
+    GiveLocals(c, c.localsSet);
+    for (std::size_t k = c.args.base; k < c.argStore.size(); ++k) c.argStore[k].Release();
+    c.argStore.resize(c.args.base);
     VMFrame& f = c.frames.back();
     c.buffer = f.buffer;
     c.code = f.code;
     c.pc = f.pc;
-    c.args = std::move(f.args);
+    c.args.base = f.argBase;
+    c.args.count = f.argCount;
     c.locals = f.locals;
     c.localsOwned = f.localsOwned;
+    c.localsSet = f.localsSet;
     c.self = f.self;
     c.other = f.other;
     c.base = f.base;
-    c.tries = std::move(f.tries);
+    c.tries.resize(c.triesBase);
+    c.triesBase = f.triesBase;
     c.frames.pop_back();
 }
 
@@ -1232,7 +1681,7 @@ void VM_TryHook(std::int32_t catchTarget, std::int32_t finallyTarget) {
 
 void VM_TryUnhook() {
     VMContext* c = g_VMCurrentContext;
-    if (!c || c->tries.empty()) return;
+    if (!c || c->tries.size() <= c->triesBase) return;
     c->self = c->tries.back().self;
     c->other = c->tries.back().other;
     c->tries.pop_back();
@@ -1241,8 +1690,10 @@ void VM_TryUnhook() {
 namespace {
 // The newest try of the running frame with a target left, or null.
 VMTry* LiveTry(VMContext& c) {
-    for (auto t = c.tries.rbegin(); t != c.tries.rend(); ++t)
-        if (t->catchTarget >= 0 || t->finallyTarget >= 0) return &*t;
+    for (std::size_t k = c.tries.size(); k-- > c.triesBase;) {
+        VMTry& t = c.tries[k];
+        if (t.catchTarget >= 0 || t.finallyTarget >= 0) return &t;
+    }
     return nullptr;
 }
 bool HasLiveTry(const std::vector<VMTry>& tries) {
@@ -1255,8 +1706,6 @@ bool HasLiveTry(const std::vector<VMTry>& tries) {
 bool VM_AnyHandler() {
     for (VMContext* c = g_VMCurrentContext; c; c = c->previous) {
         if (HasLiveTry(c->tries)) return true;
-        for (const VMFrame& f : c->frames)
-            if (HasLiveTry(f.tries)) return true;
     }
     return false;
 }
@@ -1311,10 +1760,25 @@ bool Branch(VMContext& c, std::uint32_t instruction, std::uint32_t at) {
     return true;
 }
 
+bool StepWord(VMContext& c, std::uint32_t at, std::uint32_t instruction);
+
 bool Step(VMContext& c) {
+    return StepWord(c, c.pc, Word(c.buffer, c.pc));
+}
+
+// A breakpoint: the debugger is served, then the word the break replaced runs in its place.
+bool Breakpoint(VMContext& c, std::uint32_t at) {
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(c.buffer->code.data() + at);
+    const std::uint32_t saved = s_debugHooks && s_debugHooks->onBreak ? s_debugHooks->onBreak(address) : 0u;
+    if (c.stopped) return false;
+    // A break that replaced nothing (written so in the code, or its breakpoint gone meanwhile)
+    // only serves the debugger.
+    if (saved == 0 || ((saved >> 24) == 0xFF && std::int16_t(saved & 0xFFFF) == 0)) return true;
+    return StepWord(c, at, saved);
+}
+
+bool StepWord(VMContext& c, std::uint32_t at, std::uint32_t instruction) {
     const VMBuffer* b = c.buffer;
-    const std::uint32_t at = c.pc;
-    const std::uint32_t instruction = Word(b, at);
     const int type = int((instruction >> 16) & 0xF);
     const std::uint32_t operandSize = (instruction & 0x40000000u) ? kOperandSize[type] : 0u;
     const std::uint8_t* operand = operandSize ? b->code.data() + at + 4 : nullptr;
@@ -1322,7 +1786,10 @@ bool Step(VMContext& c) {
     c.pc = at + 4 + operandSize;
     std::uint32_t word = 0;
     if (operand) std::memcpy(&word, operand, 4);
-    if ((instruction >> 24) == 0xFF) return DoBreak(c, instruction, operand);
+    if ((instruction >> 24) == 0xFF) {
+        if (std::int16_t(instruction & 0xFFFF) == 0) return Breakpoint(c, at);
+        return DoBreak(c, instruction, operand);
+    }
     const int slot = int((instruction >> 24) & 0x1F);
     switch (slot) {
         case VM_PUSH:
@@ -1344,7 +1811,12 @@ bool Step(VMContext& c) {
                     return true;
                 case VM_STRING:
                 case VM_WATCH_STRING: {
-                    const char* text = s_stringSource && operand ? s_stringSource(int(word)) : nullptr;
+                    const char* text = nullptr;
+                    if (type == VM_WATCH_STRING)
+                        text =
+                            s_watchStrings && word < s_watchStrings->size() ? (*s_watchStrings)[word].c_str() : nullptr;
+                    else if (s_stringSource && operand)
+                        text = s_stringSource(int(word));
                     PushString(c, text ? StringPayload::CreateCopy(text, std::strlen(text)) : nullptr);
                     return true;
                 }
@@ -1429,19 +1901,463 @@ void Unwind(VMContext& c) {
     while (!c.frames.empty()) FrameLeave(c);
     for (VMCell& cell : c.stack) Release(cell);
     c.stack.clear();
-    ReleaseLocals(c.locals, c.localsOwned);
-    c.locals = nullptr;
-    ReleaseAll(c.args);
+    UseLocals(c, nullptr);
+    for (auto& set : c.localsSets)
+        if (set->owned && set->object) GC_UnpinObject(set->object);
+    c.localsSets.clear();
+    c.spareLocals.clear();
+    ReleaseAll(c.argStore);
+    c.args.base = c.args.count = 0;
 }
 
-void Loop(VMContext& c) {
-    std::uint64_t steps = 0;
-    while (!c.stopped) {
-        if (s_instructionLimit && ++steps > s_instructionLimit) {
-            Fatal(c, "Instruction limit of %llu reached", static_cast<unsigned long long>(s_instructionLimit));
-            break;
+// Counts an instruction against the limit; false, after the error, when the limit is reached.
+bool Tick(VMContext& c) {
+    if (s_instructionLimit && ++c.steps > s_instructionLimit) {
+        Fatal(c, "Instruction limit of %llu reached", static_cast<unsigned long long>(s_instructionLimit));
+        return false;
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline bool RelationHolds(int relation, double d) {
+    const double e = g_CompareEpsilon;
+    switch (relation) {
+        case 1:
+            return d < -e;
+        case 2:
+            return d <= e;
+        case 3:
+            return d >= -e && d <= e;
+        case 4:
+            return d < -e || d > e;
+        case 5:
+            return d >= -e;
+        default:
+            return d > e;
+    }
+}
+
+// The state the decoded entries read, taken again after anything that may change the frame.
+struct Window {
+    RValue* const* cells = nullptr;
+    const RValue* args = nullptr;
+    std::size_t argCount = 0;
+};
+
+// A local that a plain value may overwrite in place (it holds nothing to release or to unlink).
+inline RValue* PlainCell(const Window& w, std::int32_t index) {
+    RValue* cell = w.cells ? w.cells[index] : nullptr;
+    return cell && Kind_InMask(cell->Kind(), kPlainKinds) ? cell : nullptr;
+}
+
+// A value a push copies without the general read: no accessor, no array or object to own.
+inline const RValue* CopyableValue(const RValue* v) {
+    return v && v->Kind() != VALUE_UNSET && !Kind_InMask(v->kind, KIND_MASK_COLLECTED) ? v : nullptr;
+}
+
+// A built-in called by id with the arguments on the stack, without the general call's lists.
+// False when the call is of a form this does not take (the general call then runs).
+bool CallBuiltinDirect(VMContext& c, const VMOp& op) {
+    const int id = op.id;
+    if (!Function_IsBuiltinId(id)) return false;
+    const int argc = op.argc;
+    int declared = g_FunctionTable[id].argc;
+    if (declared < 0) declared = 0;
+    const int n = argc > declared ? argc : declared;
+    constexpr int kMost = 16;
+    if (n > kMost || std::size_t(argc) > c.stack.size() - c.base) return false;
+    const std::size_t top = c.stack.size();
+    for (int k = 0; k < argc; ++k)
+        if (c.stack[top - 1 - std::size_t(k)].type != VM_VARIABLE) return false;
+    RValue args[kMost];
+    // Bit for bit: the references travel with the values.
+    for (int k = 0; k < argc; ++k)
+        std::memcpy(static_cast<void*>(&args[k]), &c.stack[top - 1 - std::size_t(k)].v, sizeof(RValue));
+    for (int k = argc; k < n; ++k) args[k].InitUndefined();
+    c.stack.resize(top - std::size_t(argc));
+    c.lastPc = op.at;
+    c.pc = op.at + 8;
+    RValue result;
+    result.InitUndefined();
+    const int depth = GC_LocalRootDepth();
+    GC_PushLocalRoot(nullptr);
+    try {
+        Function_EntryScope scope(&g_FunctionTable[id]);
+        struct Record {
+            StackTraceRecord record;
+            explicit Record(const char* name) { StackTrace_Push(&record, name, -1); }
+            ~Record() { StackTrace_Pop(&record); }
+        } record(g_FunctionTable[id].name);
+        g_FunctionTable[id].function(result, c.self, c.other, n, args);
+    } catch (...) {
+        GC_RestoreLocalRootDepth(depth);
+        for (int k = 0; k < n; ++k) args[k].Release();
+        throw;
+    }
+    GC_RestoreLocalRootDepth(depth);
+    for (int k = 0; k < n; ++k) args[k].Release();
+    PushValue(c, result);
+    return true;
+}
+
+// A taken branch of the decoded entries: every 4,096th pumps the window messages and counts those
+// branches against the instruction limit. False when the loop must take its state again (the
+// program counter then holds the target, or the run has stopped).
+inline bool BranchTick(VMContext& c, std::uint32_t targetPc) {
+    if (__builtin_expect((++s_branchCount & 4095) != 0, 1)) return true;
+    c.pc = targetPc;
+    c.steps += 4095;
+    if (!Tick(c)) return false;
+    if (s_messagePump) s_messagePump();
+    return false;
+}
+
+template <int S>
+[[gnu::always_inline]] inline bool FusedOperand(const Window& w, std::int32_t index, double constant,
+                                                const VMCell* item, double& out) {
+    if constexpr (S == SRC_CONST) {
+        out = constant;
+        return true;
+    } else if constexpr (S == SRC_LOCAL) {
+        const RValue* cell = w.cells ? w.cells[index] : nullptr;
+        if (!cell || cell->Kind() != VALUE_REAL) return false;
+        out = cell->val;
+        return true;
+    } else if constexpr (S == SRC_ARG) {
+        if (std::size_t(index) >= w.argCount || w.args[index].Kind() != VALUE_REAL) return false;
+        out = w.args[index].val;
+        return true;
+    } else {
+        if (item->type != VM_VARIABLE || item->v.Kind() != VALUE_REAL) return false;
+        out = item->v.val;
+        return true;
+    }
+}
+
+enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
+
+// One fused entry: the operands from their sources, the operator (X: 0 add, 1 sub, 2 mul, 3 div)
+// and the result onto the stack or into a local (D), or the comparison and its branch (X = 4).
+template <int SA, int SB, int D, int X>
+[[gnu::always_inline]] inline FusedResult Fused(VMContext& c, const VMOp& op, const Window& w, std::uint32_t& ip) {
+    constexpr std::size_t onStack = std::size_t(SA == SRC_STACK) + std::size_t(SB == SRC_STACK);
+    // The stack items the operands come from (none for the other sources).
+    const VMCell* left = nullptr;
+    const VMCell* right = nullptr;
+    if constexpr (onStack > 0) {
+        if (c.stack.size() < c.base + onStack) return FUSED_GENERAL;
+        const VMCell* end = c.stack.data() + c.stack.size();
+        left = end - onStack;
+        right = end - 1;
+    }
+    double x, y;
+    if (!FusedOperand<SA>(w, op.a, op.ka, left, x) || !FusedOperand<SB>(w, op.b, op.kb, right, y)) return FUSED_GENERAL;
+    if constexpr (X == 4) {
+        const double d = x - y;
+        if (std::isnan(d)) return FUSED_GENERAL;
+        for (std::size_t k = 0; k < onStack; ++k) c.stack.pop_back();
+        if (RelationHolds(op.op, d) == (op.flag != 0)) {
+            if (!BranchTick(c, c.buffer->ops[op.target].at)) return FUSED_RELOAD;
+            ip = op.target;
+        } else {
+            ip = op.next;
         }
-        if (c.pc >= c.buffer->code.size()) {
+        return FUSED_DONE;
+    } else {
+        const double r = X == 0 ? x + y : X == 1 ? x - y : X == 2 ? x * y : x / y;
+        if constexpr (D == SRC_LOCAL) {
+            RValue* dest = PlainCell(w, op.d);
+            if (!dest) return FUSED_GENERAL;
+            for (std::size_t k = 0; k < onStack; ++k) c.stack.pop_back();
+            dest->val = r;
+            dest->kind = VALUE_REAL;
+        } else if constexpr (onStack > 0) {
+            for (std::size_t k = 1; k < onStack; ++k) c.stack.pop_back();
+            VMCell& out = c.stack.back();
+            out.v.InitNumber(r);
+            out.type = VM_VARIABLE;
+        } else {
+            VMCell cell;
+            cell.v.InitNumber(r);
+            cell.type = VM_VARIABLE;
+            PushCell(c, cell);
+        }
+        ip = op.next;
+        if (op.jump && !BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
+        return FUSED_DONE;
+    }
+}
+
+// A number operand from a source other than the stack; false when it is not a number value.
+[[gnu::always_inline]] inline bool SourceNumber(const Window& w, std::uint8_t source, std::int32_t index,
+                                                double constant, double& out) {
+    if (source == SRC_CONST) {
+        out = constant;
+        return true;
+    }
+    if (source == SRC_LOCAL) return FusedOperand<SRC_LOCAL>(w, index, constant, nullptr, out);
+    return FusedOperand<SRC_ARG>(w, index, constant, nullptr, out);
+}
+
+[[gnu::always_inline]] inline double Operate(int x, double a, double b) {
+    switch (x) {
+        case 0:
+            return a + b;
+        case 1:
+            return a - b;
+        case 2:
+            return a * b;
+        default:
+            return a / b;
+    }
+}
+
+// Runs the decoded entries from the program counter until the run ends, stops or an exception
+// leaves it.
+void RunEntries(VMContext& c) {
+    const VMOp* ops = nullptr;
+    std::uint32_t ip = 0;
+    Window w;
+    VMCell zero;
+    zero.v.InitNumber(0);
+    zero.type = VM_VARIABLE;
+reload:
+    if (c.stopped) return;
+    {
+        const VMBuffer* b = c.buffer;
+        ops = b->ops.data();
+        const std::uint32_t length = std::uint32_t(b->code.size());
+        if (c.pc >= length) {
+            ip = std::uint32_t(b->ops.size() - 1);
+        } else if (c.pc % 4 != 0 || b->index[c.pc / 4] < 0) {
+            Fatal(c, "the code offset %u starts no instruction", c.pc);
+            return;
+        } else {
+            ip = std::uint32_t(b->index[c.pc / 4]);
+        }
+        w.cells = c.localsSet ? c.localsSet->cells.data() : nullptr;
+        w.args = c.args.data();
+        w.argCount = c.args.size();
+    }
+    for (;;) {
+        const VMOp& op = ops[ip];
+        FusedResult result = FUSED_GENERAL;
+        switch (op.kind) {
+            case OP_END:
+                if (c.frames.empty()) return;
+                FramePop(c, zero);
+                goto reload;
+            case OP_PUSH_LOCAL: {
+                const RValue* v = CopyableValue(w.cells ? w.cells[op.a] : nullptr);
+                if (!v) goto general;
+                VMCell cell;
+                cell.v.CopyInit(*v);
+                cell.type = VM_VARIABLE;
+                PushCell(c, cell);
+                ip = op.next;
+                continue;
+            }
+            case OP_PUSH_ARG: {
+                const RValue* v = std::size_t(op.a) < w.argCount ? CopyableValue(&w.args[op.a]) : nullptr;
+                if (!v) goto general;
+                VMCell cell;
+                cell.v.CopyInit(*v);
+                cell.type = VM_VARIABLE;
+                PushCell(c, cell);
+                ip = op.next;
+                continue;
+            }
+            case OP_PUSH_NUMBER: {
+                VMCell cell;
+                cell.v.InitNumber(op.ka);
+                cell.type = VM_VARIABLE;
+                PushCell(c, cell);
+                ip = op.next;
+                continue;
+            }
+            case OP_PUSH_INT:
+                PushRaw4(c, VM_INT32, std::uint32_t(op.a));
+                ip = op.next;
+                continue;
+            case OP_STORE_LOCAL: {
+                if (c.stack.size() <= c.base) goto general;
+                const VMCell& top = c.stack.back();
+                RValue* cell = PlainCell(w, op.d);
+                if (top.type != op.srcA || !cell) goto general;
+                if (op.srcA == VM_VARIABLE) {
+                    if (!Kind_InMask(top.v.Kind(), kPlainKinds)) goto general;
+                    cell->v64 = top.v.v64;
+                    cell->kind = top.v.kind;
+                } else if (op.srcA == VM_DOUBLE) {
+                    std::memcpy(&cell->val, &top.v.v64, 8);
+                    cell->kind = VALUE_REAL;
+                } else {
+                    cell->val = double(std::int32_t(Bits4(top)));
+                    cell->kind = VALUE_REAL;
+                }
+                c.stack.pop_back();
+                ip = op.next;
+                if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
+                continue;
+            }
+            case OP_CHAIN: {
+                double x, y, z;
+                if (!SourceNumber(w, op.srcA, op.a, op.ka, x) || !SourceNumber(w, op.srcB, op.b, op.kb, y) ||
+                    !SourceNumber(w, op.srcC, op.c, op.kc, z))
+                    goto general;
+                RValue* dest = nullptr;
+                if (op.dest == SRC_LOCAL && !(dest = PlainCell(w, op.d))) goto general;
+                const double r = Operate(op.op2, Operate(op.op, x, y), z);
+                if (dest) {
+                    dest->val = r;
+                    dest->kind = VALUE_REAL;
+                } else {
+                    VMCell cell;
+                    cell.v.InitNumber(r);
+                    cell.type = VM_VARIABLE;
+                    PushCell(c, cell);
+                }
+                ip = op.next;
+                if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
+                continue;
+            }
+#define QF_FUSED_CASE(SA, SB, D, X)                                                                                    \
+    case FusedKind(SA, SB, D, X):                                                                                      \
+        result = Fused<SA, SB, D, X>(c, op, w, ip);                                                                    \
+        break;
+#define QF_FUSED_X(SA, SB, D)                                                                                          \
+    QF_FUSED_CASE(SA, SB, D, 0)                                                                                        \
+    QF_FUSED_CASE(SA, SB, D, 1) QF_FUSED_CASE(SA, SB, D, 2) QF_FUSED_CASE(SA, SB, D, 3) QF_FUSED_CASE(SA, SB, D, 4)
+#define QF_FUSED_D(SA, SB) QF_FUSED_X(SA, SB, 0) QF_FUSED_X(SA, SB, 1)
+#define QF_FUSED_B(SA) QF_FUSED_D(SA, 0) QF_FUSED_D(SA, 1) QF_FUSED_D(SA, 2) QF_FUSED_D(SA, 3)
+                QF_FUSED_B(0)
+                QF_FUSED_B(1)
+                QF_FUSED_B(2)
+                QF_FUSED_B(3)
+#undef QF_FUSED_B
+#undef QF_FUSED_D
+#undef QF_FUSED_X
+#undef QF_FUSED_CASE
+            case OP_BRANCH:
+                if (!BranchTick(c, ops[op.target].at)) goto reload;
+                ip = op.target;
+                continue;
+            case OP_BRANCH_IF: {
+                if (c.stack.size() <= c.base || ClassOf(c.stack.back().type) != RAW4) goto general;
+                const bool set = Bits4(c.stack.back()) != 0;
+                c.stack.pop_back();
+                if (set == (op.flag != 0)) {
+                    if (!BranchTick(c, ops[op.target].at)) goto reload;
+                    ip = op.target;
+                } else {
+                    ip = op.next;
+                }
+                continue;
+            }
+            case OP_READ_MEMBER: {
+                const RValue* source = op.srcA == SRC_LOCAL             ? (w.cells ? w.cells[op.a] : nullptr)
+                                       : std::size_t(op.a) < w.argCount ? &w.args[op.a]
+                                                                        : nullptr;
+                if (!source || source->Kind() != VALUE_OBJECT || !source->pObject) goto general;
+                const RValue* member = Variable_PlainOwnMember(source->pObject, op.id);
+                if (!member) goto general;
+                if (op.dest == SRC_LOCAL) {
+                    RValue* dest = PlainCell(w, op.d);
+                    if (!dest || !Kind_InMask(member->Kind(), kPlainKinds)) goto general;
+                    dest->v64 = member->v64;
+                    dest->kind = member->kind;
+                } else {
+                    VMCell cell;
+                    cell.v.CopyInit(*member);
+                    cell.type = VM_VARIABLE;
+                    PushCell(c, cell);
+                }
+                ip = op.next;
+                continue;
+            }
+            case OP_CALL_BUILTIN: {
+                if (!Tick(c)) return;
+                const VMBuffer* buffer = c.buffer;
+                const std::size_t depth = c.frames.size();
+                if (!CallBuiltinDirect(c, op)) goto general;
+                if (c.stopped) return;
+                // Unless the call unwound to a handler or changed the frame, go straight on.
+                if (PendingException.unwinding || c.buffer != buffer || c.frames.size() != depth) {
+                    if (!ResumeAtHandler(c)) return;
+                    goto reload;
+                }
+                ip = op.next;
+                if (op.dest == SRC_LOCAL) {
+                    // The store that follows, done here when the result and the local are plain.
+                    RValue* cell = PlainCell(w, op.d);
+                    const VMCell& top = c.stack.back();
+                    if (cell && Kind_InMask(top.v.Kind(), kPlainKinds)) {
+                        cell->v64 = top.v.v64;
+                        cell->kind = top.v.kind;
+                        c.stack.pop_back();
+                        ip = op.target;
+                    }
+                }
+                continue;
+            }
+            case OP_RETURN: {
+                if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
+                VMCell value = c.stack.back();
+                c.stack.pop_back();
+                FramePop(c, value);
+                goto reload;
+            }
+            case OP_CALL_SCRIPT:
+                if (!Tick(c)) return;
+                c.lastPc = op.at;
+                c.pc = op.at + 8;
+                if (!CallScriptIndex(c, op.id - kScriptIdBase, op.argc, nullptr)) c.stopped = true;
+                if (c.stopped || !ResumeAtHandler(c)) return;
+                goto reload;
+            default:
+                goto general;
+        }
+        // Only the fused kinds leave the switch.
+        if (result == FUSED_DONE) continue;
+        if (result == FUSED_RELOAD) goto reload;
+        if (result == FUSED_STOP) return;
+    general:
+        if (!Tick(c)) return;
+        c.pc = op.at;
+        if (!Step(c)) c.stopped = true;
+        if (c.stopped || !ResumeAtHandler(c)) return;
+        goto reload;
+    }
+}
+
+// The loop of one context: the decoded entries, and native exceptions converted for a handler of
+// byte code when one exists.
+void Loop(VMContext& c) {
+    for (;;) {
+        try {
+            RunEntries(c);
+            return;
+        } catch (const ZDQFLException& e) {
+            // A native exception from a built-in or compiled code: a handler of byte code takes it
+            // when one exists, else it goes on to the native caller.
+            if (!VM_AnyHandler()) throw;
+            const RValue carried = e.Value();
+            Exception_Throw(carried);
+            if (c.stopped || !ResumeAtHandler(c)) return;
+        }
+    }
+}
+
+// The loop that runs every instruction through its own handler, one at a time.
+// The debugger loop: every instruction through its own handler, reading its word from the code
+// each time (the debugger's break words are seen), and the debugger polled every 20,000
+// instructions so that it keeps answering during a long run.
+void LoopDebug(VMContext& c) {
+    static std::uint32_t s_sincePoll = 0;
+    while (!c.stopped) {
+        if (!Tick(c)) break;
+        const VMBuffer* b = c.buffer;
+        if (c.pc >= b->code.size()) {
             if (c.frames.empty()) break;
             VMCell zero;
             zero.v.InitNumber(0);
@@ -1449,12 +2365,19 @@ void Loop(VMContext& c) {
             FramePop(c, zero);
             continue;
         }
+        if (c.pc % 4 != 0 || b->index[c.pc / 4] < 0) {
+            Fatal(c, "the code offset %u starts no instruction", c.pc);
+            break;
+        }
         bool stepped;
         try {
+            if (++s_sincePoll > 20000) {
+                s_sincePoll = 0;
+                if (s_debugHooks && s_debugHooks->poll) s_debugHooks->poll();
+            }
             stepped = Step(c);
         } catch (const ZDQFLException& e) {
-            // A native exception from a built-in or compiled code: a handler of byte code takes it
-            // when one exists, else it goes on to the native caller.
+            // Taken by a handler of byte code when one exists, else thrown on to the native caller.
             if (!VM_AnyHandler()) throw;
             const RValue carried = e.Value();
             Exception_Throw(carried);
@@ -1463,6 +2386,10 @@ void Loop(VMContext& c) {
         if (!stepped) c.stopped = true;
         if (!ResumeAtHandler(c)) break;
     }
+}
+
+bool DebuggerLinked() {
+    return s_debugHooks && s_debugHooks->linked && s_debugHooks->linked();
 }
 
 // The run's result: the top item as a value.
@@ -1514,17 +2441,14 @@ bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RV
     c.buffer = buffer;
     c.pc = buffer->start;
     const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
-    c.args.resize(std::size_t(n < 0 ? 0 : n));
+    c.argStore.resize(std::size_t(n < 0 ? 0 : n));
+    c.args.count = c.argStore.size();
     for (int k = 0; k < n; ++k) {
         if (k < argc)
-            c.args[std::size_t(k)].CopyInit(args[k]);
+            c.argStore[std::size_t(k)].CopyInit(args[k]);
         else
-            c.args[std::size_t(k)].InitUndefined();
+            c.argStore[std::size_t(k)].InitUndefined();
     }
-    if (locals)
-        c.locals = locals;
-    else if (buffer->localsCount > 0)
-        c.locals = NewLocals(buffer->localsCount), c.localsOwned = true;
     c.stack.reserve(64);
     c.previous = g_VMCurrentContext;
     g_VMCurrentContext = &c;
@@ -1535,7 +2459,11 @@ bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RV
             Unwind(c);
         }
     } link{c};
-    Loop(c);
+    UseLocals(c, locals ? GivenLocals(c, buffer, locals) : TakeLocals(c, buffer));
+    if (DebuggerLinked())
+        LoopDebug(c);
+    else
+        Loop(c);
     TakeResult(c, result);
     return !c.stopped;
 }
@@ -1544,4 +2472,77 @@ bool CCode_Run(CCode* code, CInstance* self, CInstance* other, RValue* result, Z
                const RValue* args) {
     if (!code || !code->bytecode) return false;
     return VM_Run(code->bytecode, code, self, other, result, locals, argc, args);
+}
+
+bool VM_MainLoopDebug(VMContext* context, RValue* result, bool releaseLocals) {
+    if (!context) return false;
+    VMContext& c = *context;
+    LoopDebug(c);
+    TakeResult(c, result);
+    if (releaseLocals) UseLocals(c, nullptr);
+    return !c.stopped;
+}
+
+bool VM_EvaluateWatch(const std::uint8_t* code, std::uint32_t length, const std::vector<std::string>& strings,
+                      CInstance* placeholder, RValue* result) {
+    // A watch that never ends must not hold the game: it stops after this many instructions.
+    constexpr std::uint64_t kWatchInstructions = 1000000;
+    VMBuffer buffer(code, length, 0, 0, 0);
+    const bool suppress = g_ErrorSuppress;
+    const bool raised = g_ErrorRaised;
+    const std::uint64_t limit = s_instructionLimit;
+    const std::vector<std::string>* watchStrings = s_watchStrings;
+    g_ErrorSuppress = true;
+    g_ErrorRaised = false;
+    if (!s_instructionLimit || s_instructionLimit > kWatchInstructions) s_instructionLimit = kWatchInstructions;
+    s_watchStrings = &strings;
+    VMContext* outer = g_VMCurrentContext;
+    RValue value;
+    value.InitUndefined();
+    bool ok = VMBuffer_Verify(&buffer);
+    if (ok) {
+        VMContext c;
+        c.self = outer ? outer->self : placeholder;
+        c.other = outer ? outer->other : placeholder;
+        c.code = outer ? outer->code : nullptr;
+        c.buffer = &buffer;
+        c.pc = 0;
+        if (outer) {
+            c.argStore.resize(outer->args.size());
+            for (std::size_t k = 0; k < outer->args.size(); ++k) c.argStore[k].CopyInit(outer->args[k]);
+            c.args.count = c.argStore.size();
+        }
+        c.stack.reserve(64);
+        c.previous = outer;
+        g_VMCurrentContext = &c;
+        struct Link {
+            VMContext& c;
+            ~Link() {
+                g_VMCurrentContext = c.previous;
+                Unwind(c);
+            }
+        } link{c};
+        UseLocals(c, outer && outer->locals ? GivenLocals(c, &buffer, outer->locals) : TakeLocals(c, &buffer));
+        try {
+            ok = VM_MainLoopDebug(&c, &value, true);
+        } catch (const ZDQFLException&) {
+            ok = false;
+        }
+    }
+    ok = ok && !g_ErrorRaised;
+    g_ErrorSuppress = suppress;
+    g_ErrorRaised = raised;
+    s_instructionLimit = limit;
+    s_watchStrings = watchStrings;
+    if (result) {
+        result->Release();
+        if (ok) {
+            *result = value;
+        } else {
+            result->InitUndefined();
+            result->SetString("Unable to evaluate");
+        }
+    }
+    value.Release();
+    return ok;
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ enum VMScope : int {
     VM_SCOPE_LOCAL_OR_SELF = -8,
     VM_SCOPE_STACKTOP = -9,
     VM_SCOPE_KEYED = -10,
+    VM_SCOPE_OUTER_ARGUMENT = -13, // an argument of an enclosing function, by levels up
+    VM_SCOPE_NAMES_NOTHING = -14,  // reads as unset, takes no store
     VM_SCOPE_ARGUMENT = -15,
     VM_SCOPE_STATIC = -16,
 };
@@ -89,17 +92,51 @@ enum VMScope : int {
 int VMType_OperandSize(int type);
 int VMType_StackSize(int type);
 
+// One instruction as the loop runs it, decoded once when the block is verified: a handler kind
+// and the fields it reads, so that the common forms need no decoding of the word. An entry may
+// stand for a run of instructions that together do one thing (two operands, an operator and the
+// store of its result; a comparison and its branch); the entries of the instructions inside the
+// run stay as they are, so a branch into the run finds them, and an entry whose operands turn out
+// to be of another kind at run time runs its first instruction the general way and goes on with
+// the next entry.
+struct VMOp {
+    std::uint8_t kind = 0;
+    std::uint8_t op = 0;             // the operator's slot, or the relation of a comparison
+    std::uint8_t srcA = 0, srcB = 0; // where the left and right operands come from
+    std::uint8_t dest = 0;           // where the result goes
+    std::uint8_t flag = 0;           // branch when the comparison is true (1) or false (0)
+    std::uint8_t jump = 0;           // `next` is the target of a branch that followed the run
+    std::uint8_t srcC = 0, op2 = 0;  // a chained second operator and its right operand
+    std::int32_t c = 0;
+    double kc = 0;
+    std::uint16_t argc = 0;           // a call's argument count
+    std::int32_t a = 0, b = 0, d = 0; // the operands' and the destination's local or argument numbers
+    std::int32_t id = 0;              // a call's function id, a member's slot
+    std::uint32_t at = 0;             // byte offset of the (first) instruction
+    std::uint32_t next = 0;           // the entry after the run
+    std::uint32_t target = 0;         // a branch's target entry
+    double ka = 0, kb = 0;            // constant operands
+};
+
 // A block of byte code with what its runs need: its own copy of the code, where it starts, its
 // locals and argument counts, and, once verified, the instruction number at each word.
 class VMBuffer {
 public:
     VMBuffer(const std::uint8_t* code, std::uint32_t length, std::uint32_t start, int localsCount, int argumentCount);
+    ~VMBuffer();
+    VMBuffer(const VMBuffer&) = delete;
+    VMBuffer& operator=(const VMBuffer&) = delete;
 
     std::vector<std::uint8_t> code;
     std::uint32_t start = 0;
     int localsCount = 0;
     int argumentCount = 0;
     std::vector<std::int32_t> index; // per 4-byte word: instruction number, -1 inside an operand
+    std::vector<VMOp> ops;           // per instruction, and one entry for the end of the code
+    // The variable slots the block reads and writes as locals (their position is the local number
+    // the decoded entries use), and whether a run needs a locals object at all.
+    std::vector<std::int32_t> localSlots;
+    bool needsLocals = false;
     bool checked = false;
     bool valid = false;
     std::string problem; // why the block was refused
@@ -119,18 +156,29 @@ struct VMTry {
     std::int32_t finallyTarget;
 };
 
+// The locals object of one frame, with the member cells of the block's local slots, so that the
+// decoded entries reach a local by its number. A run keeps the objects of frames that have
+// returned and gives them, emptied, to the next call of the same block.
+struct VMLocalsSet {
+    VMBuffer* buffer;
+    ZDObjectBase* object;
+    std::vector<RValue*> cells;
+    bool owned; // the run made the object (else the caller gave it)
+};
+
 // One call of a byte-code script inside a run: the caller's state to come back to.
 struct VMFrame {
     VMBuffer* buffer;
     CCode* code;
     std::uint32_t pc;
-    std::vector<RValue> args;
+    std::size_t argBase, argCount;
     ZDObjectBase* locals;
     bool localsOwned;
+    VMLocalsSet* localsSet;
     CInstance* self;
     CInstance* other;
     std::size_t base;
-    std::vector<VMTry> tries;
+    std::size_t triesBase; // the caller's first entry in the run's try list
 };
 
 // One `with` body in progress: the saved self and other, and the instances still to run.
@@ -147,6 +195,8 @@ struct VMEnvironment {
 struct VMCell {
     RValue v;
     std::uint8_t type;
+    // To 32 bytes: the stack's item count is then a shift of its byte size, not a division.
+    std::uint8_t spare[15];
 
     VMCell() = default;
     VMCell(const VMCell&) = default;
@@ -155,6 +205,15 @@ struct VMCell {
         std::memcpy(static_cast<void*>(this), &other, sizeof *this);
         return *this;
     }
+};
+
+// The running frame's arguments: a window at the top of the run's argument store.
+struct VMArguments {
+    std::vector<RValue>* store;
+    std::size_t base = 0, count = 0;
+    std::size_t size() const { return count; }
+    RValue& operator[](std::size_t i) { return (*store)[base + i]; }
+    RValue* data() { return store->data() + base; }
 };
 
 // The state of one run. Script calls inside it push a frame and switch its code.
@@ -166,15 +225,22 @@ struct VMContext {
     VMBuffer* buffer = nullptr;
     ZDObjectBase* locals = nullptr;
     bool localsOwned = false;
-    std::vector<RValue> args; // the running frame's own copies
+    VMLocalsSet* localsSet = nullptr;                     // the running frame's, or null
+    std::vector<std::unique_ptr<VMLocalsSet>> localsSets; // every set the run made
+    std::vector<VMLocalsSet*> spareLocals;                // emptied sets of returned frames
+    // The arguments of every frame, the running one's last: each frame's own copies.
+    std::vector<RValue> argStore;
+    VMArguments args{&argStore};
     std::vector<VMCell> stack;
     std::size_t base = 0; // the running frame's first item: nothing below it may be popped
     std::uint32_t pc = 0;
     std::uint32_t lastPc = 0;
     std::vector<VMFrame> frames;
     std::vector<VMEnvironment> environments;
-    std::vector<VMTry> tries;                    // the running frame's, newest last
+    std::vector<VMTry> tries;                    // every frame's, the running frame's last, newest last
+    std::size_t triesBase = 0;                   // the running frame's first entry
     std::vector<std::vector<RValue>> spareLists; // emptied argument lists kept for the next calls
+    std::uint64_t steps = 0;                     // counted against the instruction limit
     bool stopped = false;
     std::string fatal; // the interpreter error that stopped the run, if any
 };
@@ -215,3 +281,31 @@ void VM_SetMessagePump(void (*pump)());
 // The most instructions one run may take before it is stopped with an interpreter error (0, the
 // default: no limit). Tools that run untrusted code set one.
 void VM_SetInstructionLimit(std::uint64_t limit);
+
+// What the remote debugger gives the interpreter. While `linked` answers true, runs go through the
+// debugger loop: every instruction through its own handler (so that the break words the debugger
+// writes into the code are seen), `poll` every 20,000 instructions (the debugger decides whether
+// enough time has passed), and a break instruction of code 0 calls `onBreak` with the address of
+// its word, which serves the debugger and answers the word that the break replaced.
+struct VMDebugHooks {
+    bool (*linked)();
+    void (*poll)();
+    std::uint32_t (*onBreak)(std::uintptr_t address);
+    // Called when a block's code goes away, so that breakpoints inside it go too.
+    void (*codeReleased)(const void* start, std::size_t bytes);
+};
+void VM_SetDebugHooks(const VMDebugHooks* hooks);
+// Whether the address is the first word of an instruction of a live block of byte code.
+bool VM_IsCodeWord(std::uintptr_t address);
+
+// Runs one context through the debugger loop; the top value (when the stack holds one) is copied
+// to the result; with releaseLocals the context's own locals go at the end.
+bool VM_MainLoopDebug(VMContext* context, RValue* result, bool releaseLocals);
+
+// A debugger's watch expression or breakpoint condition: the code (checked as any block is) runs
+// in the debugger loop with errors suppressed and a bounded number of instructions, with the
+// self, other, locals and arguments of the running context, or the placeholder instance when none
+// runs; pushes of type 7 read the strings. False, with the result the text "Unable to evaluate",
+// when the code was refused or an error was raised.
+bool VM_EvaluateWatch(const std::uint8_t* code, std::uint32_t length, const std::vector<std::string>& strings,
+                      CInstance* placeholder, RValue* result);

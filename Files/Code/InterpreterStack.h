@@ -46,7 +46,7 @@ inline bool Pop(VMContext& c, int type, VMCell& out) {
     c.stack.pop_back();
     return true;
 }
-inline void PushCell(VMContext& c, const VMCell& cell) {
+[[gnu::always_inline]] inline void PushCell(VMContext& c, const VMCell& cell) {
     if (c.stack.size() < kMaxStackItems)
         c.stack.push_back(cell);
     else
@@ -73,7 +73,7 @@ inline void PushString(VMContext& c, StringPayload* record) {
     PushCell(c, cell);
 }
 // Takes the value's references.
-inline void PushValue(VMContext& c, const RValue& value) {
+[[gnu::always_inline]] inline void PushValue(VMContext& c, const RValue& value) {
     VMCell cell;
     std::memcpy(static_cast<void*>(&cell.v), &value, sizeof value);
     cell.type = VM_VARIABLE;

@@ -2,6 +2,8 @@
 // request drains, and the breakpoint table.
 #include "Files/Debug/Debug_Link.h"
 
+#include "Files/Code/Interpreter.h"
+
 #include "Files/Code/Console.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -81,8 +83,29 @@ void Debug_ResetLink() {
 // ---------------------------------------------------------------------------------------------
 // The server
 
+namespace {
+// The interpreter's side of the link: its debugger loop runs while a server exists.
+bool InterpreterLinked() {
+    return g_DebugLink.server != nullptr;
+}
+void InterpreterPoll() {
+    if (Platform_TimeMicros() - g_DebugLink.lastPollTime > 500000) {
+        g_DebugLink.lastPollTime = Platform_TimeMicros();
+        Debug_Update();
+    }
+}
+// A block's code is going away: its breakpoints go with it (there is no word to put back).
+void InterpreterCodeReleased(const void* start, std::size_t bytes) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(start);
+    for (DebugBreakpoint& b : g_DebugLink.breakpoints)
+        if (b.address != DebugBreakpoint::kFree && b.address >= at && b.address < at + bytes) b = DebugBreakpoint{};
+}
+const VMDebugHooks kInterpreterHooks = {InterpreterLinked, InterpreterPoll, Debug_HandleBreak, InterpreterCodeReleased};
+} // namespace
+
 int Debug_StartServer(int port) {
     DebugLinkState& d = g_DebugLink;
+    VM_SetDebugHooks(&kInterpreterHooks);
     if (d.server) return d.port;
     auto* server = new zdServer(false);
     // One debugger at a time: a second client is refused.
@@ -293,6 +316,7 @@ void Debug_UnregisterCodeRegion(const void* start) {
 
 bool Debug_IsCodeWord(std::uintptr_t address) {
     if (address % 4 != 0) return false;
+    if (VM_IsCodeWord(address)) return true;
     auto it = CodeRegions().upper_bound(address);
     if (it == CodeRegions().begin()) return false;
     --it;

@@ -80,8 +80,8 @@ void Debug_ClientDisconnected();
 void Debug_ResetLink();
 
 // ---- Breakpoints (Debug_Link.cpp). Addresses are accepted only when they are aligned code words
-// inside a code region that the script machine registered; in this program no unit has code
-// words, so none registers and every breakpoint is refused with one log line.
+// inside a registered code region or the first word of an instruction of a live block of byte
+// code; any other address is refused with one log line.
 void Debug_RegisterCodeRegion(const void* start, std::size_t bytes);
 void Debug_UnregisterCodeRegion(const void* start);
 bool Debug_IsCodeWord(std::uintptr_t address);
@@ -100,8 +100,21 @@ void ProcessDebugPacket(DebugSend send, void* target, const std::uint8_t* data, 
 // One read request into the reply; false when the request was too short (nothing more is read).
 bool Debug_ReadCommand(std::uint32_t command, DbgWriter& reply, DbgReader& request);
 
-// Runs a breakpoint condition or a watch's code; false when it cannot be evaluated. The script
-// machine here runs compiled code only, so no code block can be evaluated.
+// A code block of a watch or a breakpoint condition as the debugger sends it, read and patched:
+// the variable slots, function ids and pushes of the expression's own strings written into the
+// code. Not evaluable when a name has no slot or function, or a patch falls outside the code.
+struct DebugCodeBlock {
+    std::vector<std::uint8_t> code;
+    std::vector<std::string> strings;
+    bool evaluable = true;
+};
+// Reads one block (false when the request is cut short or its counts exceed it); a condition's
+// function ids go 4 bytes further into the code than a watch's.
+bool Debug_ReadCodeBlock(DbgReader& in, bool condition, DebugCodeBlock& block);
+// Runs a block's code in the interpreter; false, with the text "Unable to evaluate" as the
+// result, when it cannot be evaluated.
+bool Debug_EvaluateCode(const DebugCodeBlock& block, RValue* result);
+// A breakpoint condition as stored in the breakpoint table (a code block without a watch id).
 bool Debug_EvaluateCondition(const std::uint8_t* code, std::size_t length, RValue* result);
 
 // ---- State (Debug_State.cpp)

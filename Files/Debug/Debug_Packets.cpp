@@ -6,6 +6,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Code/Array.h"
+#include "Files/Code/Function.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Debug/Debug_Symbols.h"
@@ -13,6 +14,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Variable/Variable.h"
 
 #include <algorithm>
 
@@ -69,33 +71,79 @@ void WriteStatus(DbgWriter& out, DbgReader& in) {
     Profiler_WriteToBuffer(out);
 }
 
-// Groups of a code block: u32 count, then per group a name, u32 m and m items of itemBytes.
-bool SkipGroups(DbgReader& in, std::uint64_t itemBytes) {
-    const std::uint32_t groups = in.U32();
-    if (!Fits(in, groups, 8)) return false;
-    for (std::uint32_t g = 0; g < groups && !in.Failed(); ++g) {
-        in.String();
+// The u32 at a code offset, when it lies inside the code.
+std::uint8_t* CodeWord(DebugCodeBlock& block, std::uint64_t offset) {
+    return offset + 4 <= block.code.size() ? block.code.data() + offset : nullptr;
+}
+} // namespace
+
+bool Debug_ReadCodeBlock(DbgReader& in, bool condition, DebugCodeBlock& block) {
+    block = DebugCodeBlock{};
+    in.String(); // the expression's text: for the debugger's own display
+    const std::uint32_t length = in.U32();
+    const std::uint8_t* code = in.Bytes(length);
+    if (in.Failed()) return false;
+    block.code.assign(code, code + length);
+    // Variables: the slot of each name and kind goes into the low 27 bits of the reference word.
+    const std::uint32_t variables = in.U32();
+    if (!Fits(in, variables, 8)) return false;
+    for (std::uint32_t g = 0; g < variables && !in.Failed(); ++g) {
+        const std::string name = in.String();
         const std::uint32_t m = in.U32();
-        if (!Fits(in, m, itemBytes)) return false;
-        in.Skip(std::size_t(m * itemBytes));
+        if (!Fits(in, m, 8)) return false;
+        for (std::uint32_t k = 0; k < m && !in.Failed(); ++k) {
+            const std::uint32_t kind = in.U32(), offset = in.U32();
+            const int slot = Variable_FindSlotOfKind(name.c_str(), int(kind));
+            std::uint8_t* word = CodeWord(block, std::uint64_t(offset) + 4);
+            if (slot < 0 || !word) {
+                block.evaluable = false;
+                continue;
+            }
+            std::uint32_t w;
+            std::memcpy(&w, word, 4);
+            w = (w & 0xF8000000u) | (std::uint32_t(slot) & 0x07FFFFFFu);
+            std::memcpy(word, &w, 4);
+        }
+    }
+    const std::uint32_t functions = in.U32();
+    if (!Fits(in, functions, 8)) return false;
+    for (std::uint32_t g = 0; g < functions && !in.Failed(); ++g) {
+        const std::string name = in.String();
+        const std::uint32_t m = in.U32();
+        if (!Fits(in, m, 4)) return false;
+        int id = -1;
+        const bool found = Function_FindIdByName(name.c_str(), &id);
+        for (std::uint32_t k = 0; k < m && !in.Failed(); ++k) {
+            const std::uint32_t offset = in.U32();
+            std::uint8_t* word = CodeWord(block, std::uint64_t(offset) + (condition ? 4 : 0));
+            if (!found || !word) {
+                block.evaluable = false;
+                continue;
+            }
+            const std::uint32_t w = std::uint32_t(id);
+            std::memcpy(word, &w, 4);
+        }
+    }
+    const std::uint32_t strings = in.U32();
+    if (!Fits(in, strings, 4)) return false;
+    for (std::uint32_t k = 0; k < strings && !in.Failed(); ++k) block.strings.push_back(in.String());
+    // Pushes of the expression's own strings: the word before the string's index.
+    const std::uint32_t pushes = in.U32();
+    if (!Fits(in, pushes, 4)) return false;
+    for (std::uint32_t k = 0; k < pushes && !in.Failed(); ++k) {
+        const std::uint32_t offset = in.U32();
+        std::uint8_t* word = offset >= 4 && CodeWord(block, offset) ? block.code.data() + offset - 4 : nullptr;
+        if (!word) {
+            block.evaluable = false;
+            continue;
+        }
+        const std::uint32_t w = 0xC0070000u;
+        std::memcpy(word, &w, 4);
     }
     return !in.Failed();
 }
 
-// A watch's code block: read whole (so that the next watch starts in the right place).
-bool SkipCodeBlock(DbgReader& in) {
-    in.String();
-    in.Bytes(in.U32());
-    if (!SkipGroups(in, 8) || !SkipGroups(in, 4)) return false; // variables, then functions
-    const std::uint32_t strings = in.U32();
-    if (!Fits(in, strings, 4)) return false;
-    for (std::uint32_t s = 0; s < strings && !in.Failed(); ++s) in.String();
-    const std::uint32_t patches = in.U32();
-    if (!Fits(in, patches, 4)) return false;
-    in.Skip(std::size_t(patches) * 4);
-    return !in.Failed();
-}
-
+namespace {
 void SendReply(DebugSend send, void* target, DbgWriter& reply) {
     reply.Finish();
     send(target, reply.bytes.data(), reply.bytes.size());
@@ -196,11 +244,14 @@ bool Debug_ReadCommand(std::uint32_t command, DbgWriter& out, DbgReader& in) {
             out.U32(n);
             for (std::uint32_t k = 0; k < n; ++k) {
                 const std::uint32_t watch = in.U32();
-                if (!SkipCodeBlock(in)) return false;
-                // The code of a watch cannot run here (see Debug_EvaluateCondition).
+                DebugCodeBlock block;
+                if (!Debug_ReadCodeBlock(in, false, block)) return false;
+                RValue result;
+                result.InitUndefined();
+                Debug_EvaluateCode(block, &result);
                 out.U32(watch);
-                out.U32(VALUE_STRING);
-                out.String("Unable to evaluate");
+                Debug_WriteValue(out, result);
+                result.Release();
             }
             break;
         }

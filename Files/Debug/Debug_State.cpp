@@ -7,7 +7,9 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Code/StackTrace.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room_Class.h"
@@ -500,13 +502,32 @@ void Debug_WriteRunningState(DbgWriter& out, std::int32_t flags) {
     Debug_WriteInstanceList(out, flags & 1);
 }
 
-bool Debug_EvaluateCondition(const std::uint8_t*, std::size_t, RValue* result) {
-    if (result) result->InitUnset();
-    return false;
+bool Debug_EvaluateCode(const DebugCodeBlock& block, RValue* result) {
+    if (!block.evaluable) {
+        if (result) result->Release(), result->InitUndefined(), result->SetString("Unable to evaluate");
+        return false;
+    }
+    // With no script running, the expression sees no instance as self and other.
+    return VM_EvaluateWatch(block.code.data(), std::uint32_t(block.code.size()), block.strings, nullptr, result);
 }
 
-void Debug_EvaluateExpression(RValue* result, IBuffer*) {
-    Debug_EvaluateCondition(nullptr, 0, result);
+bool Debug_EvaluateCondition(const std::uint8_t* code, std::size_t length, RValue* result) {
+    DbgReader in(code, length);
+    DebugCodeBlock block;
+    if (!Debug_ReadCodeBlock(in, true, block)) {
+        if (result) result->Release(), result->InitUndefined(), result->SetString("Unable to evaluate");
+        return false;
+    }
+    return Debug_EvaluateCode(block, result);
+}
+
+void Debug_EvaluateExpression(RValue* result, IBuffer* buffer) {
+    if (!buffer || !buffer->Data()) {
+        if (result) result->InitUndefined(), result->SetString("Unable to evaluate");
+        return;
+    }
+    if (result) result->InitUndefined();
+    Debug_EvaluateCondition(buffer->Data(), std::size_t(buffer->Size()), result);
 }
 
 void Debug_GetHeapUsage(std::int64_t* totalUsed, std::int64_t* freeBytes, std::int64_t* peak) {

@@ -500,12 +500,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"breakpoints_count_past_the_block", Request(9, B().u32(1000).b)}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
-TEST_F(DebugProtocolTest, WatchesCannotBeEvaluatedWithoutAnInterpreter) {
-    const Bytes watch = B().str("x + 1").u32(0).u32(0).u32(0).u32(0).u32(0).b;
+// Each watch's reply: its id and its value, or the text "Unable to evaluate" when a name in its
+// code block has no variable.
+TEST_F(DebugProtocolTest, WatchesAnswerTheirValuesByTheirIds) {
+    // push.d 3 (the word and its 8-byte operand), then push.v global <slot>.
+    const Bytes number = B().u32(0xC0000000u).f64(3).b;
+    const Bytes global = B().u32(0xC005FFFBu).u32(0xA0000000u).b;
+    B three, unable;
+    three.str("3").u32(std::uint32_t(number.size())).raw(number.data(), number.size()).u32(0).u32(0).u32(0).u32(0);
+    unable.str("nothing").u32(std::uint32_t(global.size())).raw(global.data(), global.size());
+    unable.u32(1).str("no_such_variable").u32(1).u32(0).u32(0).u32(0).u32(0).u32(0);
     B p;
-    p.u32(2).u32(7).raw(watch.data(), watch.size()).u32(9).raw(watch.data(), watch.size());
-    EXPECT_EQ(One(Request(10, p.b)),
-              Reply(10, B().u32(2).u32(7).u32(1).str("Unable to evaluate").u32(9).u32(1).str("Unable to evaluate").b));
+    p.u32(2).u32(7).raw(three.b.data(), three.b.size()).u32(9).raw(unable.b.data(), unable.b.size());
+    DbgWriter value;
+    RValue v;
+    v.InitNumber(3);
+    Debug_WriteValue(value, v);
+    EXPECT_EQ(
+        One(Request(10, p.b)),
+        Reply(10,
+              B().u32(2).u32(7).raw(value.bytes.data(), value.bytes.size()).u32(9).u32(1).str("Unable to evaluate").b));
 }
 
 // Asked for, the paused state carries the 37 render-state words, then the draw colour and alpha;

@@ -340,6 +340,59 @@ const OpCase kOpCases[] = {
     {"popz of an int16 drops nothing", {"pushi 3", "popz.e"}, "int32 3", nullptr},
     {"a number taken as a value", {"pushi 1", "popz.v"}, nullptr, "Stack item of type 2 taken as type 5"},
     {"a value taken as a text", {"push.v arg 0", "conv.s.d"}, nullptr, "Stack item of type 5 taken as type 6"},
+    // The decoded loop runs operands, operators and stores as one entry where it can; these take
+    // the instruction-by-instruction way at run time.
+    {"a sum of a text local",
+     {"push.s \"a\"", "conv.s.v", "pop.v.v local $a", "pushl $a", "pushl $a", "add.v.v"},
+     "string aa",
+     nullptr},
+    {"two sums of a text local",
+     {"push.s \"a\"", "conv.s.v", "pop.v.v local $a", "pushl $a", "pushl $a", "add.v.v", "pushl $a", "add.v.v"},
+     "string aaa",
+     nullptr},
+    {"a number stored over a text local",
+     {"push.s \"x\"", "conv.s.v", "pop.v.v local $a", "push.d 1", "conv.d.v", "pop.v.v local $a", "pushl $a"},
+     "number 1",
+     nullptr},
+    {"a branch into the middle of a sum",
+     {"push.d 5", "pop.v.d local $a", "push.d 2", "pop.v.d local $b", "push.d 1", "conv.d.v", "b mid", "pushl $a",
+      "mid:", "pushl $b", "add.v.v"},
+     "number 3",
+     nullptr},
+    {"a comparison with NaN branches by the general rule",
+     {"push.d nan", "pop.v.d local $a", "pushl $a", "push.d 1", "set.d.v ne", "bf no", "pushi 1", "exit",
+      "no:", "pushi 0"},
+     "int32 1",
+     nullptr},
+    {"a local over zero", {"push.d 1", "pop.v.d local $a", "pushl $a", "push.d 0", "div.d.v"}, "number inf", nullptr},
+    {"a sum stored into an unset local",
+     {"push.d 1", "pop.v.d local $a", "pushl $a", "pushl $a", "add.v.v", "pop.v.v local $b", "pushl $b"},
+     "number 2",
+     nullptr},
+    {"a sum with an unset local",
+     {"push.d 1", "pop.v.d local $a", "pushl $a", "pushl $c", "add.v.v"},
+     nullptr,
+     "local variable c($c) not set before reading it."},
+    {"a member of a number",
+     {"push.d 1", "pop.v.d local $a", "pushl $a", "push.v stacktop $b"},
+     nullptr,
+     "Push :: Execution Error - Variable Get -9.b($b, -2147483648)"},
+    {"an argument of an enclosing function",
+     {"push.v -13 258"},
+     nullptr,
+     "Unable to find any instance for argument scope '1 / 2'"},
+    {"a store to an argument of an enclosing function",
+     {"push.d 1", "pop.v.d -13 513"},
+     nullptr,
+     "Unable to find any instance for argument scope '2 / 1'"},
+    {"scope -14 reads unset",
+     {"push.v -14 $a"},
+     nullptr,
+     "Variable instance.a($a, -2147483648) not set before reading it."},
+    {"scope -14 takes no store",
+     {"push.d 1", "pop.v.d -14 $a"},
+     nullptr,
+     "Pop :: Execution Error - Variable set failed a - read only variable?"},
     {"an unknown opcode is refused", {"word 0x30000000"}, nullptr, "unknown opcode 0x30 at offset 0"},
     {"a branch past the end is refused",
      {"word 0xB6000010"},
@@ -355,19 +408,29 @@ const OpCase kOpCases[] = {
      "the operand at offset 0 runs past the end (4 bytes)"},
 };
 
+// Each case runs in the decoded loop and in the debugger's loop (every instruction through its own
+// handler): both give the same results and the same errors.
+bool InterpTest_Linked() {
+    return true;
+}
+const VMDebugHooks kLinkedHooks = {InterpTest_Linked, nullptr, nullptr, nullptr};
+
 TEST_F(InterpreterTest, EveryInstructionByItsTable) {
-    for (const OpCase& k : kOpCases) {
-        SCOPED_TRACE(k.name);
-        const Outcome out = Run(k.code);
-        if (k.result) {
-            EXPECT_TRUE(out.ran) << out.fatal;
-            EXPECT_EQ(out.result, k.result);
-            EXPECT_EQ(out.reported, k.error != nullptr);
-        } else {
-            EXPECT_FALSE(out.ran);
-            EXPECT_EQ(out.fatal, Slots({k.error})[0]);
+    for (const OpCase& k : kOpCases)
+        for (const bool debuggerLoop : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (debuggerLoop ? " (debugger loop)" : ""));
+            VM_SetDebugHooks(debuggerLoop ? &kLinkedHooks : nullptr);
+            const Outcome out = Run(k.code);
+            VM_SetDebugHooks(nullptr);
+            if (k.result) {
+                EXPECT_TRUE(out.ran) << out.fatal;
+                EXPECT_EQ(out.result, k.result);
+                EXPECT_EQ(out.reported, k.error != nullptr);
+            } else {
+                EXPECT_FALSE(out.ran);
+                EXPECT_EQ(out.fatal, Slots({k.error})[0]);
+            }
         }
-    }
 }
 
 TEST_F(InterpreterTest, ArgumentsArePaddedAndReadByNumber) {
@@ -375,6 +438,11 @@ TEST_F(InterpreterTest, ArgumentsArePaddedAndReadByNumber) {
     a.InitNumber(3), b.InitNumber(4);
     EXPECT_EQ(Run({"push.v arg 1"}, {a, b}).result, "number 4");
     EXPECT_EQ(Run({"push.v arg 2"}, {a, b}).result, "undefined");
+    // Scope -13 at level 0 is the running frame's own arguments, read and written by number.
+    EXPECT_EQ(Run({"push.v -13 1"}, {a, b}).result, "number 4");
+    EXPECT_EQ(Run({"push.d 9", "pop.v.d -13 0", "push.v arg 0"}, {a, b}).result, "number 9");
+    EXPECT_EQ(Run({"push.d 9", "pop.v.d -13 2"}, {a, b}).fatal,
+              "Pop :: Execution Error - Variable set failed <unknown built-in variable> - read only variable?");
 }
 
 TEST_F(InterpreterTest, BuiltinsScriptsAndCompiledCodeCallEachOther) {
