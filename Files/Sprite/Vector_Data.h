@@ -8,6 +8,8 @@
 // rather than drawn from past its end.
 #pragma once
 
+#include "Files/Sprite/Vector_Cache.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,6 +67,7 @@ struct VectorShape {
     // shape draws through textures that a cached vertex buffer could not carry.
     int vertexCount = 0, vertexCountWithFringes = 0;
     bool uncacheable = false;
+    mutable VectorCacheSlot cache; // its cached vertex buffers, made on first use
 };
 
 struct VectorItem {
