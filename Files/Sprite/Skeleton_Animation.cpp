@@ -171,6 +171,28 @@ void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool
             }
             continue;
         }
+        if (t.kind == kTimelineDeform) {
+            // Offsets of the slot's mesh or polygon, only while the slot shows it; before the first
+            // key the setup vertices hold.
+            SkeletonSlot& slot = pose.slots[t.target];
+            if (slot.attachment != t.attachment || time < t.times[0]) continue;
+            const std::size_t n = std::size_t(t.stride);
+            if (slot.deformOf != t.attachment || slot.deform.size() != n) {
+                slot.deform.assign(n, 0.0f);
+                slot.deformOf = t.attachment;
+            }
+            deformKey_.resize(n);
+            t.ValuesAt(time, deformKey_.data());
+            float* d = slot.deform.data();
+            const float* k = deformKey_.data();
+            // The lowest track adds each entry's weighted share to the setup's zero offsets;
+            // higher ones blend from what is below.
+            if (firstTrack_)
+                for (std::size_t i = 0; i < n; ++i) d[i] += k[i] * own;
+            else
+                for (std::size_t i = 0; i < n; ++i) d[i] += (k[i] - d[i]) * own;
+            continue;
+        }
         float v[4];
         t.ValuesAt(time, v);
         if (t.kind == kTimelineColour) {
@@ -214,6 +236,9 @@ void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool
 
 void SkeletonAnimState::Apply(SkeletonPose& pose) {
     firstTrack_ = true;
+    // Deforms are made afresh by every apply: a mesh no timeline moves shows its setup vertices.
+    if (pose.data->hasDeform)
+        for (SkeletonSlot& s : pose.slots) s.deformOf = nullptr;
     for (SkeletonTrackEntry* entry : tracks) {
         if (!entry) continue;
         // An entry alone on the lowest track sets what it keys outright (its start is the setup
