@@ -171,6 +171,39 @@ void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool
             }
             continue;
         }
+        if (t.kind == kTimelineIk || t.kind == kTimelineTransform) {
+            // Mixes ease from key to key; the IK's bend, compress and stretch are held from the
+            // key before, taken from whichever side weighs at least one half.
+            if (time < t.times[0]) continue;
+            float v[6];
+            t.ValuesAt(time, v);
+            const bool ik = t.kind == kTimelineIk;
+            float* live[6];
+            float setup[6];
+            int n = 0;
+            if (ik) {
+                SkeletonIkState& state = pose.iks[std::size_t(t.target)];
+                const SkeletonIkData& d = pose.data->iks[std::size_t(t.target)];
+                live[0] = &state.mix, live[1] = &state.softness, setup[0] = d.mix, setup[1] = d.softness, n = 2;
+                if (own >= 0.5f) {
+                    const float* held = &t.values[std::size_t(t.KeyAt(time)) * 5];
+                    state.bendDirection = held[2] < 0 ? -1 : 1, state.compress = held[3] != 0,
+                    state.stretch = held[4] != 0;
+                }
+            } else {
+                SkeletonTransformState& state = pose.transforms[std::size_t(t.target)];
+                SkeletonTransformState data;
+                data.SetToSetup(pose.data->transforms[std::size_t(t.target)]);
+                for (int i = 0; i < 6; ++i) live[i] = &state.mix[i], setup[i] = data.mix[i];
+                n = 6;
+            }
+            for (int i = 0; i < n; ++i) {
+                // The lowest track starts from the setup values, higher ones from what is below.
+                const float base = firstTrack_ ? setup[i] : *live[i];
+                *live[i] = (assign_ || !firstTrack_ ? base : *live[i]) + (v[i] - base) * own;
+            }
+            continue;
+        }
         if (t.kind == kTimelineDeform) {
             // Offsets of the slot's mesh or polygon, only while the slot shows it; before the first
             // key the setup vertices hold.
@@ -252,6 +285,10 @@ void SkeletonAnimState::Apply(SkeletonPose& pose) {
                         pose.slots[t.target].colour = pose.slots[t.target].data->colour;
                         continue;
                     }
+                    if (t.kind == kTimelineIk)
+                        pose.iks[std::size_t(t.target)].SetToSetup(pose.data->iks[std::size_t(t.target)]);
+                    if (t.kind == kTimelineTransform)
+                        pose.transforms[std::size_t(t.target)].SetToSetup(pose.data->transforms[std::size_t(t.target)]);
                     if (t.kind > kTimelineShear) continue;
                     SkeletonBone& bone = pose.bones[t.target];
                     const SkeletonBoneData& s = *bone.data;

@@ -155,9 +155,9 @@ void SkeletonPose::UpdateWorldTransformConstrained() {
     for (const auto& [kind, index] : data->constraintOrder) {
         std::fill(moved_.begin(), moved_.end(), 0);
         if (kind == kConstraintIk)
-            ApplyIk(data->iks[std::size_t(index)]);
+            ApplyIk(data->iks[std::size_t(index)], iks[std::size_t(index)]);
         else
-            ApplyTransform(data->transforms[std::size_t(index)]);
+            ApplyTransform(data->transforms[std::size_t(index)], transforms[std::size_t(index)]);
         // What hangs from a moved bone follows it (parents come first).
         for (int i = 0; i < n; ++i) {
             const int p = bones[std::size_t(i)].parent;
@@ -169,14 +169,14 @@ void SkeletonPose::UpdateWorldTransformConstrained() {
     }
 }
 
-void SkeletonPose::ApplyIk(const SkeletonIkData& ik) {
-    if (ik.mix == 0) return;
+void SkeletonPose::ApplyIk(const SkeletonIkData& ik, const SkeletonIkState& state) {
+    if (state.mix == 0) return;
     const SkeletonBone& target = bones[std::size_t(ik.target)];
     if (ik.bones.size() == 1)
-        ApplyIkOne(ik.bones[0], target.worldX, target.worldY, ik.compress, ik.stretch, ik.uniform, ik.mix);
+        ApplyIkOne(ik.bones[0], target.worldX, target.worldY, state.compress, state.stretch, ik.uniform, state.mix);
     else
-        ApplyIkTwo(ik.bones[0], ik.bones[1], target.worldX, target.worldY, ik.bendDirection, ik.stretch, ik.softness,
-                   ik.mix);
+        ApplyIkTwo(ik.bones[0], ik.bones[1], target.worldX, target.worldY, state.bendDirection, state.stretch,
+                   state.softness, state.mix);
 }
 
 void SkeletonPose::ApplyIkOne(int i, float targetX, float targetY, bool compress, bool stretch, bool uniform,
@@ -325,24 +325,27 @@ void SkeletonPose::ApplyIkTwo(int pi, int ci, float targetX, float targetY, int 
     moved_[std::size_t(pi)] = moved_[std::size_t(ci)] = 1;
 }
 
-void SkeletonPose::ApplyTransform(const SkeletonTransformData& t) {
+void SkeletonPose::ApplyTransform(const SkeletonTransformData& t, const SkeletonTransformState& state) {
+    // The mixes the animations left.
+    const float mixRotate = state.mix[0], mixX = state.mix[1], mixY = state.mix[2], mixScaleX = state.mix[3],
+                mixScaleY = state.mix[4], mixShearY = state.mix[5];
     const SkeletonBone& target = bones[std::size_t(t.target)];
     if (t.local) {
         for (int i : t.bones) {
             const SkeletonBone& b = bones[std::size_t(i)];
             float rotation = b.arotation, x = b.ax, y = b.ay, sx = b.ascaleX, sy = b.ascaleY, shy = b.ashearY;
             if (t.relative) {
-                rotation += (target.arotation + t.offsetRotation) * t.mixRotate;
-                x += (target.ax + t.offsetX) * t.mixX, y += (target.ay + t.offsetY) * t.mixY;
-                sx *= (target.ascaleX - 1 + t.offsetScaleX) * t.mixScaleX + 1;
-                sy *= (target.ascaleY - 1 + t.offsetScaleY) * t.mixScaleY + 1;
-                shy += (target.ashearY + t.offsetShearY) * t.mixShearY;
+                rotation += (target.arotation + t.offsetRotation) * mixRotate;
+                x += (target.ax + t.offsetX) * mixX, y += (target.ay + t.offsetY) * mixY;
+                sx *= (target.ascaleX - 1 + t.offsetScaleX) * mixScaleX + 1;
+                sy *= (target.ascaleY - 1 + t.offsetScaleY) * mixScaleY + 1;
+                shy += (target.ashearY + t.offsetShearY) * mixShearY;
             } else {
-                rotation += skw::Wrap180(target.arotation - rotation + t.offsetRotation) * t.mixRotate;
-                x += (target.ax - x + t.offsetX) * t.mixX, y += (target.ay - y + t.offsetY) * t.mixY;
-                sx += (target.ascaleX - sx + t.offsetScaleX) * t.mixScaleX;
-                sy += (target.ascaleY - sy + t.offsetScaleY) * t.mixScaleY;
-                shy += skw::Wrap180(target.ashearY - shy + t.offsetShearY) * t.mixShearY;
+                rotation += skw::Wrap180(target.arotation - rotation + t.offsetRotation) * mixRotate;
+                x += (target.ax - x + t.offsetX) * mixX, y += (target.ay - y + t.offsetY) * mixY;
+                sx += (target.ascaleX - sx + t.offsetScaleX) * mixScaleX;
+                sy += (target.ascaleY - sy + t.offsetScaleY) * mixScaleY;
+                shy += skw::Wrap180(target.ashearY - shy + t.offsetShearY) * mixShearY;
             }
             UpdateBone(i, x, y, rotation, sx, sy, b.ashearX, shy);
             moved_[std::size_t(i)] = 1;
@@ -355,48 +358,48 @@ void SkeletonPose::ApplyTransform(const SkeletonTransformData& t) {
     const float offsetRotation = t.offsetRotation * degRad, offsetShearY = t.offsetShearY * degRad;
     for (int i : t.bones) {
         SkeletonBone& b = bones[std::size_t(i)];
-        if (t.mixRotate != 0) {
+        if (mixRotate != 0) {
             const float a = b.a, bb = b.b, c = b.c, d = b.d;
             float r = std::atan2(tc, ta) + offsetRotation;
             if (!t.relative) r -= std::atan2(c, a);
-            r = skw::WrapPi(r) * t.mixRotate;
+            r = skw::WrapPi(r) * mixRotate;
             const float cs = std::cos(r), sn = std::sin(r);
             b.a = cs * a - sn * c, b.b = cs * bb - sn * d, b.c = sn * a + cs * c, b.d = sn * bb + cs * d;
         }
-        if (t.mixX != 0 || t.mixY != 0) {
+        if (mixX != 0 || mixY != 0) {
             const float wx = ta * t.offsetX + tb * t.offsetY + target.worldX;
             const float wy = tc * t.offsetX + td * t.offsetY + target.worldY;
             if (t.relative)
-                b.worldX += wx * t.mixX, b.worldY += wy * t.mixY;
+                b.worldX += wx * mixX, b.worldY += wy * mixY;
             else
-                b.worldX += (wx - b.worldX) * t.mixX, b.worldY += (wy - b.worldY) * t.mixY;
+                b.worldX += (wx - b.worldX) * mixX, b.worldY += (wy - b.worldY) * mixY;
         }
-        if (t.mixScaleX != 0) {
+        if (mixScaleX != 0) {
             float s = std::sqrt(b.a * b.a + b.c * b.c);
             const float want = std::sqrt(ta * ta + tc * tc);
             if (t.relative)
-                s = (want - 1 + t.offsetScaleX) * t.mixScaleX + 1;
+                s = (want - 1 + t.offsetScaleX) * mixScaleX + 1;
             else if (s != 0)
-                s = (s + (want - s + t.offsetScaleX) * t.mixScaleX) / s;
+                s = (s + (want - s + t.offsetScaleX) * mixScaleX) / s;
             b.a *= s, b.c *= s;
         }
-        if (t.mixScaleY != 0) {
+        if (mixScaleY != 0) {
             float s = std::sqrt(b.b * b.b + b.d * b.d);
             const float want = std::sqrt(tb * tb + td * td);
             if (t.relative)
-                s = (want - 1 + t.offsetScaleY) * t.mixScaleY + 1;
+                s = (want - 1 + t.offsetScaleY) * mixScaleY + 1;
             else if (s != 0)
-                s = (s + (want - s + t.offsetScaleY) * t.mixScaleY) / s;
+                s = (s + (want - s + t.offsetScaleY) * mixScaleY) / s;
             b.b *= s, b.d *= s;
         }
-        if (t.mixShearY > 0) {
+        if (mixShearY > 0) {
             const float bb = b.b, d = b.d, by = std::atan2(d, bb);
             float r = std::atan2(td, tb) - std::atan2(tc, ta);
             if (t.relative) {
-                r = by + (skw::WrapPi(r) - skw::kPi / 2 + offsetShearY) * t.mixShearY;
+                r = by + (skw::WrapPi(r) - skw::kPi / 2 + offsetShearY) * mixShearY;
             } else {
                 r = skw::WrapPi(r - (by - std::atan2(b.c, b.a)));
-                r = by + (r + offsetShearY) * t.mixShearY;
+                r = by + (r + offsetShearY) * mixShearY;
             }
             const float s = std::sqrt(bb * bb + d * d);
             b.b = std::cos(r) * s, b.d = std::sin(r) * s;

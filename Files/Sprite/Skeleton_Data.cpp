@@ -804,6 +804,46 @@ bool SkeletonJsonReader::ReadAnimation(const std::string& name, json_object* o) 
                  return true;
              });
          });
+    // Constraint mixes by constraint name.
+    auto constraintKeys = [&](const char* form, int kind) {
+        return EachMember(Get(o, form), where + " " + form, [&](const std::string& name, json_object* keys) {
+            SkeletonTimeline t;
+            t.kind = kind;
+            t.target = -1;
+            const std::size_t count = kind == kTimelineIk ? data->iks.size() : data->transforms.size();
+            for (std::size_t i = 0; i < count; ++i)
+                if ((kind == kTimelineIk ? data->iks[i].name : data->transforms[i].name) == name) t.target = int(i);
+            const std::string tw = where + " " + form + " \"" + name + "\"";
+            if (t.target < 0) return Fail(tw + ": no such constraint");
+            t.stride = kind == kTimelineIk ? 5 : 6;
+            if (!ReadKeys(t, keys, nullptr, nullptr, tw)) return false;
+            for (std::size_t i = 0; i < t.times.size(); ++i) {
+                json_object* k = json_object_array_get_idx(keys, i);
+                if (kind == kTimelineIk) {
+                    float mix = 1, softness = 0;
+                    bool bend = true, compress = false, stretch = false;
+                    if (!Num(k, "mix", 1, mix, tw) || !Num(k, "softness", 0, softness, tw) ||
+                        !Bool(k, "bendPositive", true, bend, tw) || !Bool(k, "compress", false, compress, tw) ||
+                        !Bool(k, "stretch", false, stretch, tw))
+                        return false;
+                    t.values.insert(t.values.end(), {mix, softness, bend ? 1.0f : -1.0f, compress ? 1.0f : 0.0f,
+                                                     stretch ? 1.0f : 0.0f});
+                } else {
+                    float m[6], translate = 1, scale = 1;
+                    if (!Num(k, "rotateMix", 1, m[0], tw) || !Num(k, "mixRotate", m[0], m[0], tw) ||
+                        !Num(k, "translateMix", 1, translate, tw) || !Num(k, "mixX", translate, m[1], tw) ||
+                        !Num(k, "mixY", m[1], m[2], tw) || !Num(k, "scaleMix", 1, scale, tw) ||
+                        !Num(k, "mixScaleX", scale, m[3], tw) || !Num(k, "mixScaleY", m[3], m[4], tw) ||
+                        !Num(k, "shearMix", 1, m[5], tw) || !Num(k, "mixShearY", m[5], m[5], tw))
+                        return false;
+                    t.values.insert(t.values.end(), m, m + 6);
+                }
+            }
+            add(t);
+            return true;
+        });
+    };
+    ok = ok && constraintKeys("ik", kTimelineIk) && constraintKeys("transform", kTimelineTransform);
     // Deforms: "deform" > skin > slot > attachment > keys, or, in newer data, "attachments" > skin >
     // slot > attachment > "deform" > keys.
     for (const char* form : {"deform", "attachments"}) {

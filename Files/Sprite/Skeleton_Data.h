@@ -156,6 +156,9 @@ struct SkeletonCurve {
 
 constexpr int kTimelineRotate = 0, kTimelineTranslate = 1, kTimelineScale = 2, kTimelineShear = 3,
               kTimelineAttachment = 4, kTimelineColour = 5, kTimelineDrawOrder = 6, kTimelineDeform = 7,
+              // Constraint mixes: IK (mix, softness, then bend, compress and stretch held from each
+              // key) and transform constraints (their six mixes).
+    kTimelineIk = 8, kTimelineTransform = 9,
               // The event timeline's kind, as scripts' event queries look for it.
     kTimelineEvent = 23;
 
@@ -163,7 +166,7 @@ constexpr int kTimelineRotate = 0, kTimelineTranslate = 1, kTimelineScale = 2, k
 // or of an attachment name, a draw order or an event.
 struct SkeletonTimeline {
     int kind = kTimelineRotate;
-    int target = 0; // bone or slot index
+    int target = 0; // bone, slot or constraint index
     int stride = 1;
     std::vector<float> times;
     std::vector<float> values; // times.size() * stride

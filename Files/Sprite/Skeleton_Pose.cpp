@@ -56,11 +56,16 @@ SkeletonPose::SkeletonPose(const SkeletonData* d) : data(d) {
     slots.resize(d->slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) slots[i].data = &d->slots[i];
     skin = d->DefaultSkin();
+    iks.resize(d->iks.size());
+    transforms.resize(d->transforms.size());
+    SetBonesToSetupPose();
     SetSlotsToSetupPose();
 }
 
 void SkeletonPose::SetBonesToSetupPose() {
     for (SkeletonBone& b : bones) b.SetToSetupPose();
+    for (std::size_t i = 0; i < iks.size(); ++i) iks[i].SetToSetup(data->iks[i]);
+    for (std::size_t i = 0; i < transforms.size(); ++i) transforms[i].SetToSetup(data->transforms[i]);
 }
 
 void SkeletonPose::SetSlotsToSetupPose() {

@@ -50,6 +50,23 @@ struct SkeletonSlot {
     std::vector<float> deform;
 };
 
+// What animations change of a constraint; the rest is the data's.
+struct SkeletonIkState {
+    float mix = 1, softness = 0;
+    int bendDirection = 1;
+    bool compress = false, stretch = false;
+    void SetToSetup(const SkeletonIkData& d) {
+        mix = d.mix, softness = d.softness, bendDirection = d.bendDirection, compress = d.compress, stretch = d.stretch;
+    }
+};
+struct SkeletonTransformState {
+    float mix[6] = {1, 1, 1, 1, 1, 1}; // rotate, x, y, scale x, scale y, shear y
+    void SetToSetup(const SkeletonTransformData& d) {
+        const float m[6] = {d.mixRotate, d.mixX, d.mixY, d.mixScaleX, d.mixScaleY, d.mixShearY};
+        for (int i = 0; i < 6; ++i) mix[i] = m[i];
+    }
+};
+
 class SkeletonPose {
 public:
     explicit SkeletonPose(const SkeletonData* data);
@@ -58,10 +75,13 @@ public:
     std::vector<SkeletonBone> bones;
     std::vector<SkeletonSlot> slots;
     std::vector<int> drawOrder; // slot indices, back to front
+    std::vector<SkeletonIkState> iks;
+    std::vector<SkeletonTransformState> transforms;
     const SkeletonSkinData* skin = nullptr;
     SkeletonColour colour;
     float x = 0, y = 0, scaleX = 1, scaleY = 1;
 
+    // Bones and constraints.
     void SetBonesToSetupPose();
     // Draw order, colours and attachments from the setup data (attachments through GetAttachment).
     void SetSlotsToSetupPose();
@@ -86,11 +106,11 @@ private:
     void UpdateBoneFromItsPose(int bone);
     void UpdateAppliedTransform(int bone);
     void UpdateWorldTransformConstrained();
-    void ApplyIk(const SkeletonIkData& ik);
+    void ApplyIk(const SkeletonIkData& ik, const SkeletonIkState& state);
     void ApplyIkOne(int bone, float targetX, float targetY, bool compress, bool stretch, bool uniform, float alpha);
     void ApplyIkTwo(int parent, int child, float targetX, float targetY, int bendDirection, bool stretch,
                     float softness, float alpha);
-    void ApplyTransform(const SkeletonTransformData& t);
+    void ApplyTransform(const SkeletonTransformData& t, const SkeletonTransformState& state);
     std::vector<char> moved_; // bones a constraint moved, and their children after them
 };
 

@@ -211,6 +211,65 @@ TEST(SkeletonConstraintOrder, ALaterConstraintWorksOnWhatAnEarlierOneLeft) {
     }
 }
 
+TEST(SkeletonConstraintKeys, AnimationsChangeConstraintMixesAndBends) {
+    // The two-bone chain of IkSkeleton reaching (10, 10), and a transform constraint turning "f"
+    // to the target's 30 degrees; animations key the IK's mix and bend and the transform's mixes.
+    const std::string json =
+        "{\"bones\": [{\"name\": \"root\"}, {\"name\": \"a\", \"parent\": \"root\", \"length\": 10}, "
+        "{\"name\": \"b\", \"parent\": \"a\", \"x\": 10, \"length\": 10}, "
+        "{\"name\": \"t\", \"parent\": \"root\", \"x\": 10, \"y\": 10, \"rotation\": 30}, "
+        "{\"name\": \"f\", \"parent\": \"root\"}], "
+        "\"ik\": [{\"name\": \"reach\", \"bones\": [\"a\", \"b\"], \"target\": \"t\"}], "
+        "\"transform\": [{\"name\": \"turn\", \"bones\": [\"f\"], \"target\": \"t\", \"mixX\": 0, \"mixScaleX\": 0, "
+        "\"mixShearY\": 0}], \"animations\": {"
+        "\"fade_in\": {\"ik\": {\"reach\": [{\"time\": 0, \"mix\": 0}, {\"time\": 1, \"mix\": 1}]}}, "
+        "\"flip\": {\"ik\": {\"reach\": [{\"time\": 0, \"bendPositive\": false}, {\"time\": 1}]}}, "
+        "\"loosen\": {\"transform\": {\"turn\": [{\"time\": 0, \"mixRotate\": 0}, {\"time\": 1, \"rotateMix\": "
+        "0.5}]}}}}";
+    auto data = Read(json);
+    ASSERT_TRUE(data);
+    struct Row {
+        const char* name;
+        const char* animation;
+        float time;
+        float upperRotation, followerRotation;
+    };
+    const Row rows[] = {
+        {"setup", nullptr, 0, 0, 30},
+        {"ik_half_in", "fade_in", 0.5f, 0, 30}, // half of the bend-positive solution's 0 for the upper bone
+        {"ik_flipped", "flip", 0.5f, 90, 30},
+        {"ik_flip_key_held_until_the_next", "flip", 0.99f, 90, 30},
+        {"ik_next_key_bends_back", "flip", 1, 0, 30},
+        {"transform_half_way", "loosen", 0.5f, 0, 7.5f},
+        {"transform_last_key", "loosen", 2, 0, 15},
+    };
+    for (const Row& r : rows) {
+        SkeletonPose pose(data.get());
+        SkeletonStateData stateData(data.get());
+        SkeletonAnimState state(&stateData);
+        if (r.animation) {
+            state.SetAnimation(0, &data->animations[std::size_t(data->FindAnimation(r.animation))], false);
+            state.Update(r.time);
+            state.Apply(pose);
+        }
+        pose.UpdateWorldTransform();
+        EXPECT_NEAR(pose.bones[1].WorldRotationX(), r.upperRotation, 1e-2) << r.name;
+        EXPECT_NEAR(pose.bones[4].WorldRotationX(), r.followerRotation, 1e-2) << r.name;
+    }
+    // Half the mix: the lower bone turns half of its 90.
+    SkeletonPose pose(data.get());
+    SkeletonStateData stateData(data.get());
+    SkeletonAnimState state(&stateData);
+    state.SetAnimation(0, &data->animations[std::size_t(data->FindAnimation("fade_in"))], false);
+    state.Update(0.5f);
+    state.Apply(pose);
+    EXPECT_FLOAT_EQ(pose.iks[0].mix, 0.5f);
+    pose.UpdateWorldTransform();
+    EXPECT_NEAR(pose.bones[2].WorldRotationX(), 45, 1e-2);
+    pose.SetBonesToSetupPose();
+    EXPECT_EQ(pose.iks[0].mix, 1) << "set back with the bones";
+}
+
 TEST(SkeletonDeform, KeysMoveMeshVerticesWhileTheSlotShowsTheMesh) {
     // A triangle on the root; its first vertex moved by (1, 1) at 0 s and (3, 3) at 1 s; the
     // weighted box moves its only share by (0, 4) at 0 s.
