@@ -1,7 +1,7 @@
 // Drawing of vector sprites: a frame's shapes, either transformed on the CPU into triangles of the
 // vertex builder or drawn from the vector cache's buffers under the world matrix: fills of one
 // colour or of vertex colours, gradients through their lookup images (on a texture page or made
-// on first draw), bitmap fills from their items' page entries, and outlines, each with its
+// on first draw), bitmap fills from their items' page entries or embedded images, and outlines, each with its
 // anti-aliasing fringe (a strip fading to alpha 0 outside the shape's edges) when that kind's
 // anti-aliasing is on; under a user shader solid fills carry a texture for its sampler. Kind 1
 // frames clip through masks kept on the stencil.
@@ -16,6 +16,7 @@
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics_API/ImageCodecs.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Shader/Shader_Records.h"
@@ -24,8 +25,11 @@
 #include "Files/Sprite/Vector_Cache.h"
 #include "Files/Sprite/Vector_Data.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -102,6 +106,56 @@ int LookupTexture(const VectorFill& f) {
         }
     }
     return f.lookupTexture;
+}
+
+// An embedded image of a bitmap item (records before version 8) as a texture, decoded the first
+// time it is drawn (-2 when it cannot be): JPEG (format 0 after the record's shared tables, 2
+// with its alpha inflated from the alpha bytes), PNG, GIF, palettised or direct pixels.
+int ItemTexture(const VectorSprite& v, const VectorItem& item) {
+    if (item.texture != -1) return item.texture;
+    item.texture = -2;
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    std::uint8_t* decoded = nullptr;
+    const std::vector<std::uint8_t>& image = item.image;
+    if (item.format >= 0 && item.format <= 2) {
+        std::vector<std::uint8_t> joined;
+        const std::uint8_t* data = image.data();
+        std::size_t length = image.size();
+        if (item.format == 0 && !v.jpegTables.empty()) {
+            // The tables first, then the image: the decoder reads a stream of tables alone and
+            // goes on to the image after it.
+            joined = v.jpegTables;
+            joined.insert(joined.end(), image.begin(), image.end());
+            data = joined.data(), length = joined.size();
+        }
+        if (length > 0 && length <= 0x7FFFFFFF) decoded = Image_DecodeJPEG(data, std::uint32_t(length), &w, &h);
+    } else if (item.format == 3 && !image.empty() && image.size() <= 0x7FFFFFFF) {
+        decoded = Image_DecodePNGOwned(image.data(), std::uint32_t(image.size()), &w, &h, false);
+    } else if (item.format == 4 && !image.empty() && image.size() <= 0x7FFFFFFF) {
+        decoded = Image_DecodeGIF(image.data(), std::uint32_t(image.size()), &w, &h, false, false);
+    } else if (VectorBitmap_DecodeRaw(item, pixels)) {
+        w = item.width, h = item.height;
+    }
+    if (decoded) {
+        if (w > 0 && h > 0) {
+            pixels.resize(std::size_t(w) * std::size_t(h));
+            std::memcpy(pixels.data(), decoded, pixels.size() * 4);
+        }
+        Image_FreePixels(decoded);
+        if (item.format == 2 && !item.alpha.empty() && !pixels.empty()) {
+            // One alpha byte a pixel, in order; an alpha that does not inflate leaves the image opaque.
+            std::vector<std::uint8_t> alpha(pixels.size());
+            uLongf got = uLongf(alpha.size());
+            if (uncompress(alpha.data(), &got, item.alpha.data(), uLong(item.alpha.size())) == Z_OK)
+                for (std::size_t i = 0; i < std::size_t(got); ++i)
+                    pixels[i] = (pixels[i] & 0xFFFFFFu) | std::uint32_t(alpha[i]) << 24;
+        }
+    }
+    if (pixels.empty() || w <= 0 || h <= 0) return item.texture;
+    const int id = GR_Texture_CreateFromPixels(w, h, pixels.data(), std::uint32_t(pixels.size() * 4), kSurfaceRGBA8, 0);
+    if (id >= 0) item.texture = id;
+    return item.texture;
 }
 
 // Texture coordinates of a gradient: shape space through the fill's matrix into gradient space,
@@ -274,7 +328,8 @@ private:
             out.uv = Through(f.matrix, sx, ox * sx, sy, oy * sy);
             return FillTexture::kReady;
         }
-        TextureRecord* t = item.texture >= 0 ? GR_Texture_GetForDraw(item.texture, false, false, false, true) : nullptr;
+        const int own = ItemTexture(*v, item);
+        TextureRecord* t = own >= 0 ? GR_Texture_GetForDraw(own, false, false, false, true) : nullptr;
         if (!t || !t->native || t->width <= 0 || t->height <= 0) return FillTexture::kLeftOut;
         out.texture = t->native;
         out.uv = Through(f.matrix, 1.0f / t->width, 0, 1.0f / t->height, 0);
@@ -598,7 +653,10 @@ void Vector_FreeTextures(VectorSprite& v) {
             for (VectorFill& f : g.fills)
                 if (f.lookupTexture >= 0) GR_Texture_Free(f.lookupTexture), f.lookupTexture = -1;
     };
-    for (VectorItem& item : v.items) free(item.shape.groups);
+    for (VectorItem& item : v.items) {
+        free(item.shape.groups);
+        if (item.texture >= 0) GR_Texture_Free(item.texture), item.texture = -1;
+    }
     for (VectorShape& shape : v.shapes) free(shape.groups);
 }
 

@@ -2,8 +2,10 @@
 // at once; hits, misses and keys by colour and fringe width; the byte budget, its lowering and
 // the ageing of unused entries counted in frames of a fake clock; the cache's built-ins; and
 // subshapes too large to draw. Also the stencil masks of kind 1 frames and fills drawn from
-// texture page entries (gradients and bitmaps), which the cache leaves to the immediate path.
+// texture page entries (gradients and bitmaps) or from images embedded in older records, which
+// the cache leaves to the immediate path.
 #include "support/GraphicsFixture.h"
+#include "support/ImageFiles.h"
 #include "support/TestConsole.h"
 #include "support/VectorRecords.h"
 
@@ -12,6 +14,8 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector_Cache.h"
 #include "Files/Sprite/Vector_Data.h"
+
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -398,6 +402,120 @@ TEST_F(VectorCacheTest, GradientAndBitmapFillsDrawFromTheirPageEntries) {
     EXPECT_LT(right.r, 60);
     EXPECT_EQ(Cache().entryCount, 0) << "texture fills are never cached";
     EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, kSsAddressU), addressing) << "put back";
+}
+
+// An n x n image of four quadrants, red, green / blue, white, as RGBA bytes.
+std::vector<std::uint8_t> Quadrants(int n) {
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const bool right = x >= n / 2, low = y >= n / 2;
+            rgba.insert(rgba.end(), {std::uint8_t(right == low ? 255 : 0), std::uint8_t(right ? 255 : 0),
+                                     std::uint8_t(low ? 255 : 0), 255});
+        }
+    return rgba;
+}
+
+// A JPEG split as older records hold it: the quantisation and Huffman tables as a stream of their
+// own (start, tables, end), and the image (start, the rest) without them.
+void SplitJpegTables(const std::vector<std::uint8_t>& jpeg, std::vector<std::uint8_t>& tables,
+                     std::vector<std::uint8_t>& image) {
+    tables = {0xFF, 0xD8};
+    image = {0xFF, 0xD8};
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const std::size_t length = std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        std::vector<std::uint8_t>& into = jpeg[at + 1] == 0xDB || jpeg[at + 1] == 0xC4 ? tables : image;
+        into.insert(into.end(), jpeg.begin() + std::ptrdiff_t(at), jpeg.begin() + std::ptrdiff_t(at + 2 + length));
+        at += 2 + length;
+    }
+    image.insert(image.end(), jpeg.begin() + std::ptrdiff_t(at), jpeg.end());
+    tables.insert(tables.end(), {0xFF, 0xD9});
+}
+
+TEST_F(VectorCacheTest, OlderRecordsDrawTheirEmbeddedImagesInEveryFormat) {
+    struct Row {
+        const char* name;
+        int format, size;
+        bool tables, alpha;
+        int tolerance;
+    };
+    const Row rows[] = {
+        {"jpeg_with_shared_tables", 0, 16, true, false, 48}, {"jpeg", 1, 16, false, false, 48},
+        {"jpeg_with_alpha", 2, 16, false, true, 48},         {"png", 3, 16, false, false, 2},
+        {"palette_rows_padded", 5, 14, false, false, 2},     {"direct", 6, 14, false, false, 2},
+    };
+    for (const Row& row : rows) {
+        const int n = row.size;
+        const std::vector<std::uint8_t> rgba = Quadrants(n);
+        std::vector<std::uint8_t> tables, image, alpha, palette;
+        if (row.format <= 2) {
+            std::vector<std::uint8_t> rgb;
+            for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+            image = ImageFiles::Jpeg(n, n, 3, rgb, 100);
+            if (row.tables) SplitJpegTables(std::vector<std::uint8_t>(image), tables, image);
+        } else if (row.format == 3) {
+            image = ImageFiles::PngRgba(n, n, rgba);
+        } else if (row.format == 5) {
+            // Four entries, each b0 b1 b2 b3 = blue, green, red, alpha; rows padded to 16 bytes.
+            palette = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < 16; ++x)
+                    image.push_back(x >= n ? 9 : std::uint8_t((y >= n / 2) * 2 + (x >= n / 2)));
+        } else {
+            for (std::size_t i = 0; i < rgba.size(); i += 4)
+                image.insert(image.end(), {rgba[i + 2], rgba[i + 1], rgba[i], rgba[i + 3]});
+        }
+        if (row.alpha) {
+            // The top-left quadrant transparent.
+            std::vector<std::uint8_t> a(std::size_t(n) * n, 255);
+            for (int y = 0; y < n / 2; ++y)
+                for (int x = 0; x < n / 2; ++x) a[std::size_t(y) * n + x] = 0;
+            uLongf packed = compressBound(uLong(a.size()));
+            alpha.resize(packed);
+            ASSERT_EQ(compress(alpha.data(), &packed, a.data(), uLong(a.size())), Z_OK);
+            alpha.resize(packed);
+        }
+        // A version 7 record: the tables, a bitmap item (id 7) with its image, and a 400-twip
+        // square filled with it scaled to its 20 pixels.
+        auto bytes = [](Record& r, const std::vector<std::uint8_t>& b) {
+            std::vector<std::uint8_t> padded(b);
+            padded.resize((b.size() + 3) / 4 * 4);
+            for (std::size_t i = 0; i < padded.size(); i += 4) {
+                std::uint32_t w;
+                std::memcpy(&w, &padded[i], 4);
+                r.W(w);
+            }
+        };
+        Record r;
+        r.Ws({0x80000000u | std::uint32_t(tables.size()), 7});
+        bytes(r, tables);
+        r.W(2);
+        r.Ws({2, 7, std::uint32_t(row.format), std::uint32_t(n), std::uint32_t(n), std::uint32_t(image.size()),
+              std::uint32_t(alpha.size()), std::uint32_t(palette.size())});
+        std::vector<std::uint8_t> together(image);
+        together.insert(together.end(), alpha.begin(), alpha.end());
+        together.insert(together.end(), palette.begin(), palette.end());
+        bytes(r, together);
+        r.Ws({1, 9}).Fs({0, 400, 0, 400}).W(1);
+        r.Ws({1, 0, 1});
+        r.Ws({3, 0, 7}).Fs({float(n) / 400, 0, 0, 0, float(n) / 400, 0}).Ws({0, 0, 0});
+        r.Ws({0, 0, std::uint32_t(-1), 4, 0, 0, 2, 0, 0, 0, 0, 0, 0});
+        r.Fs({0, 0, 400, 0, 400, 400, 0, 400}).Ws({0, 1, 2, 0, 2, 3});
+        r.Ws({0, 1}).Fs({0, 400, 0, 400}).Ws({0, 0, 0});
+        r.W(1).Fs({0, 400, 0, 400});
+        r.Ws({1, 1, 1, 0, 256, 256, 256, 256, 0, 0, 0, 0}).Fs({0, 400, 0, 400}).Matrix().Ws({0, 0, 0});
+        Load(kSpriteSwf, r);
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        sprite_.Draw(0, 40, 40, 1, 1, 0, 0xFFFFFF, 1);
+        const Image img = FlushAndReadFrame(std::string("vector_embedded_") + row.name);
+        const int t = row.tolerance;
+        EXPECT_TRUE(PixelIs(img, 45, 45, row.alpha ? Rgba{0, 0, 0, 255} : Rgba{255, 0, 0, 255}, t)) << row.name;
+        EXPECT_TRUE(PixelIs(img, 55, 45, Rgba{0, 255, 0, 255}, t)) << row.name;
+        EXPECT_TRUE(PixelIs(img, 45, 55, Rgba{0, 0, 255, 255}, t)) << row.name;
+        EXPECT_TRUE(PixelIs(img, 55, 55, Rgba{255, 255, 255, 255}, t)) << row.name;
+        EXPECT_GE(sprite_.vector->items[0].texture, 0) << row.name << ": made on the first draw";
+    }
 }
 
 } // namespace
