@@ -376,11 +376,13 @@ std::uint32_t VectorPixelWord(const std::uint8_t* b) {
 bool VectorBitmap_DecodeRaw(const VectorItem& item, std::vector<std::uint32_t>& pixels) {
     const int w = item.width, h = item.height;
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
-    pixels.assign(std::size_t(w) * std::size_t(h), 0);
+    // The bytes must cover the image before its pixels are made: a few words of record could
+    // otherwise ask for a gigabyte.
     if (item.format == 5 || item.format == 8) {
         // One index a pixel, rows padded to 4 bytes; an index past the palette is transparent.
         const std::size_t stride = (std::size_t(w) + 3) & ~std::size_t(3);
         if (item.image.size() < stride * std::size_t(h - 1) + std::size_t(w)) return false;
+        pixels.assign(std::size_t(w) * std::size_t(h), 0);
         const std::size_t entries = item.palette.size() / 4;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -390,7 +392,8 @@ bool VectorBitmap_DecodeRaw(const VectorItem& item, std::vector<std::uint32_t>& 
         return true;
     }
     if (item.format == 6 || item.format == 7 || item.format == 9) {
-        if (item.image.size() < pixels.size() * 4) return false;
+        if (item.image.size() / 4 < std::size_t(w) * std::size_t(h)) return false;
+        pixels.resize(std::size_t(w) * std::size_t(h));
         for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = VectorPixelWord(&item.image[i * 4]);
         return true;
     }

@@ -111,6 +111,15 @@ int LookupTexture(const VectorFill& f) {
 // An embedded image of a bitmap item (records before version 8) as a texture, decoded the first
 // time it is drawn (-2 when it cannot be): JPEG (format 0 after the record's shared tables, 2
 // with its alpha inflated from the alpha bytes), PNG, GIF, palettised or direct pixels.
+// Whether an encoded image's header names a size a texture can hold: a small record could
+// otherwise have the decoder ask for gigabytes.
+bool Fits(bool (*size)(const std::uint8_t*, std::uint32_t, int*, int*), const std::uint8_t* data, std::size_t length) {
+    int w = 0, h = 0;
+    const int largest = GR_D3D_MaxTextureSize();
+    return length > 0 && length <= 0x7FFFFFFF && size(data, std::uint32_t(length), &w, &h) && w > 0 && h > 0 &&
+           w <= largest && h <= largest;
+}
+
 int ItemTexture(const VectorSprite& v, const VectorItem& item) {
     if (item.texture != -1) return item.texture;
     item.texture = -2;
@@ -129,10 +138,11 @@ int ItemTexture(const VectorSprite& v, const VectorItem& item) {
             joined.insert(joined.end(), image.begin(), image.end());
             data = joined.data(), length = joined.size();
         }
-        if (length > 0 && length <= 0x7FFFFFFF) decoded = Image_DecodeJPEG(data, std::uint32_t(length), &w, &h);
-    } else if (item.format == 3 && !image.empty() && image.size() <= 0x7FFFFFFF) {
+        if (length > 0 && length <= 0x7FFFFFFF && Fits(Image_GetJPEGSize, data, length))
+            decoded = Image_DecodeJPEG(data, std::uint32_t(length), &w, &h);
+    } else if (item.format == 3 && Fits(Image_GetPNGSize, image.data(), image.size())) {
         decoded = Image_DecodePNGOwned(image.data(), std::uint32_t(image.size()), &w, &h, false);
-    } else if (item.format == 4 && !image.empty() && image.size() <= 0x7FFFFFFF) {
+    } else if (item.format == 4 && Fits(Image_GetGIFSize, image.data(), image.size())) {
         decoded = Image_DecodeGIF(image.data(), std::uint32_t(image.size()), &w, &h, false, false);
     } else if (VectorBitmap_DecodeRaw(item, pixels)) {
         w = item.width, h = item.height;

@@ -439,11 +439,17 @@ TEST_F(VectorCacheTest, OlderRecordsDrawTheirEmbeddedImagesInEveryFormat) {
         int format, size;
         bool tables, alpha;
         int tolerance;
+        int claimed = 0; // a size the record claims instead of the image's: refused, nothing drawn
     };
     const Row rows[] = {
-        {"jpeg_with_shared_tables", 0, 16, true, false, 48}, {"jpeg", 1, 16, false, false, 48},
-        {"jpeg_with_alpha", 2, 16, false, true, 48},         {"png", 3, 16, false, false, 2},
-        {"palette_rows_padded", 5, 14, false, false, 2},     {"direct", 6, 14, false, false, 2},
+        {"jpeg_with_shared_tables", 0, 16, true, false, 48},
+        {"jpeg", 1, 16, false, false, 48},
+        {"jpeg_with_alpha", 2, 16, false, true, 48},
+        {"png", 3, 16, false, false, 2},
+        {"palette_rows_padded", 5, 14, false, false, 2},
+        {"direct", 6, 14, false, false, 2},
+        {"palette_claiming_more_than_its_bytes", 5, 14, false, false, 0, 16000},
+        {"direct_claiming_more_than_its_bytes", 6, 14, false, false, 0, 16000},
     };
     for (const Row& row : rows) {
         const int n = row.size;
@@ -491,8 +497,9 @@ TEST_F(VectorCacheTest, OlderRecordsDrawTheirEmbeddedImagesInEveryFormat) {
         r.Ws({0x80000000u | std::uint32_t(tables.size()), 7});
         bytes(r, tables);
         r.W(2);
-        r.Ws({2, 7, std::uint32_t(row.format), std::uint32_t(n), std::uint32_t(n), std::uint32_t(image.size()),
-              std::uint32_t(alpha.size()), std::uint32_t(palette.size())});
+        const std::uint32_t side = std::uint32_t(row.claimed ? row.claimed : n);
+        r.Ws({2, 7, std::uint32_t(row.format), side, side, std::uint32_t(image.size()), std::uint32_t(alpha.size()),
+              std::uint32_t(palette.size())});
         std::vector<std::uint8_t> together(image);
         together.insert(together.end(), alpha.begin(), alpha.end());
         together.insert(together.end(), palette.begin(), palette.end());
@@ -509,6 +516,11 @@ TEST_F(VectorCacheTest, OlderRecordsDrawTheirEmbeddedImagesInEveryFormat) {
         GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
         sprite_.Draw(0, 40, 40, 1, 1, 0, 0xFFFFFF, 1);
         const Image img = FlushAndReadFrame(std::string("vector_embedded_") + row.name);
+        if (row.claimed) {
+            EXPECT_TRUE(PixelIs(img, 50, 50, Rgba{0, 0, 0, 255})) << row.name;
+            EXPECT_EQ(sprite_.vector->items[0].texture, -2) << row.name << ": none, and not tried again";
+            continue;
+        }
         const int t = row.tolerance;
         EXPECT_TRUE(PixelIs(img, 45, 45, row.alpha ? Rgba{0, 0, 0, 255} : Rgba{255, 0, 0, 255}, t)) << row.name;
         EXPECT_TRUE(PixelIs(img, 55, 45, Rgba{0, 255, 0, 255}, t)) << row.name;
