@@ -64,7 +64,14 @@ void SkeletonSkinData::AddFrom(const SkeletonSkinData& other) {
 }
 
 void SkeletonAttachment::UpdateRegionOffsets() {
-    const float lx = -width / 2 * scaleX, ly = -height / 2 * scaleY, lx2 = -lx, ly2 = -ly;
+    float lx = -width / 2 * scaleX, ly = -height / 2 * scaleY, lx2 = -lx, ly2 = -ly;
+    if (region && region->OriginalWidth() > 0 && region->OriginalHeight() > 0) {
+        // A region packed without its blank border covers only its part of the attachment.
+        const float sx = width / float(region->OriginalWidth()) * scaleX;
+        const float sy = height / float(region->OriginalHeight()) * scaleY;
+        lx += float(region->offsetX) * sx, ly += float(region->offsetY) * sy;
+        lx2 = lx + float(region->width) * sx, ly2 = ly + float(region->height) * sy;
+    }
     const float r = rotation * 3.14159265f / 180, c = std::cos(r), s = std::sin(r);
     const float corners[8] = {lx, ly, lx, ly2, lx2, ly2, lx2, ly};
     for (int i = 0; i < 8; i += 2) {
@@ -99,9 +106,17 @@ void SkeletonAttachment::UpdateUvs() {
     // Corners bottom-left, top-left, top-right, bottom-right of the image.
     const float corners[8] = {0, 1, 0, 0, 1, 0, 1, 1};
     for (int i = 0; i < 8; i += 2) r.PageUv(corners[i], corners[i + 1], uvs[i], uvs[i + 1]);
+    // Mesh uvs are in the original image; a region packed without its blank border holds only
+    // part of it (its top edge origH - offsetY - height down from the image's).
+    const float ow = float(r.OriginalWidth()), oh = float(r.OriginalHeight());
+    const float rw = r.width > 0 ? float(r.width) : 1, rh = r.height > 0 ? float(r.height) : 1;
+    const bool stripped = region && ow > 0 && oh > 0 && (r.offsetX || r.offsetY || ow != rw || oh != rh);
     meshUvs.resize(regionUvs.size());
-    for (std::size_t i = 0; i + 1 < regionUvs.size(); i += 2)
-        r.PageUv(regionUvs[i], regionUvs[i + 1], meshUvs[i], meshUvs[i + 1]);
+    for (std::size_t i = 0; i + 1 < regionUvs.size(); i += 2) {
+        float s = regionUvs[i], t = regionUvs[i + 1];
+        if (stripped) s = (s * ow - float(r.offsetX)) / rw, t = (t * oh - (oh - float(r.offsetY) - rh)) / rh;
+        r.PageUv(s, t, meshUvs[i], meshUvs[i + 1]);
+    }
 }
 
 float SkeletonCurve::Apply(float t) const {
@@ -220,6 +235,14 @@ bool Skeleton_ReadAtlas(const char* text, std::size_t length, SkeletonAtlas& out
             region->x = v[0], region->y = v[1], region->width = v[2], region->height = v[3];
         } else if (key == "xy" || key == "size" || key == "bounds") {
             return fail("atlas region placement is not a list of numbers");
+        } else if (key == "orig" && n == 2) {
+            region->originalWidth = v[0], region->originalHeight = v[1];
+        } else if (key == "offset" && n == 2) {
+            region->offsetX = v[0], region->offsetY = v[1];
+        } else if (key == "offsets" && n == 4) {
+            region->offsetX = v[0], region->offsetY = v[1], region->originalWidth = v[2], region->originalHeight = v[3];
+        } else if (key == "orig" || key == "offset" || key == "offsets") {
+            return fail("atlas region border is not a list of numbers");
         } else if (key == "rotate") {
             if (value == "true")
                 region->degrees = 90;
@@ -602,7 +625,6 @@ bool SkeletonJsonReader::ReadAttachment(SkeletonSkinData& skin, int slot, const 
             !Num(o, "scaleY", 1, a->scaleY, where) || !Num(o, "width", 32, a->width, where) ||
             !Num(o, "height", 32, a->height, where))
             return false;
-        a->UpdateRegionOffsets();
     } else if (type == "mesh") {
         a->kind = kAttachmentMesh;
         std::vector<float> triangles;
@@ -632,6 +654,7 @@ bool SkeletonJsonReader::ReadAttachment(SkeletonSkinData& skin, int slot, const 
     }
     if (a->kind == kAttachmentRegion || a->kind == kAttachmentMesh) {
         a->region = atlas ? atlas->FindRegion(a->path) : nullptr;
+        if (a->kind == kAttachmentRegion) a->UpdateRegionOffsets();
         a->UpdateUvs();
     }
     if (skin.Find(slot, a->name)) return Fail(where + " is named twice in one slot");

@@ -37,7 +37,13 @@ struct SkeletonAtlasRegion {
     int page = 0;
     SkeletonAtlasPage* pageRef = nullptr;    // set once the atlas's pages are all read
     int x = 0, y = 0, width = 0, height = 0; // width and height before any turn
-    int degrees = 0;                         // 0, 90, 180 or 270: how far the image is turned anticlockwise on its page
+    // 0, 90, 180 or 270: how far the image is turned anticlockwise on its page.
+    int degrees = 0;
+    // A region packed without its blank border: where it lies in the original image (from the
+    // image's bottom-left) and that image's size (-1: the region's own).
+    int offsetX = 0, offsetY = 0, originalWidth = -1, originalHeight = -1;
+    int OriginalWidth() const { return originalWidth < 0 ? width : originalWidth; }
+    int OriginalHeight() const { return originalHeight < 0 ? height : originalHeight; }
     float u = 0, v = 0, u2 = 0, v2 = 0;
     // The page uv of a point of the image (s right, t down, both 0..1), whatever its turn.
     void PageUv(float s, float t, float& pu, float& pv) const;

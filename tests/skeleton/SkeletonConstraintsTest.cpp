@@ -371,6 +371,47 @@ TEST(SkeletonAtlasTurn, TurnedRegionsMapTheirImageOntoTheSwappedRectangle) {
     EXPECT_NE(error.find("turn"), std::string::npos) << error;
 }
 
+TEST(SkeletonAtlasBorder, RegionsPackedWithoutTheirBorderCoverOnlyTheirPart) {
+    // A 4 x 4 region of an 8 x 8 image, 2 from its left and 1 from its bottom, on a 16 x 16 page;
+    // the attachment is 8 x 8 about its bone. A mesh's uv (0.5, 0.5) of the image lies at
+    // (0.5, 0.25) of the region.
+    const std::string json = "{\"bones\": [{\"name\": \"root\"}], \"slots\": [{\"name\": \"s\", \"bone\": \"root\"}], "
+                             "\"skins\": {\"default\": {\"s\": {\"r\": {\"path\": \"img\", \"width\": 8, \"height\": "
+                             "8}, \"m\": {\"type\": \"mesh\", \"path\": \"img\", \"uvs\": [0.5, 0.5], \"triangles\": "
+                             "[], \"vertices\": [0, 0]}}}}}";
+    struct Row {
+        const char* name;
+        const char* lines;
+        float meshU, meshV;
+    };
+    const Row rows[] = {
+        {"orig_and_offset", "  orig: 8, 8\n  offset: 2, 1\n", 0.125f, 0.0625f},
+        {"offsets", "  offsets: 2, 1, 8, 8\n", 0.125f, 0.0625f},
+        {"turned", "  offsets: 2, 1, 8, 8\n  rotate: 90\n", 0.0625f, 0.125f},
+    };
+    for (const Row& r : rows) {
+        const std::string text = std::string("page.png\nsize: 16,16\nimg\n  xy: 0, 0\n  size: 4, 4\n") + r.lines;
+        SkeletonAtlas atlas;
+        std::string error;
+        ASSERT_TRUE(Skeleton_ReadAtlas(text.data(), text.size(), atlas, error)) << error;
+        auto data = Read(json, &atlas);
+        ASSERT_TRUE(data);
+        const SkeletonAttachment* region = data->DefaultSkin()->Find(0, "r");
+        const SkeletonAttachment* mesh = data->DefaultSkin()->Find(0, "m");
+        ASSERT_TRUE(region && mesh);
+        // Corners bottom-left, top-left, top-right, bottom-right: x -2..2, y -3..1.
+        const float corners[8] = {-2, -3, -2, 1, 2, 1, 2, -3};
+        for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(region->offset[i], corners[i]) << r.name << " " << i;
+        EXPECT_FLOAT_EQ(mesh->meshUvs[0], r.meshU) << r.name;
+        EXPECT_FLOAT_EQ(mesh->meshUvs[1], r.meshV) << r.name;
+    }
+    SkeletonAtlas atlas;
+    std::string error;
+    const char* bad = "page.png\nsize: 16,16\nimg\n  offsets: 2, 1\n";
+    EXPECT_FALSE(Skeleton_ReadAtlas(bad, std::strlen(bad), atlas, error));
+    EXPECT_NE(error.find("border"), std::string::npos) << error;
+}
+
 TEST(SkeletonConstraintRefusals, NameTheFault) {
     const std::string bones = "{\"bones\": [{\"name\": \"root\"}, {\"name\": \"a\", \"parent\": \"root\"}, "
                               "{\"name\": \"b\", \"parent\": \"a\"}, {\"name\": \"c\", \"parent\": \"root\"}]";
