@@ -143,6 +143,16 @@ void F_DrawGetSwfAaLevel(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawEnableSvgAa(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawSetSvgAaLevel(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawGetSvgAaLevel(RValue&, CInstance*, CInstance*, int, RValue*);
+// The vector cache (Function_GraphicsVector.cpp)
+void F_VectorSpriteCacheLimit(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_VectorSpriteCachePruneFraction(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_VectorSpriteCachePruneAge(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_VectorSpriteCacheGetLimit(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_VectorSpriteCacheGetPruneFraction(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_VectorSpriteCacheGetPruneAge(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_VectorSpriteCacheGetUsed(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_VectorSpriteCacheGetMaxUsed(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_VectorSpriteCacheGetOldestEntryAge(RValue&, CInstance*, CInstance*, int, RValue*);
 
 // The window and its mouse (Graphics_Window); device_mouse_x and _y are the input registrar's.
 void F_DeviceMouseX(RValue&, CInstance*, CInstance*, int, RValue*);

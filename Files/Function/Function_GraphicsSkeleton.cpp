@@ -449,7 +449,7 @@ QF_BUILTIN(F_SkeletonBoneStateGet) {
     map->AddByName("worldAngleY", bone->WorldRotationY() - self->image_angle, nullptr);
     map->AddByName("worldScaleX", bone->WorldScaleX(), nullptr);
     map->AddByName("worldScaleY", bone->WorldScaleY(), nullptr);
-    map->AddByName("appliedAngle", bone->rotation, nullptr);
+    map->AddByName("appliedAngle", bone->AppliedRotation(), nullptr);
     if (bone->parent >= 0) map->AddByName("parent", 0, t.s->data->bones[bone->parent].name.c_str());
 }
 

@@ -171,6 +171,61 @@ void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool
             }
             continue;
         }
+        if (t.kind == kTimelineIk || t.kind == kTimelineTransform) {
+            // Mixes ease from key to key; the IK's bend, compress and stretch are held from the
+            // key before, taken from whichever side weighs at least one half.
+            if (time < t.times[0]) continue;
+            float v[6];
+            t.ValuesAt(time, v);
+            const bool ik = t.kind == kTimelineIk;
+            float* live[6];
+            float setup[6];
+            int n = 0;
+            if (ik) {
+                SkeletonIkState& state = pose.iks[std::size_t(t.target)];
+                const SkeletonIkData& d = pose.data->iks[std::size_t(t.target)];
+                live[0] = &state.mix, live[1] = &state.softness, setup[0] = d.mix, setup[1] = d.softness, n = 2;
+                if (own >= 0.5f) {
+                    const float* held = &t.values[std::size_t(t.KeyAt(time)) * 5];
+                    state.bendDirection = held[2] < 0 ? -1 : 1, state.compress = held[3] != 0,
+                    state.stretch = held[4] != 0;
+                }
+            } else {
+                SkeletonTransformState& state = pose.transforms[std::size_t(t.target)];
+                SkeletonTransformState data;
+                data.SetToSetup(pose.data->transforms[std::size_t(t.target)]);
+                for (int i = 0; i < 6; ++i) live[i] = &state.mix[i], setup[i] = data.mix[i];
+                n = 6;
+            }
+            for (int i = 0; i < n; ++i) {
+                // The lowest track starts from the setup values, higher ones from what is below.
+                const float base = firstTrack_ ? setup[i] : *live[i];
+                *live[i] = (assign_ || !firstTrack_ ? base : *live[i]) + (v[i] - base) * own;
+            }
+            continue;
+        }
+        if (t.kind == kTimelineDeform) {
+            // Offsets of the slot's mesh or polygon, only while the slot shows it; before the first
+            // key the setup vertices hold.
+            SkeletonSlot& slot = pose.slots[t.target];
+            if (slot.attachment != t.attachment || time < t.times[0]) continue;
+            const std::size_t n = std::size_t(t.stride);
+            if (slot.deformOf != t.attachment || slot.deform.size() != n) {
+                slot.deform.assign(n, 0.0f);
+                slot.deformOf = t.attachment;
+            }
+            deformKey_.resize(n);
+            t.ValuesAt(time, deformKey_.data());
+            float* d = slot.deform.data();
+            const float* k = deformKey_.data();
+            // The lowest track adds each entry's weighted share to the setup's zero offsets;
+            // higher ones blend from what is below.
+            if (firstTrack_)
+                for (std::size_t i = 0; i < n; ++i) d[i] += k[i] * own;
+            else
+                for (std::size_t i = 0; i < n; ++i) d[i] += (k[i] - d[i]) * own;
+            continue;
+        }
         float v[4];
         t.ValuesAt(time, v);
         if (t.kind == kTimelineColour) {
@@ -214,6 +269,9 @@ void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool
 
 void SkeletonAnimState::Apply(SkeletonPose& pose) {
     firstTrack_ = true;
+    // Deforms are made afresh by every apply: a mesh no timeline moves shows its setup vertices.
+    if (pose.data->hasDeform)
+        for (SkeletonSlot& s : pose.slots) s.deformOf = nullptr;
     for (SkeletonTrackEntry* entry : tracks) {
         if (!entry) continue;
         // An entry alone on the lowest track sets what it keys outright (its start is the setup
@@ -227,6 +285,10 @@ void SkeletonAnimState::Apply(SkeletonPose& pose) {
                         pose.slots[t.target].colour = pose.slots[t.target].data->colour;
                         continue;
                     }
+                    if (t.kind == kTimelineIk)
+                        pose.iks[std::size_t(t.target)].SetToSetup(pose.data->iks[std::size_t(t.target)]);
+                    if (t.kind == kTimelineTransform)
+                        pose.transforms[std::size_t(t.target)].SetToSetup(pose.data->transforms[std::size_t(t.target)]);
                     if (t.kind > kTimelineShear) continue;
                     SkeletonBone& bone = pose.bones[t.target];
                     const SkeletonBoneData& s = *bone.data;

@@ -64,7 +64,14 @@ void SkeletonSkinData::AddFrom(const SkeletonSkinData& other) {
 }
 
 void SkeletonAttachment::UpdateRegionOffsets() {
-    const float lx = -width / 2 * scaleX, ly = -height / 2 * scaleY, lx2 = -lx, ly2 = -ly;
+    float lx = -width / 2 * scaleX, ly = -height / 2 * scaleY, lx2 = -lx, ly2 = -ly;
+    if (region && region->OriginalWidth() > 0 && region->OriginalHeight() > 0) {
+        // A region packed without its blank border covers only its part of the attachment.
+        const float sx = width / float(region->OriginalWidth()) * scaleX;
+        const float sy = height / float(region->OriginalHeight()) * scaleY;
+        lx += float(region->offsetX) * sx, ly += float(region->offsetY) * sy;
+        lx2 = lx + float(region->width) * sx, ly2 = ly + float(region->height) * sy;
+    }
     const float r = rotation * 3.14159265f / 180, c = std::cos(r), s = std::sin(r);
     const float corners[8] = {lx, ly, lx, ly2, lx2, ly2, lx2, ly};
     for (int i = 0; i < 8; i += 2) {
@@ -73,15 +80,42 @@ void SkeletonAttachment::UpdateRegionOffsets() {
     }
 }
 
+void SkeletonAtlasRegion::PageUv(float s, float t, float& pu, float& pv) const {
+    // Turned anticlockwise on the page: the image's top edge runs up its packed left side.
+    float x = s, y = t;
+    switch (degrees) {
+        case 90:
+            x = t, y = 1 - s;
+            break;
+        case 180:
+            x = 1 - s, y = 1 - t;
+            break;
+        case 270:
+            x = 1 - t, y = s;
+            break;
+        default:
+            break;
+    }
+    pu = u + x * (u2 - u), pv = v + y * (v2 - v);
+}
+
 void SkeletonAttachment::UpdateUvs() {
-    float u = 0, v = 0, u2 = 1, v2 = 1;
-    if (region) u = region->u, v = region->v, u2 = region->u2, v2 = region->v2;
-    const float corners[8] = {u, v2, u, v, u2, v, u2, v2};
-    std::memcpy(uvs, corners, sizeof uvs);
+    SkeletonAtlasRegion whole;
+    whole.u = 0, whole.v = 0, whole.u2 = 1, whole.v2 = 1;
+    const SkeletonAtlasRegion& r = region ? *region : whole;
+    // Corners bottom-left, top-left, top-right, bottom-right of the image.
+    const float corners[8] = {0, 1, 0, 0, 1, 0, 1, 1};
+    for (int i = 0; i < 8; i += 2) r.PageUv(corners[i], corners[i + 1], uvs[i], uvs[i + 1]);
+    // Mesh uvs are in the original image; a region packed without its blank border holds only
+    // part of it (its top edge origH - offsetY - height down from the image's).
+    const float ow = float(r.OriginalWidth()), oh = float(r.OriginalHeight());
+    const float rw = r.width > 0 ? float(r.width) : 1, rh = r.height > 0 ? float(r.height) : 1;
+    const bool stripped = region && ow > 0 && oh > 0 && (r.offsetX || r.offsetY || ow != rw || oh != rh);
     meshUvs.resize(regionUvs.size());
     for (std::size_t i = 0; i + 1 < regionUvs.size(); i += 2) {
-        meshUvs[i] = u + regionUvs[i] * (u2 - u);
-        meshUvs[i + 1] = v + regionUvs[i + 1] * (v2 - v);
+        float s = regionUvs[i], t = regionUvs[i + 1];
+        if (stripped) s = (s * ow - float(r.offsetX)) / rw, t = (t * oh - (oh - float(r.offsetY) - rh)) / rh;
+        r.PageUv(s, t, meshUvs[i], meshUvs[i + 1]);
     }
 }
 
@@ -201,6 +235,23 @@ bool Skeleton_ReadAtlas(const char* text, std::size_t length, SkeletonAtlas& out
             region->x = v[0], region->y = v[1], region->width = v[2], region->height = v[3];
         } else if (key == "xy" || key == "size" || key == "bounds") {
             return fail("atlas region placement is not a list of numbers");
+        } else if (key == "orig" && n == 2) {
+            region->originalWidth = v[0], region->originalHeight = v[1];
+        } else if (key == "offset" && n == 2) {
+            region->offsetX = v[0], region->offsetY = v[1];
+        } else if (key == "offsets" && n == 4) {
+            region->offsetX = v[0], region->offsetY = v[1], region->originalWidth = v[2], region->originalHeight = v[3];
+        } else if (key == "orig" || key == "offset" || key == "offsets") {
+            return fail("atlas region border is not a list of numbers");
+        } else if (key == "rotate") {
+            if (value == "true")
+                region->degrees = 90;
+            else if (value == "false")
+                region->degrees = 0;
+            else if (n == 1 && (v[0] == 0 || v[0] == 90 || v[0] == 180 || v[0] == 270))
+                region->degrees = v[0];
+            else
+                return fail("atlas region turn is not true, false, 0, 90, 180 or 270");
         }
         if (region->width < 0 || region->height < 0) return fail("atlas region of negative size");
     }
@@ -209,7 +260,10 @@ bool Skeleton_ReadAtlas(const char* text, std::size_t length, SkeletonAtlas& out
         SkeletonAtlasPage& p = out.pages[r.page];
         r.pageRef = &p;
         r.u = float(r.x) / p.width, r.v = float(r.y) / p.height;
-        r.u2 = float(r.x + r.width) / p.width, r.v2 = float(r.y + r.height) / p.height;
+        // A region turned a quarter lies on its page with its width and height swapped.
+        const bool quarter = r.degrees == 90 || r.degrees == 270;
+        const int packedWidth = quarter ? r.height : r.width, packedHeight = quarter ? r.width : r.height;
+        r.u2 = float(r.x + packedWidth) / p.width, r.v2 = float(r.y + packedHeight) / p.height;
     }
     return true;
 }
@@ -259,6 +313,17 @@ struct SkeletonJsonReader {
         }
         if (!json_object_is_type(v, json_type_string)) return Fail(where + ": \"" + key + "\" is not a text");
         out.assign(json_object_get_string(v), std::size_t(json_object_get_string_len(v)));
+        return true;
+    }
+
+    bool Bool(json_object* o, const char* key, bool def, bool& out, const std::string& where) {
+        json_object* v = Get(o, key);
+        if (!v || json_object_is_type(v, json_type_null)) {
+            out = def;
+            return true;
+        }
+        if (!json_object_is_type(v, json_type_boolean)) return Fail(where + ": \"" + key + "\" is not true or false");
+        out = json_object_get_boolean(v);
         return true;
     }
 
@@ -325,6 +390,10 @@ struct SkeletonJsonReader {
 
     bool ReadBones(json_object* root);
     bool ReadSlots(json_object* root);
+    bool ReadConstraints(json_object* root);
+    bool ConstrainedBones(json_object* c, const std::string& where, std::vector<int>& bones, int& target);
+    bool ReadDeform(SkeletonAnimationData& anim, const std::string& skin, const std::string& slot,
+                    const std::string& attachment, json_object* keys, const std::string& where);
     bool ReadSkins(json_object* root);
     bool ReadSkin(const std::string& name, json_object* slots);
     bool ReadAttachment(SkeletonSkinData& skin, int slot, const std::string& key, json_object* o);
@@ -363,6 +432,16 @@ bool SkeletonJsonReader::ReadBones(json_object* root) {
             !Num(b, "scaleX", 1, bone.scaleX, where) || !Num(b, "scaleY", 1, bone.scaleY, where) ||
             !Num(b, "shearX", 0, bone.shearX, where) || !Num(b, "shearY", 0, bone.shearY, where))
             return false;
+        // "transform" in older data, "inherit" in newer.
+        std::string inherit;
+        if (!Str(b, "transform", "normal", inherit, where) || !Str(b, "inherit", inherit, inherit, where)) return false;
+        static const char* const kInherits[] = {"normal", "onlyTranslation", "noRotationOrReflection", "noScale",
+                                                "noScaleOrReflection"};
+        bone.inherit = -1;
+        for (int i = 0; i < 5; ++i)
+            if (inherit == kInherits[i]) bone.inherit = i;
+        if (bone.inherit < 0) return Fail("bone \"" + bone.name + "\": unknown inherit mode \"" + inherit + "\"");
+        data->plainBones &= bone.inherit == kInheritNormal;
         data->bones.push_back(bone);
         return true;
     });
@@ -390,6 +469,85 @@ bool SkeletonJsonReader::ReadSlots(json_object* root) {
         data->slots.push_back(slot);
         return true;
     });
+}
+
+// The bones a constraint moves and its target: named bones, none twice, the target none of them.
+bool SkeletonJsonReader::ConstrainedBones(json_object* c, const std::string& where, std::vector<int>& bones,
+                                          int& target) {
+    json_object* names = Get(c, "bones");
+    if (!names || !json_object_is_type(names, json_type_array) || json_object_array_length(names) == 0)
+        return Fail(where + " has no list of bones");
+    for (std::size_t i = 0; i < json_object_array_length(names); ++i) {
+        json_object* n = json_object_array_get_idx(names, i);
+        const int b = json_object_is_type(n, json_type_string) ? data->FindBone(json_object_get_string(n)) : -1;
+        if (b < 0) return Fail(where + " names a bone that does not exist");
+        if (std::find(bones.begin(), bones.end(), b) != bones.end()) return Fail(where + " names a bone twice");
+        bones.push_back(b);
+    }
+    std::string t;
+    if (!Str(c, "target", "", t, where)) return false;
+    target = data->FindBone(t);
+    if (target < 0) return Fail(where + ": target \"" + t + "\" not found");
+    if (std::find(bones.begin(), bones.end(), target) != bones.end())
+        return Fail(where + ": the target is one of its own bones");
+    return true;
+}
+
+bool SkeletonJsonReader::ReadConstraints(json_object* root) {
+    struct Ordered {
+        int order, kind, index;
+    };
+    std::vector<Ordered> order;
+    bool ok = EachElement(Get(root, "ik"), "\"ik\"", [&](json_object* c) {
+        SkeletonIkData ik;
+        const std::string where = "ik constraint " + std::to_string(data->iks.size());
+        float ord = 0;
+        bool bendPositive = true;
+        if (!Str(c, "name", "", ik.name, where) || !Num(c, "order", 0, ord, where) ||
+            !ConstrainedBones(c, where, ik.bones, ik.target) || !Num(c, "mix", 1, ik.mix, where) ||
+            !Num(c, "softness", 0, ik.softness, where) || !Bool(c, "bendPositive", true, bendPositive, where) ||
+            !Bool(c, "compress", false, ik.compress, where) || !Bool(c, "stretch", false, ik.stretch, where) ||
+            !Bool(c, "uniform", false, ik.uniform, where))
+            return false;
+        if (ik.bones.size() > 2) return Fail(where + " moves more than two bones");
+        if (ik.bones.size() == 2 && data->bones[ik.bones[1]].parent != ik.bones[0])
+            return Fail(where + ": its second bone is not the child of its first");
+        ik.order = int(std::clamp(ord, -1e6f, 1e6f)), ik.bendDirection = bendPositive ? 1 : -1;
+        order.push_back({ik.order, kConstraintIk, int(data->iks.size())});
+        data->iks.push_back(std::move(ik));
+        return true;
+    });
+    ok =
+        ok && EachElement(Get(root, "transform"), "\"transform\"", [&](json_object* c) {
+            SkeletonTransformData t;
+            const std::string where = "transform constraint " + std::to_string(data->transforms.size());
+            float ord = 0, translate = 1, scale = 1;
+            // Mixes by their older names (rotate, translate, scale, shear) or their newer (per axis).
+            if (!Str(c, "name", "", t.name, where) || !Num(c, "order", 0, ord, where) ||
+                !ConstrainedBones(c, where, t.bones, t.target) || !Num(c, "rotation", 0, t.offsetRotation, where) ||
+                !Num(c, "x", 0, t.offsetX, where) || !Num(c, "y", 0, t.offsetY, where) ||
+                !Num(c, "scaleX", 0, t.offsetScaleX, where) || !Num(c, "scaleY", 0, t.offsetScaleY, where) ||
+                !Num(c, "shearY", 0, t.offsetShearY, where) || !Num(c, "rotateMix", 1, t.mixRotate, where) ||
+                !Num(c, "mixRotate", t.mixRotate, t.mixRotate, where) || !Num(c, "translateMix", 1, translate, where) ||
+                !Num(c, "mixX", translate, t.mixX, where) || !Num(c, "mixY", t.mixX, t.mixY, where) ||
+                !Num(c, "scaleMix", 1, scale, where) || !Num(c, "mixScaleX", scale, t.mixScaleX, where) ||
+                !Num(c, "mixScaleY", t.mixScaleX, t.mixScaleY, where) || !Num(c, "shearMix", 1, t.mixShearY, where) ||
+                !Num(c, "mixShearY", t.mixShearY, t.mixShearY, where) || !Bool(c, "local", false, t.local, where) ||
+                !Bool(c, "relative", false, t.relative, where))
+                return false;
+            t.order = int(std::clamp(ord, -1e6f, 1e6f));
+            order.push_back({t.order, kConstraintTransform, int(data->transforms.size())});
+            data->transforms.push_back(std::move(t));
+            return true;
+        });
+    if (!ok) return false;
+    // By order; for equal orders IK first, then transform constraints, each in their own order.
+    std::stable_sort(order.begin(), order.end(), [](const Ordered& a, const Ordered& b) {
+        return a.order != b.order ? a.order < b.order : a.kind < b.kind;
+    });
+    for (const Ordered& o : order) data->constraintOrder.emplace_back(o.kind, o.index);
+    data->plainBones &= order.empty();
+    return true;
 }
 
 bool SkeletonJsonReader::ReadSkins(json_object* root) {
@@ -467,7 +625,6 @@ bool SkeletonJsonReader::ReadAttachment(SkeletonSkinData& skin, int slot, const 
             !Num(o, "scaleY", 1, a->scaleY, where) || !Num(o, "width", 32, a->width, where) ||
             !Num(o, "height", 32, a->height, where))
             return false;
-        a->UpdateRegionOffsets();
     } else if (type == "mesh") {
         a->kind = kAttachmentMesh;
         std::vector<float> triangles;
@@ -497,6 +654,7 @@ bool SkeletonJsonReader::ReadAttachment(SkeletonSkinData& skin, int slot, const 
     }
     if (a->kind == kAttachmentRegion || a->kind == kAttachmentMesh) {
         a->region = atlas ? atlas->FindRegion(a->path) : nullptr;
+        if (a->kind == kAttachmentRegion) a->UpdateRegionOffsets();
         a->UpdateUvs();
     }
     if (skin.Find(slot, a->name)) return Fail(where + " is named twice in one slot");
@@ -569,6 +727,39 @@ bool SkeletonJsonReader::ReadKeys(SkeletonTimeline& t, json_object* keys, const 
     });
 }
 
+// Keys of offsets added to an attachment's vertices (for a weighted one, to each bone's share of a
+// vertex), each key giving a run of them from its "offset"; what a key leaves out stays 0.
+bool SkeletonJsonReader::ReadDeform(SkeletonAnimationData& anim, const std::string& skin, const std::string& slot,
+                                    const std::string& attachment, json_object* keys, const std::string& where) {
+    const std::string tw = where + " deform \"" + attachment + "\"";
+    const int k = data->FindSkin(skin), s = data->FindSlot(slot);
+    if (k < 0) return Fail(tw + ": skin \"" + skin + "\" not found");
+    if (s < 0) return Fail(tw + ": slot \"" + slot + "\" not found");
+    const SkeletonAttachment* a = data->skins[std::size_t(k)].Find(s, attachment);
+    if (!a) return Fail(tw + ": the skin holds no such attachment for the slot");
+    if (a->kind == kAttachmentRegion) return Fail(tw + ": a region has no vertices to move");
+    const std::size_t length = a->weighted ? a->vertices.size() / 3 * 2 : std::size_t(a->vertexCount) * 2;
+    SkeletonTimeline t;
+    t.kind = kTimelineDeform, t.target = s, t.attachment = a, t.stride = int(length);
+    if (!ReadKeys(t, keys, nullptr, nullptr, tw)) return false;
+    if (length == 0 || t.times.empty()) return true;
+    if (t.times.size() > (std::size_t(1) << 24) / length) return Fail(tw + ": too many keys of too many vertices");
+    t.values.assign(length * t.times.size(), 0);
+    std::vector<float> moved;
+    for (std::size_t i = 0; i < t.times.size(); ++i) {
+        json_object* key = json_object_array_get_idx(keys, i);
+        float offset = 0;
+        if (!Num(key, "offset", 0, offset, tw) || !Floats(key, "vertices", moved, tw)) return false;
+        if (offset < 0 || offset != std::floor(offset) || double(offset) + double(moved.size()) > double(length))
+            return Fail(tw + ": a key's vertices run past the attachment's");
+        std::copy(moved.begin(), moved.end(), t.values.begin() + std::ptrdiff_t(i * length + std::size_t(offset)));
+    }
+    anim.duration = std::max(anim.duration, t.times.back());
+    anim.timelines.push_back(std::move(t));
+    data->hasDeform = true;
+    return true;
+}
+
 bool SkeletonJsonReader::ReadAnimation(const std::string& name, json_object* o) {
     if (data->FindAnimation(name) >= 0) return Fail("animation \"" + name + "\" is named twice");
     SkeletonAnimationData anim;
@@ -636,6 +827,59 @@ bool SkeletonJsonReader::ReadAnimation(const std::string& name, json_object* o) 
                  return true;
              });
          });
+    // Constraint mixes by constraint name.
+    auto constraintKeys = [&](const char* form, int kind) {
+        return EachMember(Get(o, form), where + " " + form, [&](const std::string& name, json_object* keys) {
+            SkeletonTimeline t;
+            t.kind = kind;
+            t.target = -1;
+            const std::size_t count = kind == kTimelineIk ? data->iks.size() : data->transforms.size();
+            for (std::size_t i = 0; i < count; ++i)
+                if ((kind == kTimelineIk ? data->iks[i].name : data->transforms[i].name) == name) t.target = int(i);
+            const std::string tw = where + " " + form + " \"" + name + "\"";
+            if (t.target < 0) return Fail(tw + ": no such constraint");
+            t.stride = kind == kTimelineIk ? 5 : 6;
+            if (!ReadKeys(t, keys, nullptr, nullptr, tw)) return false;
+            for (std::size_t i = 0; i < t.times.size(); ++i) {
+                json_object* k = json_object_array_get_idx(keys, i);
+                if (kind == kTimelineIk) {
+                    float mix = 1, softness = 0;
+                    bool bend = true, compress = false, stretch = false;
+                    if (!Num(k, "mix", 1, mix, tw) || !Num(k, "softness", 0, softness, tw) ||
+                        !Bool(k, "bendPositive", true, bend, tw) || !Bool(k, "compress", false, compress, tw) ||
+                        !Bool(k, "stretch", false, stretch, tw))
+                        return false;
+                    t.values.insert(t.values.end(), {mix, softness, bend ? 1.0f : -1.0f, compress ? 1.0f : 0.0f,
+                                                     stretch ? 1.0f : 0.0f});
+                } else {
+                    float m[6], translate = 1, scale = 1;
+                    if (!Num(k, "rotateMix", 1, m[0], tw) || !Num(k, "mixRotate", m[0], m[0], tw) ||
+                        !Num(k, "translateMix", 1, translate, tw) || !Num(k, "mixX", translate, m[1], tw) ||
+                        !Num(k, "mixY", m[1], m[2], tw) || !Num(k, "scaleMix", 1, scale, tw) ||
+                        !Num(k, "mixScaleX", scale, m[3], tw) || !Num(k, "mixScaleY", m[3], m[4], tw) ||
+                        !Num(k, "shearMix", 1, m[5], tw) || !Num(k, "mixShearY", m[5], m[5], tw))
+                        return false;
+                    t.values.insert(t.values.end(), m, m + 6);
+                }
+            }
+            add(t);
+            return true;
+        });
+    };
+    ok = ok && constraintKeys("ik", kTimelineIk) && constraintKeys("transform", kTimelineTransform);
+    // Deforms: "deform" > skin > slot > attachment > keys, or, in newer data, "attachments" > skin >
+    // slot > attachment > "deform" > keys.
+    for (const char* form : {"deform", "attachments"}) {
+        const bool older = std::strcmp(form, "deform") == 0;
+        ok = ok && EachMember(Get(o, form), where + " " + form, [&](const std::string& skin, json_object* slots) {
+                 return EachMember(slots, where + " " + form, [&](const std::string& slot, json_object* atts) {
+                     return EachMember(atts, where + " " + form, [&](const std::string& att, json_object* v) {
+                         json_object* keys = older ? v : Get(v, "deform");
+                         return !keys || ReadDeform(anim, skin, slot, att, keys, where);
+                     });
+                 });
+             });
+    }
     if (ok && Get(o, "events")) {
         SkeletonTimeline t;
         t.kind = kTimelineEvent, t.stride = 0;
@@ -733,7 +977,8 @@ SkeletonData* Skeleton_ReadJson(const char* text, std::size_t length, const Skel
     json_object* info = SkeletonJsonReader::Get(root, "skeleton");
     ok = ok && r.Num(info, "width", 0, data->width, "\"skeleton\"") &&
          r.Num(info, "height", 0, data->height, "\"skeleton\"");
-    ok = ok && r.ReadBones(root) && r.ReadSlots(root) && r.ReadSkins(root) && r.ReadEvents(root);
+    ok = ok && r.ReadBones(root) && r.ReadConstraints(root) && r.ReadSlots(root) && r.ReadSkins(root) &&
+         r.ReadEvents(root);
     ok = ok && r.EachMember(SkeletonJsonReader::Get(root, "animations"), "\"animations\"",
                             [&](const std::string& name, json_object* a) { return r.ReadAnimation(name, a); });
     json_object_put(root);

@@ -11,11 +11,15 @@
 //   multiplies it. Keys carry "time" (seconds) and "curve" ("stepped", or a bezier as the four
 //   numbers of an array or as "curve", "c2", "c3", "c4"); a key without a curve is linear.
 // - Every number is finite: the reader refuses NaN and infinities.
+// - Constraints (IK of one or two bones, transform constraints) name their bones and a target
+//   that is none of them; a two-bone chain is a parent and its child. Path constraints and path
+//   attachments are read past: their bones keep the pose the animations give them.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // ---- Atlas: pages of one texture each and the regions cut from them.
@@ -31,9 +35,18 @@ struct SkeletonAtlasPage {
 struct SkeletonAtlasRegion {
     std::string name;
     int page = 0;
-    SkeletonAtlasPage* pageRef = nullptr; // set once the atlas's pages are all read
-    int x = 0, y = 0, width = 0, height = 0;
+    SkeletonAtlasPage* pageRef = nullptr;    // set once the atlas's pages are all read
+    int x = 0, y = 0, width = 0, height = 0; // width and height before any turn
+    // 0, 90, 180 or 270: how far the image is turned anticlockwise on its page.
+    int degrees = 0;
+    // A region packed without its blank border: where it lies in the original image (from the
+    // image's bottom-left) and that image's size (-1: the region's own).
+    int offsetX = 0, offsetY = 0, originalWidth = -1, originalHeight = -1;
+    int OriginalWidth() const { return originalWidth < 0 ? width : originalWidth; }
+    int OriginalHeight() const { return originalHeight < 0 ? height : originalHeight; }
     float u = 0, v = 0, u2 = 0, v2 = 0;
+    // The page uv of a point of the image (s right, t down, both 0..1), whatever its turn.
+    void PageUv(float s, float t, float& pu, float& pv) const;
 };
 
 // Regions point at their pages: an atlas is filled once and never copied.
@@ -62,9 +75,14 @@ struct SkeletonColour {
     float r = 1, g = 1, b = 1, a = 1;
 };
 
+// How a bone takes its parent's transform: all of it, only its position, or all but its rotation
+// (and reflection) or its scale (and, for the last, reflection).
+constexpr int kInheritNormal = 0, kInheritOnlyTranslation = 1, kInheritNoRotationOrReflection = 2, kInheritNoScale = 3,
+              kInheritNoScaleOrReflection = 4;
+
 struct SkeletonBoneData {
     std::string name;
-    int index = 0, parent = -1;
+    int index = 0, parent = -1, inherit = kInheritNormal;
     float length = 0, x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
 };
 
@@ -143,7 +161,10 @@ struct SkeletonCurve {
 };
 
 constexpr int kTimelineRotate = 0, kTimelineTranslate = 1, kTimelineScale = 2, kTimelineShear = 3,
-              kTimelineAttachment = 4, kTimelineColour = 5, kTimelineDrawOrder = 6,
+              kTimelineAttachment = 4, kTimelineColour = 5, kTimelineDrawOrder = 6, kTimelineDeform = 7,
+              // Constraint mixes: IK (mix, softness, then bend, compress and stretch held from each
+              // key) and transform constraints (their six mixes).
+    kTimelineIk = 8, kTimelineTransform = 9,
               // The event timeline's kind, as scripts' event queries look for it.
     kTimelineEvent = 23;
 
@@ -151,14 +172,15 @@ constexpr int kTimelineRotate = 0, kTimelineTranslate = 1, kTimelineScale = 2, k
 // or of an attachment name, a draw order or an event.
 struct SkeletonTimeline {
     int kind = kTimelineRotate;
-    int target = 0; // bone or slot index
+    int target = 0; // bone, slot or constraint index
     int stride = 1;
     std::vector<float> times;
     std::vector<float> values; // times.size() * stride
     std::vector<SkeletonCurve> curves;
-    std::vector<std::string> names;           // attachment: per key, empty for none
-    std::vector<std::vector<int>> drawOrders; // draw order: per key, slot indices, empty for setup
-    std::vector<SkeletonEvent> events;        // event: one per key
+    std::vector<std::string> names;                 // attachment: per key, empty for none
+    std::vector<std::vector<int>> drawOrders;       // draw order: per key, slot indices, empty for setup
+    std::vector<SkeletonEvent> events;              // event: one per key
+    const SkeletonAttachment* attachment = nullptr; // deform: the mesh or polygon it moves
     // The index of the last key at or before time (-1 before the first).
     int KeyAt(float time) const {
         // upper_bound: the first key after time; the one before it is at or before time.
@@ -209,6 +231,34 @@ struct SkeletonTimeline {
     }
 };
 
+// An IK constraint: turns one bone, or a parent and its child, so that the chain's end reaches
+// the target bone's position (mix 0..1 of the way), bending the two-bone chain one way or the
+// other; softness eases the reach near full stretch, compress and stretch scale a single bone.
+struct SkeletonIkData {
+    std::string name;
+    int order = 0;
+    std::vector<int> bones;
+    int target = 0;
+    float mix = 1, softness = 0;
+    int bendDirection = 1;
+    bool compress = false, stretch = false, uniform = false;
+};
+
+// A transform constraint: moves its bones' rotation, position, scale and shear towards the
+// target bone's (plus offsets), each by its mix, in world space or in the bones' local space,
+// absolutely or added to their own.
+struct SkeletonTransformData {
+    std::string name;
+    int order = 0;
+    std::vector<int> bones;
+    int target = 0;
+    float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0, offsetShearY = 0;
+    float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
+    bool local = false, relative = false;
+};
+
+constexpr int kConstraintIk = 0, kConstraintTransform = 1;
+
 struct SkeletonAnimationData {
     std::string name;
     float duration = 0;
@@ -223,6 +273,12 @@ struct SkeletonData {
     std::vector<SkeletonEventData> events;
     std::vector<SkeletonAnimationData> animations;
     std::vector<SkeletonAttachment*> attachments; // every attachment of the skins, owned
+    std::vector<SkeletonIkData> iks;
+    std::vector<SkeletonTransformData> transforms;
+    std::vector<std::pair<int, int>> constraintOrder; // (kind, index) in the order they apply
+    // No inherit modes and no constraints: world transforms take the short way.
+    bool plainBones = true;
+    bool hasDeform = false; // some animation deforms a mesh or polygon
     int defaultSkin = -1;
     bool hasBoundingBoxes = false; // some skin holds a bounding box: poses have polygons
     float width = 0, height = 0;

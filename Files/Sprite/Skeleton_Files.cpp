@@ -109,27 +109,40 @@ bool CSkeletonSprite::BindPageImage(std::size_t n, std::vector<std::uint8_t>& by
     return true;
 }
 
+bool CSkeletonSprite::ReadFileTexts(const char* path, SkeletonFileTexts& out, std::string& error) {
+    if (!path) return false;
+    // 1. The folder keeps its separator; the name loses its extension.
+    const std::string full(path);
+    const std::size_t slash = full.find_last_of("\\/");
+    out.folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
+    out.name = slash == std::string::npos ? full : full.substr(slash + 1);
+    if (const std::size_t dot = out.name.find_last_of('.'); dot != std::string::npos) out.name.resize(dot);
+    // 2. Both texts, or nothing.
+    out.atlas = Sprite_ReadFile((out.folder + out.name + ".atlas").c_str());
+    out.json = Sprite_ReadFile((out.folder + out.name + ".json").c_str());
+    if (out.atlas.empty() || out.json.empty()) {
+        error = "missing \"" + out.folder + out.name + (out.atlas.empty() ? ".atlas" : ".json") + "\"";
+        return false;
+    }
+    return true;
+}
+
 bool CSkeletonSprite::LoadFromFiles(const char* path, std::vector<std::string>* pagePaths) {
     data.reset();
     pageTextures_.clear();
     atlas.pages.clear();
     atlas.regions.clear();
-    if (!path) return false;
-    // 1. The folder keeps its separator; the name loses its extension.
-    const std::string full(path);
-    const std::size_t slash = full.find_last_of("\\/");
-    const std::string folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
-    if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos) name.resize(dot);
-    // 2. Both texts, or nothing.
-    const std::vector<std::uint8_t> atlasText = Sprite_ReadFile((folder + name + ".atlas").c_str());
-    const std::vector<std::uint8_t> jsonText = Sprite_ReadFile((folder + name + ".json").c_str());
-    if (atlasText.empty() || jsonText.empty()) {
-        error_ = "missing \"" + folder + name + (atlasText.empty() ? ".atlas" : ".json") + "\"";
-        return false;
-    }
-    if (!Skeleton_ReadAtlas(reinterpret_cast<const char*>(atlasText.data()), atlasText.size(), atlas, error_)) {
-        g_DebugConsole->Output("Error: %s\n", error_.c_str());
+    SkeletonFileTexts texts;
+    if (!ReadFileTexts(path, texts, error_)) return false;
+    const bool parsed = ParseFileTexts(texts, pagePaths);
+    if (!parsed && pagePaths) g_DebugConsole->Output("Error: %s\n", error_.c_str());
+    return parsed;
+}
+
+bool CSkeletonSprite::ParseFileTexts(const SkeletonFileTexts& texts, std::vector<std::string>* pagePaths) {
+    const bool quiet = pagePaths != nullptr;
+    if (!Skeleton_ReadAtlas(reinterpret_cast<const char*>(texts.atlas.data()), texts.atlas.size(), atlas, error_)) {
+        if (!quiet) g_DebugConsole->Output("Error: %s\n", error_.c_str());
         return false;
     }
     // 3. Each page's image from the same folder, now or (named for the caller) later; one that
@@ -137,7 +150,7 @@ bool CSkeletonSprite::LoadFromFiles(const char* path, std::vector<std::string>* 
     // drawn.
     pageTextures_.resize(atlas.pages.size());
     for (std::size_t i = 0; i < atlas.pages.size(); ++i) {
-        const std::string pagePath = folder + atlas.pages[i].name;
+        const std::string pagePath = texts.folder + atlas.pages[i].name;
         if (pagePaths) {
             pagePaths->push_back(pagePath);
             continue;
@@ -145,19 +158,19 @@ bool CSkeletonSprite::LoadFromFiles(const char* path, std::vector<std::string>* 
         std::vector<std::uint8_t> bytes = Sprite_ReadFile(pagePath.c_str());
         BindPageImage(i, bytes);
     }
-    if (!pagePaths && !atlas.regions.empty())
+    if (!quiet && !atlas.regions.empty())
         g_DebugConsole->Output("First region name: %s, x: %d, y: %d\n", atlas.regions[0].name.c_str(),
                                atlas.regions[0].x, atlas.regions[0].y);
-    if (!pagePaths && !atlas.pages.empty())
+    if (!quiet && !atlas.pages.empty())
         g_DebugConsole->Output("First page name: %s, size: %d, %d\n", atlas.pages[0].name.c_str(), atlas.pages[0].width,
                                atlas.pages[0].height);
     // 4. The skeleton data over the atlas.
-    data.reset(Skeleton_ReadJson(reinterpret_cast<const char*>(jsonText.data()), jsonText.size(), &atlas, error_));
+    data.reset(Skeleton_ReadJson(reinterpret_cast<const char*>(texts.json.data()), texts.json.size(), &atlas, error_));
     if (!data) {
-        g_DebugConsole->Output("Error: %s\n", error_.c_str());
+        if (!quiet) g_DebugConsole->Output("Error: %s\n", error_.c_str());
         return false;
     }
-    if (!pagePaths)
+    if (!quiet)
         g_DebugConsole->Output("Default skin name: %s\n",
                                data->defaultSkin >= 0 ? data->skins[std::size_t(data->defaultSkin)].name.c_str() : "");
     return true;

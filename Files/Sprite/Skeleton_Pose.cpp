@@ -56,11 +56,16 @@ SkeletonPose::SkeletonPose(const SkeletonData* d) : data(d) {
     slots.resize(d->slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) slots[i].data = &d->slots[i];
     skin = d->DefaultSkin();
+    iks.resize(d->iks.size());
+    transforms.resize(d->transforms.size());
+    SetBonesToSetupPose();
     SetSlotsToSetupPose();
 }
 
 void SkeletonPose::SetBonesToSetupPose() {
     for (SkeletonBone& b : bones) b.SetToSetupPose();
+    for (std::size_t i = 0; i < iks.size(); ++i) iks[i].SetToSetup(data->iks[i]);
+    for (std::size_t i = 0; i < transforms.size(); ++i) transforms[i].SetToSetup(data->transforms[i]);
 }
 
 void SkeletonPose::SetSlotsToSetupPose() {
@@ -71,6 +76,7 @@ void SkeletonPose::SetSlotsToSetupPose() {
         s.colour = s.data->colour;
         s.dark = s.data->hasDark ? s.data->dark : SkeletonColour{0, 0, 0, 1};
         s.attachment = s.data->attachment.empty() ? nullptr : GetAttachment(int(i), s.data->attachment);
+        s.deformOf = nullptr;
     }
 }
 
@@ -82,6 +88,10 @@ const SkeletonAttachment* SkeletonPose::GetAttachment(int slot, const std::strin
 }
 
 void SkeletonPose::UpdateWorldTransform() {
+    if (!data->plainBones) {
+        UpdateWorldTransformConstrained();
+        return;
+    }
     const float sx = scaleX, sy = g_yDown ? -scaleY : scaleY;
     // The last bone's transform stays in registers: in a chain the parent is the bone just done,
     // and reading it back from memory would wait on the stores just made.
@@ -128,22 +138,28 @@ void SkeletonPose::RegionWorldVertices(const SkeletonSlot& slot, const SkeletonA
 }
 
 void SkeletonPose::VertexWorldVertices(const SkeletonSlot& slot, const SkeletonAttachment& a, float* out) const {
+    // Offsets an animation moves the vertices by: one x, y pair per vertex, or per bone's share
+    // of a weighted vertex.
+    const float* moved = slot.deformOf == &a ? slot.deform.data() : nullptr;
     if (!a.weighted) {
         const SkeletonBone& b = bones[slot.data->bone];
         for (int i = 0; i < a.vertexCount * 2; i += 2) {
-            const float vx = a.vertices[i], vy = a.vertices[i + 1];
+            float vx = a.vertices[i], vy = a.vertices[i + 1];
+            if (moved) vx += moved[i], vy += moved[i + 1];
             out[i] = vx * b.a + vy * b.b + b.worldX;
             out[i + 1] = vx * b.c + vy * b.d + b.worldY;
         }
         return;
     }
-    std::size_t bi = 0, vi = 0;
+    std::size_t bi = 0, vi = 0, share = 0;
     for (int v = 0; v < a.vertexCount; ++v) {
         float wx = 0, wy = 0;
         const int n = a.bones[bi++];
-        for (int k = 0; k < n; ++k, vi += 3) {
+        for (int k = 0; k < n; ++k, vi += 3, share += 2) {
             const SkeletonBone& b = bones[a.bones[bi++]];
-            const float vx = a.vertices[vi], vy = a.vertices[vi + 1], w = a.vertices[vi + 2];
+            float vx = a.vertices[vi], vy = a.vertices[vi + 1];
+            const float w = a.vertices[vi + 2];
+            if (moved) vx += moved[share], vy += moved[share + 1];
             wx += (vx * b.a + vy * b.b + b.worldX) * w;
             wy += (vx * b.c + vy * b.d + b.worldY) * w;
         }

@@ -27,6 +27,11 @@ struct SkeletonBone {
     int parent = -1;
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
+    // The local transform the world one was last made from, when a constraint made it otherwise
+    // than from the pose above (applied set); else the pose's own.
+    bool applied = false;
+    float ax = 0, ay = 0, arotation = 0, ascaleX = 1, ascaleY = 1, ashearX = 0, ashearY = 0;
+    float AppliedRotation() const { return applied ? arotation : rotation; }
     void SetToSetupPose();
     float WorldRotationX() const;
     float WorldRotationY() const;
@@ -40,6 +45,26 @@ struct SkeletonSlot {
     const SkeletonSlotData* data = nullptr;
     SkeletonColour colour, dark;
     const SkeletonAttachment* attachment = nullptr;
+    // Offsets an animation adds to the vertices of deformOf (see the deform timeline).
+    const SkeletonAttachment* deformOf = nullptr;
+    std::vector<float> deform;
+};
+
+// What animations change of a constraint; the rest is the data's.
+struct SkeletonIkState {
+    float mix = 1, softness = 0;
+    int bendDirection = 1;
+    bool compress = false, stretch = false;
+    void SetToSetup(const SkeletonIkData& d) {
+        mix = d.mix, softness = d.softness, bendDirection = d.bendDirection, compress = d.compress, stretch = d.stretch;
+    }
+};
+struct SkeletonTransformState {
+    float mix[6] = {1, 1, 1, 1, 1, 1}; // rotate, x, y, scale x, scale y, shear y
+    void SetToSetup(const SkeletonTransformData& d) {
+        const float m[6] = {d.mixRotate, d.mixX, d.mixY, d.mixScaleX, d.mixScaleY, d.mixShearY};
+        for (int i = 0; i < 6; ++i) mix[i] = m[i];
+    }
 };
 
 class SkeletonPose {
@@ -50,10 +75,13 @@ public:
     std::vector<SkeletonBone> bones;
     std::vector<SkeletonSlot> slots;
     std::vector<int> drawOrder; // slot indices, back to front
+    std::vector<SkeletonIkState> iks;
+    std::vector<SkeletonTransformState> transforms;
     const SkeletonSkinData* skin = nullptr;
     SkeletonColour colour;
     float x = 0, y = 0, scaleX = 1, scaleY = 1;
 
+    // Bones and constraints.
     void SetBonesToSetupPose();
     // Draw order, colours and attachments from the setup data (attachments through GetAttachment).
     void SetSlotsToSetupPose();
@@ -67,6 +95,23 @@ public:
     // attachment's vertexCount pairs of a mesh, bounding box or clipping polygon.
     void RegionWorldVertices(const SkeletonSlot& slot, const SkeletonAttachment& a, float* out) const;
     void VertexWorldVertices(const SkeletonSlot& slot, const SkeletonAttachment& a, float* out) const;
+
+private:
+    // World transforms with inherit modes and constraints (Skeleton_Constraints.cpp).
+    struct Frame {
+        float a, b, c, d, x, y;
+    };
+    Frame ParentFrame(int bone) const;
+    void UpdateBone(int bone, float x, float y, float rotation, float scaleX, float scaleY, float shearX, float shearY);
+    void UpdateBoneFromItsPose(int bone);
+    void UpdateAppliedTransform(int bone);
+    void UpdateWorldTransformConstrained();
+    void ApplyIk(const SkeletonIkData& ik, const SkeletonIkState& state);
+    void ApplyIkOne(int bone, float targetX, float targetY, bool compress, bool stretch, bool uniform, float alpha);
+    void ApplyIkTwo(int parent, int child, float targetX, float targetY, int bendDirection, bool stretch,
+                    float softness, float alpha);
+    void ApplyTransform(const SkeletonTransformData& t, const SkeletonTransformState& state);
+    std::vector<char> moved_; // bones a constraint moved, and their children after them
 };
 
 // Bounding polygons of the bounding-box attachments the slots show, in slot order, with the box
@@ -145,6 +190,7 @@ private:
     SkeletonTrackEntry* Start(int track, const SkeletonAnimationData* animation, bool loop, float mix);
     std::vector<float> base_; // start values of the bones' local pose on tracks above the lowest
     std::vector<float> slotBase_;
+    std::vector<float> deformKey_; // a deform timeline's offsets at the time applied
     bool firstTrack_ = true, assign_ = false;
     void ApplyEntry(SkeletonTrackEntry* entry, float weight, bool fireEvents, SkeletonPose& pose);
     void FireEvents(SkeletonTrackEntry* entry);

@@ -31,6 +31,12 @@ struct SkeletonPageTable {
     std::vector<TexturePageEntry*> entries;
 };
 
+// The two texts of a skeleton file pair, read beside the ".json" path, and the folder they are in.
+struct SkeletonFileTexts {
+    std::string folder, name;
+    std::vector<std::uint8_t> atlas, json;
+};
+
 class CSkeletonSprite {
 public:
     CSkeletonSprite();
@@ -50,6 +56,11 @@ public:
     // from the save area or the bundle, and the atlas pages' images beside them; with pagePaths
     // the images are not read but their paths are listed, for BindPageImage later.
     bool LoadFromFiles(const char* path, std::vector<std::string>* pagePaths = nullptr);
+    // The two steps of LoadFromFiles: reading both texts (false, with the reason, when one is
+    // missing), and reading the skeleton from them. With pagePaths the second step touches no
+    // texture and writes to no console, so that it may run on a job thread.
+    static bool ReadFileTexts(const char* path, SkeletonFileTexts& out, std::string& error);
+    bool ParseFileTexts(const SkeletonFileTexts& texts, std::vector<std::string>* pagePaths);
     // Gives page n the texture of an encoded image (false, leaving it without, when it does not
     // decode).
     bool BindPageImage(std::size_t n, std::vector<std::uint8_t>& bytes);

@@ -7,4 +7,3 @@
 QF_LEAST CSequence* Sprite_GetFrameSequence(int) {
     return nullptr;
 }
-QF_LEAST void Sprite_FrameUpkeep() {}

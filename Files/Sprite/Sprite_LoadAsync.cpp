@@ -20,10 +20,13 @@
 #include "Files/Networking/Network_Services.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Run/Async_DsMap.h"
+#include "Platform/JobManager.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -313,6 +316,46 @@ bool FinishSkeleton(CSprite* s, SpriteLoadRequest* r) {
     s->AdoptSkeleton(skeleton);
     return true;
 }
+
+// What a skeleton's parse job owns: its request's id, the record it fills and the two texts.
+struct SkeletonParseJob {
+    int requestId;
+    CSkeletonSprite* skeleton;
+    SkeletonFileTexts texts;
+};
+
+// A parse failure's message, printed on the main thread.
+void PrintSkeletonError(void* text) {
+    auto* message = static_cast<std::string*>(text);
+    g_DebugConsole->Output("Error: %s\n", message->c_str());
+    delete message;
+}
+
+// A job thread: the skeleton read from its texts, handed to its request when that is still there
+// (state 2, its pages listed for the loader), else dropped.
+void ParseSkeleton(void* argument) {
+    auto* job = static_cast<SkeletonParseJob*>(argument);
+    std::unique_ptr<CSkeletonSprite> skeleton(job->skeleton);
+    std::vector<std::string> pages;
+    const bool parsed = skeleton->ParseFileTexts(job->texts, &pages) && skeleton->IsLoaded();
+    const int id = job->requestId;
+    delete job;
+    if (!parsed) {
+        auto* message = new std::string(skeleton->LastError());
+        if (!g_JobManager || g_JobManager->AddJob(PrintSkeletonError, message, -1, nullptr, 0, true) < 0)
+            delete message;
+    }
+    ManagerLock lock(g_TextureLoadManager);
+    SpriteLoadRequest* r = g_TextureLoadManager->FindSpriteRequestById(id);
+    if (!r) return;
+    if (!parsed) {
+        r->state = kLoadFailed;
+        return;
+    }
+    for (const std::string& page : pages) r->atlasPages.push_back(MemoryManager_StrDup(page.c_str()));
+    r->skeleton = skeleton.release();
+    r->state = kSkeletonParsed;
+}
 } // namespace
 
 void Sprite_InstallLoadHooks() {
@@ -359,19 +402,17 @@ int Sprite_AddExt(const char* source, int imageCount, int xOrigin, int yOrigin, 
     SpriteLoadRequest* r = QueueRequest(source, id, imageCount, xOrigin, yOrigin, prefetch);
     const int requestId = r->id;
     if (SourceEndsWith(source, ".json")) {
-        // A skeleton: its texts read and parsed now, its page images named for the loader, which
-        // reads them and has the sprite finished in a later frame.
-        auto* skeleton = new CSkeletonSprite();
-        std::vector<std::string> pages;
-        const bool parsed = skeleton->LoadFromFiles(source, &pages) && skeleton->IsLoaded();
-        ManagerLock lock(g_TextureLoadManager);
-        if (!parsed) {
-            delete skeleton;
+        // A skeleton: its texts read now and parsed on a job thread, its page images named for
+        // the loader, which reads them and has the sprite finished in a later frame.
+        auto* job = new SkeletonParseJob{requestId, new CSkeletonSprite(), {}};
+        std::string error;
+        if (!CSkeletonSprite::ReadFileTexts(source, job->texts, error)) {
+            delete job->skeleton;
+            delete job;
+            ManagerLock lock(g_TextureLoadManager);
             r->state = kLoadFailed;
-        } else {
-            r->skeleton = skeleton;
-            for (const std::string& page : pages) r->atlasPages.push_back(MemoryManager_StrDup(page.c_str()));
-            r->state = kSkeletonParsed;
+        } else if (!g_JobManager || g_JobManager->AddJob(ParseSkeleton, job, -1, nullptr, 0, false) < 0) {
+            ParseSkeleton(job); // no job threads: parsed here
         }
     } else if (inSave) {
         std::size_t size = 0;

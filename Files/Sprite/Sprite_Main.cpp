@@ -3,6 +3,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Sprite/Skeleton_Sprite.h"
+#include "Files/Sprite/Vector_Cache.h"
 #include "Files/Sprite/Vector_Data.h"
 
 #include "Files/Code/Console.h"
@@ -373,6 +374,11 @@ bool Sprite_InitTextures() {
 CSprite* Sprite_Data(int id) {
     if (id < 0 || id >= s_spriteTable.count) return nullptr;
     return s_spriteTable.sprites[id];
+}
+
+// Once a frame, before the frame counter advances.
+void Sprite_FrameUpkeep() {
+    VectorCache_Prune();
 }
 
 bool Sprite_Exists(int id) {

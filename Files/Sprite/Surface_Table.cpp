@@ -15,6 +15,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Room/Layer_Draw.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Vector_Cache.h"
 
 #include <cstring>
 
@@ -390,6 +391,9 @@ int Surface_StackLevel() {
 }
 
 void Surface_ReleaseAll() {
+    // Device loss, reset and shutdown come through here: the vector cache's buffers go with the
+    // surfaces.
+    VectorCache_ReleaseAll();
     for (int b = 0; b < kBuckets; ++b)
         for (Node* n = s_buckets[b]; n; n = n->next) Surface_ReleaseTextures(n->record.id);
     for (Node*& head : s_buckets)

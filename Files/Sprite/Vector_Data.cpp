@@ -186,7 +186,7 @@ bool Vector_ReadSwf(const std::uint8_t* data, std::size_t size, VectorSprite& ou
     const std::uint32_t first = w.U32();
     const std::uint32_t tables = first & 0x7FFFFFFFu;
     out.version = (first & 0x80000000u) ? w.I32() : 4;
-    w.Bytes(tables, "image tables");
+    if (const std::uint8_t* t = w.Bytes(tables, "image tables")) out.jpegTables.assign(t, t + tables);
     const Layout layout{1, out.version};
     out.items.resize(w.Count(2, "items"));
     for (std::size_t i = 0; i < out.items.size() && w.Ok(); ++i) {
@@ -203,13 +203,19 @@ bool Vector_ReadSwf(const std::uint8_t* data, std::size_t size, VectorSprite& ou
                 }
             VectorShape_Finish(item.shape);
         } else if (item.type == kVectorItemBitmap) {
-            w.U32(), w.U32(), w.U32(); // format, width, height
+            item.format = w.I32(), item.width = w.I32(), item.height = w.I32();
             if (out.version >= 8) {
                 item.pageEntry = w.I32();
             } else {
-                // Embedded images are passed over: they draw only from page entries here.
-                const std::uint64_t d = w.U32(), a = w.U32(), p = w.U32();
-                w.Skip((d + a + p + 3) / 4, "embedded image");
+                // The image, its alpha and its palette, padded together; decoded when first drawn.
+                const std::uint32_t d = w.U32(), a = w.U32(), p = w.U32();
+                const std::uint64_t total = std::uint64_t(d) + a + p;
+                if (total > 0xFFFFFFFFu) return w.Fail("holds an embedded image larger than itself");
+                if (const std::uint8_t* bytes = w.Bytes(std::uint32_t(total), "embedded image")) {
+                    item.image.assign(bytes, bytes + d);
+                    item.alpha.assign(bytes + d, bytes + d + a);
+                    item.palette.assign(bytes + d + a, bytes + total);
+                }
             }
         }
     }
@@ -358,4 +364,38 @@ bool VectorGradient_Lookup(const VectorFill& fill, std::vector<std::uint32_t>& p
 VectorAntiAliasing& Vector_AntiAliasing(int kind) {
     static VectorAntiAliasing swf, svg;
     return kind == 3 ? svg : swf;
+}
+
+namespace {
+// Palette entries and direct pixels: bytes b0, b1, b2, b3 give the word b3 b0 b1 b2 (0xAABBGGRR).
+std::uint32_t VectorPixelWord(const std::uint8_t* b) {
+    return std::uint32_t(b[3]) << 24 | std::uint32_t(b[0]) << 16 | std::uint32_t(b[1]) << 8 | b[2];
+}
+} // namespace
+
+bool VectorBitmap_DecodeRaw(const VectorItem& item, std::vector<std::uint32_t>& pixels) {
+    const int w = item.width, h = item.height;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+    // The bytes must cover the image before its pixels are made: a few words of record could
+    // otherwise ask for a gigabyte.
+    if (item.format == 5 || item.format == 8) {
+        // One index a pixel, rows padded to 4 bytes; an index past the palette is transparent.
+        const std::size_t stride = (std::size_t(w) + 3) & ~std::size_t(3);
+        if (item.image.size() < stride * std::size_t(h - 1) + std::size_t(w)) return false;
+        pixels.assign(std::size_t(w) * std::size_t(h), 0);
+        const std::size_t entries = item.palette.size() / 4;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t index = item.image[std::size_t(y) * stride + std::size_t(x)];
+                if (index < entries) pixels[std::size_t(y) * w + x] = VectorPixelWord(&item.palette[index * 4]);
+            }
+        return true;
+    }
+    if (item.format == 6 || item.format == 7 || item.format == 9) {
+        if (item.image.size() / 4 < std::size_t(w) * std::size_t(h)) return false;
+        pixels.resize(std::size_t(w) * std::size_t(h));
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = VectorPixelWord(&item.image[i * 4]);
+        return true;
+    }
+    return false;
 }

@@ -8,6 +8,8 @@
 // rather than drawn from past its end.
 #pragma once
 
+#include "Files/Sprite/Vector_Cache.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,13 +67,18 @@ struct VectorShape {
     // shape draws through textures that a cached vertex buffer could not carry.
     int vertexCount = 0, vertexCountWithFringes = 0;
     bool uncacheable = false;
+    mutable VectorCacheSlot cache; // its cached vertex buffers, made on first use
 };
 
 struct VectorItem {
     int type = 0, id = 0;
     VectorShape shape;  // shape items
     int pageEntry = -1; // bitmap items: the texture page entry holding the image, or -1
-    int texture = -1;   // bitmap items without one: their own decoded image, or -1
+    // Bitmap items of records before version 8: the embedded image (format, size as recorded,
+    // image bytes, alpha bytes, palette bytes), made a texture when first drawn (-2: cannot be).
+    int format = 0, width = 0, height = 0;
+    std::vector<std::uint8_t> image, alpha, palette;
+    mutable int texture = -1;
 };
 
 struct VectorDisplayObject {
@@ -99,6 +106,7 @@ struct VectorSprite {
     std::int32_t width = 0, height = 0;     // the record's size when it has mask blocks, else from its bounds
     std::vector<const std::uint8_t*> masks; // mask blocks (runs), with their byte lengths
     std::vector<std::int32_t> maskLengths;
+    std::vector<std::uint8_t> jpegTables; // kind 1: shared tables of its format 0 images
 
     int FrameCount() const { return int(kind == 1 ? frames.size() : frameShapes.size()); }
 };
@@ -117,6 +125,10 @@ std::uint32_t VectorGradient_ColourAt(const VectorFill& fill, int ratio);
 // The lookup image of a linear (256 x 1) or radial (64 x 64, centred on texel 31, 31) gradient;
 // false for other kinds.
 bool VectorGradient_Lookup(const VectorFill& fill, std::vector<std::uint32_t>& pixels, int& width, int& height);
+
+// The pixels (0xAABBGGRR) of an embedded image of the palettised (5, 8) or direct (6, 7, 9)
+// formats; false for other formats or bytes that do not cover the image.
+bool VectorBitmap_DecodeRaw(const VectorItem& item, std::vector<std::uint32_t>& pixels);
 
 // Anti-aliasing of vector sprites, one setting for each kind (1 and 3): whether shapes get their
 // fringes, and the fringe's width in screen pixels (0..1). Global for the whole run.

@@ -1,6 +1,7 @@
 // Fuzz target of vector sprite records: the first byte chooses the kind (bit 0: kind 3) and, for
 // kind 3, the sprite record's version (the rest of the byte); the other bytes are the record. A
-// record that reads has the lookup images of its gradients made.
+// record that reads has the lookup images of its gradients made and its embedded palettised and
+// direct images decoded.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,10 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VectorSprite v;
     std::string error;
     const bool svg = data[0] & 1;
-    const bool read = svg ? Vector_ReadSvg(data + 1, size - 1, data[0] >> 1, v, error)
-                          : Vector_ReadSwf(data + 1, size - 1, v, error);
+    const bool read =
+        svg ? Vector_ReadSvg(data + 1, size - 1, data[0] >> 1, v, error) : Vector_ReadSwf(data + 1, size - 1, v, error);
     if (!read) return 0;
-    for (const VectorItem& item : v.items) Lookups(item.shape);
+    std::vector<std::uint32_t> pixels;
+    for (const VectorItem& item : v.items) {
+        Lookups(item.shape);
+        if (item.type == kVectorItemBitmap) VectorBitmap_DecodeRaw(item, pixels);
+    }
     for (const VectorShape& shape : v.shapes) Lookups(shape);
     return 0;
 }

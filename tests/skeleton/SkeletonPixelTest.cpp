@@ -122,4 +122,43 @@ TEST_F(SkeletonPixelTest, ClipShowsOnlyInsideItsConcavePolygonUntilItsEndSlot) {
     for (const Row& r : rows) EXPECT_TRUE(PixelIs(img, int(40 + r.x * 4), int(60 - r.y * 4), r.want, 8)) << r.where;
 }
 
+struct SkeletonTurnedPixelTest : GraphicsFixture {
+    void TearDown() override {
+        GraphicsFixture::TearDown();
+        Skeleton_SetYDown(false);
+    }
+};
+
+TEST_F(SkeletonTurnedPixelTest, AnIkTurnedBoneDrawsARegionStoredTurnedOnItsPage) {
+    // The 8 x 4 image (left half red, right half green) is stored turned a quarter anticlockwise
+    // at the page's corner, 4 wide and 8 high: its left half lies in the lower half there. An IK
+    // turns the bone up to its target; drawn four times its size at (40, 60), the image runs up
+    // the screen from y 60 to 28, red first.
+    const char* atlas = "turned.png\nsize: 16,16\nimg\n  rotate: true\n  xy: 0, 0\n  size: 8, 4\n";
+    const char* json = "{\"bones\": [{\"name\": \"root\"}, {\"name\": \"arm\", \"parent\": \"root\", \"length\": 8}, "
+                       "{\"name\": \"goal\", \"parent\": \"root\", \"y\": 20}], "
+                       "\"ik\": [{\"name\": \"up\", \"bones\": [\"arm\"], \"target\": \"goal\"}], "
+                       "\"slots\": [{\"name\": \"s\", \"bone\": \"arm\", \"attachment\": \"img\"}], "
+                       "\"skins\": {\"default\": {\"s\": {\"img\": {\"x\": 4, \"width\": 8, \"height\": 4}}}}, "
+                       "\"animations\": {\"still\": {}}}";
+    { // the sprite goes before the graphics do
+        CSkeletonSprite sprite;
+        ASSERT_TRUE(sprite.LoadFromTexts(atlas, std::strlen(atlas), json, std::strlen(json), nullptr))
+            << sprite.LastError();
+        std::vector<std::uint32_t> px(16 * 16, 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 4; ++x) px[y * 16 + x] = y >= 4 ? Word(255, 0, 0) : Word(0, 255, 0);
+        const int page = GR_Texture_CreateFromPixels(16, 16, px.data(), 16 * 16 * 4, kSurfaceRGBA8, 0);
+        sprite.SetPageTexture(0, page, true);
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        sprite.DrawAnimationTime("still", nullptr, 0, 40, 60, 4, 4, 0, 0xFFFFFF, 1);
+        const Image img = FlushAndReadFrame("skeleton_turned_region");
+        EXPECT_TRUE(PixelIs(img, 40, 52, Rgba{255, 0, 0, 255}, 8)) << "the image's left half, by the shoulder";
+        EXPECT_TRUE(PixelIs(img, 40, 36, Rgba{0, 255, 0, 255}, 8)) << "its right half, further up";
+        EXPECT_TRUE(PixelIs(img, 60, 52, Rgba{0, 0, 0, 255})) << "beside the bone";
+        EXPECT_TRUE(PixelIs(img, 40, 64, Rgba{0, 0, 0, 255})) << "below the shoulder";
+        GR_Texture_Free(page);
+    }
+}
+
 } // namespace

@@ -140,15 +140,24 @@ TEST_F(SpriteFilesTest, AJsonFileThroughTheBackgroundRoadIsFinishedBeforeItsEven
         IndexOf(SpriteFixture::Call("sprite_add_ext", {Str("chars/arm.json"), Num(1), Num(0), Num(0), noPrefetch}));
     const int bad =
         IndexOf(SpriteFixture::Call("sprite_add_ext", {Str("broken/arm.json"), Num(1), Num(0), Num(0), noPrefetch}));
+    // Parsed on a job thread: a text that does not read fails there, its message printed on the
+    // main thread.
+    SaveFile("badjson/arm.atlas", Text(test_support::kSkeletonAtlas));
+    SaveFile("badjson/arm.json", Text("{\"bones\": [{\"name\": \"root\"}, {\"name\": \"root\"}]}"));
+    const int unreadable =
+        IndexOf(SpriteFixture::Call("sprite_add_ext", {Str("badjson/arm.json"), Num(1), Num(0), Num(0), noPrefetch}));
     ASSERT_GE(id, 0);
     EXPECT_EQ(Sprite_Data(id)->kind, kSpriteBitmap) << "empty until the event";
     EXPECT_EQ(Sprite_Data(id)->width, 1);
-    const std::vector<sprite_tests::Result> events = Deliver(2);
-    ASSERT_EQ(events.size(), 2u) << console.text;
+    const std::vector<sprite_tests::Result> events = Deliver(3);
+    ASSERT_EQ(events.size(), 3u) << console.text;
     std::map<int, double> status;
     for (const sprite_tests::Result& e : events) status[int(e.at("id").number)] = e.at("status").number;
     EXPECT_EQ(status[id], 0);
     EXPECT_EQ(status[bad], -4) << "no atlas beside the file";
+    EXPECT_EQ(status[unreadable], -4) << "a bone named twice";
+    JobManager_RunMainThreadJobs(1000000);
+    EXPECT_NE(console.text.find("Error: bone \"root\" is named twice\n"), std::string::npos) << console.text;
     const CSprite* s = Sprite_Data(id);
     ASSERT_EQ(s->kind, kSpriteSkeleton);
     EXPECT_EQ(s->width, 13);
