@@ -273,3 +273,148 @@ TEST_F(DashboardTest, TheCoursesPanelsRowsAndWidgets) {
     EXPECT_EQ(r.First("empty end"), "3");
     EXPECT_EQ(r.First("untouched"), "1");
 }
+
+// The details box of the controller's assignment under a panel: gated by the pointer and the
+// shown item, 100 wide with no courses box (the text wrapped at 90), as wide as the box when
+// there is one; heading, blank line, description and dashed tasks (escapes undone, empty ones
+// left out); tinted with the student's colour beside the panel's right edge, level with the
+// item's grade field or lifted above the room's bottom; the task names read once per item. (The
+// runner draws an outline one pixel up and left of a filled rectangle's corners.)
+TEST_F(DashboardTest, TheAssignmentDetailsBox) {
+    struct Box {
+        V panel, items, fields, surface;
+    };
+    auto box = std::make_shared<Box>();
+    auto draw = [box](int item) {
+        qf::Ctx c = C();
+        app::SetOf(box->panel, v::item, item);
+        surfaceSetTargetForTest(c, box->surface);
+        drawClearForTest(c, 0x404040);
+        for (qf::With w(c, box->panel); w.next();) qf::CallScript(c, &qfl_Script_sc_draw_dashboard_assignments_end);
+        surfaceResetTargetForTest(c);
+    };
+    auto lines = [box] {
+        V rows = app::Of(box->panel, v::line);
+        std::string out;
+        for (int i = 0; i < qf::Length(rows); ++i) {
+            std::string row = app::Text(At(At(rows, i), 0));
+            while (!row.empty() && row.back() == ' ') row.pop_back(); // the blank a row broke at
+            out += (i ? "|" : "") + row;
+        }
+        return out;
+    };
+    auto pixel = [box](double x, double y) { return V(Hex(PixelOf(C(), box->surface, int(x), int(y))).c_str()); };
+    std::vector<Scenario> steps;
+    steps.push_back({[] {
+                         UseAccount("ann@x.org", "pw", false);
+                         app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+                         app::bi::room_goto(C(), app::RoomDashboard);
+                     },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr});
+    steps.push_back(
+        {[box] {
+             qf::Ctx c = C();
+             TwoStudents();
+             const int amy = RowOf("Amy"), bo = RowOf("Bo");
+             box->items = Array({Item(amy, "Maths", -1, 0, "", 0, "Essay", "Write it",
+                                      Serialised({"PlanQwErTy[AND]draft", "", "Check"})),
+                                 Item(bo, "Art", -1, 0, "", 0, "Draw", "", Serialised({}))});
+             app::SetOf(V(app::ob_dashboard), v::assignments_array, box->items);
+             box->panel = Make(app::ob_surface_scrollable);
+             Set(box->panel, {{&v::x, 100}, {&v::y, 60}, {&v::w, 500}, {&v::h, 300}, {&v::version, "none"}});
+             V near = Make(app::ob_button), low = Make(app::ob_button);
+             Set(near, {{&v::y, 200}});
+             Set(low, {{&v::y, app::Num(qf::BuiltinGet(c, v::room_height)) - 5}});
+             app::SetOf(box->panel, v::grade_id, Array({near, low}));
+             box->surface =
+                 surfaceCreateForTest(c, qf::BuiltinGet(c, v::room_width), qf::BuiltinGet(c, v::room_height));
+             PushMotion(300, 150);
+         },
+         nullptr,
+         [box, draw, lines, pixel](Probe& p) {
+             qf::Ctx c = C();
+             const double E = app::Num(G(v::event_height_max));
+             p.Put("E", V(E));
+             p.Put("room height", qf::BuiltinGet(c, v::room_height));
+             p.Put("ink", V(Hex(app::Num(G(v::primary_inverse))).c_str()));
+             p.Put("tint",
+                   V(Hex(app::bi::merge_colour(c, G(v::primary), 0x0000FF, G(v::alpha_highlight)).i32()).c_str()));
+             // No courses box: 100 wide.
+             draw(0);
+             p.Put("narrow lines", V(lines().c_str()));
+             p.Put("narrow right edge", pixel(594 + 100, 198 + 7));
+             p.Put("narrow past the edge", pixel(594 + 102, 198 + 7));
+             // A courses box 400 wide.
+             V courses = Make(app::ob_button);
+             Set(courses, {{&v::w, 400}});
+             app::SetOf(V(app::ob_dashboard), v::courses_id, courses);
+             draw(0);
+             p.Put("lines", V(lines().c_str()));
+             const double bh = std::floor(10 + 5 * E);
+             p.Put("left edge", pixel(594, 198 + 7));
+             p.Put("before the box", pixel(592, 198 + 7));
+             p.Put("inside", pixel(595 + 390, 198 + bh - 3));
+             p.Put("bottom edge", pixel(595 + 200, 198 + bh - 1));
+             p.Put("below", pixel(595 + 200, 198 + bh + 1));
+             // The same item again reads no new task names; another item does, then the first anew.
+             V first = At(box->items, 0);
+             qf::SetIndex(first, 5, V(Serialised({"New"}).c_str()));
+             draw(0);
+             p.Put("cached", V(lines().c_str()));
+             draw(1);
+             p.Put("second", V(lines().c_str()));
+             const double room = app::Num(qf::BuiltinGet(c, v::room_height));
+             const double top = std::floor(room - std::floor(10 + E) - 10);
+             p.Put("second top", pixel(595 + 50, top - 1));
+             p.Put("above the second", pixel(595 + 50, top - 3));
+             draw(0);
+             p.Put("again", V(lines().c_str()));
+             // No item shown: nothing drawn, nothing read.
+             draw(-1);
+             p.Put("no item", pixel(595, 198 + 7));
+             p.Put("no item old", app::Of(box->panel, v::item_old));
+         },
+         2});
+    // The pointer off the panel: no box and the cached item kept.
+    steps.push_back({[] { PushMotion(50, 20); }, nullptr,
+                     [box, draw, pixel](Probe& p) {
+                         draw(1);
+                         p.Put("outside", pixel(595, 198 + 7));
+                         p.Put("outside item old", app::Of(box->panel, v::item_old));
+                         app::bi::surface_free(C(), box->surface);
+                     },
+                     2});
+    Launch run = BoxFontRun();
+    run.clockSeconds = kDashboardClock;
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("script error"), "<none>");
+    const std::string ink = r.First("ink");
+    // Wrapped at 90 pixels: nine 10-pixel glyphs a row at most.
+    const std::string narrow = r.First("narrow lines");
+    EXPECT_NE(narrow, r.First("lines"));
+    for (std::size_t from = 0, bar; from <= narrow.size(); from = bar + 1) {
+        bar = std::min(narrow.find('|', from), narrow.size());
+        EXPECT_LE(bar - from, 9u) << narrow;
+    }
+    EXPECT_EQ(r.First("narrow right edge"), ink);
+    EXPECT_EQ(r.First("narrow past the edge"), "404040");
+    EXPECT_EQ(r.First("lines"), "Essay (Maths, Amy)||Write it|- Plan&draft|- Check");
+    EXPECT_EQ(r.First("left edge"), ink);
+    EXPECT_EQ(r.First("before the box"), "404040");
+    EXPECT_TRUE(Near(std::stoi(r.First("inside"), nullptr, 16), std::stoi(r.First("tint"), nullptr, 16), 3))
+        << r.First("inside") << " against " << r.First("tint");
+    EXPECT_EQ(r.First("bottom edge"), ink);
+    EXPECT_EQ(r.First("below"), "404040");
+    EXPECT_EQ(r.First("cached"), "Essay (Maths, Amy)||Write it|- Plan&draft|- Check");
+    EXPECT_EQ(r.First("second"), "Draw (Art, Bo)");
+    EXPECT_EQ(r.First("second top"), ink);
+    EXPECT_EQ(r.First("above the second"), "404040");
+    EXPECT_EQ(r.First("again"), "Essay (Maths, Amy)||Write it|- New");
+    EXPECT_EQ(r.First("no item"), "404040");
+    EXPECT_EQ(r.First("no item old"), "0");
+    EXPECT_EQ(r.First("outside"), "404040");
+    EXPECT_EQ(r.First("outside item old"), "0");
+}
