@@ -64,17 +64,21 @@ QF_SCRIPT(sc_draw_dashboard_assignments) {
                 bi::draw_text(s, 5, y, At(e, 3));
                 y += ehm + V(5);
             }
-            if (y > V(0) - ehm && y < h && k < static_cast<int>(shown.size())) {
-                shown[static_cast<std::size_t>(k)] = true;
-                if (!Live(s, grade)) {
-                    bi::instance_activate_object(s, grade);
-                    bi::instance_activate_object(s, box);
-                }
-                SetOf(grade, v::x, px + w - FieldOf(s, grade, v::w) - V(5) - FieldOf(s, box, v::w));
-                SetOf(grade, v::y, py + bi::floor(s, y + V(2.5)) - V(2));
-                SetOf(box, v::x, FieldOf(s, grade, v::x) + FieldOf(s, grade, v::w) + V(5));
-                SetOf(box, v::y, FieldOf(s, grade, v::y));
+            // A row out of view draws nothing and has no widgets in the room to place or to measure
+            // its status against (they were deactivated when it left the view).
+            if (!(y > V(0) - ehm && y < h && k < static_cast<int>(shown.size()))) {
+                y += ehm + V(5);
+                continue;
             }
+            shown[static_cast<std::size_t>(k)] = true;
+            if (!Live(s, grade)) {
+                bi::instance_activate_object(s, grade);
+                bi::instance_activate_object(s, box);
+            }
+            SetOf(grade, v::x, px + w - FieldOf(s, grade, v::w) - V(5) - FieldOf(s, box, v::w));
+            SetOf(grade, v::y, py + bi::floor(s, y + V(2.5)) - V(2));
+            SetOf(box, v::x, FieldOf(s, grade, v::x) + FieldOf(s, grade, v::w) + V(5));
+            SetOf(box, v::y, FieldOf(s, grade, v::y));
             V base = bi::merge_colour(s, G(v::primary), colour, G(v::alpha_highlight));
             V rowColour = base;
             if (mx >= px && mx <= px + w && my >= py + y && my <= py + y + ehm) {

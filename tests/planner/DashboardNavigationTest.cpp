@@ -1,8 +1,9 @@
 // The today page's day buttons by pushed clicks: forward and back a day at a time, each refilling
 // the panel with that day's work and events of the shown students; "Today" back to today, and
-// "Today" on today leaving the panel's entries as they are.
+// "Today" on today leaving the panel's entries as they are; and the assignments list scrolled.
 #include "DashboardFixture.h"
 #include "InputScene.h"
+#include "WidgetPixels.h"
 
 #include <cmath>
 #include <memory>
@@ -121,4 +122,68 @@ TEST_F(DashboardTest, TheDayButtonsMoveTheShownDay) {
     EXPECT_EQ(r.First("same entries"), "1");
     EXPECT_EQ(r.First("backward day"), "-1");
     EXPECT_EQ(r.First("backward entries"), "Quiz");
+}
+
+// The assignments list scrolled: after a first pass has put the widgets of rows out of view away,
+// a pass at a lower offset still draws the rows in view, places their widgets and puts the others
+// away again (a row out of view once stopped the pass, as its widgets were gone from the room).
+TEST_F(DashboardTest, TheAssignmentsListScrolls) {
+    Result r = InDashboard([](Probe& p) {
+        qf::Ctx c = C();
+        const double D = app::Num(G(v::today));
+        StudentRecord("Amy", "amy@x.org", 0x3080E0);
+        std::vector<std::string> items;
+        for (int i = 0; i < 30; ++i)
+            items.push_back(
+                ItemJson(("Item " + std::to_string(i)).c_str(), 1, 1, Serialised({}), -1, Serialised({}), D + i));
+        StudentFile("amy@x.org", "c1.course", CourseJson("Maths", D - 10, items));
+        RebuildRows();
+        V panel = Make(app::ob_surface_scrollable);
+        Set(panel, {{&v::x, 0}, {&v::y, 0}, {&v::w, 600}, {&v::h, 200}, {&v::version, "assignments"}});
+        app::SetOf(V(app::ob_dashboard), v::surface_scrollable_id, panel);
+        app::SetOf(V(app::ob_dashboard), v::filter, "all");
+        for (qf::With w(c, panel); w.next();) qf::CallScript(c, &qfl_Script_sc_dashboard_assignments_data);
+        for (qf::With w(c, V(app::ob_dashboard)); w.next();)
+            qf::CallScript(c, &qfl_Script_sc_dashboard_assignments_button_titles);
+        V surface = surfaceCreateForTest(c, 600, 200);
+        const double rowStep = app::Num(G(v::event_height_max)) + 5;
+        auto pass = [&](double offset) {
+            surfaceSetTargetForTest(c, surface);
+            drawClearForTest(c, 0x404040);
+            V end;
+            for (qf::With w(c, panel); w.next();)
+                end = qf::CallScript(c, &qfl_Script_sc_draw_dashboard_assignments, panel, offset);
+            surfaceResetTargetForTest(c);
+            V fields = app::Of(panel, v::assignments_grade_id_array);
+            std::string live;
+            for (int k = 0; k < qf::Length(fields); ++k)
+                if (app::bi::instance_exists(c, At(fields, k)).truthy())
+                    live += std::to_string(k) + "@" + Dump(app::Of(At(fields, k), v::y)) + " ";
+            return Dump(end) + " | " + live;
+        };
+        p.Put("step", V(rowStep));
+        p.Put("first", V(pass(0).c_str()));
+        p.Put("again", V(pass(0).c_str()));
+        p.Put("scrolled", V(pass(-10 * rowStep).c_str()));
+        // Rows cover most of the panel, the gaps between them showing the cleared ground.
+        int covered = 0;
+        for (int y = 0; y < 200; ++y) covered += PixelOf(c, surface, 300, y) != 0x404040;
+        p.Put("scrolled cover", V(covered));
+        app::bi::surface_free(c, surface);
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.output.find("soft crash"), std::string::npos) << "a pass stopped at a row out of view";
+    const std::string first = r.First("first"), again = r.First("again"), scrolled = r.First("scrolled");
+    // The same rows in view on a second pass, and the same end below the last row.
+    EXPECT_EQ(first, again);
+    const double step = std::stod(r.First("step"));
+    const double end = std::stod(first.substr(0, first.find(' ')));
+    EXPECT_EQ(scrolled.substr(0, scrolled.find(' ')), Number(end - 10 * step)) << scrolled;
+    // Scrolled by ten rows: row 0 is put away, row 10 sits where row 0 sat.
+    EXPECT_EQ(scrolled.find(" 0@"), std::string::npos) << scrolled;
+    const std::string row0 =
+        first.substr(first.find(" 0@") + 3, first.find(' ', first.find(" 0@") + 3) - first.find(" 0@") - 3);
+    EXPECT_NE(scrolled.find(" 10@" + row0 + " "), std::string::npos) << first << " / " << scrolled;
+    EXPECT_GT(std::stoi(r.First("scrolled cover")), 120);
 }
