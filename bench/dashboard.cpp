@@ -1,6 +1,6 @@
 // The dashboard's pages inside the running planner: the today page of 8 students x 25 blocks
-// rendered as a hovered panel renders it every frame, the assignments page of 2,000 rows while it
-// scrolls, 200 rings a frame, and the data scripts over 50 students x 20 course files x 50 items.
+// rendered as a hovered panel renders it every frame (and once with 2,000 equal blocks, 2,000
+// lanes), the assignments page of 2,000 rows while it scrolls, 200 rings a frame, and the data scripts over 50 students x 20 course files x 50 items.
 // Beside each drawer, a plain C++ loop issues the very drawing calls the drawer made (recorded once
 // from the built-in table and replayed through the built-ins' own functions); beside the data
 // scripts, a plain C++ loop reads and decodes the same files with json-c. Reported per frame (or
@@ -227,10 +227,32 @@ V Panel(const char* kind, CompiledScript data) {
 }
 
 Group g_small, g_large;
-V g_today, g_assignments;
+V g_today, g_assignments, g_lanes;
+
+// 2,000 equal events of one student on the shown day: 2,000 lanes.
+V LanesPanel() {
+    qf::Ctx c = C();
+    const double D = app::Num(app::G(v::today));
+    V panel = Make(app::ob_surface_scrollable);
+    for (const auto& [field, value] : {std::pair<const qf::Var*, V>{&v::x, 0}, {&v::y, 0}, {&v::w, 1000}, {&v::h, 600}})
+        app::SetOf(panel, *field, value);
+    V entries = qf::NewArray();
+    for (int i = 0; i < (Smoke() ? 50 : 2000); ++i) {
+        V list = app::bi::ds_list_create(c);
+        for (const V& x : {V(D), V(D), V(600), V(700), V("E"), V("")}) app::bi::ds_list_add(c, list, x);
+        qf::SetIndex(entries, i, Array({0, "p", "neutral_events", 0x3080E0, 1, list}));
+    }
+    app::SetOf(panel, v::today_array, entries);
+    app::SetOf(panel, v::settings_array,
+               Array({Array({0, qf::NewArray(), Array({false, false, false, false, false, false, false}), 540, 960})}));
+    return panel;
+}
 
 void BM_Today(benchmark::State& state) {
     Timed(state, [] { DrawPanel(g_today, &qfl_Script_sc_draw_dashboard_today, 0); });
+}
+void BM_Lanes(benchmark::State& state) {
+    Timed(state, [] { DrawPanel(g_lanes, &qfl_Script_sc_draw_dashboard_today, 0); });
 }
 void BM_TodayCalls(benchmark::State& state) {
     Record([] { DrawPanel(g_today, &qfl_Script_sc_draw_dashboard_today, 0); });
@@ -322,6 +344,7 @@ void RunBenchmarks() {
         g_assignments = Panel("assignments", &qfl_Script_sc_dashboard_assignments_data);
         qf::CallScript(c, &qfl_Script_sc_dashboard_assignments_button_titles);
         Show(g_small);
+        g_lanes = LanesPanel();
         g_target = app::bi::surface_create(c, 1000, 600);
         // The rendered height gives the scroll range.
         DrawPanel(g_assignments, &qfl_Script_sc_draw_dashboard_assignments, 0);
@@ -333,6 +356,7 @@ void RunBenchmarks() {
     auto ms = [](benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond); };
     ms(benchmark::RegisterBenchmark("today_8x25_frame", BM_Today));
     ms(benchmark::RegisterBenchmark("today_8x25_same_calls_cpp", BM_TodayCalls));
+    ms(benchmark::RegisterBenchmark("today_2000_equal_blocks_frame", BM_Lanes));
     ms(benchmark::RegisterBenchmark("assignments_2000_scroll_frame", BM_Assignments));
     ms(benchmark::RegisterBenchmark("assignments_2000_same_calls_cpp", BM_AssignmentsCalls));
     ms(benchmark::RegisterBenchmark("rings_200_frame", BM_Rings));
