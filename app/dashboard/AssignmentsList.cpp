@@ -32,14 +32,34 @@ QF_SCRIPT(sc_draw_dashboard_assignments) {
     const V mx = qf::BuiltinGet(s, v::mouse_x), my = qf::BuiltinGet(s, v::mouse_y);
     const V panelRows = PanelRows(s);
     std::vector<bool> shown(static_cast<std::size_t>(qf::Length(fields)), false);
+    std::vector<V> students, usernames;
+    std::vector<bool> known;
     try {
         V lastStudent = "", lastCourse = "";
         for (int i = 0; i < qf::Length(rows); ++i) {
             V e = At(rows, i);
             const int k = At(e, 0).i32();
             V grade = At(fields, k), box = At(boxes, k), colour = At(colours, k);
-            V student = RecordAt(s, panelRows, At(e, 1).i32());
-            V username = FieldOf(s, student, v::username);
+            // Each side-panel row's record and user name looked up once a pass, not once an entry.
+            const int index = At(e, 1).i32();
+            if (index >= 0 && index >= static_cast<int>(students.size())) {
+                students.resize(static_cast<std::size_t>(index) + 1);
+                usernames.resize(static_cast<std::size_t>(index) + 1);
+                known.resize(static_cast<std::size_t>(index) + 1, false);
+            }
+            V student, username;
+            if (index >= 0 && known[static_cast<std::size_t>(index)]) {
+                student = students[static_cast<std::size_t>(index)];
+                username = usernames[static_cast<std::size_t>(index)];
+            } else {
+                student = RecordAt(s, panelRows, index);
+                username = FieldOf(s, student, v::username);
+                if (index >= 0) {
+                    students[static_cast<std::size_t>(index)] = student;
+                    usernames[static_cast<std::size_t>(index)] = username;
+                    known[static_cast<std::size_t>(index)] = true;
+                }
+            }
             if (username != lastStudent) {
                 if (i > 0) {
                     bi::draw_set_colour(s, G(v::accent));
