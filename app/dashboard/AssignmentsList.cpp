@@ -39,7 +39,7 @@ QF_SCRIPT(sc_draw_dashboard_assignments) {
         for (int i = 0; i < qf::Length(rows); ++i) {
             V e = At(rows, i);
             const int k = At(e, 0).i32();
-            V grade = At(fields, k), box = At(boxes, k), colour = At(colours, k);
+            V colour = At(colours, k);
             // Each side-panel row's record and user name looked up once a pass, not once an entry.
             const int index = At(e, 1).i32();
             if (index >= 0 && index >= static_cast<int>(students.size())) {
@@ -91,6 +91,7 @@ QF_SCRIPT(sc_draw_dashboard_assignments) {
                 continue;
             }
             shown[static_cast<std::size_t>(k)] = true;
+            V grade = At(fields, k), box = At(boxes, k);
             if (!Live(s, grade)) {
                 bi::instance_activate_object(s, grade);
                 bi::instance_activate_object(s, box);
