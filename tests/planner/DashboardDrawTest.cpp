@@ -308,7 +308,10 @@ qf::Var kScriptNames[] = {qf::Var("sc_change_dashboard_view"),
                           qf::Var("sc_draw_dashboard_progress"),
                           qf::Var("sc_draw_dashboard_progress_end"),
                           qf::Var("sc_draw_progress_circle"),
-                          qf::Var("sc_draw_course_sharewithstudents")};
+                          qf::Var("sc_draw_course_sharewithstudents"),
+                          qf::Var("sc_draw_dashboard_insight"),
+                          qf::Var("sc_draw_dashboard_assignments_end"),
+                          qf::Var("sc_draw_dashboard_courses")};
 qf::Builtin<> isMethod{"is_method"};
 } // namespace
 
