@@ -32,14 +32,34 @@ QF_SCRIPT(sc_draw_dashboard_assignments) {
     const V mx = qf::BuiltinGet(s, v::mouse_x), my = qf::BuiltinGet(s, v::mouse_y);
     const V panelRows = PanelRows(s);
     std::vector<bool> shown(static_cast<std::size_t>(qf::Length(fields)), false);
+    std::vector<V> students, usernames;
+    std::vector<bool> known;
     try {
         V lastStudent = "", lastCourse = "";
         for (int i = 0; i < qf::Length(rows); ++i) {
             V e = At(rows, i);
             const int k = At(e, 0).i32();
-            V grade = At(fields, k), box = At(boxes, k), colour = At(colours, k);
-            V student = RecordAt(s, panelRows, At(e, 1).i32());
-            V username = FieldOf(s, student, v::username);
+            V colour = At(colours, k);
+            // Each side-panel row's record and user name looked up once a pass, not once an entry.
+            const int index = At(e, 1).i32();
+            if (index >= 0 && index >= static_cast<int>(students.size())) {
+                students.resize(static_cast<std::size_t>(index) + 1);
+                usernames.resize(static_cast<std::size_t>(index) + 1);
+                known.resize(static_cast<std::size_t>(index) + 1, false);
+            }
+            V student, username;
+            if (index >= 0 && known[static_cast<std::size_t>(index)]) {
+                student = students[static_cast<std::size_t>(index)];
+                username = usernames[static_cast<std::size_t>(index)];
+            } else {
+                student = RecordAt(s, panelRows, index);
+                username = FieldOf(s, student, v::username);
+                if (index >= 0) {
+                    students[static_cast<std::size_t>(index)] = student;
+                    usernames[static_cast<std::size_t>(index)] = username;
+                    known[static_cast<std::size_t>(index)] = true;
+                }
+            }
             if (username != lastStudent) {
                 if (i > 0) {
                     bi::draw_set_colour(s, G(v::accent));
@@ -64,17 +84,22 @@ QF_SCRIPT(sc_draw_dashboard_assignments) {
                 bi::draw_text(s, 5, y, At(e, 3));
                 y += ehm + V(5);
             }
-            if (y > V(0) - ehm && y < h && k < static_cast<int>(shown.size())) {
-                shown[static_cast<std::size_t>(k)] = true;
-                if (!Live(s, grade)) {
-                    bi::instance_activate_object(s, grade);
-                    bi::instance_activate_object(s, box);
-                }
-                SetOf(grade, v::x, px + w - FieldOf(s, grade, v::w) - V(5) - FieldOf(s, box, v::w));
-                SetOf(grade, v::y, py + bi::floor(s, y + V(2.5)) - V(2));
-                SetOf(box, v::x, FieldOf(s, grade, v::x) + FieldOf(s, grade, v::w) + V(5));
-                SetOf(box, v::y, FieldOf(s, grade, v::y));
+            // A row out of view draws nothing and has no widgets in the room to place or to measure
+            // its status against (they were deactivated when it left the view).
+            if (!(y > V(0) - ehm && y < h && k < static_cast<int>(shown.size()))) {
+                y += ehm + V(5);
+                continue;
             }
+            shown[static_cast<std::size_t>(k)] = true;
+            V grade = At(fields, k), box = At(boxes, k);
+            if (!Live(s, grade)) {
+                bi::instance_activate_object(s, grade);
+                bi::instance_activate_object(s, box);
+            }
+            SetOf(grade, v::x, px + w - FieldOf(s, grade, v::w) - V(5) - FieldOf(s, box, v::w));
+            SetOf(grade, v::y, py + bi::floor(s, y + V(2.5)) - V(2));
+            SetOf(box, v::x, FieldOf(s, grade, v::x) + FieldOf(s, grade, v::w) + V(5));
+            SetOf(box, v::y, FieldOf(s, grade, v::y));
             V base = bi::merge_colour(s, G(v::primary), colour, G(v::alpha_highlight));
             V rowColour = base;
             if (mx >= px && mx <= px + w && my >= py + y && my <= py + y + ehm) {

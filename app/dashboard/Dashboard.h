@@ -76,6 +76,14 @@ V KnownColourOf(const qf::Ctx& c, std::initializer_list<V> keys, const V& fallba
 bool HoverHidden(qf::Script& s);
 void DrawHoverBox(qf::Script& s, const V& text, const V& outline);
 
+// Row `entry` of the insight panel (an entry of the controller's progress list): the course key,
+// the student's name, whether the student is behind or ahead with the course's first open task,
+// the grade average and the best mark still reachable; `student` is set to the student's name.
+V InsightRow(const qf::Ctx& c, const V& entry, V& student);
+// Row `entry` of the courses panel (an entry of the controller's course list): the course's name
+// and its first and last day, as "Biology (January 5, 2024 - June 20, 2024)".
+V CourseRow(const qf::Ctx& c, const V& entry);
+
 // Destroys the list in `slot` of every element of an array of records.
 void DestroyLists(const qf::Ctx& c, const V& records, int slot);
 // array_push(array, value) on a field of the running instance.

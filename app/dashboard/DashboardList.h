@@ -18,7 +18,10 @@
     X(sc_draw_dashboard_progress)                                                                                      \
     X(sc_draw_dashboard_progress_end)                                                                                  \
     X(sc_draw_progress_circle)                                                                                         \
-    X(sc_draw_course_sharewithstudents)
+    X(sc_draw_course_sharewithstudents)                                                                                \
+    X(sc_draw_dashboard_insight)                                                                                       \
+    X(sc_draw_dashboard_assignments_end)                                                                               \
+    X(sc_draw_dashboard_courses)
 
 // Events of the least forms the dashboard's scripts need (the controller's step, the panel's
 // draw end and destroy; the others are listed with the planner's and the toolkit's rows).

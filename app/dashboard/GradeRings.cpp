@@ -84,9 +84,10 @@ QF_SCRIPT(sc_draw_progress_circle) {
     bi::draw_set_colour(s, G(v::primary));
     bi::draw_circle(s, r - 1, r - 1, r - width, false);
     bi::surface_reset_target(s);
-    // The shader cuts the square surface to the disc of radius r.
+    // The shader cuts the square surface to the disc of radius r. The index comes back as a
+    // shader reference (-1 when the data file has none), which reads as no number.
     V shader = store::bi::asset_get_index(s, "sh_progress_circle");
-    const bool cut = Num(shader) >= 0;
+    const bool cut = shader.kind() == VALUE_REF || Num(shader) >= 0;
     if (cut) bi::shader_set(s, shader);
     bi::draw_surface(s, surface, bi::floor(s, x - V(r)) + V(1), bi::floor(s, y - V(r)) + V(1));
     if (cut) bi::shader_reset(s);

@@ -230,8 +230,8 @@ TEST_F(DashboardTest, TheTodayTimelinesPixels) {
 }
 
 // Rings: each arc in its colour clockwise from 12 o'clock, the hole in the panel colour, the
-// shader that cuts the ring's edge in the data file; rings less than a pixel across (or of no
-// size) draw their label only, and bad end points and too few colours draw without failing.
+// edge cut at r by the data file's shader (the arcs' triangles reach beyond it); rings less than a pixel across (or of
+// no size) draw their label only, and bad end points and too few colours draw without failing.
 TEST_F(DashboardTest, TheRingsArcsHoleAndEdge) {
     Result r = InDashboard([](Probe& p) {
         qf::Ctx c = C();
@@ -243,6 +243,8 @@ TEST_F(DashboardTest, TheRingsArcsHoleAndEdge) {
         for (const double radius : {0.0, 0.4, -3.0, double(__builtin_nan("")), double(INFINITY)})
             qf::CallScript(c, &qfl_Script_sc_draw_progress_circle, 20, 180, radius, Array({0.5, 1}),
                            Array({0x0000FF, 0x00FF00}), "");
+        // A ring of radius 1: a surface of 2 pixels.
+        qf::CallScript(c, &qfl_Script_sc_draw_progress_circle, 60, 180, 1, Array({1}), Array({0x0000FF}), "");
         // A sweep past a full turn, a non-finite end point and fewer colours than arcs.
         qf::CallScript(c, &qfl_Script_sc_draw_progress_circle, 170, 30, 20, Array({3.5, V(__builtin_nan("")), 4}),
                        Array({0x00FFFF}), "x");
@@ -257,6 +259,18 @@ TEST_F(DashboardTest, TheRingsArcsHoleAndEdge) {
         p.Put("second arc late", at(300, 45));
         p.Put("hole", at(200, 20));
         p.Put("just inside", at(45, 48));
+        // The surface (100 pixels square) lies at 51..150, so the disc's centre is (101, 101): a
+        // pixel whose centre lies 2 pixels beyond r shows the panel, though the arcs reach r + 5.
+        auto edge = [&](double angle, double distance) {
+            const double a = (angle - 90) * 3.141592653589793 / 180;
+            const int x = int(std::floor(101 + distance * std::cos(a))),
+                      y = int(std::floor(101 + distance * std::sin(a)));
+            const double dx = x + 0.5 - 101, dy = y + 0.5 - 101;
+            return std::to_string(int(std::round(std::sqrt(dx * dx + dy * dy)))) + ":" + Hex(PixelOf(c, surface, x, y));
+        };
+        p.Put("outside first", V(edge(45, 52).c_str()));
+        p.Put("outside second", V(edge(200, 52).c_str()));
+        p.Put("inside second", V(edge(200, 48).c_str()));
         p.Put("small", V(Hex(PixelOf(c, surface, 20, 180)).c_str()));
         p.Put("primary", V(Hex(app::Num(G(v::primary))).c_str()));
         p.Put("shader", app::store::bi::asset_get_index(c, "sh_progress_circle"));
@@ -272,6 +286,9 @@ TEST_F(DashboardTest, TheRingsArcsHoleAndEdge) {
     EXPECT_EQ(r.First("second arc late"), "00FF00");
     EXPECT_EQ(r.First("hole"), r.First("primary"));
     EXPECT_EQ(r.First("just inside"), "0000FF");
+    EXPECT_EQ(r.First("outside first"), "52:404040");
+    EXPECT_EQ(r.First("outside second"), "52:404040");
+    EXPECT_EQ(r.First("inside second"), "48:00FF00");
     EXPECT_EQ(r.First("small"), "404040");
 }
 
@@ -291,7 +308,10 @@ qf::Var kScriptNames[] = {qf::Var("sc_change_dashboard_view"),
                           qf::Var("sc_draw_dashboard_progress"),
                           qf::Var("sc_draw_dashboard_progress_end"),
                           qf::Var("sc_draw_progress_circle"),
-                          qf::Var("sc_draw_course_sharewithstudents")};
+                          qf::Var("sc_draw_course_sharewithstudents"),
+                          qf::Var("sc_draw_dashboard_insight"),
+                          qf::Var("sc_draw_dashboard_assignments_end"),
+                          qf::Var("sc_draw_dashboard_courses")};
 qf::Builtin<> isMethod{"is_method"};
 } // namespace
 

@@ -1,0 +1,189 @@
+// The today page's day buttons by pushed clicks: forward and back a day at a time, each refilling
+// the panel with that day's work and events of the shown students; "Today" back to today, and
+// "Today" on today leaving the panel's entries as they are; and the assignments list scrolled.
+#include "DashboardFixture.h"
+#include "InputScene.h"
+#include "WidgetPixels.h"
+
+#include <cmath>
+#include <memory>
+
+using namespace planner_test;
+
+namespace {
+V TodayPanel() {
+    return app::Of(V(app::ob_dashboard), v::surface_scrollable_id);
+}
+// The day button of a kind ("today", "backward", "forward"); undefined while there is none.
+V DayButton(const char* kind) {
+    V buttons = app::Of(V(app::ob_dashboard), v::navigation_buttons_array);
+    for (int i = 0; i < qf::Length(buttons); ++i)
+        if (app::Text(app::Of(At(buttons, i), v::version)) == kind) return At(buttons, i);
+    return V();
+}
+// The panel's entries as "name" (course work) or "title" (events), in order.
+std::string Entries() {
+    qf::Ctx c = C();
+    V entries = app::Of(TodayPanel(), v::today_array);
+    std::string out;
+    for (int i = 0; i < qf::Length(entries); ++i) {
+        V e = At(entries, i);
+        V list = At(e, 5);
+        const int kind = At(e, 4).i32();
+        V name = kind == 0 ? app::bi::ds_list_find_value(c, list, 0) : app::bi::ds_list_find_value(c, list, 4);
+        out += (i ? " " : "") + app::Text(name);
+    }
+    return out;
+}
+void Click(std::vector<Scenario>& steps, const char* kind, const char* what) {
+    steps.push_back({[kind] {
+                         V button = DayButton(kind);
+                         const int x = int(app::Num(app::Of(button, v::x)) + app::Num(app::Of(button, v::w)) / 2);
+                         const int y = int(app::Num(app::Of(button, v::y)) + app::Num(app::Of(button, v::h)) / 2);
+                         PushMotion(x, y);
+                         PushButton(true, x, y);
+                     },
+                     nullptr, nullptr, 1});
+    steps.push_back({[kind] {
+                         V button = DayButton(kind);
+                         PushButton(false, int(app::Num(app::Of(button, v::x)) + 2),
+                                    int(app::Num(app::Of(button, v::y)) + 2));
+                     },
+                     nullptr,
+                     [what](Probe& p) {
+                         const double shown = app::Num(app::Of(V(app::ob_dashboard), v::date_showing));
+                         // A day moved by date_inc_day keeps the runtime's half second.
+                         p.Put(std::string(what) + " day", V(std::round(shown - app::Num(G(v::today)))));
+                         p.Put(std::string(what) + " entries", V(Entries().c_str()));
+                     },
+                     3});
+}
+} // namespace
+
+TEST_F(DashboardTest, TheDayButtonsMoveTheShownDay) {
+    std::vector<Scenario> steps;
+    steps.push_back({[] {
+                         UseAccount("ann@x.org", "pw", false);
+                         app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+                         app::bi::room_goto(C(), app::RoomDashboard);
+                     },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr});
+    steps.push_back({[] {
+                         const double D = app::Num(G(v::today));
+                         StudentRecord("Dee", "dee@x.org", 0x40A040);
+                         StudentRecord("Amy", "amy@x.org", 0x3080E0);
+                         const std::string none = Serialised({});
+                         StudentFile("amy@x.org", "c1.course",
+                                     CourseJson("Maths", D - 10,
+                                                {ItemJson("Essay", 2, 1, none, -1, none, D, 540, 660),
+                                                 ItemJson("Quiz", 1, 1, none, -1, none, D - 1),
+                                                 ItemJson("Read", 1, 0, none, -1, none, D + 1, 600, 630)}));
+                         StudentFile("amy@x.org", "calendar.events",
+                                     "{\"impactful_events\":{},\"neutral_events\":{\"0\":[" + Number(D + 1) + "," +
+                                         Number(D + 1) + ",700,760,\"Call\",\"\"]}}");
+                         StudentFile("dee@x.org", "bio.course",
+                                     CourseJson("Biology", D - 2, {ItemJson("Plants", 2, 1, none, -1, none, D + 2)}));
+                         RebuildRows();
+                         qf::Ctx c = C();
+                         for (qf::With w(c, V(app::ob_dashboard)); w.next();) app::bi::event_user(c, 0);
+                     },
+                     [] {
+                         return app::bi::instance_exists(C(), TodayPanel()).truthy() &&
+                                app::Text(app::Of(TodayPanel(), v::version)) == "today" &&
+                                !DayButton("forward").undefined();
+                     },
+                     [](Probe& p) { p.Put("first entries", V(Entries().c_str())); }, kCeilingSteps, "the today page"});
+    Click(steps, "forward", "forward");
+    Click(steps, "forward", "forward again");
+    Click(steps, "today", "today");
+    // "Today" on today: the entries are the very ones already there.
+    auto kept = std::make_shared<V>();
+    steps.push_back({[kept] { *kept = app::Of(TodayPanel(), v::today_array); }, nullptr, nullptr, 1});
+    Click(steps, "today", "today again");
+    steps.push_back({nullptr, nullptr,
+                     [kept](Probe& p) { p.Put("same entries", V(app::Of(TodayPanel(), v::today_array) == *kept)); },
+                     1});
+    Click(steps, "backward", "backward");
+    Launch run = BoxFontRun();
+    run.clockSeconds = kDashboardClock;
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("first entries"), "Essay");
+    EXPECT_EQ(r.First("forward day"), "1");
+    EXPECT_EQ(r.First("forward entries"), "Read Call");
+    EXPECT_EQ(r.First("forward again day"), "2");
+    EXPECT_EQ(r.First("forward again entries"), "Plants");
+    EXPECT_EQ(r.First("today day"), "0");
+    EXPECT_EQ(r.First("today entries"), "Essay");
+    EXPECT_EQ(r.First("today again day"), "0");
+    EXPECT_EQ(r.First("same entries"), "1");
+    EXPECT_EQ(r.First("backward day"), "-1");
+    EXPECT_EQ(r.First("backward entries"), "Quiz");
+}
+
+// The assignments list scrolled: after a first pass has put the widgets of rows out of view away,
+// a pass at a lower offset still draws the rows in view, places their widgets and puts the others
+// away again (a row out of view once stopped the pass, as its widgets were gone from the room).
+TEST_F(DashboardTest, TheAssignmentsListScrolls) {
+    Result r = InDashboard([](Probe& p) {
+        qf::Ctx c = C();
+        const double D = app::Num(G(v::today));
+        StudentRecord("Amy", "amy@x.org", 0x3080E0);
+        std::vector<std::string> items;
+        for (int i = 0; i < 30; ++i)
+            items.push_back(
+                ItemJson(("Item " + std::to_string(i)).c_str(), 1, 1, Serialised({}), -1, Serialised({}), D + i));
+        StudentFile("amy@x.org", "c1.course", CourseJson("Maths", D - 10, items));
+        RebuildRows();
+        V panel = Make(app::ob_surface_scrollable);
+        Set(panel, {{&v::x, 0}, {&v::y, 0}, {&v::w, 600}, {&v::h, 200}, {&v::version, "assignments"}});
+        app::SetOf(V(app::ob_dashboard), v::surface_scrollable_id, panel);
+        app::SetOf(V(app::ob_dashboard), v::filter, "all");
+        for (qf::With w(c, panel); w.next();) qf::CallScript(c, &qfl_Script_sc_dashboard_assignments_data);
+        for (qf::With w(c, V(app::ob_dashboard)); w.next();)
+            qf::CallScript(c, &qfl_Script_sc_dashboard_assignments_button_titles);
+        V surface = surfaceCreateForTest(c, 600, 200);
+        const double rowStep = app::Num(G(v::event_height_max)) + 5;
+        auto pass = [&](double offset) {
+            surfaceSetTargetForTest(c, surface);
+            drawClearForTest(c, 0x404040);
+            V end;
+            for (qf::With w(c, panel); w.next();)
+                end = qf::CallScript(c, &qfl_Script_sc_draw_dashboard_assignments, panel, offset);
+            surfaceResetTargetForTest(c);
+            V fields = app::Of(panel, v::assignments_grade_id_array);
+            std::string live;
+            for (int k = 0; k < qf::Length(fields); ++k)
+                if (app::bi::instance_exists(c, At(fields, k)).truthy())
+                    live += std::to_string(k) + "@" + Dump(app::Of(At(fields, k), v::y)) + " ";
+            return Dump(end) + " | " + live;
+        };
+        p.Put("step", V(rowStep));
+        p.Put("first", V(pass(0).c_str()));
+        p.Put("again", V(pass(0).c_str()));
+        p.Put("scrolled", V(pass(-10 * rowStep).c_str()));
+        // Rows cover most of the panel, the gaps between them showing the cleared ground.
+        int covered = 0;
+        for (int y = 0; y < 200; ++y) covered += PixelOf(c, surface, 300, y) != 0x404040;
+        p.Put("scrolled cover", V(covered));
+        app::bi::surface_free(c, surface);
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.output.find("soft crash"), std::string::npos) << "a pass stopped at a row out of view";
+    const std::string first = r.First("first"), again = r.First("again"), scrolled = r.First("scrolled");
+    // The same rows in view on a second pass, and the same end below the last row.
+    EXPECT_EQ(first, again);
+    const double step = std::stod(r.First("step"));
+    const double end = std::stod(first.substr(0, first.find(' ')));
+    EXPECT_EQ(scrolled.substr(0, scrolled.find(' ')), Number(end - 10 * step)) << scrolled;
+    // Scrolled by ten rows: row 0 is put away, row 10 sits where row 0 sat.
+    EXPECT_EQ(scrolled.find(" 0@"), std::string::npos) << scrolled;
+    const std::string row0 =
+        first.substr(first.find(" 0@") + 3, first.find(' ', first.find(" 0@") + 3) - first.find(" 0@") - 3);
+    EXPECT_NE(scrolled.find(" 10@" + row0 + " "), std::string::npos) << first << " / " << scrolled;
+    EXPECT_GT(std::stoi(r.First("scrolled cover")), 120);
+}
