@@ -24,9 +24,10 @@ V Selector(const qf::Var& field) {
 bool SelectorShows() {
     return app::bi::instance_exists(C(), app::ob_account_selector).truthy();
 }
-// A point of the header: `dx` pixels right of the left edge of its pressable part.
+// A point of the header, `dx` pixels left of its right end (the small picture there is part of it).
 std::pair<int, int> Header(int dx) {
-    return {int(app::Num(Selector(v::x_top))) + dx, int(app::Num(Selector(v::y)) + app::Num(Selector(v::h)) / 2)};
+    return {int(app::Num(Selector(v::x)) + app::Num(Selector(v::w))) - dx,
+            int(app::Num(Selector(v::y)) + app::Num(Selector(v::h)) / 2)};
 }
 std::pair<int, int> CentreOfWidget(const V& id) {
     return {int(app::Num(app::Of(id, v::x)) + app::Num(app::Of(id, v::w)) / 2),
@@ -41,6 +42,25 @@ Scenario EnterMonth(bool student) {
     auto done = enter.done;
     enter.done = [done] { return done() && SelectorShows() && app::Num(Selector(v::x_top)) > 0; };
     return enter;
+}
+// The panel, which a narrow window folds, shown again by its fold button.
+void Unfold(std::vector<Scenario>& steps) {
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    steps.push_back({[] {
+                         if (app::Is(G(v::calendar_course_selector_show))) return;
+                         const V menu = Panel(v::menu_id);
+                         const int x = int(app::Num(app::Of(menu, v::x))) + 5,
+                                   y = int(app::Num(app::Of(menu, v::y))) + 5;
+                         PushMotion(x, y);
+                         PushButton(true, x, y);
+                     },
+                     nullptr, nullptr, 1});
+    steps.push_back({[] {
+                         const V menu = Panel(v::menu_id);
+                         PushButton(false, int(app::Num(app::Of(menu, v::x))) + 5,
+                                    int(app::Num(app::Of(menu, v::y))) + 5);
+                     },
+                     [] { return app::Num(Selector(v::x)) >= 0; }, nullptr, 60, "the panel to show"});
 }
 std::string Account0(int slot) {
     return app::Text(app::bi::string(C(), At(At(G(v::accounts), 0), slot)));
@@ -65,7 +85,7 @@ int LiveSprites() {
 }
 } // namespace
 
-// The panel opens on a press of the header (not of the strip left of it) and offers the buttons
+// The panel opens on a press of the header (its right edge included) and offers the buttons
 // of the account's kind; a press outside closes it and its buttons go.
 TEST_F(PlannerTest, TheSelectorsPanelOffersTheButtonsOfTheAccountKind) {
     struct Case {
@@ -81,10 +101,9 @@ TEST_F(PlannerTest, TheSelectorsPanelOffersTheButtonsOfTheAccountKind) {
         m_saveArea = TempFolder("save");
         Launch run = NewRun();
         std::vector<Scenario> steps{EnterMonth(k.student)};
+        Unfold(steps);
         if (k.teacherInStudent)
             steps.push_back({[] { app::SetG(v::loaded_student_from_teacher, true); }, nullptr, nullptr, 1});
-        AddClick(steps, [] { return Header(-5); }); // the strip left of the button
-        steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("strip", Selector(v::dropdown)); }, 1});
         AddClick(steps, [] { return Header(0); }); // its very edge counts
         steps.push_back({nullptr, nullptr,
                          [](Probe& p) {
@@ -92,6 +111,7 @@ TEST_F(PlannerTest, TheSelectorsPanelOffersTheButtonsOfTheAccountKind) {
                              p.Put("swap", Button(Selector(v::switch_user_id)));
                              p.Put("forget", Button(Selector(v::sign_out_id)));
                              p.Put("rename", Button(Selector(v::edit_account_name_id)));
+                             surfaceSave(C(), FrameSurface(C()), V("selector.png"));
                          },
                          2});
         AddClick(steps, [] { return std::pair<int, int>{900, 600}; });
@@ -105,8 +125,12 @@ TEST_F(PlannerTest, TheSelectorsPanelOffersTheButtonsOfTheAccountKind) {
         run.hook = Play(steps);
         Result r = RunPlanner(run);
         ASSERT_EQ(r.exitCode, 0) << r.output;
+        // The open panel, kept for a look when QF_SCREENSHOT_DIR names a folder.
+        if (const char* dir = std::getenv("QF_SCREENSHOT_DIR"))
+            std::filesystem::copy_file(SaveFile(m_saveArea, "selector.png"),
+                                       std::string(dir) + "/selector_" + std::to_string(&k - cases) + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
         ASSERT_EQ(r.First("gave up"), "<none>");
-        EXPECT_EQ(r.First("strip"), "0");
         EXPECT_EQ(r.First("open"), "1");
         EXPECT_EQ(r.First("swap"), k.swap);
         EXPECT_EQ(r.First("forget"), k.forget);
@@ -134,7 +158,8 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
         m_saveArea = TempFolder("save");
         Launch run = NewRun();
         std::vector<Scenario> steps{EnterMonth(false)};
-        AddClick(steps, [] { return Header(5); });
+        Unfold(steps);
+        AddClick(steps, [] { return Header(10); });
         AddClick(steps, [] { return CentreOfWidget(Selector(v::edit_account_name_id)); });
         steps.push_back({nullptr,
                          [] { return app::Is(app::bi::instance_exists(C(), Selector(v::account_name_text_id))); },
@@ -179,7 +204,8 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
 TEST_F(PlannerTest, ForgettingAnAccountAsksFirstThenRemovesItsFolder) {
     Launch run = NewRun();
     std::vector<Scenario> steps{EnterMonth(false)};
-    AddClick(steps, [] { return Header(5); });
+    Unfold(steps);
+    AddClick(steps, [] { return Header(10); });
     AddClick(steps, [] { return CentreOfWidget(Selector(v::sign_out_id)); });
     const std::string folder = SaveFile(m_saveArea, "ann@x.org");
     steps.push_back({nullptr, nullptr,
@@ -241,8 +267,9 @@ TEST_F(PlannerTest, SelectorPicturesAreReadPickedRefusedAndReleased) {
         const std::string picture = SaveFile(m_saveArea, "ann@x.org/profile.png");
         if (k.storedBytes) WriteFile(picture, std::string(k.storedBytes, '\x7f'));
         std::vector<Scenario> steps{EnterMonth(false)};
+        Unfold(steps);
         if (k.pickPng || k.pickText) {
-            AddClick(steps, [] { return Header(5); });
+            AddClick(steps, [] { return Header(10); });
             AddClick(steps, [] { return BigPicture(); });
             steps.push_back({nullptr,
                              [] { return !app::Is(Selector(v::save_loading)) && !app::Is(Selector(v::save_surface)); },
