@@ -400,3 +400,110 @@ TEST_F(PlannerTest, ADragReordersTheRowsUnlessAStudentMayNot) {
         EXPECT_EQ(r.First("selected"), "-1");
     }
 }
+
+namespace {
+// A teacher's student with its row in the dashboard's panel, as the download of the students
+// leaves it.
+Scenario StudentRow(const char* name, const char* username) {
+    return {[name, username] {
+                V student = app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_student);
+                app::SetOf(student, v::name, name);
+                app::SetOf(student, v::username, username);
+                app::SetOf(student, v::password, "spw");
+                qf::Ctx c = C();
+                for (qf::With w(c, kPanel); w.next();) app::bi::event_user(c, 1);
+            },
+            [] { return qf::Length(Panel(v::list)) == 1; }, nullptr, 60, "the student's row"};
+}
+std::string Teacher() {
+    return app::Text(At(At(G(v::accounts), 0), 3)) + " " +
+           app::Text(app::bi::string(C(), G(v::loaded_student_from_teacher)));
+}
+} // namespace
+
+// A student's pop-up in the dashboard: an emptied name gives the user name after its "#", the
+// delete button asks first, and "View/Edit" opens the student's account for the teacher.
+TEST_F(PlannerTest, TheStudentPopupRenamesAsksAndOpensTheStudentsAccount) {
+    Launch run = NewRun();
+    std::vector<Scenario> steps{Enter(app::RoomDashboard, false, false), StudentRow("Kid", "class1#kid@x.org")};
+    OpenPopup(steps, 0);
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         p.Put("edit", Button(Popup(v::ob_edit_id)));
+                         p.Put("minimize off", app::Of(Popup(v::ob_checkbox_id), v::disabled));
+                         p.Put("name", app::Of(Popup(v::ob_name_id), v::text_actual));
+                     },
+                     1});
+    // The name emptied: a click into the field, everything selected and deleted.
+    AddClick(steps, [] { return PopupWidget(v::ob_name_id); });
+    for (const Stroke& k : {Press(kKeyA, false, true), Press(kKeyBackspace)}) {
+        steps.push_back({[k] { StrokeDown(k); }, nullptr, nullptr, 1});
+        steps.push_back({[k] { StrokeUp(k); }, nullptr, nullptr, 2});
+    }
+    steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("renamed", At(At(Panel(v::list), 0), 0)); }, 1});
+    // Delete asks; "No" leaves the student and the pop-up.
+    AddClick(steps, [] { return PopupWidget(v::ob_delete_id); });
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         std::string asked;
+                         qf::Ctx c = C();
+                         for (qf::With w(c, V(app::ob_window_question)); w.next();)
+                             asked += app::Text(app::M(c, v::type)) + " " +
+                                      app::Text(app::bi::string(c, app::M(c, v::selected_temp)));
+                         p.Put("asked", asked);
+                         p.Put("popup under it", V(PopupShows()));
+                     },
+                     2});
+    steps.push_back({[] { app::bi::instance_destroy(C(), app::ob_window_question); }, nullptr, nullptr, 2});
+    // "View/Edit": the student's account opens in the teacher's hands.
+    AddClick(steps, [] { return PopupWidget(v::ob_edit_id); });
+    steps.push_back({nullptr, [] { return app::Is(G(v::loaded_student_from_teacher)); },
+                     [](Probe& p) {
+                         p.Put("now", Teacher());
+                         p.Put("teacher kept", G(v::loaded_teacher_username));
+                     },
+                     kCeilingSteps, "the student's account"});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("edit"), "View/Edit");
+    EXPECT_EQ(r.First("minimize off"), "1");
+    EXPECT_EQ(r.First("name"), "Kid");
+    EXPECT_EQ(r.First("renamed"), "kid@x.org");
+    EXPECT_EQ(r.First("asked"), "delete student 0");
+    EXPECT_EQ(r.First("popup under it"), "1");
+    EXPECT_EQ(r.First("now"), "class1#kid@x.org 1");
+    EXPECT_EQ(r.First("teacher kept"), "ann@x.org");
+    EXPECT_TRUE(std::filesystem::exists(SaveFile(m_saveArea, "class1#kid@x.org/noaccess.txt")));
+}
+
+// A user name that is no account name never becomes a folder (neither by "View/Edit" nor by the
+// teacher's calendar sent to every student): "View/Edit" changes nothing, and the teacher's account
+// and records stay.
+TEST_F(PlannerTest, AStudentWhoseNameIsNoAccountNameIsNotOpened) {
+    Launch run = NewRun();
+    std::vector<Scenario> steps{Enter(app::RoomDashboard, false, false), StudentRow("Bad", "../x@y.org")};
+    OpenPopup(steps, 0);
+    AddClick(steps, [] { return PopupWidget(v::ob_edit_id); });
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         p.Put("now", Teacher());
+                         p.Put("teacher", G(v::loaded_teacher_username));
+                         p.Put("store", V(app::Is(app::bi::instance_exists(C(), app::ob_persistent_events))));
+                         p.Put("students", V(app::bi::instance_number(C(), app::ob_student)));
+                     },
+                     5});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("now"), "ann@x.org 0");
+    EXPECT_EQ(r.First("teacher"), "");
+    EXPECT_EQ(r.First("store"), "1");
+    EXPECT_EQ(r.First("students"), "1");
+    std::string made;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(SaveFile(m_saveArea, "")))
+        made += e.path().string() + "\n";
+    EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "x@y.org"))) << made;
+}
