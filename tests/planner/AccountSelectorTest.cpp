@@ -105,15 +105,23 @@ TEST_F(PlannerTest, TheSelectorsPanelOffersTheButtonsOfTheAccountKind) {
         if (k.teacherInStudent)
             steps.push_back({[] { app::SetG(v::loaded_student_from_teacher, true); }, nullptr, nullptr, 1});
         AddClick(steps, [] { return Header(0); }); // its very edge counts
-        steps.push_back({nullptr, nullptr,
-                         [](Probe& p) {
-                             p.Put("open", Selector(v::dropdown));
-                             p.Put("swap", Button(Selector(v::switch_user_id)));
-                             p.Put("forget", Button(Selector(v::sign_out_id)));
-                             p.Put("rename", Button(Selector(v::edit_account_name_id)));
-                             surfaceSave(C(), FrameSurface(C()), V("selector.png"));
-                         },
-                         2});
+        steps.push_back(
+            {nullptr, nullptr,
+             [](Probe& p) {
+                 p.Put("open", Selector(v::dropdown));
+                 p.Put("swap", Button(Selector(v::switch_user_id)));
+                 p.Put("forget", Button(Selector(v::sign_out_id)));
+                 p.Put("rename", Button(Selector(v::edit_account_name_id)));
+                 surfaceSave(C(), FrameSurface(C()), V("selector.png"));
+                 // The panel's body and the ring round the large picture.
+                 const int x = int(app::Num(Selector(v::x))), y = int(app::Num(Selector(v::y)));
+                 const int h = int(app::Num(Selector(v::h)));
+                 const int cx = x + int(app::Num(Selector(v::center_x)));
+                 const int cy = y + int(app::Num(Selector(v::center_y)));
+                 p.Put("pixels", FramePixels(C(), {{x + 5, y + h + h / 2 + 10}, {cx + 51, cy}, {cx, cy - 51}}));
+                 p.Put("colours", Hex(int(app::Num(G(v::primary)))) + " " + Hex(int(app::Num(G(v::accent)))));
+             },
+             2});
         AddClick(steps, [] { return std::pair<int, int>{900, 600}; });
         steps.push_back({nullptr, nullptr,
                          [](Probe& p) {
@@ -132,6 +140,8 @@ TEST_F(PlannerTest, TheSelectorsPanelOffersTheButtonsOfTheAccountKind) {
                                        std::filesystem::copy_options::overwrite_existing);
         ASSERT_EQ(r.First("gave up"), "<none>");
         EXPECT_EQ(r.First("open"), "1");
+        const std::string primary = r.First("colours").substr(0, 6), accent = r.First("colours").substr(7);
+        EXPECT_EQ(r.First("pixels"), primary + " " + accent + " " + accent);
         EXPECT_EQ(r.First("swap"), k.swap);
         EXPECT_EQ(r.First("forget"), k.forget);
         EXPECT_EQ(r.First("rename"), "Change name");
