@@ -1,8 +1,14 @@
 // The accounts of this computer: their account files, the list rebuilt from the folders, opening
 // and closing the account in use, and the window caption.
-#include "app/Planner.h"
+#include "app/accounts/Accounts.h"
 
 using namespace app;
+
+namespace app::accounts::bi {
+#define ACCOUNTS_DEFINE_BUILTIN(n) qf::Builtin<> n{#n};
+ACCOUNTS_BUILTINS(ACCOUNTS_DEFINE_BUILTIN)
+#undef ACCOUNTS_DEFINE_BUILTIN
+} // namespace app::accounts::bi
 
 namespace {
 // The account folders of the working directory, in the order the search finds them.
@@ -214,5 +220,23 @@ QF_SCRIPT(sc_clean_accounts) {
         V f = At(folders, i);
         if (Is(APP_CALL(sc_file_exists, Cat(f, G(v::slash), "delete.info")))) APP_CALL(sc_directory_destroy, f);
     }
+    return s.ret();
+}
+
+// Forgetting the account in use on this computer, once the user has said yes: the account is
+// closed (its uploads read and sent), its folder marked and removed with every other marked one,
+// and the login room shown with the accounts left. The server keeps its copy.
+QF_SCRIPT(sc_forget_account) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    const V accounts = G(v::accounts);
+    if (qf::Length(accounts) < 1 || qf::Length(At(accounts, 0)) < 4) return s.ret();
+    const V folder = At(At(accounts, 0), 3);
+    APP_CALL(sc_close_account_now);
+    const V marker = APP_CALL(sc_file_text_open_write, Cat(folder, G(v::slash), "delete.info"));
+    bi::file_text_close(s, marker);
+    APP_CALL(sc_clean_accounts);
+    SetG(v::accounts, qf::NewArray());
+    APP_CALL(sc_load_accounts_from_file);
+    bi::room_goto(s, RoomLogin);
     return s.ret();
 }

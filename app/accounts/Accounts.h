@@ -11,6 +11,35 @@ inline constexpr int sp_profile_default = 2, sp_shape_masks = 6, sp_delete = 7, 
                      sp_loading_ring = 14, sp_entry_settings = 16, sp_panel_toggle = 17;
 inline constexpr int kGrey = 8421504;
 
+// Built-ins only the accounts' drawing and pictures name.
+namespace bi {
+#define ACCOUNTS_BUILTINS(X)                                                                                           \
+    X(draw_sprite_ext)                                                                                                 \
+    X(draw_sprite_stretched)                                                                                           \
+    X(draw_get_alpha)                                                                                                  \
+    X(sprite_exists)                                                                                                   \
+    X(sprite_delete)                                                                                                   \
+    X(buffer_create)                                                                                                   \
+    X(buffer_exists)                                                                                                   \
+    X(buffer_get_surface)
+#define ACCOUNTS_DECLARE_BUILTIN(n) extern qf::Builtin<> n;
+ACCOUNTS_BUILTINS(ACCOUNTS_DECLARE_BUILTIN)
+#undef ACCOUNTS_DECLARE_BUILTIN
+} // namespace bi
+
+// Whether a field names a live instance: an instance reference or id, never an object's index
+// (-4 and the object numbers would name every instance of an object).
+inline bool Live(const qf::Ctx& c, const V& id) {
+    if (id.undefined()) return false;
+    const double n = Num(id);
+    if (n == n && n < 100000) return false;
+    return Is(app::bi::instance_exists(c, id));
+}
+// Slot k of an array, or `none` past its end or for no array at all (a damaged or short entry).
+inline V SlotOr(const V& array, int k, const V& none) {
+    return array.kind() == VALUE_ARRAY && qf::Length(array) > k ? At(array, k) : none;
+}
+
 // Whether the account in use may not do what permission `index` allows: a student account whose
 // teacher has not opened it and has not given that right. A teacher is never restricted.
 inline bool Restricted(int index) {

@@ -3,8 +3,18 @@
 // fold button, and the view tabs when the window is too narrow for the view picker. Rows and tabs
 // are rendered into the panel's own surface only when something changed; the row widgets paint
 // into that surface between its Draw Begin and Draw End.
+//
+// Sections:
+//   Create, Destroy, Clean Up and Step: the rows, widgets and add buttons
+//   User events 0-2: styling, the students' rows, the view tabs
+//   User events 13-15: dragging a row to reorder
+//   Game End and the press: the settings kept, the tabs switched
+//   Draw Begin, Draw, Draw End: the surface, the scrollbar, the band
 #include "app/accounts/Accounts.h"
 #include "app/ui/Widget.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace app;
 using app::accounts::kGrey;
@@ -54,6 +64,11 @@ bool Live(const qf::Ctx& c, const V& id) {
     const double n = Num(id);
     if (n == n && n < 100000) return false;
     return Is(bi::instance_exists(c, id));
+}
+// The height of the view tabs above the rows, with the gap under them when there are tabs.
+V HeaderHeight(const qf::Ctx& c) {
+    const int tabs = qf::Length(M(c, v::views));
+    return V(tabs > 0 ? Num(M(c, v::section_gap)) : 0) + V(tabs) * V(M(c, v::item_height));
 }
 // The buttons that draw in Draw End go on the layer above the panel's, or the panel's band (drawn
 // in its own Draw End) would cover them.
@@ -421,6 +436,72 @@ QF_EVENT(ob_calendar_course_selector, Other, 12) {
     }
     M(s, v::views) = views;
     M(s, v::update) = true;
+}
+
+// User event 13, a drag begins: the pressed row, when the account may reorder, follows the pointer.
+QF_EVENT(ob_calendar_course_selector, Other, 23) {
+    qf::Event s(__func__, self, other);
+    if (Restricted(8) && !panel::Dashboard(s)) return;
+    for (qf::With p(s, V(ob_calendar_course_selector_settings)); p.next();)
+        if (Is(APP_CALL(sc_mouse))) return;
+    const V g(ob_gestures), px = Of(g, v::start_pos_x), py = Of(g, v::start_pos_y);
+    const V x = M(s, v::x), y = M(s, v::y), ih = M(s, v::item_height);
+    if (!PointIn(px, py, x, y, M(s, v::w), M(s, v::h)) || !(Num(ih) > 0)) return;
+    const V top = y + V(M(s, v::draw_y_offset)) + panel::HeaderHeight(s);
+    const double row = std::floor(Num((py - top) / ih));
+    if (!(row >= 0 && row < qf::Length(M(s, v::list)))) {
+        M(s, v::selected) = -1;
+        return;
+    }
+    M(s, v::selected) = row;
+    M(s, v::dragging) = true;
+    M(s, v::y_offset) = top + V(row) * ih - py;
+}
+
+// User event 14, the drag moves: the dragged row trades places with the row its centre is over.
+QF_EVENT(ob_calendar_course_selector, Other, 24) {
+    qf::Event s(__func__, self, other);
+    if (!Is(M(s, v::dragging))) return;
+    V list = M(s, v::list);
+    const int rows = qf::Length(list);
+    const V ih = M(s, v::item_height);
+    const double from = Num(M(s, v::selected));
+    if (rows < 1 || !(from >= 0 && from < rows)) return;
+    const V top = V(M(s, v::y)) + V(M(s, v::draw_y_offset)) + panel::HeaderHeight(s);
+    const double reach = std::floor(Num((V(M(s, v::y_offset)) + MouseY(s) + ih / V(2) - top) / ih));
+    if (reach != reach) return;
+    const int t = static_cast<int>(std::clamp(reach, 0.0, double(rows - 1))), k = static_cast<int>(from);
+    if (t == k) return;
+    const V moved = At(list, k), there = At(list, t);
+    qf::SetIndex(list, t, moved);
+    qf::SetIndex(list, k, there);
+    M(s, v::list) = list;
+    if (panel::Live(s, panel::Record(list, t))) SetOf(panel::Record(list, t), v::order, t);
+    if (panel::Live(s, panel::Record(list, k))) SetOf(panel::Record(list, k), v::order, k);
+    M(s, v::selected) = t;
+    const V room = CurrentRoom(s);
+    if (!panel::Dashboard(s)) APP_CALL(sc_ai_change, false, true);
+    bi::event_user(s, 0);
+    if (room == V(RoomDays)) {
+        for (qf::With d(s, V(ob_days)); d.next();) {
+            bi::event_user(s, 0);
+            APP_CALL(sc_ai_change, false, true);
+        }
+    } else if (room == V(RoomMonth)) {
+        APP_CALL(sc_ob_month_process_drawing);
+    } else if (room == V(RoomDashboard)) {
+        for (qf::With d(s, V(ob_dashboard)); d.next();) bi::event_user(s, 0);
+    }
+}
+
+// User event 15, the drag ends: the new order is stored.
+QF_EVENT(ob_calendar_course_selector, Other, 25) {
+    qf::Event s(__func__, self, other);
+    if (!Is(M(s, v::dragging))) return;
+    M(s, v::dragging) = false;
+    M(s, v::selected) = -1;
+    M(s, v::update) = true;
+    panel::SaveSettings(s);
 }
 
 // Game End: the rows' order, colours and visibility kept.

@@ -49,6 +49,5 @@ struct LeastView {
 };
 inline constexpr LeastView kLeastViews[] = {
     {ob_dashboard, "ob_dashboard", 0xC0C000, true},
-    {ob_account_selector, "ob_account_selector", 0x006060},
 };
 } // namespace app

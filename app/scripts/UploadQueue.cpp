@@ -54,6 +54,8 @@ QF_SCRIPT(sc_upload) {
         V local = LocalPathOf(s, path);
         for (qf::With w(s, V(ob_student)); w.next();) {
             V username = M(s, v::username), password = M(s, v::password);
+            // The user name comes from the server and names a folder: only a real account name does.
+            if (!Is(APP_CALL(sc_valid_email_with_hashtag, username))) continue;
             APP_CALL(sc_file_copy, local, Cat(username, G(v::slash), "teacher_calendar.events"));
             bi::array_push(s, queue, Cat(username, "(", password, ")/teacher_calendar.events"));
         }

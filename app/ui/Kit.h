@@ -10,7 +10,6 @@
     X(ob_gestures, Mouse, 50)                                                                                          \
     X(ob_gestures, Mouse, 56)                                                                                          \
     X(ob_gestures, Alarm, 0)                                                                                           \
-    X(ob_calendar_course_selector_settings, Create, 0)                                                                 \
     X(ob_button, Destroy, 0)                                                                                           \
     X(ob_button, Other, 21)                                                                                            \
     X(ob_button, Draw, 0)                                                                                              \

@@ -78,7 +78,8 @@ TEST_F(ColorPickerTest, PressDragAndRelease) {
         if (HasWord(setup, "statement")) made.push_back(Create(c, app::ob_window_statement));
         if (HasWord(setup, "settings")) {
             UseAccount("ann@x.org", "pw", false);
-            made.push_back(Create(c, app::ob_calendar_course_selector_settings));
+            // Under the press, which a press outside it would close.
+            made.push_back(Create(c, app::ob_calendar_course_selector_settings, 200, 90));
         }
         app::bi::file_delete(c, "ann@x.org/ccs.info");
         return made;

@@ -47,12 +47,18 @@ std::vector<V> GestureScene(const qf::Ctx& c, const std::string& setup, Roles& r
         add("S0", app::Of(st, v::button));
     }
     if (has("settings")) {
-        V pop = Create(c, app::ob_calendar_course_selector_settings);
+        // Under the pointer, which a press outside it would close. Its own widgets give way to
+        // recording ones, which it destroys with itself.
+        V pop = Create(c, app::ob_calendar_course_selector_settings, 350, 380);
         made.push_back(pop);
-        app::SetOf(pop, v::ob_color_picker_id, RoleOf(roles, "R1"));
-        app::SetOf(pop, v::ob_checkbox_id, RoleOf(roles, "R2"));
-        app::SetOf(pop, v::ob_edit_id, RoleOf(roles, "R3"));
-        app::SetOf(pop, v::ob_delete_id, RoleOf(roles, "R4"));
+        const qf::Var* fields[] = {&v::ob_color_picker_id, &v::ob_checkbox_id, &v::ob_edit_id, &v::ob_delete_id};
+        const char* names[] = {"R1", "R2", "R3", "R4"};
+        for (int i = 0; i < 4; ++i) {
+            app::bi::instance_destroy(c, app::Of(pop, *fields[i]));
+            V widget = Create(c, app::ob_radial);
+            roles.insert(roles.begin(), {names[i], widget});
+            app::SetOf(pop, *fields[i], widget);
+        }
     }
     if (has("panel")) {
         V k = Create(c, app::ob_calendar_course_selector);
@@ -68,7 +74,9 @@ std::vector<V> GestureScene(const qf::Ctx& c, const std::string& setup, Roles& r
         app::SetOf(k, v::settings_id, Array({RoleOf(roles, "R3"), RoleOf(roles, "R4")}));
     }
     if (has("account")) {
-        V a = Create(c, app::ob_account_selector);
+        // The pointer inside its open panel, clear of the header and the large picture: a press
+        // there keeps the panel open.
+        V a = Create(c, app::ob_account_selector, 340, 300);
         made.push_back(a);
         app::SetOf(a, v::dropdown, true);
         app::SetOf(a, v::switch_user_id, RoleOf(roles, "R1"));

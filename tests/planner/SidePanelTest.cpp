@@ -1,100 +1,15 @@
 // The side panel in the view rooms, driven by pushed mouse events: its rows and add buttons per
 // room and account, the visibility checkboxes with their right, the fold button, its pixels, and
 // that visits of the rooms leave no surface behind.
-#include "PlannerFixture.h"
-#include "InputScene.h"
+#include "PanelScene.h"
 #include "WidgetPixels.h"
 
 #include <filesystem>
 
 using namespace planner_test;
+using namespace planner_test::panel_scene;
 using app::At;
 using app::G;
-
-namespace {
-qf::Ctx C() {
-    return Controller();
-}
-const V kPanel(app::ob_calendar_course_selector);
-
-V Panel(const qf::Var& field) {
-    return app::Of(kPanel, field);
-}
-bool PanelShows() {
-    return app::bi::instance_exists(C(), app::ob_calendar_course_selector).truthy();
-}
-// An account in use with the given rights (all ten), its store, a course and a subscribed feed.
-void OpenAccount(bool student, bool rights) {
-    V entry = qf::NewArray();
-    const V slots[] = {V(true), V("Ann"), V(student), V("ann@x.org"), V("pw"), V(true)};
-    for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
-    V accounts = qf::NewArray();
-    qf::SetIndex(accounts, 0, entry);
-    app::SetG(v::accounts, accounts);
-    qf::Ctx c = C();
-    if (!app::bi::instance_exists(c, app::ob_persistent_events).truthy())
-        app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_persistent_events);
-    V permissions = qf::NewArray();
-    for (int i = 0; i < 10; ++i) qf::SetIndex(permissions, i, V(rights));
-    app::SetG(v::permissions, permissions);
-    V course = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_course);
-    app::SetOf(course, v::course_name, "Biology");
-    app::SetOf(course, v::unique_id, "bio1");
-    V feed = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_calendar);
-    app::SetOf(feed, v::name, "Feed");
-    app::SetOf(feed, v::unique_id, "feed1");
-    app::SetOf(feed, v::google, true);
-    // A private calendar of the account is no row of its own.
-    V own = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_calendar);
-    app::SetOf(own, v::name, "Mine");
-}
-// The rooms start a student's dashboard visit by sending the student on: the dashboard is entered
-// as a teacher and the account kind put back once it shows.
-Scenario Enter(int room, bool student, bool rights) {
-    return {[room, student, rights] {
-                OpenAccount(student && room != app::RoomDashboard, rights);
-                app::bi::room_goto(C(), room);
-            },
-            [room] { return app::CurrentRoom(C()) == V(room) && PanelShows(); }, nullptr, kCeilingSteps,
-            "the room to show"};
-}
-std::string Names() {
-    std::string out;
-    const V list = Panel(v::list);
-    for (int i = 0; i < qf::Length(list); ++i) out += app::Text(At(At(list, i), 0)) + ";";
-    return out;
-}
-std::string Button(const V& id) {
-    if (!app::bi::instance_exists(C(), id).truthy()) return "none";
-    return app::Text(app::Of(id, v::text)) + (app::Is(app::Of(id, v::disabled)) ? " (off)" : "");
-}
-// The centre of a row's widget, in room coordinates.
-std::pair<int, int> CentreOf(const qf::Var& widgets, int row) {
-    const V id = At(Panel(widgets), row);
-    return {int(app::Num(app::Of(id, v::x)) + app::Num(app::Of(id, v::w)) / 2),
-            int(app::Num(app::Of(id, v::y)) + app::Num(app::Of(id, v::h)) / 2)};
-}
-// A click pushed as the user gives it: the pointer there with the button down, then up.
-void AddClick(std::vector<Scenario>& steps, std::function<std::pair<int, int>()> at) {
-    steps.push_back({[at] {
-                         const auto [x, y] = at();
-                         PushMotion(x, y);
-                         PushButton(true, x, y);
-                     },
-                     nullptr, nullptr, 1});
-    steps.push_back({[at] {
-                         const auto [x, y] = at();
-                         PushButton(false, x, y);
-                     },
-                     nullptr, nullptr, 3});
-}
-int LiveSurfaces() {
-    qf::Builtin<> surfaceExists{"surface_exists"};
-    int n = 0;
-    for (int id = 0; id < 4096; ++id) n += surfaceExists(C(), id).truthy() ? 1 : 0;
-    return n;
-}
-} // namespace
 
 TEST_F(PlannerTest, ThePanelListsItsRowsAndAddButtonsByRoomAndAccount) {
     struct Case {
@@ -300,4 +215,295 @@ TEST_F(PlannerTest, VisitsOfTheViewRoomsLeaveNoPanelSurfaceBehind) {
     Result r = RunPlanner(run, 300);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("after"), r.First("before"));
+}
+
+// The settings pop-up of each kind of entry, opened by a click on the row's settings button: which
+// widgets it shows, the edit button's caption, its height, and that it lies inside the room.
+TEST_F(PlannerTest, ThePopupShowsTheWidgetsThatApplyToItsEntry) {
+    struct Case {
+        int room;
+        bool student, rights;
+        int row;
+        const char* edit;   // caption, "(off)" when hidden
+        const char* remove; // "on" or "off"
+        bool tall;          // P.h + HM + 15 (edit shown) against P.h + 2 EH + 5
+    };
+    const Case cases[] = {
+        {app::RoomMonth, false, false, 1, "Share/Edit (off)", "off", false}, // a built-in calendar
+        {app::RoomMonth, false, false, 2, "Share/Edit", "off", true},        // a course of a teacher
+        {app::RoomMonth, false, false, 3, "Share/Edit (off)", "on", false},  // a subscribed feed
+        {app::RoomYear, true, false, 2, "Edit (off)", "off", false},         // a student without rights
+        {app::RoomYear, true, false, 3, "Edit (off)", "off", false},
+        {app::RoomDays, true, true, 2, "Edit", "off", true}, // a student who may edit courses
+        {app::RoomDays, true, true, 3, "Edit (off)", "on", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.room) + " row " + std::to_string(k.row));
+        m_saveArea = TempFolder("save");
+        Launch run = NewRun();
+        std::vector<Scenario> steps{Enter(k.room, k.student, k.rights)};
+        OpenPopup(steps, k.row);
+        steps.push_back(
+            {nullptr, nullptr,
+             [](Probe& p) {
+                 p.Put("selected", app::bi::string(C(), Panel(v::selected)));
+                 p.Put("edit", Button(Popup(v::ob_edit_id)));
+                 p.Put("remove", std::string(app::Is(app::Of(Popup(v::ob_delete_id), v::disabled)) ? "off" : "on"));
+                 p.Put("minimize", Button(Popup(v::ob_checkbox_id)));
+                 p.Put("name", app::Of(Popup(v::ob_name_id), v::disabled));
+                 const double ph = app::Num(app::Of(Popup(v::ob_color_picker_id), v::h));
+                 const double eh = app::Num(G(v::event_height_max)), hm = app::Num(G(v::height_mid));
+                 const double h = app::Num(Popup(v::h));
+                 p.Put("height", std::string(h == ph + hm + 15 ? "tall" : h == ph + 2 * eh + 5 ? "short" : "other"));
+                 const double right = app::Num(Popup(v::x)) + app::Num(Popup(v::w));
+                 const double bottom = app::Num(Popup(v::y)) + h;
+                 p.Put("inside", V(right <= app::Num(qf::BuiltinGet(C(), v::room_width)) - 5 &&
+                                   bottom <= app::Num(qf::BuiltinGet(C(), v::room_height)) - 5));
+             },
+             2});
+        run.hook = Play(steps);
+        Result r = RunPlanner(run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(r.First("gave up"), "<none>");
+        EXPECT_EQ(r.First("selected"), std::to_string(k.row));
+        EXPECT_EQ(r.First("edit"), k.edit);
+        EXPECT_EQ(r.First("remove"), k.remove);
+        EXPECT_EQ(r.First("minimize"), "Minimize");
+        EXPECT_EQ(r.First("name"), "1"); // outside the dashboard the name field neither shows nor takes input
+        EXPECT_EQ(r.First("height"), k.tall ? "tall" : "short");
+        EXPECT_EQ(r.First("inside"), "1");
+    }
+}
+
+// What the pop-up's widgets do: "Minimize" on a course, a press outside, the course editor opened
+// for a course, and a subscribed feed removed here and on the server.
+TEST_F(PlannerTest, ThePopupMinimisesEditsRemovesAndClosesOnAPressOutside) {
+    Launch run = NewRun();
+    run.maxSteps = 4000;
+    std::vector<Scenario> steps{Enter(app::RoomMonth, false, false)};
+    // Minimise the course, then close the pop-up by a press on the room away from it.
+    OpenPopup(steps, 2);
+    AddClick(steps, [] { return PopupWidget(v::ob_checkbox_id); });
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         const V course = At(At(Panel(v::list), 2), 2);
+                         p.Put("bars", app::Of(course, v::bars_only));
+                         p.Put("height is bar",
+                               V(app::Of(course, v::event_height) == app::Of(course, v::event_height_bar)));
+                     },
+                     2});
+    AddClick(steps, [] { return std::pair<int, int>{900, 600}; });
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         p.Put("closed", V(!PopupShows()));
+                         p.Put("selected after close", app::bi::string(C(), Panel(v::selected)));
+                     },
+                     2});
+    // Remove the subscribed feed: its row, widgets and record go, the server is asked to remove it.
+    OpenPopup(steps, 3);
+    AddClick(steps, [] { return PopupWidget(v::ob_delete_id); });
+    steps.push_back({nullptr, [] { return RepliesHandled(); },
+                     [](Probe& p) {
+                         p.Put("names after remove", Names());
+                         p.Put("widgets after remove", std::to_string(qf::Length(Panel(v::visible_id))) + " " +
+                                                           std::to_string(qf::Length(Panel(v::settings_id))));
+                         std::string feeds;
+                         qf::Ctx c = C();
+                         for (qf::With w(c, V(app::ob_calendar)); w.next();)
+                             feeds += app::Text(app::bi::string(c, app::M(c, v::unique_id))) + ";";
+                         p.Put("calendars", feeds);
+                         p.Put("removed closed", V(!PopupShows()));
+                     }});
+    // Edit the course: the course room opens with its title and the panel's courses.
+    OpenPopup(steps, 2);
+    AddClick(steps, [] { return PopupWidget(v::ob_edit_id); });
+    steps.push_back({nullptr, [] { return app::CurrentRoom(C()) == V(app::RoomCourse); },
+                     [](Probe& p) {
+                         const V controller(app::ob_persistent);
+                         p.Put("title", app::Of(controller, v::window_title));
+                         p.Put("courses", std::to_string(qf::Length(app::Of(controller, v::list_of_courses_in_order))));
+                         p.Put("new", app::Of(controller, v::new_course));
+                     },
+                     kCeilingSteps, "the course room"});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 300);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("bars"), "1");
+    EXPECT_EQ(r.First("height is bar"), "1");
+    EXPECT_EQ(r.First("closed"), "1");
+    EXPECT_EQ(r.First("selected after close"), "-1");
+    EXPECT_EQ(r.First("names after remove"), "No School Events;Notes;Biology;");
+    EXPECT_EQ(r.First("widgets after remove"), "3 3");
+    EXPECT_EQ(r.First("calendars").find("feed1"), std::string::npos) << r.First("calendars");
+    EXPECT_EQ(r.First("removed closed"), "1");
+    EXPECT_EQ(r.First("title"), "Course Editor: Biology");
+    EXPECT_EQ(r.First("courses"), "1");
+    EXPECT_EQ(r.First("new"), "0");
+    bool asked = false;
+    for (const std::string& line : Log()) asked = asked || line.find("remove") != std::string::npos;
+    EXPECT_TRUE(asked) << "no remove request reached the server";
+}
+
+// Dragging a row: it trades places with the row its centre reaches, the records' order follows
+// and is stored at the release; a student without the right moves nothing.
+TEST_F(PlannerTest, ADragReordersTheRowsUnlessAStudentMayNot) {
+    for (const bool mayNot : {false, true}) {
+        SCOPED_TRACE(mayNot);
+        m_saveArea = TempFolder("save");
+        Launch run = NewRun();
+        std::vector<Scenario> steps{Enter(app::RoomMonth, mayNot, false)};
+        // Press on row 1 (left of the middle, clear of the settings button), move down a row and a
+        // quarter in small steps (the centre passes one row boundary), release.
+        steps.push_back({[] {
+                             const auto [x, y] = RowMiddle(1);
+                             PushMotion(x - 30, y);
+                             PushButton(true, x - 30, y);
+                         },
+                         nullptr, nullptr, 2});
+        for (int k = 1; k <= 5; ++k)
+            steps.push_back({[k] {
+                                 const auto [x, y] = RowMiddle(1);
+                                 const int ih = int(app::Num(Panel(v::item_height)));
+                                 PushMotion(x - 30, y + k * ih / 4);
+                             },
+                             nullptr, nullptr, 2});
+        steps.push_back(
+            {nullptr, nullptr, [](Probe& p) { p.Put("while", app::bi::string(C(), Panel(v::dragging))); }, 1});
+        steps.push_back({[] {
+                             const auto [x, y] = RowMiddle(1);
+                             const int ih = int(app::Num(Panel(v::item_height)));
+                             PushButton(false, x - 30, y + 5 * ih / 4);
+                         },
+                         nullptr, nullptr, 3});
+        steps.push_back({nullptr, nullptr,
+                         [](Probe& p) {
+                             p.Put("names", Names());
+                             std::string orders;
+                             const V list = Panel(v::list);
+                             for (int i = 0; i < 2; ++i)
+                                 orders +=
+                                     app::Text(app::bi::string(C(), app::Of(At(At(list, i + 1), 2), v::order))) + ";";
+                             p.Put("orders", orders);
+                             p.Put("dragging", app::bi::string(C(), Panel(v::dragging)));
+                             p.Put("selected", app::bi::string(C(), Panel(v::selected)));
+                         },
+                         2});
+        run.hook = Play(steps);
+        Result r = RunPlanner(run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.First("while"), mayNot ? "0" : "1");
+        EXPECT_EQ(r.First("names"),
+                  mayNot ? "No School Events;Notes;Biology;Feed;" : "No School Events;Biology;Notes;Feed;");
+        EXPECT_EQ(r.First("orders"), mayNot ? "1;-1;" : "1;2;");
+        EXPECT_EQ(r.First("dragging"), "0");
+        EXPECT_EQ(r.First("selected"), "-1");
+    }
+}
+
+namespace {
+// A teacher's student with its row in the dashboard's panel, as the download of the students
+// leaves it.
+Scenario StudentRow(const char* name, const char* username) {
+    return {[name, username] {
+                V student = app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_student);
+                app::SetOf(student, v::name, name);
+                app::SetOf(student, v::username, username);
+                app::SetOf(student, v::password, "spw");
+                qf::Ctx c = C();
+                for (qf::With w(c, kPanel); w.next();) app::bi::event_user(c, 1);
+            },
+            [] { return qf::Length(Panel(v::list)) == 1; }, nullptr, 60, "the student's row"};
+}
+std::string Teacher() {
+    return app::Text(At(At(G(v::accounts), 0), 3)) + " " +
+           app::Text(app::bi::string(C(), G(v::loaded_student_from_teacher)));
+}
+} // namespace
+
+// A student's pop-up in the dashboard: an emptied name gives the user name after its "#", the
+// delete button asks first, and "View/Edit" opens the student's account for the teacher.
+TEST_F(PlannerTest, TheStudentPopupRenamesAsksAndOpensTheStudentsAccount) {
+    Launch run = NewRun();
+    std::vector<Scenario> steps{Enter(app::RoomDashboard, false, false), StudentRow("Kid", "class1#kid@x.org")};
+    OpenPopup(steps, 0);
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         p.Put("edit", Button(Popup(v::ob_edit_id)));
+                         p.Put("minimize off", app::Of(Popup(v::ob_checkbox_id), v::disabled));
+                         p.Put("name", app::Of(Popup(v::ob_name_id), v::text_actual));
+                     },
+                     1});
+    // The name emptied: a click into the field, everything selected and deleted.
+    AddClick(steps, [] { return PopupWidget(v::ob_name_id); });
+    for (const Stroke& k : {Press(kKeyA, false, true), Press(kKeyBackspace)}) {
+        steps.push_back({[k] { StrokeDown(k); }, nullptr, nullptr, 1});
+        steps.push_back({[k] { StrokeUp(k); }, nullptr, nullptr, 2});
+    }
+    steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("renamed", At(At(Panel(v::list), 0), 0)); }, 1});
+    // Delete asks; "No" leaves the student and the pop-up.
+    AddClick(steps, [] { return PopupWidget(v::ob_delete_id); });
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         std::string asked;
+                         qf::Ctx c = C();
+                         for (qf::With w(c, V(app::ob_window_question)); w.next();)
+                             asked += app::Text(app::M(c, v::type)) + " " +
+                                      app::Text(app::bi::string(c, app::M(c, v::selected_temp)));
+                         p.Put("asked", asked);
+                         p.Put("popup under it", V(PopupShows()));
+                     },
+                     2});
+    steps.push_back({[] { app::bi::instance_destroy(C(), app::ob_window_question); }, nullptr, nullptr, 2});
+    // "View/Edit": the student's account opens in the teacher's hands.
+    AddClick(steps, [] { return PopupWidget(v::ob_edit_id); });
+    steps.push_back({nullptr, [] { return app::Is(G(v::loaded_student_from_teacher)); },
+                     [](Probe& p) {
+                         p.Put("now", Teacher());
+                         p.Put("teacher kept", G(v::loaded_teacher_username));
+                     },
+                     kCeilingSteps, "the student's account"});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("edit"), "View/Edit");
+    EXPECT_EQ(r.First("minimize off"), "1");
+    EXPECT_EQ(r.First("name"), "Kid");
+    EXPECT_EQ(r.First("renamed"), "kid@x.org");
+    EXPECT_EQ(r.First("asked"), "delete student 0");
+    EXPECT_EQ(r.First("popup under it"), "1");
+    EXPECT_EQ(r.First("now"), "class1#kid@x.org 1");
+    EXPECT_EQ(r.First("teacher kept"), "ann@x.org");
+    EXPECT_TRUE(std::filesystem::exists(SaveFile(m_saveArea, "class1#kid@x.org/noaccess.txt")));
+}
+
+// A user name that is no account name never becomes a folder (neither by "View/Edit" nor by the
+// teacher's calendar sent to every student): "View/Edit" changes nothing, and the teacher's account
+// and records stay.
+TEST_F(PlannerTest, AStudentWhoseNameIsNoAccountNameIsNotOpened) {
+    Launch run = NewRun();
+    std::vector<Scenario> steps{Enter(app::RoomDashboard, false, false), StudentRow("Bad", "../x@y.org")};
+    OpenPopup(steps, 0);
+    AddClick(steps, [] { return PopupWidget(v::ob_edit_id); });
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         p.Put("now", Teacher());
+                         p.Put("teacher", G(v::loaded_teacher_username));
+                         p.Put("store", V(app::Is(app::bi::instance_exists(C(), app::ob_persistent_events))));
+                         p.Put("students", V(app::bi::instance_number(C(), app::ob_student)));
+                     },
+                     5});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("now"), "ann@x.org 0");
+    EXPECT_EQ(r.First("teacher"), "");
+    EXPECT_EQ(r.First("store"), "1");
+    EXPECT_EQ(r.First("students"), "1");
+    std::string made;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(SaveFile(m_saveArea, "")))
+        made += e.path().string() + "\n";
+    EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "x@y.org"))) << made;
 }

@@ -168,7 +168,7 @@ TEST_F(UiLayoutTest, GeneralAndMonthLayoutsAtSeveralSizes) {
     EXPECT_EQ(r.First("nav folded"), "50,25");
     EXPECT_EQ(r.First("scrollbar"), "5,75,236,535 bar 241,75,20,535");
     EXPECT_EQ(r.First("student"), "mine 5,675,256 theirs");
-    EXPECT_EQ(r.First("account selector"), "0,25,261,26 261");
+    EXPECT_EQ(r.First("account selector"), "0,25,261,40 261");
     EXPECT_EQ(r.First("redraw"), "1");
 }
 

@@ -5,10 +5,17 @@ Sprite 6, five frames of 64 x 64 from x = 0 along the top row, origin (32, 32):
   frame 0  a white half-disc in the left half and a block in the right half: at 0 and 180 degrees
            the toast's two round ends, each reaching half a piece under the text to meet the middle;
   frame 1  the full white block, stretched under the toast's text;
-  frames 2 and 3 left transparent;
-  frame 4  a white annulus, the ring round the sign-in picture.
+  frame 2  white outside the inscribed disc: drawn over a picture it leaves the disc, the corners
+           taking the colour it is drawn in (the account selector's small picture);
+  frame 3  white in the two right-hand corners outside the inscribed disc: a square's right end
+           rounded (the selector's header end and its panel's top-right corner);
+  frame 4  white outside the inscribed disc, as frame 2: the large pictures shown as discs.
 Then two white icons of 32 x 32 at x = 320 and 352, y = 0: three dots in a row (the side panel's
 entry settings, sprite 16) and three bars (the side panel's fold button, sprite 17).
+Below them, from y = 64: the loading ring of 256 x 256 at x = 0 (sprite 14, a white arc of three
+quarters that turns), the default profile picture of 64 x 64 at x = 256 and again at x = 320
+(sprite 2, frames 0 and 1: a grey figure on a light disc), and the edit badge of 32 x 32 at
+x = 256, y = 128 (sprite 10, a white pencil).
 Run it again after changing a shape; the data file's texture entries name these places.
 """
 import math
@@ -16,7 +23,7 @@ import struct
 import sys
 import zlib
 
-W, H = 384, 64
+W, H = 384, 320
 
 
 def coverage(inside, x, y, n=4):
@@ -37,9 +44,27 @@ def block(px, py):
     return True
 
 
-def annulus(px, py):
-    d = math.hypot(px - 32, py - 32)
-    return 28 <= d <= 32
+def outside_disc(px, py):
+    return (px - 32) ** 2 + (py - 32) ** 2 > 32 * 32
+
+
+def right_corners(px, py):
+    return px > 32 and outside_disc(px, py)
+
+
+def loading_ring(px, py):
+    d = math.hypot(px - 128, py - 128)
+    if not 108 <= d <= 128:
+        return False
+    return math.atan2(py - 128, px - 128) % (2 * math.pi) <= 1.5 * math.pi
+
+
+def pencil(px, py):
+    # A thick stroke from the lower left to the upper right, with a point at its lower end.
+    ax, ay, bx, by = 9.0, 23.0, 25.0, 7.0
+    t = max(0.0, min(1.0, ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2)))
+    cx, cy = ax + t * (bx - ax), ay + t * (by - ay)
+    return math.hypot(px - cx, py - cy) <= 3.2 * min(1.0, 0.25 + t * 4)
 
 
 def dots(px, py):
@@ -50,8 +75,42 @@ def bars(px, py):
     return 6 <= px <= 26 and any(cy - 1.5 <= py <= cy + 1.5 for cy in (9, 16, 23))
 
 
-FRAMES = [rounded_end, block, None, None, annulus]
+FRAMES = [rounded_end, block, outside_disc, right_corners, outside_disc]
 ICONS = [dots, bars]
+
+
+def avatar(px, py):
+    """The default picture: a grey head and shoulders on a light disc, as (r, g, b, coverage)."""
+    if (px - 32) ** 2 + (py - 32) ** 2 > 32 * 32:
+        return None
+    figure = (px - 32) ** 2 + (py - 24) ** 2 <= 11 * 11 or ((px - 32) / 22) ** 2 + ((py - 62) / 22) ** 2 <= 1
+    return (140, 140, 140) if figure else (220, 220, 220)
+
+
+def pixel(x, y):
+    """The colour and coverage of the sheet's pixel (x, y)."""
+    white = (255, 255, 255)
+    if y < 64:
+        if x < 320:
+            shape, lx, ly = FRAMES[x // 64], x % 64, y
+        else:
+            shape, lx, ly = (ICONS[(x - 320) // 32] if y < 32 else None), (x - 320) % 32, y
+        return white, 0 if shape is None else coverage(shape, lx, ly)
+    y -= 64
+    if x < 256:
+        return white, coverage(loading_ring, x, y)
+    if y < 64:
+        lx = (x - 256) % 64
+        hits, colour = 0, white
+        for i in range(4):
+            for j in range(4):
+                c = avatar(lx + (i + 0.5) / 4, y + (j + 0.5) / 4)
+                if c is not None:
+                    hits, colour = hits + 1, c
+        return colour, hits / 16
+    if y < 96 and x < 288:
+        return white, coverage(pencil, x - 256, y - 64)
+    return white, 0
 
 
 def main(path):
@@ -59,12 +118,8 @@ def main(path):
     for y in range(H):
         row = bytearray([0])
         for x in range(W):
-            if x < 320:
-                shape, lx, ly = FRAMES[x // 64], x % 64, y
-            else:
-                shape, lx, ly = (ICONS[(x - 320) // 32] if y < 32 else None), (x - 320) % 32, y
-            a = 0 if shape is None else coverage(shape, lx, ly)
-            row += bytes([255, 255, 255, round(a * 255)])
+            colour, a = pixel(x, y)
+            row += bytes([colour[0], colour[1], colour[2], round(a * 255)])
         rows.append(bytes(row))
 
     def chunk(kind, data):

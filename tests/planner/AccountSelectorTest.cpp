@@ -1,0 +1,324 @@
+// The account selector above the side panel, driven by pushed clicks and typing: its panel's
+// buttons per kind of account, the name typed and stored, forgetting asked first, and pictures
+// read, picked, refused and released.
+#include "PanelScene.h"
+#include "WidgetPixels.h"
+
+#include "Files/Sprite/Surface_Draw.h"
+#include "app/accounts/Accounts.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace planner_test;
+using namespace planner_test::panel_scene;
+using app::At;
+using app::G;
+
+namespace {
+const V kSelector(app::ob_account_selector);
+
+V Selector(const qf::Var& field) {
+    return app::Of(kSelector, field);
+}
+bool SelectorShows() {
+    return app::bi::instance_exists(C(), app::ob_account_selector).truthy();
+}
+// A point of the header, `dx` pixels left of its right end (the small picture there is part of it).
+std::pair<int, int> Header(int dx) {
+    return {int(app::Num(Selector(v::x)) + app::Num(Selector(v::w))) - dx,
+            int(app::Num(Selector(v::y)) + app::Num(Selector(v::h)) / 2)};
+}
+std::pair<int, int> CentreOfWidget(const V& id) {
+    return {int(app::Num(app::Of(id, v::x)) + app::Num(app::Of(id, v::w)) / 2),
+            int(app::Num(app::Of(id, v::y)) + app::Num(app::Of(id, v::h)) / 2)};
+}
+std::pair<int, int> BigPicture() {
+    return {int(app::Num(Selector(v::x)) + app::Num(Selector(v::center_x))),
+            int(app::Num(Selector(v::y)) + app::Num(Selector(v::center_y)))};
+}
+Scenario EnterMonth(bool student) {
+    Scenario enter = Enter(app::RoomMonth, student, false);
+    auto done = enter.done;
+    enter.done = [done] { return done() && SelectorShows() && app::Num(Selector(v::x_top)) > 0; };
+    return enter;
+}
+// The panel, which a narrow window folds, shown again by its fold button.
+void Unfold(std::vector<Scenario>& steps) {
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    steps.push_back({[] {
+                         if (app::Is(G(v::calendar_course_selector_show))) return;
+                         const V menu = Panel(v::menu_id);
+                         const int x = int(app::Num(app::Of(menu, v::x))) + 5,
+                                   y = int(app::Num(app::Of(menu, v::y))) + 5;
+                         PushMotion(x, y);
+                         PushButton(true, x, y);
+                     },
+                     nullptr, nullptr, 1});
+    steps.push_back({[] {
+                         const V menu = Panel(v::menu_id);
+                         PushButton(false, int(app::Num(app::Of(menu, v::x))) + 5,
+                                    int(app::Num(app::Of(menu, v::y))) + 5);
+                     },
+                     [] { return app::Num(Selector(v::x)) >= 0; }, nullptr, 60, "the panel to show"});
+}
+std::string Account0(int slot) {
+    return app::Text(app::bi::string(C(), At(At(G(v::accounts), 0), slot)));
+}
+void WritePng(const std::string& path, int w, int h) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4, 0x80);
+    const std::vector<std::uint8_t> png = Surface_EncodePng(pixels.data(), w, h);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+}
+// The file dialog's stand-in: it answers with the path written in "answer.txt" beside it.
+void UseDialog(Launch& run, const std::string& area, const std::string& answer) {
+    const std::string script = area + "/dialog.sh";
+    WriteFile(area + "/answer.txt", answer);
+    WriteFile(script, "#!/bin/sh\ncat \"" + area + "/answer.txt\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    run.env["QF_FILE_DIALOG"] = script;
+}
+int LiveSprites() {
+    int n = 0;
+    for (int id = 0; id < 4096; ++id) n += app::accounts::bi::sprite_exists(C(), id).truthy() ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// The panel opens on a press of the header (its right edge included) and offers the buttons
+// of the account's kind; a press outside closes it and its buttons go.
+TEST_F(PlannerTest, TheSelectorsPanelOffersTheButtonsOfTheAccountKind) {
+    struct Case {
+        bool student, teacherInStudent;
+        const char* swap;
+        const char* forget;
+    };
+    const Case cases[] = {{false, false, "Switch Users", "Forget account"},
+                          {true, false, "Switch Users", "Forget account"},
+                          {true, true, "Return to teacher account", "none"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.swap + std::string(k.student ? " student" : " teacher"));
+        m_saveArea = TempFolder("save");
+        Launch run = NewRun();
+        std::vector<Scenario> steps{EnterMonth(k.student)};
+        Unfold(steps);
+        if (k.teacherInStudent)
+            steps.push_back({[] { app::SetG(v::loaded_student_from_teacher, true); }, nullptr, nullptr, 1});
+        AddClick(steps, [] { return Header(0); }); // its very edge counts
+        steps.push_back(
+            {nullptr, nullptr,
+             [](Probe& p) {
+                 p.Put("open", Selector(v::dropdown));
+                 p.Put("swap", Button(Selector(v::switch_user_id)));
+                 p.Put("forget", Button(Selector(v::sign_out_id)));
+                 p.Put("rename", Button(Selector(v::edit_account_name_id)));
+                 surfaceSave(C(), FrameSurface(C()), V("selector.png"));
+                 // The panel's body and the ring round the large picture.
+                 const int x = int(app::Num(Selector(v::x))), y = int(app::Num(Selector(v::y)));
+                 const int h = int(app::Num(Selector(v::h)));
+                 const int cx = x + int(app::Num(Selector(v::center_x)));
+                 const int cy = y + int(app::Num(Selector(v::center_y)));
+                 p.Put("pixels", FramePixels(C(), {{x + 5, y + h + h / 2 + 10}, {cx + 51, cy}, {cx, cy - 51}}));
+                 p.Put("colours", Hex(int(app::Num(G(v::primary)))) + " " + Hex(int(app::Num(G(v::accent)))));
+             },
+             2});
+        AddClick(steps, [] { return std::pair<int, int>{900, 600}; });
+        steps.push_back({nullptr, nullptr,
+                         [](Probe& p) {
+                             p.Put("closed", Selector(v::dropdown));
+                             p.Put("widgets", app::Text(app::bi::string(C(), Selector(v::switch_user_id))) +
+                                                  app::Text(app::bi::string(C(), Selector(v::edit_account_name_id))));
+                         },
+                         2});
+        run.hook = Play(steps);
+        Result r = RunPlanner(run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        // The open panel, kept for a look when QF_SCREENSHOT_DIR names a folder.
+        if (const char* dir = std::getenv("QF_SCREENSHOT_DIR"))
+            std::filesystem::copy_file(SaveFile(m_saveArea, "selector.png"),
+                                       std::string(dir) + "/selector_" + std::to_string(&k - cases) + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(r.First("gave up"), "<none>");
+        EXPECT_EQ(r.First("open"), "1");
+        const std::string primary = r.First("colours").substr(0, 6), accent = r.First("colours").substr(7);
+        EXPECT_EQ(r.First("pixels"), primary + " " + accent + " " + accent);
+        EXPECT_EQ(r.First("swap"), k.swap);
+        EXPECT_EQ(r.First("forget"), k.forget);
+        EXPECT_EQ(r.First("rename"), "Change name");
+        EXPECT_EQ(r.First("closed"), "0");
+        EXPECT_EQ(r.First("widgets"), "-4-4");
+    }
+}
+
+// "Change name" selects the whole name, so typing replaces it; the name is stored in the account
+// entry and its file when the panel closes and as soon as the line is left with the panel open.
+// An emptied line keeps the old name.
+TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIsLeft) {
+    struct Case {
+        const char* name;
+        const char* typed; // "" empties the line
+        bool leaveLineOnly;
+        const char* stored;
+    };
+    const Case cases[] = {{"closing the panel", "Zed", false, "Zed"},
+                          {"leaving the line", "Zed", true, "Zed"},
+                          {"an emptied line", "", false, "Ann"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        m_saveArea = TempFolder("save");
+        Launch run = NewRun();
+        std::vector<Scenario> steps{EnterMonth(false)};
+        Unfold(steps);
+        AddClick(steps, [] { return Header(10); });
+        AddClick(steps, [] { return CentreOfWidget(Selector(v::edit_account_name_id)); });
+        steps.push_back({nullptr,
+                         [] { return app::Is(app::bi::instance_exists(C(), Selector(v::account_name_text_id))); },
+                         nullptr, 60, "the name line"});
+        const std::string typed = k.typed;
+        const Stroke stroke = typed.empty() ? Press(kKeyBackspace) : Type(typed);
+        steps.push_back({[stroke] { StrokeDown(stroke); }, nullptr, nullptr, 1});
+        steps.push_back({[stroke] { StrokeUp(stroke); }, nullptr,
+                         [](Probe& p) { p.Put("header", app::At(app::At(Selector(v::list), 0), 1)); }, 3});
+        if (k.leaveLineOnly)
+            AddClick(steps, [] {
+                return std::pair<int, int>{int(app::Num(Selector(v::x))) + 3,
+                                           int(app::Num(Selector(v::y)) + app::Num(Selector(v::h))) + 8};
+            });
+        else
+            AddClick(steps, [] { return std::pair<int, int>{900, 600}; });
+        steps.push_back({nullptr, nullptr,
+                         [](Probe& p) {
+                             p.Put("entry", Account0(1));
+                             p.Put("open", Selector(v::dropdown));
+                             p.Put("line",
+                                   V(app::Is(app::bi::instance_exists(C(), Selector(v::account_name_text_id)))));
+                         },
+                         3});
+        run.hook = Play(steps);
+        Result r = RunPlanner(run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(r.First("gave up"), "<none>");
+        if (!typed.empty()) {
+            EXPECT_EQ(r.First("header"), k.typed); // the header follows the typing
+        }
+        EXPECT_EQ(r.First("entry"), k.stored);
+        EXPECT_EQ(r.First("open"), k.leaveLineOnly ? "1" : "0");
+        EXPECT_EQ(r.First("line"), "0");
+        const std::string file = ReadFile(SaveFile(m_saveArea, "ann@x.org/account.info"));
+        EXPECT_NE(file.find(k.stored), std::string::npos) << file;
+    }
+}
+
+// "Forget account" asks first and removes nothing; "Yes" closes the account, removes its folder
+// and shows the login room.
+TEST_F(PlannerTest, ForgettingAnAccountAsksFirstThenRemovesItsFolder) {
+    Launch run = NewRun();
+    std::vector<Scenario> steps{EnterMonth(false)};
+    Unfold(steps);
+    AddClick(steps, [] { return Header(10); });
+    AddClick(steps, [] { return CentreOfWidget(Selector(v::sign_out_id)); });
+    const std::string folder = SaveFile(m_saveArea, "ann@x.org");
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         std::string asked;
+                         qf::Ctx c = C();
+                         for (qf::With w(c, V(app::ob_window_question)); w.next();)
+                             asked += app::Text(app::M(c, v::type)) + "|" + app::Text(app::M(c, v::text));
+                         p.Put("asked", asked);
+                         p.Put("room", app::CurrentRoom(C()));
+                     },
+                     3});
+    // What the question's "Yes" carries out.
+    steps.push_back({[] { qf::CallScript(C(), &qfl_Script_sc_forget_account); },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomLogin); },
+                     [](Probe& p) { p.Put("accounts", V(qf::Length(G(v::accounts)))); }, kCeilingSteps,
+                     "the login room"});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("asked"), "forget_account|Forget this account on this computer? Its data stays on the server.");
+    EXPECT_EQ(r.First("room"), std::to_string(app::RoomMonth));
+    EXPECT_EQ(r.First("accounts"), "0");
+    // The folder's files go with it (the store removes the files it lists; an emptied folder may stay).
+    std::string left;
+    if (std::filesystem::exists(folder))
+        for (const auto& e : std::filesystem::directory_iterator(folder)) left += e.path().filename().string() + " ";
+    EXPECT_EQ(left, "");
+}
+
+// A stored picture is read only from a file of a 100 x 100 surface's size; a picked PNG is stored
+// as one; a picked file that is no picture gives the default back and stops the ring; room visits
+// leave no picture sprite behind.
+TEST_F(PlannerTest, SelectorPicturesAreReadPickedRefusedAndReleased) {
+    struct Case {
+        const char* name;
+        std::size_t storedBytes; // 0: no file
+        bool pickPng, pickText;
+        bool ownPicture; // after the pick, or at the start when nothing is picked
+    };
+    const Case cases[] = {{"a stored picture", 40000, false, false, true},
+                          {"a file of another size", 39999, false, false, false},
+                          {"a picked PNG", 0, true, false, true},
+                          {"a picked text", 0, false, true, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        m_saveArea = TempFolder("save");
+        Launch run = NewRun();
+        run.maxSteps = 4000;
+        const std::string area = TempFolder("dialog");
+        if (k.pickPng) {
+            WritePng(area + "/me.png", 64, 48);
+            UseDialog(run, area, area + "/me.png");
+        } else if (k.pickText) {
+            WriteFile(area + "/me.png", "not a picture");
+            UseDialog(run, area, area + "/me.png");
+        }
+        const std::string picture = SaveFile(m_saveArea, "ann@x.org/profile.png");
+        if (k.storedBytes) WriteFile(picture, std::string(k.storedBytes, '\x7f'));
+        std::vector<Scenario> steps{EnterMonth(false)};
+        Unfold(steps);
+        if (k.pickPng || k.pickText) {
+            AddClick(steps, [] { return Header(10); });
+            AddClick(steps, [] { return BigPicture(); });
+            steps.push_back({nullptr,
+                             [] { return !app::Is(Selector(v::save_loading)) && !app::Is(Selector(v::save_surface)); },
+                             nullptr, kCeilingSteps, "the picture to load"});
+            steps.push_back({nullptr, nullptr, nullptr, 3});
+        }
+        steps.push_back({nullptr, nullptr,
+                         [](Probe& p) {
+                             const V sprite = app::At(app::At(Selector(v::list), 0), 0);
+                             p.Put("own", V(sprite != V(2)));
+                             p.Put("loading", Selector(v::save_loading));
+                             p.Put("flag", Account0(0));
+                         },
+                         2});
+        // Visits of the year and month rooms: each selector makes its sprite from the file and
+        // releases it with the room, so the count in the month room stays where it was.
+        for (int visit = 0; visit < 6; ++visit) {
+            const int room = visit % 2 ? app::RoomMonth : app::RoomYear;
+            const std::string key = visit == 1 ? "sprites before" : visit == 5 ? "sprites after" : "";
+            steps.push_back({[room] { app::bi::room_goto(C(), room); },
+                             [room] { return app::CurrentRoom(C()) == V(room) && SelectorShows(); },
+                             [key](Probe& p) {
+                                 if (!key.empty()) p.Put(key, std::to_string(LiveSprites()));
+                             },
+                             kCeilingSteps, "the next room"});
+        }
+        run.hook = Play(steps);
+        Result r = RunPlanner(run, 300);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(r.First("gave up"), "<none>");
+        EXPECT_EQ(r.First("own"), k.ownPicture ? "1" : "0") << ReadFile(m_saveArea + "/probe.txt");
+        EXPECT_EQ(r.First("loading"), "0");
+        if (k.pickPng) {
+            EXPECT_EQ(std::filesystem::file_size(picture), 40000u);
+            EXPECT_EQ(r.First("flag"), "1");
+        }
+        if (k.pickText) {
+            EXPECT_FALSE(std::filesystem::exists(picture));
+        }
+        EXPECT_EQ(r.First("sprites after"), r.First("sprites before"));
+    }
+}
