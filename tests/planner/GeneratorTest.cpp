@@ -50,8 +50,19 @@ std::pair<int, int> CollapsedBox(int i, int type) {
     const V cy = Preview(gv::draw_y_offset) + V(i) * (e + V(2));
     return {int(Num(V(kPvX) + ww - hh)), int(Num(V(kPvY) + cy + V(2)))};
 }
-std::pair<int, int> Inside(std::pair<int, int> corner, int dx = 3, int dy = 3) {
+// A point inside a box, left of its centred label.
+std::pair<int, int> Inside(std::pair<int, int> corner, int dx = 1, int dy = 3) {
     return {corner.first + dx, corner.second + dy};
+}
+// What the room shows beside the panels, under their surfaces.
+int Background() {
+    return Pixel(kPvX - 10, kPvY + 5);
+}
+// A tint drawn at an alpha into a panel's surface over its fill, seen in the frame: the surface
+// keeps the blended alpha too (a x a + (1 - a)), so the room below shows through it.
+int Through(int below, int fill, int tint, double alpha) {
+    const double a = std::round(std::min(1.0, alpha) * 255) / 255;
+    return Blend(below, Blend(fill, tint, a), a * a + (1 - a));
 }
 void PlacePanels() {
     PlacePanel(app::ob_assignment_generator, kEdX, kEdY, kEdW, kEdH);
@@ -162,4 +173,144 @@ TEST_F(WidgetTest, GeneratePageEditsReachThePreview) {
     EXPECT_EQ(r.First("last tiers"), "1 1 1");
     EXPECT_EQ(r.First("typed types"), "Quiz||30|1");
     EXPECT_EQ(r.First("typed names"), "Quiz|Quiz|Quiz|Quiz");
+}
+
+namespace {
+// A saved generator state as the data store writes it: types by index, the preview's types per
+// item, and [type count, item count, collapse].
+std::string State(const std::vector<std::string>& types, const std::string& indent, const std::string& sizes) {
+    std::string out = R"({"sync_time":0,"tiers":{)";
+    for (std::size_t k = 0; k < types.size(); ++k)
+        out += (k ? "," : "") + ("\"" + std::to_string(k) + "\":" + types[k]);
+    return out + R"(},"indent":)" + indent + R"(,"sizes":)" + sizes + "}";
+}
+std::string Type(const char* name, const std::string& tasks = "") {
+    return std::string("[\"") + name + "\",\"\",\"" + tasks + "\",30,1]";
+}
+struct SavedCase {
+    const char* name;
+    std::vector<std::string> types;
+    const char* indent;
+    const char* sizes;
+    const char* tiers; // editor, preview, editor rows
+    const char* names; // the first four items
+    int items;
+};
+} // namespace
+
+// Saved states of every shape opened on the Generate page: types numbered per type by the items'
+// types, types and items held within what the buttons and the counter allow, types asked for
+// that do not exist read as the nearest one; and the pixels of both panels.
+TEST_F(WidgetTest, SavedGeneratorStatesOpenInBothPanels) {
+    const std::vector<SavedCase> cases = {
+        {"three types",
+         {Type("A<basic,1,n,1>"), Type("B<basic,1,n,1>"), Type("C<basic,1,n,1>")},
+         "[2,0,2]",
+         "[3,3,1]",
+         "3 3 3",
+         "C1|A1|C2",
+         3},
+        {"odd indents",
+         {Type("A<basic,1,n,1>"), Type("B<basic,1,n,1>")},
+         R"([-1,"x",1.7,40])",
+         "[2,4,1]",
+         "2 2 2",
+         "A1|A2|B1|B2",
+         4},
+        {"no types", {Type("A<basic,1,n,1>")}, "[0]", "[0,2,1]", "1 1 1", "A1|A2", 2},
+        {"forty types", {Type("A<basic,1,n,1>")}, "[0]", "[40,2,1]", "9 9 9", "A1|A2", 2},
+        {"a million items", {Type("A<basic,1,n,1>")}, "[0]", "[1,1000000,1]", "1 1 1", "A1|A2|A3|A4", 1000},
+        {"tasks", {Type("A<basic,1,n,1>", "@TASKS@")}, "[0]", "[1,2,0]", "1 1 1", "A1|A2", 2},
+    };
+    auto states = std::make_shared<std::vector<std::string>>();
+    for (const SavedCase& k : cases) states->push_back(State(k.types, k.indent, k.sizes));
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    AddCourseRoom(frames);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string name = cases[i].name;
+        frames.push_back([states, i](Probe&) {
+            std::string state = (*states)[i];
+            const std::string tasks = Show(TaskList({"Read <basic,1,n,1>", "", "Sum"}));
+            const std::size_t at = state.find("@TASKS@");
+            if (at != std::string::npos) state.replace(at, 7, Escaped(tasks));
+            app::SetOf(V(app::ob_persistent), v::loaded_assignment_generator, state.c_str());
+        });
+        AddPage(
+            frames, 1, [] { return app::Exists(C(), app::ob_assignment_generator_preview); }, "the Generate page");
+        frames.push_back([](Probe&) { PlacePanels(); });
+        frames.push_back([](Probe&) {});
+        frames.push_back([](Probe&) {});
+        frames.push_back([name](Probe& p) {
+            PutState(p, name);
+            p.Put(name + " items", V(qf::Length(Preview(gv::list))));
+            if (name == "tasks") {
+                p.Put("tasks flat", Show(At(At(Preview(gv::list_tasks_no_wrap), 1), 2)));
+                p.Put("tasks wrapped", Show(At(At(Preview(gv::list), 1), 2)));
+                p.Put("tasks rows", Show(At(Preview(gv::list_h), 0) / E()));
+            }
+            const int primary = G(v::primary).i32(), accent = G(v::accent).i32();
+            const double alpha = Num(G(v::alpha_highlight));
+            if (name == "three types") {
+                // Item 0 is of type 3: its box filled, the others not; box 2 hovered below.
+                p.Put("chosen box", V(Near(Pixel(Inside(CollapsedBox(0, 2)).first, Inside(CollapsedBox(0, 2)).second),
+                                           Through(Background(), primary, accent, 3 * alpha), 3)));
+                p.Put("plain box", Hex(Pixel(Inside(CollapsedBox(0, 0)).first, Inside(CollapsedBox(0, 0)).second)) +
+                                       " " + Hex(primary));
+                const auto [hx, hy] = Inside(CollapsedBox(0, 1));
+                PushMotion(hx, hy);
+            }
+            if (name == "tasks") {
+                // One type, expanded: its box at the right edge, filled.
+                const V e = E(), hh = e - V(4);
+                const int bx = int(Num(V(kPvX + kPvW - 4) - hh)) + 1, by = int(Num(V(kPvY) + V(2))) + 3;
+                p.Put("expanded box", V(Near(Pixel(bx, by), Through(Background(), primary, accent, 3 * alpha), 3)));
+
+                // The editor: a header in the lightened accent, the separator under the type,
+                // the add row in the accent's light tint.
+                const int header = app::bi::merge_colour(C(), accent, 16777215, 0.25).i32() & 0xFFFFFF;
+                p.Put("header", Hex(Pixel(kEdX + 10, kEdY + 2)) + " " + Hex(header));
+                const int line = int(Num(app::bi::floor(C(), TypeHeight(0) + V(1))));
+                // A one-pixel line at row y fills the row above it on this runner's device.
+                p.Put("separator", Hex(Pixel(kEdX + 10, kEdY + line - 1)) + " " + Hex(G(v::primary_inverse).i32()));
+
+                const int add = app::bi::merge_colour(C(), primary, accent, alpha).i32() & 0xFFFFFF;
+                p.Put("add row", Hex(Pixel(kEdX + 10, int(Num(V(kEdY) + TypeTop(1) + V(3))))) + " " + Hex(add));
+            }
+        });
+        if (name == "three types") frames.push_back([](Probe&) {});
+        if (name == "three types")
+            frames.push_back([](Probe& p) {
+                const int primary = G(v::primary).i32(), accent = G(v::accent).i32();
+                const auto [hx, hy] = Inside(CollapsedBox(0, 1));
+                p.Put("hovered box",
+                      V(Near(Pixel(hx, hy), Through(Background(), primary, accent, Num(G(v::alpha_highlight))), 3)));
+                PointerAway();
+            });
+        AddPage(
+            frames, 2, [] { return !app::Exists(C(), app::ob_assignment_generator_preview); }, "the Import page");
+    }
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    for (const SavedCase& k : cases) {
+        const std::string name = k.name;
+        EXPECT_EQ(r.First(name + " tiers"), k.tiers) << name;
+        EXPECT_EQ(r.First(name + " names"), k.names) << name;
+        EXPECT_EQ(r.First(name + " items"), std::to_string(k.items)) << name;
+    }
+    EXPECT_EQ(r.First("tasks flat"), "QwErTy[DASH]Read 2QwErTy[DASH]QwErTy[DASH]Sum");
+    EXPECT_EQ(r.First("tasks wrapped"), "QwErTy[DASH]Read 2QwErTy[DASH]QwErTy[DASH]Sum");
+    EXPECT_EQ(r.First("tasks rows"), "8") << "name, description, three tasks, the tasks, time and weight rows";
+    EXPECT_EQ(r.First("chosen box"), "1");
+    const std::string plain = r.First("plain box");
+    EXPECT_EQ(plain.substr(0, 6), plain.substr(7));
+    EXPECT_EQ(r.First("hovered box"), "1");
+    EXPECT_EQ(r.First("expanded box"), "1");
+    for (const char* probe : {"header", "separator", "add row"}) {
+        const std::string got = r.First(probe);
+        EXPECT_EQ(got.substr(0, 6), got.substr(7)) << probe;
+    }
 }
