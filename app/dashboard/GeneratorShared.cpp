@@ -74,4 +74,9 @@ V Array(std::initializer_list<V> items) {
     return out;
 }
 
+bool IsMap(const qf::Ctx& c, const V& document) {
+    const double n = document.kind() == VALUE_REF ? 0 : Num(document);
+    return n == n && n >= 0 && Is(bi::ds_exists(c, document, 1));
+}
+
 } // namespace app::gen

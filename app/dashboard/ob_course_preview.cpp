@@ -205,6 +205,9 @@ void Toggle(const qf::Ctx& c, bool plain) {
     const V mouseX = MouseX(c), mouseY = MouseY(c);
     const bool inside = mouseX >= x && mouseX <= x + w && mouseY >= y && mouseY <= y + h;
     if (!(expand() || collapse() || inside)) return;
+    // The page's choice is kept here too: when the click reaches the button before this panel,
+    // the buttons are released below before the Step could keep it.
+    if (expand() || collapse()) SetOf(V(ob_view_picker), gv::expand_all_import_preview, expand());
     const int n = gen::Len(M(c, gv::list));
     V ry = y + V(gen::NumOr(M(c, gv::draw_y_offset), 0));
     for (int i = 0; i < n; ++i) {
@@ -292,7 +295,7 @@ QF_EVENT(ob_course_preview, Other, 10) {
     const V parts = gb::string_split(s, download.kind() == VALUE_STRING ? download : V(""), "QwErTy[NEXT_FILE]");
     const V course = gb::json_decode(s, gen::Len(parts) > 0 ? At(parts, 0) : V(""));
     const V id = CourseId(s);
-    const bool decoded = gen::NumOr(course, -1) >= 0 && Is(gb::ds_exists(s, course, 1));
+    const bool decoded = gen::IsMap(s, course);
     if (!decoded) {
         Corrupt(s, "failed course load event 2");
     } else {

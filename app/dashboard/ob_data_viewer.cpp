@@ -62,7 +62,7 @@ V Unescaped(const qf::Ctx& c, const V& text) {
 template <class Fill> void Build(const qf::Ctx& c, int width, Fill fill) {
     const V raw = M(c, gv::raw_content);
     const V map = gb::json_decode(c, raw.kind() == VALUE_STRING ? raw : V(""));
-    const bool decoded = gen::NumOr(map, -1) >= 0 && Is(gb::ds_exists(c, map, 1));
+    const bool decoded = gen::IsMap(c, map);
     V entries = -1;
     if (decoded) {
         const V key = gb::ds_map_find_first(c, map);
