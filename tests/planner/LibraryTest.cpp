@@ -35,7 +35,8 @@ void PlaceImportPage() {
     PlaceButton(app::cp::v::import_button_id, 800, 220);
     // The window gives the first column what the others leave.
     V widths = Viewer(gv::columns_width);
-    qf::SetIndex(widths, 0, V(std::max(50.0, kLbW - Num(At(widths, 1)) - Num(At(widths, 2)))));
+    if (qf::Length(widths) == 3)
+        qf::SetIndex(widths, 0, V(std::max(50.0, kLbW - Num(At(widths, 1)) - Num(At(widths, 2)))));
     PointerAway();
 }
 // The displayed grid's column, "|" between the rows.
@@ -270,4 +271,105 @@ TEST_F(LibraryTest, TheImportPageListsSearchesAndImportsACourse) {
     EXPECT_EQ(r.First("imported name"), "Biology");
     EXPECT_EQ(LogCount("download_course_files_content"), 2u) << "the unsafe id was never asked for";
     EXPECT_EQ(LogCount("library_increment"), 1u);
+}
+
+// Replies of the wrong shape, and clicks they cannot mislead: no list at all (the rows take no
+// click and nothing is asked for), lists that are an object's number, a number or a page of
+// HTML (no rows); two package replies arriving in the wrong order (the last to arrive shows);
+// packages that are no JSON, lack their items, or hold a hole and a short item.
+TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
+    testserver::Override lost{"get_library", ""};
+    lost.close = true;
+    m_server->QueueOverride(lost);
+    for (const char* body : {"{\"a\":5}", "5", "<html><body>Bad gateway</body></html>"})
+        m_server->QueueOverride({"get_library", std::string("LIBRARY:CONTENTS:") + body});
+    m_server->QueueOverride({"get_library", "LIBRARY:CONTENTS:{\"courses\":[" +
+                                                Entry("Algebra", 1, "rosa@x.org", "alg.course", "") + "," +
+                                                Entry("Biology", 2, "ann@x.org", "bio.course", "") + "]}"});
+    const std::string nine = Item({Quoted("Kept"), Quoted(""), "10", "-1", "1", Quoted(""), "0", Quoted(""), "-1"});
+    const auto package = [](const std::string& file) { return "LIBRARY:DOWNLOAD:" + file; };
+    testserver::Override late{"download_course_files_content",
+                              package(CourseFile(R"("0":)" + Item({Quoted("Late"), Quoted(""), "10", "-1", "1",
+                                                                   Quoted(""), "0", Quoted(""), "-1"}),
+                                                 R"(["Late course","",1,2])")),
+                              200, 1500};
+    m_server->QueueOverride(late);
+    m_server->QueueOverride(
+        {"download_course_files_content", package(CourseFile(R"("0":)" + Item({Quoted("Early"), Quoted(""), "10", "-1",
+                                                                               "1", Quoted(""), "0", Quoted(""), "-1"}),
+                                                             R"(["Early course","",1,2])"))});
+    m_server->QueueOverride({"download_course_files_content", package("not json at all")});
+    m_server->QueueOverride({"download_course_files_content", package(R"({"settings":{"main":["Renamed","",1,2]}})")});
+    m_server->QueueOverride({"download_course_files_content",
+                             package(R"({"content":{"0":)" + nine + R"(,"2":["Short",1,2]},"settings":{"main":5}})")});
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    AddCourseRoom(frames);
+    AddPage(
+        frames, 2, [] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); }, "the lost list");
+    frames.push_back([](Probe&) { PlaceImportPage(); });
+    AddApartClick(frames, [] { return RowAt(0); });
+    frames.push_back([](Probe& p) {
+        p.Put("lost", Viewer(gv::ds_grid_library));
+        p.Put("lost click", Viewer(gv::selection_id_text));
+    });
+    for (const char* shape : {"object", "number", "html"}) {
+        AddPage(
+            frames, 1, [] { return app::Exists(C(), app::ob_assignment_generator); }, "the Generate page");
+        AddPage(frames, 2, Listed, "a list of the wrong shape");
+        frames.push_back([](Probe&) {});
+        frames.push_back([](Probe&) {});
+        const std::string key = shape;
+        frames.push_back([key](Probe& p) {
+            p.Put(key + " rows", app::bi::ds_grid_height(C(), Viewer(gv::ds_grid_library)));
+            p.Put(key + " none found", Viewer(gv::no_search_results));
+        });
+    }
+    AddPage(
+        frames, 1, [] { return app::Exists(C(), app::ob_assignment_generator); }, "the Generate page");
+    AddPage(frames, 2, Listed, "the list");
+    frames.push_back([](Probe&) { PlaceImportPage(); });
+    frames.push_back([](Probe&) {});
+    // Two courses chosen one after the other; the first one's answer is held back and comes last.
+    AddApartClick(frames, [] { return RowAt(0); });
+    AddApartClick(frames, [] { return RowAt(1); });
+    frames.push_back(Until([] { return RepliesHandled(); }, "both packages"));
+    frames.push_back([](Probe& p) {
+        p.Put("order items", Slots(Import(gv::list), 0));
+        p.Put("order name", Import(gv::course_name));
+        p.Put("order id", Import(gv::course_server_name_for_increment));
+    });
+    for (const char* shape : {"not json", "no items", "hole"}) {
+        AddApartClick(frames, [] { return RowAt(0); });
+        frames.push_back(Until([] { return RepliesHandled(); }, "a damaged package"));
+        const std::string key = shape;
+        frames.push_back([key](Probe& p) {
+            p.Put(key + " items", Slots(Import(gv::list), 0));
+            p.Put(key + " name", Import(gv::course_name));
+        });
+    }
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("lost"), "-1");
+    EXPECT_EQ(r.First("lost click"), "");
+    for (const char* shape : {"object", "number", "html"}) {
+        EXPECT_EQ(r.First(std::string(shape) + " rows"), "0") << shape;
+        EXPECT_EQ(r.First(std::string(shape) + " none found"), "1") << shape;
+    }
+    EXPECT_EQ(r.First("order items"), "Late") << "the last reply to arrive is shown";
+    EXPECT_EQ(r.First("order name"), "Late course");
+    EXPECT_EQ(r.First("order id"), "bio.course") << "the last row clicked";
+    EXPECT_EQ(r.First("not json items"), "Late");
+    EXPECT_EQ(r.First("not json name"), "Late course");
+    EXPECT_EQ(r.First("no items items"), "Late");
+    EXPECT_EQ(r.First("no items name"), "Renamed");
+    EXPECT_EQ(r.First("hole items"), "Kept") << "the missing position and the short item are left out";
+    EXPECT_EQ(r.First("hole name"), "Renamed") << "a \"main\" that is no list changes no name";
+    std::size_t asked = 0;
+    for (const testserver::Received& request : m_server->Requests())
+        if (request.action == "download_course_files_content") ++asked;
+    EXPECT_EQ(asked, 5u) << "no request while no list had come";
 }
