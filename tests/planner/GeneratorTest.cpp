@@ -314,3 +314,34 @@ TEST_F(WidgetTest, SavedGeneratorStatesOpenInBothPanels) {
         EXPECT_EQ(got.substr(0, 6), got.substr(7)) << probe;
     }
 }
+
+// Types added up to the limit: two steps after each add the panel is scrolled to its end, where
+// the new type is; the ninth type takes the add button away.
+TEST_F(WidgetTest, AddedTypesScrollIntoViewUpToNine) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    AddOpenGenerator(frames);
+    for (int k = 2; k <= 9; ++k) {
+        frames.push_back([](Probe&) { StepClock(1000000); });
+        AddClick(frames, AddButton);
+        frames.push_back([](Probe&) {});
+        frames.push_back([](Probe&) {});
+        frames.push_back([k](Probe& p) {
+            const V end = Editor(v::h) - Editor(gv::surface_total_h);
+            p.Put("scrolled " + std::to_string(k),
+                  Show(Editor(gv::tiers)) + " " +
+                      (Editor(gv::draw_y_offset) == (end < V(0) ? end : V(0)) ? "at the end" : "not at the end"));
+        });
+    }
+    frames.push_back([](Probe&) { StepClock(1000000); });
+    AddClick(frames, [] { return std::pair<int, int>{kEdX + 20, kEdY + kEdH - 10}; });
+    frames.push_back([](Probe& p) { p.Put("ninth", Show(Editor(gv::tiers)) + " " + Show(Preview(gv::tiers))); });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    for (int k = 2; k <= 9; ++k)
+        EXPECT_EQ(r.First("scrolled " + std::to_string(k)), std::to_string(k) + " at the end") << k;
+    EXPECT_EQ(r.First("ninth"), "9 9") << "no add button after the ninth type";
+}
