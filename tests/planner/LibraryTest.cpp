@@ -180,6 +180,18 @@ TEST_F(LibraryTest, TheImportPageListsSearchesAndImportsACourse) {
         p.Put("course", Show(Import(gv::course_name)) + "|" + Show(Import(gv::course_description)));
         p.Put("generator", Import(gv::loaded_assignment_generator));
         p.Put("increment id", Import(gv::course_server_name_for_increment));
+        // The chosen row in the accent's stronger tint; the current column's header cell three
+        // times as strongly tinted as another's (probed beside the titles, where the arrows stand).
+        qf::Ctx c = C();
+        const int primary = G(v::primary).i32() & 0xFFFFFF, accent = G(v::accent).i32() & 0xFFFFFF;
+        const double alpha = Num(G(v::alpha_highlight));
+        const V widths = Viewer(gv::columns_width);
+        const int right = int(Num(V(kLbX) + At(widths, 0) + At(widths, 1))) - 4;
+        const int chosen = app::bi::merge_colour(c, primary, accent, alpha * 2).i32() & 0xFFFFFF;
+        p.Put("chosen row", V(Near(Pixel(right, RowAt(1).second), chosen, 2)));
+        const int band = int(Num(V(kLbY) - E() + V(3)));
+        p.Put("current header", V(Near(Pixel(kLbX + 3, band), Blend(primary, accent, 3 * alpha), 3)));
+        p.Put("other header", V(Near(Pixel(right + 1, band), Blend(primary, accent, alpha), 3)));
         p.Put("delete for rosa", PickerOf(gv::delete_button_id).undefined()
                                      ? V("-")
                                      : app::Of(PickerOf(gv::delete_button_id), gv::disabled));
@@ -256,6 +268,9 @@ TEST_F(LibraryTest, TheImportPageListsSearchesAndImportsACourse) {
     EXPECT_EQ(r.First("generator"), "AGTEXT");
     EXPECT_EQ(r.First("increment id"), "alg.course");
     EXPECT_EQ(r.First("delete for rosa"), "1");
+    EXPECT_EQ(r.First("chosen row"), "1");
+    EXPECT_EQ(r.First("current header"), "1");
+    EXPECT_EQ(r.First("other header"), "1");
     EXPECT_EQ(r.First("opened").substr(0, 2) != "0,", true) << r.First("opened");
     const std::string open = r.First("open header");
     EXPECT_EQ(open.substr(0, 6), open.substr(7));
