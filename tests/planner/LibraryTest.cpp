@@ -300,7 +300,8 @@ TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
         m_server->QueueOverride({"get_library", std::string("LIBRARY:CONTENTS:") + body});
     m_server->QueueOverride({"get_library", "LIBRARY:CONTENTS:{\"courses\":[" +
                                                 Entry("Algebra", 1, "rosa@x.org", "alg.course", "") + "," +
-                                                Entry("Biology", 2, "ann@x.org", "bio.course", "") + "]}"});
+                                                Entry("Biology", 2, "ann@x.org", "bio.course", "") + "," +
+                                                Entry("Plain", 3, "ann@x.org", "plain-id", "") + "]}"});
     const std::string nine = Item({Quoted("Kept"), Quoted(""), "10", "-1", "1", Quoted(""), "0", Quoted(""), "-1"});
     const auto package = [](const std::string& file) { return "LIBRARY:DOWNLOAD:" + file; };
     testserver::Override late{"download_course_files_content",
@@ -363,11 +364,15 @@ TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
             p.Put(key + " name", Import(gv::course_name));
         });
     }
+    // A course id that names no course file is shown but asks for nothing.
+    AddApartClick(frames, [] { return RowAt(2); });
+    frames.push_back([](Probe& p) { p.Put("no file id", Viewer(gv::selection_id_text)); });
     Launch run = Run(driver);
     run.hook = PlayFrames(frames);
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("no file id"), "alg.course");
     EXPECT_EQ(r.First("lost"), "-1");
     EXPECT_EQ(r.First("lost click"), "");
     for (const char* shape : {"object", "number", "html"}) {
