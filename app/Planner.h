@@ -20,6 +20,7 @@
 #include "app/windows/WindowsList.h"
 #include "app/onboarding/OnboardingList.h"
 #include "app/dashboard/DashboardList.h"
+#include "app/dashboard/GeneratorList.h"
 
 #include <string>
 
@@ -169,11 +170,6 @@
     X(ob_dashboard, Other, 10)                                                                                         \
     X(ob_view_picker, Create, 0)                                                                                       \
     X(ob_view_picker, Other, 11)                                                                                       \
-    X(ob_course_preview, Create, 0)                                                                                    \
-    X(ob_course_preview, Other, 10)                                                                                    \
-    X(ob_data_viewer, Create, 0)                                                                                       \
-    X(ob_data_viewer, Other, 10)                                                                                       \
-    X(ob_data_viewer, Other, 11)                                                                                       \
     X(ob_window_statement, Create, 0)                                                                                  \
     X(ob_window_statement, Destroy, 0)                                                                                 \
     X(ob_login, Create, 0)                                                                                             \
@@ -200,7 +196,8 @@
     APP_ITEMS_EVENTS(X)                                                                                                \
     APP_WINDOWS_EVENTS(X)                                                                                              \
     APP_ONBOARDING_EVENTS(X)                                                                                           \
-    APP_DASH_EVENTS(X)
+    APP_DASH_EVENTS(X)                                                                                                 \
+    APP_GEN_EVENTS(X)
 
 namespace app {
 using qf::V;

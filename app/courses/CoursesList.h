@@ -49,10 +49,6 @@
     X(ob_ce_list_of_tasks, Other, 10)                                                                                  \
     X(ob_ce_list_of_tasks, Other, 11)                                                                                  \
     X(ob_ce_list_of_tasks, Other, 12)                                                                                  \
-    X(ob_ce_list_of_tasks, Draw, 0)                                                                                    \
-    X(ob_assignment_generator, Create, 0)                                                                              \
-    X(ob_assignment_generator, Destroy, 0)                                                                             \
-    X(ob_assignment_generator_preview, Create, 0)                                                                      \
-    X(ob_assignment_generator_preview, Other, 10)
+    X(ob_ce_list_of_tasks, Draw, 0)
 
 #define APP_COURSES_VARS(X) X(day_course_event_id) X(publish_button_id)

@@ -1,0 +1,395 @@
+// The Import page against the test server, driven by pushed pointer and key events: the library
+// listed, searched, sorted and clicked; a course's package read into the imported course preview,
+// its rows opened and closed; the import; and replies of the wrong shape, a click before the
+// list, an unsafe course id and two package replies that arrive in the wrong order.
+#include "GeneratorFixture.h"
+
+#include "app/courses/Pages.h"
+
+using namespace planner_test;
+
+namespace {
+constexpr int kLbX = 20, kLbY = 100, kLbW = 420, kLbH = 300;
+constexpr int kCpX = 480, kCpY = 60, kCpW = 300, kCpH = 500;
+
+V E() {
+    return G(v::event_height_max);
+}
+V Viewer(const qf::Var& field) {
+    return Field(app::ob_data_viewer, field);
+}
+V Import(const qf::Var& field) {
+    return Field(app::ob_course_preview, field);
+}
+bool Listed() {
+    return app::Exists(C(), app::ob_data_viewer) && Viewer(gv::ds_grid_library) != V(-1) && RepliesHandled();
+}
+void PlaceImportPage() {
+    PlacePanel(app::ob_data_viewer, kLbX, kLbY, kLbW, kLbH);
+    const V search = Viewer(gv::search_id);
+    app::SetOf(search, v::x, kLbX);
+    app::SetOf(search, v::y, 40);
+    PlacePanel(app::ob_course_preview, kCpX, kCpY, kCpW, kCpH);
+    PlaceButton(gv::expand_all_button_id, 800, 100);
+    PlaceButton(gv::collapse_all_button_id, 800, 160);
+    PlaceButton(app::cp::v::import_button_id, 800, 220);
+    // The window gives the first column what the others leave.
+    V widths = Viewer(gv::columns_width);
+    if (qf::Length(widths) == 3)
+        qf::SetIndex(widths, 0, V(std::max(50.0, kLbW - Num(At(widths, 1)) - Num(At(widths, 2)))));
+    PointerAway();
+}
+// The displayed grid's column, "|" between the rows.
+std::string Shown(int column) {
+    qf::Ctx c = C();
+    const V grid = Viewer(gv::ds_grid_displayed);
+    if (app::Is(Viewer(gv::no_search_results))) return "none";
+    std::string out;
+    for (int j = 0; j < app::bi::ds_grid_height(c, grid).i32(); ++j)
+        out += (j ? "|" : "") + Show(app::bi::ds_grid_get(c, grid, column, j));
+    return out;
+}
+std::pair<int, int> RowAt(int j) {
+    return {kLbX + 10, int(Num(V(kLbY) + Viewer(gv::draw_y_offset) + V(j) * E() + E() / V(2)))};
+}
+std::pair<int, int> HeaderOf(int column) {
+    V x = kLbX;
+    const V widths = Viewer(gv::columns_width);
+    for (int i = 0; i < column; ++i) x = x + At(widths, i);
+    return {int(Num(x + V(5))), int(Num(V(kLbY) - E() / V(2)))};
+}
+// The marker square of the preview's row i.
+std::pair<int, int> Marker(int i) {
+    V ry = V(kCpY) + Import(gv::draw_y_offset);
+    const V ih = Import(gv::item_height), open = Import(gv::dropdown);
+    for (int k = 0; k < i; ++k) ry = ry + ih + At(open, k);
+    return {kCpX + kCpW - int(Num(ih / V(2))), int(Num(ry + ih / V(2)))};
+}
+// A click a second after the last on the scripts' clock: never half of a double click.
+void AddApartClick(std::vector<Frame>& frames, std::function<std::pair<int, int>()> at) {
+    frames.push_back([](Probe&) { StepClock(1000000); });
+    AddClick(frames, std::move(at));
+}
+void AddSearch(std::vector<Frame>& frames, const std::string& text) {
+    AddApartClick(frames, [] { return std::pair<int, int>{kLbX + 20, int(Num(V(40) + E() / V(2)))}; });
+    AddStrokes(frames, {Press(kKeyA, false, true), text.empty() ? Press(kKeyBackspace) : Type(text)}, 3);
+}
+std::string Item(std::initializer_list<std::string> values) {
+    std::string out = "[";
+    for (const std::string& value : values) out += (out.size() > 1 ? "," : "") + value;
+    return out + "]";
+}
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+// A course file of the library, as the planner publishes it (texts escaped for the server).
+std::string CourseFile(const std::string& content, const std::string& main) {
+    return R"({"content":{)" + content + R"(},"settings":{"main":)" + main + "}}";
+}
+std::string Entry(const char* name, int downloads, const char* user, const char* id, const char* description) {
+    return std::string("{\"course_name\":\"") + name + "\",\"downloads\":" + std::to_string(downloads) +
+           ",\"user\":\"" + user + "\",\"course_id\":\"" + id + "\",\"course_description\":\"" + description + "\"}";
+}
+} // namespace
+
+class LibraryTest : public WidgetTest {
+protected:
+    // A course in the server's library, as the planner's publish sends it.
+    void Publish(const std::string& id, const std::string& name, const std::string& user, const std::string& file,
+                 const std::string& generator) {
+        const std::string body = "action=upload_course_files&course_id=" + id + "&ag_id=x.ag&course_name=" + name +
+                                 "&course_description=d&account=" + user + "&course_content=" + Escaped(file) +
+                                 "&ag_content=" + generator + "&key=" + app::Settings_DefaultAccessKey();
+        ASSERT_EQ(m_server->Post("/php/library.php", body).body, "LIBRARY:ADDED_TO");
+    }
+};
+
+// The library listed, searched (names, counts, short uploader names, descriptions; never the
+// full identity or the id), sorted by its headers, a course chosen: its package read into the
+// preview with the damaged item reported and left out, its rows opened and closed, the delete
+// button for the uploader only, and the import filling the course.
+TEST_F(LibraryTest, TheImportPageListsSearchesAndImportsACourse) {
+    const std::string tasks = "";
+    const std::string algebra = CourseFile(
+        R"("0":)" +
+            Item({Quoted("Item A"), Quoted("Read QwErTy[AND] write"), "45", "-1", "2", Quoted(""), "0", "0", Quoted(""),
+                  "-1", Quoted(tasks)}) +
+            R"(,"1":)" + Item({Quoted("Item B"), Quoted(""), "30", "5", "0", Quoted(""), "0", Quoted(""), "-1"}) +
+            R"(,"2":)" + Item({Quoted("Bad"), "1", "2"}) + R"(,"3":)" +
+            Item({Quoted("Item D"), Quoted(""), "15", "-1", "1", Quoted(""), "0", "0", Quoted(""), "-1"}),
+        R"(["Algebra I","For QwErTy[AND] all",1,2])");
+    m_server->QueueOverride(
+        {"get_library", "LIBRARY:CONTENTS:{\"courses\":[" +
+                            Entry("Algebra", 120, "rosa@x.org", "alg.course", "linear QwErTy[AND] quadratic") + "," +
+                            Entry("Biology", 7, "ann@x.org", "bio.course", "cells") + "," +
+                            Entry("ChemQwErTy[AND]more", 3, "bob", "x&key=y.course", "") + ",5]}"});
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    AddCourseRoom(frames);
+    AddPage(frames, 2, Listed, "the Import page's library");
+    frames.push_back([](Probe&) { PlaceImportPage(); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("listed", Shown(0));
+        p.Put("uploaders", Shown(2));
+        p.Put("columns", Elements(Viewer(gv::columns)));
+        qf::Ctx c = C();
+        const V widths = Viewer(gv::columns_width);
+        p.Put("widths", V(At(widths, 1) == app::bi::string_width(c, "Downloads") + E() &&
+                          At(widths, 2) == app::bi::string_width(c, "Rosalind Featherby777")));
+        p.Put("preview empty", Import(gv::list));
+    });
+    const std::pair<const char*, const char*> searches[] = {{"alg", "Algebra"},
+                                                            {"LINEAR", "Algebra"},
+                                                            {"12", "Algebra"},
+                                                            {"rosa", "Algebra"},
+                                                            {"x.org", "none"},
+                                                            {"course", "none"},
+                                                            {"", "|Algebra|Biology|Chem&more"}};
+    for (const auto& [text, expected] : searches) {
+        AddSearch(frames, text);
+        const std::string key = std::string("search ") + text;
+        frames.push_back([key](Probe& p) { p.Put(key, Shown(0)); });
+        (void)expected;
+    }
+    // The headers: the first column is the current one from the start, so its first click turns
+    // it; another column starts ascending and turns on its next click; a column clicked again
+    // after another keeps its direction.
+    AddApartClick(frames, [] { return HeaderOf(0); });
+    frames.push_back([](Probe& p) { p.Put("by name", Shown(0)); });
+    AddApartClick(frames, [] { return HeaderOf(1); });
+    frames.push_back([](Probe& p) { p.Put("by downloads", Shown(1)); });
+    AddApartClick(frames, [] { return HeaderOf(1); });
+    frames.push_back([](Probe& p) { p.Put("by downloads again", Shown(1)); });
+    AddApartClick(frames, [] { return HeaderOf(0); });
+    frames.push_back([](Probe& p) { p.Put("by name again", Shown(0)); });
+    // Rows: by name, ascending again (first click on a column that was not current).
+    AddSearch(frames, "");
+    // The unsafe id asks for nothing; Algebra's package comes.
+    AddApartClick(frames, [] { return RowAt(3); });
+    frames.push_back([](Probe& p) { p.Put("unsafe chosen", Viewer(gv::selection_id_text)); });
+    AddApartClick(frames, [] { return RowAt(1); });
+    frames.push_back(Until([] { return RepliesHandled() && Import(gv::list) != V(0); }, "Algebra's package"));
+    frames.push_back([](Probe& p) {
+        p.Put("chosen", Viewer(gv::selection_id_text));
+        p.Put("items", Slots(Import(gv::list), 0));
+        p.Put("times", Slots(Import(gv::list), 2));
+        p.Put("descriptions", Slots(Import(gv::list), 1));
+        p.Put("tasks",
+              std::string(Show(At(At(Import(gv::list), 1), 10)) == Show(G(v::blank_ds_list_string)) ? "none" : "some"));
+        p.Put("course", Show(Import(gv::course_name)) + "|" + Show(Import(gv::course_description)));
+        p.Put("generator", Import(gv::loaded_assignment_generator));
+        p.Put("increment id", Import(gv::course_server_name_for_increment));
+        // The chosen row in the accent's stronger tint; the current column's header cell three
+        // times as strongly tinted as another's (probed beside the titles, where the arrows stand).
+        qf::Ctx c = C();
+        const int primary = G(v::primary).i32() & 0xFFFFFF, accent = G(v::accent).i32() & 0xFFFFFF;
+        const double alpha = Num(G(v::alpha_highlight));
+        const V widths = Viewer(gv::columns_width);
+        const int right = int(Num(V(kLbX) + At(widths, 0) + At(widths, 1))) - 4;
+        const int chosen = app::bi::merge_colour(c, primary, accent, alpha * 2).i32() & 0xFFFFFF;
+        p.Put("chosen row", V(Near(Pixel(right, RowAt(1).second), chosen, 2)));
+        const int band = int(Num(V(kLbY) - E() + V(3)));
+        p.Put("current header", V(Near(Pixel(kLbX + 3, band), Blend(primary, accent, 3 * alpha), 3)));
+        p.Put("other header", V(Near(Pixel(right + 1, band), Blend(primary, accent, alpha), 3)));
+        p.Put("delete for rosa", PickerOf(gv::delete_button_id).undefined()
+                                     ? V("-")
+                                     : app::Of(PickerOf(gv::delete_button_id), gv::disabled));
+    });
+    // Rows of the preview opened and closed at their markers, then all by the page's buttons.
+    AddApartClick(frames, [] { return Marker(0); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("opened", Elements(Import(gv::dropdown)));
+        const int primary = G(v::primary).i32();
+        (void)primary;
+        const auto [mx, my] = Marker(0);
+        // The open row's header in the accent; a closed one in the accent's tint.
+        p.Put("open header", Hex(Pixel(kCpX + 3, my)) + " " + Hex(G(v::accent).i32()));
+        const auto [nx, ny] = Marker(1);
+        (void)mx, (void)nx;
+        p.Put("closed header differs", V(Pixel(kCpX + 3, ny) != (G(v::accent).i32() & 0xFFFFFF) &&
+                                         Pixel(kCpX + 3, ny) != (G(v::primary).i32() & 0xFFFFFF)));
+    });
+    AddApartClick(frames, [] { return Marker(0); });
+    frames.push_back([](Probe& p) { p.Put("closed", Elements(Import(gv::dropdown))); });
+    AddApartClick(frames, [] { return std::pair<int, int>{805, 105}; });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("expand all", Elements(Import(gv::dropdown)));
+        p.Put("expand kept", PickerOf(gv::expand_all_import_preview));
+    });
+    AddApartClick(frames, [] { return std::pair<int, int>{805, 165}; });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) { p.Put("collapse all", Elements(Import(gv::dropdown))); });
+    // Biology, the signed-in teacher's own course: the delete button is enabled.
+    AddApartClick(frames, [] { return RowAt(2); });
+    frames.push_back(
+        Until([] { return RepliesHandled() && Import(gv::course_name) == V("Biology"); }, "Biology's package"));
+    frames.push_back([](Probe& p) {
+        p.Put("delete for ann", app::Of(PickerOf(gv::delete_button_id), gv::disabled));
+        p.Put("biology items", Slots(Import(gv::list), 0));
+    });
+    // The import: the course takes the package's items and the page goes back to editing.
+    AddApartClick(frames, [] { return std::pair<int, int>{805, 225}; });
+    frames.push_back(Until([] { return PickerOf(v::selection) == V(0) && RepliesHandled(); }, "the Edit page"));
+    frames.push_back([](Probe& p) {
+        p.Put("imported", Slots(app::Of(V(app::ob_persistent), v::course_content), 0));
+        p.Put("imported name", app::Of(V(app::ob_persistent), v::course_name));
+    });
+    Publish("alg.course", "Algebra", "rosa@x.org", algebra, "AGTEXT");
+    Publish("bio.course", "Biology", "ann@x.org",
+            CourseFile(R"("0":)" +
+                           Item({Quoted("Cell"), Quoted(""), "20", "-1", "1", Quoted(""), "0", "0", Quoted(""), "-1"}),
+                       R"(["Biology","",1,2])"),
+            "");
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("listed"), "|Algebra|Biology|Chem&more") << "an entry that is no map gives empty cells";
+    EXPECT_EQ(r.First("uploaders"), "|rosa|ann|");
+    EXPECT_EQ(r.First("columns"), "Course,Downloads,Uploader");
+    EXPECT_EQ(r.First("widths"), "1");
+    EXPECT_EQ(r.First("preview empty"), "0");
+    for (const auto& [text, expected] : searches) EXPECT_EQ(r.First(std::string("search ") + text), expected) << text;
+    EXPECT_EQ(r.First("by downloads"), "0|3|7|120");
+    EXPECT_EQ(r.First("by downloads again"), "120|7|3|0");
+    EXPECT_EQ(r.First("by name"), "Chem&more|Biology|Algebra|") << "the first column starts as the current one";
+    EXPECT_EQ(r.First("by name again"), "Chem&more|Biology|Algebra|");
+    EXPECT_EQ(r.First("unsafe chosen"), "");
+    EXPECT_EQ(r.First("chosen"), "alg.course");
+    EXPECT_EQ(r.First("items"), "Item A|Item B|Item D") << "the item of three values is left out";
+    EXPECT_EQ(r.First("times"), "45|30|15");
+    EXPECT_EQ(r.First("descriptions"), "Read & write||");
+    EXPECT_EQ(r.First("tasks"), "none");
+    EXPECT_EQ(r.First("course"), "Algebra I|For & all");
+    EXPECT_EQ(r.First("generator"), "AGTEXT");
+    EXPECT_EQ(r.First("increment id"), "alg.course");
+    EXPECT_EQ(r.First("delete for rosa"), "1");
+    EXPECT_EQ(r.First("chosen row"), "1");
+    EXPECT_EQ(r.First("current header"), "1");
+    EXPECT_EQ(r.First("other header"), "1");
+    EXPECT_EQ(r.First("opened").substr(0, 2) != "0,", true) << r.First("opened");
+    const std::string open = r.First("open header");
+    EXPECT_EQ(open.substr(0, 6), open.substr(7));
+    EXPECT_EQ(r.First("closed header differs"), "1");
+    EXPECT_EQ(r.First("closed"), "0,0,0");
+    const std::string all = r.First("expand all");
+    EXPECT_TRUE(all.find("0") != 0 && all.find(",0") == std::string::npos) << all;
+    EXPECT_EQ(r.First("expand kept"), "1");
+    EXPECT_EQ(r.First("collapse all"), "0,0,0");
+    EXPECT_EQ(r.First("delete for ann"), "0");
+    EXPECT_EQ(r.First("biology items"), "Cell");
+    EXPECT_EQ(r.First("imported"), "Cell");
+    EXPECT_EQ(r.First("imported name"), "Biology");
+    EXPECT_EQ(LogCount("download_course_files_content"), 2u) << "the unsafe id was never asked for";
+    EXPECT_EQ(LogCount("library_increment"), 1u);
+}
+
+// Replies of the wrong shape, and clicks they cannot mislead: no list at all (the rows take no
+// click and nothing is asked for), lists that are an object's number, a number or a page of
+// HTML (no rows); two package replies arriving in the wrong order (the last to arrive shows);
+// packages that are no JSON, lack their items, or hold a hole and a short item.
+TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
+    testserver::Override lost{"get_library", ""};
+    lost.close = true;
+    m_server->QueueOverride(lost);
+    for (const char* body : {"{\"a\":5}", "5", "<html><body>Bad gateway</body></html>"})
+        m_server->QueueOverride({"get_library", std::string("LIBRARY:CONTENTS:") + body});
+    m_server->QueueOverride({"get_library", "LIBRARY:CONTENTS:{\"courses\":[" +
+                                                Entry("Algebra", 1, "rosa@x.org", "alg.course", "") + "," +
+                                                Entry("Biology", 2, "ann@x.org", "bio.course", "") + "," +
+                                                Entry("Plain", 3, "ann@x.org", "plain-id", "") + "]}"});
+    const std::string nine = Item({Quoted("Kept"), Quoted(""), "10", "-1", "1", Quoted(""), "0", Quoted(""), "-1"});
+    const auto package = [](const std::string& file) { return "LIBRARY:DOWNLOAD:" + file; };
+    testserver::Override late{"download_course_files_content",
+                              package(CourseFile(R"("0":)" + Item({Quoted("Late"), Quoted(""), "10", "-1", "1",
+                                                                   Quoted(""), "0", Quoted(""), "-1"}),
+                                                 R"(["Late course","",1,2])")),
+                              200, 1500};
+    m_server->QueueOverride(late);
+    m_server->QueueOverride(
+        {"download_course_files_content", package(CourseFile(R"("0":)" + Item({Quoted("Early"), Quoted(""), "10", "-1",
+                                                                               "1", Quoted(""), "0", Quoted(""), "-1"}),
+                                                             R"(["Early course","",1,2])"))});
+    m_server->QueueOverride({"download_course_files_content", package("not json at all")});
+    m_server->QueueOverride({"download_course_files_content", package(R"({"settings":{"main":["Renamed","",1,2]}})")});
+    m_server->QueueOverride({"download_course_files_content",
+                             package(R"({"content":{"0":)" + nine + R"(,"2":["Short",1,2]},"settings":{"main":5}})")});
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    AddCourseRoom(frames);
+    AddPage(
+        frames, 2, [] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); }, "the lost list");
+    frames.push_back([](Probe&) { PlaceImportPage(); });
+    AddApartClick(frames, [] { return RowAt(0); });
+    frames.push_back([](Probe& p) {
+        p.Put("lost", Viewer(gv::ds_grid_library));
+        p.Put("lost click", Viewer(gv::selection_id_text));
+    });
+    for (const char* shape : {"object", "number", "html"}) {
+        AddPage(
+            frames, 1, [] { return app::Exists(C(), app::ob_assignment_generator); }, "the Generate page");
+        AddPage(frames, 2, Listed, "a list of the wrong shape");
+        frames.push_back([](Probe&) {});
+        frames.push_back([](Probe&) {});
+        const std::string key = shape;
+        frames.push_back([key](Probe& p) {
+            p.Put(key + " rows", app::bi::ds_grid_height(C(), Viewer(gv::ds_grid_library)));
+            p.Put(key + " none found", Viewer(gv::no_search_results));
+        });
+    }
+    AddPage(
+        frames, 1, [] { return app::Exists(C(), app::ob_assignment_generator); }, "the Generate page");
+    AddPage(frames, 2, Listed, "the list");
+    frames.push_back([](Probe&) { PlaceImportPage(); });
+    frames.push_back([](Probe&) {});
+    // Two courses chosen one after the other; the first one's answer is held back and comes last.
+    AddApartClick(frames, [] { return RowAt(0); });
+    AddApartClick(frames, [] { return RowAt(1); });
+    frames.push_back(Until([] { return RepliesHandled(); }, "both packages"));
+    frames.push_back([](Probe& p) {
+        p.Put("order items", Slots(Import(gv::list), 0));
+        p.Put("order name", Import(gv::course_name));
+        p.Put("order id", Import(gv::course_server_name_for_increment));
+    });
+    for (const char* shape : {"not json", "no items", "hole"}) {
+        AddApartClick(frames, [] { return RowAt(0); });
+        frames.push_back(Until([] { return RepliesHandled(); }, "a damaged package"));
+        const std::string key = shape;
+        frames.push_back([key](Probe& p) {
+            p.Put(key + " items", Slots(Import(gv::list), 0));
+            p.Put(key + " name", Import(gv::course_name));
+        });
+    }
+    // A course id that names no course file is shown but asks for nothing.
+    AddApartClick(frames, [] { return RowAt(2); });
+    frames.push_back([](Probe& p) { p.Put("no file id", Viewer(gv::selection_id_text)); });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("no file id"), "alg.course");
+    EXPECT_EQ(r.First("lost"), "-1");
+    EXPECT_EQ(r.First("lost click"), "");
+    for (const char* shape : {"object", "number", "html"}) {
+        EXPECT_EQ(r.First(std::string(shape) + " rows"), "0") << shape;
+        EXPECT_EQ(r.First(std::string(shape) + " none found"), "1") << shape;
+    }
+    EXPECT_EQ(r.First("order items"), "Late") << "the last reply to arrive is shown";
+    EXPECT_EQ(r.First("order name"), "Late course");
+    EXPECT_EQ(r.First("order id"), "bio.course") << "the last row clicked";
+    EXPECT_EQ(r.First("not json items"), "Late");
+    EXPECT_EQ(r.First("not json name"), "Late course");
+    EXPECT_EQ(r.First("no items items"), "Late");
+    EXPECT_EQ(r.First("no items name"), "Renamed");
+    EXPECT_EQ(r.First("hole items"), "Kept") << "the missing position and the short item are left out";
+    EXPECT_EQ(r.First("hole name"), "Renamed") << "a \"main\" that is no list changes no name";
+    std::size_t asked = 0;
+    for (const testserver::Received& request : m_server->Requests())
+        if (request.action == "download_course_files_content") ++asked;
+    EXPECT_EQ(asked, 5u) << "no request while no list had come";
+}
