@@ -77,7 +77,7 @@ ONBOARDING_VARS(ONBOARDING_DECLARE_VAR)
 #undef ONBOARDING_DECLARE_VAR
 } // namespace v
 
-#define APP_CALL_IN(c, n, ...) qf::CallScript(c, &qfl_Script_##n, ##__VA_ARGS__)
+#define APP_CALL_IN(ctx, n, ...) qf::CallScript(ctx, &qfl_Script_##n, ##__VA_ARGS__)
 
 // The data file's resources: the wizard's heading and text fonts, its pictures, the print filter.
 inline constexpr int kFontHeading = 18, kFontText = 19;

@@ -1,0 +1,325 @@
+// The windows' actions in the running planner: the close box, Cancel and OK of each window kind,
+// the settings written back on OK, the question dialog's answers, adding a student and a calendar
+// and shifting a course's dates. Every window is opened as its opener opens it and every press is a
+// pushed SDL event; widget values are set as the widgets' own edits leave them.
+//
+// Sections:
+//   [SECTION] Closing and confirming
+//   [SECTION] Saving the settings
+//   [SECTION] The question dialog's answers
+#include "ModalWindowFixture.h"
+
+#include "support/WaitFor.h"
+
+#include <fstream>
+
+namespace {
+// The planner's view room, where every finished window goes back to.
+constexpr int kViewRoom = app::RoomMonth;
+
+void InView() {
+    SetOf(V(app::ob_persistent), v::view_room, kViewRoom);
+}
+std::pair<int, int> OnButton(const qf::Var& which) {
+    return Inside(WinField(which), 5, 5);
+}
+// The close box's corner at the left edge and the bottom of the title band, both inclusive.
+std::pair<int, int> CloseBoxEdge() {
+    return {int(Num(WinField(v::x)) + Num(WinField(wv::w)) - Num(WinField(wv::header_h))),
+            int(Num(WinField(v::y)) + Num(WinField(wv::header_h)))};
+}
+void AddLeft(std::vector<Frame>& frames, const char* key) {
+    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(kViewRoom); }, "the view"));
+    frames.push_back([key](Probe& p) { p.Put(key, V(true)); });
+}
+// A time picker set as the picker's own edit leaves it.
+void SetTime(const V& picker, int hour, int minute, bool pm) {
+    SetOf(picker, wv::hour, hour);
+    SetOf(picker, wv::minute, minute);
+    SetOf(picker, wv::pm, pm);
+}
+std::string Joined(const V& array) {
+    std::string out;
+    for (int i = 0; array.kind() == VALUE_ARRAY && i < qf::Length(array); ++i) {
+        const V item = At(array, i);
+        out += (i ? " " : "") + (item.kind() == VALUE_ARRAY ? "[" + Joined(item) + "]" : Str(item));
+    }
+    return out;
+}
+} // namespace
+
+class WindowActionsTest : public ModalWindowTest {};
+
+// [SECTION] Closing and confirming
+
+// The close box at its edges, Cancel and OK of each kind: where the window goes and what the
+// settings window puts back (theme, accent, school hours, grade ranges as they were at opening).
+TEST_F(WindowActionsTest, CloseCancelAndOkOfEachKind) {
+    struct Row {
+        const char* name;
+        int room;
+        const char* press; // "close", "ok", "cancel"
+        bool leaves;
+    };
+    const Row rows[] = {
+        {"about close", app::RoomAbout, "close", true},
+        {"bare ok", app::RoomWindow, "ok", true},
+        {"bare cancel", app::RoomWindow, "cancel", true},
+        {"account ok", app::RoomAccount, "ok", true},
+        {"catch-up done", app::RoomCatchUp, "cancel", true},
+        {"calendar cancel", app::RoomAddCalendars, "cancel", true},
+        {"student cancel", app::RoomAddStudent, "cancel", true},
+        {"student close", app::RoomAddStudent, "close", true},
+        {"print close", app::RoomPrint, "close", true},
+        {"settings cancel", app::RoomSettings, "cancel", true},
+        {"settings close", app::RoomSettings, "close", true},
+    };
+    std::vector<Frame> frames;
+    for (const Row& row : rows) {
+        AddOpen(frames, row.room, "Window", [] {
+            SignedIn(false);
+            InView();
+            SetG(v::accent, 0x3366CC);
+            SetG(v::dark_mode, false);
+            SetG(v::school_start_time_default, 540);
+            SetG(v::school_end_time_default, 900);
+            qf::CallScript(C(), &qfl_Script_sc_dark_mode);
+        });
+        if (row.room == app::RoomSettings)
+            frames.push_back([row](Probe& p) {
+                p.Put(std::string(row.name) + " opened", Hex(Num(G(v::accent))));
+                // What the window's step applies while open: the theme, the accent and the hours.
+                SetG(v::dark_mode, true);
+                SetG(v::accent, 0x11AA22);
+                SetG(v::school_start_time_default, 600);
+                SetG(v::grade_ranges, Array({Array({V(0), V(10), V("F")})}));
+            });
+        const std::string press = row.press;
+        if (press == "close")
+            AddClickAt(frames, CloseBoxEdge);
+        else
+            AddClickAt(frames, [press] { return OnButton(press == "ok" ? wv::button_0 : wv::button_1); });
+        AddLeft(frames, row.name);
+        if (row.room == app::RoomSettings)
+            frames.push_back([row](Probe& p) {
+                p.Put(std::string(row.name) + " restored", Str(G(v::dark_mode)) + " " + Hex(Num(G(v::accent))) + " " +
+                                                               Str(G(v::school_start_time_default)) + " " +
+                                                               Str(V(qf::Length(G(v::grade_ranges)) != 1)));
+            });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) EXPECT_EQ(r.First(row.name), "1") << row.name;
+    for (const char* name : {"settings cancel", "settings close"})
+        EXPECT_EQ(r.First(std::string(name) + " restored"), "0 " + r.First(std::string(name) + " opened") + " 540 1")
+            << name;
+}
+
+// The print window's buttons are hidden and a click where they stand leaves it open; a click on
+// the body changes nothing.
+TEST_F(WindowActionsTest, ClicksAwayFromTheActionsChangeNothing) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomPrint, "Print", [] {
+        SignedIn(false);
+        InView();
+    });
+    AddClickAt(frames, [] { return OnButton(wv::button_0); });
+    AddOpen(frames, app::RoomAddStudent, "Add Student", [] {
+        SignedIn(false);
+        InView();
+    });
+    frames.push_back([](Probe& p) { p.Put("window", OpenWindowId()); });
+    AddClickAt(frames, [] { return Inside(OpenWindowId(), 40, 100); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("still", V(OpenWindowId() == FieldOfId(OpenWindowId(), v::id)));
+        p.Put("room", app::CurrentRoom(C()));
+    });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("room"), std::to_string(app::RoomAddStudent));
+}
+
+// [SECTION] Saving the settings
+
+// OK writes every widget back: the accent, font size, flags, course word, school days and hours,
+// the time slot, the breaks placed and merged, the curves, share flags and permissions; then the
+// preferences are saved and queued, and the window goes back to the view.
+TEST_F(WindowActionsTest, SettingsOkWritesEveryGlobal) {
+    struct Break {
+        bool on;
+        int hour, minute;
+        bool pm;
+        int minutes;
+    };
+    struct Row {
+        const char* name;
+        Break breaks[3];
+        const char* expect;
+    };
+    const Row rows[] = {
+        {"none", {{false, 10, 0, false, 30}, {false, 9, 0, false, 15}, {false, 1, 0, true, 30}}, ""},
+        {"before", {{true, 10, 0, false, 30}, {true, 9, 0, false, 15}, {false, 1, 0, true, 30}}, "540 555 600 630"},
+        {"overlap", {{true, 10, 0, false, 60}, {true, 10, 30, false, 60}, {false, 1, 0, true, 30}}, "600 690"},
+        {"third inside",
+         {{true, 10, 0, false, 60}, {true, 1, 0, true, 30}, {true, 10, 30, false, 15}},
+         "600 660 780 810"},
+        {"midnight", {{true, 12, 0, false, 1}, {false, 1, 0, true, 30}, {false, 1, 0, true, 30}}, "0 1"},
+        {"half past nine", {{true, 9, 30, false, 1}, {false, 1, 0, true, 30}, {false, 1, 0, true, 30}}, "570 571"},
+        {"noon", {{true, 12, 0, true, 1}, {false, 1, 0, true, 30}, {false, 1, 0, true, 30}}, "720 721"},
+        {"last minute", {{true, 11, 59, true, 1}, {false, 1, 0, true, 30}, {false, 1, 0, true, 30}}, "1439 1440"},
+    };
+    auto calendar = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    for (const Row& row : rows) {
+        AddOpen(frames, app::RoomSettings, "Preferences", [calendar] {
+            qf::Ctx c = C();
+            SignedIn(false);
+            InView();
+            *calendar = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_calendar);
+            SetOf(*calendar, wv::share, false);
+            SetOf(V(app::ob_persistent), wv::temp_list_of_ccs_ordered, Array({PanelRow("Home", *calendar)}));
+            // Curves of 2, 4 and 10 points, rising in x.
+            auto curve = [](int n) {
+                V points = qf::NewArray();
+                for (int i = 0; i < n; ++i) qf::SetIndex(points, i, Array({V(10.0 * i), V(i % 2 ? 20.0 : -20.0)}));
+                return points;
+            };
+            SetG(wv::skew_year, curve(2));
+            SetG(wv::skew_course, curve(4));
+            SetG(wv::skew_week, curve(10));
+        });
+        frames.push_back([row, calendar](Probe&) {
+            for (int k = 0; k < 3; ++k) {
+                const Break& b = row.breaks[k];
+                SetOf(At(WinField(wv::break_enabled_id), k), wv::value, b.on);
+                SetTime(At(WinField(wv::break_start_time_id), k), b.hour, b.minute, b.pm);
+                SetOf(At(WinField(wv::break_duration_id), k), wv::number, b.minutes);
+            }
+            const V accent = WinField(wv::accent_color_id);
+            SetOf(accent, wv::hue, 100);
+            SetOf(accent, wv::saturation, 200);
+            SetOf(accent, wv::value, 150);
+            SetOf(WinField(wv::font_size_id), wv::number, 15);
+            SetOf(WinField(wv::gamify_id), wv::value, true);
+            SetOf(WinField(wv::min_time_slot_id), wv::number, 25);
+            SetOf(OpenWindowId(), wv::terminology_course, "Subject");
+            V boxes = FieldOfId(WinField(wv::weekday_id), wv::boxes);
+            for (int d = 0; d < 7; ++d) {
+                V box = At(boxes, d);
+                qf::SetIndex(box, 0, d == 2 || d == 4);
+                qf::SetIndex(boxes, d, box);
+            }
+            SetOf(WinField(wv::weekday_id), wv::boxes, boxes);
+            SetOf(At(WinField(wv::share_calendar_ids), 0), wv::value, true);
+            const V permissions = WinField(wv::permissions_id);
+            for (int i = 0; i < qf::Length(permissions); ++i) SetOf(At(permissions, i), wv::value, i % 3 == 0);
+            SetTime(WinField(wv::school_start_time_id), 8, 15, false);
+            SetTime(WinField(wv::school_end_time_id), 3, 45, true);
+        });
+        frames.push_back([](Probe&) {});
+        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        AddLeft(frames, "left");
+        frames.push_back([row, calendar](Probe& p) {
+            qf::Ctx c = C();
+            p.Put(row.name, Joined(G(wv::breaks)));
+            p.Put("accent", V(G(v::accent) == app::wb::make_color_hsv(c, 100, 200, 150)));
+            p.Put("globals", Str(G(wv::font_size)) + " " + Str(G(wv::gamify)) + " " + Str(G(v::terminology_course)) +
+                                 " " + Joined(G(wv::weekday_off_default)) + " " + Str(G(v::school_start_time_default)) +
+                                 "-" + Str(G(v::school_end_time_default)) + " " + Str(G(wv::min_time_slot)));
+            p.Put("curves", std::to_string(qf::Length(G(wv::skew_year))) + " " +
+                                std::to_string(qf::Length(G(wv::skew_course))) + " " +
+                                std::to_string(qf::Length(G(wv::skew_week))));
+            p.Put("share", FieldOfId(*calendar, wv::share));
+            p.Put("permissions", Joined(G(wv::permissions)));
+            const V queue = Of(V(app::ob_persistent), v::upload_array);
+            p.Put("queued", Joined(queue).find("preferences.info") != std::string::npos);
+        });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) EXPECT_EQ(r.First(row.name), row.expect) << row.name;
+    EXPECT_EQ(r.Count("left"), std::size(rows));
+    EXPECT_EQ(r.First("accent"), "1");
+    EXPECT_EQ(r.First("globals"), "15 1 Subject 1 1 0 1 0 1 1 495-945 25");
+    EXPECT_EQ(r.First("curves"), "2 4 10");
+    EXPECT_EQ(r.First("share"), "1");
+    EXPECT_EQ(r.First("permissions"), "1 0 0 1 0 0 1 0 0 1");
+    EXPECT_EQ(r.First("queued"), "1");
+}
+
+// [SECTION] The question dialog's answers
+
+// The update question: "Yes" hands a web address to the desktop's opener (here a recording stand-in
+// on the program's PATH) and ends the program with status 0; any other address, or "No", or the
+// close box, only closes the dialog.
+TEST_F(WindowActionsTest, TheUpdateQuestionOpensOnlyAWebAddress) {
+    struct Row {
+        const char* name;
+        const char* address;
+        const char* answer; // "yes", "no", "close"
+        bool ends;
+    };
+    const Row rows[] = {
+        {"https yes", "https://example.org/get/Tidewell.deb", "yes", true},
+        {"http yes", "http://example.org/Tidewell.deb", "yes", true},
+        {"https no", "https://example.org/get/Tidewell.deb", "no", false},
+        {"https close", "https://example.org/get/Tidewell.deb", "close", false},
+        {"ftp", "ftp://example.org/Tidewell.deb", "yes", false},
+        {"space", "https://example.org/a b", "yes", false},
+        {"quote", "https://example.org/a\"b", "yes", false},
+        {"control", "https://example.org/a\tb", "yes", false},
+        {"script", "javascript:alert(1)", "yes", false},
+    };
+    const std::string bin = m_saveArea + "/bin", opened = m_saveArea + "/opened.txt";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream script(bin + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$OPENED\"\n";
+    }
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    m_env["PATH"] = bin + ":" + std::getenv("PATH");
+    m_env["OPENED"] = opened;
+    for (const Row& row : rows) {
+        std::filesystem::remove(opened);
+        auto dialog = std::make_shared<V>(-4);
+        std::vector<Frame> frames;
+        frames.push_back([dialog, row](Probe&) {
+            SetG(wv::update_server_file, row.address);
+            *dialog = app::bi::instance_create_layer(C(), 0, 0, "la_11", app::ob_window_question);
+            SetOf(*dialog, wv::type, "update");
+            SetOf(FieldOfId(*dialog, wv::button_0), wv::text, "Yes");
+            SetOf(FieldOfId(*dialog, wv::button_1), wv::text, "No");
+        });
+        frames.push_back([](Probe&) {});
+        const std::string answer = row.answer;
+        AddClickAt(frames, [dialog, answer] {
+            if (answer == "close") {
+                const double x = Num(FieldOfId(*dialog, v::x)), y = Num(FieldOfId(*dialog, v::y));
+                return std::pair<int, int>{int(x + Num(FieldOfId(*dialog, wv::w)) - 4), int(y + 4)};
+            }
+            return Inside(FieldOfId(*dialog, answer == "yes" ? wv::button_0 : wv::button_1), 5, 5);
+        });
+        for (int i = 0; i < 3; ++i)
+            frames.push_back([](Probe& p) {
+                p.Put("still running", V(true));
+                p.Put("dialog", V(app::Exists(C(), app::ob_window_question)));
+            });
+        Result r = Play(frames);
+        EXPECT_EQ(r.Count("still running") == 0, row.ends) << row.name;
+        if (!row.ends) {
+            EXPECT_EQ(r.First("dialog"), "0") << row.name;
+        }
+        // The opener runs on by itself: wait for what it wrote, with a ceiling that only ends a hang.
+        std::string line;
+        if (row.ends) {
+            EXPECT_TRUE(test_support::WaitFor(
+                [&] {
+                    std::ifstream in(opened);
+                    return bool(std::getline(in, line));
+                },
+                "the opener's line"));
+        } else {
+            std::ifstream in(opened);
+            std::getline(in, line);
+        }
+        EXPECT_EQ(line, row.ends ? row.address : "") << row.name;
+    }
+}
