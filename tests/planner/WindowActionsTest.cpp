@@ -474,3 +474,103 @@ TEST_F(WindowActionsTest, CourseRoomQuestionsFollowThePage) {
     EXPECT_EQ(r.First("dates 12345"), "46042 46047 46043 -1");
     EXPECT_EQ(r.First("deleted"), "1");
 }
+
+// [SECTION] Adding a student and a calendar
+
+// The add-student window sends an e-mail address or a user name (behind the teacher's address and
+// "#"), all in lower case, with the welcome message escaped; any other entry is explained in a
+// notice and sends nothing. The window stays open, so OK twice sends twice.
+TEST_F(WindowActionsTest, AddStudentSendsOnlyAnAcceptedEntry) {
+    struct Row {
+        const char* typed;
+        const char* welcome;
+        bool noEmail;
+        const char* expect; // the e-mail part and the welcome sent, or the notice's text
+    };
+    const Row rows[] = {
+        {"", "", false, "notice Please provide an email address or username"},
+        {"Ann.Smith@Example.org", "", false, "ann.smith@example.org||FALSE"},
+        {"Bob42", "Hi & = + %", true, "ann@x.org#bob42|Hi QwErTy[AND] QwErTy[EQUALS] QwErTy[PLUS] QwErTy[PERCENT]|TRUE"},
+        {"bob smith", "", false, "notice The email or username is invalid"},
+        {"a.b", "", false, "notice The email or username is invalid"},
+        {"x&y", "", false, "notice The email or username is invalid"},
+    };
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomAddStudent, "Add Student", [] {
+        SignedIn(false);
+        InView();
+    });
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            SetOf(WinField(wv::email_id), wv::text_actual, row.typed);
+            SetOf(WinField(wv::welcome_id), wv::text, row.welcome);
+            SetOf(WinField(wv::email_to_student_suppress_id), wv::value, row.noEmail);
+            Cue("mark");
+        });
+        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+        frames.push_back([row](Probe& p) {
+            const bool notice = app::Exists(C(), app::ob_window_statement);
+            if (notice)
+                p.Put(row.typed, app::Cat(V("notice "), app::Of(V(app::ob_window_statement), v::text)));
+            p.Put(std::string(row.typed) + " title",
+                  notice ? app::Of(V(app::ob_window_statement), v::title) : V("none"));
+            p.Put(std::string(row.typed) + " open", V(app::CurrentRoom(C()) == V(app::RoomAddStudent)));
+        });
+        // A notice is closed by Enter, and any notice the server's answer brought too.
+        for (int i = 0; i < 2; ++i) {
+            AddStrokes(frames, {Press(kKeyEnter)});
+            frames.push_back([](Probe&) {});
+        }
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+        frames.push_back([](Probe&) {
+            if (app::CurrentRoom(C()) != V(app::RoomAddStudent)) app::bi::room_goto(C(), app::RoomAddStudent);
+        });
+        frames.push_back(Until([] { return app::CurrentRoom(C()) == V(app::RoomAddStudent) &&
+                                           app::Exists(C(), app::ob_window); }, "the window"));
+    }
+    // The same accepted entry twice, the server's notice closed between.
+    frames.push_back([](Probe&) { Cue("twice"); });
+    for (int k = 0; k < 2; ++k) {
+        frames.push_back([](Probe&) { SetOf(WinField(wv::email_id), wv::text_actual, "twice@x.org"); });
+        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+        AddStrokes(frames, {Press(kKeyEnter)});
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+    }
+    std::vector<std::size_t> marks;
+    std::size_t twice = 0;
+    Result r = Play(frames, {{"mark", [this, &marks] { marks.push_back(Requests().size()); }},
+                             {"twice", [this, &twice] { twice = Requests().size(); }}});
+    const std::vector<std::string> requests = Requests();
+    auto creates = [&](std::size_t from, std::size_t to) {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < to && i < requests.size(); ++i)
+            if (requests[i].find("action=create_student") != std::string::npos) out.push_back(requests[i]);
+        return out;
+    };
+    const std::string key = app::Settings_DefaultAccessKey();
+    ASSERT_EQ(marks.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const std::vector<std::string> sent = creates(marks[i], i + 1 < marks.size() ? marks[i + 1] : twice);
+        const std::string expect = row.expect;
+        if (expect.rfind("notice ", 0) == 0) {
+            EXPECT_EQ(r.First(row.typed), expect) << row.typed;
+            EXPECT_EQ(r.First(std::string(row.typed) + " title"), "Add Student") << row.typed;
+            EXPECT_TRUE(sent.empty()) << row.typed;
+        } else {
+            const std::size_t a = expect.find('|'), b = expect.rfind('|');
+            ASSERT_EQ(sent.size(), 1u) << row.typed;
+            EXPECT_EQ(sent[0], "/php/students.php?action=create_student&email=" + expect.substr(0, a) +
+                                   "&teacher=ann@x.org&account=ann@x.org(pw)&welcome=" +
+                                   expect.substr(a + 1, b - a - 1) + "&student_no_email=" + expect.substr(b + 1) +
+                                   "&key=" + key)
+                << row.typed;
+        }
+        EXPECT_EQ(r.First(std::string(row.typed) + " open"), "1") << "the window stays open: " << row.typed;
+    }
+    EXPECT_EQ(creates(twice, requests.size()).size(), 2u) << "two presses, two requests";
+    // Nothing the server logs holds the password.
+    for (const std::string& line : Log()) EXPECT_EQ(line.find("(pw)"), std::string::npos) << line;
+}
