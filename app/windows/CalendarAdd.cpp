@@ -85,7 +85,7 @@ void LibraryCalendar(const qf::Ctx& c) {
     if (!Exists(c, ob_data_viewer)) return;
     const V grid = Of(V(ob_data_viewer), wv::ds_grid_library);
     const V selected = Of(V(ob_data_viewer), wv::selection_id_text);
-    if (!(Num(grid) >= 0) || !Is(bi::ds_exists(c, grid, kGridType)) || Text(selected).empty()) return;
+    if (grid == V(-1) || !Is(bi::ds_exists(c, grid, kGridType)) || Text(selected).empty()) return;
     const int rows = Num(wb::ds_grid_height(c, grid)) > 0 ? wb::ds_grid_height(c, grid).i32() : 0;
     for (int i = 0; i < rows; ++i) {
         const V path = wb::ds_grid_get(c, grid, 2, i);

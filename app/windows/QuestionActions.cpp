@@ -73,7 +73,7 @@ void RemovePublished(const qf::Ctx& c) {
     qf::Ctx in = c;
     for (qf::With w(in, V(ob_data_viewer)); w.next();) {
         const V grid = M(in, wv::ds_grid_library), selected = M(in, wv::selection_id_text);
-        if (Num(grid) >= 0 && Is(bi::ds_exists(in, grid, 5))) {
+        if (!(grid == V(-1)) && Is(bi::ds_exists(in, grid, 5))) {
             const V rows = wb::ds_grid_height(in, grid), columns = wb::ds_grid_width(in, grid);
             const double row = Num(rows) > 0 ? Num(wb::ds_grid_value_y(in, grid, 3, 0, 3, rows - V(1), selected)) : -1;
             if (row >= 0) {
