@@ -699,3 +699,145 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
             uploaded = true;
     EXPECT_TRUE(uploaded);
 }
+
+namespace {
+std::string AccountPath(const std::string& saveArea, const std::string& name) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(saveArea))
+        if (entry.path().filename() == name && entry.path().parent_path().filename() == "ann@x.org")
+            return entry.path().string();
+    return "";
+}
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+// The middle of tab i of the view tabs, measured as the tabs are laid out.
+std::pair<int, int> Tab(int i) {
+    qf::Ctx c = C();
+    const V picker(app::ob_view_picker);
+    app::bi::draw_set_font(c, G(v::font_button));
+    V tx = Of(picker, v::x);
+    const V menu = Of(picker, app::v::menu), gap = Of(picker, wv::gap);
+    for (int k = 0; k < i; ++k) tx = tx + app::bi::string_width(c, At(menu, k)) + gap;
+    const V tw = app::bi::string_width(c, At(menu, i)) + gap;
+    app::bi::draw_set_font(c, G(v::font_main));
+    return {int(Num(tx + tw / V(2))), int(Num(Of(picker, v::y) + Of(picker, v::h) / V(2)))};
+}
+} // namespace
+
+// The course window's OK on the Edit page writes the generator file again from what is known (the
+// one in memory, else the file's own line, else nothing: an empty file) and queues it, then stores
+// the course through the course editor, made for the purpose when there is none.
+TEST_F(WindowActionsTest, CourseOkSavesTheGeneratorAndTheCourse) {
+    struct Row {
+        const char* name;
+        const char* memory; // the generator held in memory
+        const char* disk;   // the file's line before, nullptr for no file
+        bool noEditor;
+        const char* expect;
+    };
+    const Row rows[] = {
+        {"none", "", nullptr, false, ""},
+        {"in memory", "{\"m\":1}", "{\"d\":1}", false, "{\"m\":1}"},
+        {"on disk", "", "{\"d\":2}", false, "{\"d\":2}"},
+        {"no editor", "", nullptr, true, ""},
+    };
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    for (const Row& row : rows) {
+        frames.push_back([this, row](Probe&) {
+            OpenCourse();
+            const std::string path = AccountPath(m_saveArea, "c1.ag");
+            if (!path.empty()) std::filesystem::remove(path);
+        });
+        frames.push_back(
+            Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                  "the course room"));
+        frames.push_back([this, row](Probe&) {
+            SetOf(V(app::ob_persistent), wv::loaded_assignment_generator, row.memory);
+            const std::string folder = AccountPath(m_saveArea, "c1.course");
+            ASSERT_FALSE(folder.empty());
+            if (row.disk) std::ofstream(std::filesystem::path(folder).parent_path() / "c1.ag") << row.disk;
+            if (row.noEditor) app::bi::instance_destroy(C(), app::ob_course_editor);
+            // The course file goes, so that the editor's store writes it again.
+            const std::string course = AccountPath(m_saveArea, "c1.course");
+            if (!course.empty()) std::filesystem::remove(course);
+        });
+        frames.push_back([](Probe&) {});
+        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        AddLeft(frames, "left");
+        frames.push_back([this, row](Probe& p) {
+            const std::string path = AccountPath(m_saveArea, "c1.ag");
+            p.Put(row.name, path.empty() ? "no file" : ReadText(path));
+            p.Put(std::string(row.name) + " stored", V(!AccountPath(m_saveArea, "c1.course").empty()));
+        });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) {
+        EXPECT_EQ(r.First(row.name), row.expect) << row.name;
+        EXPECT_EQ(r.First(std::string(row.name) + " stored"), "1") << row.name;
+    }
+}
+
+// The remove-published question on the Import page: the selected course's row leaves the library
+// list (first, middle, last; none when it is not listed), the server is asked each time, and the
+// course open in the editor is marked unpublished only when it was the one removed.
+TEST_F(WindowActionsTest, RemovingAPublishedCourse) {
+    struct Row {
+        const char* selected;
+        const char* expect; // the course ids left in the list, and whether the open course is listed
+    };
+    const Row rows[] = {
+        {"a.course", "b.course,c1.course,d.course 1"},
+        {"c1.course", "a.course,b.course,d.course 0"},
+        {"d.course", "a.course,b.course,c1.course 1"},
+        {"z.course", "a.course,b.course,c1.course,d.course 1"},
+    };
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    frames.push_back([](Probe&) { OpenCourse(); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+              "the course room"));
+    AddClickAt(frames, [] { return Tab(2); });
+    frames.push_back(
+        Until([] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); }, "the Import page"));
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            const V grid = qf::GridCreate(4, 4);
+            const char* ids[] = {"a.course", "b.course", "c1.course", "d.course"};
+            for (int i = 0; i < 4; ++i) {
+                qf::GridSet(grid, 0, i, "name");
+                qf::GridSet(grid, 3, i, ids[i]);
+            }
+            SetOf(V(app::ob_data_viewer), wv::ds_grid_library, grid);
+            SetOf(V(app::ob_data_viewer), wv::selection_id_text, row.selected);
+            SetOf(V(app::ob_persistent), wv::is_in_library, true);
+            Ask("");
+        });
+        AddAnswer(frames, true);
+        frames.push_back([row](Probe& p) {
+            qf::Ctx c = C();
+            const V grid = Of(V(app::ob_data_viewer), wv::ds_grid_library);
+            std::string ids;
+            for (int i = 0; i < app::bi::ds_grid_height(c, grid).i32(); ++i)
+                ids += (i ? "," : "") + Str(qf::GridGet(grid, 3, i));
+            p.Put(row.selected, ids + " " + Str(Of(V(app::ob_persistent), wv::is_in_library)));
+            p.Put("delete disabled", FieldOfId(Of(V(app::ob_view_picker), wv::delete_button_id), wv::disabled));
+        });
+        frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+        AddStrokes(frames, {Press(kKeyEnter)});
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) EXPECT_EQ(r.First(row.selected), row.expect) << row.selected;
+    EXPECT_EQ(r.First("delete disabled"), "1");
+    std::string sent;
+    for (const std::string& request : Requests())
+        if (request.find("action=delete_course") != std::string::npos) sent += request + "\n";
+    const std::string key = app::Settings_DefaultAccessKey();
+    EXPECT_EQ(sent, "/php/library.php?action=delete_course&course_id=a.course&key=" + key +
+                        "\n/php/library.php?action=delete_course&course_id=c1.course&key=" + key +
+                        "\n/php/library.php?action=delete_course&course_id=d.course&key=" + key +
+                        "\n/php/library.php?action=delete_course&course_id=z.course&key=" + key + "\n");
+}
