@@ -841,3 +841,58 @@ TEST_F(WindowActionsTest, RemovingAPublishedCourse) {
                         "\n/php/library.php?action=delete_course&course_id=d.course&key=" + key +
                         "\n/php/library.php?action=delete_course&course_id=z.course&key=" + key + "\n");
 }
+
+// "delete student" acts on the student the question was asked about, found again in the side
+// panel by its record: the server is asked, the record goes and the list is saved. A student no
+// row holds any more, or one gone already, sends nothing.
+TEST_F(WindowActionsTest, DeletingAStudentFindsItByItsRecord) {
+    struct Row {
+        const char* name;
+        const char* listed; // "listed", "unlisted", "gone"
+    };
+    const Row rows[] = {{"unlisted", "unlisted"}, {"gone", "gone"}, {"listed", "listed"}};
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        SignedIn(false);
+        InView();
+        app::bi::room_goto(C(), kViewRoom);
+    });
+    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(kViewRoom) && app::Exists(C(), app::ob_calendar_course_selector); },
+                           "the side panel"));
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            qf::Ctx c = C();
+            const V student = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_student);
+            SetOf(student, wv::username, V((std::string("bob_") + row.name).c_str()));
+            SetOf(student, wv::password, "pw2");
+            const V other = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_student);
+            const bool listed = std::string(row.listed) == "listed";
+            const V rows = Array({Array({"Cy", 1, other}), Array({"Bob", 1, listed ? student : other})});
+            SetOf(V(app::ob_calendar_course_selector), wv::list, rows);
+            const V q = Ask("delete student");
+            // The row the question was asked about, then a rebuilt panel moved it.
+            SetOf(q, wv::selected_temp, 0);
+            SetOf(q, wv::selected_student, student);
+            if (std::string(row.listed) == "gone") app::bi::instance_destroy(c, student);
+            Cue("mark");
+        });
+        AddAnswer(frames, true);
+        frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+        frames.push_back([row](Probe& p) {
+            p.Put(std::string(row.name) + " dialog", V(app::Exists(C(), app::ob_window_question)));
+        });
+        frames.push_back(Until([] { return app::Exists(C(), app::ob_calendar_course_selector); }, "the side panel"));
+        AddStrokes(frames, {Press(kKeyEnter)});
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+    }
+    std::vector<std::size_t> marks;
+    Result r = Play(frames, {{"mark", [this, &marks] { marks.push_back(Requests().size()); }}});
+    std::vector<std::string> removals;
+    const std::vector<std::string> requests = Requests();
+    for (std::size_t i = marks.empty() ? 0 : marks[0]; i < requests.size(); ++i)
+        if (requests[i].find("action=remove_student") != std::string::npos) removals.push_back(requests[i]);
+    ASSERT_EQ(removals.size(), 1u) << "only the listed student";
+    EXPECT_EQ(removals[0], "/php/students.php?action=remove_student&teacher_url=ann@x.org(pw)&student_url=bob_listed(pw2)"
+                           "&key=" + app::Settings_DefaultAccessKey());
+    for (const Row& row : rows) EXPECT_EQ(r.First(std::string(row.name) + " dialog"), "0") << row.name;
+}
