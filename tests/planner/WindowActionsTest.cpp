@@ -857,8 +857,9 @@ TEST_F(WindowActionsTest, DeletingAStudentFindsItByItsRecord) {
         InView();
         app::bi::room_goto(C(), kViewRoom);
     });
-    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(kViewRoom) && app::Exists(C(), app::ob_calendar_course_selector); },
-                           "the side panel"));
+    frames.push_back(Until(
+        [] { return app::CurrentRoom(C()) == V(kViewRoom) && app::Exists(C(), app::ob_calendar_course_selector); },
+        "the side panel"));
     for (const Row& row : rows) {
         frames.push_back([row](Probe&) {
             qf::Ctx c = C();
@@ -892,7 +893,210 @@ TEST_F(WindowActionsTest, DeletingAStudentFindsItByItsRecord) {
     for (std::size_t i = marks.empty() ? 0 : marks[0]; i < requests.size(); ++i)
         if (requests[i].find("action=remove_student") != std::string::npos) removals.push_back(requests[i]);
     ASSERT_EQ(removals.size(), 1u) << "only the listed student";
-    EXPECT_EQ(removals[0], "/php/students.php?action=remove_student&teacher_url=ann@x.org(pw)&student_url=bob_listed(pw2)"
-                           "&key=" + app::Settings_DefaultAccessKey());
+    EXPECT_EQ(removals[0],
+              "/php/students.php?action=remove_student&teacher_url=ann@x.org(pw)&student_url=bob_listed(pw2)"
+              "&key=" +
+                  app::Settings_DefaultAccessKey());
     for (const Row& row : rows) EXPECT_EQ(r.First(std::string(row.name) + " dialog"), "0") << row.name;
+}
+
+// [SECTION] The course window's layout and the windows' texts
+
+namespace {
+double Fd(const V& id, const qf::Var& field) {
+    return Num(FieldOfId(id, field));
+}
+double MainWidth(const std::string& text) {
+    qf::Ctx c = C();
+    app::bi::draw_set_font(c, G(v::font_main));
+    return Num(app::bi::string_width(c, V(text.c_str())));
+}
+// The Edit page's places as the layout's rules give them from the window's rectangle, each rule
+// on the values written before it, against where the widgets stand: "" when all agree.
+std::string EditPageDiffs() {
+    const V win = OpenWindowId(), P(app::ob_view_picker);
+    const double X = Fd(win, v::x), Y = Fd(win, v::y), W = Fd(win, wv::w), H = Fd(win, wv::h);
+    const double Mh = Num(G(v::height_mid)), E = Num(G(v::event_height_max));
+    const std::string T = Str(G(v::terminology_course));
+    std::string out;
+    auto check = [&](const char* what, double got, double want) {
+        if (!(std::fabs(got - want) <= 1e-6))
+            out += std::string(what) + " " + std::to_string(got) + "!=" + std::to_string(want) + "; ";
+    };
+    const V pid = Of(P, v::id);
+    check("strip x", Fd(pid, v::x), X + W - Fd(pid, wv::w) - Fd(pid, wv::gap) - 5);
+    check("strip y", Fd(pid, v::y), Y + Mh + 5);
+    const V ce = Of(P, wv::course_editor_id);
+    check("editor x", Fd(ce, v::x), X + 5);
+    check("editor y", Fd(ce, v::y), Y + 2 * Mh + 10);
+    check("editor w", Fd(ce, wv::w), std::floor(W / 2));
+    check("editor h", Fd(ce, wv::h), H - (Y + 2 * Mh + 10 - Y) - Mh - 15);
+    const double D = Fd(ce, v::x) + Fd(ce, wv::w) + 25;
+    const V name = Of(P, wv::course_name_id);
+    check("name x", Fd(name, v::x), D + MainWidth(T + " name: "));
+    check("name w", Fd(name, wv::w), X + W - Fd(name, v::x) - 5);
+    const V start = Of(P, wv::course_start_id), automatic = Of(P, wv::toggle_schedule_automatic_id);
+    check("start x", Fd(start, v::x), D + MainWidth(T + " dates: "));
+    check("start y", Fd(start, v::y), std::floor(Fd(automatic, v::y) + Mh + 5));
+    const V publish = Of(P, wv::publish_button_id), remove = Of(P, wv::course_delete_button_id);
+    check("publish y", Fd(publish, v::y), Y + H - 6 * E - 20);
+    check("delete y", Fd(remove, v::y), Fd(publish, v::y) + 2 * (Mh + 5));
+    check("delete x", Fd(remove, v::x), X + W - Fd(remove, wv::w) - 5);
+    return out;
+}
+} // namespace
+
+// The Edit page at font sizes 10, 13 and 16 and after the window is resized: every widget where
+// the layout's rules put it from the window's rectangle and the measured labels.
+TEST_F(WindowActionsTest, TheCourseWindowLaysOutItsEditPage) {
+    struct Row {
+        const char* name;
+        int fontSize;
+        bool resized;
+    };
+    const Row rows[] = {{"10", 10, false}, {"13", 13, false}, {"16", 16, false}, {"13 resized", 13, true}};
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            SetG(wv::font_size, row.fontSize);
+            qf::CallScript(C(), &qfl_Script_sc_fonts_set);
+            if (app::CurrentRoom(C()) == V(app::RoomCourse)) app::bi::room_goto(C(), kViewRoom);
+        });
+        frames.push_back(Until([] { return app::CurrentRoom(C()) != V(app::RoomCourse); }, "out of the course room"));
+        frames.push_back([](Probe&) { OpenCourse(); });
+        frames.push_back(
+            Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                  "the course room"));
+        frames.push_back([row](Probe&) {
+            if (!row.resized) return;
+            const V win = OpenWindowId();
+            SetOf(win, wv::w, Fd(win, wv::w) - 137);
+            SetOf(win, wv::h, Fd(win, wv::h) - 41);
+            app::win::UserEventOn(C(), win, 3);
+        });
+        frames.push_back([](Probe&) {});
+        frames.push_back([row](Probe& p) { p.Put(row.name, EditPageDiffs()); });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) EXPECT_EQ(r.First(row.name), "") << row.name;
+}
+
+// The about window's version: the first four digits, then the fifth and the rest after dots.
+TEST(WindowTexts, TheVersionReadsWithDots) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"202641", "2026.4.1"}, {"20261", "2026.1"}, {"2026", "2026."}, {"2026412", "2026.4.12"}, {"", "."}};
+    for (const auto& [version, text] : rows) EXPECT_EQ(app::win::VersionText(version), text) << version;
+}
+
+namespace {
+int Pixel(double x, double y) {
+    qf::Ctx c = C();
+    return PixelOf(c, FrameSurface(c), int(x), int(y));
+}
+// The colour of the box font's solid glyph at the start of a text drawn at (x, y), and of the
+// window's body just left of it.
+std::string InkAt(double x, double y) {
+    return Hex(Pixel(x + 3, y + 5)) + " " + Hex(Pixel(x - 3, y + 5));
+}
+void Keep(std::vector<Frame>& frames, const char* file) {
+    frames.push_back([file](Probe&) { surfaceSave(C(), FrameSurface(C()), file); });
+}
+} // namespace
+
+// The texts of the add-calendar, add-student, catch-up, about and course windows in pixels: each
+// label's first glyph in the text colour where the rules put it, the body beside it; the frames are
+// kept as pictures for a look (QF_KEEP_FRAME=folder).
+TEST_F(WindowActionsTest, TheWindowsDrawTheirTexts) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe& p) {
+        p.Put("ink", Hex(Num(G(v::primary_inverse))));
+        p.Put("body", Hex(Num(G(v::primary))));
+    });
+    AddOpen(frames, app::RoomAddCalendars, "Add Calendars", [] {
+        SignedIn(false);
+        InView();
+    });
+    frames.push_back([](Probe&) { PushMotion(1, 1); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const double E = Num(G(v::event_height_max));
+        const V field = WinField(wv::google_ical_id), list = WinField(wv::calendar_data_viewer_id);
+        p.Put("calendar field label", InkAt(std::floor(Fd(field, v::x)), std::floor(Fd(field, v::y) - E)));
+        p.Put("calendar list label", InkAt(std::floor(Fd(list, v::x)), std::floor(Fd(list, v::y) - 3 * E)));
+    });
+    Keep(frames, "add_calendar.png");
+    AddOpen(frames, app::RoomAddStudent, "Add Student", [] {
+        SignedIn(false);
+        InView();
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const double E = Num(G(v::event_height_max)), Mh = Num(G(v::height_mid));
+        const double x = Fd(OpenWindowId(), v::x), y = Fd(OpenWindowId(), v::y);
+        p.Put("student explanation", InkAt(x + 5, y + E + Mh + 10));
+        p.Put("student welcome", InkAt(x + 5, Fd(WinField(wv::email_id), v::y) + 2 * E + 5));
+    });
+    Keep(frames, "add_student.png");
+    AddOpen(frames, app::RoomAbout, "About", [] {
+        SignedIn(false);
+        InView();
+        SetG(wv::version, 202641);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const double E = Num(G(v::event_height_max)), Mh = Num(G(v::height_mid));
+        const double x = Fd(OpenWindowId(), v::x), y = Fd(OpenWindowId(), v::y), w = Fd(OpenWindowId(), wv::w);
+        // "Version 2026.4.1", 16 glyphs centred on the window's middle.
+        const double left = std::floor(x + w / 2) - MainWidth("Version 2026.4.1") / 2;
+        p.Put("version", InkAt(left, std::floor(y + Mh + 256 + 5 + 3 * E + 20)));
+        p.Put("version end",
+              Hex(Pixel(left + MainWidth("Version 2026.4.1") + 3, std::floor(y + Mh + 256 + 5 + 3 * E + 20) + 5)));
+    });
+    Keep(frames, "about.png");
+    AddOpen(frames, app::RoomCatchUp, "Let's catch up!", [] {
+        SignedIn(false);
+        InView();
+        SetG(wv::message_to_get_back_on_track, "You are behind on 2 tasks.");
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const double Mh = Num(G(v::height_mid));
+        const double x = Fd(OpenWindowId(), v::x), y = Fd(OpenWindowId(), v::y);
+        p.Put("catch-up", Hex(Pixel(std::floor(x + 5) + 3, std::floor(y + Mh + 5) + 5)) + " " +
+                              Hex(Pixel(std::floor(x + 5) - 3 + 1, std::floor(y + Mh + 5) + 5)));
+    });
+    Keep(frames, "catch_up.png");
+    frames.push_back([](Probe&) { OpenCourse(); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+              "the course room"));
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const V P(app::ob_view_picker);
+        const V name = Of(P, wv::course_name_id), back = Of(P, wv::back_on_track_id);
+        const std::string T = Str(G(v::terminology_course));
+        p.Put("course name label",
+              InkAt(std::floor(Fd(name, v::x) - MainWidth(T + " name: ")), std::floor(Fd(name, v::y))));
+        p.Put("catch-up note",
+              Hex(Pixel(std::floor(Fd(back, v::x) + Fd(back, wv::w)) + 13, std::floor(Fd(back, v::y)) + 5)));
+        p.Put("back number", Fd(back, wv::number));
+    });
+    Keep(frames, "course_edit.png");
+    Result r = Play(frames);
+    const std::string ink = r.First("ink"), body = r.First("body");
+    for (const char* key : {"calendar field label", "calendar list label", "student explanation", "student welcome",
+                            "version", "course name label"})
+        EXPECT_EQ(r.First(key), ink + " " + body) << key;
+    EXPECT_EQ(r.First("version end"), body);
+    // The catch-up window's body is red 200; its notice is drawn in the theme's base colour.
+    EXPECT_EQ(r.First("catch-up"), body + " 0000C8");
+    // The note's second glyph (after its leading blank) in the text colour.
+    EXPECT_EQ(r.First("catch-up note"), ink) << "back on track " << r.First("back number");
+    if (const char* keep = std::getenv("QF_KEEP_FRAME"))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_saveArea))
+            if (entry.path().extension() == ".png")
+                std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
+                                           std::filesystem::copy_options::overwrite_existing);
 }
