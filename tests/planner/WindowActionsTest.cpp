@@ -1100,3 +1100,71 @@ TEST_F(WindowActionsTest, TheWindowsDrawTheirTexts) {
                 std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
                                            std::filesystem::copy_options::overwrite_existing);
 }
+
+// [SECTION] End to end
+
+namespace {
+std::string Settings() {
+    return Str(G(v::accent)) + "|" + Str(G(wv::font_size)) + "|" + Str(G(wv::gamify)) + "|" + Str(G(wv::dark_mode)) +
+           "|" + Str(G(v::terminology_course)) + "|" + Joined(G(wv::weekday_off_default)) + "|" +
+           Str(G(v::school_start_time_default)) + "-" + Str(G(v::school_end_time_default)) + "|" +
+           Str(G(wv::min_time_slot)) + "|" + Joined(G(wv::breaks)) + "|" + Joined(G(wv::skew_week)) + "|" +
+           Joined(G(wv::permissions));
+}
+} // namespace
+
+// Settings confirmed by OK are written to the preferences file, uploaded (the server holds the
+// file), and read back by the next run on the same save area with every value equal.
+TEST_F(WindowActionsTest, ConfirmedSettingsSurviveARestart) {
+    ServerAccount("ann@x.org", "Secret123");
+    std::vector<Frame> frames;
+    auto signIn = [] {
+        UseAccount("ann@x.org", "Secret123", false);
+        if (!app::Exists(C(), app::ob_persistent_events))
+            app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+    };
+    AddOpen(frames, app::RoomSettings, "Preferences", [signIn] {
+        signIn();
+        InView();
+    });
+    frames.push_back([](Probe& p) {
+        p.Put("before", Settings());
+        const V accent = WinField(wv::accent_color_id);
+        SetOf(accent, wv::hue, 30);
+        SetOf(accent, wv::saturation, 150);
+        SetOf(accent, wv::value, 95);
+        SetOf(WinField(wv::font_size_id), wv::number, 14);
+        SetOf(WinField(wv::gamify_id), wv::value, false);
+        SetOf(WinField(wv::min_time_slot_id), wv::number, 35);
+        SetOf(OpenWindowId(), wv::terminology_course, "Unit");
+        SetOf(At(WinField(wv::break_enabled_id), 0), wv::value, true);
+        SetTime(At(WinField(wv::break_start_time_id), 0), 11, 15, false);
+        SetOf(At(WinField(wv::break_duration_id), 0), wv::number, 20);
+        const V permissions = WinField(wv::permissions_id);
+        for (int i = 0; i < qf::Length(permissions); ++i) SetOf(At(permissions, i), wv::value, i % 2 == 1);
+        SetTime(WinField(wv::school_start_time_id), 7, 45, false);
+    });
+    frames.push_back([](Probe&) {});
+    AddClickAt(frames, [] { return OnButton(wv::button_0); });
+    AddLeft(frames, "left");
+    frames.push_back(
+        Until([] { return qf::Length(Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); },
+              "the upload sent"));
+    frames.push_back([](Probe& p) { p.Put("saved", Settings()); });
+    Result saved = Play(frames);
+    // The server holds the file: it answers it to the account's download.
+    const std::string stored =
+        m_server
+            ->Post("/php/sync.php",
+                   "action=download&url=ann@x.org(Secret123)/preferences.info&key=" + app::Settings_DefaultAccessKey())
+            .body;
+    EXPECT_GT(stored.size(), 20u) << stored;
+
+    Result loaded = Play({[signIn](Probe& p) {
+        signIn();
+        p.Put("loaded", Settings());
+    }});
+    EXPECT_NE(saved.First("saved"), saved.First("before"));
+    EXPECT_NE(saved.First("saved").find("|Unit|"), std::string::npos) << saved.First("saved");
+    EXPECT_EQ(loaded.First("loaded"), saved.First("saved"));
+}
