@@ -745,7 +745,7 @@ TEST_F(WindowActionsTest, CourseOkSavesTheGeneratorAndTheCourse) {
     std::vector<Frame> frames;
     frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
     for (const Row& row : rows) {
-        frames.push_back([this, row](Probe&) {
+        frames.push_back([this](Probe&) {
             OpenCourse();
             const std::string path = AccountPath(m_saveArea, "c1.ag");
             if (!path.empty()) std::filesystem::remove(path);
