@@ -137,8 +137,9 @@ void ForgetAccount(const qf::Ctx& c) {
         qf::CallMethod(c, G(script));
         return;
     }
+    const V path = Cat(AccountSlot(3), G(wv::slash), "delete", ".info");
     WIN_CALL(c, sc_close_account_now);
-    const V marker = WIN_CALL(c, sc_file_text_open_write, Cat(AccountSlot(3), G(wv::slash), "delete", ".info"));
+    const V marker = WIN_CALL(c, sc_file_text_open_write, path);
     if (Num(marker) >= 0) bi::file_text_close(c, marker);
     WIN_CALL(c, sc_clean_accounts);
     SetG(wv::accounts, qf::NewArray());

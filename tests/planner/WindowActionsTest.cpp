@@ -1168,3 +1168,39 @@ TEST_F(WindowActionsTest, ConfirmedSettingsSurviveARestart) {
     EXPECT_NE(saved.First("saved").find("|Unit|"), std::string::npos) << saved.First("saved");
     EXPECT_EQ(loaded.First("loaded"), saved.First("saved"));
 }
+
+// "forget_account" is tried first: "No" keeps the account; "Yes" closes it, removes its folder
+// from this computer (none of its files is left) and goes back to the sign-in.
+TEST_F(WindowActionsTest, ForgettingTheAccountRemovesItsFolder) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        SignedIn(false);
+        InView();
+        app::bi::room_goto(C(), kViewRoom);
+    });
+    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(kViewRoom); }, "the view"));
+    frames.push_back([](Probe&) { qf::CallScript(C(), &qfl_Script_sc_save_preferences); });
+    frames.push_back([this](Probe& p) {
+        p.Put("folder before", V(!AccountPath(m_saveArea, "preferences.info").empty()));
+        Ask("forget_account");
+    });
+    AddAnswer(frames, false);
+    frames.push_back([this](Probe& p) {
+        p.Put("after no", V(!AccountPath(m_saveArea, "preferences.info").empty()));
+        p.Put("room after no", app::CurrentRoom(C()));
+        Ask("forget_account");
+    });
+    AddAnswer(frames, true);
+    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(app::RoomLogin); }, "the sign-in"));
+    frames.push_back([this](Probe& p) {
+        std::string files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_saveArea))
+            if (entry.path().parent_path().filename() == "ann@x.org") files += entry.path().filename().string() + " ";
+        p.Put("files left", files);
+    });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("folder before"), "1");
+    EXPECT_EQ(r.First("after no"), "1");
+    EXPECT_EQ(r.First("room after no"), std::to_string(kViewRoom));
+    EXPECT_EQ(r.First("files left"), "");
+}
