@@ -83,7 +83,7 @@ void EditPage(const qf::Ctx& c, const Frame& f, const V& P) {
     SetField(automatic, v::x, Fl(F(manual, v::x) + F(manual, wv::w)));
     SetField(automatic, v::y, Fl(F(manual, v::y)));
     const V start = M(c, wv::course_start_id), end = M(c, wv::course_end_id);
-    const bool dates = F(ce, wv::schedule_type) == V("automatic");
+    const bool dates = F(ce, wv::schedule_type) == Literal("automatic");
     SetField(start, v::x, D + WordWidth(c, T, dates ? " dates: " : " start: "));
     SetField(start, v::y, Fl(F(automatic, v::y) + f.M + V(5)));
     SetField(end, v::x, F(start, v::x) + F(start, wv::w_min) + Width(c, " - "));
