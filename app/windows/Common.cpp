@@ -9,11 +9,13 @@ namespace app {
 namespace wb {
 #define WIN_DEFINE_BUILTIN(n) qf::Builtin<> n{#n};
 WIN_BUILTINS(WIN_DEFINE_BUILTIN)
+WIN_ACTION_BUILTINS(WIN_DEFINE_BUILTIN)
 #undef WIN_DEFINE_BUILTIN
 } // namespace wb
 namespace wv {
 #define WIN_DEFINE_VAR(n) qf::Var n{#n};
 WIN_VARS(WIN_DEFINE_VAR)
+WIN_ACTION_VARS(WIN_DEFINE_VAR)
 #undef WIN_DEFINE_VAR
 } // namespace wv
 } // namespace app
@@ -105,6 +107,10 @@ V BuiltinOf(const qf::Ctx& c, const V& id, const qf::Var& var) {
 void SetBuiltinOf(const qf::Ctx& c, const V& id, const qf::Var& var, const V& value) {
     qf::Ctx in = c;
     for (qf::With w(in, id); w.next();) qf::BuiltinSet(in, var, value);
+}
+
+void SetField(const V& id, const qf::Var& field, const V& value) {
+    if (Made(id)) SetOf(id, field, value);
 }
 
 void UserEventOn(const qf::Ctx& c, const V& id, int n) {

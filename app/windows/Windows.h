@@ -8,11 +8,12 @@
 
 #define WIN_BUILTINS(X)                                                                                                \
     X(instance_create_layer)                                                                                           \
-    X(instance_destroy) X(instance_exists) X(instance_deactivate_object) X(instance_activate_object) X(string_width)   \
-        X(string_height) X(string_height_ext) X(string_lower) X(string_upper) X(string_copy) X(string_delete)          \
-            X(string_lettersdigits) X(string) X(base64_encode) X(clipboard_set_text) X(draw_set_font) X(draw_get_font) \
-                X(draw_set_colour) X(draw_set_alpha) X(draw_set_halign) X(draw_set_valign) X(draw_rectangle)           \
-                    X(draw_text) X(draw_text_ext) X(draw_line) X(draw_line_width) X(draw_surface) X(color_get_hue)     \
+    X(instance_destroy)                                                                                                \
+    X(instance_exists) X(instance_deactivate_object) X(instance_activate_object) X(string_width) X(string_height)      \
+        X(string_height_ext) X(string_lower) X(string_upper) X(string_copy) X(string_delete) X(string_lettersdigits)   \
+            X(string) X(base64_encode) X(clipboard_set_text) X(draw_set_font) X(draw_get_font) X(draw_set_colour)      \
+                X(draw_set_alpha) X(draw_set_halign) X(draw_set_valign) X(draw_rectangle) X(draw_text)                 \
+                    X(draw_text_ext) X(draw_line) X(draw_line_width) X(draw_surface) X(color_get_hue)                  \
                         X(make_color_hsv) X(surface_create) X(surface_exists) X(surface_free) X(surface_resize)        \
                             X(surface_get_width) X(surface_get_height) X(surface_set_target) X(surface_reset_target)   \
                                 X(point_in_triangle) X(point_in_circle) X(event_user) X(game_end) X(room_goto)         \
@@ -20,9 +21,10 @@
 
 #define WIN_VARS(X)                                                                                                        \
     X(items)                                                                                                               \
-    X(selected) X(points) X(points_max) X(y_axis) X(x_axis_start) X(x_axis_middle) X(x_axis_end) X(x_axis_ticks) X(        \
-        text_actual) X(text_initial) X(type) X(maximum_characters) X(w_start) X(h_start) X(resizing) X(resizable)          \
-        X(font_temp) X(permissions_id) X(navigation_id) X(dark_mode) X(temp_list_of_ccs_ordered) X(accent_color_id) X(     \
+    X(selected)                                                                                                            \
+    X(points) X(points_max) X(y_axis) X(x_axis_start) X(x_axis_middle) X(x_axis_end) X(x_axis_ticks) X(text_actual) X(     \
+        text_initial) X(type) X(maximum_characters) X(w_start) X(h_start) X(resizing) X(resizable) X(font_temp)            \
+        X(permissions_id) X(navigation_id) X(dark_mode) X(temp_list_of_ccs_ordered) X(accent_color_id) X(                  \
             font_size_id) X(gamify_id) X(dark_mode_id) X(terminology_id) X(terminology_info_id) X(weekday_id)              \
             X(min_time_slot_id) X(min_time_slot_info_id) X(break_enabled_id) X(break_duration_id) X(                       \
                 break_start_time_id) X(school_start_time_id) X(school_end_time_id) X(school_time_info_id)                  \
@@ -53,11 +55,11 @@
                                                                 X(skew_h) X(event_height_max) X(event_height_min) X(       \
                                                                     window_color) X(window_title)                          \
                                                                     X(text) X(title) X(color) X(line) X(header_h) X(       \
-                                                                        button_0) X(button_1) X(dragging)                  \
+                                                                        button_0) X(button_1) X(dragging) X(x_offset)      \
                                                                         X(                                                 \
-                                                                            x_offset) X(y_offset)                          \
-                                                                            X(start_pos_x) X(start_pos_y) X(pressed) X(    \
-                                                                                update) X(surface) X(draw_to_surface)      \
+                                                                            y_offset) X(start_pos_x)                       \
+                                                                            X(start_pos_y) X(pressed) X(update) X(         \
+                                                                                surface) X(draw_to_surface)                \
                                                                                 X(draw_to_surface_x) X(                    \
                                                                                     draw_to_surface_y) X(tasks_id)         \
                                                                                     X(start_date) X(                       \
@@ -68,15 +70,96 @@
                                                                                                 X(school_end_time_default) \
                                                                                                     X(scrollbar_id)
 
+// What the windows' actions name besides: the confirm, cancel and question actions.
+#define WIN_ACTION_BUILTINS(X)                                                                                         \
+    X(path_get_number)                                                                                                 \
+    X(path_get_point_x)                                                                                                \
+    X(path_get_point_y)                                                                                                \
+    X(ds_grid_value_y)                                                                                                 \
+    X(ds_grid_set_grid_region)                                                                                         \
+    X(ds_grid_width)                                                                                                   \
+    X(ds_grid_height)                                                                                                  \
+    X(ds_grid_resize)                                                                                                  \
+    X(ds_grid_get)                                                                                                     \
+    X(draw_sprite_stretched)                                                                                           \
+    X(url_open_ext)                                                                                                    \
+    X(room_restart)                                                                                                    \
+    X(array_delete)                                                                                                    \
+    X(array_insert)                                                                                                    \
+    X(array_push)                                                                                                      \
+    X(string_length)                                                                                                   \
+    X(max)
+
+#define WIN_ACTION_VARS(X)                                                                                             \
+    X(closing)                                                                                                         \
+    X(selection)                                                                                                       \
+    X(publish_button_id)                                                                                               \
+    X(delete_button_id)                                                                                                \
+    X(course_editor_id)                                                                                                \
+    X(course_description)                                                                                              \
+    X(course_start)                                                                                                    \
+    X(course_end)                                                                                                      \
+    X(course_start_id)                                                                                                 \
+    X(course_end_id)                                                                                                   \
+    X(due_date_id)                                                                                                     \
+    X(date)                                                                                                            \
+    X(list)                                                                                                            \
+    X(path)                                                                                                            \
+    X(google)                                                                                                          \
+    X(google_id)                                                                                                       \
+    X(file)                                                                                                            \
+    X(uninitiated)                                                                                                     \
+    X(ds_grid_library)                                                                                                 \
+    X(selection_id_text)                                                                                               \
+    X(library_download)                                                                                                \
+    X(dropdown)                                                                                                        \
+    X(disabled)                                                                                                        \
+    X(selected_temp)                                                                                                   \
+    X(selected_student)                                                                                                \
+    X(username)                                                                                                        \
+    X(password)                                                                                                        \
+    X(slash)                                                                                                           \
+    X(update_server_file)                                                                                              \
+    X(loaded_teacher_username)                                                                                         \
+    X(month_3)                                                                                                         \
+    X(schedule_type)                                                                                                   \
+    X(back_on_track_id)                                                                                                \
+    X(course_name_id)                                                                                                  \
+    X(course_description_id)                                                                                           \
+    X(course_weekdays_id)                                                                                              \
+    X(toggle_schedule_manual_id)                                                                                       \
+    X(toggle_schedule_automatic_id)                                                                                    \
+    X(course_assignments_per_day_id)                                                                                   \
+    X(course_shift_button_id)                                                                                          \
+    X(course_change_past_id)                                                                                           \
+    X(course_delete_button_id)                                                                                         \
+    X(expand_all_button_id)                                                                                            \
+    X(collapse_all_button_id)                                                                                          \
+    X(add_item_button_id)                                                                                              \
+    X(item_width)                                                                                                      \
+    X(gap)                                                                                                             \
+    X(assignment_generator_id)                                                                                         \
+    X(assignment_preview_id)                                                                                           \
+    X(assignment_count_id)                                                                                             \
+    X(assignment_generate_id)                                                                                          \
+    X(import_button_id)                                                                                                \
+    X(columns_width)                                                                                                   \
+    X(active)                                                                                                          \
+    X(type_specific)                                                                                                   \
+    X(select_all_on_active)                                                                                            \
+    X(digits_max)
+
 namespace app {
 namespace wb {
 #define WIN_DECLARE_BUILTIN(n) extern qf::Builtin<> n;
 WIN_BUILTINS(WIN_DECLARE_BUILTIN)
+WIN_ACTION_BUILTINS(WIN_DECLARE_BUILTIN)
 #undef WIN_DECLARE_BUILTIN
 } // namespace wb
 namespace wv {
 #define WIN_DECLARE_VAR(n) extern qf::Var n;
 WIN_VARS(WIN_DECLARE_VAR)
+WIN_ACTION_VARS(WIN_DECLARE_VAR)
 #undef WIN_DECLARE_VAR
 } // namespace wv
 } // namespace app
@@ -124,6 +207,9 @@ V ControllerField(const qf::Var& field);
 // A built-in instance variable of the instance an id names (visible, persistent), and its write.
 V BuiltinOf(const qf::Ctx& c, const V& id, const qf::Var& var);
 void SetBuiltinOf(const qf::Ctx& c, const V& id, const qf::Var& var, const V& value);
+// A field of the instance an id names, written only when that instance was made (a widget or
+// record that is gone or never existed is left alone).
+void SetField(const V& id, const qf::Var& field, const V& value);
 // User event n on the instance an id names, when it is live and active.
 void UserEventOn(const qf::Ctx& c, const V& id, int n);
 
@@ -151,8 +237,36 @@ void LayOutWindow(const qf::Ctx& c);
 void ShowSelectedPage(const qf::Ctx& c);
 void Recolour(const qf::Ctx& c);
 void DrawSettingsTexts(const qf::Ctx& c);
-// The course window's page layout and the other kinds' texts, built by the course and window
-// actions' work; until then they place and draw nothing.
+// The course window's page layout (the tab strip and the page it selects), and the texts of the
+// course, about, add-calendar, add-student and catch-up windows.
 void LayOutCourseWindow(const qf::Ctx& c);
 void DrawKindTexts(const qf::Ctx& c, Kind kind);
+// The about window's version: the first four digits, then the next one and the rest, each after a
+// dot.
+std::string VersionText(const std::string& version);
+
+// The click's actions: the close box, Cancel and OK of each kind; each one that leaves the window
+// goes back to the calendar view.
+void CloseWindow(const qf::Ctx& c);
+void CancelWindow(const qf::Ctx& c);
+void ConfirmWindow(const qf::Ctx& c);
+// The confirm actions of the settings, add-student and add-calendar windows.
+void SaveSettings(const qf::Ctx& c);
+void ConfirmAddStudent(const qf::Ctx& c);
+void ConfirmAddCalendar(const qf::Ctx& c);
+// Back to the calendar view; the window takes no further click in the frame it leaves.
+void LeaveWindow(const qf::Ctx& c);
+
+// The signed-in account's slot i ("" when there is none), and its identity "name(password)".
+V AccountSlot(int i);
+V AccountIdentity();
+
+// The question dialog's answer (user event 0), and the shift-dates question's amount field.
+void AnswerQuestion(const qf::Ctx& c);
+// The amount typed into the shift-dates question: an optional "-" and 1 to 4 digits; false for
+// any other text, and `amount` 0 then.
+bool ShiftAmount(const qf::Ctx& c, double& amount);
+void PlaceShiftAmount(const qf::Ctx& c);
+void DrawShiftPreview(const qf::Ctx& c);
+void ShiftCourseDates(const qf::Ctx& c, double amount);
 } // namespace app::win

@@ -78,6 +78,7 @@ QF_EVENT(ob_window, Create, 0) {
     M(s, wv::dragging) = false;
     M(s, wv::x_offset) = 0;
     M(s, wv::y_offset) = 0;
+    M(s, wv::closing) = false;
     if (kind != kAbout) {
         M(s, wv::button_0) = NewButton(s, "OK", M(s, wv::color));
         M(s, wv::button_1) = NewButton(s, "Cancel", M(s, wv::color));
@@ -380,6 +381,28 @@ QF_EVENT(ob_window, Other, 12) {
 QF_EVENT(ob_window, Other, 13) {
     qf::Event s(__func__, self, other);
     LayOutWindow(s);
+}
+
+// The click, at the release point: the close box first, then OK, then Cancel (the buttons saw the
+// click before and set their flags). Once an action has left for the view, the clicks still
+// delivered in the same frame find the window closing and do nothing.
+QF_EVENT(ob_window, Other, 21) {
+    qf::Event s(__func__, self, other);
+    if (Is(M(s, wv::closing))) return;
+    const V hh = M(s, wv::header_h), x = M(s, v::x), y = M(s, v::y), w = M(s, wv::w);
+    const V mx = MouseX(s), my = MouseY(s);
+    if (mx >= x + w - hh && mx <= x + w && my >= y && my <= y + hh) {
+        CloseWindow(s);
+        return;
+    }
+    if (KindOf(s) == kAbout) return;
+    const V ok = M(s, wv::button_0), cancel = M(s, wv::button_1);
+    if (Is(FieldOf(ok, wv::pressed))) {
+        SetOf(ok, wv::pressed, false);
+        ConfirmWindow(s);
+    } else if (Is(FieldOf(cancel, wv::pressed))) {
+        CancelWindow(s);
+    }
 }
 
 // Drag start: a press on the header left of the close box moves the window; on a resizable

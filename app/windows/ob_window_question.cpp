@@ -5,6 +5,7 @@
 #include "app/windows/Windows.h"
 
 #include "app/ui/Layout.h"
+#include "app/ui/TextMeasure.h"
 #include "app/ui/Widget.h"
 
 #include <algorithm>
@@ -62,6 +63,12 @@ QF_EVENT(ob_window_question, Destroy, 0) {
     if (amount != V(-4) && Made(amount)) wb::instance_destroy(s, amount);
 }
 
+// The answer: the kind's action when confirmed, then the dialog goes.
+QF_EVENT(ob_window_question, Other, 10) {
+    qf::Event s(__func__, self, other);
+    AnswerQuestion(s);
+}
+
 // Layout: the answers side by side in the bottom-right corner, the cancel button rightmost.
 QF_EVENT(ob_window_question, Other, 11) {
     qf::Event s(__func__, self, other);
@@ -74,6 +81,7 @@ QF_EVENT(ob_window_question, Other, 11) {
     SetOf(b1, v::x, x + w - V(5) - Of(b0, wv::w));
     SetOf(b1, v::y, y + h - V(5) - Of(b0, wv::h));
     SetOf(b1, wv::color, colour);
+    if (M(s, wv::shift_amount_id) != V(-4)) PlaceShiftAmount(s);
 }
 
 // Click: the close box and both answers close the dialog through user event 0, which tells them
@@ -87,7 +95,8 @@ QF_EVENT(ob_window_question, Other, 21) {
     const V type = M(s, wv::type);
     if (Is(FieldOf(M(s, wv::button_0), wv::pressed))) {
         wb::event_user(s, 0);
-        if (Text(type) == "update") wb::game_end(s);
+        // The program ends only for an update whose download address was handed on.
+        if (Text(type) == "update" && SafeAddress(Text(G(wv::update_server_file)))) wb::game_end(s);
     } else if (Is(FieldOf(M(s, wv::button_1), wv::pressed))) {
         wb::event_user(s, 0);
     }
@@ -149,6 +158,7 @@ QF_EVENT(ob_window_question, Draw, 72) {
     wb::draw_set_valign(s, 0);
     wb::draw_set_colour(s, G(wv::primary_inverse));
     wb::draw_text_ext(s, 5, hm + V(5), M(s, wv::text), -1, w - V(10));
+    if (M(s, wv::shift_amount_id) != V(-4)) DrawShiftPreview(s);
     if (OverCloseBox(s)) {
         wb::draw_set_colour(s, kCloseHover);
         wb::draw_rectangle(s, w - hm, 0, w, hm, false);

@@ -129,12 +129,6 @@ TEST_F(WidgetTest, CourseTabsRebuildThePagesAndKeepTheEditedCourse) {
     });
     frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
                            "the course room with its editor"));
-    // The strip placed apart from the pages' widgets, which nothing lays out here (the window that
-    // places them is another area's) and which all stand at (0, 0).
-    frames.push_back([](Probe&) {
-        app::SetOf(Picker(), v::x, 500);
-        app::SetOf(Picker(), v::y, 650);
-    });
     frames.push_back([](Probe& p) {
         qf::Ctx c = C();
         p.Put("menu", Menu());
@@ -543,26 +537,21 @@ TEST_F(WidgetTest, GeneratedAssignmentsOpenOnTheEditPage) {
     frames.push_back([](Probe&) { OpenCourse({}, "manual"); });
     frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
                            "the course room with its editor"));
-    frames.push_back([](Probe&) {
-        app::SetOf(Picker(), v::x, 500);
-        app::SetOf(Picker(), v::y, 650);
-    });
     AddClick(frames, [] { return Tab(1); });
     frames.push_back(Until([] { return Alive(PickerField(cpv::assignment_generate_id)); }, "the Generate page"));
-    // The preview's rows as the generator leaves them, and the button placed where the window
-    // would put it.
+    // The preview's rows as the generator leaves them; the button where the window placed it.
     auto place = [](Probe&) {
         const V preview = PickerField(cpv::assignment_preview_id);
         app::SetOf(preview, cpv::list,
                    Array({Array({"Chapter 1", "Read it", 0, "30", "10"}), Array({"Chapter 2", "", 0, 45, 0})}));
         app::SetOf(preview, cpv::list_tasks_no_wrap,
                    Array({Array({0, 0, "QwErTy[DASH]Read QwErTy[DASH]QwErTy[DASH]Summarise"}), Array({0, 0, ""})}));
-        const V button = PickerField(cpv::assignment_generate_id);
-        app::SetOf(button, v::x, 300);
-        app::SetOf(button, v::y, 400);
     };
     frames.push_back(place);
-    AddClick(frames, [] { return std::pair<int, int>{305, 405}; });
+    AddClick(frames, [] {
+        const V button = PickerField(cpv::assignment_generate_id);
+        return std::pair<int, int>{int(Num(app::Of(button, v::x))) + 5, int(Num(app::Of(button, v::y))) + 5};
+    });
     frames.push_back(
         Until([] { return app::Exists(C(), app::ob_course_editor) && PickerField(cpv::selection) == V(0); },
               "the Edit page with the generated items"));
@@ -586,7 +575,10 @@ TEST_F(WidgetTest, GeneratedAssignmentsOpenOnTheEditPage) {
     AddClick(frames, [] { return Tab(1); });
     frames.push_back(Until([] { return Alive(PickerField(cpv::assignment_generate_id)); }, "the Generate page again"));
     frames.push_back(place);
-    AddClick(frames, [] { return std::pair<int, int>{305, 405}; });
+    AddClick(frames, [] {
+        const V button = PickerField(cpv::assignment_generate_id);
+        return std::pair<int, int>{int(Num(app::Of(button, v::x))) + 5, int(Num(app::Of(button, v::y))) + 5};
+    });
     frames.push_back([](Probe& p) {
         p.Put("asked", V(app::Exists(C(), app::ob_window_question)));
         if (app::Exists(C(), app::ob_window_question)) {

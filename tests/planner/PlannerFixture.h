@@ -54,6 +54,10 @@ protected:
             std::lock_guard<std::mutex> lock(m_logMutex);
             m_log.push_back(line);
         };
+        options.requests = [this](const std::string& endpoint, const std::string& body) {
+            std::lock_guard<std::mutex> lock(m_logMutex);
+            m_requests.push_back(endpoint + "?" + body);
+        };
         m_server = std::make_unique<testserver::Server>(options);
         std::string error;
         ASSERT_TRUE(m_server->Bind(error)) << error;
@@ -112,10 +116,16 @@ protected:
             if (line.find(action) != std::string::npos) ++n;
         return n;
     }
+    // Every form request the server took, as its endpoint, "?" and its body.
+    std::vector<std::string> Requests() {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        return m_requests;
+    }
     std::string m_saveArea, m_serverData;
     int m_port = 0;
     bool m_wasListening = false;
     std::unique_ptr<testserver::Server> m_server;
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
+    std::vector<std::string> m_requests;
 };

@@ -250,6 +250,7 @@ void Server::RegisterRoutes() {
             const bool taken = ReadBodyUpTo(request, read, options_.max_body, body);
             DeadlineServer::BodyIn();
             if (!taken) return void(response.status = 413);
+            if (options_.requests) options_.requests(endpoint, body);
             const Fields fields(std::move(body));
             const std::string& action = fields.Get("action");
             control_.Remember({"POST", endpoint, action});

@@ -44,6 +44,9 @@ struct Options {
     Deadlines deadlines;
     // Receives one line per request: the action and the e-mail only, never a password, key or body.
     std::function<void(const std::string&)> log;
+    // Receives every form request's endpoint and whole body, for tests that check what was sent;
+    // nothing of it is logged.
+    std::function<void(const std::string& endpoint, const std::string& body)> requests;
 };
 
 // Parses the program's arguments into `options`; false with `error` set for a bad or unknown option.

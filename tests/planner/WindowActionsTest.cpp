@@ -1,0 +1,1206 @@
+// The windows' actions in the running planner: the close box, Cancel and OK of each window kind,
+// the settings written back on OK, the question dialog's answers, adding a student and a calendar
+// and shifting a course's dates. Every window is opened as its opener opens it and every press is a
+// pushed SDL event; widget values are set as the widgets' own edits leave them.
+//
+// Sections:
+//   [SECTION] Closing and confirming
+//   [SECTION] Saving the settings
+//   [SECTION] The question dialog's answers
+#include "ModalWindowFixture.h"
+
+#include "support/WaitFor.h"
+
+#include <fstream>
+
+namespace {
+// The planner's view room, where every finished window goes back to.
+constexpr int kViewRoom = app::RoomMonth;
+
+void InView() {
+    SetOf(V(app::ob_persistent), v::view_room, kViewRoom);
+}
+std::pair<int, int> OnButton(const qf::Var& which) {
+    return Inside(WinField(which), 5, 5);
+}
+// The close box's corner at the left edge and the bottom of the title band, both inclusive.
+std::pair<int, int> CloseBoxEdge() {
+    return {int(Num(WinField(v::x)) + Num(WinField(wv::w)) - Num(WinField(wv::header_h))),
+            int(Num(WinField(v::y)) + Num(WinField(wv::header_h)))};
+}
+void AddLeft(std::vector<Frame>& frames, const char* key) {
+    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(kViewRoom); }, "the view"));
+    frames.push_back([key](Probe& p) { p.Put(key, V(true)); });
+}
+// A time picker set as the picker's own edit leaves it.
+void SetTime(const V& picker, int hour, int minute, bool pm) {
+    SetOf(picker, wv::hour, hour);
+    SetOf(picker, wv::minute, minute);
+    SetOf(picker, wv::pm, pm);
+}
+std::string Joined(const V& array) {
+    std::string out;
+    for (int i = 0; array.kind() == VALUE_ARRAY && i < qf::Length(array); ++i) {
+        const V item = At(array, i);
+        out += (i ? " " : "") + (item.kind() == VALUE_ARRAY ? "[" + Joined(item) + "]" : Str(item));
+    }
+    return out;
+}
+} // namespace
+
+class WindowActionsTest : public ModalWindowTest {};
+
+// [SECTION] Closing and confirming
+
+// The close box at its edges, Cancel and OK of each kind: where the window goes and what the
+// settings window puts back (theme, accent, school hours, grade ranges as they were at opening).
+TEST_F(WindowActionsTest, CloseCancelAndOkOfEachKind) {
+    struct Row {
+        const char* name;
+        int room;
+        const char* press; // "close", "ok", "cancel"
+        bool leaves;
+    };
+    const Row rows[] = {
+        {"about close", app::RoomAbout, "close", true},
+        {"bare ok", app::RoomWindow, "ok", true},
+        {"bare cancel", app::RoomWindow, "cancel", true},
+        {"account ok", app::RoomAccount, "ok", true},
+        {"catch-up done", app::RoomCatchUp, "cancel", true},
+        {"calendar cancel", app::RoomAddCalendars, "cancel", true},
+        {"student cancel", app::RoomAddStudent, "cancel", true},
+        {"student close", app::RoomAddStudent, "close", true},
+        {"print close", app::RoomPrint, "close", true},
+        {"settings cancel", app::RoomSettings, "cancel", true},
+        {"settings close", app::RoomSettings, "close", true},
+    };
+    std::vector<Frame> frames;
+    for (const Row& row : rows) {
+        AddOpen(frames, row.room, "Window", [] {
+            SignedIn(false);
+            InView();
+            SetG(v::accent, 0x3366CC);
+            SetG(v::dark_mode, false);
+            SetG(v::school_start_time_default, 540);
+            SetG(v::school_end_time_default, 900);
+            qf::CallScript(C(), &qfl_Script_sc_dark_mode);
+        });
+        if (row.room == app::RoomSettings)
+            frames.push_back([row](Probe& p) {
+                p.Put(std::string(row.name) + " opened", Hex(Num(G(v::accent))));
+                // What the window's step applies while open: the theme, the accent and the hours.
+                SetG(v::dark_mode, true);
+                SetG(v::accent, 0x11AA22);
+                SetG(v::school_start_time_default, 600);
+                SetG(v::grade_ranges, Array({Array({V(0), V(10), V("F")})}));
+            });
+        const std::string press = row.press;
+        if (press == "close")
+            AddClickAt(frames, CloseBoxEdge);
+        else
+            AddClickAt(frames, [press] { return OnButton(press == "ok" ? wv::button_0 : wv::button_1); });
+        AddLeft(frames, row.name);
+        if (row.room == app::RoomSettings)
+            frames.push_back([row](Probe& p) {
+                p.Put(std::string(row.name) + " restored", Str(G(v::dark_mode)) + " " + Hex(Num(G(v::accent))) + " " +
+                                                               Str(G(v::school_start_time_default)) + " " +
+                                                               Str(V(qf::Length(G(v::grade_ranges)) != 1)));
+            });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) EXPECT_EQ(r.First(row.name), "1") << row.name;
+    for (const char* name : {"settings cancel", "settings close"})
+        EXPECT_EQ(r.First(std::string(name) + " restored"), "0 " + r.First(std::string(name) + " opened") + " 540 1")
+            << name;
+}
+
+// The print window's buttons are hidden and a click where they stand leaves it open; a click on
+// the body changes nothing.
+TEST_F(WindowActionsTest, ClicksAwayFromTheActionsChangeNothing) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomPrint, "Print", [] {
+        SignedIn(false);
+        InView();
+    });
+    AddClickAt(frames, [] { return OnButton(wv::button_0); });
+    AddOpen(frames, app::RoomAddStudent, "Add Student", [] {
+        SignedIn(false);
+        InView();
+    });
+    frames.push_back([](Probe& p) { p.Put("window", OpenWindowId()); });
+    AddClickAt(frames, [] { return Inside(OpenWindowId(), 40, 100); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("still", V(OpenWindowId() == FieldOfId(OpenWindowId(), v::id)));
+        p.Put("room", app::CurrentRoom(C()));
+    });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("room"), std::to_string(app::RoomAddStudent));
+}
+
+// [SECTION] Saving the settings
+
+// OK writes every widget back: the accent, font size, flags, course word, school days and hours,
+// the time slot, the breaks placed and merged, the curves, share flags and permissions; then the
+// preferences are saved and queued, and the window goes back to the view.
+TEST_F(WindowActionsTest, SettingsOkWritesEveryGlobal) {
+    struct Break {
+        bool on;
+        int hour, minute;
+        bool pm;
+        int minutes;
+    };
+    struct Row {
+        const char* name;
+        Break breaks[3];
+        const char* expect;
+    };
+    const Row rows[] = {
+        {"none", {{false, 10, 0, false, 30}, {false, 9, 0, false, 15}, {false, 1, 0, true, 30}}, ""},
+        {"before", {{true, 10, 0, false, 30}, {true, 9, 0, false, 15}, {false, 1, 0, true, 30}}, "540 555 600 630"},
+        {"overlap", {{true, 10, 0, false, 60}, {true, 10, 30, false, 60}, {false, 1, 0, true, 30}}, "600 690"},
+        {"third inside",
+         {{true, 10, 0, false, 60}, {true, 1, 0, true, 30}, {true, 10, 30, false, 15}},
+         "600 660 780 810"},
+        {"midnight", {{true, 12, 0, false, 1}, {false, 1, 0, true, 30}, {false, 1, 0, true, 30}}, "0 1"},
+        {"half past nine", {{true, 9, 30, false, 1}, {false, 1, 0, true, 30}, {false, 1, 0, true, 30}}, "570 571"},
+        {"noon", {{true, 12, 0, true, 1}, {false, 1, 0, true, 30}, {false, 1, 0, true, 30}}, "720 721"},
+        {"last minute", {{true, 11, 59, true, 1}, {false, 1, 0, true, 30}, {false, 1, 0, true, 30}}, "1439 1440"},
+    };
+    auto calendar = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    for (const Row& row : rows) {
+        AddOpen(frames, app::RoomSettings, "Preferences", [calendar] {
+            qf::Ctx c = C();
+            SignedIn(false);
+            InView();
+            *calendar = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_calendar);
+            SetOf(*calendar, wv::share, false);
+            SetOf(V(app::ob_persistent), wv::temp_list_of_ccs_ordered, Array({PanelRow("Home", *calendar)}));
+            // Curves of 2, 4 and 10 points, rising in x.
+            auto curve = [](int n) {
+                V points = qf::NewArray();
+                for (int i = 0; i < n; ++i) qf::SetIndex(points, i, Array({V(10.0 * i), V(i % 2 ? 20.0 : -20.0)}));
+                return points;
+            };
+            SetG(wv::skew_year, curve(2));
+            SetG(wv::skew_course, curve(4));
+            SetG(wv::skew_week, curve(10));
+        });
+        frames.push_back([row, calendar](Probe&) {
+            for (int k = 0; k < 3; ++k) {
+                const Break& b = row.breaks[k];
+                SetOf(At(WinField(wv::break_enabled_id), k), wv::value, b.on);
+                SetTime(At(WinField(wv::break_start_time_id), k), b.hour, b.minute, b.pm);
+                SetOf(At(WinField(wv::break_duration_id), k), wv::number, b.minutes);
+            }
+            const V accent = WinField(wv::accent_color_id);
+            SetOf(accent, wv::hue, 100);
+            SetOf(accent, wv::saturation, 200);
+            SetOf(accent, wv::value, 150);
+            SetOf(WinField(wv::font_size_id), wv::number, 15);
+            SetOf(WinField(wv::gamify_id), wv::value, true);
+            SetOf(WinField(wv::min_time_slot_id), wv::number, 25);
+            SetOf(OpenWindowId(), wv::terminology_course, "Subject");
+            V boxes = FieldOfId(WinField(wv::weekday_id), wv::boxes);
+            for (int d = 0; d < 7; ++d) {
+                V box = At(boxes, d);
+                qf::SetIndex(box, 0, d == 2 || d == 4);
+                qf::SetIndex(boxes, d, box);
+            }
+            SetOf(WinField(wv::weekday_id), wv::boxes, boxes);
+            SetOf(At(WinField(wv::share_calendar_ids), 0), wv::value, true);
+            const V permissions = WinField(wv::permissions_id);
+            for (int i = 0; i < qf::Length(permissions); ++i) SetOf(At(permissions, i), wv::value, i % 3 == 0);
+            SetTime(WinField(wv::school_start_time_id), 8, 15, false);
+            SetTime(WinField(wv::school_end_time_id), 3, 45, true);
+        });
+        frames.push_back([](Probe&) {});
+        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        AddLeft(frames, "left");
+        frames.push_back([row, calendar](Probe& p) {
+            qf::Ctx c = C();
+            p.Put(row.name, Joined(G(wv::breaks)));
+            p.Put("accent", V(G(v::accent) == app::wb::make_color_hsv(c, 100, 200, 150)));
+            p.Put("globals", Str(G(wv::font_size)) + " " + Str(G(wv::gamify)) + " " + Str(G(v::terminology_course)) +
+                                 " " + Joined(G(wv::weekday_off_default)) + " " + Str(G(v::school_start_time_default)) +
+                                 "-" + Str(G(v::school_end_time_default)) + " " + Str(G(wv::min_time_slot)));
+            p.Put("curves", std::to_string(qf::Length(G(wv::skew_year))) + " " +
+                                std::to_string(qf::Length(G(wv::skew_course))) + " " +
+                                std::to_string(qf::Length(G(wv::skew_week))));
+            p.Put("share", FieldOfId(*calendar, wv::share));
+            p.Put("permissions", Joined(G(wv::permissions)));
+            const V queue = Of(V(app::ob_persistent), v::upload_array);
+            p.Put("queued", Joined(queue).find("preferences.info") != std::string::npos);
+        });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) EXPECT_EQ(r.First(row.name), row.expect) << row.name;
+    EXPECT_EQ(r.Count("left"), std::size(rows));
+    EXPECT_EQ(r.First("accent"), "1");
+    EXPECT_EQ(r.First("globals"), "15 1 Subject 1 1 0 1 0 1 1 495-945 25");
+    EXPECT_EQ(r.First("curves"), "2 4 10");
+    EXPECT_EQ(r.First("share"), "1");
+    EXPECT_EQ(r.First("permissions"), "1 0 0 1 0 0 1 0 0 1");
+    EXPECT_EQ(r.First("queued"), "1");
+}
+
+// [SECTION] The question dialog's answers
+
+// The update question: "Yes" hands a web address to the desktop's opener (here a recording stand-in
+// on the program's PATH) and ends the program with status 0; any other address, or "No", or the
+// close box, only closes the dialog.
+TEST_F(WindowActionsTest, TheUpdateQuestionOpensOnlyAWebAddress) {
+    struct Row {
+        const char* name;
+        const char* address;
+        const char* answer; // "yes", "no", "close"
+        bool ends;
+    };
+    const Row rows[] = {
+        {"https yes", "https://example.org/get/Tidewell.deb", "yes", true},
+        {"http yes", "http://example.org/Tidewell.deb", "yes", true},
+        {"https no", "https://example.org/get/Tidewell.deb", "no", false},
+        {"https close", "https://example.org/get/Tidewell.deb", "close", false},
+        {"ftp", "ftp://example.org/Tidewell.deb", "yes", false},
+        {"space", "https://example.org/a b", "yes", false},
+        {"quote", "https://example.org/a\"b", "yes", false},
+        {"control", "https://example.org/a\tb", "yes", false},
+        {"script", "javascript:alert(1)", "yes", false},
+    };
+    const std::string bin = m_saveArea + "/bin", opened = m_saveArea + "/opened.txt";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream script(bin + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$OPENED\"\n";
+    }
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    m_env["PATH"] = bin + ":" + std::getenv("PATH");
+    m_env["OPENED"] = opened;
+    for (const Row& row : rows) {
+        std::filesystem::remove(opened);
+        auto dialog = std::make_shared<V>(-4);
+        std::vector<Frame> frames;
+        frames.push_back([dialog, row](Probe&) {
+            SetG(wv::update_server_file, row.address);
+            *dialog = app::bi::instance_create_layer(C(), 0, 0, "la_11", app::ob_window_question);
+            SetOf(*dialog, wv::type, "update");
+            SetOf(FieldOfId(*dialog, wv::button_0), wv::text, "Yes");
+            SetOf(FieldOfId(*dialog, wv::button_1), wv::text, "No");
+        });
+        frames.push_back([](Probe&) {});
+        const std::string answer = row.answer;
+        AddClickAt(frames, [dialog, answer] {
+            if (answer == "close") {
+                const double x = Num(FieldOfId(*dialog, v::x)), y = Num(FieldOfId(*dialog, v::y));
+                return std::pair<int, int>{int(x + Num(FieldOfId(*dialog, wv::w)) - 4), int(y + 4)};
+            }
+            return Inside(FieldOfId(*dialog, answer == "yes" ? wv::button_0 : wv::button_1), 5, 5);
+        });
+        for (int i = 0; i < 3; ++i)
+            frames.push_back([](Probe& p) {
+                p.Put("still running", V(true));
+                p.Put("dialog", V(app::Exists(C(), app::ob_window_question)));
+            });
+        Result r = Play(frames);
+        EXPECT_EQ(r.Count("still running") == 0, row.ends) << row.name;
+        if (!row.ends) {
+            EXPECT_EQ(r.First("dialog"), "0") << row.name;
+        }
+        // The opener runs on by itself: wait for what it wrote, with a ceiling that only ends a hang.
+        std::string line;
+        if (row.ends) {
+            EXPECT_TRUE(test_support::WaitFor(
+                [&] {
+                    std::ifstream in(opened);
+                    return bool(std::getline(in, line));
+                },
+                "the opener's line"));
+        } else {
+            std::ifstream in(opened);
+            std::getline(in, line);
+        }
+        EXPECT_EQ(line, row.ends ? row.address : "") << row.name;
+    }
+}
+
+namespace {
+// A course of two items (one without a due date) open in the course room, a teacher signed in.
+V OpenCourse() {
+    UseAccount("ann@x.org", "pw", false);
+    qf::Ctx c = C();
+    if (!app::Exists(c, app::ob_persistent_events))
+        app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_persistent_events);
+    InView();
+    const V course = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_course);
+    SetOf(course, v::unique_id, "c1");
+    SetOf(course, v::course_name, "Bio & Chem");
+    SetOf(course, wv::schedule_type, "automatic");
+    // 28 December 2025 and 2 January 2026: the shift crosses a month and a year.
+    SetOf(course, wv::course_start, 46019);
+    SetOf(course, wv::course_end, 46024);
+    const V item = [] {
+        V i = Array({"One", "", 30, 46020, 10, G(v::one_blank_entry_ds_list_string), -1, 0, "", -1,
+                     G(v::one_false_entry_ds_list_string), 0, 0, 0});
+        return i;
+    }();
+    V none = Array({"Two", "", 30, -1, 10, G(v::one_blank_entry_ds_list_string), -1, 0, "", -1,
+                    G(v::one_false_entry_ds_list_string), 0, 0, 0});
+    SetOf(course, v::course_content, Array({item, none}));
+    const V controller(app::ob_persistent);
+    SetOf(controller, v::course_id, course);
+    SetOf(controller, wv::new_course, false);
+    app::bi::room_goto(c, app::RoomCourse);
+    return course;
+}
+// A question as its creators make one, with "Yes" and "No".
+V Ask(const char* type) {
+    const V q = app::bi::instance_create_layer(C(), 0, 0, "la_11", app::ob_window_question);
+    SetOf(q, wv::type, type);
+    SetOf(FieldOfId(q, wv::button_0), wv::text, "Yes");
+    SetOf(FieldOfId(q, wv::button_1), wv::text, "No");
+    return q;
+}
+V Question() {
+    qf::Ctx c = C();
+    for (qf::With w(c, V(app::ob_window_question)); w.next();) return qf::BuiltinGet(c, v::id);
+    return V(-4);
+}
+void AddAnswer(std::vector<Frame>& frames, bool yes) {
+    frames.push_back([](Probe&) {});
+    AddClickAt(frames, [yes] { return Inside(FieldOfId(Question(), yes ? wv::button_0 : wv::button_1), 5, 5); });
+    frames.push_back([](Probe&) {});
+}
+V Editor() {
+    return V(app::ob_course_editor);
+}
+std::string Dates() {
+    const V editor = Editor();
+    return Str(Of(editor, wv::course_start)) + " " + Str(Of(editor, wv::course_end)) + " " +
+           Str(At(At(Of(editor, wv::list), 0), 3)) + " " + Str(At(At(Of(editor, wv::list), 1), 3));
+}
+} // namespace
+
+// In the course room the page decides: on "Edit" the publish question (while its button is
+// pressed) wins over the type, then "shift_course" and "delete_course"; a question that fits no
+// rule closes without action. "No" leaves everything as it was.
+TEST_F(WindowActionsTest, CourseRoomQuestionsFollowThePage) {
+    auto course = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    frames.push_back([course](Probe&) { *course = OpenCourse(); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+              "the course room"));
+    frames.push_back([](Probe&) {});
+    // An unmatched kind closes at once, whatever the answer.
+    frames.push_back([](Probe&) { Ask("nothing of the sort"); });
+    AddAnswer(frames, true);
+    frames.push_back([](Probe& p) { p.Put("unmatched gone", V(!app::Exists(C(), app::ob_window_question))); });
+    // Delete, answered "No".
+    frames.push_back([](Probe&) { Ask("delete_course"); });
+    AddAnswer(frames, false);
+    frames.push_back([course](Probe& p) { p.Put("kept", V(app::bi::instance_exists(C(), *course))); });
+    // Publish, "No" then "Yes": the button's flag cleared both times, one upload.
+    frames.push_back([](Probe&) {
+        SetOf(app::Of(V(app::ob_view_picker), wv::publish_button_id), wv::pressed, true);
+        Ask("delete_course");
+    });
+    AddAnswer(frames, false);
+    frames.push_back([](Probe& p) {
+        p.Put("publish no", app::Of(app::Of(V(app::ob_view_picker), wv::publish_button_id), wv::pressed));
+        SetOf(app::Of(V(app::ob_view_picker), wv::publish_button_id), wv::pressed, true);
+        SetOf(V(app::ob_persistent), wv::loaded_assignment_generator, "{\"tiers\":1&2}");
+        Cue("before publish");
+        Ask("");
+    });
+    AddAnswer(frames, true);
+    frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+    frames.push_back([](Probe& p) {
+        p.Put("publish yes", app::Of(app::Of(V(app::ob_view_picker), wv::publish_button_id), wv::pressed));
+        p.Put("kept after publish", V(app::Exists(C(), app::ob_course)));
+        p.Put("published notice", V(app::Exists(C(), app::ob_window_statement)));
+    });
+    // The server's answer is told in a notice, closed by Enter.
+    AddStrokes(frames, {Press(kKeyEnter)});
+    frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "the notice closed"));
+    // Shift, by the page's own button, with each amount as the field may hold it.
+    frames.push_back([](Probe& p) { p.Put("dates", Dates()); });
+    for (const char* amount : {"", "-", "--5", "5-", "-7", "30", "0", "12345"}) {
+        AddClickAt(frames, [] { return Inside(app::Of(V(app::ob_view_picker), wv::course_shift_button_id), 5, 5); });
+        frames.push_back(Until([] { return app::Exists(C(), app::ob_window_question); }, "the shift question"));
+        frames.push_back([amount](Probe& p) {
+            p.Put("shift asked", app::Of(Question(), wv::type));
+            SetOf(FieldOfId(Question(), wv::shift_amount_id), wv::text_actual, amount);
+        });
+        AddAnswer(frames, true);
+        frames.push_back([amount](Probe& p) {
+            p.Put(std::string("dates ") + amount, Dates());
+            p.Put("closed", V(!app::Exists(C(), app::ob_window_question)));
+        });
+    }
+    // Delete, "Yes": the course goes, and the view comes back.
+    frames.push_back([](Probe&) { Ask("delete_course"); });
+    AddAnswer(frames, true);
+    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(kViewRoom); }, "the view"));
+    frames.push_back([course](Probe& p) { p.Put("deleted", V(!Is(app::bi::instance_exists(C(), *course)))); });
+    std::size_t before = 0;
+    Result r = Play(frames, {{"before publish", [this, &before] { before = Requests().size(); }}});
+    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    EXPECT_EQ(r.First("unmatched gone"), "1");
+    EXPECT_EQ(r.First("kept"), "1");
+    EXPECT_EQ(r.First("publish no"), "0");
+    EXPECT_EQ(r.First("publish yes"), "0");
+    EXPECT_EQ(r.First("kept after publish"), "1");
+    EXPECT_EQ(r.First("published notice"), "1");
+    std::vector<std::string> uploads;
+    for (const std::string& request : Requests())
+        if (request.find("action=upload_course_files") != std::string::npos) uploads.push_back(request);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].substr(0, uploads[0].find("&course_content=")),
+              "/php/library.php?action=upload_course_files&course_id=c1.course&ag_id=c1.ag&course_name=Bio "
+              "QwErTy[AND] Chem&course_description=&account=ann@x.org");
+    const std::string tail = uploads[0].substr(uploads[0].find("&ag_content="));
+    EXPECT_EQ(tail, "&ag_content={\"tiers\":1&2}&key=" + app::Settings_DefaultAccessKey());
+    EXPECT_EQ(r.First("shift asked"), "shift_course");
+    EXPECT_EQ(r.Count("closed"), 8u);
+    EXPECT_EQ(r.First("dates"), "46019 46024 46020 -1");
+    // Only "-7", "30" and "0" are amounts; the due date of -1 stays.
+    for (const char* unchanged : {"dates ", "dates -", "dates --5", "dates 5-"})
+        EXPECT_EQ(r.First(unchanged), "46019 46024 46020 -1") << unchanged;
+    EXPECT_EQ(r.First("dates -7"), "46012 46017 46013 -1");
+    EXPECT_EQ(r.First("dates 30"), "46042 46047 46043 -1");
+    EXPECT_EQ(r.First("dates 0"), "46042 46047 46043 -1");
+    EXPECT_EQ(r.First("dates 12345"), "46042 46047 46043 -1");
+    EXPECT_EQ(r.First("deleted"), "1");
+}
+
+// [SECTION] Adding a student and a calendar
+
+// The add-student window sends an e-mail address or a user name (behind the teacher's address and
+// "#"), all in lower case, with the welcome message escaped; any other entry is explained in a
+// notice and sends nothing. The window stays open, so OK twice sends twice.
+TEST_F(WindowActionsTest, AddStudentSendsOnlyAnAcceptedEntry) {
+    struct Row {
+        const char* typed;
+        const char* welcome;
+        bool noEmail;
+        const char* expect; // the e-mail part and the welcome sent, or the notice's text
+    };
+    const Row rows[] = {
+        {"", "", false, "notice Please provide an email address or username"},
+        {"Ann.Smith@Example.org", "", false, "ann.smith@example.org||FALSE"},
+        {"Bob42", "Hi & = + %", true,
+         "ann@x.org#bob42|Hi QwErTy[AND] QwErTy[EQUALS] QwErTy[PLUS] QwErTy[PERCENT]|TRUE"},
+        {"bob smith", "", false, "notice The email or username is invalid"},
+        {"a.b", "", false, "notice The email or username is invalid"},
+        {"x&y", "", false, "notice The email or username is invalid"},
+    };
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomAddStudent, "Add Student", [] {
+        SignedIn(false);
+        InView();
+    });
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            SetOf(WinField(wv::email_id), wv::text_actual, row.typed);
+            SetOf(WinField(wv::welcome_id), wv::text, row.welcome);
+            SetOf(WinField(wv::email_to_student_suppress_id), wv::value, row.noEmail);
+            Cue("mark");
+        });
+        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+        frames.push_back([row](Probe& p) {
+            const bool notice = app::Exists(C(), app::ob_window_statement);
+            if (notice) p.Put(row.typed, app::Cat(V("notice "), app::Of(V(app::ob_window_statement), v::text)));
+            p.Put(std::string(row.typed) + " title",
+                  notice ? app::Of(V(app::ob_window_statement), v::title) : V("none"));
+            p.Put(std::string(row.typed) + " open", V(app::CurrentRoom(C()) == V(app::RoomAddStudent)));
+        });
+        // A notice is closed by Enter, and any notice the server's answer brought too.
+        for (int i = 0; i < 2; ++i) {
+            AddStrokes(frames, {Press(kKeyEnter)});
+            frames.push_back([](Probe&) {});
+        }
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+        frames.push_back([](Probe&) {
+            if (app::CurrentRoom(C()) != V(app::RoomAddStudent)) app::bi::room_goto(C(), app::RoomAddStudent);
+        });
+        frames.push_back(
+            Until([] { return app::CurrentRoom(C()) == V(app::RoomAddStudent) && app::Exists(C(), app::ob_window); },
+                  "the window"));
+    }
+    // The same accepted entry twice, the server's notice closed between.
+    frames.push_back([](Probe&) { Cue("twice"); });
+    for (int k = 0; k < 2; ++k) {
+        frames.push_back([](Probe&) { SetOf(WinField(wv::email_id), wv::text_actual, "twice@x.org"); });
+        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+        AddStrokes(frames, {Press(kKeyEnter)});
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+    }
+    std::vector<std::size_t> marks;
+    std::size_t twice = 0;
+    Result r = Play(frames, {{"mark", [this, &marks] { marks.push_back(Requests().size()); }},
+                             {"twice", [this, &twice] { twice = Requests().size(); }}});
+    const std::vector<std::string> requests = Requests();
+    auto creates = [&](std::size_t from, std::size_t to) {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < to && i < requests.size(); ++i)
+            if (requests[i].find("action=create_student") != std::string::npos) out.push_back(requests[i]);
+        return out;
+    };
+    const std::string key = app::Settings_DefaultAccessKey();
+    ASSERT_EQ(marks.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const std::vector<std::string> sent = creates(marks[i], i + 1 < marks.size() ? marks[i + 1] : twice);
+        const std::string expect = row.expect;
+        if (expect.rfind("notice ", 0) == 0) {
+            EXPECT_EQ(r.First(row.typed), expect) << row.typed;
+            EXPECT_EQ(r.First(std::string(row.typed) + " title"), "Add Student") << row.typed;
+            EXPECT_TRUE(sent.empty()) << row.typed;
+        } else {
+            const std::size_t a = expect.find('|'), b = expect.rfind('|');
+            ASSERT_EQ(sent.size(), 1u) << row.typed;
+            EXPECT_EQ(sent[0],
+                      "/php/students.php?action=create_student&email=" + expect.substr(0, a) +
+                          "&teacher=ann@x.org&account=ann@x.org(pw)&welcome=" + expect.substr(a + 1, b - a - 1) +
+                          "&student_no_email=" + expect.substr(b + 1) + "&key=" + key)
+                << row.typed;
+        }
+        EXPECT_EQ(r.First(std::string(row.typed) + " open"), "1") << "the window stays open: " << row.typed;
+    }
+    EXPECT_EQ(creates(twice, requests.size()).size(), 2u) << "two presses, two requests";
+    // Nothing the server logs holds the password.
+    for (const std::string& line : Log()) EXPECT_EQ(line.find("(pw)"), std::string::npos) << line;
+}
+
+namespace {
+const char* kFeed = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTART;VALUE=DATE:20260105\r\n"
+                    "DTEND;VALUE=DATE:20260106\r\nSUMMARY:Holiday\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+void WriteServerFile(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+// A file of the account's folder anywhere under the save area.
+bool AccountFile(const std::string& saveArea, const std::string& name) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(saveArea))
+        if (entry.path().filename() == name && entry.path().parent_path().filename() == "ann@x.org") return true;
+    return false;
+}
+std::string Subscriptions() {
+    std::string out;
+    const V list = G(wv::google_id);
+    for (int i = 0; list.kind() == VALUE_ARRAY && i < qf::Length(list); ++i)
+        out += (i ? "," : "") + Str(FieldOfId(At(list, i), v::unique_id));
+    return out;
+}
+// No library list: the grid of the list as none has arrived.
+void NoLibrary() {
+    SetOf(V(app::ob_data_viewer), wv::ds_grid_library, -1);
+    SetOf(V(app::ob_data_viewer), wv::selection_id_text, "");
+}
+} // namespace
+
+// "Add" subscribes a typed public address ("%40" read as "@", a raw "#" sent as "%23") and a picked
+// library calendar, each downloaded into the account's folder and imported, beside the downloads
+// still running; an address of another form, an id that could name a file outside the folder, a
+// calendar already there or a row that matches nothing adds nothing. The list is saved every time.
+TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
+    const std::string server = "http://127.0.0.1:" + std::to_string(m_port);
+    m_env["TIDEWELL_CALENDAR_SERVICE"] = server;
+    WriteServerFile(m_serverData + "/feeds/team@group.example.ics", kFeed);
+    WriteServerFile(m_serverData + "/feeds/hol#day.ics", kFeed);
+    WriteServerFile(m_serverData + "/calendars/us.ics", kFeed);
+    const std::string P = server + "/calendar/ical/", S = "/public/basic.ics";
+    struct Row {
+        std::string name, typed;
+        std::vector<const char*> library;
+        const char* selected;
+        const char* expect; // the subscribed ids after "Add"
+    };
+    const std::string old = "old";
+    const std::vector<Row> rows = {
+        {"both", P + "team%40group.example" + S, {"a.ics", "us.ics", "c.ics"}, "us.ics", "old,g_team@group.example,us"},
+        {"again", P + "team%40group.example" + S, {"us.ics"}, "us.ics", "old,g_team@group.example,us"},
+        {"fragment", P + "hol#day" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"other form", "https://example.org/x.ics", {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"slash", P + "a/b" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"backslash", P + "a\\b" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"dots", P + "a..b" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"space", P + "a b" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"control", P + "a\tb" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"long", P + std::string(201, 'x') + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"empty id", P + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"unmatched", "", {"a.ics"}, "b.ics", "old,g_team@group.example,us,g_hol#day"},
+        {"folder",
+         "",
+         {"x/y\\holidays.v2.ics", "dir/"},
+         "x/y\\holidays.v2.ics",
+         "old,g_team@group.example,us,g_hol#day,holidays"},
+        {"names a folder", "", {"dir/"}, "dir/", "old,g_team@group.example,us,g_hol#day,holidays"},
+    };
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        SignedIn(false);
+        InView();
+        const V calendar = app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_calendar);
+        SetOf(calendar, v::unique_id, "old");
+        SetG(wv::google_id, Array({calendar}));
+        // A download of the earlier calendar still running.
+        SetOf(V(app::ob_persistent_events), wv::file, Array({V(777)}));
+    });
+    for (const Row& row : rows) {
+        AddOpen(frames, app::RoomAddCalendars, "Add Calendars");
+        frames.push_back(Until([] { return RepliesHandled(); }, "the calendar list"));
+        frames.push_back([row](Probe&) {
+            SetOf(WinField(wv::google_ical_id), wv::text_actual, row.typed.c_str());
+            NoLibrary();
+            if (!row.library.empty()) {
+                const V grid = qf::GridCreate(3, std::int32_t(row.library.size()));
+                for (std::size_t i = 0; i < row.library.size(); ++i)
+                    qf::GridSet(grid, 2, std::int32_t(i), row.library[i]);
+                SetOf(V(app::ob_data_viewer), wv::ds_grid_library, grid);
+                SetOf(V(app::ob_data_viewer), wv::selection_id_text, row.selected);
+            }
+        });
+        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        AddLeft(frames, "left");
+        frames.push_back([row](Probe& p) {
+            p.Put(row.name, Subscriptions());
+            if (row.name == "both") {
+                const V pending = Of(V(app::ob_persistent_events), wv::file);
+                p.Put("pending", Str(At(pending, 0)) + " " + std::to_string(qf::Length(pending)) + " " +
+                                     Str(V(!(At(pending, 1) == At(pending, 2)))));
+            }
+        });
+    }
+    frames.push_back(Until(
+        [this] {
+            return AccountFile(m_saveArea, "g_team@group.example.ics") && AccountFile(m_saveArea, "us.ics") &&
+                   AccountFile(m_saveArea, "g_hol#day.ics");
+        },
+        "the downloads imported"));
+    frames.push_back([](Probe& p) { p.Put("downloaded", V(true)); });
+    frames.push_back(
+        Until([] { return qf::Length(Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); },
+              "the uploads sent"));
+    Result r = Play(frames);
+    for (const Row& row : rows) {
+        EXPECT_EQ(r.First(row.name), row.expect) << row.name;
+    }
+    EXPECT_EQ(r.First("pending"), "777 3 1") << "the earlier download kept, the new ones at 1 and 2";
+    EXPECT_EQ(r.First("downloaded"), "1");
+    // The subscription list reached the server with the new ids.
+    bool uploaded = false;
+    for (const std::string& request : Requests())
+        if (request.find("icals.info") != std::string::npos && request.find("holidays") != std::string::npos)
+            uploaded = true;
+    EXPECT_TRUE(uploaded);
+}
+
+namespace {
+std::string AccountPath(const std::string& saveArea, const std::string& name) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(saveArea))
+        if (entry.path().filename() == name && entry.path().parent_path().filename() == "ann@x.org")
+            return entry.path().string();
+    return "";
+}
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+// The middle of tab i of the view tabs, measured as the tabs are laid out.
+std::pair<int, int> Tab(int i) {
+    qf::Ctx c = C();
+    const V picker(app::ob_view_picker);
+    app::bi::draw_set_font(c, G(v::font_button));
+    V tx = Of(picker, v::x);
+    const V menu = Of(picker, app::v::menu), gap = Of(picker, wv::gap);
+    for (int k = 0; k < i; ++k) tx = tx + app::bi::string_width(c, At(menu, k)) + gap;
+    const V tw = app::bi::string_width(c, At(menu, i)) + gap;
+    app::bi::draw_set_font(c, G(v::font_main));
+    return {int(Num(tx + tw / V(2))), int(Num(Of(picker, v::y) + Of(picker, v::h) / V(2)))};
+}
+} // namespace
+
+// The course window's OK on the Edit page writes the generator file again from what is known (the
+// one in memory, else the file's own line, else nothing: an empty file) and queues it, then stores
+// the course through the course editor, made for the purpose when there is none.
+TEST_F(WindowActionsTest, CourseOkSavesTheGeneratorAndTheCourse) {
+    struct Row {
+        const char* name;
+        const char* memory; // the generator held in memory
+        const char* disk;   // the file's line before, nullptr for no file
+        bool noEditor;
+        const char* expect;
+    };
+    const Row rows[] = {
+        {"none", "", nullptr, false, ""},
+        {"in memory", "{\"m\":1}", "{\"d\":1}", false, "{\"m\":1}"},
+        {"on disk", "", "{\"d\":2}", false, "{\"d\":2}"},
+        {"no editor", "", nullptr, true, ""},
+    };
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    for (const Row& row : rows) {
+        frames.push_back([this](Probe&) {
+            OpenCourse();
+            const std::string path = AccountPath(m_saveArea, "c1.ag");
+            if (!path.empty()) std::filesystem::remove(path);
+        });
+        frames.push_back(
+            Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                  "the course room"));
+        frames.push_back([this, row](Probe&) {
+            SetOf(V(app::ob_persistent), wv::loaded_assignment_generator, row.memory);
+            const std::string folder = AccountPath(m_saveArea, "c1.course");
+            ASSERT_FALSE(folder.empty());
+            if (row.disk) std::ofstream(std::filesystem::path(folder).parent_path() / "c1.ag") << row.disk;
+            if (row.noEditor) app::bi::instance_destroy(C(), app::ob_course_editor);
+            // The course file goes, so that the editor's store writes it again.
+            const std::string course = AccountPath(m_saveArea, "c1.course");
+            if (!course.empty()) std::filesystem::remove(course);
+        });
+        frames.push_back([](Probe&) {});
+        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        AddLeft(frames, "left");
+        frames.push_back([this, row](Probe& p) {
+            const std::string path = AccountPath(m_saveArea, "c1.ag");
+            p.Put(row.name, path.empty() ? "no file" : ReadText(path));
+            p.Put(std::string(row.name) + " stored", V(!AccountPath(m_saveArea, "c1.course").empty()));
+        });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) {
+        EXPECT_EQ(r.First(row.name), row.expect) << row.name;
+        EXPECT_EQ(r.First(std::string(row.name) + " stored"), "1") << row.name;
+    }
+}
+
+// The remove-published question on the Import page: the selected course's row leaves the library
+// list (first, middle, last; none when it is not listed), the server is asked each time, and the
+// course open in the editor is marked unpublished only when it was the one removed.
+TEST_F(WindowActionsTest, RemovingAPublishedCourse) {
+    struct Row {
+        const char* selected;
+        const char* expect; // the course ids left in the list, and whether the open course is listed
+    };
+    const Row rows[] = {
+        {"a.course", "b.course,c1.course,d.course 1"},
+        {"c1.course", "a.course,b.course,d.course 0"},
+        {"d.course", "a.course,b.course,c1.course 1"},
+        {"z.course", "a.course,b.course,c1.course,d.course 1"},
+    };
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    frames.push_back([](Probe&) { OpenCourse(); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+              "the course room"));
+    AddClickAt(frames, [] { return Tab(2); });
+    frames.push_back(
+        Until([] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); }, "the Import page"));
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            const V grid = qf::GridCreate(4, 4);
+            const char* ids[] = {"a.course", "b.course", "c1.course", "d.course"};
+            for (int i = 0; i < 4; ++i) {
+                qf::GridSet(grid, 0, i, "name");
+                qf::GridSet(grid, 3, i, ids[i]);
+            }
+            SetOf(V(app::ob_data_viewer), wv::ds_grid_library, grid);
+            SetOf(V(app::ob_data_viewer), wv::selection_id_text, row.selected);
+            SetOf(V(app::ob_persistent), wv::is_in_library, true);
+            Ask("");
+        });
+        AddAnswer(frames, true);
+        frames.push_back([row](Probe& p) {
+            qf::Ctx c = C();
+            const V grid = Of(V(app::ob_data_viewer), wv::ds_grid_library);
+            std::string ids;
+            for (int i = 0; i < app::bi::ds_grid_height(c, grid).i32(); ++i)
+                ids += (i ? "," : "") + Str(qf::GridGet(grid, 3, i));
+            p.Put(row.selected, ids + " " + Str(Of(V(app::ob_persistent), wv::is_in_library)));
+            p.Put("delete disabled", FieldOfId(Of(V(app::ob_view_picker), wv::delete_button_id), wv::disabled));
+        });
+        frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+        AddStrokes(frames, {Press(kKeyEnter)});
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) EXPECT_EQ(r.First(row.selected), row.expect) << row.selected;
+    EXPECT_EQ(r.First("delete disabled"), "1");
+    std::string sent;
+    for (const std::string& request : Requests())
+        if (request.find("action=delete_course") != std::string::npos) sent += request + "\n";
+    const std::string key = app::Settings_DefaultAccessKey();
+    EXPECT_EQ(sent, "/php/library.php?action=delete_course&course_id=a.course&key=" + key +
+                        "\n/php/library.php?action=delete_course&course_id=c1.course&key=" + key +
+                        "\n/php/library.php?action=delete_course&course_id=d.course&key=" + key +
+                        "\n/php/library.php?action=delete_course&course_id=z.course&key=" + key + "\n");
+}
+
+// "delete student" acts on the student the question was asked about, found again in the side
+// panel by its record: the server is asked, the record goes and the list is saved. A student no
+// row holds any more, or one gone already, sends nothing.
+TEST_F(WindowActionsTest, DeletingAStudentFindsItByItsRecord) {
+    struct Row {
+        const char* name;
+        const char* listed; // "listed", "unlisted", "gone"
+    };
+    const Row rows[] = {{"unlisted", "unlisted"}, {"gone", "gone"}, {"listed", "listed"}};
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        SignedIn(false);
+        InView();
+        app::bi::room_goto(C(), kViewRoom);
+    });
+    frames.push_back(Until(
+        [] { return app::CurrentRoom(C()) == V(kViewRoom) && app::Exists(C(), app::ob_calendar_course_selector); },
+        "the side panel"));
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            qf::Ctx c = C();
+            const V student = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_student);
+            SetOf(student, wv::username, V((std::string("bob_") + row.name).c_str()));
+            SetOf(student, wv::password, "pw2");
+            const V other = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_student);
+            const bool listed = std::string(row.listed) == "listed";
+            const V rows = Array({Array({"Cy", 1, other}), Array({"Bob", 1, listed ? student : other})});
+            SetOf(V(app::ob_calendar_course_selector), wv::list, rows);
+            const V q = Ask("delete student");
+            // The row the question was asked about, then a rebuilt panel moved it.
+            SetOf(q, wv::selected_temp, 0);
+            SetOf(q, wv::selected_student, student);
+            if (std::string(row.listed) == "gone") app::bi::instance_destroy(c, student);
+            Cue("mark");
+        });
+        AddAnswer(frames, true);
+        frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+        frames.push_back([row](Probe& p) {
+            p.Put(std::string(row.name) + " dialog", V(app::Exists(C(), app::ob_window_question)));
+        });
+        frames.push_back(Until([] { return app::Exists(C(), app::ob_calendar_course_selector); }, "the side panel"));
+        AddStrokes(frames, {Press(kKeyEnter)});
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+    }
+    std::vector<std::size_t> marks;
+    Result r = Play(frames, {{"mark", [this, &marks] { marks.push_back(Requests().size()); }}});
+    std::vector<std::string> removals;
+    const std::vector<std::string> requests = Requests();
+    for (std::size_t i = marks.empty() ? 0 : marks[0]; i < requests.size(); ++i)
+        if (requests[i].find("action=remove_student") != std::string::npos) removals.push_back(requests[i]);
+    ASSERT_EQ(removals.size(), 1u) << "only the listed student";
+    EXPECT_EQ(removals[0],
+              "/php/students.php?action=remove_student&teacher_url=ann@x.org(pw)&student_url=bob_listed(pw2)"
+              "&key=" +
+                  app::Settings_DefaultAccessKey());
+    for (const Row& row : rows) EXPECT_EQ(r.First(std::string(row.name) + " dialog"), "0") << row.name;
+}
+
+// [SECTION] The course window's layout and the windows' texts
+
+namespace {
+double Fd(const V& id, const qf::Var& field) {
+    return Num(FieldOfId(id, field));
+}
+double MainWidth(const std::string& text) {
+    qf::Ctx c = C();
+    app::bi::draw_set_font(c, G(v::font_main));
+    return Num(app::bi::string_width(c, V(text.c_str())));
+}
+// The Edit page's places as the layout's rules give them from the window's rectangle, each rule
+// on the values written before it, against where the widgets stand: "" when all agree.
+std::string EditPageDiffs() {
+    const V win = OpenWindowId(), P(app::ob_view_picker);
+    const double X = Fd(win, v::x), Y = Fd(win, v::y), W = Fd(win, wv::w), H = Fd(win, wv::h);
+    const double Mh = Num(G(v::height_mid)), E = Num(G(v::event_height_max));
+    const std::string T = Str(G(v::terminology_course));
+    std::string out;
+    auto check = [&](const char* what, double got, double want) {
+        if (!(std::fabs(got - want) <= 1e-6))
+            out += std::string(what) + " " + std::to_string(got) + "!=" + std::to_string(want) + "; ";
+    };
+    const V pid = Of(P, v::id);
+    check("strip x", Fd(pid, v::x), X + W - Fd(pid, wv::w) - Fd(pid, wv::gap) - 5);
+    check("strip y", Fd(pid, v::y), Y + Mh + 5);
+    const V ce = Of(P, wv::course_editor_id);
+    check("editor x", Fd(ce, v::x), X + 5);
+    check("editor y", Fd(ce, v::y), Y + 2 * Mh + 10);
+    check("editor w", Fd(ce, wv::w), std::floor(W / 2));
+    check("editor h", Fd(ce, wv::h), H - (Y + 2 * Mh + 10 - Y) - Mh - 15);
+    const double D = Fd(ce, v::x) + Fd(ce, wv::w) + 25;
+    const V name = Of(P, wv::course_name_id);
+    check("name x", Fd(name, v::x), D + MainWidth(T + " name: "));
+    check("name w", Fd(name, wv::w), X + W - Fd(name, v::x) - 5);
+    const V start = Of(P, wv::course_start_id), automatic = Of(P, wv::toggle_schedule_automatic_id);
+    check("start x", Fd(start, v::x), D + MainWidth(T + " dates: "));
+    check("start y", Fd(start, v::y), std::floor(Fd(automatic, v::y) + Mh + 5));
+    const V publish = Of(P, wv::publish_button_id), remove = Of(P, wv::course_delete_button_id);
+    check("publish y", Fd(publish, v::y), Y + H - 6 * E - 20);
+    check("delete y", Fd(remove, v::y), Fd(publish, v::y) + 2 * (Mh + 5));
+    check("delete x", Fd(remove, v::x), X + W - Fd(remove, wv::w) - 5);
+    return out;
+}
+} // namespace
+
+// The Edit page at font sizes 10, 13 and 16 and after the window is resized: every widget where
+// the layout's rules put it from the window's rectangle and the measured labels.
+TEST_F(WindowActionsTest, TheCourseWindowLaysOutItsEditPage) {
+    struct Row {
+        const char* name;
+        int fontSize;
+        bool resized;
+    };
+    const Row rows[] = {{"10", 10, false}, {"13", 13, false}, {"16", 16, false}, {"13 resized", 13, true}};
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            SetG(wv::font_size, row.fontSize);
+            qf::CallScript(C(), &qfl_Script_sc_fonts_set);
+            if (app::CurrentRoom(C()) == V(app::RoomCourse)) app::bi::room_goto(C(), kViewRoom);
+        });
+        frames.push_back(Until([] { return app::CurrentRoom(C()) != V(app::RoomCourse); }, "out of the course room"));
+        frames.push_back([](Probe&) { OpenCourse(); });
+        frames.push_back(
+            Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                  "the course room"));
+        frames.push_back([row](Probe&) {
+            if (!row.resized) return;
+            const V win = OpenWindowId();
+            SetOf(win, wv::w, Fd(win, wv::w) - 137);
+            SetOf(win, wv::h, Fd(win, wv::h) - 41);
+            app::win::UserEventOn(C(), win, 3);
+        });
+        frames.push_back([](Probe&) {});
+        frames.push_back([row](Probe& p) { p.Put(row.name, EditPageDiffs()); });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) EXPECT_EQ(r.First(row.name), "") << row.name;
+}
+
+// The about window's version: the first four digits, then the fifth and the rest after dots.
+TEST(WindowTexts, TheVersionReadsWithDots) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"202641", "2026.4.1"}, {"20261", "2026.1"}, {"2026", "2026."}, {"2026412", "2026.4.12"}, {"", "."}};
+    for (const auto& [version, text] : rows) EXPECT_EQ(app::win::VersionText(version), text) << version;
+}
+
+namespace {
+int Pixel(double x, double y) {
+    qf::Ctx c = C();
+    return PixelOf(c, FrameSurface(c), int(x), int(y));
+}
+// The colour of the box font's solid glyph at the start of a text drawn at (x, y), and of the
+// window's body just left of it.
+std::string InkAt(double x, double y) {
+    return Hex(Pixel(x + 3, y + 5)) + " " + Hex(Pixel(x - 3, y + 5));
+}
+void Keep(std::vector<Frame>& frames, const char* file) {
+    frames.push_back([file](Probe&) { surfaceSave(C(), FrameSurface(C()), file); });
+}
+} // namespace
+
+// The texts of the add-calendar, add-student, catch-up, about and course windows in pixels: each
+// label's first glyph in the text colour where the rules put it, the body beside it; the frames are
+// kept as pictures for a look (QF_KEEP_FRAME=folder).
+TEST_F(WindowActionsTest, TheWindowsDrawTheirTexts) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe& p) {
+        p.Put("ink", Hex(Num(G(v::primary_inverse))));
+        p.Put("body", Hex(Num(G(v::primary))));
+    });
+    AddOpen(frames, app::RoomAddCalendars, "Add Calendars", [] {
+        SignedIn(false);
+        InView();
+    });
+    frames.push_back([](Probe&) { PushMotion(1, 1); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const double E = Num(G(v::event_height_max));
+        const V field = WinField(wv::google_ical_id), list = WinField(wv::calendar_data_viewer_id);
+        p.Put("calendar field label", InkAt(std::floor(Fd(field, v::x)), std::floor(Fd(field, v::y) - E)));
+        p.Put("calendar list label", InkAt(std::floor(Fd(list, v::x)), std::floor(Fd(list, v::y) - 3 * E)));
+    });
+    Keep(frames, "add_calendar.png");
+    AddOpen(frames, app::RoomAddStudent, "Add Student", [] {
+        SignedIn(false);
+        InView();
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const double E = Num(G(v::event_height_max)), Mh = Num(G(v::height_mid));
+        const double x = Fd(OpenWindowId(), v::x), y = Fd(OpenWindowId(), v::y);
+        p.Put("student explanation", InkAt(x + 5, y + E + Mh + 10));
+        p.Put("student welcome", InkAt(x + 5, Fd(WinField(wv::email_id), v::y) + 2 * E + 5));
+    });
+    Keep(frames, "add_student.png");
+    AddOpen(frames, app::RoomAbout, "About", [] {
+        SignedIn(false);
+        InView();
+        SetG(wv::version, 202641);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const double E = Num(G(v::event_height_max)), Mh = Num(G(v::height_mid));
+        const double x = Fd(OpenWindowId(), v::x), y = Fd(OpenWindowId(), v::y), w = Fd(OpenWindowId(), wv::w);
+        // "Version 2026.4.1", 16 glyphs centred on the window's middle.
+        const double left = std::floor(x + w / 2) - MainWidth("Version 2026.4.1") / 2;
+        p.Put("version", InkAt(left, std::floor(y + Mh + 256 + 5 + 3 * E + 20)));
+        p.Put("version end",
+              Hex(Pixel(left + MainWidth("Version 2026.4.1") + 3, std::floor(y + Mh + 256 + 5 + 3 * E + 20) + 5)));
+    });
+    Keep(frames, "about.png");
+    AddOpen(frames, app::RoomCatchUp, "Let's catch up!", [] {
+        SignedIn(false);
+        InView();
+        SetG(wv::message_to_get_back_on_track, "You are behind on 2 tasks.");
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const double Mh = Num(G(v::height_mid));
+        const double x = Fd(OpenWindowId(), v::x), y = Fd(OpenWindowId(), v::y);
+        p.Put("catch-up", Hex(Pixel(std::floor(x + 5) + 3, std::floor(y + Mh + 5) + 5)) + " " +
+                              Hex(Pixel(std::floor(x + 5) - 3 + 1, std::floor(y + Mh + 5) + 5)));
+    });
+    Keep(frames, "catch_up.png");
+    frames.push_back([](Probe&) { OpenCourse(); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+              "the course room"));
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const V P(app::ob_view_picker);
+        const V name = Of(P, wv::course_name_id), back = Of(P, wv::back_on_track_id);
+        const std::string T = Str(G(v::terminology_course));
+        p.Put("course name label",
+              InkAt(std::floor(Fd(name, v::x) - MainWidth(T + " name: ")), std::floor(Fd(name, v::y))));
+        p.Put("catch-up note",
+              Hex(Pixel(std::floor(Fd(back, v::x) + Fd(back, wv::w)) + 13, std::floor(Fd(back, v::y)) + 5)));
+        p.Put("back number", Fd(back, wv::number));
+    });
+    Keep(frames, "course_edit.png");
+    Result r = Play(frames);
+    const std::string ink = r.First("ink"), body = r.First("body");
+    for (const char* key : {"calendar field label", "calendar list label", "student explanation", "student welcome",
+                            "version", "course name label"})
+        EXPECT_EQ(r.First(key), ink + " " + body) << key;
+    EXPECT_EQ(r.First("version end"), body);
+    // The catch-up window's body is red 200; its notice is drawn in the theme's base colour.
+    EXPECT_EQ(r.First("catch-up"), body + " 0000C8");
+    // The note's second glyph (after its leading blank) in the text colour.
+    EXPECT_EQ(r.First("catch-up note"), ink) << "back on track " << r.First("back number");
+    if (const char* keep = std::getenv("QF_KEEP_FRAME"))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_saveArea))
+            if (entry.path().extension() == ".png")
+                std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
+                                           std::filesystem::copy_options::overwrite_existing);
+}
+
+// [SECTION] End to end
+
+namespace {
+std::string Settings() {
+    return Str(G(v::accent)) + "|" + Str(G(wv::font_size)) + "|" + Str(G(wv::gamify)) + "|" + Str(G(wv::dark_mode)) +
+           "|" + Str(G(v::terminology_course)) + "|" + Joined(G(wv::weekday_off_default)) + "|" +
+           Str(G(v::school_start_time_default)) + "-" + Str(G(v::school_end_time_default)) + "|" +
+           Str(G(wv::min_time_slot)) + "|" + Joined(G(wv::breaks)) + "|" + Joined(G(wv::skew_week)) + "|" +
+           Joined(G(wv::permissions));
+}
+} // namespace
+
+// Settings confirmed by OK are written to the preferences file, uploaded (the server holds the
+// file), and read back by the next run on the same save area with every value equal.
+TEST_F(WindowActionsTest, ConfirmedSettingsSurviveARestart) {
+    ServerAccount("ann@x.org", "Secret123");
+    std::vector<Frame> frames;
+    auto signIn = [] {
+        UseAccount("ann@x.org", "Secret123", false);
+        if (!app::Exists(C(), app::ob_persistent_events))
+            app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+    };
+    AddOpen(frames, app::RoomSettings, "Preferences", [signIn] {
+        signIn();
+        InView();
+    });
+    frames.push_back([](Probe& p) {
+        p.Put("before", Settings());
+        const V accent = WinField(wv::accent_color_id);
+        SetOf(accent, wv::hue, 30);
+        SetOf(accent, wv::saturation, 150);
+        SetOf(accent, wv::value, 95);
+        SetOf(WinField(wv::font_size_id), wv::number, 14);
+        SetOf(WinField(wv::gamify_id), wv::value, false);
+        SetOf(WinField(wv::min_time_slot_id), wv::number, 35);
+        SetOf(OpenWindowId(), wv::terminology_course, "Unit");
+        SetOf(At(WinField(wv::break_enabled_id), 0), wv::value, true);
+        SetTime(At(WinField(wv::break_start_time_id), 0), 11, 15, false);
+        SetOf(At(WinField(wv::break_duration_id), 0), wv::number, 20);
+        const V permissions = WinField(wv::permissions_id);
+        for (int i = 0; i < qf::Length(permissions); ++i) SetOf(At(permissions, i), wv::value, i % 2 == 1);
+        SetTime(WinField(wv::school_start_time_id), 7, 45, false);
+    });
+    frames.push_back([](Probe&) {});
+    AddClickAt(frames, [] { return OnButton(wv::button_0); });
+    AddLeft(frames, "left");
+    frames.push_back(
+        Until([] { return qf::Length(Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); },
+              "the upload sent"));
+    frames.push_back([](Probe& p) { p.Put("saved", Settings()); });
+    Result saved = Play(frames);
+    // The server holds the file: it answers it to the account's download.
+    const std::string stored =
+        m_server
+            ->Post("/php/sync.php",
+                   "action=download&url=ann@x.org(Secret123)/preferences.info&key=" + app::Settings_DefaultAccessKey())
+            .body;
+    EXPECT_GT(stored.size(), 20u) << stored;
+
+    Result loaded = Play({[signIn](Probe& p) {
+        signIn();
+        p.Put("loaded", Settings());
+    }});
+    EXPECT_NE(saved.First("saved"), saved.First("before"));
+    EXPECT_NE(saved.First("saved").find("|Unit|"), std::string::npos) << saved.First("saved");
+    EXPECT_EQ(loaded.First("loaded"), saved.First("saved"));
+}
+
+// "forget_account" is tried first: "No" keeps the account; "Yes" closes it, removes its folder
+// from this computer (none of its files is left) and goes back to the sign-in.
+TEST_F(WindowActionsTest, ForgettingTheAccountRemovesItsFolder) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        SignedIn(false);
+        InView();
+        app::bi::room_goto(C(), kViewRoom);
+    });
+    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(kViewRoom); }, "the view"));
+    frames.push_back([](Probe&) { qf::CallScript(C(), &qfl_Script_sc_save_preferences); });
+    frames.push_back([this](Probe& p) {
+        p.Put("folder before", V(!AccountPath(m_saveArea, "preferences.info").empty()));
+        Ask("forget_account");
+    });
+    AddAnswer(frames, false);
+    frames.push_back([this](Probe& p) {
+        p.Put("after no", V(!AccountPath(m_saveArea, "preferences.info").empty()));
+        p.Put("room after no", app::CurrentRoom(C()));
+        Ask("forget_account");
+    });
+    AddAnswer(frames, true);
+    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(app::RoomLogin); }, "the sign-in"));
+    frames.push_back([this](Probe& p) {
+        std::string files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_saveArea))
+            if (entry.path().parent_path().filename() == "ann@x.org") files += entry.path().filename().string() + " ";
+        p.Put("files left", files);
+    });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("folder before"), "1");
+    EXPECT_EQ(r.First("after no"), "1");
+    EXPECT_EQ(r.First("room after no"), std::to_string(kViewRoom));
+    EXPECT_EQ(r.First("files left"), "");
+}
