@@ -20,6 +20,7 @@
 #include "app/windows/WindowsList.h"
 #include "app/onboarding/OnboardingList.h"
 #include "app/dashboard/DashboardList.h"
+#include "app/dashboard/DashboardPanelsList.h"
 
 #include <string>
 
@@ -165,8 +166,6 @@
     X(ob_files, Create, 0)                                                                                             \
     X(ob_folders, Create, 0)                                                                                           \
     X(ob_button, Create, 0)                                                                                            \
-    X(ob_dashboard, Create, 0)                                                                                         \
-    X(ob_dashboard, Other, 10)                                                                                         \
     X(ob_view_picker, Create, 0)                                                                                       \
     X(ob_view_picker, Other, 11)                                                                                       \
     X(ob_course_preview, Create, 0)                                                                                    \
@@ -180,9 +179,6 @@
     X(ob_login, Other, 10)                                                                                             \
     X(ob_course_editor, Create, 0)                                                                                     \
     X(ob_course_editor, Other, 14)                                                                                     \
-    X(ob_get_back_on_track_course_event, Create, 0)                                                                    \
-    X(ob_get_back_on_track_course_event, Other, 10)                                                                    \
-    X(ob_surface_scrollable, Draw, 72)                                                                                 \
     X(ob_day_course_event, Create, 0)                                                                                  \
     X(ob_day_course_event, Destroy, 0)                                                                                 \
     X(RoomBoot, Create, 0)                                                                                             \
@@ -200,7 +196,8 @@
     APP_ITEMS_EVENTS(X)                                                                                                \
     APP_WINDOWS_EVENTS(X)                                                                                              \
     APP_ONBOARDING_EVENTS(X)                                                                                           \
-    APP_DASH_EVENTS(X)
+    APP_DASH_EVENTS(X)                                                                                                 \
+    APP_DASH_PANELS_EVENTS(X)
 
 namespace app {
 using qf::V;

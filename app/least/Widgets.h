@@ -39,8 +39,7 @@ inline void EventBlockDefaults(const qf::Ctx& c) {
     M(c, v::save) = true;
 }
 // The least views, and the colour each fills its rectangle with in the tests' data files (far
-// apart on every channel, so that a pixel tells its owner). The dashboard's rectangle is the whole
-// room, under every other view: it draws only its outline.
+// apart on every channel, so that a pixel tells its owner).
 struct LeastView {
     int object;
     const char* name;
@@ -48,7 +47,6 @@ struct LeastView {
     bool outline = false;
 };
 inline constexpr LeastView kLeastViews[] = {
-    {ob_dashboard, "ob_dashboard", 0xC0C000, true},
     {ob_account_selector, "ob_account_selector", 0x006060},
 };
 } // namespace app
