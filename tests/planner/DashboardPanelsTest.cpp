@@ -95,7 +95,21 @@ TEST_F(DashboardTest, ControllerTabsDaysSpinAndGrades) {
                      [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr});
     steps.push_back({[] { OneStudent(app::Num(G(v::today))); }, [] { return Kind() == "today"; },
                      [](Probe& p) { p.Put("first tabs", TabColours()); }, kCeilingSteps, "the today page"});
-    steps.push_back({[] { PushMotion(5, 5); }, nullptr, [](Probe& p) { p.Put("today ink", V(TitleInk())); }, 3});
+    steps.push_back({[] { PushMotion(5, 5); }, nullptr,
+                     [](Probe& p) {
+                         p.Put("today ink", V(TitleInk()));
+                         // The band starts right of the last day button and runs to the room's edge.
+                         qf::Ctx c = C();
+                         V panel = Panel();
+                         V last = At(app::Of(V(app::ob_dashboard), v::navigation_buttons_array), 2);
+                         const int xl = int(app::Num(app::Of(last, v::x)) + app::Num(app::Of(last, v::w)));
+                         const int y = int(app::Num(app::Of(panel, v::y))) - 2;
+                         const int W = qf::BuiltinGet(c, v::room_width).i32();
+                         p.Put("band", FramePixels(c, {{xl + 1, y}, {std::min(W, 1024) - 1, y}}));
+                         p.Put("band colour",
+                               Hex(app::Of(panel, v::color).i32()) + " " + Hex(app::Of(panel, v::color).i32()));
+                     },
+                     3});
     // The tab of the page shown: nothing changes, not even the panel.
     auto before = std::make_shared<V>();
     steps.push_back({[before] { *before = Panel(); }, nullptr, nullptr, 1});
@@ -130,7 +144,16 @@ TEST_F(DashboardTest, ControllerTabsDaysSpinAndGrades) {
                          app::SetG(v::angle, 364);
                          *started = qf::StepNumber();
                      },
-                     nullptr, [](Probe& p) { p.Put("angle after 364", G(v::angle)); }, 1});
+                     nullptr,
+                     [](Probe& p) {
+                         p.Put("angle after 364", G(v::angle));
+                         // While refreshing, the button's square is filled in the primary colour.
+                         V b = app::Of(V(app::ob_dashboard), v::refresh_id);
+                         const int x = int(app::Num(app::Of(b, v::x))), y = int(app::Num(app::Of(b, v::y)));
+                         p.Put("refresh corner", FramePixels(C(), {{x + 1, y + 1}}));
+                         p.Put("primary", Hex(G(v::primary).i32()));
+                     },
+                     1});
     steps.push_back({nullptr, [] { return !app::Of(V(app::ob_dashboard), v::refresh).truthy(); },
                      [started](Probe& p) {
                          p.Put("refresh steps", V(double(qf::StepNumber() - *started)));
@@ -195,6 +218,8 @@ TEST_F(DashboardTest, ControllerTabsDaysSpinAndGrades) {
         EXPECT_EQ(r.First(std::string(t.key) + " ink"), std::to_string(10 * std::strlen(t.title))) << t.key;
     }
     EXPECT_EQ(r.First("angle after 364"), "3");
+    EXPECT_EQ(r.First("refresh corner"), r.First("primary"));
+    EXPECT_EQ(r.First("band"), r.First("band colour"));
     EXPECT_EQ(r.First("refresh steps"), "1800");
     EXPECT_EQ(r.First("angle after refresh"), "0");
     EXPECT_EQ(r.First("grade text"), "100");
