@@ -432,3 +432,62 @@ INSTANTIATE_TEST_SUITE_P(Rooms, PanelTest,
                          [](const auto& info) {
                              return std::string(info.param.second == std::string("la_9") ? "Month" : "Course");
                          });
+
+namespace {
+// The width of today's date in the top bar: the span of accent pixels on its middle row from the
+// side panel's menu button to the view tabs.
+int DateInk() {
+    qf::Ctx c = C();
+    const V menu = app::Of(V(app::ob_calendar_course_selector), v::menu_id);
+    const int from = int(app::Num(app::Of(menu, v::x)) + app::Num(app::Of(menu, v::w))) + 5;
+    const int to = int(app::Num(app::Of(V(app::ob_view_picker), v::x)));
+    const int y = int(app::Num(G(v::event_height_max)) * 2 + app::Num(app::Of(V(app::ob_view_picker), v::h_visual)));
+    const V surface = FrameSurface(c);
+    int first = -1, last = -1;
+    for (int x = from; x < to; ++x)
+        if (PixelOf(c, surface, x, y) == G(v::accent).i32()) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+} // namespace
+
+// Today's date in the top bar takes the longest of its three forms that fits before the view
+// tabs, and none when even the shortest does not.
+TEST_F(DashboardTest, TopBarDateFallsBackToShorterForms) {
+    std::vector<Scenario> steps;
+    steps.push_back({[] {
+                         UseAccount("ann@x.org", "pw", false);
+                         app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+                         SetRows(qf::NewArray());
+                         app::bi::room_goto(C(), app::RoomDashboard);
+                     },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr});
+    steps.push_back({[] { PushMotion(600, 600); }, nullptr, [](Probe& p) { p.Put("wide", V(DateInk())); }, 3});
+    // The view tabs moved in from the right: room for 22, 17 and 15 characters of 10 pixels.
+    const std::pair<int, const char*> spaces[] = {{225, "short weekday"}, {175, "short month"}, {155, "none"}};
+    for (const auto& [space, name] : spaces) {
+        const int room = space;
+        const std::string key = name;
+        steps.push_back({[room] {
+                             const V menu = app::Of(V(app::ob_calendar_course_selector), v::menu_id);
+                             const double left =
+                                 std::max(app::Num(app::Of(menu, v::x)) + app::Num(app::Of(menu, v::w)) + 5,
+                                          app::Num(app::Of(V(app::ob_calendar_course_selector), v::x)) - 5 +
+                                              app::Num(G(v::ob_calendar_course_selector_width)) + 15);
+                             app::SetOf(V(app::ob_view_picker), v::x, left + room);
+                         },
+                         nullptr, [key](Probe& p) { p.Put(key, V(DateInk())); }, 2});
+    }
+    Launch run = BoxFontRun();
+    run.clockSeconds = kDashboardClock;
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("wide"), std::to_string(10 * std::strlen("Thursday, March 5, 2026")));
+    EXPECT_EQ(r.First("short weekday"), std::to_string(10 * std::strlen("Thu, March 5, 2026")));
+    EXPECT_EQ(r.First("short month"), std::to_string(10 * std::strlen("Thu, Mar 5, 2026")));
+    EXPECT_EQ(r.First("none"), "0");
+}
