@@ -21,6 +21,7 @@
 #include "app/onboarding/OnboardingList.h"
 #include "app/dashboard/DashboardList.h"
 #include "app/dashboard/GeneratorList.h"
+#include "app/dashboard/DashboardPanelsList.h"
 
 #include <string>
 
@@ -166,8 +167,6 @@
     X(ob_files, Create, 0)                                                                                             \
     X(ob_folders, Create, 0)                                                                                           \
     X(ob_button, Create, 0)                                                                                            \
-    X(ob_dashboard, Create, 0)                                                                                         \
-    X(ob_dashboard, Other, 10)                                                                                         \
     X(ob_view_picker, Create, 0)                                                                                       \
     X(ob_view_picker, Other, 11)                                                                                       \
     X(ob_window_statement, Create, 0)                                                                                  \
@@ -176,9 +175,6 @@
     X(ob_login, Other, 10)                                                                                             \
     X(ob_course_editor, Create, 0)                                                                                     \
     X(ob_course_editor, Other, 14)                                                                                     \
-    X(ob_get_back_on_track_course_event, Create, 0)                                                                    \
-    X(ob_get_back_on_track_course_event, Other, 10)                                                                    \
-    X(ob_surface_scrollable, Draw, 72)                                                                                 \
     X(ob_day_course_event, Create, 0)                                                                                  \
     X(ob_day_course_event, Destroy, 0)                                                                                 \
     X(RoomBoot, Create, 0)                                                                                             \
@@ -197,7 +193,8 @@
     APP_WINDOWS_EVENTS(X)                                                                                              \
     APP_ONBOARDING_EVENTS(X)                                                                                           \
     APP_DASH_EVENTS(X)                                                                                                 \
-    APP_GEN_EVENTS(X)
+    APP_GEN_EVENTS(X)                                                                                                  \
+    APP_DASH_PANELS_EVENTS(X)
 
 namespace app {
 using qf::V;

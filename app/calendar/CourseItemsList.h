@@ -32,9 +32,4 @@
     X(ob_year, Mouse, 60)                                                                                              \
     X(ob_year, Mouse, 61)                                                                                              \
     X(ob_year, Other, 21)                                                                                              \
-    X(ob_year, Draw, 0)                                                                                                \
-    X(ob_gamify_type_1, Create, 0)                                                                                     \
-    X(ob_gamify_type_2, Create, 0)                                                                                     \
-    X(ob_gamify_type_3, Create, 0)                                                                                     \
-    X(ob_gamify_type_4, Create, 0)                                                                                     \
-    X(ob_gamify_type_5, Create, 0)
+    X(ob_year, Draw, 0)

@@ -23,12 +23,8 @@
     X(sc_draw_dashboard_assignments_end)                                                                               \
     X(sc_draw_dashboard_courses)
 
-// Events of the least forms the dashboard's scripts need (the controller's step, the panel's
-// draw end and destroy; the others are listed with the planner's and the toolkit's rows).
-#define APP_DASH_EVENTS(X)                                                                                             \
-    X(ob_dashboard, Step, 0)                                                                                           \
-    X(ob_surface_scrollable, Destroy, 0)                                                                               \
-    X(ob_surface_scrollable, Draw, 73)
+// The dashboard's object events are listed with its panels' (DashboardPanelsList.h).
+#define APP_DASH_EVENTS(X)
 
 #define APP_DASH_VARS(X)                                                                                               \
     X(known_colors)                                                                                                    \

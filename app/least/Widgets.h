@@ -2,6 +2,8 @@
 // gives it, on a named layer.
 #pragma once
 
+#include <array>
+
 #include "app/Planner.h"
 
 namespace app {
@@ -39,15 +41,14 @@ inline void EventBlockDefaults(const qf::Ctx& c) {
     M(c, v::save) = true;
 }
 // The least views, and the colour each fills its rectangle with in the tests' data files (far
-// apart on every channel, so that a pixel tells its owner). The dashboard's rectangle is the whole
-// room, under every other view: it draws only its outline.
+// apart on every channel, so that a pixel tells its owner).
 struct LeastView {
     int object;
     const char* name;
     int colour;
     bool outline = false;
 };
-inline constexpr LeastView kLeastViews[] = {
-    {ob_dashboard, "ob_dashboard", 0xC0C000, true},
-};
+// Every least view of the rooms has been replaced by its real object; the tests' data files still
+// bind the fill to any that a later least form adds here.
+inline constexpr std::array<LeastView, 0> kLeastViews{};
 } // namespace app

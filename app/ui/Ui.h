@@ -136,7 +136,6 @@
 
 // Events of the least forms the layouts move and of the controller's layout hooks.
 #define APP_UI_EVENTS(X)                                                                                               \
-    X(ob_surface_scrollable, Create, 0)                                                                                \
     X(ob_persistent, Other, 4)                                                                                         \
     X(ob_persistent, Step, 0)                                                                                          \
     X(ob_persistent, Draw, 76)                                                                                         \

@@ -650,10 +650,10 @@ std::vector<Case> CatchUpListCases() {
              return Probed(out);
          },
          "none: ret 7 y active  tasks  h update 0\\n"
-         "0: ret 285 y 100 203 383 384 active 1100 tasks 1100 h 102 179 0 0 update 1\\n"
-         "-150: ret 237 y -50 53 233 336 active 0110 tasks 0110 h 102 179 102 0 update 1\\n"
-         "-150 again: ret 237 y -50 53 233 336 active 0110 tasks 0110 h 102 179 102 0 update 0\\n"
-         "-1000: ret -613 y -900 -797 -617 -514 active 0000 tasks 0000 h 102 179 102 0 update 0 width 300"},
+         "0: ret 615 y 100 168 313 514 active 1100 tasks 1100 h 67 144 200 200 update 1\\n"
+         "-150: ret 199 y -50 18 163 231 active 0111 tasks 0111 h 67 144 67 67 update 1\\n"
+         "-150 again: ret 199 y -50 18 163 231 active 0111 tasks 0111 h 67 144 67 67 update 0\\n"
+         "-1000: ret -651 y -900 -832 -687 -619 active 0000 tasks 0000 h 67 144 67 67 update 0 width 300"},
     };
 }
 

@@ -1,9 +1,0 @@
-// Least form of celebration effect 4 (until the celebrations are built): it ends at once.
-#include "app/Planner.h"
-
-using namespace app;
-
-QF_EVENT(ob_gamify_type_4, Create, 0) {
-    qf::Event s(__func__, self, other);
-    bi::instance_destroy(s);
-}
