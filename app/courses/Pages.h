@@ -8,6 +8,7 @@
 #include "app/ui/Widget.h"
 
 #include <cmath>
+#include <vector>
 
 #define APP_PAGES_BUILTINS(X) X(array_sort) X(array_insert) X(ds_list_set) X(ds_list_insert) X(keyboard_check)
 
@@ -100,7 +101,10 @@ void Sleep(const qf::Ctx& c, const V& widget);
 // A flag of a widget taken: true when it was set, and then it is cleared (to false, or -1 for
 // the weekday row's index).
 bool Take(const V& widget, const qf::Var& flag);
-// The ob_smart_text chips whose parent is the field, gone with it.
+// The ob_smart_text chips of a field: those whose parent it is, and a loose chip whose marker the
+// field's text holds (a chip lets go of a deactivated field).
+std::vector<V> ChipsOf(const qf::Ctx& c, const V& field);
+// The field's chips gone with it.
 void DropChips(const qf::Ctx& c, const V& field);
 // A widget made at (0, 0) on "la_10".
 V Make(const qf::Ctx& c, int object, const char* layer = "la_10");

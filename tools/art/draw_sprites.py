@@ -7,8 +7,9 @@ Sprite 6, five frames of 64 x 64 from x = 0 along the top row, origin (32, 32):
   frame 1  the full white block, stretched under the toast's text;
   frames 2 and 3 left transparent;
   frame 4  a white annulus, the ring round the sign-in picture.
-Then two white icons of 32 x 32 at x = 320 and 352, y = 0: three dots in a row (the side panel's
-entry settings, sprite 16) and three bars (the side panel's fold button, sprite 17).
+Then three white icons of 32 x 32 at x = 320, 352 and 384, y = 0: three dots in a row (the side
+panel's entry settings, sprite 16), three bars (the side panel's fold button, sprite 17) and a plus
+(the task list's add button, sprite 3). White, so that the blend colour shows.
 Run it again after changing a shape; the data file's texture entries name these places.
 """
 import math
@@ -16,7 +17,7 @@ import struct
 import sys
 import zlib
 
-W, H = 384, 64
+W, H = 416, 64
 
 
 def coverage(inside, x, y, n=4):
@@ -50,8 +51,12 @@ def bars(px, py):
     return 6 <= px <= 26 and any(cy - 1.5 <= py <= cy + 1.5 for cy in (9, 16, 23))
 
 
+def plus(px, py):
+    return (6 <= px <= 26 and 14 <= py <= 18) or (14 <= px <= 18 and 6 <= py <= 26)
+
+
 FRAMES = [rounded_end, block, None, None, annulus]
-ICONS = [dots, bars]
+ICONS = [dots, bars, plus]
 
 
 def main(path):
