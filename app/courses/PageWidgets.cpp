@@ -124,13 +124,6 @@ V DeleteRed(const qf::Ctx& c) {
     return app::bi::make_color_hsv(c, 0, app::bi::color_get_saturation(c, accent), app::bi::color_get_value(c, accent));
 }
 
-bool CallIfBuilt(const qf::Ctx& c, const char* name, const V& a, const V& b) {
-    if (!Is(app::bi::variable_global_exists(c, name))) return false;
-    qf::Var record(name);
-    qf::CallMethod(c, G(record), a, b);
-    return true;
-}
-
 int ListCount(const qf::Ctx& c, const V& text) {
     const V list = app::bi::ds_list_create(c);
     if (text.kind() == VALUE_STRING) app::bi::ds_list_read(c, list, text);

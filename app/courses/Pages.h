@@ -116,8 +116,6 @@ void PageButtonStyle(const qf::Ctx& c, const V& button, const V& text);
 V Question(const qf::Ctx& c, const V& title, const V& text, const char* type, bool yesNo);
 // The red of the delete buttons: the accent's saturation and brightness at hue 0.
 V DeleteRed(const qf::Ctx& c);
-// A script of another area that may not be built yet, called by its global method when it is.
-bool CallIfBuilt(const qf::Ctx& c, const char* name, const V& a, const V& b);
 // The number of tasks a serialised list text holds, and list texts made from values.
 int ListCount(const qf::Ctx& c, const V& text);
 

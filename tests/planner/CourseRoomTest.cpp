@@ -227,6 +227,28 @@ TEST_F(WidgetTest, CourseTabsRebuildThePagesAndKeepTheEditedCourse) {
         p.Put("share expand", V(Alive(PickerField(cpv::expand_all_button_id))));
         p.Put("share modified info", app::Of(At(infos, 2), cpv::description));
     });
+    // The student without a copy is given one by the row's button (the panel placed where the
+    // course window would put it).
+    frames.push_back([](Probe&) {
+        const V panel = app::Of(V(app::ob_surface_scrollable), v::id);
+        app::SetOf(panel, v::x, 40);
+        app::SetOf(panel, v::y, 100);
+        app::SetOf(panel, v::w, 600);
+        app::SetOf(panel, v::h, 300);
+        app::SetOf(panel, cpv::update, true);
+    });
+    frames.push_back([](Probe&) {});
+    AddClick(frames, [] {
+        const V button = At(At(app::Of(V(app::ob_surface_scrollable), cpv::share_id), 1), 1);
+        return std::pair<int, int>{int(Num(app::Of(button, v::x))) + 5, int(Num(app::Of(button, v::y))) + 5};
+    });
+    frames.push_back([](Probe& p) {
+        const V row = At(app::Of(V(app::ob_surface_scrollable), cpv::share_id), 1);
+        const V courses = app::Of(At(row, 0), cpv::courses);
+        p.Put("shared", Show(app::Of(At(row, 0), cpv::username)) + ":" + Show(At(row, 2)) + ":" +
+                            Show(app::Of(At(row, 1), cpv::disabled)) + ":" +
+                            Show(At(courses, qf::Length(courses) - 1)));
+    });
     // The Import page: the library browser and preview, and the library asked for its list.
     AddClick(frames, [] { return Tab(2); });
     frames.push_back(Until([] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); },
@@ -266,6 +288,10 @@ TEST_F(WidgetTest, CourseTabsRebuildThePagesAndKeepTheEditedCourse) {
     EXPECT_EQ(widest.substr(0, widest.find(' ')), widest.substr(widest.find(' ') + 1));
     EXPECT_EQ(r.First("share expand"), "0");
     EXPECT_NE(r.First("share modified info"), "");
+    EXPECT_EQ(r.First("shared"), "c@x.org:Shared:1:c1.course");
+    // The student's copy of the course, new to the student and not shared by them.
+    const std::string pushed = ReadFile(SaveFile(m_saveArea, "c@x.org/c1.course"));
+    EXPECT_NE(pushed.find("\"content\""), std::string::npos) << pushed;
 }
 
 // The calendar tabs: a teacher's strip, the week tab drawn selected in the week view, "Day"
