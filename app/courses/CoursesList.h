@@ -27,6 +27,7 @@
     X(ob_view_picker, Other, 12)                                                                                       \
     X(ob_view_picker, Draw, 73)                                                                                        \
     X(ob_course_editor, Destroy, 0)                                                                                    \
+    X(ob_course_editor, CleanUp, 0)                                                                                    \
     X(ob_course_editor, Alarm, 0)                                                                                      \
     X(ob_course_editor, Alarm, 1)                                                                                      \
     X(ob_course_editor, Step, 0)                                                                                       \
@@ -41,6 +42,7 @@
     X(ob_course_editor, Other, 23)                                                                                     \
     X(ob_course_editor, Other, 24)                                                                                     \
     X(ob_course_editor, Other, 25)                                                                                     \
+    X(ob_course_editor, KeyPress, 9)                                                                                   \
     X(ob_course_editor, Draw, 72)                                                                                      \
     X(ob_course_editor, Draw, 73)                                                                                      \
     X(ob_ce_list_of_tasks, Create, 0)                                                                                  \

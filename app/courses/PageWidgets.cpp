@@ -61,12 +61,30 @@ bool Take(const V& widget, const qf::Var& flag) {
     return true;
 }
 
-void DropChips(const qf::Ctx& c, const V& field) {
+std::vector<V> ChipsOf(const qf::Ctx& c, const V& field) {
     std::vector<V> chips;
+    V text = Field(field, v::text_actual, V());
+    if (text.kind() != VALUE_STRING) text = Field(field, v::text, "");
+    const std::string held = text.kind() == VALUE_STRING ? Text(text) : std::string();
     qf::Ctx in = c;
-    for (qf::With w(in, V(ob_smart_text)); w.next();)
-        if (Field(SelfId(in), v::parent, -4) == field) chips.push_back(SelfId(in));
-    for (const V& chip : chips) Drop(c, chip);
+    for (qf::With w(in, V(ob_smart_text)); w.next();) {
+        const V chip = SelfId(in), parent = Field(chip, v::parent, -4);
+        if (parent == field) {
+            chips.push_back(chip);
+            continue;
+        }
+        // A chip lets go of a field that is deactivated (it cannot be drawn there) and finds it
+        // again only once it is active; its marker, unique among live chips, still names it.
+        const V title = Field(chip, v::title, "");
+        if (parent == V(-4) && title.kind() == VALUE_STRING && !Text(title).empty() &&
+            held.find(Text(title)) != std::string::npos)
+            chips.push_back(chip);
+    }
+    return chips;
+}
+
+void DropChips(const qf::Ctx& c, const V& field) {
+    for (const V& chip : ChipsOf(c, field)) Drop(c, chip);
 }
 
 V Make(const qf::Ctx& c, int object, const char* layer) {
@@ -104,13 +122,6 @@ V Question(const qf::Ctx& c, const V& title, const V& text, const char* type, bo
 V DeleteRed(const qf::Ctx& c) {
     const V accent = G(v::accent);
     return app::bi::make_color_hsv(c, 0, app::bi::color_get_saturation(c, accent), app::bi::color_get_value(c, accent));
-}
-
-bool CallIfBuilt(const qf::Ctx& c, const char* name, const V& a, const V& b) {
-    if (!Is(app::bi::variable_global_exists(c, name))) return false;
-    qf::Var record(name);
-    qf::CallMethod(c, G(record), a, b);
-    return true;
 }
 
 int ListCount(const qf::Ctx& c, const V& text) {

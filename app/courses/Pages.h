@@ -8,6 +8,7 @@
 #include "app/ui/Widget.h"
 
 #include <cmath>
+#include <vector>
 
 #define APP_PAGES_BUILTINS(X) X(array_sort) X(array_insert) X(ds_list_set) X(ds_list_insert) X(keyboard_check)
 
@@ -98,7 +99,10 @@ void Sleep(const qf::Ctx& c, const V& widget);
 // A flag of a widget taken: true when it was set, and then it is cleared (to false, or -1 for
 // the weekday row's index).
 bool Take(const V& widget, const qf::Var& flag);
-// The ob_smart_text chips whose parent is the field, gone with it.
+// The ob_smart_text chips of a field: those whose parent it is, and a loose chip whose marker the
+// field's text holds (a chip lets go of a deactivated field).
+std::vector<V> ChipsOf(const qf::Ctx& c, const V& field);
+// The field's chips gone with it.
 void DropChips(const qf::Ctx& c, const V& field);
 // A widget made at (0, 0) on "la_10".
 V Make(const qf::Ctx& c, int object, const char* layer = "la_10");
@@ -110,8 +114,6 @@ void PageButtonStyle(const qf::Ctx& c, const V& button, const V& text);
 V Question(const qf::Ctx& c, const V& title, const V& text, const char* type, bool yesNo);
 // The red of the delete buttons: the accent's saturation and brightness at hue 0.
 V DeleteRed(const qf::Ctx& c);
-// A script of another area that may not be built yet, called by its global method when it is.
-bool CallIfBuilt(const qf::Ctx& c, const char* name, const V& a, const V& b);
 // The number of tasks a serialised list text holds, and list texts made from values.
 int ListCount(const qf::Ctx& c, const V& text);
 

@@ -26,11 +26,8 @@ V Owner(const qf::Ctx& c) {
 V StoredText(const qf::Ctx& c, const V& row) {
     V t = cp::Field(row, pv::text, "");
     if (t.kind() != VALUE_STRING) t = bi::string(c, t);
-    qf::Ctx in = c;
-    for (qf::With w(in, V(ob_smart_text)); w.next();)
-        if (cp::Field(SelfId(in), pv::parent, -4) == row)
-            t = bi::string_replace_all(in, t, cp::Field(SelfId(in), pv::title, ""),
-                                       cp::Field(SelfId(in), pv::code, ""));
+    for (const V& chip : cp::ChipsOf(c, row))
+        t = bi::string_replace_all(c, t, cp::Field(chip, pv::title, ""), cp::Field(chip, pv::code, ""));
     return t;
 }
 // The buttons' corners relative to the owner: the add buttons right of the rows, above the
@@ -124,7 +121,10 @@ QF_EVENT(ob_ce_list_of_tasks, Create, 0) {
 QF_EVENT(ob_ce_list_of_tasks, Destroy, 0) {
     qf::Event s(__func__, self, other);
     const V rows = Rows(s);
-    for (int k = 0; k < qf::Length(rows); ++k) cp::Drop(s, At(rows, k));
+    for (int k = 0; k < qf::Length(rows); ++k) {
+        cp::DropChips(s, At(rows, k));
+        cp::Drop(s, At(rows, k));
+    }
 }
 
 // The add and remove buttons act on the press.
@@ -177,7 +177,10 @@ QF_EVENT(ob_ce_list_of_tasks, Other, 11) {
     const V tasks = M(s, pv::ds_list_string);
     if (tasks.kind() == VALUE_STRING) bi::ds_list_read(s, list, tasks);
     const V old = Rows(s);
-    for (int k = 0; k < qf::Length(old); ++k) cp::Drop(s, At(old, k));
+    for (int k = 0; k < qf::Length(old); ++k) {
+        cp::DropChips(s, At(old, k));
+        cp::Drop(s, At(old, k));
+    }
     V rows = qf::NewArray();
     M(s, pv::ds_list_ids) = rows;
     const int n = bi::ds_list_size(s, list).i32();

@@ -1,6 +1,16 @@
 // The course editor: a working copy of one course's items and settings, a vertical list of rows
 // (a header each, and below an open header the item's six widgets), scrolled by its own
 // scrollbar. The course itself changes only when the editor saves.
+//
+// Sections:
+//   [SECTION] Shared pieces
+//   [SECTION] Create, Destroy, Clean Up and the alarms
+//   [SECTION] The step
+//   [SECTION] Saving, adding and removing
+//   [SECTION] The row widgets and the kept copy
+//   [SECTION] Clicks and drags
+//   [SECTION] Tab
+//   [SECTION] Drawing
 #include "app/courses/Pages.h"
 
 #include <algorithm>
@@ -8,6 +18,7 @@
 using namespace app;
 namespace pv = app::cp::v;
 
+// [SECTION] Shared pieces
 namespace {
 V E() {
     return G(pv::event_height_max);
@@ -89,8 +100,58 @@ V Clamp(const qf::Ctx& c, const V& v, const V& lo, const V& hi) {
 V Infinity(bool negative) {
     return V(negative ? -INFINITY : INFINITY);
 }
+// The drawing's fixed colours and the due-date icon.
+constexpr double kGrey = 8421504, kWhite = 16777215, kRed = 255;
+constexpr int kDueMarker = 11;
+V TextColour(const qf::Ctx& c, const V& background) {
+    return qf::CallScript(c, &qfl_Script_sc_text_color, background);
+}
+// Two short grey lines across the middle of a header's foot.
+void Grip(const qf::Ctx& c, const V& iw, const V& y1, const V& y2) {
+    bi::draw_set_colour(c, kGrey);
+    for (const V& gy : {y1, y2}) bi::draw_line(c, iw / V(2) - V(10), gy, iw / V(2) + V(10), gy);
+}
+// The open/close arrow round (cx, cy): up for an open row, down for a closed one.
+void Arrow(const qf::Ctx& c, const V& cx, const V& cy, const V& q, bool up) {
+    if (up)
+        bi::draw_triangle(c, cx - q, cy + q, cx + q, cy + q, cx, cy - q, false);
+    else
+        bi::draw_triangle(c, cx - q, cy - q, cx + q, cy - q, cx, cy + q, false);
+}
+// A progress flag, false where the list is shorter than the tasks.
+V FlagAt(const qf::Ctx& c, const V& flags, int j) {
+    return j < bi::ds_list_size(c, flags).i32() ? bi::ds_list_find_value(c, flags, j) : V(false);
+}
+const qf::Var* const kWidgetArrays[] = {&pv::title_id,       &pv::description_id, &pv::weight_time_id,
+                                        &pv::weight_mark_id, &pv::due_date_id,    &pv::tasks_id};
+// The editor's own widgets gone, deactivated ones included; a task list's rows go with it.
+void DropWidgets(const qf::Ctx& c) {
+    for (const qf::Var* array : kWidgetArrays) {
+        const V widgets = M(c, *array);
+        const int n = widgets.kind() == VALUE_ARRAY ? qf::Length(widgets) : 0;
+        for (int i = 0; i < n; ++i) {
+            const V widget = At(widgets, i);
+            if (array == &pv::tasks_id) {
+                const V rows = cp::Field(widget, pv::ds_list_ids, qf::NewArray());
+                for (int k = 0; k < qf::Length(rows); ++k) {
+                    cp::DropChips(c, At(rows, k));
+                    cp::Drop(c, At(rows, k));
+                }
+            }
+            if (array == &pv::title_id || array == &pv::description_id) cp::DropChips(c, widget);
+            cp::Drop(c, widget);
+        }
+        M(c, *array) = qf::NewArray();
+    }
+}
+void Push(const qf::Ctx& c, const qf::Var& array, const V& widget) {
+    V widgets = M(c, array);
+    qf::SetIndex(widgets, qf::Length(widgets), widget);
+    M(c, array) = widgets;
+}
 } // namespace
 
+// [SECTION] Create, Destroy, Clean Up and the alarms
 QF_EVENT(ob_course_editor, Create, 0) {
     qf::Event s(__func__, self, other);
     SetOf(V(ob_window), pv::resizable, true);
@@ -172,19 +233,15 @@ QF_EVENT(ob_course_editor, Create, 0) {
 QF_EVENT(ob_course_editor, Destroy, 0) {
     qf::Event s(__func__, self, other);
     if (Is(bi::surface_exists(s, M(s, pv::surface)))) bi::surface_free(s, M(s, pv::surface));
-    for (int i = 0; i < cp::Rows(s); ++i) {
-        Activate(s, i, M(s, pv::y));
-        cp::Drop(s, cp::Widget(s, pv::title_id, i));
-        cp::Drop(s, cp::Widget(s, pv::description_id, i));
-        const V tasks = cp::Widget(s, pv::tasks_id, i);
-        const V rows = cp::Field(tasks, pv::ds_list_ids, qf::NewArray());
-        for (int k = 0; k < qf::Length(rows); ++k) cp::Drop(s, At(rows, k));
-        cp::Drop(s, tasks);
-        cp::Drop(s, cp::Widget(s, pv::weight_time_id, i));
-        cp::Drop(s, cp::Widget(s, pv::weight_mark_id, i));
-        cp::Drop(s, cp::Widget(s, pv::due_date_id, i));
-    }
+    for (int i = 0; i < cp::Rows(s); ++i) Activate(s, i, M(s, pv::y));
+    DropWidgets(s);
     cp::Drop(s, M(s, pv::scrollbar_id));
+}
+
+// A room left ends the editor without its Destroy: the surface is freed here too.
+QF_EVENT(ob_course_editor, CleanUp, 0) {
+    qf::Event s(__func__, self, other);
+    if (Is(bi::surface_exists(s, M(s, pv::surface)))) bi::surface_free(s, M(s, pv::surface));
 }
 
 QF_EVENT(ob_course_editor, Alarm, 0) {
@@ -213,6 +270,7 @@ QF_EVENT(ob_course_editor, Alarm, 1) {
         M(s, pv::draw_y_offset) = V(M(s, pv::draw_y_offset)) + bi::min(s, y + V(M(s, pv::h)) - (fy + fh) - V(5), 0);
 }
 
+// [SECTION] The step
 QF_EVENT(ob_course_editor, Step, 0) {
     qf::Event s(__func__, self, other);
     // 1. The page is being rebuilt: this editor goes at the next step.
@@ -338,6 +396,7 @@ QF_EVENT(ob_course_editor, Step, 0) {
     M(s, pv::update) = true;
 }
 
+// [SECTION] Saving, adding and removing
 // Save: the working copy into the course and its file.
 QF_EVENT(ob_course_editor, Other, 10) {
     qf::Event s(__func__, self, other);
@@ -532,6 +591,156 @@ QF_EVENT(ob_course_editor, Other, 12) {
     bi::event_user(s, 3);
 }
 
+// [SECTION] The row widgets and the kept copy
+// Every item's six widgets made again from `list`. Only the editor's own widgets go (a page's
+// fields standing in the same area stay), the deactivated ones of closed or scrolled-out items
+// too, each task list with its rows; a field takes its chips with it.
+QF_EVENT(ob_course_editor, Other, 13) {
+    qf::Event s(__func__, self, other);
+    // Tasks typed since the last rebuild are kept in their items first, unless the caller (a
+    // removal or an exchange) has just done so for the items' old order.
+    if (!Is(M(s, pv::tasks_taken))) cp::KeepTasks(s);
+    M(s, pv::tasks_taken) = false;
+    DropWidgets(s);
+    const V list = M(s, pv::list), editor = SelfId(s), accent = G(pv::accent), e = E();
+    const V iw = M(s, pv::item_width);
+    for (int i = 0; i < qf::Length(list); ++i) {
+        const V item = At(list, i);
+        const V title = cp::Make(s, ob_text_line);
+        Push(s, pv::title_id, title);
+        SetOf(title, pv::w, iw - V(20));
+        SetOf(title, pv::text_actual, Slot(item, 0, ""));
+        SetOf(title, pv::text_initial, "Add name");
+        const V description = cp::Make(s, ob_text_multiline);
+        Push(s, pv::description_id, description);
+        SetOf(description, pv::w, iw - V(40));
+        SetOf(description, pv::text, Slot(item, 1, ""));
+        SetOf(description, pv::text_initial, "Add description");
+        const V time = cp::Make(s, ob_counter);
+        Push(s, pv::weight_time_id, time);
+        SetOf(time, pv::w, e * V(5));
+        SetOf(time, pv::number, Slot(item, 2, G(pv::default_time_weight)));
+        SetOf(time, pv::number_min, 5);
+        SetOf(time, pv::number_max, 600);
+        SetOf(time, pv::increment, 5);
+        const V mark = cp::Make(s, ob_counter);
+        Push(s, pv::weight_mark_id, mark);
+        SetOf(mark, pv::w, e * V(5));
+        SetOf(mark, pv::number, Slot(item, 4, G(pv::default_mark_weight)));
+        SetOf(mark, pv::number_min, 0);
+        SetOf(mark, pv::number_max, 100);
+        SetOf(mark, pv::zero_is_not_graded, true);
+        const V due = cp::Make(s, ob_date_picker);
+        Push(s, pv::due_date_id, due);
+        if (Slot(item, 3, -1) == V(-1))
+            SetOf(due, pv::allow_no_date_value, true);
+        else
+            SetOf(due, pv::date, Slot(item, 3, -1));
+        SetOf(due, pv::allow_no_date, true);
+        SetOf(due, pv::allow_no_date_text, "No due date");
+        const V tasks = cp::Make(s, ob_ce_list_of_tasks);
+        Push(s, pv::tasks_id, tasks);
+        SetOf(tasks, pv::w, iw - V(20));
+        // An empty task list (or a task text that is no list) shows one empty task, not done.
+        const V taskText = Slot(item, 10, G(pv::blank_ds_list_string));
+        const bool empty = taskText == G(pv::blank_ds_list_string) || cp::ListCount(s, taskText) == 0;
+        SetOf(tasks, pv::ds_list_string, empty ? G(pv::one_blank_entry_ds_list_string) : taskText);
+        SetOf(tasks, pv::ds_progress_string,
+              empty ? G(pv::one_false_entry_ds_list_string) : Slot(item, 5, G(pv::one_false_entry_ds_list_string)));
+        SetOf(tasks, pv::color, accent);
+        for (const V& widget : {title, description, time, mark, due}) SetOf(widget, pv::color_accent, accent);
+        for (const V& widget : {title, description, time, mark, due, tasks}) SetOf(widget, pv::draw_to_surface, editor);
+        qf::Ctx in = s;
+        for (qf::With w(in, tasks); w.next();) bi::event_user(in, 1);
+    }
+    bi::event_user(s, 5);
+    SetAlarm(s, 0, 1);
+}
+
+// The edited course kept in the controller, read from the row widgets, for the next editor (after
+// a page change) and for the end-date text. Empty tasks are dropped; an item keeps one task.
+QF_EVENT(ob_course_editor, Other, 14) {
+    qf::Event s(__func__, self, other);
+    if (!Exists(s, ob_persistent)) return;
+    const V controller(ob_persistent);
+    SetOf(controller, pv::load_course_from_temporary, true);
+    for (const qf::Var* field : {&pv::course_name, &pv::course_description, &pv::course_start, &pv::course_end,
+                                 &pv::course_weekdays, &pv::course_start_time, &pv::course_end_time,
+                                 &pv::days_to_get_back_on_track, &pv::course_assignments_per_day, &pv::schedule_type})
+        SetOf(controller, *field, M(s, *field));
+    SetOf(controller, pv::course_color, cp::Field(Of(controller, pv::course_id), pv::color, 0));
+    V content = qf::NewArray();
+    V dropdown = 0;
+    const V list = M(s, pv::list);
+    for (int i = 0; i < qf::Length(list); ++i) {
+        const V from = At(list, i);
+        const V title = cp::Widget(s, pv::title_id, i), description = cp::Widget(s, pv::description_id, i);
+        const V tasks = cp::Widget(s, pv::tasks_id, i), due = cp::Widget(s, pv::due_date_id, i);
+        V item = qf::NewArray();
+        qf::SetIndex(item, 0, cp::Field(title, pv::text_actual, Slot(from, 0, "")));
+        qf::SetIndex(item, 1, cp::Field(description, pv::text, Slot(from, 1, "")));
+        qf::SetIndex(item, 2, cp::Field(cp::Widget(s, pv::weight_time_id, i), pv::number, Slot(from, 2, 0)));
+        // Brought into the editor's own dates, as the save does; without its date picker a row
+        // keeps the due date it came with.
+        qf::SetIndex(item, 3,
+                     !cp::Kept(due) ? Slot(from, 3, -1)
+                     : Is(cp::Field(due, pv::allow_no_date_value, false))
+                         ? V(-1)
+                         : Clamp(s, cp::Field(due, pv::date, -1), M(s, pv::course_start), M(s, pv::course_end)));
+        qf::SetIndex(item, 4, cp::Field(cp::Widget(s, pv::weight_mark_id, i), pv::number, Slot(from, 4, 0)));
+        for (int k : {6, 7, 8, 9, 11, 12, 13}) qf::SetIndex(item, k, Slot(from, k, 0));
+        // The rows' texts with their codes put back (a marker is only the field's picture of a
+        // code), and the flags of the tasks that have text.
+        const V texts = bi::ds_list_create(s), flags = bi::ds_list_create(s);
+        if (cp::Kept(tasks)) {
+            cp::CollectTasks(s, tasks);
+            bi::ds_list_read(s, texts, cp::Field(tasks, pv::ds_list_string, ""));
+        } else {
+            const V stored = Slot(from, 10, "");
+            if (stored.kind() == VALUE_STRING) bi::ds_list_read(s, texts, stored);
+        }
+        const V progress = cp::Field(tasks, pv::ds_progress_string, Slot(from, 5, ""));
+        if (progress.kind() == VALUE_STRING) bi::ds_list_read(s, flags, progress);
+        const V keptTexts = bi::ds_list_create(s), keptFlags = bi::ds_list_create(s);
+        const int n = bi::ds_list_size(s, texts).i32();
+        for (int j = 0; j < n; ++j)
+            if (bi::ds_list_find_value(s, texts, j) != V("")) {
+                bi::ds_list_add(s, keptTexts, bi::ds_list_find_value(s, texts, j));
+                bi::ds_list_add(s, keptFlags, FlagAt(s, flags, j));
+            }
+        if (bi::ds_list_size(s, keptTexts).i32() == 0) {
+            bi::ds_list_add(s, keptTexts, n > 0 ? bi::ds_list_find_value(s, texts, 0) : V(""));
+            bi::ds_list_add(s, keptFlags, n > 0 ? FlagAt(s, flags, 0) : V(false));
+        }
+        qf::SetIndex(item, 5, bi::ds_list_write(s, keptFlags));
+        qf::SetIndex(item, 10, bi::ds_list_write(s, keptTexts));
+        for (const V& l : {texts, flags, keptTexts, keptFlags}) bi::ds_list_destroy(s, l);
+        qf::SetIndex(content, i, item);
+        qf::SetIndex(dropdown, i, Dropdown(s, i));
+    }
+    SetOf(controller, pv::course_content, content);
+    SetOf(controller, pv::dropdown, dropdown);
+}
+
+// The fields and the task list fill the row, less 5 pixels each side.
+QF_EVENT(ob_course_editor, Other, 15) {
+    qf::Event s(__func__, self, other);
+    const V w = V(M(s, pv::item_width)) - V(10);
+    for (const qf::Var* array : {&pv::title_id, &pv::description_id, &pv::tasks_id}) {
+        const V widgets = M(s, *array);
+        for (int i = 0; i < qf::Length(widgets); ++i) SetOf(At(widgets, i), pv::w, w);
+    }
+    const V descriptions = M(s, pv::description_id);
+    for (int i = 0; i < qf::Length(descriptions); ++i) SetOf(At(descriptions, i), pv::update, true);
+}
+
+QF_EVENT(ob_course_editor, Other, 17) {
+    qf::Event s(__func__, self, other);
+    for (int i = 0; i < cp::Rows(s); ++i) Activate(s, i, M(s, pv::y));
+    DropWidgets(s);
+}
+
+// [SECTION] Clicks and drags
 // Click: select a row; open or close it by its toggle square; expand or collapse all; "Delete item".
 QF_EVENT(ob_course_editor, Other, 21) {
     qf::Event s(__func__, self, other);
@@ -670,4 +879,218 @@ QF_EVENT(ob_course_editor, Other, 25) {
     if (!Is(M(s, pv::dragging))) return;
     M(s, pv::dragging) = false;
     M(s, pv::update) = true;
+}
+
+// [SECTION] Tab
+// Tab: the text focus to the next text field of the open items (name, description, each task in
+// turn, then the next open item's name); Shift+Tab to the one before. No wrap at either end. The
+// new field gets the focus from Alarm 1 at the next step, which also scrolls it into view.
+QF_EVENT(ob_course_editor, KeyPress, 9) {
+    qf::Event s(__func__, self, other);
+    const bool back = Is(cp::bi::keyboard_check(s, 16));
+    M(s, pv::shift_action) = back;
+    const int n = cp::Rows(s);
+    auto open = [&](int i) { return Dropdown(s, i) != V(0); };
+    auto lines = [&](int i) { return cp::Field(cp::Widget(s, pv::tasks_id, i), pv::ds_list_ids, qf::NewArray()); };
+    auto focused = [&](const V& field) { return cp::Kept(field) && Is(cp::Field(field, pv::active, false)); };
+    auto hand = [&](const V& from, const V& to, int row) {
+        if (!cp::Kept(to)) return;
+        SetOf(from, pv::active, false);
+        SetOf(from, pv::cursor_position_1, 0);
+        SetOf(from, pv::cursor_position_2, 0);
+        SetOf(from, pv::update, true);
+        M(s, pv::active_instance) = to;
+        M(s, pv::active_index) = row;
+        cp::Wake(s, to);
+        SetAlarm(s, 1, 1);
+    };
+    if (back) {
+        for (int i = n - 1; i >= 0; --i) {
+            if (!open(i)) continue;
+            const V rows = lines(i);
+            const V title = cp::Widget(s, pv::title_id, i), description = cp::Widget(s, pv::description_id, i);
+            for (int j = qf::Length(rows) - 1; j >= 0; --j)
+                if (focused(At(rows, j))) return hand(At(rows, j), j == 0 ? description : At(rows, j - 1), i);
+            if (focused(description)) return hand(description, title, i);
+            if (focused(title)) {
+                for (int k = i - 1; k >= 0; --k) {
+                    if (!open(k)) continue;
+                    const V before = lines(k);
+                    // A list with no rows gives its item's description instead.
+                    return hand(title,
+                                qf::Length(before) > 0 ? At(before, qf::Length(before) - 1)
+                                                       : cp::Widget(s, pv::description_id, k),
+                                k);
+                }
+                return;
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!open(i)) continue;
+        const V rows = lines(i);
+        const V title = cp::Widget(s, pv::title_id, i), description = cp::Widget(s, pv::description_id, i);
+        if (focused(title)) return hand(title, description, i);
+        if (focused(description)) return qf::Length(rows) > 0 ? hand(description, At(rows, 0), i) : void();
+        for (int j = 0; j < qf::Length(rows); ++j) {
+            if (!focused(At(rows, j))) continue;
+            if (j + 1 < qf::Length(rows)) return hand(At(rows, j), At(rows, j + 1), i);
+            for (int k = i + 1; k < n; ++k)
+                if (open(k)) return hand(At(rows, j), cp::Widget(s, pv::title_id, k), k);
+            return;
+        }
+    }
+}
+
+// [SECTION] Drawing
+// The rows into the editor's surface, when something asked for it or a row is being dragged: a
+// header per item (fill, grip, name), the arrow and due mark on the right, and under an open
+// header the counters' labels and "Delete item"; the widgets then draw into the same surface.
+QF_EVENT(ob_course_editor, Draw, 72) {
+    qf::Event s(__func__, self, other);
+    // A panel laid out to no size (a page not placed yet) has nothing to show and no surface.
+    if (!Drawable(s)) return;
+    const V w = M(s, pv::w), h = M(s, pv::h);
+    // 1. A lost surface is made again, a resized editor gets a surface of its size.
+    if (!Is(bi::surface_exists(s, M(s, pv::surface)))) {
+        M(s, pv::surface) = bi::surface_create(s, w, h);
+        M(s, pv::update) = true;
+    }
+    const V surface = M(s, pv::surface);
+    if (bi::floor(s, w) != bi::surface_get_width(s, surface) || bi::floor(s, h) != bi::surface_get_height(s, surface)) {
+        bi::surface_resize(s, surface, w, h);
+        M(s, pv::update) = true;
+    }
+    const V x = M(s, pv::x), y = M(s, pv::y), mx = MouseX(s), my = MouseY(s);
+    const V ih = M(s, pv::item_height), iw = M(s, pv::item_width), e = E();
+    // 2. The arrow column repaints while the pointer rests on it.
+    if (x + iw - ih <= mx && mx <= x + w && y <= my && my <= y + h) M(s, pv::update) = true;
+    // 3. Nothing asked for a new picture: the last one stays.
+    if (!Is(M(s, pv::update)) && !Is(M(s, pv::dragging))) return;
+    // 4. A clean surface, text middle-aligned.
+    const V primary = G(pv::primary), inverse = G(pv::primary_inverse), accent = G(pv::accent);
+    const V alpha = G(pv::alpha_highlight);
+    bi::surface_set_target(s, surface);
+    bi::draw_clear(s, primary);
+    bi::draw_set_valign(s, 1);
+    bi::draw_set_halign(s, 0);
+    const V list = M(s, pv::list);
+    const int n = qf::Length(list);
+    bool moved = false;
+    if (n == 0) {
+        // 5. What to do with an empty course.
+        const V word = bi::string_lower(s, G(pv::terminology_course));
+        bi::draw_set_halign(s, 1);
+        bi::draw_set_colour(s, inverse);
+        bi::draw_text_ext(s, bi::floor(s, w / V(2)), bi::floor(s, h / V(2)),
+                          Cat("Get started by adding events to your ", word,
+                              " manually below or use the Generate/Import tabs in the top right to auto generate your ",
+                              word),
+                          -1, w - V(10));
+        bi::draw_set_halign(s, 0);
+    } else {
+        // 6. The rows, each below the last.
+        const V offset = M(s, pv::draw_y_offset), selected = M(s, pv::selected);
+        const bool dragging = Is(M(s, pv::dragging));
+        const V cx = iw - ih / V(2), q = e / V(4);
+        const V collapsedFill = bi::merge_colour(s, primary, accent, alpha);
+        V opened = 0;
+        for (int i = 0; i < n; ++i) {
+            const V top = bi::floor(s, offset + V(i) * ih) + opened, d = Dropdown(s, i);
+            const V bottom = top + ih + d, cy = top + ih / V(2);
+            const bool expanded = d != V(0), picked = V(i) == selected;
+            bi::draw_set_colour(s, kGrey);
+            bi::draw_rectangle(s, 0, bi::floor(s, top), iw, bi::floor(s, bottom), true);
+            if (dragging && picked) {
+                // a. The dragged row leaves a hole.
+                bi::draw_line(s, 0, top + ih, iw, top + ih);
+                bi::draw_set_colour(s, TextColour(s, accent));
+            } else {
+                // b. Header, grip, name.
+                V fill = expanded ? (picked ? accent : bi::merge_colour(s, accent, kWhite, 0.5))
+                                  : (picked ? bi::merge_colour(s, accent, kWhite, 0.25) : collapsedFill);
+                if (x <= mx && mx <= x + iw && bi::max(s, y, y + top) <= my && my <= bi::min(s, y + h, y + top + ih))
+                    fill = bi::merge_colour(s, fill, accent, alpha);
+                bi::draw_set_colour(s, fill);
+                bi::draw_rectangle(s, 0, top, iw, top + ih, false);
+                Grip(s, iw, bi::floor(s, top + ih - V(3)), bi::floor(s, top + ih - V(5)));
+                bi::draw_set_colour(s, TextColour(s, expanded ? accent : collapsedFill));
+                bi::draw_text(s, 5, bi::floor(s, top + ih / V(2)), Slot(At(list, i), 0, ""));
+            }
+            // c. Right of the header: the arrow, the due mark, and for an open row the labels,
+            // the separator and the delete control.
+            const bool onArrow = x + iw - ih <= mx && mx <= x + w && y + top <= my && my <= y + top + ih;
+            if (onArrow) {
+                bi::draw_set_colour(
+                    s, bi::merge_colour(s, primary, accent, expanded ? V(1) - V(2) * alpha : V(2) * alpha));
+                bi::draw_rectangle(s, w - ih, top, w, top + ih, false);
+            }
+            bi::draw_set_colour(s, TextColour(s, expanded ? accent : collapsedFill));
+            Arrow(s, cx, cy, q, expanded);
+            if (Slot(At(list, i), 3, -1) != V(-1))
+                bi::draw_sprite_stretched_ext(s, kDueMarker, -1, iw - V(2) * ih, top + V(2), e, e,
+                                              bi::draw_get_colour(s), 1);
+            if (!expanded) continue;
+            const V time = cp::Widget(s, pv::weight_time_id, i), mark = cp::Widget(s, pv::weight_mark_id, i);
+            if (cp::Kept(time)) {
+                bi::draw_set_colour(s, inverse);
+                const V lx = bi::floor(s, cp::Field(time, pv::w, 0) + V(10));
+                bi::draw_text(s, lx, bi::floor(s, cp::Field(time, pv::y, 0) - y + e / V(2)),
+                              "(Approximate time in minutes)");
+                bi::draw_text(s, lx, bi::floor(s, cp::Field(mark, pv::y, 0) - y + e / V(2)), "(Grade weight)");
+            }
+            bi::draw_set_colour(s, inverse);
+            bi::draw_line(s, 0, bi::floor(s, top + ih), iw, bi::floor(s, top + ih));
+            bi::draw_set_colour(s, kRed);
+            const V sw = bi::string_width(s, "Delete item");
+            if (x + iw - sw - V(10) <= mx && mx <= x + iw && y + bottom - e <= my && my <= y + bottom && MouseOver(s)) {
+                bi::draw_set_alpha(s, alpha);
+                bi::draw_rectangle(s, iw - sw - V(10), bottom - e, iw, bottom, false);
+                bi::draw_set_alpha(s, 1);
+            }
+            bi::draw_text(s, bi::floor(s, iw - sw - V(5)), bi::floor(s, bottom - G(v::event_height_min)),
+                          "Delete item");
+            opened = opened + d;
+        }
+        // 7. A list shorter than the panel starts at the top; a longer one cannot leave a gap
+        // under its last row.
+        const V total = bi::floor(s, offset + V(n) * ih) + opened - offset;
+        M(s, pv::surface_total_h) = total;
+        const V corrected = bi::min(s, bi::max(s, offset, h - total), 0);
+        if (corrected != offset) {
+            M(s, pv::draw_y_offset) = corrected;
+            moved = true;
+        }
+        // 8. The dragged row follows the pointer, a little above the panel at most and never
+        // below its bottom.
+        const int picked = selected.i32();
+        if (dragging && picked >= 0 && picked < n) {
+            const V gy = bi::min(s, bi::max(s, V(M(s, pv::y_offset)) + my - y, V(-0.1) * ih), h - ih);
+            bi::draw_set_alpha(s, 0.4);
+            bi::draw_set_colour(s, qf::CallScript(s, &qfl_Script_sc_color_selected, accent));
+            bi::draw_rectangle(s, 0, gy, iw, gy + ih, false);
+            bi::draw_set_colour(s, TextColour(s, accent));
+            bi::draw_text(s, 10, gy + ih / V(2), Slot(At(list, picked), 0, ""));
+            Arrow(s, cx, gy + ih / V(2), q, Dropdown(s, picked) != V(0));
+            Grip(s, iw, gy + ih - V(3), gy + ih - V(5));
+            bi::draw_set_alpha(s, 1);
+        }
+    }
+    // 9-10. Alignment and target back; the request served (once more when the scroll moved),
+    // the scrollbar told.
+    bi::draw_set_valign(s, 0);
+    bi::surface_reset_target(s);
+    M(s, pv::update) = moved;
+    qf::Ctx in = s;
+    for (qf::With wb(in, M(s, pv::scrollbar_id)); wb.next();) bi::event_user(in, 0);
+}
+
+// The panel on screen, framed.
+QF_EVENT(ob_course_editor, Draw, 73) {
+    qf::Event s(__func__, self, other);
+    const V x = M(s, pv::x), y = M(s, pv::y);
+    if (Is(bi::surface_exists(s, M(s, pv::surface)))) bi::draw_surface(s, M(s, pv::surface), x, y);
+    bi::draw_set_colour(s, G(pv::primary_inverse));
+    bi::draw_rectangle(s, x, y, x + V(M(s, pv::w)), y + V(M(s, pv::h)), true);
 }

@@ -564,9 +564,7 @@ void StepShare(const qf::Ctx& c) {
         if (!cp::Take(button, pv::pressed)) continue;
         const V course = FieldOr(c, ob_persistent, pv::course_id, -4);
         const V file = Cat(cp::Field(course, pv::unique_id, ""), ".course");
-        // The push to a student's account belongs to the accounts area; until it is there the
-        // row still shows what the teacher asked for.
-        cp::CallIfBuilt(c, "sc_push_course_to_student", file, At(row, 0));
+        APP_CALL_IN(c, sc_push_course_to_student, file, At(row, 0));
         qf::SetIndex(row, 2, "Shared");
         SetOf(button, pv::disabled, true);
         V courses = cp::Field(At(row, 0), pv::courses, qf::NewArray());

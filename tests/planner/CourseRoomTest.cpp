@@ -1,7 +1,13 @@
 // The course room and the view tabs, driven by pushed pointer events: the calendar tabs move
 // between rooms (writing the view back), the course tabs rebuild the course pages and keep the
 // edited course over a page change, a dialog blocks the tabs, and the Share page lists the
-// teacher's students in their order with what each copy holds.
+// teacher's students in their order with what each copy holds; the course editor's rows, pointer,
+// saving, picture, row widgets, Tab focus and kept copy, and room visits that leave nothing behind.
+//
+// Sections:
+//   [SECTION] The view tabs and the course pages
+//   [SECTION] The editor's rows, pointer and saving
+//   [SECTION] The editor's picture, row widgets, focus and kept copy
 #include "CalendarFixture.h"
 #include "InputScene.h"
 #include "WidgetFixture.h"
@@ -111,6 +117,7 @@ bool Room(int room) {
 }
 } // namespace
 
+// [SECTION] The view tabs and the course pages
 // The course tabs: the Edit page at the start, a page change that keeps the edited course in the
 // controller and removes the editor one step later, the way back, a dialog that blocks the
 // tabs, and the Share page's rows.
@@ -214,6 +221,28 @@ TEST_F(WidgetTest, CourseTabsRebuildThePagesAndKeepTheEditedCourse) {
         p.Put("share expand", V(Alive(PickerField(cpv::expand_all_button_id))));
         p.Put("share modified info", app::Of(At(infos, 2), cpv::description));
     });
+    // The student without a copy is given one by the row's button (the panel placed where the
+    // course window would put it).
+    frames.push_back([](Probe&) {
+        const V panel = app::Of(V(app::ob_surface_scrollable), v::id);
+        app::SetOf(panel, v::x, 40);
+        app::SetOf(panel, v::y, 100);
+        app::SetOf(panel, v::w, 600);
+        app::SetOf(panel, v::h, 300);
+        app::SetOf(panel, cpv::update, true);
+    });
+    frames.push_back([](Probe&) {});
+    AddClick(frames, [] {
+        const V button = At(At(app::Of(V(app::ob_surface_scrollable), cpv::share_id), 1), 1);
+        return std::pair<int, int>{int(Num(app::Of(button, v::x))) + 5, int(Num(app::Of(button, v::y))) + 5};
+    });
+    frames.push_back([](Probe& p) {
+        const V row = At(app::Of(V(app::ob_surface_scrollable), cpv::share_id), 1);
+        const V courses = app::Of(At(row, 0), cpv::courses);
+        p.Put("shared", Show(app::Of(At(row, 0), cpv::username)) + ":" + Show(At(row, 2)) + ":" +
+                            Show(app::Of(At(row, 1), cpv::disabled)) + ":" +
+                            Show(At(courses, qf::Length(courses) - 1)));
+    });
     // The Import page: the library browser and preview, and the library asked for its list.
     AddClick(frames, [] { return Tab(2); });
     frames.push_back(Until([] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); },
@@ -253,6 +282,10 @@ TEST_F(WidgetTest, CourseTabsRebuildThePagesAndKeepTheEditedCourse) {
     EXPECT_EQ(widest.substr(0, widest.find(' ')), widest.substr(widest.find(' ') + 1));
     EXPECT_EQ(r.First("share expand"), "0");
     EXPECT_NE(r.First("share modified info"), "");
+    EXPECT_EQ(r.First("shared"), "c@x.org:Shared:1:c1.course");
+    // The student's copy of the course, new to the student and not shared by them.
+    const std::string pushed = ReadFile(SaveFile(m_saveArea, "c@x.org/c1.course"));
+    EXPECT_NE(pushed.find("\"content\""), std::string::npos) << pushed;
 }
 
 // The calendar tabs: a teacher's strip, the week tab drawn selected in the week view, "Day"
@@ -300,6 +333,7 @@ TEST_F(WidgetTest, CalendarTabsMoveBetweenTheViews) {
     EXPECT_EQ(r.First("view room"), std::to_string(app::RoomMonth));
 }
 
+// [SECTION] The editor's rows, pointer and saving
 namespace {
 // The editor and the Edit page's buttons placed where a window would put them (the window's own
 // layout is another area's): the editor at (20, 60), 540 high, the buttons in a column at x 600.
@@ -539,6 +573,13 @@ TEST_F(WidgetTest, GeneratedAssignmentsOpenOnTheEditPage) {
                            "the course room with its editor"));
     AddClick(frames, [] { return Tab(1); });
     frames.push_back(Until([] { return Alive(PickerField(cpv::assignment_generate_id)); }, "the Generate page"));
+    // The empty editor left its copy: no items, no open rows, the flag set.
+    frames.push_back([](Probe& p) {
+        const V controller(app::ob_persistent);
+        p.Put("empty copy", Show(V(qf::Length(app::Of(controller, cpv::course_content)))) + " " +
+                                Show(app::Of(controller, cpv::dropdown)) + " " +
+                                Show(app::Of(controller, cpv::load_course_from_temporary)));
+    });
     // The preview's rows as the generator leaves them; the button where the window placed it.
     auto place = [](Probe&) {
         const V preview = PickerField(cpv::assignment_preview_id);
@@ -593,6 +634,7 @@ TEST_F(WidgetTest, GeneratedAssignmentsOpenOnTheEditPage) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
     EXPECT_EQ(r.First("generated"), "Chapter 1|Read it|30|-1|10|Read ,Summarise|0,0|-1-10;Chapter 2||45|-1|0|||-1-10;");
+    EXPECT_EQ(r.First("empty copy"), "0 0 1");
     EXPECT_EQ(r.First("generated open"), "00");
     EXPECT_EQ(r.First("generated kind"), "1");
     EXPECT_EQ(r.First("asked"), "1");
@@ -645,4 +687,426 @@ TEST_F(WidgetTest, CourseEditorTakesDamagedItems) {
     EXPECT_EQ(r.First("short progress"), "1,0,0");
     EXPECT_EQ(r.First("odd rows"), "1") << "a task text that is no list gives one blank task";
     EXPECT_EQ(r.First("saved"), "Old::0;::0;Odd::0;Short:a,b,c:1,0,0;");
+}
+
+// [SECTION] The editor's picture, row widgets, focus and kept copy
+namespace {
+// Colours the editor's drawing mixes, taken in the running program.
+int Merge(const V& a, const V& b, double t) {
+    return app::bi::merge_colour(C(), a, b, t).i32();
+}
+int TextColourOn(int background) {
+    return qf::CallScript(C(), &qfl_Script_sc_text_color, V(background)).i32();
+}
+int EditorPixel(int x, int y) {
+    return PixelOf(C(), Ed(cpv::surface), x, y);
+}
+// "ok" when the pixel is the colour (within rounding), otherwise what it is and should be.
+std::string Check(int x, int y, int colour, int tolerance = 2) {
+    const int got = EditorPixel(x, y);
+    return Near(got, colour, tolerance) ? "ok" : Hex(got) + " not " + Hex(colour);
+}
+} // namespace
+
+// The editor's picture, probed in its surface: closed and open header fills and names, the grip,
+// the arrows' directions, the due mark only on dated rows, an open row's counter label and
+// "Delete item", the hole a dragged row leaves, the frame, and the scroll correction of a list
+// shorter than the panel.
+TEST_F(WidgetTest, CourseEditorPaintsItsRows) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        const V today = G(v::today);
+        OpenCourse({Item("A", -1, ListText({"x"}), ListText({false})),
+                    Item("B", today + V(10), ListText({"y"}), ListText({false})),
+                    Item("C", today + V(20), ListText({"z"}), ListText({false}))},
+                   "automatic");
+        app::SetOf(V(app::ob_persistent), cpv::course_event_expand, 1);
+    });
+    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                           "the course room with its editor"));
+    frames.push_back([](Probe&) {
+        PlaceEditPage();
+        PushMotion(1000, 700);
+        app::SetOf(V(app::ob_course_editor), cpv::draw_y_offset, -40);
+    });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const V accent = G(v::accent), primary = G(v::primary), e = G(v::event_height_max);
+        const int ih = Int(Ed(cpv::item_height)), iw = Int(Ed(cpv::item_width)), q = Int(e) / 4;
+        const int closed = Merge(primary, accent, Num(G(v::alpha_highlight)));
+        const int open = Merge(accent, V(16777215), 0.5);
+        const int top0 = 0, top1 = ih, top2 = 2 * ih + Int(At(Ed(cpv::dropdown), 1));
+        const int cx = iw - ih / 2;
+        // The due mark's calendar bar: sprite pixel (7.5, 3.5) of 16 stretched to E.
+        const int markX = iw - 2 * ih + Int(e * V(7.5) / V(16)), markY = Int(e * V(3.5) / V(16)) + 2;
+        p.Put("offset", Ed(cpv::draw_y_offset));
+        p.Put("total",
+              Ed(cpv::surface_total_h) == V(3 * ih) + At(Ed(cpv::dropdown), 1) ? V("ok") : Ed(cpv::surface_total_h));
+        p.Put("fill closed", Check(150, top0 + 3, closed));
+        p.Put("fill open", Check(150, top1 + 3, open));
+        p.Put("name", Check(9, top0 + ih / 2 - 2, TextColourOn(closed)));
+        // A line or an outline at y fills the pixel row above it (the row whose bottom edge is y).
+        p.Put("grip", Check(iw / 2, top0 + ih - 3 - 1, 8421504) + " " + Check(iw / 2, top0 + ih - 5 - 1, 8421504));
+        p.Put("arrow down",
+              Check(cx, top0 + ih / 2 - q / 2, TextColourOn(closed)) + " " + Check(cx, top0 + ih / 2 + q + 2, closed));
+        p.Put("arrow up", Check(cx, top1 + ih / 2 + q / 2, TextColourOn(accent.i32())) + " " +
+                              Check(cx, top1 + ih / 2 - q - 2, open));
+        p.Put("no mark", Check(markX, top0 + markY, closed));
+        p.Put("marks", Check(markX, top1 + markY, TextColourOn(accent.i32())) + " " +
+                           Check(markX, top2 + markY, TextColourOn(closed)));
+        const V time = WidgetOf(cpv::weight_time_id, 1);
+        p.Put("label", Check(Int(app::Of(time, v::w)) + 14, Int(app::Of(time, v::y) - Ed(v::y) + e / V(2)) - 2,
+                             G(v::primary_inverse).i32()));
+        qf::Ctx c = C();
+        const int sw = Int(app::bi::string_width(c, "Delete item"));
+        p.Put("delete", Check(iw - sw - 5 + 4, top2 - Int(G(v::event_height_min)) - 2, 255));
+        // The task list's add icon above its first row: the plus shows at its middle, its corner
+        // is clear.
+        const V tasks = WidgetOf(cpv::tasks_id, 1);
+        const V row = At(app::Of(tasks, cpv::ds_list_ids), 0);
+        const int bx = Int(app::Of(tasks, v::x) - Ed(v::x) + e + V(5) + app::Of(row, v::w) + V(5));
+        const int by = Int(app::Of(tasks, v::y) - Ed(v::y));
+        p.Put("add icon", EditorPixel(bx + Int(e) / 2, by + Int(e) / 2) != EditorPixel(bx + 1, by + 1)
+                              ? std::string("ok")
+                              : Hex(EditorPixel(bx + Int(e) / 2, by + Int(e) / 2)));
+        // The frame round the panel, in the room.
+        p.Put("frame",
+              Near(PixelOf(c, FrameSurface(c), Int(Ed(v::x)) - 1, Int(Ed(v::y)) + 100), G(v::primary_inverse).i32(), 2)
+                  ? std::string("ok")
+                  : std::string("no frame"));
+    });
+    // Row C picked up by its header: its old place shows no header fill.
+    auto drag = std::make_shared<std::pair<int, int>>();
+    frames.push_back([drag](Probe&) {
+        *drag = {Int(Ed(v::x)) + 20, RowTop(2) + Int(Ed(cpv::item_height)) / 2};
+        PushMotion(drag->first, drag->second);
+        PushButton(true, drag->first, drag->second);
+    });
+    frames.push_back([drag](Probe&) { PushMotion(drag->first, drag->second + 12); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const int ih = Int(Ed(cpv::item_height));
+        const int top2 = 2 * ih + Int(At(Ed(cpv::dropdown), 1));
+        p.Put("hole", Show(Ed(cpv::dragging)) + " " + Check(150, top2 + 3, G(v::primary).i32()));
+    });
+    frames.push_back([drag](Probe&) { PushButton(false, drag->first, drag->second + 12); });
+    frames.push_back([](Probe&) {});
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    EXPECT_EQ(r.First("offset"), "0") << "a list shorter than the panel starts at the top";
+    for (const char* key :
+         {"total", "add icon", "fill closed", "fill open", "name", "no mark", "label", "delete", "frame"})
+        EXPECT_EQ(r.First(key), "ok") << key;
+    for (const char* key : {"grip", "arrow down", "arrow up", "marks"}) EXPECT_EQ(r.First(key), "ok ok") << key;
+    EXPECT_EQ(r.First("hole"), "1 ok");
+}
+
+namespace {
+// The text field of the editor that holds the focus, named by row and part ("A.name", "C.task1"),
+// or "none".
+std::string FocusedField() {
+    const V list = Ed(cpv::list);
+    std::string out;
+    for (int i = 0; i < qf::Length(list); ++i) {
+        const std::string row = Show(At(At(list, i), 0));
+        auto on = [](const V& field) { return app::Is(app::cp::Field(field, cpv::active, false)); };
+        if (on(WidgetOf(cpv::title_id, i))) out += (out.empty() ? "" : "+") + row + ".name";
+        if (on(WidgetOf(cpv::description_id, i))) out += (out.empty() ? "" : "+") + row + ".description";
+        const V lines = app::Of(WidgetOf(cpv::tasks_id, i), cpv::ds_list_ids);
+        for (int j = 0; j < qf::Length(lines); ++j)
+            if (on(At(lines, j))) out += (out.empty() ? "" : "+") + row + ".task" + std::to_string(j);
+    }
+    return out.empty() ? "none" : out;
+}
+} // namespace
+
+// Tab and Shift+Tab walk the text fields of the open rows (the closed row between them passed
+// over) without wrapping at either end; the field left has no selection and its caret at the
+// start; a field moved to below the panel is scrolled up to 5 pixels above its bottom; with no
+// field focused the key only notes Shift.
+TEST_F(WidgetTest, TabMovesTheFocusThroughTheOpenRows) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        OpenCourse({Item("A", -1, ListText({"a1", "a2"}), ListText({false, false})),
+                    Item("B", -1, ListText({"b1"}), ListText({false})),
+                    Item("C", -1, ListText({"c1", "c2"}), ListText({false, false}))},
+                   "manual");
+        app::SetOf(V(app::ob_persistent), cpv::course_event_expand, 2);
+    });
+    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                           "the course room with its editor"));
+    frames.push_back([](Probe&) {
+        PlaceEditPage();
+        PushMotion(1000, 700);
+    });
+    frames.push_back([](Probe&) {});
+    // Shift+Tab with nothing focused.
+    const KeyName tab{SDL_SCANCODE_TAB, SDLK_TAB};
+    AddStrokes(frames, {Press(tab, true)}, 0);
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) { p.Put("idle", FocusedField() + " " + Show(Ed(cpv::shift_action))); });
+    // Row A opened by its toggle (its name takes the focus), C already open.
+    AddClick(frames, [] { return ToggleOf(0); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        app::SetOf(V(app::ob_course_editor), v::h, 300);
+        p.Put("start", FocusedField());
+    });
+    frames.push_back([](Probe&) {});
+    auto press = [&](bool shift) {
+        AddStrokes(frames, {Press(tab, shift)}, 2);
+        frames.push_back([](Probe& p) {
+            const V field = Ed(cpv::active_instance), y = Ed(v::y), h = Ed(v::h);
+            const V bottom = app::Of(field, v::y) + app::Of(field, v::h);
+            p.Put("walk", FocusedField() + (bottom <= y + h - V(5) && app::Of(field, v::y) >= y ? "" : " out of view"));
+        });
+    };
+    for (int i = 0; i < 8; ++i) press(false);
+    for (int i = 0; i < 8; ++i) press(true);
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    EXPECT_EQ(r.First("idle"), "none 1");
+    EXPECT_EQ(r.First("start"), "A.name");
+    std::vector<std::string> walk;
+    for (auto [at, end] = r.probe.equal_range("walk"); at != end; ++at) walk.push_back(at->second);
+    const std::vector<std::string> expected{
+        "A.description", "A.task0",       "A.task1", "C.name",  "C.description", "C.task0",       "C.task1", "C.task1",
+        "C.task0",       "C.description", "C.name",  "A.task1", "A.task0",       "A.description", "A.name",  "A.name"};
+    EXPECT_EQ(walk, expected);
+}
+
+namespace {
+// Every widget the editor holds, with its task lists' rows.
+std::vector<V> EditorWidgets() {
+    std::vector<V> out;
+    for (const qf::Var* array : {&cpv::title_id, &cpv::description_id, &cpv::weight_time_id, &cpv::weight_mark_id,
+                                 &cpv::due_date_id, &cpv::tasks_id}) {
+        const V widgets = Ed(*array);
+        for (int i = 0; i < qf::Length(widgets); ++i) {
+            out.push_back(At(widgets, i));
+            if (array == &cpv::tasks_id) {
+                const V lines = app::Of(At(widgets, i), cpv::ds_list_ids);
+                for (int j = 0; j < qf::Length(lines); ++j) out.push_back(At(lines, j));
+            }
+        }
+    }
+    return out;
+}
+int Count(int object) {
+    return app::bi::instance_number(C(), object).i32();
+}
+} // namespace
+
+// The row widgets: what each is made with (no due date, a date, an empty task list, the counters'
+// ranges, the widths before a row is laid out); a removal makes them again and takes every old
+// one, the deactivated ones of closed rows too, but leaves a page field standing in the editor's
+// area; the chip of a numbering code is not left behind.
+TEST_F(WidgetTest, CourseEditorRowWidgetsAreMadeAgainFromTheItems) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    auto old = std::make_shared<std::vector<V>>();
+    auto foreign = std::make_shared<V>();
+    frames.push_back([](Probe&) {
+        const V today = G(v::today);
+        OpenCourse({Item("A", -1, G(v::blank_ds_list_string), G(v::blank_ds_list_string)),
+                    Item("B", today + V(10), ListText({"b"}), ListText({true})),
+                    Item("C", -1, ListText({"Part <basic,1,n,1>"}), ListText({false}))},
+                   "manual");
+        app::SetOf(V(app::ob_persistent), cpv::course_event_expand, 1);
+    });
+    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                           "the course room with its editor"));
+    frames.push_back([foreign](Probe&) {
+        PlaceEditPage();
+        PushMotion(1000, 700);
+        *foreign = app::bi::instance_create_layer(C(), 30, 100, "la_10", app::ob_text_line);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([old](Probe& p) {
+        *old = EditorWidgets();
+        const V iw = Ed(cpv::item_width);
+        auto at = [](const qf::Var& array, int i, const qf::Var& field) {
+            return Show(app::Of(WidgetOf(array, i), field));
+        };
+        p.Put("no date", at(cpv::due_date_id, 0, cpv::allow_no_date_value) +
+                             at(cpv::due_date_id, 0, cpv::allow_no_date) + " " +
+                             at(cpv::due_date_id, 0, cpv::allow_no_date_text));
+        p.Put("date", Show(app::Of(WidgetOf(cpv::due_date_id, 1), cpv::date) - G(v::today)) +
+                          at(cpv::due_date_id, 1, cpv::allow_no_date));
+        p.Put("blank tasks", ListEntries(app::Of(WidgetOf(cpv::tasks_id, 0), cpv::ds_list_string)) + "|" +
+                                 ListEntries(app::Of(WidgetOf(cpv::tasks_id, 0), cpv::ds_progress_string)) + "|" +
+                                 Show(V(qf::Length(app::Of(WidgetOf(cpv::tasks_id, 0), cpv::ds_list_ids)))));
+        p.Put("time", at(cpv::weight_time_id, 0, cpv::number_min) + "-" + at(cpv::weight_time_id, 0, cpv::number_max) +
+                          "/" + at(cpv::weight_time_id, 0, cpv::increment));
+        p.Put("mark", at(cpv::weight_mark_id, 0, cpv::number_min) + "-" + at(cpv::weight_mark_id, 0, cpv::number_max) +
+                          " " + at(cpv::weight_mark_id, 0, cpv::zero_is_not_graded));
+        (void)iw;
+        p.Put("closed widths", Show(app::Of(WidgetOf(cpv::title_id, 2), v::w)) + " " +
+                                   Show(app::Of(WidgetOf(cpv::description_id, 2), v::w)) + " " +
+                                   Show(app::Of(WidgetOf(cpv::tasks_id, 2), v::w)));
+        p.Put("owner", Show(V(app::Of(WidgetOf(cpv::tasks_id, 2), cpv::draw_to_surface) == Ed(v::id))) +
+                           Show(V(app::Of(WidgetOf(cpv::due_date_id, 0), cpv::color_accent) == G(v::accent))));
+        p.Put("chips before", std::to_string(Count(app::ob_smart_text)));
+    });
+    // B removed by its "Delete item" corner.
+    AddClick(frames, [] {
+        const int bottom = RowTop(1) + Int(Ed(cpv::item_height) + At(Ed(cpv::dropdown), 1));
+        return std::pair<int, int>{Int(Ed(v::x) + Ed(cpv::item_width)) - 5, bottom - 3};
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([old, foreign](Probe& p) {
+        int kept = 0;
+        for (const V& widget : *old) kept += Alive(widget) ? 1 : 0;
+        p.Put("rebuilt", ItemNames(Ed(cpv::list)) + " " + std::to_string(qf::Length(Ed(cpv::title_id))) + " " +
+                             std::to_string(kept) + " of " + std::to_string(old->size()));
+        p.Put("foreign", V(Alive(*foreign)));
+        p.Put("chips after", std::to_string(Count(app::ob_smart_text)));
+    });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    EXPECT_EQ(r.First("no date"), "11 No due date");
+    EXPECT_EQ(r.First("date"), "101");
+    EXPECT_EQ(r.First("blank tasks"), "|0|1") << "an empty task list shows one empty task, not done";
+    EXPECT_EQ(r.First("time"), "5-600/5");
+    EXPECT_EQ(r.First("mark"), "0-100 1");
+    EXPECT_EQ(r.First("closed widths"), "290 290 290") << "the editor's row width at its creation, less 10";
+    EXPECT_EQ(r.First("owner"), "11");
+    EXPECT_EQ(r.First("chips before"), "1");
+    const std::string rebuilt = r.First("rebuilt");
+    EXPECT_EQ(rebuilt.substr(0, rebuilt.find(" of ")), "A,C 2 0") << rebuilt;
+    EXPECT_EQ(r.First("foreign"), "1") << "a page field in the editor's area is not the editor's";
+    EXPECT_EQ(r.First("chips after"), "1");
+}
+
+// The copy kept in the controller when the Edit page is left: empty tasks dropped with their flags
+// (one task kept when all are empty), a due date brought into the editor's dates, no due date as
+// -1, a numbering code kept as its code; the Edit page made again starts from it.
+TEST_F(WidgetTest, LeavingTheEditPageKeepsTheEditedCourse) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        const V today = G(v::today);
+        OpenCourse({Item("Three", today - V(5), ListText({"A", "", "B"}), ListText({true, false, false})),
+                    Item("Empty", today + V(3), ListText({"", ""}), ListText({true, false})),
+                    Item("None", -1, ListText({"n"}), ListText({false})),
+                    Item("Code", -1, ListText({"Part <basic,1,n,1>"}), ListText({true}))},
+                   "manual");
+        app::SetOf(V(app::ob_persistent), cpv::course_event_expand, 2);
+    });
+    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                           "the course room with its editor"));
+    frames.push_back([](Probe&) {
+        app::SetOf(Picker(), v::x, 500);
+        app::SetOf(Picker(), v::y, 650);
+    });
+    AddClick(frames, [] { return Tab(1); });
+    frames.push_back(Until([] { return !app::Exists(C(), app::ob_course_editor); }, "the Generate page"));
+    frames.push_back([](Probe& p) {
+        const V controller(app::ob_persistent);
+        const V content = app::Of(controller, cpv::course_content);
+        std::string out;
+        for (int i = 0; i < qf::Length(content); ++i) {
+            const V item = At(content, i);
+            const V due = At(item, 3);
+            out += Show(At(item, 0)) + ":" + ListEntries(At(item, 10)) + ":" + ListEntries(At(item, 5)) + ":" +
+                   (due == V(-1) ? std::string("-1") : Show(due - G(v::today))) + ";";
+        }
+        p.Put("copy", out);
+        p.Put("copy open", Show(V(At(app::Of(controller, cpv::dropdown), 2) != V(0))) +
+                               Show(V(At(app::Of(controller, cpv::dropdown), 0) == V(0))));
+        p.Put("copy flag", app::Of(controller, cpv::load_course_from_temporary));
+    });
+    AddClick(frames, [] { return Tab(0); });
+    frames.push_back(Until([] { return app::Exists(C(), app::ob_course_editor); }, "the Edit page again"));
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("again", ItemNames(Ed(cpv::list)) + " " + ListEntries(At(At(Ed(cpv::list), 0), 10)) + " " +
+                           Show(V(At(Ed(cpv::dropdown), 2) != V(0))));
+    });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    EXPECT_EQ(r.First("copy"), "Three:A,B:1,0:0;Empty::1:3;None:n:0:-1;Code:Part <basic,1,n,1>:1:-1;");
+    EXPECT_EQ(r.First("copy open"), "11");
+    EXPECT_EQ(r.First("copy flag"), "1");
+    EXPECT_EQ(r.First("again"), "Three,Empty,None,Code A,B 1");
+}
+
+namespace {
+qf::Builtin<> surfaceExists{"surface_exists"};
+int LiveSurfaces() {
+    int n = 0;
+    for (int id = 0; id < 4096; ++id) n += surfaceExists(C(), id).truthy() ? 1 : 0;
+    return n;
+}
+std::string Leftovers() {
+    std::string out = std::to_string(LiveSurfaces());
+    for (int object : {app::ob_text_line, app::ob_text_multiline, app::ob_counter, app::ob_date_picker,
+                       app::ob_ce_list_of_tasks, app::ob_smart_text})
+        out += " " + std::to_string(Count(object));
+    return out;
+}
+} // namespace
+
+// Twenty visits of the course room, each back to the day view, leave no surface, widget or chip
+// behind, and each visit's editor holds one chip for its one numbering code.
+TEST_F(WidgetTest, VisitsOfTheCourseRoomLeaveNothingBehind) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        OpenCourse({Item("A", -1, ListText({"Part <basic,1,n,1>"}), ListText({false})),
+                    Item("B", -1, ListText({"b"}), ListText({false}))},
+                   "manual");
+    });
+    for (int visit = 0; visit <= 20; ++visit) {
+        frames.push_back(
+            Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); }, "the course room"));
+        frames.push_back([](Probe&) {
+            app::SetOf(V(app::ob_course_editor), v::w, 300);
+            app::SetOf(V(app::ob_course_editor), v::h, 540);
+        });
+        frames.push_back([](Probe&) {});
+        frames.push_back([](Probe& p) {
+            p.Put("chips", std::to_string(Count(app::ob_smart_text)));
+            app::bi::room_goto(C(), app::RoomDays);
+        });
+        frames.push_back(Until([] { return Room(app::RoomDays); }, "the day view"));
+        frames.push_back([](Probe&) {});
+        frames.push_back([visit](Probe& p) {
+            try {
+                if (visit == 0) p.Put("before", Leftovers());
+                if (visit == 20) p.Put("after", Leftovers());
+                app::bi::room_goto(C(), app::RoomCourse);
+            } catch (const ZDQFLException& e) {
+                p.Put("script error", app::bi::string(C(), qf::Caught(e)));
+            }
+        });
+    }
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("after"), r.First("before"));
+    std::string chips;
+    for (auto [at, end] = r.probe.equal_range("chips"); at != end; ++at) chips += at->second;
+    EXPECT_EQ(chips, std::string(21, '1'));
 }

@@ -10,8 +10,9 @@ Sprite 6, five frames of 64 x 64 from x = 0 along the top row, origin (32, 32):
   frame 3  white in the two right-hand corners outside the inscribed disc: a square's right end
            rounded (the selector's header end and its panel's top-right corner);
   frame 4  white outside the inscribed disc, as frame 2: the large pictures shown as discs.
-Then two white icons of 32 x 32 at x = 320 and 352, y = 0: three dots in a row (the side panel's
-entry settings, sprite 16) and three bars (the side panel's fold button, sprite 17).
+Then three white icons of 32 x 32 at x = 320, 352 and 384, y = 0: three dots in a row (the side
+panel's entry settings, sprite 16), three bars (the side panel's fold button, sprite 17) and a plus
+(the task list's add button, sprite 3).
 Below them, from y = 64: the loading ring of 256 x 256 at x = 0 (sprite 14, a white arc of three
 quarters that turns), the default profile picture of 64 x 64 at x = 256 and again at x = 320
 (sprite 2, frames 0 and 1: a grey figure on a light disc), and the edit badge of 32 x 32 at
@@ -23,7 +24,7 @@ import struct
 import sys
 import zlib
 
-W, H = 384, 320
+W, H = 416, 320
 
 
 def coverage(inside, x, y, n=4):
@@ -75,8 +76,12 @@ def bars(px, py):
     return 6 <= px <= 26 and any(cy - 1.5 <= py <= cy + 1.5 for cy in (9, 16, 23))
 
 
+def plus(px, py):
+    return (6 <= px <= 26 and 14 <= py <= 18) or (14 <= px <= 18 and 6 <= py <= 26)
+
+
 FRAMES = [rounded_end, block, outside_disc, right_corners, outside_disc]
-ICONS = [dots, bars]
+ICONS = [dots, bars, plus]
 
 
 def avatar(px, py):
@@ -99,7 +104,7 @@ def pixel(x, y):
     y -= 64
     if x < 256:
         return white, coverage(loading_ring, x, y)
-    if y < 64:
+    if y < 64 and x < 384:
         lx = (x - 256) % 64
         hits, colour = 0, white
         for i in range(4):
