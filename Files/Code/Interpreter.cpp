@@ -2374,8 +2374,12 @@ void LoopDebug(VMContext& c) {
             if (++s_sincePoll > 20000) {
                 s_sincePoll = 0;
                 if (s_debugHooks && s_debugHooks->poll) s_debugHooks->poll();
+                // A pause asked meanwhile stops the run here; the instruction runs after it.
+                if (s_debugHooks && s_debugHooks->pauseRequested && s_debugHooks->pauseRequested() &&
+                    s_debugHooks->onBreak)
+                    s_debugHooks->onBreak(reinterpret_cast<std::uintptr_t>(b->code.data() + c.pc));
             }
-            stepped = Step(c);
+            stepped = c.stopped ? false : Step(c);
         } catch (const ZDQFLException& e) {
             // Taken by a handler of byte code when one exists, else thrown on to the native caller.
             if (!VM_AnyHandler()) throw;
