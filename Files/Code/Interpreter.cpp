@@ -1,6 +1,11 @@
-// Sections: the value stack and the error exit; block verification; variable access by scope;
-// calls, returns and frames; `with` environments; the break instructions; exceptions; the main
-// loop and the run of a code unit.
+// Sections: the value stack and the error exit; block verification; decoding for the loop;
+// variable access by scope; calls, returns and frames; `with` environments; the break
+// instructions; exceptions; the main loop, the debugger loop, the run of a code unit and the
+// debugger's watches.
+//
+// Two loops run the same instructions: the main loop over the entries decoded once per block
+// (where a run of instructions that does one thing is one entry), and the debugger loop, which
+// takes every instruction through its own handler; both give the same results and errors.
 //
 // The value stack is a vector of tagged items rather than raw bytes, so that an item is always
 // taken as the class of thing it was pushed as: byte code read from a data file cannot make the
@@ -2374,8 +2379,12 @@ void LoopDebug(VMContext& c) {
             if (++s_sincePoll > 20000) {
                 s_sincePoll = 0;
                 if (s_debugHooks && s_debugHooks->poll) s_debugHooks->poll();
+                // A pause asked meanwhile stops the run here; the instruction runs after it.
+                if (s_debugHooks && s_debugHooks->pauseRequested && s_debugHooks->pauseRequested() &&
+                    s_debugHooks->onBreak)
+                    s_debugHooks->onBreak(reinterpret_cast<std::uintptr_t>(b->code.data() + c.pc));
             }
-            stepped = Step(c);
+            stepped = c.stopped ? false : Step(c);
         } catch (const ZDQFLException& e) {
             // Taken by a handler of byte code when one exists, else thrown on to the native caller.
             if (!VM_AnyHandler()) throw;

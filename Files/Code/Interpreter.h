@@ -293,6 +293,9 @@ struct VMDebugHooks {
     std::uint32_t (*onBreak)(std::uintptr_t address);
     // Called when a block's code goes away, so that breakpoints inside it go too.
     void (*codeReleased)(const void* start, std::size_t bytes);
+    // Whether the debugger asked for a pause that no break has served yet: the loop then runs a
+    // break before the next instruction, so that a long run stops inside its code.
+    bool (*pauseRequested)();
 };
 void VM_SetDebugHooks(const VMDebugHooks* hooks);
 // Whether the address is the first word of an instruction of a live block of byte code.

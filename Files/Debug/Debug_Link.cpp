@@ -100,7 +100,11 @@ void InterpreterCodeReleased(const void* start, std::size_t bytes) {
     for (DebugBreakpoint& b : g_DebugLink.breakpoints)
         if (b.address != DebugBreakpoint::kFree && b.address >= at && b.address < at + bytes) b = DebugBreakpoint{};
 }
-const VMDebugHooks kInterpreterHooks = {InterpreterLinked, InterpreterPoll, Debug_HandleBreak, InterpreterCodeReleased};
+bool InterpreterPauseRequested() {
+    return g_DebugLink.paused && !g_DebugLink.inPausedLoop;
+}
+const VMDebugHooks kInterpreterHooks = {InterpreterLinked, InterpreterPoll, Debug_HandleBreak, InterpreterCodeReleased,
+                                        InterpreterPauseRequested};
 } // namespace
 
 int Debug_StartServer(int port) {

@@ -413,7 +413,7 @@ const OpCase kOpCases[] = {
 bool InterpTest_Linked() {
     return true;
 }
-const VMDebugHooks kLinkedHooks = {InterpTest_Linked, nullptr, nullptr, nullptr};
+const VMDebugHooks kLinkedHooks = {InterpTest_Linked, nullptr, nullptr, nullptr, nullptr};
 
 TEST_F(InterpreterTest, EveryInstructionByItsTable) {
     for (const OpCase& k : kOpCases)
@@ -521,6 +521,43 @@ TEST_F(InterpreterTest, EveryFourThousandNinetySixthBranchPumpsTheWindow) {
     VM_SetMessagePump(nullptr);
     EXPECT_EQ(out.result, "number 0") << out.fatal;
     EXPECT_EQ(s_pumped, 2);
+}
+
+// In the debugger loop the debugger is polled every 20,000 instructions, and a pause it asked for
+// meanwhile runs a break at the instruction about to run, which then runs as usual.
+int s_polls = 0, s_breaks = 0;
+bool s_pauseAsked = false;
+std::uintptr_t s_breakAt = 0;
+void InterpTest_Poll() {
+    ++s_polls;
+    s_pauseAsked = s_polls == 1;
+}
+bool InterpTest_PauseAsked() {
+    return s_pauseAsked;
+}
+std::uint32_t InterpTest_Break(std::uintptr_t address) {
+    ++s_breaks;
+    s_pauseAsked = false;
+    s_breakAt = address;
+    return 0;
+}
+const VMDebugHooks kPollingHooks = {InterpTest_Linked, InterpTest_Poll, InterpTest_Break, nullptr,
+                                    InterpTest_PauseAsked};
+
+TEST_F(InterpreterTest, TheDebuggerLoopPollsAndStopsForAPause) {
+    s_polls = s_breaks = 0;
+    VM_SetDebugHooks(&kPollingHooks);
+    const Outcome out = Run({"pushi 10000", "pop.v.i local $a", "top:", "pushl $a", "push.i 0", "set.i.v gt", "bf done",
+                             "pushl $a", "pushi 1", "sub.i.v", "pop.v.v local $a", "b top", "done:", "pushl $a"});
+    VM_SetDebugHooks(nullptr);
+    EXPECT_TRUE(out.ran) << out.fatal;
+    EXPECT_EQ(out.result, "number 0");
+    // 10 instructions a pass, 10,000 passes: a poll every 20,000 (the count goes on from earlier
+    // runs, so four or five), one pause served by one break.
+    EXPECT_GE(s_polls, 4);
+    EXPECT_LE(s_polls, 5);
+    EXPECT_EQ(s_breaks, 1);
+    EXPECT_NE(s_breakAt, 0u);
 }
 
 TEST_F(InterpreterTest, AVerifiedBlockIsCheckedOnce) {
