@@ -109,14 +109,18 @@ bool CSkeletonSprite::BindPageImage(std::size_t n, std::vector<std::uint8_t>& by
     return true;
 }
 
-bool CSkeletonSprite::ReadFileTexts(const char* path, SkeletonFileTexts& out, std::string& error) {
-    if (!path) return false;
-    // 1. The folder keeps its separator; the name loses its extension.
-    const std::string full(path);
+void CSkeletonSprite::SplitFilePath(const char* path, SkeletonFileTexts& out) {
+    const std::string full(path ? path : "");
     const std::size_t slash = full.find_last_of("\\/");
     out.folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
     out.name = slash == std::string::npos ? full : full.substr(slash + 1);
     if (const std::size_t dot = out.name.find_last_of('.'); dot != std::string::npos) out.name.resize(dot);
+}
+
+bool CSkeletonSprite::ReadFileTexts(const char* path, SkeletonFileTexts& out, std::string& error) {
+    if (!path) return false;
+    // 1. The folder keeps its separator; the name loses its extension.
+    SplitFilePath(path, out);
     // 2. Both texts, or nothing.
     out.atlas = Sprite_ReadFile((out.folder + out.name + ".atlas").c_str());
     out.json = Sprite_ReadFile((out.folder + out.name + ".json").c_str());

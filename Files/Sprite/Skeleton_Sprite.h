@@ -60,6 +60,8 @@ public:
     // missing), and reading the skeleton from them. With pagePaths the second step touches no
     // texture and writes to no console, so that it may run on a job thread.
     static bool ReadFileTexts(const char* path, SkeletonFileTexts& out, std::string& error);
+    // The folder (with its separator) and the name (without its extension) of a ".json" path.
+    static void SplitFilePath(const char* path, SkeletonFileTexts& out);
     bool ParseFileTexts(const SkeletonFileTexts& texts, std::vector<std::string>* pagePaths);
     // Gives page n the texture of an encoded image (false, leaving it without, when it does not
     // decode).

@@ -24,6 +24,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -337,10 +338,12 @@ void ParseSkeleton(void* argument) {
     auto* job = static_cast<SkeletonParseJob*>(argument);
     std::unique_ptr<CSkeletonSprite> skeleton(job->skeleton);
     std::vector<std::string> pages;
-    const bool parsed = skeleton->ParseFileTexts(job->texts, &pages) && skeleton->IsLoaded();
+    // A missing text fails the request without a message.
+    const bool both = !job->texts.atlas.empty() && !job->texts.json.empty();
+    const bool parsed = both && skeleton->ParseFileTexts(job->texts, &pages) && skeleton->IsLoaded();
     const int id = job->requestId;
     delete job;
-    if (!parsed) {
+    if (!parsed && both) {
         auto* message = new std::string(skeleton->LastError());
         if (!g_JobManager || g_JobManager->AddJob(PrintSkeletonError, message, -1, nullptr, 0, true) < 0)
             delete message;
@@ -356,6 +359,59 @@ void ParseSkeleton(void* argument) {
     r->skeleton = skeleton.release();
     r->state = kSkeletonParsed;
 }
+
+// The two text reads of a skeleton file pair, shared by their completions: each fills its own
+// text, and the one that finishes last queues the parse.
+struct SkeletonTextReads {
+    int requestId = -1;
+    std::atomic<int> pending{2};
+    SkeletonFileTexts texts;
+};
+struct SkeletonTextRead {
+    SkeletonTextReads* reads;
+    bool atlas;
+};
+
+void SkeletonTextDone(SkeletonTextReads* reads) {
+    if (reads->pending.fetch_sub(1) != 1) return;
+    auto* job = new SkeletonParseJob{reads->requestId, new CSkeletonSprite(), std::move(reads->texts)};
+    delete reads;
+    if (!g_JobManager || g_JobManager->AddJob(ParseSkeleton, job, -1, nullptr, 0, false) < 0)
+        ParseSkeleton(job); // no job threads: parsed here
+}
+
+// A text's bytes (a worker for bundle files, the main thread for save-area files); none counts as
+// read with no text, and the parse then fails the request.
+void OnSkeletonTextRead(void* data, std::size_t size, void* user) {
+    auto* read = static_cast<SkeletonTextRead*>(user);
+    SkeletonTextReads* reads = read->reads;
+    std::vector<std::uint8_t>& into = read->atlas ? reads->texts.atlas : reads->texts.json;
+    delete read;
+    if (data && size > 0) into.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    if (data) MemoryManager_Free(data);
+    SkeletonTextDone(reads);
+}
+
+void ReadSkeletonTexts(const char* source, int requestId) {
+    auto* reads = new SkeletonTextReads; // two reads pending
+    reads->requestId = requestId;
+    CSkeletonSprite::SplitFilePath(source, reads->texts);
+    // Both names made before either read starts: the last completion frees the record.
+    const std::string base = reads->texts.folder + reads->texts.name;
+    const std::string names[2] = {base + ".atlas", base + ".json"};
+    for (int i = 0; i < 2; ++i) {
+        const char* name = names[i].c_str();
+        auto* read = new SkeletonTextRead{reads, i == 0};
+        if (LoadSave_SaveFileExists(name)) {
+            std::size_t size = 0;
+            void* bytes = LoadSave_ReadSaveFile(name, &size);
+            OnSkeletonTextRead(bytes, size, read);
+        } else if (!LoadSave_BundleFileExists(name) || !LoadSave_ReadBundleFileAsync(name, OnSkeletonTextRead, read)) {
+            OnSkeletonTextRead(nullptr, 0, read);
+        }
+    }
+}
+
 } // namespace
 
 void Sprite_InstallLoadHooks() {
@@ -402,18 +458,10 @@ int Sprite_AddExt(const char* source, int imageCount, int xOrigin, int yOrigin, 
     SpriteLoadRequest* r = QueueRequest(source, id, imageCount, xOrigin, yOrigin, prefetch);
     const int requestId = r->id;
     if (SourceEndsWith(source, ".json")) {
-        // A skeleton: its texts read now and parsed on a job thread, its page images named for
-        // the loader, which reads them and has the sprite finished in a later frame.
-        auto* job = new SkeletonParseJob{requestId, new CSkeletonSprite(), {}};
-        std::string error;
-        if (!CSkeletonSprite::ReadFileTexts(source, job->texts, error)) {
-            delete job->skeleton;
-            delete job;
-            ManagerLock lock(g_TextureLoadManager);
-            r->state = kLoadFailed;
-        } else if (!g_JobManager || g_JobManager->AddJob(ParseSkeleton, job, -1, nullptr, 0, false) < 0) {
-            ParseSkeleton(job); // no job threads: parsed here
-        }
+        // A skeleton: its two texts read (a save-area file now, a bundle file on a worker) and
+        // parsed on a job thread, its page images named for the loader, which reads them and
+        // has the sprite finished in a later frame.
+        ReadSkeletonTexts(source, requestId);
     } else if (inSave) {
         std::size_t size = 0;
         void* bytes = LoadSave_ReadSaveFile(source, &size);

@@ -146,16 +146,24 @@ TEST_F(SpriteFilesTest, AJsonFileThroughTheBackgroundRoadIsFinishedBeforeItsEven
     SaveFile("badjson/arm.json", Text("{\"bones\": [{\"name\": \"root\"}, {\"name\": \"root\"}]}"));
     const int unreadable =
         IndexOf(SpriteFixture::Call("sprite_add_ext", {Str("badjson/arm.json"), Num(1), Num(0), Num(0), noPrefetch}));
+    // Texts of the bundle are read on workers.
+    BundleFile("bundled/arm.atlas", Text(test_support::kSkeletonAtlas));
+    BundleFile("bundled/arm.json", Text(test_support::kSkeletonJson));
+    BundleFile("bundled/arm.png", ArmPage());
+    const int bundled =
+        IndexOf(SpriteFixture::Call("sprite_add_ext", {Str("bundled/arm.json"), Num(1), Num(0), Num(0), noPrefetch}));
     ASSERT_GE(id, 0);
     EXPECT_EQ(Sprite_Data(id)->kind, kSpriteBitmap) << "empty until the event";
     EXPECT_EQ(Sprite_Data(id)->width, 1);
-    const std::vector<sprite_tests::Result> events = Deliver(3);
-    ASSERT_EQ(events.size(), 3u) << console.text;
+    const std::vector<sprite_tests::Result> events = Deliver(4);
+    ASSERT_EQ(events.size(), 4u) << console.text;
     std::map<int, double> status;
     for (const sprite_tests::Result& e : events) status[int(e.at("id").number)] = e.at("status").number;
     EXPECT_EQ(status[id], 0);
     EXPECT_EQ(status[bad], -4) << "no atlas beside the file";
     EXPECT_EQ(status[unreadable], -4) << "a bone named twice";
+    EXPECT_EQ(status[bundled], 0);
+    EXPECT_EQ(Sprite_Data(bundled)->kind, kSpriteSkeleton);
     JobManager_RunMainThreadJobs(1000000);
     EXPECT_NE(console.text.find("Error: bone \"root\" is named twice\n"), std::string::npos) << console.text;
     const CSprite* s = Sprite_Data(id);
