@@ -396,7 +396,7 @@ TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
 
 // Opening a row whose details would end below the preview scrolls up just far enough to show
 // them, never past the end of the lengthened content; closing it again leaves the offset within
-// the shortened content.
+// the shortened content; a double click leaves the row open.
 TEST_F(LibraryTest, OpeningALowRowScrollsItsDetailsIntoView) {
     std::string items;
     for (int i = 0; i < 12; ++i)
@@ -438,6 +438,14 @@ TEST_F(LibraryTest, OpeningALowRowScrollsItsDetailsIntoView) {
         p.Put("closed within", V(offset <= V(0) && offset >= h - total));
         p.Put("closed rows", Elements(Import(gv::dropdown)));
     });
+    // A double click on the marker: its first click opens the row, its second closes it and the
+    // double click opens it again.
+    frames.push_back([](Probe&) { StepClock(1000000); });
+    AddClick(frames, [] { return Marker(5); });
+    AddClick(frames, [] { return Marker(5); });
+    frames.push_back([](Probe& p) {
+        p.Put("double click", V(Import(gv::dropdown) != V(0) && At(Import(gv::dropdown), 5) != V(0)));
+    });
     Launch run = Run(driver);
     run.hook = PlayFrames(frames);
     Result r = RunPlanner(run);
@@ -448,4 +456,5 @@ TEST_F(LibraryTest, OpeningALowRowScrollsItsDetailsIntoView) {
     EXPECT_EQ(r.First("within"), "1");
     EXPECT_EQ(r.First("closed within"), "1");
     EXPECT_EQ(r.First("closed rows"), "0,0,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ(r.First("double click"), "1");
 }
