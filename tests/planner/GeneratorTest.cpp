@@ -345,3 +345,39 @@ TEST_F(WidgetTest, AddedTypesScrollIntoViewUpToNine) {
         EXPECT_EQ(r.First("scrolled " + std::to_string(k)), std::to_string(k) + " at the end") << k;
     EXPECT_EQ(r.First("ninth"), "9 9") << "no add button after the ninth type";
 }
+
+// Panels given less than a pixel, or a size that is no number, render nothing and keep their
+// content height; back at a size they render again.
+TEST_F(WidgetTest, PanelsTooSmallToDrawKeepTheirContent) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    AddOpenGenerator(frames);
+    frames.push_back([](Probe& p) {
+        p.Put("before", Show(Preview(gv::surface_total_h)) + " " + Show(Editor(gv::surface_total_h)));
+        app::SetOf(Field(app::ob_assignment_generator_preview, v::id), v::w, 0.5);
+        app::SetOf(Field(app::ob_assignment_generator, v::id), v::h, V(std::nan("")));
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("small", Show(Preview(gv::surface_total_h)) + " " + Show(Editor(gv::surface_total_h)));
+        PlacePanels();
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("again", Show(Preview(gv::surface_total_h)) + " " + Show(Editor(gv::surface_total_h)));
+        qf::Ctx c = C();
+        p.Put("surfaces", V(app::Is(app::bi::surface_exists(c, Preview(gv::surface))) &&
+                            app::Is(app::bi::surface_exists(c, Editor(gv::surface)))));
+    });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_NE(r.First("before"), "0 0");
+    EXPECT_EQ(r.First("small"), r.First("before"));
+    EXPECT_EQ(r.First("again"), r.First("before"));
+    EXPECT_EQ(r.First("surfaces"), "1");
+}

@@ -393,3 +393,68 @@ TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
         if (request.action == "download_course_files_content") ++asked;
     EXPECT_EQ(asked, 5u) << "no request while no list had come";
 }
+
+// Opening a row whose details would end below the preview scrolls up just far enough to show
+// them, never past the end of the lengthened content; closing it again leaves the offset within
+// the shortened content; a double click leaves the row open.
+TEST_F(LibraryTest, OpeningALowRowScrollsItsDetailsIntoView) {
+    std::string items;
+    for (int i = 0; i < 12; ++i)
+        items +=
+            (i ? "," : "") + ("\"" + std::to_string(i) + "\":") +
+            Item({Quoted("Item " + std::to_string(i)), Quoted(""), "10", "-1", "1", Quoted(""), "0", Quoted(""), "-1"});
+    m_server->QueueOverride(
+        {"get_library", "LIBRARY:CONTENTS:{\"courses\":[" + Entry("Big", 1, "rosa@x.org", "big.course", "") + "]}"});
+    m_server->QueueOverride(
+        {"download_course_files_content", "LIBRARY:DOWNLOAD:" + CourseFile(items, R"(["Big","",1,2])")});
+    auto expected = std::make_shared<double>(0);
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    AddCourseRoom(frames);
+    AddPage(frames, 2, Listed, "the Import page's library");
+    frames.push_back([](Probe&) { PlaceImportPage(); });
+    AddApartClick(frames, [] { return RowAt(0); });
+    frames.push_back(Until([] { return RepliesHandled() && qf::Length(Import(gv::list)) == 12; }, "the package"));
+    frames.push_back([](Probe&) { app::SetOf(Field(app::ob_course_preview, v::id), v::h, 200); });
+    frames.push_back([](Probe&) {});
+    // Row 5's header is in view; its details would not be.
+    frames.push_back([expected](Probe& p) {
+        const V ih = Import(gv::item_height), h = Import(v::h), total = Import(gv::surface_total_h);
+        const V dd = Import(gv::dropdown_height);
+        const V bottom = V(5) * ih + ih + dd;
+        p.Put("below", V(bottom > h && V(6) * ih <= h));
+        *expected = std::max(Num(h - total - dd), std::min(0.0, Num(V(0) - (bottom - h))));
+    });
+    AddApartClick(frames, [] { return Marker(5); });
+    frames.push_back([expected](Probe& p) {
+        p.Put("scrolled", std::to_string(Num(Import(gv::draw_y_offset)) - *expected));
+        const V h = Import(v::h), total = Import(gv::surface_total_h), offset = Import(gv::draw_y_offset);
+        p.Put("within", V(offset <= V(0) && offset >= h - total));
+    });
+    AddApartClick(frames, [] { return Marker(5); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const V h = Import(v::h), total = Import(gv::surface_total_h), offset = Import(gv::draw_y_offset);
+        p.Put("closed within", V(offset <= V(0) && offset >= h - total));
+        p.Put("closed rows", Elements(Import(gv::dropdown)));
+    });
+    // A double click on the marker: its first click opens the row, its second closes it and the
+    // double click opens it again.
+    frames.push_back([](Probe&) { StepClock(1000000); });
+    AddClick(frames, [] { return Marker(5); });
+    AddClick(frames, [] { return Marker(5); });
+    frames.push_back([](Probe& p) {
+        p.Put("double click", V(Import(gv::dropdown) != V(0) && At(Import(gv::dropdown), 5) != V(0)));
+    });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("below"), "1");
+    EXPECT_EQ(r.First("scrolled"), "0.000000");
+    EXPECT_EQ(r.First("within"), "1");
+    EXPECT_EQ(r.First("closed within"), "1");
+    EXPECT_EQ(r.First("closed rows"), "0,0,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ(r.First("double click"), "1");
+}
