@@ -27,7 +27,8 @@ QF_EVENT(ob_account, Mouse, 11) {
 QF_EVENT(ob_account, Draw, 73) {
     qf::Event s(__func__, self, other);
     const V x = M(s, v::x), y = M(s, v::y), w = M(s, v::w), colour = M(s, v::color);
-    ab::draw_sprite_ext(s, qf::BuiltinGet(s, v::sprite_index), -1, x, y, 1, 1, 0, colour, 1);
+    const V sprite = qf::BuiltinGet(s, v::sprite_index);
+    if (Is(ab::sprite_exists(s, sprite))) ab::draw_sprite_ext(s, sprite, -1, x, y, 1, 1, 0, colour, 1);
     if (!Is(M(s, v::show_description))) return;
     const V text = M(s, v::description);
     const V sh = bi::string_height_ext(s, text, -1, w - V(10));

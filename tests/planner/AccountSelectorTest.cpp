@@ -322,3 +322,36 @@ TEST_F(PlannerTest, SelectorPicturesAreReadPickedRefusedAndReleased) {
         EXPECT_EQ(r.First("sprites after"), r.First("sprites before"));
     }
 }
+
+// An account tile shows its description in a box beside it while the pointer is over it, and
+// hides it when the pointer leaves.
+TEST_F(PlannerTest, AnAccountTileShowsItsDescriptionWhileThePointerIsOverIt) {
+    Launch run = NewRun();
+    std::vector<Scenario> steps{EnterMonth(false)};
+    steps.push_back({[] {
+                         V tile = app::bi::instance_create_layer(C(), 600, 300, "la_11", app::ob_account);
+                         app::SetOf(tile, v::sprite_index, V(app::accounts::sp_delete));
+                         app::SetOf(tile, v::description, "A tile");
+                     },
+                     nullptr, nullptr, 2});
+    auto probe = [](const char* key) {
+        return [key](Probe& p) {
+            const V tile(app::ob_account);
+            p.Put(key, app::Of(tile, v::show_description));
+            // The box's left edge, 10 pixels right of the tile's corner, in the tile's colour (the
+            // outline's pixel lies on one side of that line or the other).
+            p.Put(std::string(key) + " box", FramePixels(C(), {{609, 312}, {610, 312}}));
+        };
+    };
+    steps.push_back({[] { PushMotion(608, 308); }, nullptr, probe("over"), 3});
+    steps.push_back({[] { PushMotion(900, 600); }, nullptr, probe("away"), 3});
+    steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("accent", Hex(int(app::Num(G(v::accent))))); }, 1});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("over"), "1");
+    EXPECT_EQ(r.First("away"), "0");
+    EXPECT_NE(r.First("over box").find(r.First("accent")), std::string::npos) << r.First("over box");
+    EXPECT_EQ(r.First("away box").find(r.First("accent")), std::string::npos) << r.First("away box");
+}
