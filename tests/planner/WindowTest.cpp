@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 using namespace planner_test;
 namespace v = app::v;
@@ -39,12 +40,6 @@ std::string OutdatedList() {
     std::string out;
     for (int i = 0; i < dsListSize(c, list).i32(); ++i) out += app::Text(dsListFindValue(c, list, i)) + ";";
     return out;
-}
-// The least month view's middle, where its colour shows unless something covers it.
-std::pair<int, int> MonthMiddle() {
-    const V month = V(app::ob_month);
-    return {int(Num(app::Of(month, v::x)) + Num(app::Of(month, v::w)) / 2),
-            int(Num(app::Of(month, v::y)) + Num(app::Of(month, v::h)) / 2)};
 }
 // A pixel of the last frame as the window showed it, the GUI drawing included (0xBBGGRR).
 int ScreenPixel(int x, int y) {
@@ -135,14 +130,16 @@ TEST_F(WindowTest, RoomStartRoutesAndUploadsAndTheSignInRoomResets) {
 }
 
 // An overlay switch from the month view keeps the frame as a sprite, which becomes the overlay
-// room's background (two points of the month of different colours show where the view was); the
-// next switch deletes the picture it replaces; a switch back to a calendar view takes no picture.
+// room's background (the month, where the overlay room's window does not cover it, shows where the
+// view was); the next switch deletes the picture it replaces; a switch back to a calendar view takes
+// no picture.
 TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
     auto shot = std::make_shared<V>(-1);
-    // The month's middle and the first point right of it in another colour (a grid line or a
-    // day's text): the grid draws itself in the page's colours, so one point alone could match an
-    // overlay room drawn without the picture.
-    auto middle = std::make_shared<std::pair<int, int>>(), other = std::make_shared<std::pair<int, int>>();
+    // The month's frame on a grid of every 8th pixel: the grid draws itself in the page's colours,
+    // so one point alone could match an overlay room drawn without the picture; the samples cross
+    // grid lines and day texts.
+    constexpr int kStep = 8;
+    auto samples = std::make_shared<std::vector<std::pair<std::pair<int, int>, int>>>();
     Launch run = BoxFontRun();
     run.hook = Play({
         {[] {
@@ -151,32 +148,61 @@ TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
          },
          InRoom(app::RoomMonth), nullptr},
         {nullptr, nullptr,
-         [middle, other](Probe& p) {
+         [samples](Probe& p) {
              qf::Ctx c = C();
              const V frame = FrameSurface(c);
-             *middle = MonthMiddle();
-             const int base = PixelOf(c, frame, middle->first, middle->second);
-             const int right = int(Num(app::Of(V(app::ob_month), v::x)) + Num(app::Of(V(app::ob_month), v::w)));
-             *other = *middle;
-             for (int x = middle->first; x < right; ++x)
-                 if (PixelOf(c, frame, x, middle->second) != base) {
-                     other->first = x;
-                     break;
+             const int w = int(Num(qf::BuiltinGet(c, v::room_width)));
+             const int h = int(Num(qf::BuiltinGet(c, v::room_height)));
+             samples->clear();
+             std::set<int> colours;
+             for (int y = kStep / 2; y < h; y += kStep)
+                 for (int x = kStep / 2; x < w; x += kStep) {
+                     samples->push_back({{x, y}, PixelOf(c, frame, x, y)});
+                     colours.insert(samples->back().second);
                  }
-             p.Put("month", Hex(base) + " " + Hex(PixelOf(c, frame, other->first, other->second)));
+             p.Put("month colours", V(double(colours.size())));
          },
          3},
         {[] { qf::CallScript(C(), &qfl_Script_sc_goto_room_overlay, app::RoomCourse); }, InRoom(app::RoomCourse),
          nullptr},
         {nullptr, nullptr,
-         [shot, middle, other](Probe& p) {
+         [shot, samples](Probe& p) {
              qf::Ctx c = C();
              *shot = G(v::screenshot);
              p.Put("picture", V(spriteExists(c, *shot).truthy()));
              p.Put("picture width", V(spriteGetWidth(c, *shot) == qf::BuiltinGet(c, v::room_width)));
              const V frame = FrameSurface(c);
-             p.Put("behind the overlay", Hex(PixelOf(c, frame, middle->first, middle->second)) + " " +
-                                             Hex(PixelOf(c, frame, other->first, other->second)));
+             // Points that the course window does not cover (its frame reaches a pixel or two past
+             // its rectangle) show the month as it was under the window's half-transparent veil of
+             // the primary colour.
+             double wx = 0, wy = 0, ww = -1, wh = -1;
+             if (app::Exists(c, app::ob_window)) {
+                 const V w(app::ob_window);
+                 wx = Num(app::Of(w, v::x)) - 3, wy = Num(app::Of(w, v::y)) - 3;
+                 ww = Num(app::Of(w, v::w)) + 6, wh = Num(app::Of(w, v::h)) + 6;
+             }
+             const int primary = G(v::primary).i32() & 0xFFFFFF;
+             int compared = 0, differing = 0;
+             std::string where;
+             std::set<int> colours;
+             for (const auto& [point, colour] : *samples) {
+                 const auto [x, y] = point;
+                 if (x >= wx && x < wx + ww && y >= wy && y < wy + wh) continue;
+                 ++compared;
+                 colours.insert(colour);
+                 int veiled = 0;
+                 for (int shift = 0; shift < 24; shift += 8)
+                     veiled |= ((((colour >> shift) & 0xFF) + ((primary >> shift) & 0xFF) + 1) / 2) << shift;
+                 if (!Near(PixelOf(c, frame, x, y), veiled, 4)) {
+                     ++differing;
+                     where += std::to_string(x) + "," + std::to_string(y) + " " + Hex(PixelOf(c, frame, x, y)) + "/" +
+                              Hex(veiled) + "; ";
+                 }
+             }
+             p.Put("compared", V(double(compared)));
+             p.Put("compared colours", V(double(colours.size())));
+             p.Put("behind the overlay", V(double(differing)));
+             p.Put("differing points", where);
          },
          3},
         {[] { qf::CallScript(C(), &qfl_Script_sc_goto_room_overlay, app::RoomAccount); }, InRoom(app::RoomAccount),
@@ -192,12 +218,13 @@ TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
-    const std::string month = r.First("month");
-    ASSERT_EQ(month.size(), 13u);
-    EXPECT_NE(month.substr(0, 6), month.substr(7)) << "the month's two points";
+    EXPECT_GE(std::stoi(r.First("month colours")), 2) << "the samples cross the month's lines and texts";
     EXPECT_EQ(r.First("picture"), "1");
     EXPECT_EQ(r.First("picture width"), "1") << "the room's width";
-    EXPECT_EQ(r.First("behind the overlay"), month);
+    EXPECT_GE(std::stoi(r.First("compared")), 8) << "samples outside the window";
+    EXPECT_GE(std::stoi(r.First("compared colours")), 2) << "the rows compared hold more than one colour";
+    EXPECT_EQ(r.First("behind the overlay"), "0")
+        << r.First("compared") << " compared: " << r.First("differing points");
     EXPECT_EQ(r.First("old picture kept"), "0");
     EXPECT_EQ(r.First("new picture"), "1");
     EXPECT_EQ(r.First("same picture"), "1");
