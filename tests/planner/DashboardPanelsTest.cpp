@@ -436,10 +436,17 @@ INSTANTIATE_TEST_SUITE_P(Rooms, PanelTest,
 namespace {
 // The width of today's date in the top bar: the span of accent pixels on its middle row from the
 // side panel's menu button to the view tabs.
+double DateLeft() {
+    const V menu = app::Of(V(app::ob_calendar_course_selector), v::menu_id);
+    return std::max(app::Num(app::Of(menu, v::x)) + app::Num(app::Of(menu, v::w)) + 5,
+                    app::Num(app::Of(V(app::ob_calendar_course_selector), v::x)) - 5 +
+                        app::Num(G(v::ob_calendar_course_selector_width)) + 15);
+}
 int DateInk() {
     qf::Ctx c = C();
-    const V menu = app::Of(V(app::ob_calendar_course_selector), v::menu_id);
-    const int from = int(app::Num(app::Of(menu, v::x)) + app::Num(app::Of(menu, v::w))) + 5;
+    // The date's space starts after the account selector and after the side panel's width (the
+    // selector's header and open panel span that width).
+    const int from = int(DateLeft());
     const int to = int(app::Num(app::Of(V(app::ob_view_picker), v::x)));
     const int y = int(app::Num(G(v::event_height_max)) * 2 + app::Num(app::Of(V(app::ob_view_picker), v::h_visual)));
     const V surface = FrameSurface(c);
@@ -470,15 +477,8 @@ TEST_F(DashboardTest, TopBarDateFallsBackToShorterForms) {
     for (const auto& [space, name] : spaces) {
         const int room = space;
         const std::string key = name;
-        steps.push_back({[room] {
-                             const V menu = app::Of(V(app::ob_calendar_course_selector), v::menu_id);
-                             const double left =
-                                 std::max(app::Num(app::Of(menu, v::x)) + app::Num(app::Of(menu, v::w)) + 5,
-                                          app::Num(app::Of(V(app::ob_calendar_course_selector), v::x)) - 5 +
-                                              app::Num(G(v::ob_calendar_course_selector_width)) + 15);
-                             app::SetOf(V(app::ob_view_picker), v::x, left + room);
-                         },
-                         nullptr, [key](Probe& p) { p.Put(key, V(DateInk())); }, 2});
+        steps.push_back({[room] { app::SetOf(V(app::ob_view_picker), v::x, DateLeft() + room); }, nullptr,
+                         [key](Probe& p) { p.Put(key, V(DateInk())); }, 2});
     }
     Launch run = BoxFontRun();
     run.clockSeconds = kDashboardClock;
