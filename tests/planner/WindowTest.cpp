@@ -137,6 +137,8 @@ TEST_F(WindowTest, RoomStartRoutesAndUploadsAndTheSignInRoomResets) {
 // An overlay switch from the month view keeps the frame as a sprite, which becomes the overlay
 // room's background (two points of the month of different colours show where the view was); the
 // next switch deletes the picture it replaces; a switch back to a calendar view takes no picture.
+qf::Builtin<> deactivateAll{"instance_deactivate_all"};
+
 TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
     auto shot = std::make_shared<V>(-1);
     // The month's middle and the first point right of it in another colour (a grid line or a
@@ -168,6 +170,8 @@ TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
          3},
         {[] { qf::CallScript(C(), &qfl_Script_sc_goto_room_overlay, app::RoomCourse); }, InRoom(app::RoomCourse),
          nullptr},
+        // The course window and its widgets put away, so that only the room's picture is drawn.
+        {[] { deactivateAll(C(), true); }, nullptr, nullptr, 2},
         {nullptr, nullptr,
          [shot, middle, other](Probe& p) {
              qf::Ctx c = C();
