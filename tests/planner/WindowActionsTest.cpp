@@ -586,8 +586,9 @@ void WriteServerFile(const std::string& path, const std::string& text) {
 }
 // A file of the account's folder anywhere under the save area.
 bool AccountFile(const std::string& saveArea, const std::string& name) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(saveArea))
-        if (entry.path().filename() == name && entry.path().parent_path().filename() == "ann@x.org") return true;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(saveArea, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == name && it->path().parent_path().filename() == "ann@x.org") return true;
     return false;
 }
 std::string Subscriptions() {
@@ -703,9 +704,10 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
 
 namespace {
 std::string AccountPath(const std::string& saveArea, const std::string& name) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(saveArea))
-        if (entry.path().filename() == name && entry.path().parent_path().filename() == "ann@x.org")
-            return entry.path().string();
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(saveArea, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == name && it->path().parent_path().filename() == "ann@x.org")
+            return it->path().string();
     return "";
 }
 std::string ReadText(const std::string& path) {
