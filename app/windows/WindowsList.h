@@ -1,4 +1,5 @@
-// The modal windows' events in the manifest: the window of every kind and the question dialog.
+// The modal windows' events in the manifest: the window of every kind, the question dialog and the
+// notice (whose Create, Destroy, Step and Enter rows stand in the planner's and the sign-in's lists).
 // Kept apart from the other areas' lists so that the windows' files grow it without touching theirs.
 #pragma once
 
@@ -24,4 +25,12 @@
     X(ob_window_question, Other, 24)                                                                                   \
     X(ob_window_question, Other, 25)                                                                                   \
     X(ob_window_question, Draw, 72)                                                                                    \
-    X(ob_window_question, Draw, 73)
+    X(ob_window_question, Draw, 73)                                                                                    \
+    X(ob_window_statement, Alarm, 0)                                                                                   \
+    X(ob_window_statement, Other, 10)                                                                                  \
+    X(ob_window_statement, Other, 21)                                                                                  \
+    X(ob_window_statement, Other, 23)                                                                                  \
+    X(ob_window_statement, Other, 24)                                                                                  \
+    X(ob_window_statement, Other, 25)                                                                                  \
+    X(ob_window_statement, Draw, 72)                                                                                   \
+    X(ob_window_statement, Draw, 73)

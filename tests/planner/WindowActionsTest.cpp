@@ -7,6 +7,7 @@
 //   [SECTION] Closing and confirming
 //   [SECTION] Saving the settings
 //   [SECTION] The question dialog's answers
+//   [SECTION] The notice
 #include "ModalWindowFixture.h"
 
 #include "support/WaitFor.h"
@@ -585,8 +586,9 @@ void WriteServerFile(const std::string& path, const std::string& text) {
 }
 // A file of the account's folder anywhere under the save area.
 bool AccountFile(const std::string& saveArea, const std::string& name) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(saveArea))
-        if (entry.path().filename() == name && entry.path().parent_path().filename() == "ann@x.org") return true;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(saveArea, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == name && it->path().parent_path().filename() == "ann@x.org") return true;
     return false;
 }
 std::string Subscriptions() {
@@ -702,9 +704,10 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
 
 namespace {
 std::string AccountPath(const std::string& saveArea, const std::string& name) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(saveArea))
-        if (entry.path().filename() == name && entry.path().parent_path().filename() == "ann@x.org")
-            return entry.path().string();
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(saveArea, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == name && it->path().parent_path().filename() == "ann@x.org")
+            return it->path().string();
     return "";
 }
 std::string ReadText(const std::string& path) {
@@ -1203,4 +1206,76 @@ TEST_F(WindowActionsTest, ForgettingTheAccountRemovesItsFolder) {
     EXPECT_EQ(r.First("after no"), "1");
     EXPECT_EQ(r.First("room after no"), std::to_string(kViewRoom));
     EXPECT_EQ(r.First("files left"), "");
+}
+
+// [SECTION] The notice
+
+// A notice fits its height to its message one step after it is made, keeping its top edge, draws
+// its header in its colour over the veil, and closes by its button, its close box or Enter; a
+// notice of a new student leads to the dashboard when it closes.
+TEST_F(WindowActionsTest, TheNoticeSizesDrawsAndCloses) {
+    struct Row {
+        const char* name;
+        const char* close; // "button", "box", "enter"
+        const char* idText;
+    };
+    const Row rows[] = {{"button", "button", ""}, {"box", "box", ""}, {"enter", "enter", "new_student_created"}};
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        SignedIn(false);
+        InView();
+        app::bi::room_goto(C(), kViewRoom);
+    });
+    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(kViewRoom); }, "the view"));
+    for (const Row& row : rows) {
+        auto notice = std::make_shared<V>(-4);
+        frames.push_back([row, notice](Probe& p) {
+            *notice = app::bi::instance_create_layer(C(), 0, 0, "la_11", app::ob_window_statement);
+            SetOf(*notice, v::text, "One line\nand a second");
+            SetOf(*notice, v::id_text, row.idText);
+            p.Put(std::string(row.name) + " placeholder", Str(FieldOfId(*notice, v::y)));
+        });
+        frames.push_back([](Probe&) { PushMotion(1, 1); });
+        frames.push_back([](Probe&) {});
+        frames.push_back([row, notice](Probe& p) {
+            const double x = Fd(*notice, v::x), y = Fd(*notice, v::y), w = Fd(*notice, wv::w);
+            const double E = Num(G(v::event_height_max)), Mh = Num(G(v::height_mid));
+            p.Put(std::string(row.name) + " size", Str(FieldOfId(*notice, wv::h)) + " " + Str(V(2 * Mh + 15 + 2 * E)) +
+                                                       " " + Str(FieldOfId(*notice, v::y)));
+            p.Put(std::string(row.name) + " header", Hex(Pixel(x + w / 2, y + 3)) + " " + Hex(Num(G(v::accent))));
+            p.Put(std::string(row.name) + " message", Hex(Pixel(std::floor(x) + 5 + 3, std::floor(y + Mh + 5) + 5)) +
+                                                          " " + Hex(Num(G(v::primary_inverse))));
+        });
+        const std::string close = row.close;
+        if (close == "enter") {
+            AddStrokes(frames, {Press(kKeyEnter)});
+        } else {
+            AddClickAt(frames, [notice, close] {
+                if (close == "box")
+                    return std::pair<int, int>{int(Fd(*notice, v::x) + Fd(*notice, wv::w) - 3),
+                                               int(Fd(*notice, v::y) + 3)};
+                return Inside(FieldOfId(*notice, v::button), 5, 5);
+            });
+        }
+        frames.push_back([](Probe&) {});
+        frames.push_back([row, notice](Probe& p) {
+            p.Put(std::string(row.name) + " closed", V(!Is(app::bi::instance_exists(C(), *notice))));
+        });
+    }
+    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, "the dashboard"));
+    frames.push_back([](Probe& p) { p.Put("dashboard", V(true)); });
+    Result r = Play(frames);
+    for (const Row& row : rows) {
+        const std::string k = row.name;
+        const std::string size = r.First(k + " size");
+        EXPECT_EQ(size.substr(0, size.find(' ')), size.substr(size.find(' ') + 1, size.rfind(' ') - size.find(' ') - 1))
+            << k << ": " << size;
+        EXPECT_EQ(size.substr(size.rfind(' ') + 1), r.First(k + " placeholder")) << "the top edge kept: " << k;
+        const std::string header = r.First(k + " header");
+        EXPECT_EQ(header.substr(0, 6), header.substr(7)) << k;
+        const std::string message = r.First(k + " message");
+        EXPECT_EQ(message.substr(0, 6), message.substr(7)) << "the box font's glyph in the text colour: " << k;
+        EXPECT_EQ(r.First(k + " closed"), "1") << k;
+    }
+    EXPECT_EQ(r.First("dashboard"), "1");
 }
