@@ -130,21 +130,9 @@ void RemoveStudent(const qf::Ctx& c) {
     wb::room_restart(c);
 }
 
-// The account in use is closed and its folder removed from this computer.
+// The account in use is closed and its folder removed from this computer (the accounts' steps).
 void ForgetAccount(const qf::Ctx& c) {
-    if (Is(bi::variable_global_exists(c, "sc_forget_account"))) {
-        qf::Var script("sc_forget_account");
-        qf::CallMethod(c, G(script));
-        return;
-    }
-    const V path = Cat(AccountSlot(3), G(wv::slash), "delete", ".info");
-    WIN_CALL(c, sc_close_account_now);
-    const V marker = WIN_CALL(c, sc_file_text_open_write, path);
-    if (Num(marker) >= 0) bi::file_text_close(c, marker);
-    WIN_CALL(c, sc_clean_accounts);
-    SetG(wv::accounts, qf::NewArray());
-    WIN_CALL(c, sc_load_accounts_from_file);
-    wb::room_goto(c, RoomLogin);
+    APP_CALL_IN(c, sc_forget_account);
 }
 
 // The page of the course window's tab strip; undefined without one.

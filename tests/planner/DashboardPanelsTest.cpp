@@ -302,6 +302,11 @@ TEST_P(PanelTest, RendersClampsScrollsAndSurvivesItsDrawer) {
                      [room] { return app::CurrentRoom(C()) == V(room); }, nullptr});
     steps.push_back({[primary, accent] {
                          PushMotion(5, 5);
+                         // The course room's window, its veil, its pages and the course editor would
+                         // cover the panel.
+                         qf::Ctx c = C();
+                         for (const int covering : {app::ob_window, app::ob_view_picker, app::ob_course_editor})
+                             for (qf::With w(c, V(covering)); w.next();) app::bi::instance_destroy(c);
                          qf::BindGlobalMethod(coursesDrawer, &DrawTestContent);
                          *primary = G(v::primary).i32();
                          *accent = G(v::accent).i32();
