@@ -112,7 +112,11 @@ void app::win::BuildOtherWidgets(const qf::Ctx& c, Kind kind) {
             break;
         }
         case kCourse:
+            // The working copy is emptied, so the editor must not read it: it opens the course
+            // from its file (an editor made from the empty copy showed no items, and its OK would
+            // have stored the course empty).
             SetOf(V(ob_persistent), wv::course_content, qf::NewArray());
+            SetOf(V(ob_persistent), v::load_course_from_temporary, false);
             NewWidget(c, ob_view_picker);
             wb::event_user(c, 3);
             break;

@@ -926,7 +926,9 @@ TEST_F(WidgetTest, CourseEditorRowWidgetsAreMadeAgainFromTheItems) {
     });
     frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
                            "the course room with its editor"));
-    frames.push_back([foreign](Probe&) {
+    frames.push_back([foreign](Probe& p) {
+        // The row width the editor was made with, where the course window laid it out.
+        p.Put("creation width", Show(Ed(cpv::item_width)));
         PlaceEditPage();
         PushMotion(1000, 700);
         *foreign = app::bi::instance_create_layer(C(), 30, 100, "la_10", app::ob_text_line);
@@ -983,7 +985,9 @@ TEST_F(WidgetTest, CourseEditorRowWidgetsAreMadeAgainFromTheItems) {
     EXPECT_EQ(r.First("blank tasks"), "|0|1") << "an empty task list shows one empty task, not done";
     EXPECT_EQ(r.First("time"), "5-600/5");
     EXPECT_EQ(r.First("mark"), "0-100 1");
-    EXPECT_EQ(r.First("closed widths"), "290 290 290") << "the editor's row width at its creation, less 10";
+    const std::string closed = std::to_string(std::stoi(r.First("creation width")) - 10);
+    EXPECT_EQ(r.First("closed widths"), closed + " " + closed + " " + closed)
+        << "the editor's row width at its creation, less 10";
     EXPECT_EQ(r.First("owner"), "11");
     EXPECT_EQ(r.First("chips before"), "1");
     const std::string rebuilt = r.First("rebuilt");
@@ -1085,6 +1089,7 @@ TEST_F(WidgetTest, VisitsOfTheCourseRoomLeaveNothingBehind) {
         frames.push_back([](Probe&) {});
         frames.push_back([](Probe& p) {
             p.Put("chips", std::to_string(Count(app::ob_smart_text)));
+            p.Put("items", std::to_string(qf::Length(EditorField(cpv::list))));
             app::bi::room_goto(C(), app::RoomDays);
         });
         frames.push_back(Until([] { return Room(app::RoomDays); }, "the day view"));
@@ -1109,4 +1114,8 @@ TEST_F(WidgetTest, VisitsOfTheCourseRoomLeaveNothingBehind) {
     std::string chips;
     for (auto [at, end] = r.probe.equal_range("chips"); at != end; ++at) chips += at->second;
     EXPECT_EQ(chips, std::string(21, '1'));
+    // Every visit opens the course from its file, whatever working copy the last one left.
+    std::string items;
+    for (auto [at, end] = r.probe.equal_range("items"); at != end; ++at) items += at->second;
+    EXPECT_EQ(items, std::string(21, '2'));
 }
