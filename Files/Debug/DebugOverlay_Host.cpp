@@ -130,8 +130,9 @@ struct FontGlyphRequest {
 };
 std::vector<FontGlyphRequest> s_fontRequests; // most recent first
 // Merged fonts' bytes: every later build of the atlas reads them again, so they live as long as
-// the context does.
-std::vector<void*> s_mergedFonts;
+// the context does, which is to the program's end (the list is never destroyed, so that the
+// blocks stay reachable to the very end).
+std::vector<void*>& s_mergedFonts = *new std::vector<void*>;
 
 const ImWchar* GlyphRanges(int kind) {
     ImFontAtlas* a = ImGui::GetIO().Fonts;
