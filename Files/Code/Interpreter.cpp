@@ -1924,24 +1924,6 @@ bool Tick(VMContext& c) {
     return true;
 }
 
-[[gnu::always_inline]] inline bool RelationHolds(int relation, double d) {
-    const double e = g_CompareEpsilon;
-    switch (relation) {
-        case 1:
-            return d < -e;
-        case 2:
-            return d <= e;
-        case 3:
-            return d >= -e && d <= e;
-        case 4:
-            return d < -e || d > e;
-        case 5:
-            return d >= -e;
-        default:
-            return d > e;
-    }
-}
-
 // The state the decoded entries read, taken again after anything that may change the frame.
 struct Window {
     RValue* const* cells = nullptr;
@@ -2061,7 +2043,7 @@ template <int SA, int SB, int D, int X>
         const double d = x - y;
         if (std::isnan(d)) return FUSED_GENERAL;
         for (std::size_t k = 0; k < onStack; ++k) c.stack.pop_back();
-        if (RelationHolds(op.op, d) == (op.flag != 0)) {
+        if (Relation(op.op, d) == (op.flag != 0)) {
             if (!BranchTick(c, c.buffer->ops[op.target].at)) return FUSED_RELOAD;
             ip = op.target;
         } else {
@@ -2402,6 +2384,23 @@ bool DebuggerLinked() {
 }
 
 // The run's result: the top item as a value.
+// A context made the current one for its run: entering remembers the one before; leaving puts it
+// back and unwinds what the run left on the context.
+struct ContextRun {
+    explicit ContextRun(VMContext& run) : c(run) {
+        c.stack.reserve(64);
+        c.previous = g_VMCurrentContext;
+        g_VMCurrentContext = &c;
+    }
+    ~ContextRun() {
+        g_VMCurrentContext = c.previous;
+        Unwind(c);
+    }
+    ContextRun(const ContextRun&) = delete;
+    ContextRun& operator=(const ContextRun&) = delete;
+    VMContext& c;
+};
+
 void TakeResult(VMContext& c, RValue* result) {
     if (!result) return;
     result->Release();
@@ -2458,16 +2457,7 @@ bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RV
         else
             c.argStore[std::size_t(k)].InitUndefined();
     }
-    c.stack.reserve(64);
-    c.previous = g_VMCurrentContext;
-    g_VMCurrentContext = &c;
-    struct Link {
-        VMContext& c;
-        ~Link() {
-            g_VMCurrentContext = c.previous;
-            Unwind(c);
-        }
-    } link{c};
+    ContextRun run(c);
     UseLocals(c, locals ? GivenLocals(c, buffer, locals) : TakeLocals(c, buffer));
     if (DebuggerLinked())
         LoopDebug(c);
@@ -2521,16 +2511,7 @@ bool VM_EvaluateWatch(const std::uint8_t* code, std::uint32_t length, const std:
             for (std::size_t k = 0; k < outer->args.size(); ++k) c.argStore[k].CopyInit(outer->args[k]);
             c.args.count = c.argStore.size();
         }
-        c.stack.reserve(64);
-        c.previous = outer;
-        g_VMCurrentContext = &c;
-        struct Link {
-            VMContext& c;
-            ~Link() {
-                g_VMCurrentContext = c.previous;
-                Unwind(c);
-            }
-        } link{c};
+        ContextRun run(c); // outer is the current context here
         UseLocals(c, outer && outer->locals ? GivenLocals(c, &buffer, outer->locals) : TakeLocals(c, &buffer));
         try {
             ok = VM_MainLoopDebug(&c, &value, true);

@@ -613,25 +613,6 @@ bool IsInteger(int t) {
     return t == R_INT || t == R_LONG || t == R_BOOL;
 }
 
-// The six relations over a difference d with the comparison tolerance.
-bool Relation(int relation, double d) {
-    const double e = g_CompareEpsilon;
-    switch (relation) {
-        case 1:
-            return d < -e;
-        case 2:
-            return d <= e;
-        case 3:
-            return d >= -e && d <= e;
-        case 4:
-            return d < -e || d > e;
-        case 5:
-            return d >= -e;
-        default:
-            return d > e;
-    }
-}
-
 bool CompareNumbers(int relation, const Operand& a, const Operand& b, bool doublePair) {
     if (IsInteger(a.type) && IsInteger(b.type)) {
         const std::int64_t x = a.type == R_LONG ? a.l : a.i, y = b.type == R_LONG ? b.l : b.i;

@@ -1,6 +1,7 @@
 // The interpreter's value stack and its error exit, shared by the loop and the value operators.
 #pragma once
 
+#include "Files/Code/Compare.h"
 #include "Files/Code/Interpreter.h"
 #include "Files/Code/String.h"
 
@@ -108,6 +109,26 @@ inline std::uint64_t DoubleBits(double d) {
 // values out of range, instead of undefined behaviour.
 std::int64_t Trunc64(double d);
 std::int32_t Trunc32(double d);
+
+// The six relations (1 <, 2 <=, 3 ==, 4 !=, 5 >=, else >) over a difference d with the comparison
+// tolerance; inline, as the fused comparisons of the loop call it on every branch.
+[[gnu::always_inline]] inline bool Relation(int relation, double d) {
+    const double e = g_CompareEpsilon;
+    switch (relation) {
+        case 1:
+            return d < -e;
+        case 2:
+            return d <= e;
+        case 3:
+            return d >= -e && d <= e;
+        case 4:
+            return d < -e || d > e;
+        case 5:
+            return d >= -e;
+        default:
+            return d > e;
+    }
+}
 
 // The value operators: each pops its operands and pushes its result; false when an error stopped
 // the run.
