@@ -201,6 +201,10 @@ Result RunPlanner(const Launch& run, int seconds) {
     const std::string probePath = run.saveArea + "/probe.txt";
     const std::string outputPath = run.saveArea + "/output.txt";
     std::filesystem::remove(probePath);
+    // The planner's error handler writes its report and ends the run with code 0, so a script
+    // error would otherwise look like a run that simply ended: a report the run wrote is shown.
+    const std::string crashPath = SaveFile(run.saveArea, "crash_current.txt");
+    const std::string crashBefore = std::filesystem::exists(crashPath) ? ReadFile(crashPath) : std::string();
     std::fflush(nullptr);
     int ask[2], done[2];
     if (pipe(ask) != 0 || pipe(done) != 0) {
@@ -280,6 +284,13 @@ Result RunPlanner(const Launch& run, int seconds) {
         result.output += "\n[the planner was still running after " + std::to_string(seconds) + " s and was killed]\n";
     else if (WIFSIGNALED(status))
         result.output += "\n(ended by signal " + std::to_string(WTERMSIG(status)) + ")\n";
+    if (std::filesystem::exists(crashPath)) {
+        const std::string crash = ReadFile(crashPath);
+        if (crash != crashBefore) {
+            result.output += "\n[the planner wrote a crash report]\n" + crash;
+            std::fprintf(stderr, "[the planner wrote a crash report]\n%s\n", crash.c_str());
+        }
+    }
     // A scenario's wait that reached its ceiling says what it waited for.
     for (auto [it, end] = result.probe.equal_range("gave up"); it != end; ++it)
         ADD_FAILURE() << "the planner gave up waiting for " << it->second;
