@@ -169,9 +169,11 @@ bool Run_WallpaperCovered() {
 }
 
 int Run_FrameBody(RunFrameLockGuard& lock) {
-    // 1. Frame nursery freed, profiler frame begun
+    // 1. Frame nursery freed, profiler frame begun, the overlay's timing bars started afresh (a
+    // frame that returned early never closed its bars)
     Nursery_FreeAll();
     Profiler_BeginFrame();
+    DebugOverlay_ResetFrameTimers();
     // 2. The clock: frame delta, time sources advanced
     const std::int64_t now = Platform_TimeMicros();
     const std::int64_t delta = now - g_RunLastFrameTime;

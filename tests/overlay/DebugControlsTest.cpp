@@ -8,6 +8,12 @@
 
 #include "Files/Debug/DebugControls.h"
 #include "Files/Function/Function_Debug.h"
+#include "Files/Runner/DataFile.h"
+#include "Files/Runner/DataFileImage.h"
+#include "Files/Sprite/Sprite_Chunk.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
+#include "support/SmallDataFiles.h"
 
 #include "Platform/MemoryManager.h"
 
@@ -383,4 +389,97 @@ TEST_F(DebugControlsTest, ASectionsCopyAndPasteCarryItsValuesThroughTheClipboard
     }
 }
 
+} // namespace
+
+namespace {
+// The small sprites file's sprites, read in place, with their 32 x 32 page (red, green / blue,
+// white quadrants) made as a texture: spr_quad's frame 0 is the red quadrant, frame 1 the green.
+struct SpriteControlsTest : DebugControlsTest {
+    int page = -1;
+    void SetUp() override {
+        DebugControlsTest::SetUp();
+        DataFile_SetImage(test_support::SmallSpritesFile());
+        std::uint8_t* p = g_DataFile.base + 8;
+        while (p + 8 <= g_DataFile.end() && std::memcmp(p, "SPRT", 4) != 0) p += 8 + DataFile_U32(p + 4);
+        ASSERT_TRUE(p + 8 <= g_DataFile.end());
+        ASSERT_TRUE(Sprite_Load(p + 8, DataFile_U32(p + 4), g_DataFile.base));
+        const std::vector<std::uint32_t> px = test_support::SmallSpritesPagePixels();
+        page = GR_Texture_CreateFromPixels(32, 32, px.data(), 32 * 32 * 4, kSurfaceRGBA8, 0);
+        for (int id = 0; id < Sprite_Count(); ++id)
+            if (CSprite* s = Sprite_Data(id))
+                for (int f = 0; f < s->pageEntryCount; ++f) s->pageEntries[f]->texture = std::int16_t(page);
+    }
+    void TearDown() override {
+        DBG_DeleteAll();
+        Sprite_FreeAll();
+        GR_Texture_Free(page);
+        DebugControlsTest::TearDown();
+    }
+    // The box holding every pixel of one colour in the view's area, and how many there are.
+    struct Box {
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1, count = 0;
+    };
+    static Box Find(const Image& img, Rgba want) {
+        Box b;
+        for (int y = 40; y < 240; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const Rgba p = img.At(x, y);
+                if (p.r != want.r || p.g != want.g || p.b != want.b) continue;
+                b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+                ++b.count;
+            }
+        return b;
+    }
+};
+
+TEST_F(SpriteControlsTest, ASpriteControlDrawsItsFrameAtItsSizeAndFollowsTheFrameVariable) {
+    SetMember("spr", 0);
+    SetMember("frame", 0);
+    calls.Call("dbg_view", {calls.Str("V"), Bool(true), Num(0), Num(40), Num(400), Num(200)});
+    calls.Call("dbg_sprite", {Member("spr", 0), Member("frame", 0), calls.Str("pic"), Num(32), Num(32)});
+    Image img;
+    for (int f = 0; f < 4; ++f) img = Frame();
+    SavePng(img, "overlay_sprite_control");
+    // Frame 0, the red quadrant, stretched to the control's 32 x 32 (its edge pixels filtered
+    // with the page's neighbouring quadrants).
+    const Box red = Find(img, {255, 0, 0, 255});
+    EXPECT_NEAR(red.x1 - red.x0 + 1, 32, 2);
+    EXPECT_NEAR(red.y1 - red.y0 + 1, 32, 2);
+    EXPECT_GE(red.count, 28 * 28);
+    EXPECT_EQ(Find(img, {0, 255, 0, 255}).count, 0);
+    // The variable moves to frame 1: the green quadrant in the same place; frame 3 wraps to 1.
+    for (double frame : {1.0, 3.0}) {
+        SetMember("frame", frame);
+        for (int f = 0; f < 2; ++f) img = Frame();
+        const Box green = Find(img, {0, 255, 0, 255});
+        EXPECT_NEAR(green.x0, red.x0, 1) << frame;
+        EXPECT_NEAR(green.y0, red.y0, 1) << frame;
+        EXPECT_GE(green.count, 28 * 28) << frame;
+        EXPECT_EQ(Find(img, {255, 0, 0, 255}).count, 0) << frame;
+    }
+}
+
+TEST_F(SpriteControlsTest, ASpriteButtonShowsOnlyItsRegionAndASpriteThatIsGoneShowsNothing) {
+    SetMember("spr", 2); // spr_old: the page's lower half, 32 x 16, blue then white
+    SetMember("frame", 0);
+    calls.Call("dbg_view", {calls.Str("V"), Bool(true), Num(0), Num(40), Num(400), Num(200)});
+    Function_Debug_RegisterMessages();
+    int id = -1;
+    ASSERT_TRUE(Function_FindIdByName("show_debug_message", &id));
+    // The region of its left half (0, 0, 16 x 16), shown 32 x 32: blue filling the square (the
+    // whole frame at that size would give a blue band 16 wide).
+    calls.Call("dbg_sprite_button",
+               {Num(id), Member("spr", 0), Member("frame", 0), Num(32), Num(32), Num(0), Num(0), Num(16), Num(16)});
+    Image img;
+    for (int f = 0; f < 4; ++f) img = Frame();
+    SavePng(img, "overlay_sprite_button");
+    const Box blue = Find(img, {0, 0, 255, 255});
+    EXPECT_NEAR(blue.x1 - blue.x0 + 1, 32, 2);
+    EXPECT_NEAR(blue.y1 - blue.y0 + 1, 32, 2);
+    EXPECT_GE(blue.count, 28 * 28);
+    // A sprite id that names no sprite: the button draws no picture.
+    SetMember("spr", 40);
+    for (int f = 0; f < 2; ++f) img = Frame();
+    EXPECT_EQ(Find(img, {0, 0, 255, 255}).count, 0);
+}
 } // namespace

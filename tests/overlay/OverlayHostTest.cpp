@@ -79,6 +79,18 @@ TEST_F(OverlayTest, TheFpsTitleAndFrameRateFollowTheTotalBar) {
     EXPECT_DOUBLE_EQ(v.ToReal(), 250.0);
 }
 
+TEST_F(OverlayTest, AFrameThatEndedEarlyLeavesNoBarOpenForTheNext) {
+    ShowFps();
+    for (int f = 0; f < 3; ++f) Frame(4000);
+    // A frame that returned before its menu bar (a room change, no device): its bar stays open.
+    DebugOverlay_PushTimingBar(0xFF00FFFFu, "Draw");
+    s_now += 100000;
+    // The next frame's start resets the timers, so its Total bar begins with it.
+    DebugOverlay_ResetFrameTimers();
+    Frame(4000);
+    EXPECT_FLOAT_EQ(DebugOverlay_GetFrameStats().framesPerSecond, 250.0f);
+}
+
 TEST_F(OverlayTest, TheFpsTitleCountsTheFramesTextureSwapsAndVertexBatches) {
     ShowFps();
     for (int f = 0; f < 7; ++f) Frame();
