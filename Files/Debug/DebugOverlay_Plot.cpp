@@ -128,6 +128,17 @@ void LineValues(const char* label, const std::uint32_t* ys, int count, double st
     Values(label, ys, count, start, scale);
 }
 
+namespace {
+// True when c continues the line from a through b in the same direction (within a hundredth of a
+// pixel).
+bool OnLine(const ImVec2& a, const ImVec2& b, const ImVec2& c) {
+    const float ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+    const float cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+    // |cross| / |ab| is c's distance from the line through a and b.
+    return dot > 0 && std::fabs(cross) <= 0.01f * std::sqrt(ux * ux + uy * uy);
+}
+} // namespace
+
 void EndPlot() {
     if (!s_plot.inPlot) return;
     s_plot.inPlot = false;
@@ -162,9 +173,19 @@ void EndPlot() {
     std::vector<ImVec2> screen;
     for (const Line& l : s_plot.lines) {
         screen.clear();
-        for (const ImVec2& q : l.points)
-            screen.emplace_back(float(p.Min.x + (q.x - lo[0]) / (hi[0] - lo[0]) * p.GetWidth()),
-                                float(p.Max.y - (q.y - lo[1]) / (hi[1] - lo[1]) * p.GetHeight()));
+        for (const ImVec2& q : l.points) {
+            const ImVec2 at(float(p.Min.x + (q.x - lo[0]) / (hi[0] - lo[0]) * p.GetWidth()),
+                            float(p.Max.y - (q.y - lo[1]) / (hi[1] - lo[1]) * p.GetHeight()));
+            // A point on the straight line through the two before it only lengthens that line's
+            // last segment: a run of equal values becomes one segment, drawn the same, for a
+            // fraction of the triangles the software renderer has to set up.
+            const std::size_t n = screen.size();
+            if (n >= 2 && OnLine(screen[n - 2], screen[n - 1], at)) {
+                screen[n - 1] = at;
+                continue;
+            }
+            screen.push_back(at);
+        }
         if (screen.size() >= 2) dl->AddPolyline(screen.data(), int(screen.size()), l.colour, ImDrawFlags_None, 1.0f);
         s_plot.lastPoints[l.label] = int(l.points.size());
     }

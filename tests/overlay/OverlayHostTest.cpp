@@ -223,7 +223,8 @@ TEST_F(OverlayTest, KeysReachImGuiWithTheirModifiersAndTheQueriesAreFalseWhileHi
 
 TEST_F(OverlayTest, TheMemoryWindowSamplesWhileOpenAndKeeps999) {
     g_DebugOverlay.openMask |= 0x40000200u;
-    for (int f = 0; f < 1005; ++f) Frame();
+    for (int f = 0; f < 1004; ++f) Frame();
+    SavePng(Frame(), "overlay_memory_window");
     DebugOverlayReadout r = DebugOverlay_Readout();
     EXPECT_EQ(r.memorySamples, 999);
     EXPECT_EQ(r.memoryFrames, 1005);
