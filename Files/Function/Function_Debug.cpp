@@ -25,7 +25,6 @@
 
 DebugOverlayState g_DebugOverlay;
 VMDebugFlags g_VMDebugFlags;
-void (*g_DebugResourceCounts)(ZDObjectBase* result, bool quiet) = nullptr;
 
 namespace {
 
@@ -159,7 +158,7 @@ QF_BUILTIN(F_DebugEvent) {
         g_VMDebugFlags.debugActivation = true;
     } else if (is("ResourceCounts", 14)) {
         if (!quiet) g_OutputConsole->Output("Resource Counts\n");
-        if (g_DebugResourceCounts) g_DebugResourceCounts(out, quiet);
+        Debug_ResourceCounts(out, quiet);
     } else if (is("DumpInstan", 10)) {
         int number = 0;
         Room_ForEachInstance(

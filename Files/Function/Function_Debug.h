@@ -28,9 +28,8 @@ struct VMDebugFlags {
 };
 extern VMDebugFlags g_VMDebugFlags;
 
-// Fills the resource-count members of debug_event("ResourceCounts") (the owners of the tables
-// install it); null leaves the struct empty.
-extern void (*g_DebugResourceCounts)(ZDObjectBase* result, bool quiet);
+// debug_event("ResourceCounts"): every resource table's counts into `result`, printed unless quiet.
+void Debug_ResourceCounts(ZDObjectBase* result, bool quiet);
 
 // Writes a text to the debug console: up to 1,024 bytes as one line, longer ones in pieces of
 // 1,023 bytes followed by the rest and one line end.

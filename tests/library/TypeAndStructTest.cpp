@@ -7,6 +7,7 @@
 #include "Files/Code/WeakRef.h"
 #include "Files/Function/Function_Debug.h"
 #include "Files/Support/DS_Services.h"
+#include "Files/Support/DS_Tables.h"
 
 #include <functional>
 
@@ -251,4 +252,34 @@ TEST_F(StructLibraryTest, CollectorSpeedAndDebug) {
     Call("debug_event", {Str("ErrorOnWarning")});
     EXPECT_TRUE(g_WarningsAsErrors);
     g_WarningsAsErrors = false;
+}
+
+TEST_F(StructLibraryTest, ResourceCountsReadEachTable) {
+    const int first = DsList_Create(), second = DsList_Create();
+    Ds_DestroyList(first);
+    Output();
+    RValue counts = Call("debug_event", {Str("ResourceCounts")});
+    ASSERT_EQ(counts.Kind(), VALUE_OBJECT);
+    auto member = [&](const char* name) { return CallNum("struct_get", {counts, Str(name)}); };
+    EXPECT_EQ(member("listCount"), 1);
+    EXPECT_EQ(member("listMaxIndex"), second);
+    EXPECT_GE(member("listArrayAllocatedSize"), 2);
+    EXPECT_EQ(member("partSystemCount"), 0);
+    EXPECT_EQ(member("partSystemMaxIndex"), -1);
+    EXPECT_EQ(member("partEmitterCount"), 0);
+    for (const char* name : {"mapCount", "gridMaxIndex", "bufferArrayAllocatedSize", "vertexBufferCount",
+                             "surfaceCount", "audioEmitterCount", "partTypeCount", "timeSourceCount", "spriteCount",
+                             "pathCount", "fontCount", "roomCount", "timelineCount"})
+        EXPECT_EQ(CallText("struct_exists", {counts, Str(name)}), "true") << name;
+    // No room runs here, so no instance count.
+    EXPECT_EQ(CallText("struct_exists", {counts, Str("instanceCount")}), "false");
+    const std::string printed = Output();
+    EXPECT_EQ(printed.rfind("Resource Counts\nDS Lists: 1 (Max Index ", 0), 0u) << printed;
+    EXPECT_NE(printed.find("\nParticle Systems : 0 (Max Index -1 Allocated Size "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\nSurfaces: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\nTimelines: "), std::string::npos) << printed;
+    // Quiet: the same members, nothing printed.
+    Call("debug_event", {Str("ResourceCounts"), Bool(true)});
+    EXPECT_EQ(Output(), "");
+    Ds_DestroyList(second);
 }

@@ -1,6 +1,7 @@
 // The particle built-ins called by name: their registration order, reference checks, particle_add
 // and the info structs, emitter bursts and delays, the ready-made effects and the layer particle
 // element built-ins on a missing element.
+#include "Files/Function/Function_Debug.h"
 #include "Files/Particle/Particle.h"
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Room/Layer_Services.h"
@@ -158,6 +159,26 @@ TEST_F(ParticleApi, ExistsQueriesAnswerWithoutErrors) {
     EXPECT_EQ(gone.Kind(), unsigned(VALUE_BOOL));
     EXPECT_EQ(gone.val, 0);
     EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ParticleApi, ResourceCountsCountLiveSystemsEmittersAndTypes) {
+    const RValue a = Call("part_system_create"), b = Call("part_system_create");
+    Call("part_emitter_create", {b});
+    Call("part_emitter_create", {b});
+    Call("part_type_create");
+    Call("part_system_destroy", {a});
+    ZDObjectBase* counts = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    RValue holder;
+    holder.InitObject(counts);
+    Keep(holder);
+    Debug_ResourceCounts(counts, true);
+    auto number = [&](const char* name) { return Member(holder, name) ? Member(holder, name)->ToReal() : -99.0; };
+    EXPECT_EQ(number("partSystemCount"), 1);
+    EXPECT_EQ(number("partSystemMaxIndex"), Index(b));
+    EXPECT_GE(number("partSystemArrayAllocatedSize"), 2);
+    EXPECT_EQ(number("partEmitterCount"), 2);
+    EXPECT_EQ(number("partTypeCount"), 1);
+    EXPECT_EQ(number("partTypeMaxIndex"), 0);
 }
 
 TEST_F(ParticleApi, ParticleAddRefusesWrongKindsAndLeavesNothing) {
