@@ -29,6 +29,7 @@ struct Batch {
     int capacityVertices = 0;
     int reserved = 0;
     bool stripOrFan = true;
+    bool quads = false; // every reservation since the batch began was of whole quads
 } s_batch;
 
 GR_D3D_VertexBuffer* s_ringHead = nullptr;
@@ -89,8 +90,10 @@ void Batch_Draw() {
         primitive = kPrimTriangleList;
     }
     const int stride = b.stride > 0 ? b.stride : 1;
+    // A batch of whole quads goes to the device as their four corners each, drawn indexed.
+    const bool quads = b.quads && primitive == kPrimTriangleList && !fan && count % 6 == 0;
     if (count > 0 && GR_DeviceExists()) {
-        const int bytes = count * stride;
+        const int bytes = (quads ? count / 6 * 4 : count) * stride;
         int probes = 0;
         GR_D3D_VertexBuffer* ring = RingBuffer_Find(bytes, stride, &probes);
         if (probes > g_VertexBuilderStats.largestSearch) g_VertexBuilderStats.largestSearch = probes;
@@ -99,7 +102,14 @@ void Batch_Draw() {
         auto* out = static_cast<std::uint8_t*>(GLDraw_Map(ring->glBuffer, ring->size, ring->cursor, bytes));
         ring->lastFrame = s_vbFrame;
         if (out) {
-            if (fan) {
+            if (quads) {
+                // Corners 0, 1, 2 and 3 stand at places 0, 1, 2 and 4 of each six.
+                const std::uint8_t* in = b.data;
+                for (int q = 0; q < count / 6; ++q, in += 6 * stride, out += 4 * stride) {
+                    std::memcpy(out, in, std::size_t(stride) * 3);
+                    std::memcpy(out + 3 * stride, in + 4 * stride, std::size_t(stride));
+                }
+            } else if (fan) {
                 for (int t = 0; t + 2 < b.reserved; ++t) {
                     std::memcpy(out, b.data, std::size_t(stride));
                     std::memcpy(out + stride, b.data + std::size_t(t + 1) * stride, std::size_t(stride) * 2);
@@ -111,7 +121,7 @@ void Batch_Draw() {
             GLDraw_Unmap(ring->glBuffer);
             const int stage = Shader_BaseTextureStage();
             if (stage >= 0) GR_D3D_SetTexture(stage, b.texture);
-            GR_D3D_DrawPrimitives(primitive, count, ring->cursor, b.format, ring, fan ? nullptr : b.data);
+            GR_D3D_DrawPrimitives(primitive, count, ring->cursor, b.format, ring, fan ? nullptr : b.data, quads);
             ring->cursor += bytes;
             g_VertexBuilderStats.verticesThisFrame += count;
             ++g_VertexBuilderStats.batches;
@@ -124,6 +134,7 @@ void Batch_Draw() {
     b.reserved = 0;
     b.primitive = -1;
     b.stripOrFan = true;
+    b.quads = false;
 }
 } // namespace
 
@@ -137,7 +148,20 @@ int VertexBuilder_ResolveStride(std::uint32_t format) {
     return int(f->stride);
 }
 
+namespace {
+void* Reserve(int primitive, NativeTexture* texture, std::uint32_t format, int n, bool quads);
+} // namespace
+
 void* VertexBuilder_AllocVertices(int primitive, NativeTexture* texture, std::uint32_t format, int n) {
+    return Reserve(primitive, texture, format, n, false);
+}
+
+void* VertexBuilder_AllocQuads(NativeTexture* texture, std::uint32_t format, int quads) {
+    return Reserve(kPrimTriangleList, texture, format, quads > 0 ? 6 * quads : 0, true);
+}
+
+namespace {
+void* Reserve(int primitive, NativeTexture* texture, std::uint32_t format, int n, bool quads) {
     Batch& b = s_batch;
     ++g_VertexBuilderStats.reservations;
     DebugOverlay_Count(kDebugOverlayReservations);
@@ -170,10 +194,12 @@ void* VertexBuilder_AllocVertices(int primitive, NativeTexture* texture, std::ui
         ++g_VertexBuilderStats.batchGrowths;
     }
     b.capacityVertices = b.stride > 0 ? b.capacityBytes / b.stride : 0;
+    b.quads = (flush || b.reserved == 0 ? true : b.quads) && quads;
     void* at = b.data + std::size_t(b.stride) * std::size_t(b.reserved);
     b.reserved += n;
     return at;
 }
+} // namespace
 
 void VertexBuilder_Unreserve(int n) {
     s_batch.reserved = n > s_batch.reserved ? 0 : s_batch.reserved - n;

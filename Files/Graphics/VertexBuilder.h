@@ -41,6 +41,9 @@ struct VertexBuilderStats {
 extern VertexBuilderStats g_VertexBuilderStats;
 
 void* VertexBuilder_AllocVertices(int primitive, NativeTexture* texture, std::uint32_t format, int n);
+// Room for `quads` quads of a triangle list, six vertices each as corners 0, 1, 2, 2, 3, 0: the
+// same vertices as any triangle list, which the device may draw from their four corners.
+void* VertexBuilder_AllocQuads(NativeTexture* texture, std::uint32_t format, int quads);
 void VertexBuilder_Unreserve(int n);
 void VertexBuilder_Flush();
 int VertexBuilder_MaxBatchVertices();

@@ -62,7 +62,7 @@ void WriteShape(NativeTexture* texture, float X, float Y, float hx, float hy, fl
         const float r = a * kParticleRadians, c = std::cos(r), s = std::sin(r);
         for (int i = 0; i < 4; ++i) px[i] = X + cx[i] * c + cy[i] * s, py[i] = Y - cx[i] * s + cy[i] * c;
     }
-    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, texture, 24, 6));
+    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocQuads(texture, 24, 1));
     const float z = Draw_GetCurrentDepth();
     static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
     for (int k = 0; k < 6; ++k) {

@@ -5,6 +5,8 @@
 #include "Files/Code/Console.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
 
+#include <cstring>
+
 namespace {
 
 using BatchTest = GraphicsFixture;
@@ -46,6 +48,47 @@ TEST_F(BatchTest, FanBecomesAListAndStripsNeverJoin) {
     // A fan of two vertices draws nothing.
     VertexBuilder_AllocVertices(kPrimTriangleFan, nullptr, 16, 2);
     EXPECT_EQ(Draws() - before, 3);
+}
+
+// Three overlapping half-transparent quads (corners 0, 1, 2, 2, 3, 0), the last one turned, so
+// that both the order and the triangles show in the picture.
+void WriteQuads(V16* v) {
+    static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
+    const float corners[3][4][2] = {{{4, 4}, {40, 4}, {40, 40}, {4, 40}},
+                                    {{20, 10}, {60, 10}, {60, 50}, {20, 50}},
+                                    {{30, 2}, {62, 30}, {34, 62}, {2, 34}}};
+    const std::uint32_t colours[3] = {0x800000FFu, 0x8000FF00u, 0x80FF0000u}; // red, green, blue
+    for (int q = 0; q < 3; ++q)
+        for (int k = 0; k < 6; ++k) v[q * 6 + k] = {corners[q][kOrder[k]][0], corners[q][kOrder[k]][1], 0, colours[q]};
+}
+
+TEST_F(BatchTest, QuadsDrawnFromTheirCornersMatchTheTriangleList) {
+    g_RenderStateManager.SetRenderState(kRsBlendEnable, 1);
+    auto* list = static_cast<V16*>(VertexBuilder_AllocVertices(kPrimTriangleList, nullptr, 16, 18));
+    WriteQuads(list);
+    VertexBuilder_Flush();
+    const Image expected = ReadFrame();
+    GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+    const std::int64_t quadDraws = g_GLDrawStats.quadDraws;
+    for (int q = 0; q < 3; ++q) {
+        V16 six[18];
+        WriteQuads(six);
+        std::memcpy(VertexBuilder_AllocQuads(nullptr, 16, 1), six + q * 6, sizeof(V16) * 6);
+    }
+    VertexBuilder_Flush();
+    EXPECT_EQ(g_GLDrawStats.quadDraws - quadDraws, 1) << "three quads, one indexed draw";
+    const Image got = ReadFrame();
+    EXPECT_EQ(got.px, expected.px);
+    EXPECT_TRUE(PixelIs(got, 10, 10, {128, 0, 0, 191}, 2)) << "the first quad alone";
+    // Other triangles in the same batch: the whole list is drawn as written, the same picture.
+    GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+    V16 six[18];
+    WriteQuads(six);
+    std::memcpy(VertexBuilder_AllocQuads(nullptr, 16, 2), six, sizeof(V16) * 12);
+    std::memcpy(VertexBuilder_AllocVertices(kPrimTriangleList, nullptr, 16, 6), six + 12, sizeof(V16) * 6);
+    VertexBuilder_Flush();
+    EXPECT_EQ(g_GLDrawStats.quadDraws - quadDraws, 1);
+    EXPECT_EQ(ReadFrame().px, expected.px);
 }
 
 TEST_F(BatchTest, StateChangesSplitBatchesOnlyWhenTheyStay) {

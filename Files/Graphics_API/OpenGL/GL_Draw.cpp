@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 GLDrawStats g_GLDrawStats;
 
@@ -647,6 +648,30 @@ void GR_D3D_ReleaseInputLayouts(std::vector<InputLayoutEntry>* cache, int* lastH
     if (lastHit) *lastHit = -1;
 }
 
+namespace {
+// The index buffer of the quad pattern (corners 0, 1, 2, 2, 3, 0 of each four vertices), made on
+// first use and grown to the largest batch of quads drawn.
+unsigned s_quadIndices = 0;
+int s_quadIndexCapacity = 0;
+bool QuadIndices(int quads) {
+    if (quads <= s_quadIndexCapacity) return s_quadIndices != 0;
+    int capacity = s_quadIndexCapacity > 0 ? s_quadIndexCapacity : 1024;
+    while (capacity < quads) capacity *= 2;
+    std::vector<GLuint> indices(std::size_t(capacity) * 6);
+    static constexpr GLuint kPattern[6] = {0, 1, 2, 2, 3, 0};
+    for (int q = 0; q < capacity; ++q)
+        for (int k = 0; k < 6; ++k) indices[std::size_t(q) * 6 + k] = GLuint(q) * 4 + kPattern[k];
+    if (!s_quadIndices) g_GL.GenBuffers(1, &s_quadIndices);
+    if (!s_quadIndices) return false;
+    g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_quadIndices);
+    g_GL.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLuint)), indices.data(),
+                    GL_STATIC_DRAW);
+    QF_GL_CHECK("GR_D3D_Device->CreateBuffer");
+    s_quadIndexCapacity = capacity;
+    return true;
+}
+} // namespace
+
 unsigned GLDraw_CreateBuffer(int bytes) {
     unsigned buffer = 0;
     g_GL.GenBuffers(1, &buffer);
@@ -710,6 +735,9 @@ bool GLDraw_CreateBuiltins() {
 }
 
 void GLDraw_ReleaseBuiltins() {
+    if (s_quadIndices && g_GL.DeleteBuffers) g_GL.DeleteBuffers(1, &s_quadIndices);
+    s_quadIndices = 0;
+    s_quadIndexCapacity = 0;
     for (BuiltinProgram& p : s_pairs) {
         if (p.program && g_GL.DeleteProgram) g_GL.DeleteProgram(p.program);
         if (p.leanProgram && g_GL.DeleteProgram) g_GL.DeleteProgram(p.leanProgram);
@@ -722,7 +750,7 @@ void GLDraw_ReleaseBuiltins() {
 }
 
 void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32_t format, GR_D3D_VertexBuffer* buffer,
-                           const std::uint8_t* cpuVertices) {
+                           const std::uint8_t* cpuVertices, bool quads) {
     if (!buffer || count <= 0 || !GR_DeviceExists()) return;
     const int stride = VertexBuilder_ResolveStride(format);
     GLInputLayout* layout = nullptr;
@@ -796,6 +824,13 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
     g_DeviceStateBlock.SkipBlend(unblended);
     g_GLDrawStats.nearestDraws += nearest;
     g_GLDrawStats.unblendedDraws += unblended;
-    g_GL.DrawArrays(Topology(primitive), byteOffset / (stride > 0 ? stride : 1), count);
+    const int first = byteOffset / (stride > 0 ? stride : 1);
+    if (quads && primitive == kPrimTriangleList && count % 6 == 0 && QuadIndices(count / 6)) {
+        g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_quadIndices);
+        g_GL.DrawElementsBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, first);
+        ++g_GLDrawStats.quadDraws;
+    } else {
+        g_GL.DrawArrays(Topology(primitive), first, count);
+    }
     ++g_GLDrawStats.draws;
 }

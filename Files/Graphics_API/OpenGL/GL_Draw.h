@@ -70,9 +70,12 @@ bool GLDraw_TexelAligned(int primitive, int count, const std::uint8_t* vertices,
 bool GLDraw_CreateBuiltins();
 void GLDraw_ReleaseBuiltins();
 // cpuVertices, when given, is the batch's own copy of the vertices drawn (the vertex builder's): the
-// draw may look at it to choose among equivalent device set-ups.
+// draw may look at it to choose among equivalent device set-ups. With `quads`, `count` is a
+// triangle list of quads written as corners 0, 1, 2, 2, 3, 0 (cpuVertices so), while the buffer
+// holds only the four corners of each from byteOffset on: the quads are drawn through an index
+// buffer of that pattern, the same triangles in the same order from two thirds of the vertices.
 void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32_t format, GR_D3D_VertexBuffer* buffer,
-                           const std::uint8_t* cpuVertices = nullptr);
+                           const std::uint8_t* cpuVertices = nullptr, bool quads = false);
 
 // Statistics of the draw path.
 struct GLDrawStats {
@@ -82,5 +85,6 @@ struct GLDrawStats {
     std::int64_t maps = 0;
     std::int64_t nearestDraws = 0;   // drawn with stage 0's nearest twin
     std::int64_t unblendedDraws = 0; // drawn with blending left off (it would change nothing)
+    std::int64_t quadDraws = 0;      // quads drawn from their four corners through the index buffer
 };
 extern GLDrawStats g_GLDrawStats;

@@ -44,6 +44,7 @@
     X(DisableVertexAttribArray, void, (GLuint))                                                                        \
     X(DrawArrays, void, (GLenum, GLint, GLsizei))                                                                      \
     X(DrawBuffers, void, (GLsizei, const GLenum*))                                                                     \
+    X(DrawElementsBaseVertex, void, (GLenum, GLsizei, GLenum, const void*, GLint))                                    \
     X(Enable, void, (GLenum))                                                                                          \
     X(EnableVertexAttribArray, void, (GLuint))                                                                         \
     X(Finish, void, (void))                                                                                            \

@@ -406,7 +406,8 @@ std::uint64_t StateOf(std::uint64_t key) {
 // the frame before left.
 std::uint64_t StateFor(int id) {
     switch (id) {
-        case kFnDrawArrays: {
+        case kFnDrawArrays:
+        case kFnDrawElementsBaseVertex: {
             const auto it = s_programSums.find(s_program);
             return Mix(s_stateSum, it == s_programSums.end() ? 0 : it->second);
         }
@@ -559,9 +560,9 @@ constexpr bool IsQuery(int id) {
            id == kFnCheckFramebufferStatus;
 }
 constexpr bool IsContent(int id) {
-    return id == kFnDrawArrays || id == kFnClearBufferfv || id == kFnClearBufferiv || id == kFnClearBufferfi ||
-           id == kFnBlitFramebuffer || id == kFnBufferData || id == kFnBufferSubData || id == kFnMapBufferRange ||
-           id == kFnUnmapBuffer || id == kFnFlush;
+    return id == kFnDrawArrays || id == kFnDrawElementsBaseVertex || id == kFnClearBufferfv || id == kFnClearBufferiv ||
+           id == kFnClearBufferfi || id == kFnBlitFramebuffer || id == kFnBufferData || id == kFnBufferSubData ||
+           id == kFnMapBufferRange || id == kFnUnmapBuffer || id == kFnFlush;
 }
 constexpr bool IsState(int id) {
     switch (id) {
@@ -789,6 +790,12 @@ template <int Id, typename... A> void TrackContent(A... a) {
         DrawIntoTarget();
         ReadBoundTextures();
         VerticesRead(GLint(args[1]), GLsizei(args[2]));
+    } else if constexpr (Id == kFnDrawElementsBaseVertex) {
+        // The device's one element buffer is the quad pattern: six indices over four vertices
+        // from the base vertex on.
+        DrawIntoTarget();
+        ReadBoundTextures();
+        VerticesRead(GLint(args[4]), GLsizei(args[1]) / 6 * 4);
     } else if constexpr (Id == kFnClearBufferfv || Id == kFnClearBufferiv || Id == kFnClearBufferfi) {
         ClearBuffer(GLenum(args[0]), GLint(args[1]));
     } else if constexpr (Id == kFnBlitFramebuffer) {
