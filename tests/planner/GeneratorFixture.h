@@ -64,6 +64,9 @@ inline void AddCourseRoom(
     std::vector<Frame>& frames, std::function<void()> open = [] { OpenGeneratorCourse(); }) {
     frames.push_back([open](Probe&) { open(); });
     frames.push_back(Until([] { return InCourseRoom(); }, "the course room"));
+    // A reply that comes in later lays the room's tabs out again, away from where the test puts
+    // them (on a busy machine replies come some frames later).
+    frames.push_back(Until([] { return RepliesHandled(); }, "the course room's requests to be answered"));
     frames.push_back([](Probe&) {
         app::SetOf(V(app::ob_view_picker), v::x, 500);
         app::SetOf(V(app::ob_view_picker), v::y, 680);
