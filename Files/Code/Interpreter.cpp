@@ -52,6 +52,8 @@ constexpr int kScriptIdFromArgument = 499999;
 constexpr int kExtensionIdBase = 500000;
 // The hidden member of a statics object that marks its initialisers as run.
 constexpr const char* kStaticsReady = "@@StaticsReady@@";
+// The break instruction of code 0, which the debugger writes over the words of its breakpoints.
+constexpr std::uint32_t kBreakZeroWord = 0xFFFF0000u;
 } // namespace
 
 // ---- The value stack and the error exit
@@ -2358,15 +2360,29 @@ void LoopDebug(VMContext& c) {
         }
         bool stepped;
         try {
+            const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(b->code.data() + c.pc);
+            // What the debugger reads as the instruction about to run while it holds the game here.
+            c.lastPc = c.pc;
             if (++s_sincePoll > 20000) {
                 s_sincePoll = 0;
                 if (s_debugHooks && s_debugHooks->poll) s_debugHooks->poll();
                 // A pause asked meanwhile stops the run here; the instruction runs after it.
                 if (s_debugHooks && s_debugHooks->pauseRequested && s_debugHooks->pauseRequested() &&
                     s_debugHooks->onBreak)
-                    s_debugHooks->onBreak(reinterpret_cast<std::uintptr_t>(b->code.data() + c.pc));
+                    s_debugHooks->onBreak(address);
             }
-            stepped = c.stopped ? false : Step(c);
+            std::uint32_t replaced = 0;
+            if (!c.stopped && s_debugHooks && s_debugHooks->stepEnds && s_debugHooks->onBreak &&
+                s_debugHooks->stepEnds(c))
+                replaced = s_debugHooks->onBreak(address);
+            // A breakpoint on the word where a step ended was served by that stop: the word it
+            // replaced runs now, without a second stop.
+            if (c.stopped)
+                stepped = false;
+            else if (replaced != 0 && replaced != kBreakZeroWord && Word(b, c.pc) == kBreakZeroWord)
+                stepped = StepWord(c, c.pc, replaced);
+            else
+                stepped = Step(c);
         } catch (const ZDQFLException& e) {
             // Taken by a handler of byte code when one exists, else thrown on to the native caller.
             if (!VM_AnyHandler()) throw;

@@ -137,6 +137,12 @@ public:
     // the decoded entries use), and whether a run needs a locals object at all.
     std::vector<std::int32_t> localSlots;
     bool needsLocals = false;
+    // What ties the code to its script's text, when the data file came with its debug
+    // information: a line table (offsets into the code to positions in the text, never read past
+    // lineBytes) and the text. Both stay owned by the loader.
+    const std::uint8_t* lines = nullptr;
+    std::size_t lineBytes = 0;
+    const char* source = nullptr;
     bool checked = false;
     bool valid = false;
     std::string problem; // why the block was refused
@@ -296,6 +302,9 @@ struct VMDebugHooks {
     // Whether the debugger asked for a pause that no break has served yet: the loop then runs a
     // break before the next instruction, so that a long run stops inside its code.
     bool (*pauseRequested)();
+    // Whether a step the debugger asked ends at the instruction about to run (context.lastPc):
+    // the loop then runs a break there, and the instruction after it.
+    bool (*stepEnds)(const VMContext& context);
 };
 void VM_SetDebugHooks(const VMDebugHooks* hooks);
 // Whether the address is the first word of an instruction of a live block of byte code.

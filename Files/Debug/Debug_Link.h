@@ -90,6 +90,18 @@ void Debug_RemoveBreakpoint(std::uintptr_t address);
 void Debug_ClearBreakpoints();
 void Debug_RemoveBreakpoints();
 void Debug_InstallBreakpoints();
+// ---- Line steps (Debug_Link.cpp). A step starts where the running byte code stands (its code,
+// line, self and call depth; nothing when no byte code runs or its code has no lines) and ends at
+// the first instruction that the step's kind stops at: into at any other line, over at another
+// line no deeper than the start, out in other code or self no deeper than the start.
+class VMBuffer;
+struct VMContext;
+// The source line of a code offset of a block (-1 when the block has no line table or text).
+int Debug_LineAt(const VMBuffer* buffer, std::uint32_t offset);
+void Debug_BeginStep(int kind);
+// Whether the step ends at the context's instruction about to run (clearing the step kind then).
+bool Debug_StepEnds(const VMContext& context);
+
 // The script machine's break instruction at address: conditions, the pause, the paused loop.
 // Returns the saved code word that the machine runs in its place.
 std::uint32_t Debug_HandleBreak(std::uintptr_t address);

@@ -209,16 +209,6 @@ const char* TypeSuffix(int t) {
     }
 }
 
-// The data file's string at an index, or null.
-const char* DataFileString(std::uint32_t index) {
-    const DataFileState& d = g_DataFileState;
-    if (!d.stringList || index >= d.stringCount || !g_DataFile.base) return nullptr;
-    const std::uint32_t offset = DataFile_U32(d.stringList + 4 * std::size_t(index));
-    if (offset < 4 || offset >= g_DataFile.size) return nullptr;
-    const char* text = reinterpret_cast<const char*>(g_DataFile.base + offset);
-    return std::memchr(text, 0, g_DataFile.size - offset) ? text : nullptr;
-}
-
 void Pad(std::string& line, int& column, int to) {
     while (column < to) line += ' ', ++column;
 }
@@ -394,7 +384,8 @@ std::string VMCode_DisassembleText(const std::uint8_t* code, std::size_t length,
                     }
                     break;
                 case 6: {
-                    const char* s = DataFileString(v32);
+                    // The string table's offsets lead to each text's length word: the text follows it.
+                    const char* s = DataFile_StringAt(int(v32));
                     std::snprintf(cell, sizeof cell, "\"%s\"", s ? s : "");
                     break;
                 }

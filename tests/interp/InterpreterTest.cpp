@@ -413,7 +413,7 @@ const OpCase kOpCases[] = {
 bool InterpTest_Linked() {
     return true;
 }
-const VMDebugHooks kLinkedHooks = {InterpTest_Linked, nullptr, nullptr, nullptr, nullptr};
+const VMDebugHooks kLinkedHooks = {InterpTest_Linked, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 TEST_F(InterpreterTest, EveryInstructionByItsTable) {
     for (const OpCase& k : kOpCases)
@@ -542,7 +542,7 @@ std::uint32_t InterpTest_Break(std::uintptr_t address) {
     return 0;
 }
 const VMDebugHooks kPollingHooks = {InterpTest_Linked, InterpTest_Poll, InterpTest_Break, nullptr,
-                                    InterpTest_PauseAsked};
+                                    InterpTest_PauseAsked, nullptr};
 
 TEST_F(InterpreterTest, TheDebuggerLoopPollsAndStopsForAPause) {
     s_polls = s_breaks = 0;
