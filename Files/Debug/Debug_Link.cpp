@@ -162,6 +162,32 @@ bool Debug_IsConnected() {
     return g_DebugLink.connected;
 }
 
+bool Debug_WaitForDebugger() {
+    return g_DebugLink.waitForDebugger;
+}
+
+bool Debug_VariablesChanged() {
+    return g_DebugLink.variablesChanged;
+}
+
+// The interpreter keeps no variable lookups from run to run, so a restart after the debugger's
+// stores only forgets that they were made.
+void Debug_FlushLookupCache() {
+    g_DebugLink.variablesChanged = false;
+}
+
+void Debug_ResetWatchTable() {
+    g_DebugLink.watchTable.clear();
+}
+
+bool Debug_PickModeOn() {
+    return g_DebugLink.pickMode;
+}
+
+void Debug_SetPickedInstance(int id) {
+    g_DebugLink.selectedInstance = id;
+}
+
 bool Debug_ConsoleForwarding() {
     return g_DebugLink.consoleForwarding;
 }

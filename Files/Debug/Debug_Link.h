@@ -60,6 +60,18 @@ struct DebugLinkState {
     std::string pendingError;
     bool restart = false;
     bool frameRateLimit = true;
+    // Asked by a debugger that wants the game held before its first room until it connects;
+    // nothing in this program asks it.
+    bool waitForDebugger = false;
+    // The debugger stored a value into the game since the last restart.
+    bool variablesChanged = false;
+    // While on, the frame driver's pick takes the instance under the mouse once, when the mode
+    // comes on; the picked id becomes the selected instance. Nothing in this program's protocol
+    // switches it on.
+    bool pickMode = false;
+    // The arrays whose changes the debugger watches (payload addresses); emptied at start-up and
+    // filled by no request of this program's protocol.
+    std::vector<std::uintptr_t> watchTable;
     DebugBreakpoint breakpoints[kDebugBreakpoints];
 };
 extern DebugLinkState g_DebugLink;

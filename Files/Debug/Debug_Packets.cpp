@@ -345,7 +345,9 @@ bool Debug_ReadCommand(std::uint32_t command, DbgWriter& out, DbgReader& in) {
                 value.Release();
                 return false;
             }
-            out.U32(Debug_EditDataStructure(kind, id, index, row, value) ? 1 : 0);
+            const bool stored = Debug_EditDataStructure(kind, id, index, row, value);
+            if (stored) g_DebugLink.variablesChanged = true;
+            out.U32(stored ? 1 : 0);
             value.Release();
             break;
         }
