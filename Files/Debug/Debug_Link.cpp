@@ -5,9 +5,11 @@
 #include "Files/Code/Interpreter.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Debug/Debug_Symbols.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Object/Instance.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
 #include "Host/Video/Window.h"
@@ -77,6 +79,12 @@ void ClearStepLocation() {
 void Debug_ResetLink() {
     Debug_StopServer();
     CodeRegions().clear();
+    if (CInstance* placeholder = g_DebugLink.watchPlaceholder) {
+        if (GC_ManagesInstances())
+            GC_UnpinObject(placeholder);
+        else
+            delete placeholder;
+    }
     g_DebugLink = DebugLinkState{};
     g_RunDebuggerHoldsGame = false;
 }

@@ -72,6 +72,9 @@ struct DebugLinkState {
     // The arrays whose changes the debugger watches (payload addresses); emptied at start-up and
     // filled by no request of this program's protocol.
     std::vector<std::uintptr_t> watchTable;
+    // Self and other of watches evaluated while no script runs: made at the first such watch and
+    // kept (a root of the collector) until the link is reset.
+    CInstance* watchPlaceholder = nullptr;
     DebugBreakpoint breakpoints[kDebugBreakpoints];
 };
 extern DebugLinkState g_DebugLink;

@@ -12,6 +12,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Graphics/Graphics_DrawState.h"
@@ -507,8 +508,14 @@ bool Debug_EvaluateCode(const DebugCodeBlock& block, RValue* result) {
         if (result) result->Release(), result->InitUndefined(), result->SetString("Unable to evaluate");
         return false;
     }
-    // With no script running, the expression sees no instance as self and other.
-    return VM_EvaluateWatch(block.code.data(), std::uint32_t(block.code.size()), block.strings, nullptr, result);
+    // With no script running, the expression's self and other are an instance of its own, the same
+    // one for every such watch, so that one watch sees what an earlier one stored.
+    CInstance*& placeholder = g_DebugLink.watchPlaceholder;
+    if (!g_VMCurrentContext && !placeholder) {
+        placeholder = new CInstance(0, 0, 0, Object_InternalIndex());
+        if (GC_ManagesInstances()) GC_PinObject(placeholder);
+    }
+    return VM_EvaluateWatch(block.code.data(), std::uint32_t(block.code.size()), block.strings, placeholder, result);
 }
 
 bool Debug_EvaluateCondition(const std::uint8_t* code, std::size_t length, RValue* result) {

@@ -152,6 +152,16 @@ TEST_F(DebugWatchTest, ExpressionsGiveTheirValuesOrCannotBeEvaluated) {
     EXPECT_EQ(Evaluate(Block(Assemble({"pushg " + std::to_string(unset)}))), "string Unable to evaluate");
 }
 
+// With no script running, watches share one instance of their own as self: what one stores, the
+// next reads; it is made once and kept.
+TEST_F(DebugWatchTest, WatchesWithoutARunningScriptShareTheirOwnInstance) {
+    EXPECT_EQ(Evaluate(Block(Assemble({"push.d 5", "pop.v.d self 100060", "push.v self 100060"}))), "number 5.00");
+    CInstance* placeholder = g_DebugLink.watchPlaceholder;
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(Evaluate(Block(Assemble({"push.v self 100060", "push.v other 100060", "add.v.v"}))), "number 10.0");
+    EXPECT_EQ(g_DebugLink.watchPlaceholder, placeholder);
+}
+
 // A watch evaluated while byte code runs sees that run's locals and arguments.
 void Watch_Probe(RValue& result, CInstance*, CInstance*, int, RValue*) {
     const int local = Variable_FindOrAddSlot(g_GlobalObject, "probe_local");
