@@ -165,6 +165,28 @@ void VM_SetDebugHooks(const VMDebugHooks* hooks) {
     s_debugHooks = hooks;
 }
 
+namespace {
+const VMProfileHooks* s_profileHooks = nullptr;
+
+// A profiler marker for the length of a scope, when the frame is profiled.
+struct ProfileMark {
+    const VMProfileHooks* hooks;
+    ProfileMark(int kind, int id, bool wanted = true)
+        : hooks(wanted && s_profileHooks && *s_profileHooks->active ? s_profileHooks : nullptr) {
+        if (hooks) hooks->push(kind, id);
+    }
+    ~ProfileMark() {
+        if (hooks) hooks->pop();
+    }
+    ProfileMark(const ProfileMark&) = delete;
+    ProfileMark& operator=(const ProfileMark&) = delete;
+};
+} // namespace
+
+void VM_SetProfileHooks(const VMProfileHooks* hooks) {
+    s_profileHooks = hooks;
+}
+
 bool VM_IsCodeWord(std::uintptr_t address) {
     for (VMBuffer* b : LiveBuffers()) {
         const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(b->code.data());
@@ -1230,8 +1252,10 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
                   int(VM_VARIABLE));
             return false;
         }
+    const bool profiled = s_profileHooks && *s_profileHooks->active && code;
     c.frames.push_back({c.buffer, c.code, c.pc, c.args.base, c.args.count, c.locals, c.localsOwned, c.localsSet, c.self,
-                        c.other, c.base, c.triesBase});
+                        c.other, c.base, c.triesBase, profiled});
+    if (profiled) s_profileHooks->push(1, code->index);
     c.triesBase = c.tries.size();
     const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
     c.args.base = c.argStore.size();
@@ -1275,7 +1299,9 @@ void FrameLeave(VMContext& c) {
     c.base = f.base;
     c.tries.resize(c.triesBase);
     c.triesBase = f.triesBase;
+    const bool profiled = f.profiled;
     c.frames.pop_back();
+    if (profiled && s_profileHooks) s_profileHooks->pop();
 }
 
 // Leaves the innermost frame with the returned value.
@@ -1303,6 +1329,7 @@ bool CallNative(VMContext& c, int id, int argc) {
     const int depth = GC_LocalRootDepth();
     GC_PushLocalRoot(nullptr);
     try {
+        ProfileMark mark(0, id, id < kScriptIdBase && Function_IsBuiltinId(id));
         Script_Call(id, c.self, c.other, argc > declared ? argc : declared, &result, args.data());
     } catch (...) {
         GC_RestoreLocalRootDepth(depth);
@@ -1971,6 +1998,7 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op) {
     const int depth = GC_LocalRootDepth();
     GC_PushLocalRoot(nullptr);
     try {
+        ProfileMark mark(0, id);
         Function_EntryScope scope(&g_FunctionTable[id]);
         struct Record {
             StackTraceRecord record;
@@ -2473,6 +2501,8 @@ bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RV
         else
             c.argStore[std::size_t(k)].InitUndefined();
     }
+    // Closed after the run's frames have gone (they close their own markers).
+    ProfileMark mark(1, code ? code->index : 0, code != nullptr);
     ContextRun run(c);
     UseLocals(c, locals ? GivenLocals(c, buffer, locals) : TakeLocals(c, buffer));
     if (DebuggerLinked())

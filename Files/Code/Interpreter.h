@@ -185,6 +185,7 @@ struct VMFrame {
     CInstance* other;
     std::size_t base;
     std::size_t triesBase; // the caller's first entry in the run's try list
+    bool profiled;         // the call opened a profiler marker, which its return closes
 };
 
 // One `with` body in progress: the saved self and other, and the instances still to run.
@@ -307,6 +308,17 @@ struct VMDebugHooks {
     bool (*stepEnds)(const VMContext& context);
 };
 void VM_SetDebugHooks(const VMDebugHooks* hooks);
+
+// The profiler's markers around each run of a code unit and each byte-code script call (kind 1,
+// the unit's code index) and around each built-in that byte code calls (kind 0, its index).
+// `active` is read before a marker would open: only a profiled frame opens them, and a marker
+// that opened is closed however its run or call ends.
+struct VMProfileHooks {
+    const bool* active;
+    std::int64_t (*push)(int kind, int id);
+    void (*pop)();
+};
+void VM_SetProfileHooks(const VMProfileHooks* hooks);
 // Whether the address is the first word of an instruction of a live block of byte code.
 bool VM_IsCodeWord(std::uintptr_t address);
 
