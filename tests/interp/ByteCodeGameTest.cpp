@@ -7,6 +7,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/Interpreter.h"
 #include "Files/Debug/Debug_Link.h"
+#include "Files/Debug/Debug_Symbols.h"
 #include "Files/Object/EventNumbers.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Runner/DataFile.h"
@@ -178,6 +179,49 @@ TEST_F(ByteCodeGameTest, UnitsTakeTheirLinesAndTextFromTheDebugInformation) {
     EXPECT_EQ(step->source, nullptr);
     EXPECT_EQ(step->lines, nullptr);
     EXPECT_EQ(Debug_LineAt(step, 0), -1);
+}
+
+// The debugger's game data names where each event's byte code lies: the addresses it sends back
+// as breakpoints, which the breakpoint table accepts.
+TEST_F(ByteCodeGameTest, TheDebuggersGameDataGivesEachEventsCodeAddress) {
+    qfbuild::Project p;
+    std::string error;
+    ASSERT_TRUE(qfbuild::Project_Parse(kGame, "bc.json", "", p, error)) << error;
+    ASSERT_TRUE(Load(qfbuild::Project_Build(p))) << AllText();
+    ObjectLists_Build();
+    ASSERT_TRUE(Run_StartGame(false)) << AllText(); // the events' units are made
+    DbgWriter w;
+    Debug_WriteGameData(w);
+    const std::vector<std::uint8_t>& b = w.bytes;
+    const std::string name("\x06\0\0\0ob_bc\0", 10);
+    const std::size_t at = std::string(b.begin(), b.end()).find(name);
+    ASSERT_NE(at, std::string::npos);
+    std::size_t r = at + name.size();
+    auto u32 = [&] {
+        std::uint32_t v = 0;
+        if (r + 4 <= b.size()) std::memcpy(&v, b.data() + r, 4);
+        r += 4;
+        return v;
+    };
+    // Per event type: the events with code, each as subtype, code index, address and name.
+    std::vector<std::string> listed;
+    for (int type = 0; type <= 14; ++type) {
+        const std::uint32_t n = u32();
+        for (std::uint32_t k = 0; k < n && r < b.size(); ++k) {
+            const std::uint32_t subtype = u32(), index = u32();
+            const std::uint64_t address = u32() | std::uint64_t(u32()) << 32;
+            const std::uint32_t length = u32();
+            const std::string text(reinterpret_cast<const char*>(b.data() + r), length ? length - 1 : 0);
+            r += length;
+            const VMBuffer* unit = Script_ByteCode(std::int32_t(index));
+            ASSERT_NE(unit, nullptr);
+            EXPECT_EQ(address, reinterpret_cast<std::uintptr_t>(unit->code.data())) << text;
+            EXPECT_TRUE(Debug_IsCodeWord(std::uintptr_t(address))) << text;
+            EXPECT_FALSE(Debug_IsCodeWord(std::uintptr_t(address) + 2)) << text;
+            listed.push_back(std::to_string(type) + "/" + std::to_string(subtype) + " " + text);
+        }
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"0/0 bc_create", "3/0 bc_step"}));
 }
 
 } // namespace
