@@ -14,7 +14,9 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
+#include "Files/Code/Console.h"
 #include "Files/Code/Constructor.h"
+#include "Files/Code/CoreSettings.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/ExtensionLink.h"
@@ -43,6 +45,7 @@ VMStringSource s_stringSource = nullptr;
 void (*s_messagePump)() = nullptr;
 std::uint32_t s_branchCount = 0;
 std::uint64_t s_instructionLimit = 0;
+bool s_ignoreBadReferences = false;
 
 // Ceilings that turn runaway byte code into an interpreter error rather than exhausted memory.
 constexpr std::size_t kMaxFrames = 10000;
@@ -121,6 +124,12 @@ void VM_SetMessagePump(void (*pump)()) {
 }
 void VM_SetInstructionLimit(std::uint64_t limit) {
     s_instructionLimit = limit;
+}
+void VM_SetIgnoreBadReferences(bool ignore) {
+    s_ignoreBadReferences = ignore;
+}
+bool VM_IgnoresBadReferences() {
+    return s_ignoreBadReferences;
 }
 
 // ---- Block verification
@@ -774,7 +783,7 @@ bool UnresolvedTarget(const Access& a) {
     const char* format = "Variable %s.%s(%d, %d) cannot be resolved.";
     if (k == VALUE_UNSET)
         ReferenceError(format, "<unset>", SlotName(a.slot), a.slot, a.index);
-    else
+    else if (!s_ignoreBadReferences)
         Error_Report(format, "<undefined>", SlotName(a.slot), a.slot, a.index);
     return true;
 }
@@ -1470,7 +1479,7 @@ bool DoCallValue(VMContext& c, std::uint32_t instruction) {
         ReleaseAll(args);
         if (k == VALUE_UNSET)
             ReferenceError("Invalid callv target");
-        else
+        else if (!s_ignoreBadReferences)
             Error_Report("Invalid callv target #2");
         PushCell(c, UndefinedCell());
         return true;
@@ -2486,6 +2495,8 @@ bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RV
         if (result) result->Release(), result->InitUndefined();
         return false;
     }
+    if (g_CoreSettings.trace && code && g_DebugConsole)
+        g_DebugConsole->Output("script = %s\n", code->name ? code->name : "<unnamed>");
     VMContext c;
     c.self = self;
     c.other = other;
@@ -2537,6 +2548,8 @@ bool VM_EvaluateWatch(const std::uint8_t* code, std::uint32_t length, const std:
     const bool raised = g_ErrorRaised;
     const std::uint64_t limit = s_instructionLimit;
     const std::vector<std::string>* watchStrings = s_watchStrings;
+    const bool ignoreBadReferences = s_ignoreBadReferences;
+    s_ignoreBadReferences = true;
     g_ErrorSuppress = true;
     g_ErrorRaised = false;
     if (!s_instructionLimit || s_instructionLimit > kWatchInstructions) s_instructionLimit = kWatchInstructions;
@@ -2570,6 +2583,7 @@ bool VM_EvaluateWatch(const std::uint8_t* code, std::uint32_t length, const std:
     g_ErrorRaised = raised;
     s_instructionLimit = limit;
     s_watchStrings = watchStrings;
+    s_ignoreBadReferences = ignoreBadReferences;
     if (result) {
         result->Release();
         if (ok) {

@@ -276,6 +276,12 @@ bool VM_AnyHandler();
 // script entry). Null for no unit.
 ZDObjectBase* VM_Statics(CCode* code);
 
+// Whether the reports of undefined targets (a variable of an undefined instance or struct, a call
+// of a value that is no function) are left out, the access going on with undefined. Switched by
+// the debug events "VMBadRefsIgnore" and "VMBadRefsCrash"; watches run with it on.
+void VM_SetIgnoreBadReferences(bool ignore);
+bool VM_IgnoresBadReferences();
+
 // The last interpreter error's text (empty when none), kept for the error display and for tools.
 const std::string& VM_LastFatalText();
 

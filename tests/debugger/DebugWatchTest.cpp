@@ -139,6 +139,9 @@ TEST_F(DebugWatchTest, ExpressionsGiveTheirValuesOrCannotBeEvaluated) {
         {"damaged code", {std::vector<std::uint8_t>{0, 0, 0, 0x30}}, "string Unable to evaluate"},
         {"a loop that never ends", {Assemble({"top:", "b top"})}, "string Unable to evaluate"},
         {"an empty expression", {std::vector<std::uint8_t>{}}, "undefined"},
+        {"a variable of an undefined struct, without a report",
+         {Assemble({"push.v arg 0", "push.v stacktop 100060"})},
+         "undefined"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -541,8 +541,8 @@ std::uint32_t InterpTest_Break(std::uintptr_t address) {
     s_breakAt = address;
     return 0;
 }
-const VMDebugHooks kPollingHooks = {InterpTest_Linked, InterpTest_Poll, InterpTest_Break, nullptr,
-                                    InterpTest_PauseAsked, nullptr};
+const VMDebugHooks kPollingHooks = {InterpTest_Linked, InterpTest_Poll,       InterpTest_Break,
+                                    nullptr,           InterpTest_PauseAsked, nullptr};
 
 TEST_F(InterpreterTest, TheDebuggerLoopPollsAndStopsForAPause) {
     s_polls = s_breaks = 0;
@@ -582,6 +582,33 @@ TEST_F(InterpreterTest, TheOldExecutorSwitchRunsNoCode) {
     }
     g_CoreSettings.codeUnitExecutor = true;
     Script_FreeByteCode();
+}
+
+// -trace logs each run of a code unit by name; the bad-references switch leaves out the reports of
+// undefined targets (the read still gives undefined) but not the errors of unset ones.
+TEST_F(InterpreterTest, TheTraceAndBadReferencesSwitches) {
+    Script_SetByteCode(0, Assemble({"push.d 7", "conv.d.v"}), "bc_traced");
+    CCode unit(0, 0);
+    RValue result;
+    result.InitUndefined();
+    for (bool trace : {false, true}) {
+        quiet.text.clear();
+        g_CoreSettings.trace = trace;
+        EXPECT_TRUE(CCode_Run(&unit, nullptr, nullptr, &result, nullptr, 0, nullptr));
+        EXPECT_EQ(quiet.text.find("script = bc_traced\n") != std::string::npos, trace) << quiet.text;
+    }
+    g_CoreSettings.trace = false;
+    result.Release();
+    Script_FreeByteCode();
+
+    const std::vector<std::string> undefinedTarget = {"push.v arg 0", "push.v stacktop $a"};
+    EXPECT_TRUE(Run(undefinedTarget).reported);
+    VM_SetIgnoreBadReferences(true);
+    const Outcome ignored = Run(undefinedTarget);
+    EXPECT_TRUE(ignored.ran);
+    EXPECT_FALSE(ignored.reported);
+    EXPECT_EQ(ignored.result, "undefined");
+    VM_SetIgnoreBadReferences(false);
 }
 
 } // namespace
