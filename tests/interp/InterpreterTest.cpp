@@ -584,6 +584,17 @@ TEST_F(InterpreterTest, TheOldExecutorSwitchRunsNoCode) {
     Script_FreeByteCode();
 }
 
+// A run whose stack goes far past its first room (3,000 items of 32 bytes, three times 32 KiB)
+// still gives the right value, in both loops.
+TEST_F(InterpreterTest, ADeepStackGrowsAndKeepsItsValues) {
+    std::vector<std::string> lines(3000, "push.d 1");
+    lines.insert(lines.end(), 2999, "add.d.d");
+    EXPECT_EQ(Run(lines).result, "number 3000");
+    VM_SetDebugHooks(&kLinkedHooks);
+    EXPECT_EQ(Run(lines).result, "number 3000");
+    VM_SetDebugHooks(nullptr);
+}
+
 // -trace logs each run of a code unit by name; the bad-references switch leaves out the reports of
 // undefined targets (the read still gives undefined) but not the errors of unset ones.
 TEST_F(InterpreterTest, TheTraceAndBadReferencesSwitches) {
