@@ -161,6 +161,9 @@ void Debug_WriteImage(DbgWriter& out, std::int32_t id, bool isTexture);
 // The flex-panel node's struct, or unset when the index names no node (the UI layers' flex nodes
 // answer it; declared here so that the debugger reaches them without their headers).
 void FlexNode_GetStructForDebugger(int id, RValue& out);
+// The locals object's entries (slot, value); the call stack below the current byte-code frame:
+// the current call's arguments, then a record per calling frame, the nearest first.
+void Debug_WriteLocals(DbgWriter& out, ZDObjectBase* locals, bool enabled);
 void Debug_WriteCallStack(DbgWriter& out, bool enabled);
 // Window size and count: start < 0 shows all of a structure of at most 50, else up to 50 from start.
 int Debug_WriteWindow(DbgWriter& out, int size, int* start);

@@ -20,6 +20,9 @@ std::vector<int> s_steps;
 std::size_t s_nextStep = 0;
 const VMBuffer* s_main = nullptr;
 const VMBuffer* s_callee = nullptr;
+// At the stop of this name, the paused state (with its call stack) as the debugger reads it.
+std::string s_snapshotAt;
+std::vector<std::uint8_t> s_snapshot;
 
 bool Linked() {
     return true;
@@ -30,6 +33,11 @@ std::uint32_t OnBreak(std::uintptr_t address) {
     const VMContext* c = g_VMCurrentContext;
     const std::string unit = c->buffer == s_main ? "main" : c->buffer == s_callee ? "callee" : "other";
     s_stops.push_back(unit + ":" + std::to_string(Debug_LineAt(c->buffer, c->lastPc)));
+    if (s_stops.back() == s_snapshotAt) {
+        DbgWriter w;
+        Debug_WritePausedState(w, 64);
+        s_snapshot = w.bytes;
+    }
     if (s_nextStep < s_steps.size()) Debug_BeginStep(s_steps[s_nextStep++]);
     std::uint32_t word;
     std::memcpy(&word, reinterpret_cast<const void*>(address), 4);
@@ -121,6 +129,57 @@ TEST_F(DebugStepTest, StepsEndWhereTheirKindSays) {
     EXPECT_TRUE(s_stops.empty());
     EXPECT_EQ(Debug_LineAt(plain, 0), -1);
     delete plain;
+    delete main;
+}
+
+// Held inside a called script, the paused state names the script's code and place, and its call
+// stack the call's arguments and the calling frame: its code, where it returns to, self, other.
+TEST_F(DebugStepTest, ThePausedStateDescribesTheHeldFrameAndItsCaller) {
+    const std::vector<std::uint8_t> oneLine = LineTable({0, 0});
+    VMBuffer* callee = Assemble({"push.v arg 0", "ret.v"});
+    callee->lines = oneLine.data(), callee->lineBytes = oneLine.size(), callee->source = "r\n";
+    callee->argumentCount = 1;
+    Script_SetByteCode(1, callee, "callee");
+    const int index = Script_AddEntry("callee", 1);
+    Script_Get(index)->LoadCode();
+    const std::vector<std::uint8_t> twoLines = LineTable({0, 0, 16, 2});
+    VMBuffer* main = Assemble({"push.d 9", "conv.d.v", "call " + std::to_string(100000 + index) + " 1", "popz.v"});
+    main->lines = twoLines.data(), main->lineBytes = twoLines.size(), main->source = "a\nb\n";
+    s_main = main, s_callee = callee;
+    s_steps = {0, 0};
+    s_snapshotAt = "callee:1";
+    s_snapshot.clear();
+    VM_SetDebugHooks(&kHooks);
+    Debug_BeginStep(0);
+    RValue result;
+    result.InitUndefined();
+    EXPECT_TRUE(VM_Run(main, nullptr, nullptr, nullptr, &result, nullptr, 0, nullptr)) << VM_LastFatalText();
+    result.Release();
+    EXPECT_EQ(s_stops, (std::vector<std::string>{"main:1", "main:2", "callee:1"}));
+
+    RValue unset, nine;
+    unset.InitUnset();
+    nine.InitNumber(9);
+    DbgWriter none; // self and other: no instance
+    none.U32(0xFFFFFFFFu);
+    Debug_WriteValue(none, unset);
+    DbgWriter e;
+    e.U64(reinterpret_cast<std::uintptr_t>(callee->code.data()));
+    e.U32(0);
+    e.Raw(none.bytes.data(), none.Size()), e.Raw(none.bytes.data(), none.Size());
+    e.U32(0);                            // locals: not asked
+    e.U32(0);                            // no self instance record
+    e.U32(1), Debug_WriteValue(e, nine); // the call's argument
+    e.U32(1);                            // one calling frame
+    e.U64(reinterpret_cast<std::uintptr_t>(main->code.data()));
+    e.U32(24); // the return, after the call
+    e.Raw(none.bytes.data(), none.Size()), e.Raw(none.bytes.data(), none.Size());
+    e.U32(0); // its arguments
+    e.U32(0); // its locals
+    ASSERT_GE(s_snapshot.size(), e.Size());
+    EXPECT_EQ(std::vector<std::uint8_t>(s_snapshot.begin(), s_snapshot.begin() + std::ptrdiff_t(e.Size())), e.bytes);
+    g_DebugLink.stepKind = -1;
+    s_snapshotAt.clear();
     delete main;
 }
 
