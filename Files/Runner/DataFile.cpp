@@ -1,4 +1,6 @@
 #include "Files/Runner/DataFile.h"
+
+#include "Files/Debug/Debug_Symbols.h"
 #include "Files/Runner/StartupTrace.h"
 
 #include "Files/Code/Console.h"
@@ -431,6 +433,8 @@ void Runner_FreeGameData() {
     // Requests name the pages of this game; jobs still running find none of them.
     if (g_TextureLoadManager) g_TextureLoadManager->Clear();
     DataFile_SetImage({});
+    // The line maps are keyed by the addresses of the debug image's texts, which go with it.
+    VMDebugInfo_FreeLineMaps();
     g_DataFileState = DataFileState();
     Language_Reset();
 }

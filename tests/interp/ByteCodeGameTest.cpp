@@ -179,6 +179,13 @@ TEST_F(ByteCodeGameTest, UnitsTakeTheirLinesAndTextFromTheDebugInformation) {
     EXPECT_EQ(step->source, nullptr);
     EXPECT_EQ(step->lines, nullptr);
     EXPECT_EQ(Debug_LineAt(step, 0), -1);
+    // The maps of the texts go with the game: a text at the same place later is mapped afresh.
+    static char reused[] = "a\nb\nc\n";
+    const VMDebugLineEntry atC{0, 4};
+    EXPECT_EQ(VMDebugInfo_GetLineNumber(&atC, reused, nullptr), 3);
+    Runner_FreeGameData();
+    std::memcpy(reused, "abcd\ne", 7);
+    EXPECT_EQ(VMDebugInfo_GetLineNumber(&atC, reused, nullptr), 2);
 }
 
 // The debugger's game data names where each event's byte code lies: the addresses it sends back
