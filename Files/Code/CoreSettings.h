@@ -8,6 +8,7 @@
 struct CoreSettings {
     bool codeUnitExecutor = true; // cleared by -oldexec: event code does not run
     bool wallpaper = false;       // -wallpaper: the live-wallpaper mode
+    bool trace = false;           // -trace or the options' Trace: each run of byte code is logged
     std::string outputFile;       // -output: the output console also appends to this file
     std::string debugOutputFile;  // -debugoutput: the debug console also appends to this file
 };

@@ -14,7 +14,9 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
+#include "Files/Code/Console.h"
 #include "Files/Code/Constructor.h"
+#include "Files/Code/CoreSettings.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/ExtensionLink.h"
@@ -43,6 +45,7 @@ VMStringSource s_stringSource = nullptr;
 void (*s_messagePump)() = nullptr;
 std::uint32_t s_branchCount = 0;
 std::uint64_t s_instructionLimit = 0;
+bool s_ignoreBadReferences = false;
 
 // Ceilings that turn runaway byte code into an interpreter error rather than exhausted memory.
 constexpr std::size_t kMaxFrames = 10000;
@@ -52,6 +55,8 @@ constexpr int kScriptIdFromArgument = 499999;
 constexpr int kExtensionIdBase = 500000;
 // The hidden member of a statics object that marks its initialisers as run.
 constexpr const char* kStaticsReady = "@@StaticsReady@@";
+// The break instruction of code 0, which the debugger writes over the words of its breakpoints.
+constexpr std::uint32_t kBreakZeroWord = 0xFFFF0000u;
 } // namespace
 
 // ---- The value stack and the error exit
@@ -120,6 +125,12 @@ void VM_SetMessagePump(void (*pump)()) {
 void VM_SetInstructionLimit(std::uint64_t limit) {
     s_instructionLimit = limit;
 }
+void VM_SetIgnoreBadReferences(bool ignore) {
+    s_ignoreBadReferences = ignore;
+}
+bool VM_IgnoresBadReferences() {
+    return s_ignoreBadReferences;
+}
 
 // ---- Block verification
 
@@ -161,6 +172,28 @@ VMBuffer::~VMBuffer() {
 
 void VM_SetDebugHooks(const VMDebugHooks* hooks) {
     s_debugHooks = hooks;
+}
+
+namespace {
+const VMProfileHooks* s_profileHooks = nullptr;
+
+// A profiler marker for the length of a scope, when the frame is profiled.
+struct ProfileMark {
+    const VMProfileHooks* hooks;
+    ProfileMark(int kind, int id, bool wanted = true)
+        : hooks(wanted && s_profileHooks && *s_profileHooks->active ? s_profileHooks : nullptr) {
+        if (hooks) hooks->push(kind, id);
+    }
+    ~ProfileMark() {
+        if (hooks) hooks->pop();
+    }
+    ProfileMark(const ProfileMark&) = delete;
+    ProfileMark& operator=(const ProfileMark&) = delete;
+};
+} // namespace
+
+void VM_SetProfileHooks(const VMProfileHooks* hooks) {
+    s_profileHooks = hooks;
 }
 
 bool VM_IsCodeWord(std::uintptr_t address) {
@@ -750,7 +783,7 @@ bool UnresolvedTarget(const Access& a) {
     const char* format = "Variable %s.%s(%d, %d) cannot be resolved.";
     if (k == VALUE_UNSET)
         ReferenceError(format, "<unset>", SlotName(a.slot), a.slot, a.index);
-    else
+    else if (!s_ignoreBadReferences)
         Error_Report(format, "<undefined>", SlotName(a.slot), a.slot, a.index);
     return true;
 }
@@ -1228,8 +1261,10 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
                   int(VM_VARIABLE));
             return false;
         }
+    const bool profiled = s_profileHooks && *s_profileHooks->active && code;
     c.frames.push_back({c.buffer, c.code, c.pc, c.args.base, c.args.count, c.locals, c.localsOwned, c.localsSet, c.self,
-                        c.other, c.base, c.triesBase});
+                        c.other, c.base, c.triesBase, profiled});
+    if (profiled) s_profileHooks->push(1, code->index);
     c.triesBase = c.tries.size();
     const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
     c.args.base = c.argStore.size();
@@ -1273,7 +1308,9 @@ void FrameLeave(VMContext& c) {
     c.base = f.base;
     c.tries.resize(c.triesBase);
     c.triesBase = f.triesBase;
+    const bool profiled = f.profiled;
     c.frames.pop_back();
+    if (profiled && s_profileHooks) s_profileHooks->pop();
 }
 
 // Leaves the innermost frame with the returned value.
@@ -1301,6 +1338,7 @@ bool CallNative(VMContext& c, int id, int argc) {
     const int depth = GC_LocalRootDepth();
     GC_PushLocalRoot(nullptr);
     try {
+        ProfileMark mark(0, id, id < kScriptIdBase && Function_IsBuiltinId(id));
         Script_Call(id, c.self, c.other, argc > declared ? argc : declared, &result, args.data());
     } catch (...) {
         GC_RestoreLocalRootDepth(depth);
@@ -1441,7 +1479,7 @@ bool DoCallValue(VMContext& c, std::uint32_t instruction) {
         ReleaseAll(args);
         if (k == VALUE_UNSET)
             ReferenceError("Invalid callv target");
-        else
+        else if (!s_ignoreBadReferences)
             Error_Report("Invalid callv target #2");
         PushCell(c, UndefinedCell());
         return true;
@@ -1969,6 +2007,7 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op) {
     const int depth = GC_LocalRootDepth();
     GC_PushLocalRoot(nullptr);
     try {
+        ProfileMark mark(0, id);
         Function_EntryScope scope(&g_FunctionTable[id]);
         struct Record {
             StackTraceRecord record;
@@ -2358,15 +2397,29 @@ void LoopDebug(VMContext& c) {
         }
         bool stepped;
         try {
+            const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(b->code.data() + c.pc);
+            // What the debugger reads as the instruction about to run while it holds the game here.
+            c.lastPc = c.pc;
             if (++s_sincePoll > 20000) {
                 s_sincePoll = 0;
                 if (s_debugHooks && s_debugHooks->poll) s_debugHooks->poll();
                 // A pause asked meanwhile stops the run here; the instruction runs after it.
                 if (s_debugHooks && s_debugHooks->pauseRequested && s_debugHooks->pauseRequested() &&
                     s_debugHooks->onBreak)
-                    s_debugHooks->onBreak(reinterpret_cast<std::uintptr_t>(b->code.data() + c.pc));
+                    s_debugHooks->onBreak(address);
             }
-            stepped = c.stopped ? false : Step(c);
+            std::uint32_t replaced = 0;
+            if (!c.stopped && s_debugHooks && s_debugHooks->stepEnds && s_debugHooks->onBreak &&
+                s_debugHooks->stepEnds(c))
+                replaced = s_debugHooks->onBreak(address);
+            // A breakpoint on the word where a step ended was served by that stop: the word it
+            // replaced runs now, without a second stop.
+            if (c.stopped)
+                stepped = false;
+            else if (replaced != 0 && replaced != kBreakZeroWord && Word(b, c.pc) == kBreakZeroWord)
+                stepped = StepWord(c, c.pc, replaced);
+            else
+                stepped = Step(c);
         } catch (const ZDQFLException& e) {
             // Taken by a handler of byte code when one exists, else thrown on to the native caller.
             if (!VM_AnyHandler()) throw;
@@ -2442,6 +2495,8 @@ bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RV
         if (result) result->Release(), result->InitUndefined();
         return false;
     }
+    if (g_CoreSettings.trace && code && g_DebugConsole)
+        g_DebugConsole->Output("script = %s\n", code->name ? code->name : "<unnamed>");
     VMContext c;
     c.self = self;
     c.other = other;
@@ -2457,6 +2512,8 @@ bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RV
         else
             c.argStore[std::size_t(k)].InitUndefined();
     }
+    // Closed after the run's frames have gone (they close their own markers).
+    ProfileMark mark(1, code ? code->index : 0, code != nullptr);
     ContextRun run(c);
     UseLocals(c, locals ? GivenLocals(c, buffer, locals) : TakeLocals(c, buffer));
     if (DebuggerLinked())
@@ -2491,6 +2548,8 @@ bool VM_EvaluateWatch(const std::uint8_t* code, std::uint32_t length, const std:
     const bool raised = g_ErrorRaised;
     const std::uint64_t limit = s_instructionLimit;
     const std::vector<std::string>* watchStrings = s_watchStrings;
+    const bool ignoreBadReferences = s_ignoreBadReferences;
+    s_ignoreBadReferences = true;
     g_ErrorSuppress = true;
     g_ErrorRaised = false;
     if (!s_instructionLimit || s_instructionLimit > kWatchInstructions) s_instructionLimit = kWatchInstructions;
@@ -2524,6 +2583,7 @@ bool VM_EvaluateWatch(const std::uint8_t* code, std::uint32_t length, const std:
     g_ErrorRaised = raised;
     s_instructionLimit = limit;
     s_watchStrings = watchStrings;
+    s_ignoreBadReferences = ignoreBadReferences;
     if (result) {
         result->Release();
         if (ok) {

@@ -137,6 +137,12 @@ public:
     // the decoded entries use), and whether a run needs a locals object at all.
     std::vector<std::int32_t> localSlots;
     bool needsLocals = false;
+    // What ties the code to its script's text, when the data file came with its debug
+    // information: a line table (offsets into the code to positions in the text, never read past
+    // lineBytes) and the text. Both stay owned by the loader.
+    const std::uint8_t* lines = nullptr;
+    std::size_t lineBytes = 0;
+    const char* source = nullptr;
     bool checked = false;
     bool valid = false;
     std::string problem; // why the block was refused
@@ -179,6 +185,7 @@ struct VMFrame {
     CInstance* other;
     std::size_t base;
     std::size_t triesBase; // the caller's first entry in the run's try list
+    bool profiled;         // the call opened a profiler marker, which its return closes
 };
 
 // One `with` body in progress: the saved self and other, and the instances still to run.
@@ -269,6 +276,12 @@ bool VM_AnyHandler();
 // script entry). Null for no unit.
 ZDObjectBase* VM_Statics(CCode* code);
 
+// Whether the reports of undefined targets (a variable of an undefined instance or struct, a call
+// of a value that is no function) are left out, the access going on with undefined. Switched by
+// the debug events "VMBadRefsIgnore" and "VMBadRefsCrash"; watches run with it on.
+void VM_SetIgnoreBadReferences(bool ignore);
+bool VM_IgnoresBadReferences();
+
 // The last interpreter error's text (empty when none), kept for the error display and for tools.
 const std::string& VM_LastFatalText();
 
@@ -296,8 +309,22 @@ struct VMDebugHooks {
     // Whether the debugger asked for a pause that no break has served yet: the loop then runs a
     // break before the next instruction, so that a long run stops inside its code.
     bool (*pauseRequested)();
+    // Whether a step the debugger asked ends at the instruction about to run (context.lastPc):
+    // the loop then runs a break there, and the instruction after it.
+    bool (*stepEnds)(const VMContext& context);
 };
 void VM_SetDebugHooks(const VMDebugHooks* hooks);
+
+// The profiler's markers around each run of a code unit and each byte-code script call (kind 1,
+// the unit's code index) and around each built-in that byte code calls (kind 0, its index).
+// `active` is read before a marker would open: only a profiled frame opens them, and a marker
+// that opened is closed however its run or call ends.
+struct VMProfileHooks {
+    const bool* active;
+    std::int64_t (*push)(int kind, int id);
+    void (*pop)();
+};
+void VM_SetProfileHooks(const VMProfileHooks* hooks);
 // Whether the address is the first word of an instruction of a live block of byte code.
 bool VM_IsCodeWord(std::uintptr_t address);
 

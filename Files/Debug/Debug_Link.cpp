@@ -5,8 +5,11 @@
 #include "Files/Code/Interpreter.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Debug/Debug_Symbols.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Object/Instance.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
 #include "Host/Video/Window.h"
@@ -76,6 +79,12 @@ void ClearStepLocation() {
 void Debug_ResetLink() {
     Debug_StopServer();
     CodeRegions().clear();
+    if (CInstance* placeholder = g_DebugLink.watchPlaceholder) {
+        if (GC_ManagesInstances())
+            GC_UnpinObject(placeholder);
+        else
+            delete placeholder;
+    }
     g_DebugLink = DebugLinkState{};
     g_RunDebuggerHoldsGame = false;
 }
@@ -103,8 +112,8 @@ void InterpreterCodeReleased(const void* start, std::size_t bytes) {
 bool InterpreterPauseRequested() {
     return g_DebugLink.paused && !g_DebugLink.inPausedLoop;
 }
-const VMDebugHooks kInterpreterHooks = {InterpreterLinked, InterpreterPoll, Debug_HandleBreak, InterpreterCodeReleased,
-                                        InterpreterPauseRequested};
+const VMDebugHooks kInterpreterHooks = {InterpreterLinked,       InterpreterPoll,           Debug_HandleBreak,
+                                        InterpreterCodeReleased, InterpreterPauseRequested, Debug_StepEnds};
 } // namespace
 
 int Debug_StartServer(int port) {
@@ -159,6 +168,32 @@ void Debug_InitBreakpoints() {
 
 bool Debug_IsConnected() {
     return g_DebugLink.connected;
+}
+
+bool Debug_WaitForDebugger() {
+    return g_DebugLink.waitForDebugger;
+}
+
+bool Debug_VariablesChanged() {
+    return g_DebugLink.variablesChanged;
+}
+
+// The interpreter keeps no variable lookups from run to run, so a restart after the debugger's
+// stores only forgets that they were made.
+void Debug_FlushLookupCache() {
+    g_DebugLink.variablesChanged = false;
+}
+
+void Debug_ResetWatchTable() {
+    g_DebugLink.watchTable.clear();
+}
+
+bool Debug_PickModeOn() {
+    return g_DebugLink.pickMode;
+}
+
+void Debug_SetPickedInstance(int id) {
+    g_DebugLink.selectedInstance = id;
 }
 
 bool Debug_ConsoleForwarding() {
@@ -430,6 +465,49 @@ void Debug_AfterRestart() {
     Debug_InstallBreakpoints();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Line steps
+
+namespace {
+// Call depth over the running contexts: each context's script frames plus its own.
+int CallDepth(const VMContext* c) {
+    int depth = 0;
+    for (; c; c = c->previous) depth += int(c->frames.size()) + 1;
+    return depth;
+}
+} // namespace
+
+int Debug_LineAt(const VMBuffer* buffer, std::uint32_t offset) {
+    if (!buffer || !buffer->source || !buffer->lines) return -1;
+    const VMDebugLineEntry* entry = VMDebugInfo_FindEntry(buffer->lines, buffer->lineBytes, std::int32_t(offset));
+    return entry ? VMDebugInfo_GetLineNumber(entry, buffer->source, nullptr) : -1;
+}
+
+void Debug_BeginStep(int kind) {
+    DebugLinkState& d = g_DebugLink;
+    d.stepKind = kind;
+    ClearStepLocation();
+    const VMContext* c = g_VMCurrentContext;
+    if (!c || !c->buffer) return;
+    d.stepLine = Debug_LineAt(c->buffer, c->lastPc);
+    if (d.stepLine < 0) return;
+    d.stepCode = c->buffer;
+    d.stepSelf = c->self;
+    d.stepDepth = CallDepth(c);
+}
+
+bool Debug_StepEnds(const VMContext& c) {
+    DebugLinkState& d = g_DebugLink;
+    if (d.stepKind < 0 || !c.buffer || !c.buffer->source) return false;
+    const int line = Debug_LineAt(c.buffer, c.lastPc);
+    if (c.buffer == d.stepCode && line == d.stepLine && c.self == d.stepSelf) return false;
+    const int depth = CallDepth(&c);
+    const bool ends = d.stepKind == 0 ||
+                      (depth <= d.stepDepth && (d.stepKind == 1 || c.buffer != d.stepCode || c.self != d.stepSelf));
+    if (ends) d.stepKind = -1;
+    return ends;
+}
+
 std::uint32_t Debug_HandleBreak(std::uintptr_t address) {
     DebugLinkState& d = g_DebugLink;
     const DebugBreakpoint* entry = nullptr;
@@ -446,8 +524,9 @@ std::uint32_t Debug_HandleBreak(std::uintptr_t address) {
     const std::uint32_t saved = entry ? entry->savedWord : (Debug_IsCodeWord(address) ? ReadWord(address) : 0);
     if (stop) Profiler_SetPaused(true);
     Debug_RemoveBreakpoints();
-    // A step from here has no script line to stop at: the game stops again at the end of this frame.
-    if (stop && d.server && Debug_RunPausedLoop()) {
+    // A step from a line of byte code goes on to the line it ends at; from code without lines
+    // the game stops again at the end of this frame.
+    if (stop && d.server && Debug_RunPausedLoop() && d.stepLine < 0) {
         d.stepKind = -1;
         d.frameStep = true;
     }

@@ -60,6 +60,21 @@ struct DebugLinkState {
     std::string pendingError;
     bool restart = false;
     bool frameRateLimit = true;
+    // Asked by a debugger that wants the game held before its first room until it connects;
+    // nothing in this program asks it.
+    bool waitForDebugger = false;
+    // The debugger stored a value into the game since the last restart.
+    bool variablesChanged = false;
+    // While on, the frame driver's pick takes the instance under the mouse once, when the mode
+    // comes on; the picked id becomes the selected instance. Nothing in this program's protocol
+    // switches it on.
+    bool pickMode = false;
+    // The arrays whose changes the debugger watches (payload addresses); emptied at start-up and
+    // filled by no request of this program's protocol.
+    std::vector<std::uintptr_t> watchTable;
+    // Self and other of watches evaluated while no script runs: made at the first such watch and
+    // kept (a root of the collector) until the link is reset.
+    CInstance* watchPlaceholder = nullptr;
     DebugBreakpoint breakpoints[kDebugBreakpoints];
 };
 extern DebugLinkState g_DebugLink;
@@ -90,6 +105,18 @@ void Debug_RemoveBreakpoint(std::uintptr_t address);
 void Debug_ClearBreakpoints();
 void Debug_RemoveBreakpoints();
 void Debug_InstallBreakpoints();
+// ---- Line steps (Debug_Link.cpp). A step starts where the running byte code stands (its code,
+// line, self and call depth; nothing when no byte code runs or its code has no lines) and ends at
+// the first instruction that the step's kind stops at: into at any other line, over at another
+// line no deeper than the start, out in other code or self no deeper than the start.
+class VMBuffer;
+struct VMContext;
+// The source line of a code offset of a block (-1 when the block has no line table or text).
+int Debug_LineAt(const VMBuffer* buffer, std::uint32_t offset);
+void Debug_BeginStep(int kind);
+// Whether the step ends at the context's instruction about to run (clearing the step kind then).
+bool Debug_StepEnds(const VMContext& context);
+
 // The script machine's break instruction at address: conditions, the pause, the paused loop.
 // Returns the saved code word that the machine runs in its place.
 std::uint32_t Debug_HandleBreak(std::uintptr_t address);
@@ -134,6 +161,9 @@ void Debug_WriteImage(DbgWriter& out, std::int32_t id, bool isTexture);
 // The flex-panel node's struct, or unset when the index names no node (the UI layers' flex nodes
 // answer it; declared here so that the debugger reaches them without their headers).
 void FlexNode_GetStructForDebugger(int id, RValue& out);
+// The locals object's entries (slot, value); the call stack below the current byte-code frame:
+// the current call's arguments, then a record per calling frame, the nearest first.
+void Debug_WriteLocals(DbgWriter& out, ZDObjectBase* locals, bool enabled);
 void Debug_WriteCallStack(DbgWriter& out, bool enabled);
 // Window size and count: start < 0 shows all of a structure of at most 50, else up to 50 from start.
 int Debug_WriteWindow(DbgWriter& out, int size, int* start);

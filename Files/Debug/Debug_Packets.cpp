@@ -345,7 +345,9 @@ bool Debug_ReadCommand(std::uint32_t command, DbgWriter& out, DbgReader& in) {
                 value.Release();
                 return false;
             }
-            out.U32(Debug_EditDataStructure(kind, id, index, row, value) ? 1 : 0);
+            const bool stored = Debug_EditDataStructure(kind, id, index, row, value);
+            if (stored) g_DebugLink.variablesChanged = true;
+            out.U32(stored ? 1 : 0);
             value.Release();
             break;
         }
@@ -409,10 +411,9 @@ void ProcessDebugPacket(DebugSend send, void* target, const std::uint8_t* data, 
             break;
         case 6: {
             const std::uint32_t kind = in.U32();
-            d.stepKind = kind <= 2 ? int(kind) : 0;
-            // No interpreted frame runs: the step location is empty, and a game held between
-            // frames runs one frame before it stops again.
-            d.stepLine = -1, d.stepCode = nullptr, d.stepSelf = nullptr, d.stepDepth = 0;
+            // From the line where byte code is held; a game held between frames (or in code
+            // without lines) runs one frame before it stops again.
+            Debug_BeginStep(kind <= 2 ? int(kind) : 0);
             if (!d.inPausedLoop) {
                 d.frameStep = true;
                 Profiler_SetPaused(false);

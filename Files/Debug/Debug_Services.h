@@ -1,6 +1,4 @@
-// Services of the debugger and profiler that the rest of the runner calls. The debug overlay and
-// the debugger's watch and lookup tables are not built yet: least bodies in Debug_Least.cpp (see
-// Platform/Least.h).
+// Services of the debugger and profiler that the rest of the runner calls.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +64,6 @@ void Debug_AfterRestart();
 bool Profiler_IsProfiling();
 std::int64_t Profiler_FrameOwnTime(); // the profiler's own time in this frame
 bool Debug_WaitForDebugger();         // the debugger link asked to wait for a debugger
-bool Debug_VariablesChanged();        // the debugger changed variables since the last restart
+bool Debug_VariablesChanged();        // the debugger stored values since the last restart
 bool Debug_PickModeOn();              // the debugger's instance-pick mode
-void Debug_SetPickedInstance(int id); // -1: none
+void Debug_SetPickedInstance(int id); // the selected instance; -1: none

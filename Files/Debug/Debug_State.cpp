@@ -12,6 +12,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Graphics/Graphics_DrawState.h"
@@ -25,6 +26,7 @@
 #include "Files/Sprite/Surface_Table.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Support/DS_Tables.h"
+#include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
 
 #include "Platform/MemoryManager.h"
@@ -324,10 +326,88 @@ void Debug_WriteImage(DbgWriter& out, std::int32_t id, bool isTexture) {
     Mem_Free(pixels);
 }
 
+namespace {
+// Self or other of a frame: an instance by its id, any other object (or none) as a value.
+void WriteFrameObject(DbgWriter& out, CInstance* instance) {
+    ZDObjectBase* object = instance ? Instance_AsObject(instance) : nullptr;
+    if (object && object->ObjectKind() == OBJECT_KIND_INSTANCE) {
+        out.U32(std::uint32_t(instance->id));
+        return;
+    }
+    out.U32(0xFFFFFFFFu);
+    RValue value;
+    if (object)
+        value.InitObject(object);
+    else
+        value.InitUnset();
+    Debug_WriteValue(out, value);
+}
+
+void WriteArguments(DbgWriter& out, const RValue* args, std::size_t count) {
+    out.U32(std::uint32_t(count));
+    for (std::size_t k = 0; k < count; ++k) Debug_WriteValue(out, args[k]);
+}
+
+// One frame of the call stack: its code, where it stands, self, other, arguments and locals.
+void WriteFrameRecord(DbgWriter& out, const VMBuffer* buffer, std::uint32_t offset, CInstance* self, CInstance* other,
+                      const RValue* args, std::size_t argCount, ZDObjectBase* locals) {
+    out.U64(buffer ? reinterpret_cast<std::uintptr_t>(buffer->code.data()) : 0);
+    out.U32(offset);
+    WriteFrameObject(out, self);
+    WriteFrameObject(out, other);
+    WriteArguments(out, args, argCount);
+    Debug_WriteLocals(out, locals, true);
+}
+
+// The script calls inside one run, the most recent caller first (at most 100).
+std::uint32_t WriteInnerFrames(DbgWriter& out, const VMContext& c) {
+    std::uint32_t n = 0;
+    for (auto f = c.frames.rbegin(); f != c.frames.rend() && n < 100; ++f, ++n) {
+        const std::size_t end = std::min(c.argStore.size(), f->argBase + f->argCount);
+        const std::size_t base = std::min(f->argBase, end);
+        WriteFrameRecord(out, f->buffer, f->pc, f->self, f->other, c.argStore.data() + base, end - base, f->locals);
+    }
+    return n;
+}
+} // namespace
+
+void Debug_WriteLocals(DbgWriter& out, ZDObjectBase* locals, bool enabled) {
+    const std::size_t count = out.Placeholder();
+    if (!enabled || !locals || !locals->m_pMembers) return;
+    std::uint32_t n = 0;
+    locals->m_pMembers->ForEach([&](std::int32_t slot, RValue* value) {
+        out.S32(slot);
+        RValue unset;
+        unset.InitUnset();
+        Debug_WriteValue(out, value ? *value : unset);
+        ++n;
+    });
+    out.Patch(count, n);
+}
+
 void Debug_WriteCallStack(DbgWriter& out, bool enabled) {
-    // Compiled code keeps no interpreted frames to describe.
-    out.U32(enabled ? 0u : 0xFFFFFFFFu);
-    if (enabled) out.U32(0);
+    if (!enabled) {
+        out.U32(0xFFFFFFFFu);
+        return;
+    }
+    VMContext* c = g_VMCurrentContext;
+    if (!c) {
+        // Compiled code keeps no interpreted frames to describe.
+        out.U32(0);
+        out.U32(0);
+        return;
+    }
+    WriteArguments(out, c->args.size() ? c->args.data() : nullptr, c->args.size());
+    const std::size_t count = out.Placeholder();
+    std::uint32_t n = WriteInnerFrames(out, *c);
+    // The runs that this one was called from, each with its own script calls.
+    for (const VMContext* outer = c->previous; outer; outer = outer->previous) {
+        VMContext& o = const_cast<VMContext&>(*outer);
+        WriteFrameRecord(out, o.buffer, o.lastPc, o.self, o.other, o.args.size() ? o.args.data() : nullptr,
+                         o.args.size(), o.locals);
+        n += 1 + WriteInnerFrames(out, o);
+    }
+    out.Patch(count, n);
 }
 
 int Debug_WriteWindow(DbgWriter& out, int size, int* start) {
@@ -473,8 +553,25 @@ bool Debug_EditDataStructure(std::uint32_t kind, std::uint32_t id, std::uint32_t
 }
 
 void Debug_WritePausedState(DbgWriter& out, std::int32_t flags) {
-    // Compiled code has no current interpreted frame: the address word says so.
-    out.U64(0xFFFFFFFFFFFFFFFFull);
+    // Byte code held by the debugger has a current frame; compiled code has none, which the
+    // address word says.
+    if (VMContext* c = g_VMCurrentContext; c && c->buffer) {
+        out.U64(reinterpret_cast<std::uintptr_t>(c->buffer->code.data()));
+        out.U32(c->lastPc);
+        WriteFrameObject(out, c->self);
+        WriteFrameObject(out, c->other);
+        Debug_WriteLocals(out, c->locals, flags & 16);
+        ZDObjectBase* self = c->self ? Instance_AsObject(c->self) : nullptr;
+        if ((flags & 32) && self && self->ObjectKind() == OBJECT_KIND_INSTANCE) {
+            out.U32(1);
+            Debug_WriteInstance(out, c->self);
+        } else {
+            out.U32(0);
+        }
+        Debug_WriteCallStack(out, flags & 64);
+    } else {
+        out.U64(0xFFFFFFFFFFFFFFFFull);
+    }
     Debug_WriteGlobals(out, flags & 8);
     out.String(g_DebugLink.output.c_str());
     g_DebugLink.output.clear();
@@ -507,8 +604,14 @@ bool Debug_EvaluateCode(const DebugCodeBlock& block, RValue* result) {
         if (result) result->Release(), result->InitUndefined(), result->SetString("Unable to evaluate");
         return false;
     }
-    // With no script running, the expression sees no instance as self and other.
-    return VM_EvaluateWatch(block.code.data(), std::uint32_t(block.code.size()), block.strings, nullptr, result);
+    // With no script running, the expression's self and other are an instance of its own, the same
+    // one for every such watch, so that one watch sees what an earlier one stored.
+    CInstance*& placeholder = g_DebugLink.watchPlaceholder;
+    if (!g_VMCurrentContext && !placeholder) {
+        placeholder = new CInstance(0, 0, 0, Object_InternalIndex());
+        if (GC_ManagesInstances()) GC_PinObject(placeholder);
+    }
+    return VM_EvaluateWatch(block.code.data(), std::uint32_t(block.code.size()), block.strings, placeholder, result);
 }
 
 bool Debug_EvaluateCondition(const std::uint8_t* code, std::size_t length, RValue* result) {

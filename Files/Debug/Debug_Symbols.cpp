@@ -1,11 +1,15 @@
 // Source lines of compiled code, the game-data and debug-symbol packets, and the disassembler.
 #include "Files/Debug/Debug_Symbols.h"
 
+#include "Files/Code/CodeTable.h"
 #include "Files/Code/Console.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Code/Function.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Room/Room_Chunk.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/TimeLine.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
@@ -209,16 +213,6 @@ const char* TypeSuffix(int t) {
     }
 }
 
-// The data file's string at an index, or null.
-const char* DataFileString(std::uint32_t index) {
-    const DataFileState& d = g_DataFileState;
-    if (!d.stringList || index >= d.stringCount || !g_DataFile.base) return nullptr;
-    const std::uint32_t offset = DataFile_U32(d.stringList + 4 * std::size_t(index));
-    if (offset < 4 || offset >= g_DataFile.size) return nullptr;
-    const char* text = reinterpret_cast<const char*>(g_DataFile.base + offset);
-    return std::memchr(text, 0, g_DataFile.size - offset) ? text : nullptr;
-}
-
 void Pad(std::string& line, int& column, int to) {
     while (column < to) line += ' ', ++column;
 }
@@ -394,7 +388,8 @@ std::string VMCode_DisassembleText(const std::uint8_t* code, std::size_t length,
                     }
                     break;
                 case 6: {
-                    const char* s = DataFileString(v32);
+                    // The string table's offsets lead to each text's length word: the text follows it.
+                    const char* s = DataFile_StringAt(int(v32));
                     std::snprintf(cell, sizeof cell, "\"%s\"", s ? s : "");
                     break;
                 }
@@ -445,6 +440,33 @@ void Debug_WriteSymbols(DbgWriter& out) {
     out.Finish();
 }
 
+namespace {
+// Where a unit's code bytes lie, as the debugger sends breakpoints back: a unit of byte code's
+// own copy of its code; 0 and 0 for compiled code, which has no code bytes to break in.
+struct CodeSpan {
+    std::uint64_t start = 0, end = 0;
+};
+CodeSpan SpanOf(CCode* code) {
+    const VMBuffer* b = code ? CCode_ByteCode(code) : nullptr;
+    if (!b || b->code.empty()) return {};
+    const auto start = reinterpret_cast<std::uintptr_t>(b->code.data());
+    return {start, start + b->code.size()};
+}
+
+// The name of the n-th instance creation code from the debug information, or null.
+const char* InstanceCodeName(std::uint32_t n) {
+    const DataFileState& d = g_DataFileState;
+    if (n >= d.debugInstanceCount) return nullptr;
+    const std::uint32_t size = std::uint32_t(d.debugImage.size());
+    const std::uint32_t holder = DataFile_U32(d.debugInstances + 4 * std::size_t(n));
+    if (size < 4 || holder == 0 || holder > size - 4) return nullptr;
+    const std::uint32_t at = DataFile_U32(d.debugImage.data() + holder);
+    if (at == 0 || at >= size) return nullptr;
+    const char* text = reinterpret_cast<const char*>(d.debugImage.data() + at);
+    return std::memchr(text, 0, size - at) ? text : nullptr;
+}
+} // namespace
+
 void Debug_WriteGameData(DbgWriter& out) {
     out.Header(2);
     // Each section tag is a big-endian four-character code written as a little-endian word.
@@ -477,8 +499,22 @@ void Debug_WriteGameData(DbgWriter& out) {
         out.U32(std::uint32_t(o->depth));
         out.U32(std::uint32_t(o->parentIndex));
         out.String(o->name);
-        // Compiled events have no code bytes to name: every event list is empty.
-        for (int type = 0; type <= 14; ++type) out.U32(0);
+        for (int type = 0; type <= 14; ++type) {
+            std::vector<std::pair<int, CEvent*>> events;
+            for (int k = 0; k < o->events.Capacity(); ++k) {
+                const auto& entry = o->events.At(k);
+                if (entry.hash == 0 || int(entry.key >> 32) != type || !entry.value || !entry.value->code) continue;
+                events.emplace_back(int(std::uint32_t(entry.key)), entry.value);
+            }
+            std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            out.U32(std::uint32_t(events.size()));
+            for (const auto& [subtype, event] : events) {
+                out.U32(std::uint32_t(subtype));
+                out.U32(std::uint32_t(event->code->index));
+                out.U64(SpanOf(event->code).start);
+                out.String(event->code->name);
+            }
+        }
         ++objectCount;
     }
     out.Patch(objects, objectCount);
@@ -491,7 +527,14 @@ void Debug_WriteGameData(DbgWriter& out) {
             out.String("<unused>");
             continue;
         }
-        out.U32(0xFFFFFFFFu);
+        if (s->code && !s->code->notListed) {
+            const CodeSpan span = SpanOf(s->code);
+            out.U32(std::uint32_t(s->code->index) & 0x7FFFFFFFu);
+            out.U64(span.start);
+            out.U64(span.end);
+        } else {
+            out.U32(0xFFFFFFFFu);
+        }
         out.String(s->name);
     }
     tag("FUNC");
@@ -510,19 +553,38 @@ void Debug_WriteGameData(DbgWriter& out) {
     }
     out.Patch(globals, named);
     g_DebugNamedGlobalsBoundary = 100000 + g_GlobalVariableCount;
-    // Compiled creation code has no code bytes to break in: rooms list no code and no instances.
     tag("CCOD");
     out.U32(std::uint32_t(std::max(Room_Count(), 0)));
+    std::uint32_t instanceCodes = 0; // counts the creation codes named by the debug information
     for (int r = 0; r < Room_Count(); ++r) {
-        if (!Room_Exists(r)) {
+        const CRoom* room = Room_Exists(r) ? Room_GetAsset(r) : nullptr;
+        if (!room) {
             out.String("");
             out.U32(0xFFFFFFFFu);
             out.U32(0);
             continue;
         }
         out.String(Room_GetName(r));
-        out.U32(0xFFFFFFFFu);
-        out.U32(0);
+        if (room->creationCode) {
+            out.U32(std::uint32_t(room->creationCode->index));
+            out.U64(SpanOf(room->creationCode).start);
+        } else {
+            out.U32(0xFFFFFFFFu);
+        }
+        const std::size_t count = out.Placeholder();
+        std::uint32_t written = 0;
+        for (const std::uint8_t* rec : room->instanceRecords) {
+            if (!rec) continue;
+            const std::int32_t slot = DataFile_I32(rec + 16), id = DataFile_I32(rec + 12);
+            CCode* code = slot == -1 ? nullptr : Code_Get(slot);
+            if (!code || id < 0) continue;
+            out.U32(std::uint32_t(code->index));
+            out.U64(SpanOf(code).start);
+            out.String(InstanceCodeName(instanceCodes++));
+            out.U32(std::uint32_t(id));
+            ++written;
+        }
+        out.Patch(count, written);
     }
     tag("UICC");
     out.U32(0);
@@ -541,7 +603,7 @@ void Debug_WriteGameData(DbgWriter& out) {
             const CEvent* e = line->GetMomentEvent(m);
             out.U32(std::uint32_t(line->GetMomentTime(m)));
             out.U32(e && e->code ? std::uint32_t(e->code->index) : 0xFFFFFFFFu);
-            out.U64(0);
+            out.U64(SpanOf(e ? e->code : nullptr).start);
         }
     }
     out.Finish();

@@ -3,6 +3,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Debug/Debug_Symbols.h"
 #include "Files/Debug/Debug_Wire.h"
 #include "Files/IO/LoadSave.h"
@@ -165,8 +166,14 @@ const char* Profiler_SectionName(int id) {
     return id >= 0 && id < kSectionCount ? kSectionNames[id] : "<?>";
 }
 
+namespace {
+// Byte code's runs, script calls and built-in calls open their markers through these.
+const VMProfileHooks kInterpreterMarkers = {&g_ProfilerFrameActive, Profiler_Push, Profiler_Pop};
+} // namespace
+
 void Profiler_Init(const char* dumpFile, int interval) {
     Profiler& p = g_Profiler;
+    VM_SetProfileHooks(&kInterpreterMarkers);
     p = Profiler{};
     p.initialised = true;
     p.dumpToFile = dumpFile != nullptr;
@@ -192,6 +199,7 @@ void Profiler_Init(const char* dumpFile, int interval) {
 void Profiler_Shutdown() {
     Profiler& p = g_Profiler;
     if (!p.initialised) return;
+    VM_SetProfileHooks(nullptr);
     p = Profiler{};
     g_ProfilerFrameActive = false;
 }

@@ -4,6 +4,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/GCScheduler.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Code/ValueText.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Debug/Debug_Services.h"
@@ -138,8 +139,10 @@ QF_BUILTIN(F_DebugEvent) {
         g_VMDebugFlags.instructionTrace = false;
     } else if (is("VMBadRefsIgnore", 15)) {
         g_VMDebugFlags.ignoreBadReferences = true;
+        VM_SetIgnoreBadReferences(true);
     } else if (is("VMBadRefsCrash", 14)) {
         g_VMDebugFlags.ignoreBadReferences = false;
+        VM_SetIgnoreBadReferences(false);
     } else if (is("MultithreadGCOn", 15)) {
         g_VMDebugFlags.freeOnCollectorThread = true;
         GC_RequestThreadUse(true);

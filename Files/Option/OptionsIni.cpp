@@ -1,6 +1,7 @@
 #include "Files/Option/OptionsIni.h"
 
 #include "Files/Extension/Extension_Chunk.h"
+#include "Files/Code/CoreSettings.h"
 #include "Files/Option/Options.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
@@ -112,5 +113,6 @@ void Runner_ReadOptionsIni(const OptionsIniFile* ini) {
             g_CommandLine.debug = false;
         }
     }
-    if (const char* trace = ini->Get("DEFAULT", "Trace")) g_CommandLine.trace = std::strtol(trace, nullptr, 10) != 0;
+    if (const char* trace = ini->Get("DEFAULT", "Trace"))
+        g_CommandLine.trace = g_CoreSettings.trace = std::strtol(trace, nullptr, 10) != 0;
 }

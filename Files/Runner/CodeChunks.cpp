@@ -75,7 +75,13 @@ void CodeChunks_KeepByteCode(std::uint32_t i, const std::uint8_t* entry, const s
     const int locals = newLayout ? entry[8] | entry[9] << 8 : 0;
     const int arguments = newLayout ? (entry[10] | entry[11] << 8) & 0x1FFF : 0;
     const char* name = DataFile_String(DataFile_U32(entry));
-    Script_SetByteCode(std::int32_t(i), new VMBuffer(code, length, start, locals, arguments), name);
+    auto* buffer = new VMBuffer(code, length, start, locals, arguments);
+    // The debug information beside the data file gives the unit its lines and its text, for the
+    // debugger's line steps.
+    buffer->lines = Code_GetEntry(int(i));
+    buffer->lineBytes = Code_EntryBytes(buffer->lines);
+    buffer->source = Code_GetSource(int(i));
+    Script_SetByteCode(std::int32_t(i), buffer, name);
 }
 } // namespace
 

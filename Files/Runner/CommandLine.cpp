@@ -106,6 +106,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
             }
         } else if (is("-trace")) {
             s.trace = true;
+            core.trace = true;
         } else if (is("-vmtrace")) {
             s.vmTrace = true;
         } else if (is("-ext")) {

@@ -1,4 +1,6 @@
 #include "Files/Runner/DataFile.h"
+
+#include "Files/Debug/Debug_Symbols.h"
 #include "Files/Runner/StartupTrace.h"
 
 #include "Files/Code/Console.h"
@@ -400,6 +402,25 @@ const std::uint8_t* Code_GetEntry(int codeIndex) {
     return g_DataFileState.debugImage.data() + offset;
 }
 
+std::size_t Code_EntryBytes(const std::uint8_t* entry) {
+    const std::vector<std::uint8_t>& image = g_DataFileState.debugImage;
+    if (!entry || entry < image.data() || entry >= image.data() + image.size()) return 0;
+    return std::size_t(image.data() + image.size() - entry);
+}
+
+const char* Code_GetSource(int codeIndex) {
+    const DataFileState& d = g_DataFileState;
+    if (codeIndex < 0 || std::uint32_t(codeIndex) >= d.debugScriptCount) return nullptr;
+    const std::uint32_t size = std::uint32_t(d.debugImage.size());
+    // The list holds where the text's offset is kept, not the text's offset itself.
+    const std::uint32_t holder = DataFile_U32(d.debugScripts + 4 * std::uint32_t(codeIndex));
+    if (size < 4 || holder == 0 || holder > size - 4) return nullptr;
+    const std::uint32_t at = DataFile_U32(d.debugImage.data() + holder);
+    if (at == 0 || at >= size) return nullptr;
+    const char* text = reinterpret_cast<const char*>(d.debugImage.data() + at);
+    return std::memchr(text, 0, size - at) ? text : nullptr;
+}
+
 void Runner_FreeGameData() {
     // The loaded game's paths, timelines and tilesets point into the image: they go first.
     Path_FreeAll2();
@@ -412,6 +433,8 @@ void Runner_FreeGameData() {
     // Requests name the pages of this game; jobs still running find none of them.
     if (g_TextureLoadManager) g_TextureLoadManager->Clear();
     DataFile_SetImage({});
+    // The line maps are keyed by the addresses of the debug image's texts, which go with it.
+    VMDebugInfo_FreeLineMaps();
     g_DataFileState = DataFileState();
     Language_Reset();
 }

@@ -2,6 +2,7 @@
 // of the compiled code and the preparation steps that follow loading.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ void Game_Prepare();
 bool PrepareGame();
 // Address of a code unit's entry in the debug-information image, or null.
 const std::uint8_t* Code_GetEntry(int codeIndex);
+// The bytes from a debug entry to the end of the debug-information image (0 for null): no line
+// table read through the entry may pass them.
+std::size_t Code_EntryBytes(const std::uint8_t* entry);
+// A code unit's source text from the debug-information image (zero-terminated inside it), or null.
+const char* Code_GetSource(int codeIndex);
 // Teardown at shutdown: forgets the image, the debug image and the tables.
 void Runner_FreeGameData();
 

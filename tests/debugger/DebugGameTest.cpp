@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -206,6 +207,132 @@ void Client() {
     std::exit(code);
 }
 
+// ---- A game whose step event is byte code with lines: the debugger breaks on its first line and
+// steps over to the second and third, reading where the game is held from the paused state.
+
+const char* const kLinesGame = R"({
+  "header": {"project_name": "lines", "room_order": [0]},
+  "code_units": [
+    {"name": "bc_step", "code": ["push.d 1", "conv.d.v", "popz.v", "push.d 2", "conv.d.v", "popz.v",
+                                 "push.d 3", "conv.d.v", "popz.v"]}
+  ],
+  "objects": [{"name": "ob_lines", "events": [{"type": "step", "code": "bc_step"}]}],
+  "rooms": [{"name": "rm_lines", "width": 64, "height": 64,
+             "instances": [{"x": 0, "y": 0, "object": 0, "id": 100001}],
+             "layers": [{"name": "la", "id": 1, "type": "instances", "depth": 0, "instances": [100001]}]}]
+})";
+
+// The debug information beside the game: unit 0's three lines (one every 16 bytes) and its text.
+Bytes LinesDebugFile() {
+    auto tag = [](const char* t) {
+        std::uint32_t v;
+        std::memcpy(&v, t, 4);
+        return v;
+    };
+    // Words: 0-1 the form, 2-7 DBGI, 8-11 SCPT, 12 the text's offset, 13-19 the line table, 20 on
+    // the text.
+    Bytes b = Words(
+        {tag("FORM"), 0, tag("DBGI"), 16, 1, 0, 1, 13 * 4, tag("SCPT"), 8, 1, 12 * 4, 20 * 4, 6, 0, 0, 16, 2, 32, 4});
+    const char text[] = "a\nb\nc\n";
+    b.insert(b.end(), text, text + sizeof text);
+    b.resize((b.size() + 3) / 4 * 4, 0);
+    const std::uint32_t size = std::uint32_t(b.size() - 8);
+    std::memcpy(b.data() + 4, &size, 4);
+    return b;
+}
+
+void PortHook(int kind) {
+    g_stepPass(kind);
+    g_port.store(g_DebugLink.port);
+    if (g_end.load()) {
+        g_ExitCode = 0;
+        g_PendingRoom = kRoomEndGame;
+    }
+}
+
+void LinesClient() {
+    while (g_port.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    DebugClient c(nullptr);
+    auto fail = [&](const std::string& what) {
+        Note("FAIL " + what);
+        g_end.store(true);
+    };
+    if (!c.Connect(g_port.load()) || !c.Login()) return fail("login");
+    // The step event's code address, from its object's entry in the game data.
+    c.Request(2);
+    const Bytes data = c.Reply();
+    const std::string text(data.begin(), data.end());
+    const std::string name("\x08\0\0\0bc_step\0", 12);
+    const std::size_t at = text.find(name, text.find("_JBO"));
+    if (at == std::string::npos || at < 8) return fail("game data");
+    std::uint64_t address = 0;
+    std::memcpy(&address, data.data() + at - 8, 8);
+    Note("ok code address");
+    // Where the game is held: the paused state's code and offset (-1 while it runs).
+    auto where = [&]() -> long {
+        c.Request(11, Words({0}));
+        const Bytes r = c.Reply();
+        if (r.size() < 40 || r[12] != 1) return -1;
+        std::uint64_t code = 0;
+        std::uint32_t offset = 0;
+        std::memcpy(&code, r.data() + 28, 8);
+        std::memcpy(&offset, r.data() + 36, 4);
+        return code == address ? long(offset) : -2;
+    };
+    Bytes set = Words({1});
+    PutU64(set, address);
+    Bytes more = Words({1, 0});
+    set.insert(set.end(), more.begin(), more.end());
+    c.Request(9, set);
+    if (!c.WaitUntil([&] { return where() == 0; })) return fail("break at line 1");
+    Note("ok break at line 1");
+    c.Request(6, Words({1}));
+    if (!c.WaitUntil([&] { return where() == 16; })) return fail("over to line 2");
+    Note("ok over to line 2");
+    c.Request(6, Words({1}));
+    if (!c.WaitUntil([&] { return where() == 32; })) return fail("over to line 3");
+    Note("ok over to line 3");
+    Bytes clear = Words({1});
+    PutU64(clear, address);
+    more = Words({0, 0});
+    clear.insert(clear.end(), more.begin(), more.end());
+    c.Request(9, clear);
+    c.Request(4);
+    if (!c.WaitUntil([&] { return where() == -1; })) return fail("resume");
+    Note("ok resume");
+    g_end.store(true);
+}
+
+[[noreturn]] void RunLinesChild() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const std::string dir = GameDir(getppid());
+    std::filesystem::current_path(dir);
+    qfbuild::Project p;
+    std::string error;
+    if (!qfbuild::Project_Parse(kLinesGame, "lines.json", "", p, error)) std::exit(3);
+    const std::vector<std::uint8_t> bytes = qfbuild::Project_Build(p);
+    std::ofstream(dir + "/game.win", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const Bytes debug = LinesDebugFile();
+    std::ofstream(dir + "/game.zddebug", std::ios::binary)
+        .write(reinterpret_cast<const char*>(debug.data()), std::streamsize(debug.size()));
+    g_log = std::fopen((dir + "/debug.log").c_str(), "w");
+    RunServices s = RunServices_Defaults();
+    g_stepPass = s.eventStepPass;
+    s.eventStepPass = PortHook;
+    g_RunServices = s;
+    std::thread client(LinesClient);
+    std::vector<std::string> args = {"Tidewell", "-game", "game.win", "-debugport", "0"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    const int code = WinMain(int(argv.size()), argv.data());
+    g_end.store(true);
+    client.join();
+    std::fprintf(g_log, "exit %d\n", code);
+    std::fclose(g_log);
+    std::exit(code);
+}
+
 class DebugGame : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -225,6 +352,13 @@ TEST_F(DebugGame, AClientListsReadsBreaksStepsAndResumesARunningGame) {
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(log, "ok login\nok instances 100001 100002\nok variable counter\nok breakpoint hit\nok step\n"
                    "ok resume\nok frame rate samples\nexit 0\n");
+}
+
+TEST_F(DebugGame, AClientBreaksInByteCodeAndStepsOverItsLines) {
+    EXPECT_EXIT(RunLinesChild(), testing::ExitedWithCode(0), "");
+    std::ifstream in(m_dir + "/debug.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(log, "ok code address\nok break at line 1\nok over to line 2\nok over to line 3\nok resume\nexit 0\n");
 }
 
 } // namespace

@@ -376,12 +376,17 @@ TEST_F(DebugProtocolTest, EditsStoreInsideTheStructureAndAreRefusedOutsideIt) {
         const Bytes r = One(Request(17, p.b));
         return r.size() == 16 ? int(U32At(r, 12)) : -1;
     };
-    EXPECT_EQ(edit(0, list, 0, B().u32(1).str("changed").b), 1);
-    EXPECT_EQ(CallText("ds_list_find_value", {Num(list), Num(0)}), "\"changed\"");
     EXPECT_EQ(edit(0, list, 1, B().u32(0).f64(5).b), 0) << "past the end";
     EXPECT_EQ(edit(3, queue, 0, B().u32(0).f64(5).b), 0) << "element 0 of an empty queue";
     EXPECT_EQ(edit(0, 999, 0, B().u32(0).f64(5).b), 0) << "no such list";
     EXPECT_EQ(edit(9, list, 0, B().u32(0).f64(5).b), 0) << "no such kind";
+    // Only a stored value counts as the debugger's change, until a restart forgets it.
+    EXPECT_FALSE(Debug_VariablesChanged());
+    EXPECT_EQ(edit(0, list, 0, B().u32(1).str("changed").b), 1);
+    EXPECT_EQ(CallText("ds_list_find_value", {Num(list), Num(0)}), "\"changed\"");
+    EXPECT_TRUE(Debug_VariablesChanged());
+    Debug_FlushLookupCache();
+    EXPECT_FALSE(Debug_VariablesChanged());
 }
 
 // ---- The frame's timed sections

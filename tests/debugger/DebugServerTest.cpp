@@ -6,6 +6,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Networking/Net_Socket.h"
 #include "Files/Run/Run_Main.h"
+#include "Platform/Clock.h"
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
 
@@ -13,7 +14,12 @@
 
 #include <random>
 #include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -181,6 +187,58 @@ TEST_F(DebugServer, ARuntimeErrorHoldsTheGameWithItsTextUntilTheDebuggerResumes)
     EXPECT_TRUE(g_DebugLink.pendingError.empty());
     Debug_ResetLink();
     EXPECT_FALSE(Debug_HoldForError("no debugger"));
+}
+
+// The UDP announcement: a poll half a second or more after the last ping sends the 8 characters
+// from the ping socket to its address and port; a debugger's login destroys the socket and ends
+// the pings.
+TEST_F(DebugServer, ThePingAnnouncesTheGameByDatagramUntilADebuggerLogsIn) {
+    const int receiver = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(receiver, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(receiver, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    socklen_t n = sizeof at;
+    ASSERT_EQ(getsockname(receiver, reinterpret_cast<sockaddr*>(&at), &n), 0);
+    const int port = ntohs(at.sin_port);
+    // The ping socket: a datagram socket of the table, as a script's is made.
+    int id = -1;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Socket_Mutex());
+        Network_StartIfNeeded();
+        id = Socket_AllocSlot();
+        ASSERT_GE(id, 0);
+        auto* socket = new zdSocket(1, 64 << 20);
+        socket->id = id;
+        socket->recv.resize(65536);
+        g_Net.slots[id].socket = socket;
+        socket->Create();
+    }
+    DebugLinkState& d = g_DebugLink;
+    d.ping = true, d.pingAddress = "127.0.0.1", d.pingPort = port, d.pingSocket = id, d.lastPingTime = 0;
+    Debug_Update();
+    pollfd wait{receiver, POLLIN, 0};
+    ASSERT_EQ(poll(&wait, 1, 10000), 1) << "no datagram";
+    char got[64] = {};
+    EXPECT_EQ(recv(receiver, got, sizeof got, 0), 8);
+    EXPECT_STREQ(got, "QFDEBUG1");
+    const std::string line = "PingIP 127.0.0.1 Port:" + std::to_string(port) + "\n";
+    EXPECT_NE(Text().find(line + "---sent= 8\n"), std::string::npos) << Text();
+    // Not again within half a second of the last.
+    d.lastPingTime = Platform_TimeMicros() + 3600000000LL;
+    Debug_Update();
+    EXPECT_EQ(Text().find(line, Text().find(line) + 1), std::string::npos);
+
+    DebugClient c(Pump);
+    ASSERT_TRUE(c.Connect(m_port));
+    ASSERT_TRUE(c.Login());
+    ASSERT_TRUE(c.WaitUntil([] { return Debug_IsConnected(); }));
+    EXPECT_FALSE(d.ping);
+    EXPECT_EQ(d.pingSocket, -1);
+    EXPECT_FALSE(g_Net.slots[id].used);
+    EXPECT_NE(Text().find("DebuggerDestroyIPSocket " + std::to_string(id) + "\n"), std::string::npos);
+    close(receiver);
 }
 
 } // namespace

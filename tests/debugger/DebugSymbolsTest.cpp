@@ -2,6 +2,9 @@
 // lines cut at 255 bytes) and the disassembler's text.
 #include "Files/Debug/Debug_Symbols.h"
 
+#include "Files/Runner/DataFile.h"
+#include "Files/Runner/DataFileImage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -99,6 +102,28 @@ TEST(Disassembler, OneLinePerInstructionWithItsColumns) {
     EXPECT_EQ(VMType_Size(0), 8);
     EXPECT_EQ(VMType_Size(4), 4);
     EXPECT_EQ(VMType_Size(7), 0);
+}
+
+// A pushed string prints the data file's text: the string table leads to each text's length word,
+// and the text follows it (as the interpreter reads it).
+TEST(Disassembler, APushedStringPrintsTheTextAfterItsLength) {
+    std::vector<std::uint8_t> image(32, 0);
+    const std::uint32_t table[] = {12, 0}; // string 0 at offset 12; string 1 at 0 (none)
+    std::memcpy(image.data() + 4, table, sizeof table);
+    const std::uint32_t length = 5;
+    std::memcpy(image.data() + 12, &length, 4);
+    std::memcpy(image.data() + 16, "hello", 6);
+    DataFile_SetImage(image);
+    const DataFileState saved = g_DataFileState;
+    g_DataFileState.stringCount = 2;
+    g_DataFileState.stringList = g_DataFile.base + 4;
+    const std::vector<std::uint8_t> code = Words({0xC0060000u, 0u, 0xC0060000u, 1u, 0xC0060000u, 7u});
+    const std::string text = VMCode_DisassembleText(code.data(), code.size(), 0);
+    g_DataFileState = saved;
+    DataFile_SetImage({});
+    EXPECT_EQ(text, "[00000000] 00000000 : 000006c000000000         push.s    \"hello\"\n"
+                    "[00000008] 00000008 : 000006c001000000         push.s    \"\"\n"
+                    "[00000010] 00000010 : 000006c007000000         push.s    \"\"\n");
 }
 
 } // namespace

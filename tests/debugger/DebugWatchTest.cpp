@@ -139,6 +139,9 @@ TEST_F(DebugWatchTest, ExpressionsGiveTheirValuesOrCannotBeEvaluated) {
         {"damaged code", {std::vector<std::uint8_t>{0, 0, 0, 0x30}}, "string Unable to evaluate"},
         {"a loop that never ends", {Assemble({"top:", "b top"})}, "string Unable to evaluate"},
         {"an empty expression", {std::vector<std::uint8_t>{}}, "undefined"},
+        {"a variable of an undefined struct, without a report",
+         {Assemble({"push.v arg 0", "push.v stacktop 100060"})},
+         "undefined"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -150,6 +153,16 @@ TEST_F(DebugWatchTest, ExpressionsGiveTheirValuesOrCannotBeEvaluated) {
     // A global read before it is set is an interpreter error: the watch cannot be evaluated.
     const int unset = Variable_FindOrAddSlot(g_GlobalObject, "unset_here");
     EXPECT_EQ(Evaluate(Block(Assemble({"pushg " + std::to_string(unset)}))), "string Unable to evaluate");
+}
+
+// With no script running, watches share one instance of their own as self: what one stores, the
+// next reads; it is made once and kept.
+TEST_F(DebugWatchTest, WatchesWithoutARunningScriptShareTheirOwnInstance) {
+    EXPECT_EQ(Evaluate(Block(Assemble({"push.d 5", "pop.v.d self 100060", "push.v self 100060"}))), "number 5.00");
+    CInstance* placeholder = g_DebugLink.watchPlaceholder;
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(Evaluate(Block(Assemble({"push.v self 100060", "push.v other 100060", "add.v.v"}))), "number 10.0");
+    EXPECT_EQ(g_DebugLink.watchPlaceholder, placeholder);
 }
 
 // A watch evaluated while byte code runs sees that run's locals and arguments.

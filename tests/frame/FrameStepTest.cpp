@@ -1,5 +1,6 @@
 // The order of a frame's passes and what a pending room change, the freeze option, a disabled
 // draw and a physics world do to it, watched through a recording services table.
+#include "Files/Debug/Debug_Link.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Option/Options.h"
@@ -189,21 +190,6 @@ struct PickInstance {
     PickInstance* next;
 };
 PickInstance* g_pickFirst = nullptr;
-int g_picked = -2;
-int g_pickCalls = 0;
-bool g_pickMode = false;
-
-} // namespace
-
-bool Debug_PickModeOn() {
-    return g_pickMode;
-}
-void Debug_SetPickedInstance(int id) {
-    g_picked = id;
-    ++g_pickCalls;
-}
-
-namespace {
 
 TEST_F(FrameStepFixture, DebuggerPicksTheFirstLiveInstanceUnderTheMouseWhenPickingStarts) {
     PickInstance c{3, 0, 0, 0, 50, 50, nullptr};
@@ -222,23 +208,25 @@ TEST_F(FrameStepFixture, DebuggerPicksTheFirstLiveInstanceUnderTheMouseWhenPicki
     };
     g_WindowMouseX = 10; // no room size known: the window position is the room position
     g_WindowMouseY = 20;
-    g_pickCalls = 0;
-    g_pickMode = false;
+    // A picked id that stays as it was shows that no pick was made.
+    DebugLinkState& d = g_DebugLink;
+    d.selectedInstance = -2;
+    d.pickMode = false;
     Debug_PickInstanceAtMouse();
-    EXPECT_EQ(g_pickCalls, 0);
-    g_pickMode = true;
+    EXPECT_EQ(d.selectedInstance, -2);
+    d.pickMode = true;
     Debug_PickInstanceAtMouse();
-    EXPECT_EQ(g_picked, 3);
+    EXPECT_EQ(d.selectedInstance, 3);
+    d.selectedInstance = -2;
     Debug_PickInstanceAtMouse(); // the mode stays on: nothing more
-    EXPECT_EQ(g_pickCalls, 1);
-    g_pickMode = false;
+    EXPECT_EQ(d.selectedInstance, -2);
+    d.pickMode = false;
     Debug_PickInstanceAtMouse();
     g_WindowMouseX = 200;
-    g_pickMode = true;
+    d.pickMode = true;
     Debug_PickInstanceAtMouse();
-    EXPECT_EQ(g_picked, -1);
-    EXPECT_EQ(g_pickCalls, 2);
-    g_pickMode = false;
+    EXPECT_EQ(d.selectedInstance, -1);
+    d.pickMode = false;
     Debug_PickInstanceAtMouse();
 }
 

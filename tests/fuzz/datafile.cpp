@@ -8,6 +8,7 @@
 // file. The registrars are left out too (they run once per process, not once per input).
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Debug/Debug_Symbols.h"
 #include "Files/Language/Language.h"
 #include "Files/Option/Options.h"
 #include "Files/Runner/ChunkWalk.h"
@@ -17,6 +18,7 @@
 #include "Files/Runner/GameHeader.h"
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -63,8 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& constant : g_Options.constants) sum += constant.first.size() + constant.second.size();
     // The same bytes as a debug-information file: its lists must lie inside it.
     DataFile_SetDebugImage(std::vector<std::uint8_t>(data, data + size));
-    for (int unit = 0; unit < 64; ++unit)
-        if (const std::uint8_t* entry = Code_GetEntry(unit)) sum += *entry;
+    for (int unit = 0; unit < 64; ++unit) {
+        const std::uint8_t* entry = Code_GetEntry(unit);
+        if (entry) sum += *entry;
+        // A unit's lines as the debugger's steps read them: its table within the file, its text.
+        const char* source = Code_GetSource(unit);
+        if (source) sum += std::char_traits<char>::length(source);
+        if (const VMDebugLineEntry* line = VMDebugInfo_FindEntry(entry, Code_EntryBytes(entry), INT32_MAX))
+            sum += std::size_t(VMDebugInfo_GetLineNumber(line, source ? source : "", nullptr) + 1);
+    }
+    // Line maps are kept by the text's address, which the next input reuses.
+    VMDebugInfo_FreeLineMaps();
     for (std::uint32_t i = 0; i < g_DataFileState.debugScriptCount; ++i)
         sum += DataFile_U32(g_DataFileState.debugScripts + 4 * i);
     for (std::uint32_t i = 0; i < g_DataFileState.debugInstanceCount; ++i)

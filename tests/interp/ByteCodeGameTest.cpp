@@ -6,14 +6,19 @@
 #include "Files/Code/CoreSettings.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Interpreter.h"
+#include "Files/Debug/Debug_Link.h"
+#include "Files/Debug/Debug_Symbols.h"
 #include "Files/Object/EventNumbers.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Runner/DataFile.h"
+#include "Files/Script/Script.h"
 #include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
 #include "builder/ByteCode.h"
 #include "builder/Project.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -132,6 +137,98 @@ TEST_F(ByteCodeGameTest, WithVisitsEveryInstanceOfAnObject) {
         EXPECT_EQ(std::string(visits.GetStringOrEmpty()) + text, k.visits);
         visits.Release(), result.Release();
     }
+}
+
+// The debug information beside the data file gives a unit of byte code its line table and its
+// text; a unit that it does not cover, or covers with a table number out of range, has neither.
+TEST_F(ByteCodeGameTest, UnitsTakeTheirLinesAndTextFromTheDebugInformation) {
+    std::vector<std::uint32_t> w = {0, 0}; // "FORM" and the size, filled in below
+    auto chunk = [&](const char* tag, std::vector<std::uint32_t> data) {
+        std::uint32_t t;
+        std::memcpy(&t, tag, 4);
+        w.push_back(t);
+        w.push_back(std::uint32_t(data.size() * 4));
+        w.insert(w.end(), data.begin(), data.end());
+    };
+    // Words: 0-1 the form, 2-8 DBGI (code 0 -> table 0, code 1 -> table 7: none), 9-13 SCPT (code
+    // 1 without a text), 14 the text's offset, 15-19 the line table, 20 on the text.
+    chunk("DBGI", {2, 0, 7, 1, 15 * 4});
+    chunk("SCPT", {2, 14 * 4, 0});
+    w.push_back(20 * 4);
+    w.insert(w.end(), {4, 0, 0, 12, 8});
+    const char text[] = "x = 42;\nglobal.t = 0;\n";
+    std::vector<std::uint8_t> image(w.size() * 4 + sizeof text);
+    std::memcpy(&w[0], "FORM", 4);
+    w[1] = std::uint32_t(image.size() - 8);
+    std::memcpy(image.data(), w.data(), w.size() * 4);
+    std::memcpy(image.data() + w.size() * 4, text, sizeof text);
+
+    qfbuild::Project p;
+    std::string error;
+    ASSERT_TRUE(qfbuild::Project_Parse(kGame, "bc.json", "", p, error)) << error;
+    DataFile_SetDebugImage(image);
+    ASSERT_TRUE(Load(qfbuild::Project_Build(p))) << AllText();
+    const VMBuffer* create = Script_ByteCode(0);
+    const VMBuffer* step = Script_ByteCode(1);
+    ASSERT_NE(create, nullptr);
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(create->source, nullptr);
+    EXPECT_STREQ(create->source, text);
+    EXPECT_EQ(Debug_LineAt(create, 0), 1);
+    EXPECT_EQ(Debug_LineAt(create, 12), 2);
+    EXPECT_EQ(step->source, nullptr);
+    EXPECT_EQ(step->lines, nullptr);
+    EXPECT_EQ(Debug_LineAt(step, 0), -1);
+    // The maps of the texts go with the game: a text at the same place later is mapped afresh.
+    static char reused[] = "a\nb\nc\n";
+    const VMDebugLineEntry atC{0, 4};
+    EXPECT_EQ(VMDebugInfo_GetLineNumber(&atC, reused, nullptr), 3);
+    Runner_FreeGameData();
+    std::memcpy(reused, "abcd\ne", 7);
+    EXPECT_EQ(VMDebugInfo_GetLineNumber(&atC, reused, nullptr), 2);
+}
+
+// The debugger's game data names where each event's byte code lies: the addresses it sends back
+// as breakpoints, which the breakpoint table accepts.
+TEST_F(ByteCodeGameTest, TheDebuggersGameDataGivesEachEventsCodeAddress) {
+    qfbuild::Project p;
+    std::string error;
+    ASSERT_TRUE(qfbuild::Project_Parse(kGame, "bc.json", "", p, error)) << error;
+    ASSERT_TRUE(Load(qfbuild::Project_Build(p))) << AllText();
+    ObjectLists_Build();
+    ASSERT_TRUE(Run_StartGame(false)) << AllText(); // the events' units are made
+    DbgWriter w;
+    Debug_WriteGameData(w);
+    const std::vector<std::uint8_t>& b = w.bytes;
+    const std::string name("\x06\0\0\0ob_bc\0", 10);
+    const std::size_t at = std::string(b.begin(), b.end()).find(name);
+    ASSERT_NE(at, std::string::npos);
+    std::size_t r = at + name.size();
+    auto u32 = [&] {
+        std::uint32_t v = 0;
+        if (r + 4 <= b.size()) std::memcpy(&v, b.data() + r, 4);
+        r += 4;
+        return v;
+    };
+    // Per event type: the events with code, each as subtype, code index, address and name.
+    std::vector<std::string> listed;
+    for (int type = 0; type <= 14; ++type) {
+        const std::uint32_t n = u32();
+        for (std::uint32_t k = 0; k < n && r < b.size(); ++k) {
+            const std::uint32_t subtype = u32(), index = u32();
+            const std::uint64_t address = u32() | std::uint64_t(u32()) << 32;
+            const std::uint32_t length = u32();
+            const std::string text(reinterpret_cast<const char*>(b.data() + r), length ? length - 1 : 0);
+            r += length;
+            const VMBuffer* unit = Script_ByteCode(std::int32_t(index));
+            ASSERT_NE(unit, nullptr);
+            EXPECT_EQ(address, reinterpret_cast<std::uintptr_t>(unit->code.data())) << text;
+            EXPECT_TRUE(Debug_IsCodeWord(std::uintptr_t(address))) << text;
+            EXPECT_FALSE(Debug_IsCodeWord(std::uintptr_t(address) + 2)) << text;
+            listed.push_back(std::to_string(type) + "/" + std::to_string(subtype) + " " + text);
+        }
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"0/0 bc_create", "3/0 bc_step"}));
 }
 
 } // namespace

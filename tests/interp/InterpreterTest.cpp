@@ -413,7 +413,7 @@ const OpCase kOpCases[] = {
 bool InterpTest_Linked() {
     return true;
 }
-const VMDebugHooks kLinkedHooks = {InterpTest_Linked, nullptr, nullptr, nullptr, nullptr};
+const VMDebugHooks kLinkedHooks = {InterpTest_Linked, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 TEST_F(InterpreterTest, EveryInstructionByItsTable) {
     for (const OpCase& k : kOpCases)
@@ -541,8 +541,8 @@ std::uint32_t InterpTest_Break(std::uintptr_t address) {
     s_breakAt = address;
     return 0;
 }
-const VMDebugHooks kPollingHooks = {InterpTest_Linked, InterpTest_Poll, InterpTest_Break, nullptr,
-                                    InterpTest_PauseAsked};
+const VMDebugHooks kPollingHooks = {InterpTest_Linked, InterpTest_Poll,       InterpTest_Break,
+                                    nullptr,           InterpTest_PauseAsked, nullptr};
 
 TEST_F(InterpreterTest, TheDebuggerLoopPollsAndStopsForAPause) {
     s_polls = s_breaks = 0;
@@ -582,6 +582,44 @@ TEST_F(InterpreterTest, TheOldExecutorSwitchRunsNoCode) {
     }
     g_CoreSettings.codeUnitExecutor = true;
     Script_FreeByteCode();
+}
+
+// A run whose stack goes far past its first room (3,000 items of 32 bytes, three times 32 KiB)
+// still gives the right value, in both loops.
+TEST_F(InterpreterTest, ADeepStackGrowsAndKeepsItsValues) {
+    std::vector<std::string> lines(3000, "push.d 1");
+    lines.insert(lines.end(), 2999, "add.d.d");
+    EXPECT_EQ(Run(lines).result, "number 3000");
+    VM_SetDebugHooks(&kLinkedHooks);
+    EXPECT_EQ(Run(lines).result, "number 3000");
+    VM_SetDebugHooks(nullptr);
+}
+
+// -trace logs each run of a code unit by name; the bad-references switch leaves out the reports of
+// undefined targets (the read still gives undefined) but not the errors of unset ones.
+TEST_F(InterpreterTest, TheTraceAndBadReferencesSwitches) {
+    Script_SetByteCode(0, Assemble({"push.d 7", "conv.d.v"}), "bc_traced");
+    CCode unit(0, 0);
+    RValue result;
+    result.InitUndefined();
+    for (bool trace : {false, true}) {
+        quiet.text.clear();
+        g_CoreSettings.trace = trace;
+        EXPECT_TRUE(CCode_Run(&unit, nullptr, nullptr, &result, nullptr, 0, nullptr));
+        EXPECT_EQ(quiet.text.find("script = bc_traced\n") != std::string::npos, trace) << quiet.text;
+    }
+    g_CoreSettings.trace = false;
+    result.Release();
+    Script_FreeByteCode();
+
+    const std::vector<std::string> undefinedTarget = {"push.v arg 0", "push.v stacktop $a"};
+    EXPECT_TRUE(Run(undefinedTarget).reported);
+    VM_SetIgnoreBadReferences(true);
+    const Outcome ignored = Run(undefinedTarget);
+    EXPECT_TRUE(ignored.ran);
+    EXPECT_FALSE(ignored.reported);
+    EXPECT_EQ(ignored.result, "undefined");
+    VM_SetIgnoreBadReferences(false);
 }
 
 } // namespace
