@@ -361,6 +361,57 @@ void BM_WeekViewFrameCppLoop(benchmark::State& state) {
                   }};
     Report(state, Timed("week loop", job, Reps(50)));
 }
+// The same calls with the view's render-target switches: each of the 300 bars sets the strip's
+// surface as the target for its own drawing, and each of the 100 work blocks renders into a
+// surface of its own (a box and its header band) that is then copied into the panel's surface.
+void BM_WeekViewFrameCppLoopWithTargets(benchmark::State& state) {
+    const Job job{app::RoomDays, WeekView, nullptr, [] {
+                      qf::Ctx c = C();
+                      static V surfaces[2];
+                      static V boxes[100];
+                      for (V& surface : surfaces)
+                          if (!app::bi::surface_exists(c, surface).truthy())
+                              surface = app::bi::surface_create(c, 1000, 300);
+                      for (V& box : boxes)
+                          if (!app::bi::surface_exists(c, box).truthy()) box = app::bi::surface_create(c, 133, 41);
+                      struct Key {
+                          double day, order, item;
+                      };
+                      std::vector<Key> keys;
+                      for (int i = 0; i < 100; ++i) keys.push_back({D + i % 7, double(4 - i % 5), double(i)});
+                      std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+                          return std::tie(a.day, a.order, a.item) < std::tie(b.day, b.order, b.item);
+                      });
+                      for (int k = 0; k < 2; ++k) {
+                          app::bi::surface_set_target(c, surfaces[k]);
+                          app::bi::draw_clear(c, 0xFFFFFF);
+                          for (int col = 5; col < 7; ++col)
+                              for (double j = 0; j < 300 + 142; j += 10)
+                                  app::bi::draw_line(c, col * 142 + std::min(j, 142.0), std::max(0.0, j - 142),
+                                                     col * 142, std::min(j, 300.0));
+                          for (int i = 1; i < 7; ++i) app::bi::draw_line(c, 142 * i, 0, 142 * i, 300);
+                          app::bi::surface_reset_target(c);
+                      }
+                      for (int i = 0; i < 300; ++i) {
+                          app::bi::surface_set_target(c, surfaces[0]);
+                          app::bi::draw_rectangle(c, (i % 7) * 142 + 5, (i / 7) * 12, (i % 7) * 142 + 137,
+                                                  (i / 7) * 12 + 10, false);
+                          app::bi::surface_reset_target(c);
+                      }
+                      for (int i = 0; i < 100; ++i) {
+                          app::bi::surface_set_target(c, boxes[i]);
+                          app::bi::draw_rectangle(c, 0, 0, 132, 40, false);
+                          app::bi::draw_rectangle(c, 0, 0, 132, 12, false);
+                          app::bi::surface_reset_target(c);
+                          app::bi::surface_set_target(c, surfaces[1]);
+                          app::bi::draw_surface(c, boxes[i], (i % 7) * 142 + 5, (i / 7) * 45);
+                          app::bi::surface_reset_target(c);
+                      }
+                      for (int k = 0; k < 2; ++k) app::bi::draw_surface(c, surfaces[k], 0, 0);
+                      benchmark::DoNotOptimize(keys.data());
+                  }};
+    Report(state, Timed("week loop targets", job, Reps(50)));
+}
 // The month view's rebuild (its user event 0) in the month room over 10,000 store rows of which 300
 // fall into the 42 shown days: every bar written back, culled or refreshed, the bars made anew,
 // then the scheduler's pass and the layout. The bars are taken away before each call, so that
@@ -693,6 +744,7 @@ BENCHMARK(BM_YearPassTwentyCoursesTenThousandEvents)->UseManualTime()->Iteration
 BENCHMARK(BM_WeekViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameScrolling)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameCppLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekViewFrameCppLoopWithTargets)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthRebuildTenThousandRows)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthRebuildPlainLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekFramesIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
