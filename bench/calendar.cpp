@@ -268,6 +268,91 @@ void BM_YearPassTwentyCoursesTenThousandEvents(benchmark::State& state) {
                   nullptr, [] { qf::CallScript(C(), &qfl_Script_sc_ob_year_process_drawing); }};
     Report(state, Timed("year", job, Reps(10)));
 }
+// Room 7 with 40 listed courses of 151 days (weights and 100 work dates each) and 2,000 events of
+// one calendar in the store, the year pass run once: one call is the view's Draw, idle (nothing
+// asks for a render) or with the whole year rendered again into its surface.
+void YearView() {
+    qf::Ctx c = C();
+    for (int object : {app::ob_year, app::ob_course, app::ob_calendar_course_selector})
+        app::bi::instance_destroy(c, object);
+    V panel = Make(app::ob_calendar_course_selector);
+    app::SetOf(Make(app::ob_year), v::view_start_date, D);
+    app::SetOf(V(app::ob_persistent_events), v::earliest_course_date, D - 30);
+    V list = qf::NewArray();
+    for (int k = 0; k < 40; ++k) {
+        V course = Make(app::ob_course);
+        app::SetOf(course, v::course_start, D + 5 * k);
+        app::SetOf(course, v::course_end, D + 5 * k + 150);
+        app::SetOf(course, v::color, 0x103050 + 0x040404 * k);
+        V skew = qf::NewArray(), dates = qf::NewArray();
+        for (int d = 0; d < 400; ++d) qf::SetIndex(skew, d, 0.8 + (d * 7 + k) % 9 * 0.05);
+        for (int d = 0; d < 100; ++d) qf::SetIndex(dates, d, D + 5 * k + d);
+        app::SetOf(course, v::time_free_array_skew, skew);
+        app::SetOf(course, v::course_ai_dates, dates);
+        qf::SetIndex(list, k, Array({"", 0, course}));
+    }
+    app::SetOf(panel, v::list, list);
+    V a = NewCalendar("a", false);
+    V rows = qf::NewArray();
+    for (int i = 0; i < 2000; ++i)
+        qf::SetIndex(rows, i, Row(D + i % 365, D + i % 365 + i % 3, 480, 540, "event " + std::to_string(i), a));
+    SetRows(rows);
+    app::SetG(v::show_year_courses, true);
+    qf::CallScript(c, &qfl_Script_sc_ob_year_process_drawing);
+}
+void YearDraw() {
+    qf::Ctx c = C();
+    for (qf::With w(c, V(app::ob_year)); w.next();) app::bi::event_perform(c, 8, 0);
+}
+void BM_YearViewFrameIdle(benchmark::State& state) {
+    const Job job{app::RoomYear, YearView, nullptr, YearDraw};
+    Report(state, Timed("year idle", job, Reps(50)));
+}
+void BM_YearViewFrameRender(benchmark::State& state) {
+    const Job job{app::RoomYear, YearView, [] { app::SetOf(V(app::ob_year), v::update, true); }, YearDraw};
+    Report(state, Timed("year render", job, Reps(20)));
+}
+// The same calls from a plain C++ loop: into one surface, twelve grids of 42 filled cells, the
+// days-off hatching, five lines across and six down, the weekday letters, the month's name, a
+// course bar per cell and the day numbers made into text; then the surface shown.
+void BM_YearViewFrameCppLoop(benchmark::State& state) {
+    const Job job{app::RoomYear, YearView, nullptr, [] {
+                      qf::Ctx c = C();
+                      static V surface;
+                      if (!app::bi::surface_exists(c, surface).truthy())
+                          surface = app::bi::surface_create(c, 1000, 700);
+                      app::bi::surface_set_target(c, surface);
+                      app::bi::draw_clear(c, 0xFFFFFF);
+                      const double sw = 200, sh = 150, cw = sw / 7, ch = sh / 6;
+                      for (int i = 0; i < 12; ++i) {
+                          const double X = (i % 4) * 220, Y = 40 + (i / 4) * 210;
+                          for (int d = 0; d < 42; ++d) {
+                              app::bi::draw_set_colour(c, 0xE0E0E0 + d);
+                              app::bi::draw_rectangle(c, X + cw * (d % 7), Y + ch * (d / 7), X + cw * (d % 7 + 1),
+                                                      Y + ch * (d / 7 + 1), false);
+                          }
+                          for (int col : {0, 6})
+                              for (double t = Y; t < Y + sh + cw; t += 10)
+                                  app::bi::draw_line(c, X + cw * (col + 1), t - cw, X + cw * col, t);
+                          for (int r = 1; r <= 5; ++r) app::bi::draw_line(c, X, Y + sh * r / 6, X + sw, Y + sh * r / 6);
+                          for (int col = 1; col <= 6; ++col)
+                              app::bi::draw_line(c, X + sw * col / 7, Y, X + sw * col / 7, Y + sh);
+                          for (int col = 0; col < 7; ++col) app::bi::draw_text(c, X + cw * col + cw / 2, Y - 10, "M");
+                          app::bi::draw_text(c, X + sw / 2, Y - 30, "January");
+                          for (int d = 0; d < 42; ++d) {
+                              app::bi::draw_set_colour(c, 0x103050);
+                              app::bi::draw_rectangle(c, X + cw * (d % 7) + 1, Y + ch * (d / 7 + 1) - 4,
+                                                      X + cw * (d % 7 + 1) - 1, Y + ch * (d / 7 + 1) - 1, false);
+                              app::bi::draw_set_colour(c, 0);
+                              app::bi::draw_text(c, X + cw * (d % 7) + cw / 2, Y + ch * (d / 7) + ch / 2,
+                                                 app::bi::string(c, 1 + d % 31));
+                          }
+                      }
+                      app::bi::surface_reset_target(c);
+                      app::bi::draw_surface(c, surface, 0, 0);
+                  }};
+    Report(state, Timed("year loop", job, Reps(20)));
+}
 // The week view of room 4 over the week from D: 300 events of a shown calendar in the store (and
 // so 300 strip blocks with their bars after the rebuild) and 100 work blocks of five courses.
 void WeekView() {
@@ -747,6 +832,9 @@ BENCHMARK(BM_WeekViewFrameCppLoop)->UseManualTime()->Iterations(1)->Unit(benchma
 BENCHMARK(BM_WeekViewFrameCppLoopWithTargets)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthRebuildTenThousandRows)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthRebuildPlainLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearViewFrameRender)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearViewFrameCppLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekFramesIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekFramesSweeping)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekFramesStretchDrag)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
