@@ -2,10 +2,15 @@
 // the planner's code and data file): a 10,000-event feed read (with the month view's pass), the
 // published feed of 10,000 events, a calendar's events removed from 10,000 rows and 200 blocks, the
 // day and month passes over 300 blocks, the year pass over 20 courses and 10,000 events, frames of
-// the week view with 300 events and 100 work blocks beside a C++ loop of its calls, and the month
+// the week view with 300 events and 100 work blocks and of the year view beside C++ loops of their
+// calls, and the month
 // view's rebuild over 10,000 rows beside a plain C++ loop selecting the same rows. The child times
 // the call and hands the mean back; the benchmark reports it as manual time, with the allocation
-// requests per call after the first.
+// requests per call after the warm-up. Rows that need the pointer run whole frames instead.
+//
+// Sections:
+//   [SECTION] Calls timed inside one step
+//   [SECTION] Whole frames of the running planner
 #include "planner/PlannerRun.h"
 #include "planner/Scenario.h"
 
@@ -28,6 +33,8 @@
 
 using namespace planner_test;
 using app::At;
+
+// [SECTION] Calls timed inside one step
 
 namespace {
 constexpr double D = 45500;
