@@ -3,10 +3,10 @@
 // published feed of 10,000 events, a calendar's events removed from 10,000 rows and 200 blocks, the
 // day and month passes over 300 blocks, the year pass over 20 courses and 10,000 events, frames of
 // the week view with 300 events and 100 work blocks and of the year view beside C++ loops of their
-// calls, and the month
-// view's rebuild over 10,000 rows beside a plain C++ loop selecting the same rows. The child times
-// the call and hands the mean back; the benchmark reports it as manual time, with the allocation
-// requests per call after the warm-up. Rows that need the pointer run whole frames instead.
+// calls, and the month view's rebuild over 10,000 rows beside a plain C++ loop selecting the same
+// rows. The child times the call and hands the mean back; the benchmark reports it as manual time,
+// with the allocation requests per call after the warm-up. Rows that need the pointer run whole
+// frames instead.
 //
 // Sections:
 //   [SECTION] Calls timed inside one step
