@@ -2,20 +2,29 @@
 // the planner's code and data file): a 10,000-event feed read (with the month view's pass), the
 // published feed of 10,000 events, a calendar's events removed from 10,000 rows and 200 blocks, the
 // day and month passes over 300 blocks, the year pass over 20 courses and 10,000 events, frames of
-// the week view with 300 events and 100 work blocks beside a C++ loop of its calls, and the month
-// view's rebuild over 10,000 rows beside a plain C++ loop selecting the same rows. The child times
-// the call and hands the mean back; the benchmark reports it as manual time, with the allocation
-// requests per call after the first.
+// the week view with 300 events and 100 work blocks and of the year view beside C++ loops of their
+// calls, and the month view's rebuild over 10,000 rows beside a plain C++ loop selecting the same
+// rows. The child times the call and hands the mean back; the benchmark reports it as manual time,
+// with the allocation requests per call after the warm-up. Rows that need the pointer run whole
+// frames instead.
+//
+// Sections:
+//   [SECTION] Calls timed inside one step
+//   [SECTION] Whole frames of the running planner
 #include "planner/PlannerRun.h"
 #include "planner/Scenario.h"
 
 #include "Platform/MemoryManager.h"
 #include "app/calendar/Calendar.h"
+#include "app/scheduler/Scheduler.h"
+
+#include <SDL2/SDL.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -24,6 +33,8 @@
 
 using namespace planner_test;
 using app::At;
+
+// [SECTION] Calls timed inside one step
 
 namespace {
 constexpr double D = 45500;
@@ -97,8 +108,9 @@ struct Job {
 
 // The store's row count after the last call, so that a run shows it did the work.
 double rows = 0;
-// Allocation requests per call after the first call (the job's own resets not counted; -1 with one
-// call).
+// Allocation requests per call after the warm-up: the first call, and the second too when there are
+// more than two (the view's first frames still rebuild its blocks); the job's own resets not
+// counted; -1 with one call.
 double allocations = 0;
 
 // Runs the job in the planner `reps` times and returns the mean seconds of one call.
@@ -120,8 +132,9 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                           try {
                               job.setUp();
                               double total = 0;
-                              // Allocation requests of the calls after the first (the warm-up).
+                              // Allocation requests of the calls after the warm-up.
                               std::int64_t requests = 0;
+                              const int warm = reps > 2 ? 2 : 1;
                               for (int i = 0; i < reps; ++i) {
                                   if (job.reset) job.reset();
                                   const std::int64_t before = MemoryManager_ThreadRequests();
@@ -129,10 +142,10 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                                   job.call();
                                   total +=
                                       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                                  if (i > 0) requests += MemoryManager_ThreadRequests() - before;
+                                  if (i >= warm) requests += MemoryManager_ThreadRequests() - before;
                               }
                               p.Put("seconds", std::to_string(total / reps));
-                              p.Put("allocations", std::to_string(reps > 1 ? double(requests) / (reps - 1) : -1));
+                              p.Put("allocations", std::to_string(reps > 1 ? double(requests) / (reps - warm) : -1));
                               p.Put("rows", V(qf::Length(app::Of(V(app::ob_persistent_events), v::calendar_event))));
                           } catch (const ZDQFLException& e) {
                               p.Put("error", app::bi::string(C(), qf::Caught(e)));
@@ -262,6 +275,91 @@ void BM_YearPassTwentyCoursesTenThousandEvents(benchmark::State& state) {
                   nullptr, [] { qf::CallScript(C(), &qfl_Script_sc_ob_year_process_drawing); }};
     Report(state, Timed("year", job, Reps(10)));
 }
+// Room 7 with 40 listed courses of 151 days (weights and 100 work dates each) and 2,000 events of
+// one calendar in the store, the year pass run once: one call is the view's Draw, idle (nothing
+// asks for a render) or with the whole year rendered again into its surface.
+void YearView() {
+    qf::Ctx c = C();
+    for (int object : {app::ob_year, app::ob_course, app::ob_calendar_course_selector})
+        app::bi::instance_destroy(c, object);
+    V panel = Make(app::ob_calendar_course_selector);
+    app::SetOf(Make(app::ob_year), v::view_start_date, D);
+    app::SetOf(V(app::ob_persistent_events), v::earliest_course_date, D - 30);
+    V list = qf::NewArray();
+    for (int k = 0; k < 40; ++k) {
+        V course = Make(app::ob_course);
+        app::SetOf(course, v::course_start, D + 5 * k);
+        app::SetOf(course, v::course_end, D + 5 * k + 150);
+        app::SetOf(course, v::color, 0x103050 + 0x040404 * k);
+        V skew = qf::NewArray(), dates = qf::NewArray();
+        for (int d = 0; d < 400; ++d) qf::SetIndex(skew, d, 0.8 + (d * 7 + k) % 9 * 0.05);
+        for (int d = 0; d < 100; ++d) qf::SetIndex(dates, d, D + 5 * k + d);
+        app::SetOf(course, v::time_free_array_skew, skew);
+        app::SetOf(course, v::course_ai_dates, dates);
+        qf::SetIndex(list, k, Array({"", 0, course}));
+    }
+    app::SetOf(panel, v::list, list);
+    V a = NewCalendar("a", false);
+    V rows = qf::NewArray();
+    for (int i = 0; i < 2000; ++i)
+        qf::SetIndex(rows, i, Row(D + i % 365, D + i % 365 + i % 3, 480, 540, "event " + std::to_string(i), a));
+    SetRows(rows);
+    app::SetG(v::show_year_courses, true);
+    qf::CallScript(c, &qfl_Script_sc_ob_year_process_drawing);
+}
+void YearDraw() {
+    qf::Ctx c = C();
+    for (qf::With w(c, V(app::ob_year)); w.next();) app::bi::event_perform(c, 8, 0);
+}
+void BM_YearViewFrameIdle(benchmark::State& state) {
+    const Job job{app::RoomYear, YearView, nullptr, YearDraw};
+    Report(state, Timed("year idle", job, Reps(50)));
+}
+void BM_YearViewFrameRender(benchmark::State& state) {
+    const Job job{app::RoomYear, YearView, [] { app::SetOf(V(app::ob_year), v::update, true); }, YearDraw};
+    Report(state, Timed("year render", job, Reps(20)));
+}
+// The same calls from a plain C++ loop: into one surface, twelve grids of 42 filled cells, the
+// days-off hatching, five lines across and six down, the weekday letters, the month's name, a
+// course bar per cell and the day numbers made into text; then the surface shown.
+void BM_YearViewFrameCppLoop(benchmark::State& state) {
+    const Job job{app::RoomYear, YearView, nullptr, [] {
+                      qf::Ctx c = C();
+                      static V surface;
+                      if (!app::bi::surface_exists(c, surface).truthy())
+                          surface = app::bi::surface_create(c, 1000, 700);
+                      app::bi::surface_set_target(c, surface);
+                      app::bi::draw_clear(c, 0xFFFFFF);
+                      const double sw = 200, sh = 150, cw = sw / 7, ch = sh / 6;
+                      for (int i = 0; i < 12; ++i) {
+                          const double X = (i % 4) * 220, Y = 40 + (i / 4) * 210;
+                          for (int d = 0; d < 42; ++d) {
+                              app::bi::draw_set_colour(c, 0xE0E0E0 + d);
+                              app::bi::draw_rectangle(c, X + cw * (d % 7), Y + ch * (d / 7), X + cw * (d % 7 + 1),
+                                                      Y + ch * (d / 7 + 1), false);
+                          }
+                          for (int col : {0, 6})
+                              for (double t = Y; t < Y + sh + cw; t += 10)
+                                  app::bi::draw_line(c, X + cw * (col + 1), t - cw, X + cw * col, t);
+                          for (int r = 1; r <= 5; ++r) app::bi::draw_line(c, X, Y + sh * r / 6, X + sw, Y + sh * r / 6);
+                          for (int col = 1; col <= 6; ++col)
+                              app::bi::draw_line(c, X + sw * col / 7, Y, X + sw * col / 7, Y + sh);
+                          for (int col = 0; col < 7; ++col) app::bi::draw_text(c, X + cw * col + cw / 2, Y - 10, "M");
+                          app::bi::draw_text(c, X + sw / 2, Y - 30, "January");
+                          for (int d = 0; d < 42; ++d) {
+                              app::bi::draw_set_colour(c, 0x103050);
+                              app::bi::draw_rectangle(c, X + cw * (d % 7) + 1, Y + ch * (d / 7 + 1) - 4,
+                                                      X + cw * (d % 7 + 1) - 1, Y + ch * (d / 7 + 1) - 1, false);
+                              app::bi::draw_set_colour(c, 0);
+                              app::bi::draw_text(c, X + cw * (d % 7) + cw / 2, Y + ch * (d / 7) + ch / 2,
+                                                 app::bi::string(c, 1 + d % 31));
+                          }
+                      }
+                      app::bi::surface_reset_target(c);
+                      app::bi::draw_surface(c, surface, 0, 0);
+                  }};
+    Report(state, Timed("year loop", job, Reps(20)));
+}
 // The week view of room 4 over the week from D: 300 events of a shown calendar in the store (and
 // so 300 strip blocks with their bars after the rebuild) and 100 work blocks of five courses.
 void WeekView() {
@@ -355,6 +453,57 @@ void BM_WeekViewFrameCppLoop(benchmark::State& state) {
                   }};
     Report(state, Timed("week loop", job, Reps(50)));
 }
+// The same calls with the view's render-target switches: each of the 300 bars sets the strip's
+// surface as the target for its own drawing, and each of the 100 work blocks renders into a
+// surface of its own (a box and its header band) that is then copied into the panel's surface.
+void BM_WeekViewFrameCppLoopWithTargets(benchmark::State& state) {
+    const Job job{app::RoomDays, WeekView, nullptr, [] {
+                      qf::Ctx c = C();
+                      static V surfaces[2];
+                      static V boxes[100];
+                      for (V& surface : surfaces)
+                          if (!app::bi::surface_exists(c, surface).truthy())
+                              surface = app::bi::surface_create(c, 1000, 300);
+                      for (V& box : boxes)
+                          if (!app::bi::surface_exists(c, box).truthy()) box = app::bi::surface_create(c, 133, 41);
+                      struct Key {
+                          double day, order, item;
+                      };
+                      std::vector<Key> keys;
+                      for (int i = 0; i < 100; ++i) keys.push_back({D + i % 7, double(4 - i % 5), double(i)});
+                      std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+                          return std::tie(a.day, a.order, a.item) < std::tie(b.day, b.order, b.item);
+                      });
+                      for (int k = 0; k < 2; ++k) {
+                          app::bi::surface_set_target(c, surfaces[k]);
+                          app::bi::draw_clear(c, 0xFFFFFF);
+                          for (int col = 5; col < 7; ++col)
+                              for (double j = 0; j < 300 + 142; j += 10)
+                                  app::bi::draw_line(c, col * 142 + std::min(j, 142.0), std::max(0.0, j - 142),
+                                                     col * 142, std::min(j, 300.0));
+                          for (int i = 1; i < 7; ++i) app::bi::draw_line(c, 142 * i, 0, 142 * i, 300);
+                          app::bi::surface_reset_target(c);
+                      }
+                      for (int i = 0; i < 300; ++i) {
+                          app::bi::surface_set_target(c, surfaces[0]);
+                          app::bi::draw_rectangle(c, (i % 7) * 142 + 5, (i / 7) * 12, (i % 7) * 142 + 137,
+                                                  (i / 7) * 12 + 10, false);
+                          app::bi::surface_reset_target(c);
+                      }
+                      for (int i = 0; i < 100; ++i) {
+                          app::bi::surface_set_target(c, boxes[i]);
+                          app::bi::draw_rectangle(c, 0, 0, 132, 40, false);
+                          app::bi::draw_rectangle(c, 0, 0, 132, 12, false);
+                          app::bi::surface_reset_target(c);
+                          app::bi::surface_set_target(c, surfaces[1]);
+                          app::bi::draw_surface(c, boxes[i], (i % 7) * 142 + 5, (i / 7) * 45);
+                          app::bi::surface_reset_target(c);
+                      }
+                      for (int k = 0; k < 2; ++k) app::bi::draw_surface(c, surfaces[k], 0, 0);
+                      benchmark::DoNotOptimize(keys.data());
+                  }};
+    Report(state, Timed("week loop targets", job, Reps(50)));
+}
 // The month view's rebuild (its user event 0) in the month room over 10,000 store rows of which 300
 // fall into the 42 shown days: every bar written back, culled or refreshed, the bars made anew,
 // then the scheduler's pass and the layout. The bars are taken away before each call, so that
@@ -406,6 +555,276 @@ void BM_MonthRebuildPlainLoop(benchmark::State& state) {
     }
     state.counters["rows"] = rows;
 }
+
+// [SECTION] Whole frames of the running planner
+//
+// Rows that need the pointer run real frames: the child's hook pushes the frame's pointer events
+// and reads, between two of its calls, the main thread's CPU time and allocation requests, so
+// that one interval is one whole frame of the planner (input, steps, every draw). Scheduler runs
+// are counted through the courses' save, which each full pass makes once.
+struct FrameJob {
+    int days = 7;
+    std::function<void()> setUp;
+    // The pointer events of frame i of `frames`; returns false when nothing is pushed.
+    std::function<void(int)> input;
+    int frames = 120;
+};
+struct Framed {
+    double ms = -1, allocations = -1, replans = -1;
+};
+int g_replans = 0;
+// A pointer event pushed into the planner's window, read at its next frame.
+void PushMouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    const Uint32 window = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.windowID = window;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.windowID = window;
+    }
+    SDL_PushEvent(&e);
+}
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+Framed RunFrames(const std::string& name, const FrameJob& job) {
+    Launch run;
+    run.saveArea = TempFolder("bench_" + name);
+    run.env["TIDEWELL_SERVER"] = "http://127.0.0.1:9";
+    run.env["TZ"] = "Europe/Berlin";
+    run.dataFile = TestDataFile(BoxFonts());
+    struct State {
+        int phase = 0, wait = 0, frame = 0;
+        double cpu = 0, lastCpu = 0;
+        std::int64_t requests = 0, lastRequests = 0;
+    };
+    auto state = std::make_shared<State>();
+    run.hook = [&job, state](int, Probe& p) {
+        State& k = *state;
+        try {
+            switch (k.phase) {
+                case 0:
+                    if (!InSignInRoom()) return false;
+                    app::SetG(v::accounts, Array({Array({true, "Ann", true, "ann@x.org", "pw", true})}));
+                    Make(app::ob_persistent_events);
+                    SetRows(qf::NewArray());
+                    app::SetOf(V(app::ob_persistent), v::days, job.days);
+                    // The one-day view on the whole day's line: a snap is 15 minutes of its width.
+                    app::SetG(v::day_display_type, "24");
+                    app::SetOf(V(app::ob_persistent), v::view_date, D + 2);
+                    app::bi::room_goto(C(), app::RoomDays);
+                    k.phase = 1;
+                    return false;
+                case 1:
+                    if (app::CurrentRoom(C()) != V(app::RoomDays) || !app::Exists(C(), app::ob_days)) {
+                        if (++k.wait > 600) {
+                            p.Put("error", std::string("room 4 never showed"));
+                            return true;
+                        }
+                        return false;
+                    }
+                    job.setUp();
+                    app::sched::SaveCoursesHook = [](const qf::Ctx&) { ++g_replans; };
+                    k.phase = 2;
+                    k.wait = 0;
+                    return false;
+                case 2:
+                    // The rebuilds of the first frames settle.
+                    if (++k.wait < 40) return false;
+                    k.phase = 3;
+                    g_replans = 0;
+                    k.lastCpu = ThreadSeconds();
+                    k.lastRequests = MemoryManager_ThreadRequests();
+                    if (job.input) job.input(0);
+                    return false;
+                default: {
+                    const double now = ThreadSeconds();
+                    const std::int64_t requests = MemoryManager_ThreadRequests();
+                    k.cpu += now - k.lastCpu;
+                    k.requests += requests - k.lastRequests;
+                    ++k.frame;
+                    if (k.frame >= job.frames) {
+                        p.Put("ms", std::to_string(k.cpu / k.frame * 1000));
+                        p.Put("allocations", std::to_string(double(k.requests) / k.frame));
+                        p.Put("replans", std::to_string(g_replans));
+                        return true;
+                    }
+                    if (job.input) job.input(k.frame);
+                    k.lastCpu = ThreadSeconds();
+                    k.lastRequests = MemoryManager_ThreadRequests();
+                    return false;
+                }
+            }
+        } catch (const ZDQFLException& e) {
+            p.Put("error", app::bi::string(C(), qf::Caught(e)));
+            return true;
+        }
+    };
+    const Result r = RunPlanner(run, 600);
+    Framed out;
+    if (r.First("ms") == "<none>") {
+        std::fprintf(stderr, "%s: %s\n%s\n", name.c_str(), r.First("error").c_str(), r.output.c_str());
+        return out;
+    }
+    out.ms = std::stod(r.First("ms"));
+    out.allocations = std::stod(r.First("allocations"));
+    out.replans = std::stod(r.First("replans"));
+    return out;
+}
+void ReportFrames(benchmark::State& state, const Framed& f) {
+    for (auto _ : state) state.SetIterationTime(f.ms / 1000);
+    state.counters["allocations"] = f.allocations;
+    state.counters["replans"] = f.replans;
+    if (f.ms < 0) state.SkipWithError("the planner run failed");
+}
+// The strip's point at a fraction of day column `column`, `dy` pixels below its top.
+std::pair<int, int> StripAt(double column, double dy) {
+    const V top(app::ob_days_top);
+    return {int(std::lround(app::Num(app::Of(top, v::x)) + app::Num(app::Of(top, v::day_w)) * column)),
+            int(std::lround(app::Num(app::Of(top, v::y)) + dy))};
+}
+// One automatic course without items around the shown days: the scheduling range that makes each
+// re-plan run the whole pass, down to the courses' save.
+void OneCourse(double day) {
+    V course = Make(app::ob_course);
+    app::SetOf(course, v::course_start, day - 10);
+    app::SetOf(course, v::course_end, day + 60);
+    app::SetOf(course, v::schedule_type, "automatic");
+    app::SetOf(course, v::course_content, qf::NewArray());
+}
+// The week of the frame rows: 300 events of a shown calendar over the first four days only, so
+// that the last three columns have room to press, and a scheduling range, so that each re-plan
+// runs the whole pass.
+void FrameWeek(int eventDays) {
+    V calendar = NewCalendar("a", false);
+    app::SetOf(calendar, v::show, true);
+    V rows = qf::NewArray();
+    const double start = app::Num(app::Of(V(app::ob_days), v::view_start_date));
+    for (int i = 0; i < 300; ++i)
+        qf::SetIndex(rows, i,
+                     Row(start + i % eventDays, start + i % eventDays, 480 + i % 500, 540 + i % 500,
+                         "event " + std::to_string(i), calendar));
+    SetRows(rows);
+    OneCourse(start);
+    // A student who may fill the calendar that takes time: a click makes an event there.
+    app::SetG(v::permissions, Array({false, false, false, false, false, true, false, false, false, false}));
+    app::SetOf(V(app::ob_days_top), v::update, true);
+    qf::Ctx c = C();
+    for (qf::With w(c, V(app::ob_days_top)); w.next();) app::bi::event_user(c, 0);
+}
+// Idle: the pointer rests.
+void BM_WeekFramesIdle(benchmark::State& state) {
+    FrameJob job;
+    job.setUp = [] { FrameWeek(4); };
+    ReportFrames(state, RunFrames("frames idle", job));
+}
+// The pointer sweeps across the strip's blocks, a few pixels a frame.
+void BM_WeekFramesSweeping(benchmark::State& state) {
+    FrameJob job;
+    job.setUp = [] { FrameWeek(4); };
+    job.input = [](int i) {
+        const auto [x, y] = StripAt(0.05 + (i % 120) * 4.0 / 120, 30 + (i % 7) * 3);
+        PushMouse(SDL_MOUSEMOTION, x, y);
+    };
+    ReportFrames(state, RunFrames("frames sweeping", job));
+}
+// The stretch: a press on Saturday's empty column makes an event, the drag stretches it to Sunday
+// and back over 120 frames: 12 day changes.
+void BM_WeekFramesStretchDrag(benchmark::State& state) {
+    FrameJob job;
+    job.frames = 124;
+    job.setUp = [] { FrameWeek(4); };
+    job.input = [](int i) {
+        auto column = [](int f) { return f <= 60 ? 6.5 - 6.0 * f / 60 : 0.5 + 6.0 * (f - 60) / 60; };
+        if (i == 0) {
+            StepClock(1000000);
+            const auto [x, y] = StripAt(6.5, 30);
+            PushMouse(SDL_MOUSEMOTION, x, y);
+            PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+        } else if (i <= 120) {
+            const auto [x, y] = StripAt(column(i), 30);
+            PushMouse(SDL_MOUSEMOTION, x, y);
+        } else if (i == 121) {
+            const auto [x, y] = StripAt(6.5, 30);
+            PushMouse(SDL_MOUSEBUTTONUP, x, y);
+        }
+    };
+    ReportFrames(state, RunFrames("frames stretch", job));
+}
+// The one-day view: the body of an event from 10:00 to 11:00 dragged 48 snaps later and back, one
+// snap a frame (96 changes), in the calendar that takes time or in the one that does not.
+void OneDayDrag(benchmark::State& state, bool impactful) {
+    FrameJob job;
+    job.days = 1;
+    job.frames = 104;
+    job.setUp = [impactful] {
+        const double day = app::Num(app::Of(V(app::ob_days), v::view_start_date));
+        const V calendar = impactful ? app::G(v::impactful_id) : app::G(v::neutral_id);
+        app::SetOf(calendar, v::show, true);
+        SetRows(Array({Row(day, day, 600, 660, "moved", calendar)}));
+        OneCourse(day);
+        app::SetG(v::permissions, Array({false, false, false, false, false, true, true, false, false, false}));
+        app::SetOf(V(app::ob_days_top), v::update, true);
+        qf::Ctx c = C();
+        for (qf::With w(c, V(app::ob_days_top)); w.next();) app::bi::event_user(c, 0);
+    };
+    // The pointer at the middle of snap `k` of the day's line (10:00 is snap 40).
+    auto at = [](int k) {
+        const V top(app::ob_days_top);
+        return std::pair<int, int>{
+            int(std::lround(app::Num(app::Of(top, v::x)) + (k * 15 + 7.5) * app::Num(app::Of(top, v::minute_w)))),
+            int(std::lround(app::Num(app::Of(top, v::y)) + app::Num(app::G(v::event_height_max)) + 5))};
+    };
+    job.input = [at](int i) {
+        if (i == 0) {
+            StepClock(1000000);
+            PushMouse(SDL_MOUSEMOTION, at(42).first, at(42).second);
+            PushMouse(SDL_MOUSEBUTTONDOWN, at(42).first, at(42).second);
+        } else if (i <= 98) {
+            // Two frames for the drag to start (the pointer moved down, inside the snap), then one
+            // snap a frame.
+            const int k = i <= 2 ? 42 : i <= 50 ? 42 + (i - 2) : 90 - (i - 50);
+            PushMouse(SDL_MOUSEMOTION, at(k).first, at(k).second + (i <= 2 ? 6 * i : 12));
+        } else if (i == 99) {
+            PushMouse(SDL_MOUSEBUTTONUP, at(42).first, at(42).second);
+        }
+    };
+    ReportFrames(state, RunFrames(impactful ? "one day impactful" : "one day neutral", job));
+}
+void BM_OneDayDragImpactful(benchmark::State& state) {
+    OneDayDrag(state, true);
+}
+void BM_OneDayDragNeutral(benchmark::State& state) {
+    OneDayDrag(state, false);
+}
+// Idle frames with the event pop-up open on a block (its six widgets drawn each frame).
+void BM_WeekFramesPopupOpen(benchmark::State& state) {
+    FrameJob job;
+    job.frames = 100;
+    job.setUp = [] { FrameWeek(4); };
+    job.input = [](int i) {
+        if (i == 0) {
+            StepClock(1000000);
+            const auto [x, y] = StripAt(5.5, 30);
+            PushMouse(SDL_MOUSEMOTION, x, y);
+            PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+        } else if (i == 1) {
+            const auto [x, y] = StripAt(5.5, 30);
+            PushMouse(SDL_MOUSEBUTTONUP, x, y);
+        }
+    };
+    ReportFrames(state, RunFrames("frames popup", job));
+}
 } // namespace
 
 BENCHMARK(BM_ImportTenThousandEvents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -417,6 +836,16 @@ BENCHMARK(BM_YearPassTwentyCoursesTenThousandEvents)->UseManualTime()->Iteration
 BENCHMARK(BM_WeekViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameScrolling)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameCppLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekViewFrameCppLoopWithTargets)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthRebuildTenThousandRows)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthRebuildPlainLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearViewFrameRender)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearViewFrameCppLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekFramesIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekFramesSweeping)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekFramesStretchDrag)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneDayDragImpactful)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneDayDragNeutral)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekFramesPopupOpen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -37,4 +37,7 @@
     X(mouse_still_down)                                                                                                \
     X(original_date)                                                                                                   \
     X(indent)                                                                                                          \
+    X(days_title_key)                                                                                                  \
+    X(day_numbers)                                                                                                     \
+    X(day_numbers_key)                                                                                                 \
     X(depth)

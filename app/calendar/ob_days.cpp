@@ -167,6 +167,9 @@ QF_EVENT(ob_days, Create, 0) {
     M(s, v::w) = 950;
     M(s, v::h) = G(v::event_height_max);
     M(s, v::days_title) = "";
+    M(s, v::days_title_key) = -1;
+    M(s, v::day_numbers) = -1;
+    M(s, v::day_numbers_key) = -1;
     M(s, v::only_redraw) = false;
     M(s, v::event_list) = bi::ds_grid_create(s, 2, 1);
     M(s, v::month_calendar_grid) = bi::ds_grid_create(s, G(v::items_max), 42);
@@ -265,16 +268,11 @@ QF_EVENT(ob_days, Other, 10) {
     const V S = M(s, v::view_start_date);
     if (!std::isfinite(Num(S))) {
         M(s, v::days_title) = "";
+        M(s, v::days_title_key) = -1;
         bi::draw_set_font(s, font);
         return;
     }
     const V E = S + V(M(s, v::days)) - V(1);
-    auto name = [&](const qf::Var& list, const V& index) { return sched::Slot(G(list), index.i32()); };
-    const V moS = bi::date_get_month(s, S) - V(1), moE = bi::date_get_month(s, E) - V(1);
-    const V dyS = bi::string(s, bi::date_get_day(s, S)), dyE = bi::string(s, bi::date_get_day(s, E));
-    const V wd = bi::date_get_weekday(s, S);
-    V endMonth = name(v::month, moE) + V(" ");
-    if (name(v::month, moS) + V(" ") == endMonth) endMonth = "";
     V reserved = WidgetField(s, M(s, v::only_due_dates_id), v::w);
     const bool oneDay = OneDay(s);
     if (oneDay) {
@@ -286,6 +284,26 @@ QF_EVENT(ob_days, Other, 10) {
     const V forward = M(s, v::forward_id);
     const V right = Exists(s, ob_view_picker) ? Of(V(ob_view_picker), v::x) : qf::BuiltinGet(s, v::room_width);
     const V room = right - (WidgetField(s, forward, v::x) + WidgetField(s, forward, v::w) + reserved);
+    // The header draws every frame: the forms are built again only when what they depend on
+    // changed, so that a frame that changes nothing makes no new text.
+    const V key = M(s, v::days_title_key);
+    const V inputs[] = {S, M(s, v::days), room, G(v::font_button_bold), G(v::month), G(v::weekday)};
+    constexpr int kInputs = sizeof inputs / sizeof inputs[0];
+    bool same = qf::Length(key) == kInputs;
+    for (int i = 0; same && i < kInputs; ++i) same = At(key, i) == inputs[i];
+    if (same) {
+        bi::draw_set_font(s, font);
+        return;
+    }
+    V made = qf::NewArray();
+    for (int i = 0; i < kInputs; ++i) qf::SetIndex(made, i, inputs[i]);
+    M(s, v::days_title_key) = made;
+    auto name = [&](const qf::Var& list, const V& index) { return sched::Slot(G(list), index.i32()); };
+    const V moS = bi::date_get_month(s, S) - V(1), moE = bi::date_get_month(s, E) - V(1);
+    const V dyS = bi::string(s, bi::date_get_day(s, S)), dyE = bi::string(s, bi::date_get_day(s, E));
+    const V wd = bi::date_get_weekday(s, S);
+    V endMonth = name(v::month, moE) + V(" ");
+    if (name(v::month, moS) + V(" ") == endMonth) endMonth = "";
     std::vector<V> forms;
     if (oneDay) {
         const V day = name(v::weekday, wd) + V(", "), day3 = name(v::weekday_3, wd) + V(", ");
@@ -343,10 +361,24 @@ QF_EVENT(ob_days, Draw, 0) {
     } else {
         bi::draw_set_halign(s, 1);
         const V colW = w / V(M(s, v::days));
-        for (int i = 0; i < Num(M(s, v::days)); ++i) {
-            const V cx = x + colW * V(i) + colW / V(2), day = V(M(s, v::view_start_date)) + V(i);
+        // The dates' texts are kept with the first day and the day count they were made for.
+        const V start = M(s, v::view_start_date), count = M(s, v::days);
+        const V key = M(s, v::day_numbers_key);
+        if (!(qf::Length(key) == 2 && At(key, 0) == start && At(key, 1) == count)) {
+            V numbers = qf::NewArray();
+            for (int i = 0; i < Num(count); ++i)
+                qf::SetIndex(numbers, i, bi::string(s, bi::date_get_day(s, start + V(i))));
+            M(s, v::day_numbers) = numbers;
+            V made = qf::NewArray();
+            qf::SetIndex(made, 0, start);
+            qf::SetIndex(made, 1, count);
+            M(s, v::day_numbers_key) = made;
+        }
+        const V numbers = M(s, v::day_numbers);
+        for (int i = 0; i < Num(count); ++i) {
+            const V cx = x + colW * V(i) + colW / V(2), day = start + V(i);
             bi::draw_text(s, cx, labelY, sched::Slot(G(v::weekday), bi::date_get_weekday(s, day).i32()));
-            bi::draw_text(s, cx, tickY, bi::string(s, bi::date_get_day(s, day)));
+            bi::draw_text(s, cx, tickY, At(numbers, i));
         }
     }
     bi::draw_set_halign(s, 0);

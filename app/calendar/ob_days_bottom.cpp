@@ -42,7 +42,8 @@ void HeightPass(const qf::Ctx& c) {
         }
         const V line = M(in, v::line);
         const int rows = qf::Length(line);
-        const bool empty = rows == 1 && sched::Slot(At(line, 0), 0) == V("");
+        const V first = rows == 1 ? sched::Slot(At(line, 0), 0) : V();
+        const bool empty = first.kind() == VALUE_STRING && first.text()[0] == '\0';
         if (rows >= 1 && !empty) h = h + V(rows) * e + V(5);
         M(in, v::h) = h;
         if (h != V(M(in, v::h_old))) {

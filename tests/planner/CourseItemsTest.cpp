@@ -207,6 +207,8 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
     driver->actions["drag"] = [](const qf::Ctx&) { PushMouse(SDL_MOUSEMOTION, 500, 200); };
     driver->actions["drop"] = [](const qf::Ctx&) { PushMouse(SDL_MOUSEBUTTONUP, 500, 200); };
     driver->actions["closed_by_others"] = [](const qf::Ctx&) { app::SetOf(Popup(), v::active_event, -4); };
+    // Every course item of the grid gone (as a rebuild that plans the item nowhere leaves it).
+    driver->actions["cull"] = [](const qf::Ctx& c) { app::bi::instance_destroy(c, app::ob_month_course_event); };
     return driver;
 }
 } // namespace
@@ -263,6 +265,8 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
          "4 785 75", "on on on "},
         {"a drag on after the close", open + "do grab|m 450 300|do closed_by_others|do drag|do drag|do drop||", "",
          "no list", "0 0 0", "- 0 -1", "off off off "},
+        // The shown block gone and no block of the item left to follow: the window closes.
+        {"no block left to follow", open + "do cull|||", "", "no list", "0 0 0", "- 0 -1", "off off off "},
         // The celebration: one effect for a tick with the preference on, none for an untick.
         {"a tick without celebrations", open + "do remember|" + Click("box0") + "|", "",
          "open 1 2; ticked 0; boxes 3; done no", "1 0 0", "- 0 -1", "off off off "},
@@ -291,6 +295,7 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
     EXPECT_EQ(r.First("a tick shows"), "item 1");
     EXPECT_EQ(r.First("the close box shows"), "none");
     EXPECT_EQ(r.First("a press outside shows"), "none");
+    EXPECT_EQ(r.First("no block left to follow shows"), "none");
     EXPECT_EQ(r.First("a press on the window shows"), "item 1");
     EXPECT_EQ(r.First("the edit button without the permission room"), std::to_string(app::RoomMonth));
     EXPECT_EQ(r.First("the edit button room"), std::to_string(app::RoomCourse));

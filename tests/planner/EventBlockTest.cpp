@@ -11,6 +11,7 @@
 //   [SECTION] The frame read back
 //   [SECTION] Permissions, bad input and layout
 //   [SECTION] Against the test server
+//   [SECTION] The connector, shared edges and layers
 #include "DayRoom.h"
 #include "InputScene.h"
 
@@ -839,4 +840,394 @@ TEST_F(EventBlockTest, DragAndDeleteReachTheServer) {
     const std::string text = testserver::Unescape(*stored);
     EXPECT_EQ(text.find("Moved"), std::string::npos) << text;
     EXPECT_NE(text.find("Stays"), std::string::npos) << text;
+}
+
+// [SECTION] The connector, shared edges and layers
+
+namespace {
+// A room rectangle.
+struct Box {
+    double x, y, w, h;
+};
+// Piece `k` of a month bar (a grid bar, or `copy` for its copy in the day window) in room
+// coordinates, as the bar draws it: a grid bar from the grid's origin above its header, a copy
+// where it stands in the room, moved by the window's scroll.
+Box MonthPiece(const std::string& title, bool copy, int k = 0) {
+    qf::Ctx c = C();
+    const V month(app::ob_month), window(app::ob_month_day_window);
+    for (qf::With w(c, V(app::ob_month_calendar_event)); w.next();) {
+        if (app::Text(app::M(c, v::title)) != title) continue;
+        if ((qf::BuiltinGet(c, v::object_index) == V(app::ob_month_calendar_event_day_window)) != copy) continue;
+        const V p = At(app::M(c, v::draw_array), k);
+        const double h = app::Num(app::Of(app::M(c, v::calendar), v::event_height));
+        if (copy)
+            return {app::Num(At(p, 0)),
+                    app::Num(At(p, 1)) + app::Num(app::Of(window, v::y)) - app::Num(app::Of(window, v::y_start)),
+                    app::Num(At(p, 2)), h};
+        return {app::Num(app::Of(month, v::x) + At(p, 0)),
+                app::Num(app::Of(month, v::y) - app::Of(month, v::header_h) + At(p, 1)), app::Num(At(p, 2)), h};
+    }
+    return {-1000, -1000, 0, 0};
+}
+Box PopupBox() {
+    const V p = Popup();
+    return {app::Num(app::Of(p, v::x)), app::Num(app::Of(p, v::y)), app::Num(app::Of(p, v::w)),
+            app::Num(app::Of(p, v::h))};
+}
+// The connector as the pop-up holds it: "none", or its side and its two ends.
+std::string Connector() {
+    const V p = Popup();
+    if (!app::Is(app::Of(p, v::draw_connector))) return "none";
+    char text[96];
+    std::snprintf(text, sizeof text, "%.1f %.1f %.1f %.1f", app::Num(app::Of(p, v::draw_connector_x1)),
+                  app::Num(app::Of(p, v::draw_connector_y1)), app::Num(app::Of(p, v::draw_connector_x2)),
+                  app::Num(app::Of(p, v::draw_connector_y2)));
+    return text;
+}
+// The connector the rules give between a piece and the window: from the side of the piece that
+// faces the window, strictly outside it, to the middle of the window's facing side.
+std::pair<std::string, std::string> Expected(const Box& piece, const Box& window) {
+    const double left = piece.x, right = piece.x + piece.w, centre = piece.x + piece.w / 2;
+    const double top = piece.y, bottom = piece.y + piece.h, middle = piece.y + piece.h / 2;
+    const Box& b = window;
+    double x1, y1, x2, y2;
+    std::string side;
+    if (b.y > bottom)
+        side = "below", x1 = centre, y1 = bottom, x2 = b.x + b.w / 2, y2 = b.y;
+    else if (b.y + b.h < top)
+        side = "above", x1 = centre, y1 = top, x2 = b.x + b.w / 2, y2 = b.y + b.h;
+    else if (b.x > right)
+        side = "right", x1 = right, y1 = middle, x2 = b.x, y2 = b.y + b.h / 2;
+    else if (b.x + b.w < left)
+        side = "left", x1 = left, y1 = middle, x2 = b.x + b.w, y2 = b.y + b.h / 2;
+    else
+        return {"overlap", "none"};
+    char text[96];
+    std::snprintf(text, sizeof text, "%.1f %.1f %.1f %.1f", x1, y1, x2, y2);
+    return {side, text};
+}
+// Drags the pop-up by its band so that its top-left corner goes to `to()` (computed when the drag
+// starts).
+void DragPopupTo(std::vector<Scenario>& steps, std::function<std::pair<double, double>()> to) {
+    auto grab = std::make_shared<std::pair<int, int>>();
+    auto target = std::make_shared<std::pair<double, double>>();
+    steps.push_back({[grab, target, to] {
+                         *grab = OnPopup(10, 3);
+                         *target = to();
+                     },
+                     nullptr, nullptr, 1});
+    Frames(steps,
+           [grab, target](double f) {
+               if (f == 0) return *grab;
+               return std::pair<int, int>{int(std::lround(target->first + 10)), int(std::lround(target->second + 3))};
+           },
+           {{{'m', 0}, {'d', 0}}, {{'m', 0.5}}, {{'m', 1}}, {{'u', 1}}});
+    steps.push_back({nullptr, nullptr, nullptr, 2});
+}
+// Enters the month room on today's month with these rows, as a student who may change nothing
+// (so that no click makes an event).
+Scenario EnterMonth(std::function<V()> rows) {
+    return {[rows] {
+                SignedIn(true);
+                for (const V& calendar : {G(v::neutral_id), G(v::impactful_id)}) app::SetOf(calendar, v::show, true);
+                app::SetOf(V(app::ob_persistent_events), v::uninitiated, false);
+                SetRows(rows());
+                app::SetOf(V(app::ob_persistent), v::view_date, G(v::today));
+                app::bi::room_goto(C(), app::RoomMonth);
+            },
+            [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && app::Exists(C(), app::ob_month); }, nullptr};
+}
+// The first day of the month grid that shows June 2026: Sunday 31 May.
+double GridStart() {
+    return app::Num(Day(2026, 5, 31));
+}
+} // namespace
+
+// The connector between a month bar and its pop-up, dragged by its band to each side of the bar
+// and over it, checked against the rules and drawn in the accent colour halfway along; then the
+// copy of a bar in a day window that was dragged down: the connector leaves the copy where it
+// stands, not the grid's origin below it.
+TEST_F(EventBlockTest, TheConnectorOnFourSidesAndFromADayWindow) {
+    std::vector<Scenario> steps;
+    steps.push_back(EnterMonth([] {
+        const double S = GridStart();
+        V n = G(v::neutral_id);
+        V rows = Array({Row(S, S, 0, 1439, "First", "", n), Row(S + 41, S + 41, 0, 1439, "Last", "", n)});
+        for (int i = 0; i < 8; ++i)
+            qf::SetIndex(rows, 2 + i, Row(S + 10, S + 10, 0, 1439, ("busy " + std::to_string(i)).c_str(), "", n));
+        return rows;
+    }));
+    steps.push_back({nullptr, nullptr, nullptr, 4});
+    auto centreOf = [](const Box& b) { return std::pair<int, int>{int(b.x + b.w / 2), int(b.y + b.h / 2)}; };
+    struct Case {
+        const char* side;
+        const char* bar;
+        // The window's wanted corner from the piece and the window's size.
+        std::function<std::pair<double, double>(const Box&, const Box&)> to;
+    };
+    const std::vector<Case> cases = {
+        {"below", "First",
+         [](const Box& p, const Box&) {
+             return std::pair{p.x, p.y + p.h + 40};
+         }},
+        {"right", "First",
+         [](const Box& p, const Box&) {
+             return std::pair{p.x + p.w + 30, p.y - 10};
+         }},
+        {"above", "Last",
+         [](const Box& p, const Box& b) {
+             return std::pair{p.x - 200, p.y - b.h - 30};
+         }},
+        {"left", "Last",
+         [](const Box& p, const Box& b) {
+             return std::pair{p.x - b.w - 30, p.y - 10};
+         }},
+        {"overlap", "First",
+         [](const Box& p, const Box&) {
+             return std::pair{p.x, p.y};
+         }},
+    };
+    for (const Case& k : cases) {
+        const std::string bar = k.bar, side = k.side;
+        ClickAt(steps, [bar, centreOf](double) { return centreOf(MonthPiece(bar, false)); });
+        auto to = k.to;
+        DragPopupTo(steps, [bar, to] { return to(MonthPiece(bar, false), PopupBox()); });
+        steps.push_back({nullptr, nullptr, Safe([bar, side](Probe& p) {
+                             const auto [want, line] = Expected(MonthPiece(bar, false), PopupBox());
+                             p.Put(side, want + " " + Connector());
+                             p.Put(side + " expected", want + " " + line);
+                             const V popup = Popup();
+                             if (app::Is(app::Of(popup, v::draw_connector))) {
+                                 qf::Ctx c = C();
+                                 const int x = int(std::lround((app::Num(app::Of(popup, v::draw_connector_x1)) +
+                                                                app::Num(app::Of(popup, v::draw_connector_x2))) /
+                                                               2));
+                                 const int y = int(std::lround((app::Num(app::Of(popup, v::draw_connector_y1)) +
+                                                                app::Num(app::Of(popup, v::draw_connector_y2))) /
+                                                               2));
+                                 p.Put(side + " drawn",
+                                       V(Near(PixelOf(c, FrameSurface(c), x, y), G(v::accent).i32() & 0xFFFFFF, 8)));
+                             }
+                         }),
+                         1});
+        ClickAt(steps, [](double) { return OnPopup(-3, 3); });
+    }
+    // The day window of the crowded day 10, opened from its label and dragged down by its band.
+    ClickAt(steps, [](double) {
+        const V month(app::ob_month);
+        const double C7 = app::Num(app::Of(month, v::w)) / 7, R = app::Num(app::Of(month, v::h)) / 6;
+        const double E = app::Num(G(v::event_height_max));
+        return std::pair<int, int>{int(app::Num(app::Of(month, v::x)) + C7 * 3 + C7 / 2),
+                                   int(app::Num(app::Of(month, v::y)) + R + E / 2)};
+    });
+    auto band = std::make_shared<std::pair<int, int>>();
+    steps.push_back(
+        {[band] {
+             const V window(app::ob_month_day_window);
+             *band = {int(app::Num(app::Of(window, v::x))) + 10,
+                      int(app::Num(app::Of(window, v::y)) + app::Num(G(v::height_mid)) / 2)};
+         },
+         nullptr, Safe([](Probe& p) { p.Put("window", Show(app::Of(V(app::ob_month_day_window), v::visible))); }), 1});
+    Frames(steps,
+           [band](double dy) {
+               return std::pair<int, int>{band->first, band->second + int(dy)};
+           },
+           {{{'m', 0}, {'d', 0}}, {{'m', 5}}, {{'m', 12}}, {{'u', 12}}});
+    steps.push_back(
+        {nullptr, nullptr, Safe([](Probe& p) {
+             const V window(app::ob_month_day_window);
+             p.Put("window moved",
+                   std::to_string(int(std::lround(app::Num(app::Of(window, v::y) - app::Of(window, v::y_start))))));
+         }),
+         2});
+    ClickAt(steps, [centreOf](double) { return centreOf(MonthPiece("busy 0", true)); });
+    DragPopupTo(steps, [] {
+        const Box p = MonthPiece("busy 0", true);
+        return std::pair{p.x, p.y + p.h + 30};
+    });
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         const auto [want, line] = Expected(MonthPiece("busy 0", true), PopupBox());
+                         p.Put("copy", want + " " + Connector());
+                         p.Put("copy expected", "below " + line);
+                         p.Put("copy open", Show(app::Of(V(app::ob_month_day_window), v::visible)));
+                     }),
+                     1});
+    Result r = PlayIn("Europe/Berlin", steps);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.First("script error"), "<none>");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.side);
+        EXPECT_EQ(r.First(std::string(k.side) + " expected").substr(0, std::strlen(k.side)), k.side);
+        EXPECT_EQ(r.First(k.side), r.First(std::string(k.side) + " expected"));
+        if (std::string(k.side) != "overlap") {
+            EXPECT_EQ(r.First(std::string(k.side) + " drawn"), "1");
+        }
+    }
+    EXPECT_EQ(r.First("window"), "1");
+    EXPECT_EQ(r.First("window moved"), "12");
+    EXPECT_EQ(r.First("copy open"), "1");
+    EXPECT_EQ(r.First("copy"), r.First("copy expected"));
+}
+
+namespace {
+// Instances of the pop-up's widget kinds in the room.
+int WidgetKinds() {
+    qf::Ctx c = C();
+    int n = 0;
+    for (int object : {app::ob_text_line, app::ob_text_multiline, app::ob_time_picker, app::ob_checkbox})
+        for (qf::With w(c, V(object)); w.next();) ++n;
+    return n;
+}
+} // namespace
+
+// A release on a point that two pieces of a block share opens the pop-up once, on the first of
+// them, and its close leaves no widget behind; a notice made while the pop-up is open is drawn
+// above it.
+TEST_F(EventBlockTest, ASharedEdgeOpensOnceAndANoticeCoversThePopup) {
+    std::vector<Scenario> steps;
+    steps.push_back(
+        EnterWith(7, [] { return Array({Row(Monday() + 2, Monday() + 2, 600, 700, "Split", "", G(v::neutral_id))}); }));
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    auto edge = std::make_shared<std::pair<int, int>>();
+    auto before = std::make_shared<int>(0);
+    steps.push_back({[edge, before] {
+                         // Two pieces side by side that overlap by one pixel.
+                         const V block = BlockOf("Split");
+                         const V p = At(app::Of(block, v::draw_array), 0);
+                         auto piece = [&](double dx, bool first) {
+                             return Array({At(p, 0) + V(dx), At(p, 1), 61, !first, first, At(p, 5), 0, 0});
+                         };
+                         V end = Array({-1});
+                         app::SetOf(block, v::draw_array, Array({piece(0, true), piece(60, false), end}));
+                         const V top(app::ob_days_top);
+                         const double y = app::Num(app::Of(top, v::y)) + app::Num(At(p, 1)) +
+                                          app::Num(app::Of(top, v::draw_y_offset)) +
+                                          app::Num(app::Of(G(v::neutral_id), v::event_height)) / 2;
+                         *edge = {int(std::lround(app::Num(app::Of(top, v::x)) + app::Num(At(p, 0)) + 60.5)), int(y)};
+                         *before = WidgetKinds();
+                     },
+                     nullptr, nullptr, 1});
+    ClickAt(steps, [edge](double) { return *edge; });
+    steps.push_back({nullptr, nullptr, Safe([before](Probe& p) {
+                         p.Put("shared", Opened() + " piece " + Show(app::Of(Popup(), v::draw_array)) + " widgets " +
+                                             std::to_string(WidgetKinds() - *before));
+                     }),
+                     1});
+    // A notice over the open pop-up.
+    steps.push_back({[] {
+                         const V notice = app::bi::instance_create_layer(C(), 0, 0, "la_11", app::ob_window_statement);
+                         app::SetOf(notice, v::color, 0x123456);
+                         app::SetOf(notice, v::title, "");
+                     },
+                     nullptr, nullptr, 3});
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         qf::Ctx c = C();
+                         const V notice(app::ob_window_statement);
+                         const double nx = app::Num(app::Of(notice, v::x)), ny = app::Num(app::Of(notice, v::y));
+                         const double nw = app::Num(app::Of(notice, v::w)), hm = app::Num(G(v::height_mid));
+                         const Box b = PopupBox();
+                         // A point of the notice's header band inside the pop-up.
+                         const double x0 = std::max(nx + 5, b.x + 5), x1 = std::min(nx + nw - hm - 5, b.x + b.w - 5);
+                         const double y = ny + hm / 2;
+                         const bool inside = x1 > x0 && y > b.y + 2 && y < b.y + b.h - 2;
+                         p.Put("overlap", V(inside));
+                         p.Put("notice above", Hex(PixelOf(c, FrameSurface(c), int((x0 + x1) / 2), int(y))));
+                         app::bi::instance_destroy(c, app::ob_window_statement);
+                     }),
+                     2});
+    ClickAt(steps, Outside);
+    steps.push_back({nullptr, nullptr, Safe([before](Probe& p) {
+                         p.Put("closed", Opened() + " widgets " + std::to_string(WidgetKinds() - *before));
+                     }),
+                     1});
+    Result r = PlayIn("Europe/Berlin", steps);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("shared"), "Split 10:00 am - 11:40 am piece 0 widgets 6");
+    EXPECT_EQ(r.First("overlap"), "1");
+    EXPECT_EQ(r.First("notice above"), "123456");
+    EXPECT_EQ(r.First("closed"), "closed widgets 0");
+}
+
+namespace {
+// The text of the map under `key` in the saved calendars' JSON, braces included; "" when absent.
+std::string MapOf(const std::string& json, const std::string& key) {
+    const std::size_t at = json.find("\"" + key + "\"");
+    if (at == std::string::npos) return "";
+    const std::size_t open = json.find('{', at);
+    if (open == std::string::npos) return "";
+    int depth = 0;
+    for (std::size_t i = open; i < json.size(); ++i) {
+        depth += json[i] == '{' ? 1 : json[i] == '}' ? -1 : 0;
+        if (depth == 0) return json.substr(open, i - open + 1);
+    }
+    return "";
+}
+} // namespace
+
+// End to end from the sign-in: a new event closed untouched leaves no row in the uploaded
+// "calendar.events"; "Import event" on a subscribed event then puts a copy among the neutral
+// events (the calendar an unticked "No School" names), uploaded at the close.
+TEST_F(EventBlockTest, UntouchedAndImportedEventsReachTheServer) {
+    constexpr const char* kEmail = "dana@example.org";
+    constexpr const char* kPassword = "Secret9";
+    ServerAccount(kEmail, kPassword);
+    auto drained = [](std::vector<Scenario>& steps) {
+        steps.push_back({nullptr, [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0; },
+                         nullptr, kCeilingSteps, "the upload queue to drain"});
+        steps.push_back(
+            {nullptr, [] { return RepliesHandled(); }, nullptr, kCeilingSteps, "the uploads to be answered"});
+    };
+    std::vector<Scenario> steps;
+    steps.push_back({[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr});
+    steps.push_back({[] {
+                         UseAccount(kEmail, kPassword, false);
+                         V feed = NewCalendar("feed", "Feed");
+                         app::SetOf(feed, v::google, true);
+                         app::SetOf(feed, v::show, true);
+                         const double M = Monday();
+                         SetRows(Array({Row(M + 4, M + 4, 600, 700, "Lecture", "notes", feed)}));
+                         app::SetOf(V(app::ob_persistent), v::days, 7);
+                         app::SetOf(V(app::ob_persistent), v::view_date, G(v::today));
+                         app::bi::room_goto(C(), app::RoomDays);
+                     },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomDays) && app::Exists(C(), app::ob_days); },
+                     nullptr});
+    drained(steps);
+    steps.push_back({[] { Cue("before new"); }, nullptr, nullptr, 1});
+    ClickAt(steps, [](double) { return StripPoint(1.5); });
+    steps.push_back(
+        {nullptr, nullptr, Safe([](Probe& p) { p.Put("new", Show(app::Of(Popup(), v::uninitiated))); }), 1});
+    ClickAt(steps, Outside);
+    drained(steps);
+    steps.push_back({[] { Cue("after new"); }, nullptr, nullptr, 1});
+    ClickAt(steps, [](double) { return OnPiece("Lecture", 0.5); });
+    ClickAt(steps, [](double) { return OnPopup(-5, -3); });
+    ClickAt(steps, Outside);
+    drained(steps);
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) { p.Put("rows", Store(Monday())); }), 1});
+    std::string afterNew;
+    std::size_t beforeNew = 0, uploadsAfterNew = 0;
+    Launch run = NewRun();
+    run.env["TZ"] = "Europe/Berlin";
+    run.clockSeconds = kNow;
+    run.dataFile = TestDataFile(BoxFonts());
+    const std::string upload = std::string("upload ") + kEmail;
+    run.cues["before new"] = [&] { beforeNew = LogCount(upload); };
+    run.cues["after new"] = [&] {
+        uploadsAfterNew = LogCount(upload);
+        afterNew = testserver::Unescape(m_server->Storage().ReadFile(kEmail, "calendar.events").value_or(""));
+    };
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("new"), "1");
+    EXPECT_EQ(uploadsAfterNew - beforeNew, 1u);
+    EXPECT_EQ(MapOf(afterNew, "neutral_events"), "{}") << afterNew;
+    EXPECT_EQ(MapOf(afterNew, "impactful_events"), "{}") << afterNew;
+    EXPECT_EQ(r.First("rows"), "Lecture 4..4 600-700;-;Lecture 4..4 600-700;");
+    const std::string text = testserver::Unescape(m_server->Storage().ReadFile(kEmail, "calendar.events").value_or(""));
+    EXPECT_NE(MapOf(text, "neutral_events").find("Lecture"), std::string::npos) << text;
+    EXPECT_EQ(MapOf(text, "impactful_events"), "{}") << text;
 }

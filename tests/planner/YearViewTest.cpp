@@ -357,11 +357,39 @@ TEST_F(WidgetTest, TheYearViewsPicture) {
             // Lane 0 of the 14th, the bottom bar of the cell.
             points.push_back({"the course bar", int(l14) + 4, int(t14 + ch) - 3, 0x00A000});
         }
+        const V frame = FrameSurface(c);
+        // The days off are hatched in the accent at the highlight's strength a over the heat: along
+        // 14 pixels of a row near the top of Sunday 4 January (above its number) some pixels take
+        // that blend, along the same row of Wednesday 7 January none. The line's alpha blends into
+        // the surface's own alpha too (1 - a + a * a), so on the room's background of the same
+        // colour the accent shows at a * (1 - a + a * a).
+        auto hatched = [&](int cell, const V& date) {
+            const auto [left, top] = JanuaryCell(cell);
+            const double a = std::clamp(app::Num(G(v::alpha_highlight)) * 5, 0.0, 1.0);
+            const int blend =
+                app::bi::merge_colour(c, HeatColour(date), G(v::accent), a * (1 - a + a * a)).i32() & 0xFFFFFF;
+            int hits = 0;
+            for (int dx = 0; dx < 14; ++dx) hits += Near(PixelOf(c, frame, int(left) + 3 + dx, int(top) + 3), blend, 6);
+            return hits;
+        };
+        p.Put(name + " hatched day off", V(hatched(7, Day(2026, 1, 4)) > 0));
+        p.Put(name + " school day not hatched", V(hatched(10, Day(2026, 1, 7)) == 0));
+        // March 2026 starts on a Sunday: its fifth line runs under the three days of row 4 that
+        // are March's (29th to 31st), and stops there.
+        auto inked = [&](double x, double y) {
+            bool any = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                any = any || Near(PixelOf(c, frame, int(x), int(std::floor(y)) + dy), ink, 6);
+            return any;
+        };
+        const Block march = MonthBlock(2);
+        const double y5 = march.gy + march.sh * 5 / 6, mw = march.sw / 7;
+        p.Put(name + " fifth line under the 30th", V(inked(march.bx + 1.5 * mw, y5)));
+        p.Put(name + " no fifth line under April", V(!inked(march.bx + 4.5 * mw, y5)));
         double most = 0;
         const V fill = app::Of(Year(), v::calendar_fill_1);
         for (int i = 0; i < qf::Length(fill); ++i) most = std::max(most, app::Num(At(fill, i)));
         p.Put(name + " busiest", sched::Num(most));
-        const V frame = FrameSurface(c);
         for (const Point& pt : points) {
             const int got = PixelOf(c, frame, pt.x, pt.y);
             p.Put(name + " " + pt.what,
@@ -384,6 +412,10 @@ TEST_F(WidgetTest, TheYearViewsPicture) {
         EXPECT_NE(value.find("as the rules say"), std::string::npos) << key << ": " << value;
     }
     EXPECT_EQ(checked, 25);
+    for (const char* row : {"events", "skew", "courses"})
+        for (const char* key : {" hatched day off", " school day not hatched", " fifth line under the 30th",
+                                " no fifth line under April"})
+            EXPECT_EQ(r.First(std::string(row) + key), "1") << row << key;
     // The event on the 14th counts, so the heat map is not flat.
     EXPECT_EQ(r.First("events busiest"), "1");
     // The pictures for a look, when asked for: the runner saves them under the save area.
