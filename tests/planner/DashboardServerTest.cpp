@@ -234,3 +234,135 @@ TEST_F(DashboardServerTest, TheServerDownThenBack) {
     // The one request that found the server listening.
     EXPECT_EQ(StudentListRequests(), 1u);
 }
+
+namespace {
+// The row of the assignment called `name` on the assignments page, or -1.
+int RowNamed(const char* name) {
+    V rows = app::Of(Panel(), v::assignments_array);
+    for (int i = 0; i < qf::Length(rows); ++i)
+        if (app::Text(At(At(rows, i), 5)) == name) return i;
+    return -1;
+}
+V QuizField() {
+    return At(app::Of(Panel(), v::assignments_grade_id_array), std::max(0, RowNamed("Quiz")));
+}
+// The teacher's planner from the sign-in room: Amy's course handed to the server first, then the
+// dashboard built from the download, each page by its tab, and the Quiz graded when `grade` is
+// not empty. The figures of the pages go to the probe under "figures".
+std::vector<Scenario> TeacherSteps(const std::string& grade) {
+    auto figures = std::make_shared<std::string>();
+    auto entered = std::make_shared<std::int64_t>(0);
+    std::vector<Scenario> steps;
+    steps.push_back({[] {
+                         Hand("amy.course", AmyCourse(true));
+                         Cue("amy's course");
+                     },
+                     nullptr, nullptr, 1});
+    steps.push_back(EnterDashboard());
+    steps.push_back({[entered] { *entered = qf::StepNumber(); },
+                     [] { return Kind() == "today" && !Refreshing() && RepliesHandled(); },
+                     [entered, figures](Probe& p) {
+                         p.Put("built after", V(double(qf::StepNumber() - *entered)));
+                         *figures += "today " + std::to_string(TodayEntries());
+                     },
+                     kCeilingSteps, "the pages built from the download"});
+    const std::pair<const qf::Var*, const char*> tabs[] = {{&v::progress_button_id, "progress"},
+                                                           {&v::grades_button_id, "grades"},
+                                                           {&v::assignments_button_id, "assignments"}};
+    for (const auto& [tab, page] : tabs) {
+        const qf::Var* field = tab;
+        const std::string name = page;
+        Click(steps, [field] { return Centre(app::Of(V(app::ob_dashboard), *field)); });
+        steps.push_back({[] { PushMotion(5, 5); }, [name] { return Kind() == name; },
+                         [name, figures](Probe&) {
+                             *figures += " " + name + " " + std::to_string(qf::Length(app::Of(Panel(), v::area_drawn)));
+                         },
+                         kCeilingSteps, "a page tab's page"});
+    }
+    Click(steps, [] { return Centre(At(app::Of(V(app::ob_dashboard), v::filter_buttons_array), 0)); });
+    steps.push_back({nullptr, [] { return app::Text(app::Of(V(app::ob_dashboard), v::filter)) == "all"; },
+                     [figures](Probe& p) {
+                         *figures +=
+                             " rows " + std::to_string(qf::Length(app::Of(Panel(), v::assignments_array_filtered)));
+                         p.Put("figures", *figures);
+                         p.Put("quiz field", app::Of(QuizField(), v::text_actual));
+                     },
+                     kCeilingSteps, "the All filter"});
+    if (grade.empty()) return steps;
+    Click(steps, [] { return Centre(QuizField()); });
+    for (char digit : grade) {
+        const Stroke stroke = Type(std::string(1, digit).c_str());
+        steps.push_back({[stroke] { StrokeDown(stroke); }, nullptr, nullptr, 1});
+        steps.push_back({[stroke] { StrokeUp(stroke); }, nullptr, nullptr, 1});
+    }
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         p.Put("grade sent", At(At(app::Of(Panel(), v::assignments_array), RowNamed("Quiz")), 9));
+                         p.Put("queued", Queue());
+                     },
+                     5});
+    // The upload pump sends the student's file.
+    steps.push_back({nullptr, [] { return Queue().empty() && RepliesHandled(); }, nullptr, kCeilingSteps,
+                     "the student's file to go up"});
+    return steps;
+}
+} // namespace
+
+TEST_F(DashboardServerTest, AGradeReachesTheStudentAndARestartShowsTheSamePages) {
+    const std::string password = TeacherWithAmy();
+    auto teacherRun = [this](const std::string& grade) {
+        Launch run = TeacherRun();
+        run.cues["amy's course"] = [this] {
+            if (!m_server->Storage().ReadFile("amy@x.org", "c1.course")) AmysCourseOnTheServer();
+        };
+        run.hook = Play(TeacherSteps(grade));
+        return RunPlanner(run);
+    };
+    Result first = teacherRun("93");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(first.First("gave up"), "<none>");
+    EXPECT_LT(std::atoi(first.First("built after").c_str()), 1000);
+    EXPECT_EQ(first.First("quiz field"), "");
+    EXPECT_EQ(first.First("grade sent"), "93");
+    // Queued under Amy's identity (once for each digit typed: each is a grade sent).
+    EXPECT_EQ(first.First("queued").rfind("amy@x.org(" + password + ")/c1.course;", 0), 0u) << first.First("queued");
+    const std::optional<std::string> served = m_server->Storage().ReadFile("amy@x.org", "c1.course");
+    ASSERT_TRUE(served.has_value());
+    // The Quiz item of the student's file holds the grade in its grade slot.
+    const std::size_t quiz = served->find("[\"Quiz\"");
+    ASSERT_NE(quiz, std::string::npos) << *served;
+    const std::string item = served->substr(quiz, served->find(']', quiz) - quiz);
+    EXPECT_NE(item.find(",0.0,0.0,0.0,93.0,"), std::string::npos) << item;
+    // Started again, the teacher's planner downloads again and shows the same pages, with the grade.
+    Result again = teacherRun("");
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(again.First("gave up"), "<none>");
+    EXPECT_EQ(again.First("figures"), first.First("figures"));
+    EXPECT_EQ(again.First("quiz field"), "93");
+    EXPECT_EQ(StudentListRequests(), 2u);
+    // Amy's own planner, on a computer of her own, shows the grade once she has signed in.
+    m_saveArea = TempFolder("student");
+    Launch run = NewRun();
+    KeepDownloadedCopies();
+    run.hook = Play({{[password] { TypeAndSignIn("amy@x.org", password.c_str()); },
+                      [] {
+                          qf::Ctx c = C();
+                          for (qf::With w(c, V(app::ob_course)); w.next();)
+                              if (app::Text(app::M(c, v::course_name)) == "Maths") return true;
+                          return false;
+                      },
+                      [](Probe& p) {
+                          qf::Ctx c = C();
+                          for (qf::With w(c, V(app::ob_course)); w.next();) {
+                              V items = app::M(c, v::course_content);
+                              for (int i = 0; i < qf::Length(items); ++i)
+                                  if (app::Text(At(At(items, i), 0)) == "Quiz")
+                                      p.Put("student's grade", At(At(items, i), 9));
+                          }
+                      },
+                      kCeilingSteps, "the student's course"}});
+    Result student = RunPlanner(run);
+    ASSERT_EQ(student.exitCode, 0) << student.output;
+    EXPECT_EQ(student.First("gave up"), "<none>");
+    EXPECT_EQ(student.First("student's grade"), "93");
+}
