@@ -7,13 +7,13 @@
 
 #define APP_GEN_BUILTINS(X)                                                                                            \
     X(surface_create)                                                                                                  \
+    X(draw_get_font)                                                                                                   \
     X(surface_exists)                                                                                                  \
     X(surface_free)                                                                                                    \
-    X(surface_get_width)                                                                                               \
-    X(surface_get_height) X(surface_resize) X(surface_set_target) X(surface_reset_target) X(draw_surface)              \
-        X(draw_clear) X(draw_set_alpha) X(draw_set_halign) X(draw_set_valign) X(draw_set_font) X(draw_set_colour)      \
-            X(draw_text) X(draw_text_ext) X(draw_line) X(draw_rectangle) X(draw_triangle) X(draw_sprite_ext)           \
-                X(draw_sprite_stretched_ext) X(string_width) X(merge_colour) X(draw_get_font)                          \
+    X(surface_get_width) X(surface_get_height) X(surface_resize) X(surface_set_target) X(surface_reset_target)         \
+        X(draw_surface) X(draw_clear) X(draw_set_alpha) X(draw_set_halign) X(draw_set_valign) X(draw_set_font)         \
+            X(draw_set_colour) X(draw_text) X(draw_text_ext) X(draw_line) X(draw_rectangle) X(draw_triangle)           \
+                X(draw_sprite_ext) X(draw_sprite_stretched_ext) X(string_width) X(merge_colour)                        \
                     X(mouse_check_button_pressed) X(sprite_get_width) X(ds_grid_create) X(ds_grid_destroy)             \
                         X(ds_grid_set) X(ds_grid_get) X(ds_grid_width) X(ds_grid_height) X(ds_grid_resize)             \
                             X(ds_grid_clear) X(ds_grid_sort) X(ds_map_find_first) X(ds_map_find_value) X(ds_map_size)  \
@@ -31,8 +31,7 @@
     X(tiers)                                                                                                           \
     X(list_data)                                                                                                       \
     X(list)                                                                                                            \
-    X(item_width)                                                                                                      \
-    X(surface) X(surface_total_h) X(draw_y_offset) X(draw_y_offset_adjust_to) X(update) X(scrollbar_id)                \
+    X(item_width) X(surface) X(surface_total_h) X(draw_y_offset) X(draw_y_offset_adjust_to) X(update) X(scrollbar_id)  \
         X(tier_to_delete) X(parent_id) X(maximum_characters) X(text_initial) X(text_actual) X(color_accent)            \
             X(draw_to_surface) X(change) X(text) X(line) X(line_links) X(ds_progress_string) X(ds_list_string)         \
                 X(color) X(tier) X(number) X(number_min) X(number_max) X(increment) X(zero_is_not_graded)              \
@@ -52,10 +51,9 @@
     X(default_tiers)                                                                                                   \
     X(default_time_weight)                                                                                             \
     X(default_mark_weight)                                                                                             \
-    X(one_blank_entry_ds_list_string)                                                                                  \
-    X(blank_ds_list_string) X(event_height_max) X(height_mid) X(primary) X(primary_inverse) X(accent)                  \
-        X(alpha_highlight) X(blue) X(font_main) X(font_button) X(terminology_course) X(accounts)                       \
-            X(loaded_student_from_teacher) X(loaded_teacher_username) X(angle) X(angle_increment)
+    X(one_blank_entry_ds_list_string) X(blank_ds_list_string) X(event_height_max) X(height_mid) X(primary)             \
+        X(primary_inverse) X(accent) X(alpha_highlight) X(blue) X(font_main) X(font_button) X(terminology_course)      \
+            X(accounts) X(loaded_student_from_teacher) X(loaded_teacher_username) X(angle) X(angle_increment)
 
 namespace app::gen {
 namespace bi {
