@@ -17,6 +17,89 @@ V Tooltip(qf::Script& s, const V& entry, const V& colour) {
     TaskNamesAndFlags(s, item, names, done);
     return Array({-1, -1, At(entry, 3), colour, 0, item, names, done});
 }
+
+// The panel keeps where each row of its filtered list lies, so that a frame walks only the rows
+// in view: [rows, side-panel rows, hm, ehm, total height, row tops, grade fields]. A top is measured from the
+// first header; a new student's row has the separator and the name above it, a new course's row
+// the course band.
+qf::Var layoutVar{"assignments_layout"}, shownVar{"assignments_shown"};
+
+// Each side-panel row's record and user name, looked up once a pass, not once an entry.
+struct Students {
+    qf::Script& s;
+    V panelRows;
+    std::vector<V> records, usernames;
+    std::vector<bool> known;
+    void Of(int index, V& student, V& username) {
+        if (index < 0) {
+            student = RecordAt(s, panelRows, index);
+            username = FieldOf(s, student, v::username);
+            return;
+        }
+        const auto at = static_cast<std::size_t>(index);
+        if (at >= records.size()) {
+            records.resize(at + 1);
+            usernames.resize(at + 1);
+            known.resize(at + 1, false);
+        }
+        if (!known[at]) {
+            records[at] = RecordAt(s, panelRows, index);
+            usernames[at] = FieldOf(s, records[at], v::username);
+            known[at] = true;
+        }
+        student = records[at];
+        username = usernames[at];
+    }
+};
+
+// The layout of `rows`, made again when the list, the side panel's rows or the heights changed.
+// `made` tells whether it was.
+V LayoutOf(qf::Script& s, Students& students, const V& rows, const V& fields, const V& hm, const V& ehm, bool& made) {
+    V layout = M(s, layoutVar);
+    made = false;
+    if (layout.kind() == VALUE_ARRAY && qf::Length(layout) == 7 && At(layout, 0) == rows &&
+        At(layout, 1) == students.panelRows && At(layout, 2) == hm && At(layout, 3) == ehm && At(layout, 6) == fields)
+        return layout;
+    made = true;
+    const double h1 = Num(hm), e1 = Num(ehm) + 5;
+    V tops = qf::NewArray();
+    double y = 0;
+    V lastStudent = "", lastCourse = "";
+    const int n = qf::Length(rows);
+    for (int i = 0; i < n; ++i) {
+        const V e = At(rows, i);
+        V student, username;
+        students.Of(At(e, 1).i32(), student, username);
+        if (username != lastStudent) {
+            if (i > 0) y += h1;
+            lastStudent = username;
+            y += e1;
+        }
+        if (At(e, 2) != lastCourse) {
+            lastCourse = At(e, 2);
+            y += e1;
+        }
+        qf::SetIndex(tops, i, y);
+        y += e1;
+    }
+    layout = Array({rows, students.panelRows, hm, ehm, y, tops, fields});
+    M(s, layoutVar) = layout;
+    return layout;
+}
+
+// The first row whose block may show below -margin: rows above it, and their headers, lie wholly
+// above the panel.
+int FirstInView(const V& tops, double y0, double ehm, double margin) {
+    int lo = 0, hi = qf::Length(tops);
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (y0 + Num(At(tops, mid)) + ehm + 5 > -margin)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
 } // namespace
 
 // sc_draw_dashboard_assignments(panel, y): draws the rows shown from y on; answers the y below.
@@ -30,36 +113,32 @@ QF_SCRIPT(sc_draw_dashboard_assignments) {
     const V px = M(s, v::x), py = M(s, v::y), w = M(s, v::w), h = M(s, v::h);
     const V hm = G(v::height_mid), ehm = G(v::event_height_max);
     const V mx = qf::BuiltinGet(s, v::mouse_x), my = qf::BuiltinGet(s, v::mouse_y);
-    const V panelRows = PanelRows(s);
     std::vector<bool> shown(static_cast<std::size_t>(qf::Length(fields)), false);
-    std::vector<V> students, usernames;
-    std::vector<bool> known;
+    Students students{s, PanelRows(s), {}, {}, {}};
     try {
+        bool made = false;
+        const V layout = LayoutOf(s, students, rows, fields, hm, ehm, made);
+        const V tops = At(layout, 5);
+        const double y0 = Num(y), eh = Num(ehm);
+        // Rows above the view, and their headers, draw nothing: the walk starts a row before the
+        // first that may show, with the student and course of the row before it.
+        const int first = FirstInView(tops, y0, eh, 2 * eh + 10 + Num(hm));
         V lastStudent = "", lastCourse = "";
-        for (int i = 0; i < qf::Length(rows); ++i) {
+        if (first > 0) {
+            const V before = At(rows, first - 1);
+            V student;
+            students.Of(At(before, 1).i32(), student, lastStudent);
+            lastCourse = At(before, 2);
+            y = y + At(tops, first - 1) + ehm + V(5);
+        }
+        for (int i = first; i < qf::Length(rows); ++i) {
+            // Rows below the view draw nothing either.
+            if (y >= h + ehm) break;
             V e = At(rows, i);
             const int k = At(e, 0).i32();
             V colour = At(colours, k);
-            // Each side-panel row's record and user name looked up once a pass, not once an entry.
-            const int index = At(e, 1).i32();
-            if (index >= 0 && index >= static_cast<int>(students.size())) {
-                students.resize(static_cast<std::size_t>(index) + 1);
-                usernames.resize(static_cast<std::size_t>(index) + 1);
-                known.resize(static_cast<std::size_t>(index) + 1, false);
-            }
             V student, username;
-            if (index >= 0 && known[static_cast<std::size_t>(index)]) {
-                student = students[static_cast<std::size_t>(index)];
-                username = usernames[static_cast<std::size_t>(index)];
-            } else {
-                student = RecordAt(s, panelRows, index);
-                username = FieldOf(s, student, v::username);
-                if (index >= 0) {
-                    students[static_cast<std::size_t>(index)] = student;
-                    usernames[static_cast<std::size_t>(index)] = username;
-                    known[static_cast<std::size_t>(index)] = true;
-                }
-            }
+            students.Of(At(e, 1).i32(), student, username);
             if (username != lastStudent) {
                 if (i > 0) {
                     bi::draw_set_colour(s, G(v::accent));
@@ -139,14 +218,27 @@ QF_SCRIPT(sc_draw_dashboard_assignments) {
             bi::draw_set_halign(s, 0);
             y += ehm + V(5);
         }
-        // Widgets of rows out of view neither draw nor take input.
-        for (std::size_t j = 0; j < shown.size(); ++j) {
-            V grade = At(fields, static_cast<int>(j)), box = At(boxes, static_cast<int>(j));
-            if (!shown[j] && Live(s, grade)) {
+        y = y0 + At(layout, 4);
+        // Widgets of rows out of view neither draw nor take input: all of them are looked at when
+        // the list is new, afterwards only those the last pass showed.
+        auto hide = [&](int j) {
+            if (j < 0 || j >= static_cast<int>(shown.size()) || shown[static_cast<std::size_t>(j)]) return;
+            V grade = At(fields, j), box = At(boxes, j);
+            if (Live(s, grade)) {
                 bi::instance_deactivate_object(s, grade);
                 bi::instance_deactivate_object(s, box);
             }
+        };
+        const V before = M(s, shownVar);
+        if (made || before.kind() != VALUE_ARRAY) {
+            for (int j = 0; j < static_cast<int>(shown.size()); ++j) hide(j);
+        } else {
+            for (int j = 0; j < qf::Length(before); ++j) hide(At(before, j).i32());
         }
+        V now = qf::NewArray();
+        for (std::size_t j = 0; j < shown.size(); ++j)
+            if (shown[j]) qf::SetIndex(now, qf::Length(now), static_cast<int>(j));
+        M(s, shownVar) = now;
     } catch (const ZDQFLException& e) {
         APP_CALL(sc_error_soft, qf::Caught(e));
     }

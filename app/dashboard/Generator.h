@@ -7,6 +7,7 @@
 
 #define APP_GEN_BUILTINS(X)                                                                                            \
     X(surface_create)                                                                                                  \
+    X(draw_get_font)                                                                                                   \
     X(surface_exists)                                                                                                  \
     X(surface_free)                                                                                                    \
     X(surface_get_width) X(surface_get_height) X(surface_resize) X(surface_set_target) X(surface_reset_target)         \

@@ -3,6 +3,8 @@
 // item or expanded in full. What it computes is exactly what generation turns into course items.
 #include "app/dashboard/Generator.h"
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace app;
@@ -48,6 +50,29 @@ V Expand(const qf::Ctx& c, const V& text, int n) {
 int Wrap(const qf::Ctx& c, const V& text) {
     APP_CALL_IN(c, sc_text_multiline, text, V(M(c, gv::w)) - V(10), true);
     return APP_CALL_IN(c, sc_array_length, M(c, gv::line).get()).i32();
+}
+// The rows of the texts the rebuilds wrapped, by text, for one font and width: a keystroke changes
+// one type's texts, and every other item's texts wrap as they did before.
+struct WrapMemo {
+    std::string key;
+    std::unordered_map<std::string, std::vector<std::string>> rows;
+};
+const std::vector<std::string>& WrappedRows(const qf::Ctx& c, const V& text) {
+    static WrapMemo memo;
+    const std::string key =
+        Text(gb::string(c, gb::draw_get_font(c))) + "|" + Text(gb::string(c, V(M(c, gv::w)) - V(10)));
+    if (key != memo.key || memo.rows.size() > 50000) {
+        memo.rows.clear();
+        memo.key = key;
+    }
+    const std::string plain = Text(AsText(c, text));
+    const auto found = memo.rows.find(plain);
+    if (found != memo.rows.end()) return found->second;
+    const int n = Wrap(c, text);
+    std::vector<std::string> out;
+    const V line = M(c, gv::line);
+    for (int m = 0; m < n; ++m) out.push_back(Text(AsText(c, At(At(line, m), 0))));
+    return memo.rows.emplace(plain, std::move(out)).first->second;
 }
 void SetIndent(const qf::Ctx& c, int i, int type) {
     gen::SetAt(c, gv::indent, i, type);
@@ -236,7 +261,7 @@ QF_EVENT(ob_assignment_generator_preview, Other, 10) {
         V item = qf::NewArray(), plain = qf::NewArray();
         qf::SetIndex(item, 0, Expand(s, At(names, k), n));
         qf::SetIndex(item, 1, Expand(s, At(descriptions, k), n));
-        height = height + V(Wrap(s, At(item, 1))) * e;
+        height = height + V(static_cast<int>(WrappedRows(s, At(item, 1)).size())) * e;
         V wrapped = "", flat = "";
         gb::ds_list_clear(s, work);
         const V stored = At(tasks, k);
@@ -245,11 +270,11 @@ QF_EVENT(ob_assignment_generator_preview, Other, 10) {
         for (int t = 0; t < count; ++t) {
             const V task = Expand(s, Cat(" - ", AsText(s, gb::ds_list_find_value(s, work, t))), n);
             flat = Cat(flat, kDash, gb::string_delete(s, task, 1, 3));
-            const int rows = Wrap(s, task);
+            const std::vector<std::string>& lines = WrappedRows(s, task);
+            const int rows = static_cast<int>(lines.size());
             height = height + V(rows) * e;
-            const V line = M(s, gv::line);
             for (int m = 0; m < rows; ++m) {
-                const V text = AsText(s, At(At(line, m), 0));
+                const V text = V(lines[static_cast<std::size_t>(m)].c_str());
                 wrapped = m == 0 ? Cat(wrapped, kDash, gb::string_delete(s, text, 1, 3)) : Cat(wrapped, text);
                 if (m + 1 < rows) wrapped = Cat(wrapped, "\n");
             }

@@ -168,6 +168,10 @@ QF_EVENT(ob_get_back_on_track_course_event, Draw, 72) {
                 SetOf(bar, v::y, Of(tasks, v::y));
             }
             M(s, v::mouse_hover) = Is(APP_CALL(sc_mouse)) && InPanel(s);
+            // The panel copies the rows' surfaces into its own before the rows draw theirs in the
+            // same frame: it renders once more, or it would keep this row as it was (a row made
+            // or resized would show without its icon until the pointer came over the panel).
+            if (Exists(s, ob_surface_scrollable)) SetOf(V(ob_surface_scrollable), v::update, true);
         },
         [&] { bi::surface_reset_target(s); });
 }

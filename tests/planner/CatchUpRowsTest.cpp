@@ -109,32 +109,36 @@ TEST_F(CatchUpRowsTest, OverdueRowsLayOutLightUpAndGoWhenDone) {
                      [] { return app::CurrentRoom(C()) == V(app::RoomCatchUp) && qf::Length(CatchUpIds()) == 3; },
                      nullptr, kCeilingSteps, "the catch-up window with three rows"});
     // The panel narrowed so that the rows lie inside the frame: the rows follow its width.
-    steps.push_back({[] {
-                         PushMotion(2, 2);
-                         app::SetOf(V(app::ob_surface_scrollable), v::w, 700);
-                     },
-                     nullptr, Safe([course](Probe& p) {
-                         qf::Ctx c = C();
-                         p.Put("E", G(v::event_height_max));
-                         p.Put("M", G(v::height_mid));
-                         for (const char* name : {"Alpha", "Beta", "Gamma"})
-                             p.Put(std::string(name), Layout(Named(name)));
-                         // Beta's text, graded or not, starts at M + 5: ink on its first row there.
-                         const V beta = Named("Beta");
-                         const int x = N(app::Of(beta, v::x)), y = N(app::Of(beta, v::y));
-                         const int M = N(G(v::height_mid));
-                         p.Put("beta text ink",
-                               V(PixelOf(c, FrameSurface(c), x + 7, y + M + 6) == G(v::primary_inverse).i32()));
-                         // The header in the course colour between the title and the icon.
-                         const int w = N(app::Of(beta, v::w));
-                         p.Put("header", Hex(PixelOf(c, FrameSurface(c), x + w - M - 4, y + 4)));
-                         p.Put("course colour", Hex(app::Of(*course, v::color).i32()));
-                         // The icon's top bar, tinted like the title.
-                         surfaceSave(c, FrameSurface(c), "catchup.png");
-                         p.Put("beta at", Show(app::Of(beta, v::x)) + "," + Show(app::Of(beta, v::y)) + " w " +
-                                              Show(app::Of(beta, v::w)));
-                     }),
-                     3});
+    steps.push_back(
+        {[] {
+             PushMotion(2, 2);
+             app::SetOf(V(app::ob_surface_scrollable), v::w, 700);
+         },
+         nullptr, Safe([course](Probe& p) {
+             qf::Ctx c = C();
+             p.Put("E", G(v::event_height_max));
+             p.Put("M", G(v::height_mid));
+             for (const char* name : {"Alpha", "Beta", "Gamma"}) p.Put(std::string(name), Layout(Named(name)));
+             // Beta's text, graded or not, starts at M + 5: ink on its first row there.
+             const V beta = Named("Beta");
+             const int x = N(app::Of(beta, v::x)), y = N(app::Of(beta, v::y));
+             const int M = N(G(v::height_mid));
+             p.Put("beta text ink", V(PixelOf(c, FrameSurface(c), x + 7, y + M + 6) == G(v::primary_inverse).i32()));
+             // The header in the course colour between the title and the icon.
+             const int w = N(app::Of(beta, v::w));
+             p.Put("header", Hex(PixelOf(c, FrameSurface(c), x + w - M - 4, y + 4)));
+             p.Put("course colour", Hex(app::Of(*course, v::color).i32()));
+             // The icon's top bar and its left edge, tinted like the title, without the
+             // pointer on the row (the row was drawn again at its new width).
+             const int icon = x + w - M + 1;
+             p.Put("icon", FramePixels(c, {{icon + 10, y + 5}, {icon + 2, y + 12}}));
+             p.Put("title ink", Hex(qf::CallScript(c, &qfl_Script_sc_text_color, app::Of(*course, v::color)).i32()));
+             p.Put("icon gap", FramePixels(c, {{icon + 10, y + 9}}));
+             surfaceSave(c, FrameSurface(c), "catchup.png");
+             p.Put("beta at",
+                   Show(app::Of(beta, v::x)) + "," + Show(app::Of(beta, v::y)) + " w " + Show(app::Of(beta, v::w)));
+         }),
+         3});
     // The pointer on Beta's icon square: the header darker, the square lit.
     steps.push_back({[] {
                          const V beta = Named("Beta");
@@ -219,6 +223,8 @@ TEST_F(CatchUpRowsTest, OverdueRowsLayOutLightUpAndGoWhenDone) {
     EXPECT_NE(r.First("beta at").find(" w 700"), std::string::npos) << r.First("beta at");
     EXPECT_EQ(r.First("beta text ink"), "1");
     EXPECT_EQ(r.First("header"), r.First("course colour"));
+    EXPECT_EQ(r.First("icon"), r.First("title ink") + " " + r.First("title ink"));
+    EXPECT_EQ(r.First("icon gap"), r.First("course colour"));
     EXPECT_EQ(r.First("hovered header"), r.First("darker"));
     EXPECT_EQ(r.First("icon square"), r.First("square colour"));
     EXPECT_EQ(r.First("alpha gone"), "1");

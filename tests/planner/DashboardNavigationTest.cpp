@@ -6,6 +6,7 @@
 #include "WidgetPixels.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 using namespace planner_test;
@@ -137,6 +138,15 @@ TEST_F(DashboardTest, TheAssignmentsListScrolls) {
             items.push_back(
                 ItemJson(("Item " + std::to_string(i)).c_str(), 1, 1, Serialised({}), -1, Serialised({}), D + i));
         StudentFile("amy@x.org", "c1.course", CourseJson("Maths", D - 10, items));
+        // A second student with two courses: the walk meets a separator and course bands on the way.
+        StudentRecord("Dee", "dee@x.org", 0x40A040);
+        for (const char* course : {"b1.course", "b2.course"}) {
+            std::vector<std::string> more;
+            for (int i = 0; i < 8; ++i)
+                more.push_back(
+                    ItemJson(("Task " + std::to_string(i)).c_str(), 1, 1, Serialised({}), -1, Serialised({}), D + i));
+            StudentFile("dee@x.org", course, CourseJson(course, D - 10, more));
+        }
         RebuildRows();
         V panel = Make(app::ob_surface_scrollable);
         Set(panel, {{&v::x, 0}, {&v::y, 0}, {&v::w, 600}, {&v::h, 200}, {&v::version, "assignments"}});
@@ -165,6 +175,35 @@ TEST_F(DashboardTest, TheAssignmentsListScrolls) {
         p.Put("first", V(pass(0).c_str()));
         p.Put("again", V(pass(0).c_str()));
         p.Put("scrolled", V(pass(-10 * rowStep).c_str()));
+        // Deeper scrolls, across the second student's header and bands: every row in view of two
+        // passes moved by the difference of their offsets, whatever the walk skipped.
+        std::string moves;
+        std::map<int, double> at;
+        auto rows = [&](double offset) {
+            std::map<int, double> out;
+            pass(offset);
+            V fields = app::Of(panel, v::assignments_grade_id_array);
+            for (int k = 0; k < qf::Length(fields); ++k)
+                if (app::bi::instance_exists(c, At(fields, k)).truthy())
+                    out[k] = app::Num(app::Of(At(fields, k), v::y));
+            return out;
+        };
+        double last = 0;
+        at = rows(0);
+        int compared = 0;
+        for (double offset = -3; offset >= -45; offset -= 3) {
+            const auto now = rows(offset * rowStep);
+            for (const auto& [k, y] : now)
+                if (at.count(k)) {
+                    ++compared;
+                    if (y - at[k] != (offset - last) * rowStep) moves += std::to_string(k) + " ";
+                }
+            if (now.empty()) moves += "none at " + Number(offset) + " ";
+            at = now;
+            last = offset;
+        }
+        p.Put("moves", V(moves.c_str()));
+        p.Put("compared", V(compared));
         // Rows cover most of the panel, the gaps between them showing the cleared ground.
         int covered = 0;
         for (int y = 0; y < 200; ++y) covered += PixelOf(c, surface, 300, y) != 0x404040;
@@ -180,10 +219,9 @@ TEST_F(DashboardTest, TheAssignmentsListScrolls) {
     const double step = std::stod(r.First("step"));
     const double end = std::stod(first.substr(0, first.find(' ')));
     EXPECT_EQ(scrolled.substr(0, scrolled.find(' ')), Number(end - 10 * step)) << scrolled;
-    // Scrolled by ten rows: row 0 is put away, row 10 sits where row 0 sat.
+    // Scrolled by ten rows: row 0 is put away.
     EXPECT_EQ(scrolled.find(" 0@"), std::string::npos) << scrolled;
-    const std::string row0 =
-        first.substr(first.find(" 0@") + 3, first.find(' ', first.find(" 0@") + 3) - first.find(" 0@") - 3);
-    EXPECT_NE(scrolled.find(" 10@" + row0 + " "), std::string::npos) << first << " / " << scrolled;
     EXPECT_GT(std::stoi(r.First("scrolled cover")), 120);
+    EXPECT_EQ(r.First("moves"), "");
+    EXPECT_GT(std::stoi(r.First("compared")), 10);
 }

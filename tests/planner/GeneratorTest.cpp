@@ -381,3 +381,39 @@ TEST_F(WidgetTest, PanelsTooSmallToDrawKeepTheirContent) {
     EXPECT_EQ(r.First("again"), r.First("before"));
     EXPECT_EQ(r.First("surfaces"), "1");
 }
+
+// A long description typed into the first type: the preview's items are as tall as its rows at
+// the preview's width, and once the preview is narrower a rebuild (a type added) wraps the same
+// text into more rows; back at the first width the items are as tall as at first.
+TEST_F(WidgetTest, PreviewItemsWrapAtThePreviewsWidth) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    AddOpenGenerator(frames);
+    AddClick(frames, [] {
+        const V field = EditorWidget(0, 1);
+        return std::pair<int, int>{kEdX + 20, int(Num(app::Of(field, v::y) + E() / V(2)))};
+    });
+    AddStrokes(frames, {planner_test::Type(std::string("one two three four five six seven eight nine ten"))}, 3);
+    frames.push_back([](Probe& p) {
+        p.Put("wide", Show(At(Preview(gv::list_h), 0)));
+        PlacePanel(app::ob_assignment_generator_preview, kPvX, kPvY, kPvW / 2, kPvH);
+    });
+    AddClick(frames, AddButton);
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("narrow", Show(At(Preview(gv::list_h), 0)));
+        PlacePanel(app::ob_assignment_generator_preview, kPvX, kPvY, kPvW, kPvH);
+    });
+    AddClick(frames, [] { return DeleteLink(1); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) { p.Put("wide again", Show(At(Preview(gv::list_h), 0))); });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    // 48 characters of 10 pixels: 2 rows in 290 pixels, 4 in 140; E is 20 in the box fonts.
+    const int wide = std::atoi(r.First("wide").c_str()), narrow = std::atoi(r.First("narrow").c_str());
+    EXPECT_GE(narrow - wide, 2 * 20) << wide << " " << narrow;
+    EXPECT_EQ(r.First("wide again"), r.First("wide"));
+}
