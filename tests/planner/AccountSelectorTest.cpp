@@ -7,6 +7,7 @@
 #include "Files/Sprite/Surface_Draw.h"
 #include "app/accounts/Accounts.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -354,4 +355,84 @@ TEST_F(PlannerTest, AnAccountTileShowsItsDescriptionWhileThePointerIsOverIt) {
     EXPECT_EQ(r.First("away"), "0");
     EXPECT_NE(r.First("over box").find(r.First("accent")), std::string::npos) << r.First("over box");
     EXPECT_EQ(r.First("away box").find(r.First("accent")), std::string::npos) << r.First("away box");
+}
+
+// While a question is open, a press on the panel's view tab or on the selector's header does
+// nothing; once it is gone the same presses act. On a window too narrow for the view picker the
+// tabs stand at the panel's top, the current one filled in the accent and the others in the
+// panel's tinted background.
+TEST_F(PlannerTest, UnderAQuestionThePanelsTabsAndTheSelectorsHeaderTakeNoPress) {
+    static qf::Builtin<> windowSetSize{"window_set_size"};
+    Launch run = NewRun();
+    std::vector<Scenario> steps{EnterMonth(false)};
+    steps.push_back(
+        {[] { windowSetSize(C(), 560, 700); },
+         [] { return qf::Length(Panel(v::views)) > 0 && app::Num(qf::BuiltinGet(C(), v::room_width)) == 560; }, nullptr,
+         120, "the narrow window's tabs"});
+    Unfold(steps);
+    // The middle of the tab named `name`, in room coordinates.
+    auto tab = [](const char* name) {
+        return [name] {
+            const V views = Panel(v::views);
+            int i = 0;
+            while (i < qf::Length(views) && app::Text(At(views, i)) != name) ++i;
+            const double ih = app::Num(Panel(v::item_height));
+            return std::pair<int, int>{int(app::Num(Panel(v::x)) + app::Num(Panel(v::w)) - 10),
+                                       int(app::Num(Panel(v::y)) + app::Num(Panel(v::draw_y_offset)) + ih * (i + 0.5))};
+        };
+    };
+    steps.push_back({nullptr, nullptr,
+                     [tab](Probe& p) {
+                         std::string views;
+                         for (int i = 0; i < qf::Length(Panel(v::views)); ++i)
+                             views += app::Text(At(Panel(v::views), i)) + ";";
+                         p.Put("views", views);
+                         const auto [mx, my] = tab("Month")();
+                         const auto [wx, wy] = tab("Week")();
+                         p.Put("tabs", FramePixels(C(), {{mx, my}, {wx, wy}}));
+                         const int P = int(app::Num(G(v::primary))), A = int(app::Num(G(v::accent)));
+                         const double H = app::Num(G(v::alpha_highlight));
+                         int mix = 0;
+                         for (int shift = 0; shift < 24; shift += 8)
+                             mix |= int(std::lround(((P >> shift) & 0xFF) * (1 - H) + ((A >> shift) & 0xFF) * H))
+                                    << shift;
+                         p.Put("expected tabs", Hex(A) + " " + Hex(mix));
+                         // Off the panel's tabs and the selector's header, as its opener would size it.
+                         const V q = app::bi::instance_create_layer(C(), 0, 0, "la_11", app::ob_window_question);
+                         app::SetOf(q, v::x, 300);
+                         app::SetOf(q, v::y, 560);
+                         app::SetOf(q, v::w, 200);
+                         app::SetOf(q, v::h, 100);
+                     },
+                     2});
+    AddClick(steps, tab("Week"));
+    AddClick(steps, [] { return Header(10); });
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         p.Put("room under question", app::CurrentRoom(C()));
+                         p.Put("open under question", Selector(v::dropdown));
+                         app::bi::instance_destroy(C(), app::ob_window_question);
+                     },
+                     2});
+    AddClick(steps, [] { return Header(10); });
+    steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("open", Selector(v::dropdown)); }, 1});
+    AddClick(steps, [] { return Header(10); });
+    AddClick(steps, tab("Week"));
+    steps.push_back(
+        {nullptr, [] { return app::CurrentRoom(C()) == V(app::RoomDays); }, nullptr, kCeilingSteps, "the week view"});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>") << r.First("views");
+    EXPECT_NE(r.First("views").find("Month;"), std::string::npos) << r.First("views");
+    EXPECT_NE(r.First("views").find("Week;"), std::string::npos) << r.First("views");
+    const std::string tabs = r.First("tabs"), expected = r.First("expected tabs");
+    ASSERT_EQ(tabs.size(), 13u) << tabs;
+    EXPECT_TRUE(Near(std::stoi(tabs.substr(0, 6), nullptr, 16), std::stoi(expected.substr(0, 6), nullptr, 16), 2))
+        << tabs << " against " << expected;
+    EXPECT_TRUE(Near(std::stoi(tabs.substr(7), nullptr, 16), std::stoi(expected.substr(7), nullptr, 16), 2))
+        << tabs << " against " << expected;
+    EXPECT_EQ(r.First("room under question"), std::to_string(app::RoomMonth));
+    EXPECT_EQ(r.First("open under question"), "0");
+    EXPECT_EQ(r.First("open"), "1");
 }
