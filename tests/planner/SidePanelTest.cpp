@@ -507,3 +507,98 @@ TEST_F(PlannerTest, AStudentWhoseNameIsNoAccountNameIsNotOpened) {
         made += e.path().string() + "\n";
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "x@y.org"))) << made;
 }
+
+// On a narrow window the panel spans the room, so the pop-up of a row, opened at the pointer on
+// the row's settings button, would reach past the room's right edge: it is moved left to end 5
+// pixels inside, its widgets with it. Dragging along the colour picker's hue bar recolours the
+// entry and its row's checkbox at every frame of the drag; the release stores the colour in the
+// panel's settings file.
+TEST_F(PlannerTest, ANarrowRoomsPopupStaysInsideAndItsPickerRecoloursTheEntryWhileDragged) {
+    static qf::Builtin<> windowSetSize{"window_set_size"};
+    Launch run = NewRun();
+    std::vector<Scenario> steps{Enter(app::RoomMonth, false, false)};
+    steps.push_back({[] {
+                         windowSetSize(C(), 480, 700);
+                         app::SetOf(At(At(Panel(v::list), 2), 2), v::color, 255); // red: the picker starts at hue 0
+                     },
+                     [] { return app::Num(qf::BuiltinGet(C(), v::room_width)) == 480; }, nullptr, 120,
+                     "the narrow window"});
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    // The narrow window folds the panel; its menu button shows it again.
+    AddClick(steps, [] {
+        const V menu = Panel(v::menu_id);
+        return std::pair<int, int>{int(app::Num(app::Of(menu, v::x))) + 5, int(app::Num(app::Of(menu, v::y))) + 5};
+    });
+    steps.push_back({nullptr, [] { return app::Is(G(v::calendar_course_selector_show)) && app::Num(Panel(v::x)) >= 0; },
+                     nullptr, 60, "the panel to show"});
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    auto pointerX = std::make_shared<int>(0);
+    steps.push_back({[pointerX] { *pointerX = CentreOf(v::settings_id, 2).first; }, nullptr, nullptr, 1});
+    OpenPopup(steps, 2);
+    steps.push_back({nullptr, nullptr,
+                     [pointerX](Probe& p) {
+                         const double x = app::Num(Popup(v::x)), w = app::Num(Popup(v::w));
+                         const double roomW = app::Num(qf::BuiltinGet(C(), v::room_width));
+                         p.Put("overflows at the pointer", V(*pointerX + w > roomW - 5));
+                         p.Put("right gap", V(roomW - (x + w)));
+                         p.Put("left", V(x >= 0));
+                         const V picker = Popup(v::ob_color_picker_id);
+                         p.Put("picker inside",
+                               V(app::Num(app::Of(picker, v::x)) >= x &&
+                                 app::Num(app::Of(picker, v::x)) + app::Num(app::Of(picker, v::w)) <= x + w));
+                         p.Put("colour before", app::Of(At(At(Panel(v::list), 2), 2), v::color));
+                     },
+                     2});
+    // The drag: pressed on the hue bar's left quarter, moved to three quarters, then released.
+    auto along = [](double t) {
+        const V picker = Popup(v::ob_color_picker_id);
+        const double x = app::Num(app::Of(picker, v::x)), w = app::Num(app::Of(picker, v::w));
+        const double d = app::Num(app::Of(picker, v::d)), top = app::Num(app::Of(picker, v::y));
+        return std::pair<int, int>{int(x + d / 2 + (w - d) * t), int(top + 3)};
+    };
+    steps.push_back({[along] {
+                         const auto [x, y] = along(0.25);
+                         PushMotion(x, y);
+                         PushButton(true, x, y);
+                     },
+                     nullptr, nullptr, 2});
+    for (double t : {0.4, 0.55, 0.75})
+        steps.push_back({[along, t] {
+                             const auto [x, y] = along(t);
+                             PushMotion(x, y);
+                         },
+                         nullptr, nullptr, 2});
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         const V picker = Popup(v::ob_color_picker_id);
+                         const V entry = At(At(Panel(v::list), 2), 2);
+                         const V colour = app::bi::make_color_hsv(
+                             C(), app::Of(picker, v::hue), app::Of(picker, v::saturation), app::Of(picker, v::value));
+                         p.Put("hue while held", app::Of(picker, v::hue));
+                         p.Put("entry is the picker's", V(app::Of(entry, v::color) == colour));
+                         p.Put("checkbox is the picker's",
+                               V(app::Of(At(Panel(v::visible_id), 2), v::color_accent) == colour));
+                         p.Put("colour while held", app::Of(entry, v::color));
+                     },
+                     1});
+    steps.push_back({[along] {
+                         const auto [x, y] = along(0.75);
+                         PushButton(false, x, y);
+                     },
+                     nullptr, nullptr, 3});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("overflows at the pointer"), "1") << "the button is not far enough right to test the move";
+    EXPECT_EQ(r.First("right gap"), "5");
+    EXPECT_EQ(r.First("left"), "1");
+    EXPECT_EQ(r.First("picker inside"), "1");
+    // Three quarters along the track: hue 191.25 of 255.
+    EXPECT_NEAR(std::stod(r.First("hue while held")), 0.75 * 255, 2);
+    EXPECT_EQ(r.First("entry is the picker's"), "1");
+    EXPECT_EQ(r.First("checkbox is the picker's"), "1");
+    EXPECT_NE(r.First("colour while held"), r.First("colour before"));
+    const std::string ccs = ReadFile(SaveFile(m_saveArea, "ann@x.org/ccs.info"));
+    EXPECT_NE(ccs.find(r.First("colour while held")), std::string::npos) << ccs;
+}
