@@ -535,20 +535,25 @@ TEST_F(PlannerTest, ANarrowRoomsPopupStaysInsideAndItsPickerRecoloursTheEntryWhi
     auto pointerX = std::make_shared<int>(0);
     steps.push_back({[pointerX] { *pointerX = CentreOf(v::settings_id, 2).first; }, nullptr, nullptr, 1});
     OpenPopup(steps, 2);
-    steps.push_back({nullptr, nullptr,
-                     [pointerX](Probe& p) {
-                         const double x = app::Num(Popup(v::x)), w = app::Num(Popup(v::w));
-                         const double roomW = app::Num(qf::BuiltinGet(C(), v::room_width));
-                         p.Put("overflows at the pointer", V(*pointerX + w > roomW - 5));
-                         p.Put("right gap", V(roomW - (x + w)));
-                         p.Put("left", V(x >= 0));
-                         const V picker = Popup(v::ob_color_picker_id);
-                         p.Put("picker inside",
-                               V(app::Num(app::Of(picker, v::x)) >= x &&
-                                 app::Num(app::Of(picker, v::x)) + app::Num(app::Of(picker, v::w)) <= x + w));
-                         p.Put("colour before", app::Of(At(At(Panel(v::list), 2), 2), v::color));
-                     },
-                     2});
+    steps.push_back(
+        {nullptr, nullptr,
+         [pointerX](Probe& p) {
+             const double x = app::Num(Popup(v::x)), w = app::Num(Popup(v::w));
+             const double roomW = app::Num(qf::BuiltinGet(C(), v::room_width));
+             p.Put("overflows at the pointer", V(*pointerX + w > roomW - 5));
+             p.Put("right gap", V(roomW - (x + w)));
+             p.Put("left", V(x >= 0));
+             const V picker = Popup(v::ob_color_picker_id);
+             p.Put("picker inside", V(app::Num(app::Of(picker, v::x)) >= x &&
+                                      app::Num(app::Of(picker, v::x)) + app::Num(app::Of(picker, v::w)) <= x + w));
+             p.Put("colour before", app::Of(At(At(Panel(v::list), 2), 2), v::color));
+             // Its grey outline shows over the panel's column too (the bottom edge, one of
+             // the two rows under the rectangle's lower side).
+             const int edgeY = int(app::Num(Popup(v::y)) + app::Num(Popup(v::h)));
+             p.Put("outline over the panel", FramePixels(C(), {{int(x) + 3, edgeY - 3}, {int(x) + 3, edgeY - 2}}));
+             p.Put("over the column", V(x + 2 < app::Num(Panel(v::x)) + app::Num(Panel(v::w))));
+         },
+         2});
     // The drag: pressed on the hue bar's left quarter, moved to three quarters, then released.
     auto along = [](double t) {
         const V picker = Popup(v::ob_color_picker_id);
@@ -594,6 +599,8 @@ TEST_F(PlannerTest, ANarrowRoomsPopupStaysInsideAndItsPickerRecoloursTheEntryWhi
     EXPECT_EQ(r.First("right gap"), "5");
     EXPECT_EQ(r.First("left"), "1");
     EXPECT_EQ(r.First("picker inside"), "1");
+    EXPECT_EQ(r.First("over the column"), "1");
+    EXPECT_NE(r.First("outline over the panel").find("C0C0C0"), std::string::npos) << r.First("outline over the panel");
     // Three quarters along the track: hue 191.25 of 255.
     EXPECT_NEAR(std::stod(r.First("hue while held")), 0.75 * 255, 2);
     EXPECT_EQ(r.First("entry is the picker's"), "1");
