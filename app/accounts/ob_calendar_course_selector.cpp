@@ -712,7 +712,8 @@ QF_EVENT(ob_calendar_course_selector, Draw, 72) {
     const V bar = M(s, v::scrollbar_id);
     if (V(M(s, v::surface_total_h)) > h) {
         if (!panel::Live(s, bar)) {
-            const V made = bi::instance_create_layer(s, x + w, y, "la_10", ob_scrollbar);
+            // Above the panel's layer, as the add buttons are: the band would cover it.
+            const V made = bi::instance_create_layer(s, x + w, y, "la_11", ob_scrollbar);
             M(s, v::scrollbar_id) = made;
             SetOf(made, v::parent_id, SelfId(s));
             SetOf(made, v::draw_end, true);

@@ -4,6 +4,9 @@
 #include "PanelScene.h"
 #include "WidgetPixels.h"
 
+#include "app/ui/TextEntry.h"
+
+#include <cmath>
 #include <filesystem>
 
 using namespace planner_test;
@@ -608,4 +611,76 @@ TEST_F(PlannerTest, ANarrowRoomsPopupStaysInsideAndItsPickerRecoloursTheEntryWhi
     EXPECT_NE(r.First("colour while held"), r.First("colour before"));
     const std::string ccs = ReadFile(SaveFile(m_saveArea, "ann@x.org/ccs.info"));
     EXPECT_NE(ccs.find(r.First("colour while held")), std::string::npos) << ccs;
+}
+
+// Rows past the panel's height bring its scrollbar at the panel's right edge, drawn over the
+// panel's band with its thumb in the bar's colour over the track (the colour tinted by the
+// accent); the wheel over the panel scrolls the rows.
+TEST_F(PlannerTest, AnOverflowingPanelDrawsItsScrollbarAndTheWheelScrollsIt) {
+    Launch run = NewRun();
+    std::vector<Scenario> steps{Enter(app::RoomMonth, false, false)};
+    steps.push_back({[] {
+                         for (int i = 0; i < 30; ++i) {
+                             const V feed = app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_calendar);
+                             app::SetOf(feed, v::name, ("Feed " + std::to_string(i)).c_str());
+                             app::SetOf(feed, v::unique_id, ("feed_more" + std::to_string(i)).c_str());
+                             app::SetOf(feed, v::google, true);
+                         }
+                         app::bi::room_goto(C(), app::RoomDays);
+                     },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomDays) && PanelShows(); }, nullptr, kCeilingSteps,
+                     "another room"});
+    steps.push_back({[] { app::bi::room_goto(C(), app::RoomMonth); },
+                     [] {
+                         return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() &&
+                                app::Is(app::bi::instance_exists(C(), Panel(v::scrollbar_id)));
+                     },
+                     nullptr, kCeilingSteps, "the month again, with a scrollbar"});
+    steps.push_back({[] { PushMotion(900, 600); }, nullptr, nullptr, 3});
+    auto probe = [](const char* key) {
+        return [key](Probe& p) {
+            const V bar = Panel(v::scrollbar_id);
+            const double x = app::Num(app::Of(bar, v::x)), y = app::Num(app::Of(bar, v::y));
+            const double w = app::Num(app::Of(bar, v::w)), h = app::Num(app::Of(bar, v::h));
+            const double barY = app::Num(app::Of(bar, app::te::v::bar_y)),
+                         barH = app::Num(app::Of(bar, app::te::v::bar_h));
+            const double thumbTop = y + barY + 21, thumbBottom = y + barY + barH + 19;
+            const int mid = int(x + w / 2);
+            // Left of the arrows' triangles: the thumb's middle, and the track below the thumb.
+            const int px = int(x + 4);
+            p.Put(std::string(key) + " thumb", FramePixels(C(), {{px, int((thumbTop + thumbBottom) / 2)}}));
+            p.Put(std::string(key) + " track", FramePixels(C(), {{px, int((thumbBottom + y + h - 19) / 2)}}));
+            const V colour = app::Of(bar, v::color);
+            p.Put("expected thumb", Hex(int(app::Num(colour))));
+            p.Put("expected track",
+                  Hex(int(app::Num(app::bi::merge_colour(C(), colour, G(v::accent), G(v::alpha_highlight))))));
+            p.Put(std::string(key) + " offset", Panel(v::draw_y_offset));
+            p.Put("beside the panel", V(std::abs(x - (app::Num(Panel(v::x)) + app::Num(Panel(v::w)))) <= 1 && mid > 0));
+        };
+    };
+    steps.push_back({nullptr, nullptr, probe("start"), 2});
+    // The wheel, three notches down over the panel's rows.
+    steps.push_back({[] {
+                         const auto [x, y] = RowMiddle(2);
+                         PushMotion(x, y);
+                     },
+                     nullptr, nullptr, 2});
+    for (int k = 0; k < 3; ++k) steps.push_back({[] { PushWheel(-1); }, nullptr, nullptr, 2});
+    steps.push_back({[] { PushMotion(900, 600); }, nullptr, nullptr, 3});
+    steps.push_back({nullptr, nullptr, probe("scrolled"), 2});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("beside the panel"), "1");
+    const int thumb = std::stoi(r.First("expected thumb"), nullptr, 16);
+    const int track = std::stoi(r.First("expected track"), nullptr, 16);
+    for (const char* key : {"start", "scrolled"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(Near(std::stoi(r.First(std::string(key) + " thumb"), nullptr, 16), thumb, 2))
+            << r.First(std::string(key) + " thumb") << " against " << r.First("expected thumb");
+        EXPECT_TRUE(Near(std::stoi(r.First(std::string(key) + " track"), nullptr, 16), track, 2))
+            << r.First(std::string(key) + " track") << " against " << r.First("expected track");
+    }
+    EXPECT_LT(std::stod(r.First("scrolled offset")), std::stod(r.First("start offset")));
 }
