@@ -218,7 +218,10 @@ QF_SCRIPT(sc_clean_accounts) {
     V folders = AccountFolders(s);
     for (int i = 0; i < qf::Length(folders); ++i) {
         V f = At(folders, i);
-        if (Is(APP_CALL(sc_file_exists, Cat(f, G(v::slash), "delete.info")))) APP_CALL(sc_directory_destroy, f);
+        if (!Is(APP_CALL(sc_file_exists, Cat(f, G(v::slash), "delete.info")))) continue;
+        APP_CALL(sc_directory_destroy, f);
+        // The store removes only the files it lists; a forgotten account's folder goes whole.
+        if (Is(G(v::not_a_browser))) accounts::bi::directory_destroy(s, f);
     }
     return s.ret();
 }

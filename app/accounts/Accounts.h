@@ -21,7 +21,8 @@ namespace bi {
     X(sprite_delete)                                                                                                   \
     X(buffer_create)                                                                                                   \
     X(buffer_exists)                                                                                                   \
-    X(buffer_get_surface)
+    X(buffer_get_surface)                                                                                              \
+    X(directory_destroy)
 #define ACCOUNTS_DECLARE_BUILTIN(n) extern qf::Builtin<> n;
 ACCOUNTS_BUILTINS(ACCOUNTS_DECLARE_BUILTIN)
 #undef ACCOUNTS_DECLARE_BUILTIN

@@ -211,6 +211,10 @@ QF_EVENT(ob_account_selector, Step, 0) {
         selector::CommitName(s);
         selector::SetAccount0(1, selector::Row0(s, 1, ""));
         if (Exists(s, ob_window_question)) return;
+        // The menu closes under the question: while it is open it takes every press, the
+        // question's answers included.
+        M(s, v::dropdown) = false;
+        bi::event_user(s, 1);
         const V question = bi::instance_create_layer(s, 0, 0, "la_11", ob_window_question);
         qf::Ctx in = s;
         for (qf::With w(in, question); w.next();) {

@@ -303,8 +303,10 @@ QF_EVENT(ob_calendar_course_selector, Step, 0) {
             if (!panel::Live(s, button) || !Is(Of(button, v::pressed))) continue;
             SetOf(button, v::pressed, false);
             M(s, v::selected) = i;
+            // The pop-up goes on the layer above the panel's: on the panel's own layer the panel's
+            // band, drawn after it, covered the part of the pop-up over the panel's column.
             if (!Exists(s, ob_calendar_course_selector_settings))
-                bi::instance_create_layer(s, MouseX(s), MouseY(s), "la_10", ob_calendar_course_selector_settings);
+                bi::instance_create_layer(s, MouseX(s), MouseY(s), "la_11", ob_calendar_course_selector_settings);
             for (qf::With w(s, V(ob_calendar_course_selector_settings)); w.next();) bi::event_user(s, 0);
             break;
         }
@@ -710,7 +712,8 @@ QF_EVENT(ob_calendar_course_selector, Draw, 72) {
     const V bar = M(s, v::scrollbar_id);
     if (V(M(s, v::surface_total_h)) > h) {
         if (!panel::Live(s, bar)) {
-            const V made = bi::instance_create_layer(s, x + w, y, "la_10", ob_scrollbar);
+            // Above the panel's layer, as the add buttons are: the band would cover it.
+            const V made = bi::instance_create_layer(s, x + w, y, "la_11", ob_scrollbar);
             M(s, v::scrollbar_id) = made;
             SetOf(made, v::parent_id, SelfId(s));
             SetOf(made, v::draw_end, true);

@@ -58,46 +58,26 @@ double Mod(double a, double b) {
     if (b == 0) throw NoCode{};
     return std::fmod(a, b);
 }
-// The decimal text the built-in `string` gives a number: whole numbers in full, others with two
-// decimals.
-std::string Decimal(double value) {
+// The decimal text the built-in `string` gives a number, appended: whole numbers in full, others
+// with two decimals.
+void AppendDecimal(std::string& out, double value) {
     char text[400];
     if (value != value)
-        return "NaN";
+        out += "NaN";
     else if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
+        out += value < 0 ? "-inf" : "inf";
     else if (value >= -9223372036854775808.0 && value < 9223372036854775808.0 &&
              static_cast<double>(static_cast<long long>(value)) == value)
-        return std::string(text, std::to_chars(text, text + sizeof text, static_cast<long long>(value)).ptr);
+        out.append(text, std::to_chars(text, text + sizeof text, static_cast<long long>(value)).ptr);
     else
-        std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
+        out.append(text, static_cast<std::size_t>(std::snprintf(text, sizeof text, "%.2f", value)));
 }
-std::string Style(std::string_view field) {
-    return std::string(field.substr(0, 1));
-}
-
-std::string Expand(const Fields& fields, double n) {
-    const std::string_view keyword = fields.f[0];
-    const std::string_view* f = fields.f;
-    if (keyword == "basic" && fields.size == 4) {
-        const double start = Number(f[1]), step = Number(f[3]);
-        return Sequential(Style(f[2]), start + (n - 1) * step);
-    }
-    if (keyword == "loop" && fields.size == 5) {
-        const double start = Number(f[1]), size = Number(f[4]);
-        if (f[3] == "repeat") return Decimal(start + Div(n - 1, size));
-        if (f[3] == "loop") return Decimal(start + Mod(n - 1, size));
-        return Sequential(Style(f[2]), start + Div(n - 1, size)) + Sequential(Style(f[3]), 1 + Mod(n - 1, size));
-    }
-    if (keyword == "range" && fields.size == 3) {
-        const double start = Number(f[1]), pages = Number(f[2]);
-        return Decimal(start + (n - 1) * pages) + "-" + Decimal(start + n * pages - 1);
-    }
-    throw NoCode{};
+// A style is the first character of its field; an empty field has none.
+char Style(std::string_view field) {
+    return field.empty() ? '\0' : field[0];
 }
 
-// Equality and order within the runtime's tolerance, as the script's comparisons have them.
+// Equality within the runtime's tolerance, as the script's comparisons have them.
 bool Same(double a, double b) {
     return V(a) == V(b);
 }
@@ -105,56 +85,93 @@ const char* const kOnes[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII
 const char* const kTens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
 const char* const kHundreds[] = {"", "C", "CC", "CCC", "CD", "D", "DC", "DCC", "DCCC", "CM"};
 // The piece of a digit that counts 1 to 9; anything else (0, a fraction, a negative) adds nothing.
-std::string Piece(const char* const* table, double digit) {
+void AppendPiece(std::string& out, const char* const* table, double digit) {
     const double k = std::round(digit);
-    return k >= 1 && k <= 9 && Same(digit, k) ? table[static_cast<int>(k)] : "";
+    if (k >= 1 && k <= 9 && Same(digit, k)) out += table[static_cast<int>(k)];
 }
-std::string Roman(double v) {
-    std::string out;
+void AppendRoman(std::string& out, double v) {
     if (V(v) >= V(1000)) {
         const double t = Mod(Div(v, 1000), 1000);
         out += Same(t, 1) ? "M" : Same(t, 2) ? "MM" : Same(t, 3) ? "MMM" : "?";
     }
-    if (V(v) >= V(100)) out += Piece(kHundreds, Mod(Div(v, 100), 10));
-    if (V(v) >= V(10)) out += Piece(kTens, Mod(Div(v, 10), 10));
-    return out + Piece(kOnes, std::fmod(v, 10));
+    if (V(v) >= V(100)) AppendPiece(out, kHundreds, Mod(Div(v, 100), 10));
+    if (V(v) >= V(10)) AppendPiece(out, kTens, Mod(Div(v, 10), 10));
+    AppendPiece(out, kOnes, std::fmod(v, 10));
 }
 // Letters for 1 to 676 ("a" to "zz", 27 being "ba"); no letters exist outside that range or for a
 // value that is not whole.
-std::string Letters(double v) {
-    if (!(v >= 1 && v <= 676) || v != std::trunc(v)) return "";
+void AppendLetters(std::string& out, double v, char a) {
+    if (!(v >= 1 && v <= 676) || v != std::trunc(v)) return;
     const int k = static_cast<int>(v) - 1;
-    std::string out;
-    if (k >= 26) out += static_cast<char>('a' + k / 26);
-    return out + static_cast<char>('a' + k % 26);
+    if (k >= 26) out += static_cast<char>(a + k / 26);
+    out += static_cast<char>(a + k % 26);
 }
-std::string Upper(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return text;
+// The value in a style, appended; a value the style cannot show appends nothing.
+void AppendSequential(std::string& out, char style, double v) {
+    const std::size_t mark = out.size();
+    try {
+        switch (style) {
+            case 'n':
+                AppendDecimal(out, v);
+                break;
+            case 'A':
+                AppendLetters(out, v, 'A');
+                break;
+            case 'a':
+                AppendLetters(out, v, 'a');
+                break;
+            case 'I':
+                AppendRoman(out, v);
+                break;
+            case 'i':
+                AppendRoman(out, v);
+                for (std::size_t k = mark; k < out.size(); ++k)
+                    if (out[k] >= 'A' && out[k] <= 'Z') out[k] = static_cast<char>(out[k] - 'A' + 'a');
+                break;
+            default:
+                break;
+        }
+    } catch (const NoCode&) {
+        out.resize(mark);
+    }
+}
+
+// The code's expansion for item n, appended; a code that cannot be evaluated throws NoCode.
+void AppendExpansion(std::string& out, const Fields& fields, double n) {
+    const std::string_view keyword = fields.f[0];
+    const std::string_view* f = fields.f;
+    if (keyword == "basic" && fields.size == 4) {
+        const double start = Number(f[1]), step = Number(f[3]);
+        return AppendSequential(out, Style(f[2]), start + (n - 1) * step);
+    }
+    if (keyword == "loop" && fields.size == 5) {
+        const double start = Number(f[1]), size = Number(f[4]);
+        if (f[3] == "repeat") return AppendDecimal(out, start + Div(n - 1, size));
+        if (f[3] == "loop") return AppendDecimal(out, start + Mod(n - 1, size));
+        const double outer = start + Div(n - 1, size), inner = 1 + Mod(n - 1, size);
+        AppendSequential(out, Style(f[2]), outer);
+        return AppendSequential(out, Style(f[3]), inner);
+    }
+    if (keyword == "range" && fields.size == 3) {
+        const double start = Number(f[1]), pages = Number(f[2]);
+        AppendDecimal(out, start + (n - 1) * pages);
+        out += '-';
+        return AppendDecimal(out, start + n * pages - 1);
+    }
+    throw NoCode{};
 }
 } // namespace
 
 std::string Sequential(const std::string& style, double v) {
-    try {
-        if (style == "n") return Decimal(v);
-        if (style == "A") return Upper(Letters(v));
-        if (style == "a") return Letters(v);
-        if (style == "I") return Roman(v);
-        if (style == "i") {
-            std::string r = Roman(v);
-            for (char& ch : r)
-                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-            return r;
-        }
-    } catch (const NoCode&) {
-    }
-    return "";
+    std::string out;
+    if (style.size() == 1) AppendSequential(out, style[0], v);
+    return out;
 }
 
 std::string ExpandCodes(const std::string& text, double n, bool firstOnly) {
     if (text.empty()) return "";
     std::string out;
+    out.reserve(text.size() + 16);
     std::size_t copied = 0; // characters of text already handled
     std::size_t pos = text.find('<');
     std::size_t gt = text.find('>', pos == std::string::npos ? 0 : pos);
@@ -164,21 +181,23 @@ std::string ExpandCodes(const std::string& text, double n, bool firstOnly) {
         if (gt == std::string::npos) break;
         const std::size_t length = gt - lt - 1;
         if (length <= kLongestCode) {
-            const std::string_view inside = std::string_view(text).substr(lt + 1, length);
-            std::string expansion;
-            bool code = true;
-            try {
-                Fields fields;
-                code = Split(inside, fields);
-                if (code) expansion = Expand(fields, n);
-            } catch (const NoCode&) {
-                code = false;
-            }
-            // A code whose expansion is its own text counts as none.
-            if (code && text.compare(lt, length + 2, expansion) != 0) {
+            Fields fields;
+            if (Split(std::string_view(text).substr(lt + 1, length), fields)) {
+                // The text before the code goes out first; the expansion is written after it and
+                // taken back when it cannot be made or equals the code's own text.
                 if (lt > copied) out.append(text, copied, lt - copied);
-                out += expansion;
-                copied = gt + 1;
+                copied = lt;
+                const std::size_t mark = out.size();
+                bool code = true;
+                try {
+                    AppendExpansion(out, fields, n);
+                } catch (const NoCode&) {
+                    code = false;
+                }
+                if (code && text.compare(lt, length + 2, out, mark, std::string::npos) != 0)
+                    copied = gt + 1;
+                else
+                    out.resize(mark);
             }
         }
         if (firstOnly) break;

@@ -7,6 +7,7 @@
 #include "Files/Sprite/Surface_Draw.h"
 #include "app/accounts/Accounts.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -163,11 +164,18 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
     const Case cases[] = {{"closing the panel", "Zed", false, "Zed"},
                           {"leaving the line", "Zed", true, "Zed"},
                           {"an emptied line", "", false, "Ann"}};
+    ServerAccount("ann@x.org", "annpass1");
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         m_saveArea = TempFolder("save");
+        m_server->Storage().RemoveFile("ann@x.org", "account.info");
         Launch run = NewRun();
         std::vector<Scenario> steps{EnterMonth(false)};
+        steps.push_back({[] {
+                             V entry = At(G(v::accounts), 0);
+                             qf::SetIndex(entry, 4, V("annpass1"));
+                         },
+                         nullptr, nullptr, 1});
         Unfold(steps);
         AddClick(steps, [] { return Header(10); });
         AddClick(steps, [] { return CentreOfWidget(Selector(v::edit_account_name_id)); });
@@ -194,6 +202,8 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
                                    V(app::Is(app::bi::instance_exists(C(), Selector(v::account_name_text_id)))));
                          },
                          3});
+        steps.push_back({nullptr, [] { return Queue().empty() && RepliesHandled(); }, nullptr, kCeilingSteps,
+                         "the upload and its reply"});
         run.hook = Play(steps);
         Result r = RunPlanner(run);
         ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -206,14 +216,26 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
         EXPECT_EQ(r.First("line"), "0");
         const std::string file = ReadFile(SaveFile(m_saveArea, "ann@x.org/account.info"));
         EXPECT_NE(file.find(k.stored), std::string::npos) << file;
+        // The stored name is uploaded at once, not at the account's close.
+        const auto served = m_server->Storage().ReadFile("ann@x.org", "account.info");
+        ASSERT_TRUE(served.has_value()) << "no upload of account.info";
+        EXPECT_EQ(*served, file);
     }
 }
 
-// "Forget account" asks first and removes nothing; "Yes" closes the account, removes its folder
-// and shows the login room.
+// "Forget account" asks first and removes nothing; its "Yes" closes the account, removes its
+// folder and shows the login room. The close hands the account's files to the server before the
+// folder goes, and the server keeps them.
 TEST_F(PlannerTest, ForgettingAnAccountAsksFirstThenRemovesItsFolder) {
+    ServerAccount("ann@x.org", "annpass1");
     Launch run = NewRun();
+    run.clockSeconds = 1767225600;
     std::vector<Scenario> steps{EnterMonth(false)};
+    steps.push_back({[] {
+                         V entry = At(G(v::accounts), 0);
+                         qf::SetIndex(entry, 4, V("annpass1"));
+                     },
+                     nullptr, nullptr, 1});
     Unfold(steps);
     AddClick(steps, [] { return Header(10); });
     AddClick(steps, [] { return CentreOfWidget(Selector(v::sign_out_id)); });
@@ -226,29 +248,32 @@ TEST_F(PlannerTest, ForgettingAnAccountAsksFirstThenRemovesItsFolder) {
                              asked += app::Text(app::M(c, v::type)) + "|" + app::Text(app::M(c, v::text));
                          p.Put("asked", asked);
                          p.Put("room", app::CurrentRoom(C()));
+                         p.Put("menu", Selector(v::dropdown));
                      },
                      3});
-    // What the question's "Yes" carries out.
-    steps.push_back({[] { qf::CallScript(C(), &qfl_Script_sc_forget_account); },
-                     [] { return app::CurrentRoom(C()) == V(app::RoomLogin); },
+    // A second apart, so the answer is no second half of a double click.
+    steps.push_back({[] { StepClock(1000000); }, nullptr, nullptr, 1});
+    AddClick(steps, [] { return CentreOfWidget(app::Of(V(app::ob_window_question), v::button_0)); });
+    steps.push_back({nullptr, [] { return app::CurrentRoom(C()) == V(app::RoomLogin); },
                      [](Probe& p) { p.Put("accounts", V(qf::Length(G(v::accounts)))); }, kCeilingSteps,
                      "the login room"});
+    steps.push_back({nullptr, [] { return RepliesHandled(); }, nullptr, kCeilingSteps, "the uploads' replies"});
     run.hook = Play(steps);
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    ASSERT_EQ(r.First("gave up"), "<none>");
+    ASSERT_EQ(r.First("gave up"), "<none>") << r.First("asked");
     EXPECT_EQ(r.First("asked"), "forget_account|Forget this account on this computer? Its data stays on the server.");
     EXPECT_EQ(r.First("room"), std::to_string(app::RoomMonth));
+    EXPECT_EQ(r.First("menu"), "0"); // the question takes the next press, not the menu
     EXPECT_EQ(r.First("accounts"), "0");
-    // The folder's files go with it (the store removes the files it lists; an emptied folder may stay).
-    std::string left;
-    if (std::filesystem::exists(folder))
-        for (const auto& e : std::filesystem::directory_iterator(folder)) left += e.path().filename().string() + " ";
-    EXPECT_EQ(left, "");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    const auto served = m_server->Storage().ReadFile("ann@x.org", "account.info");
+    ASSERT_TRUE(served.has_value()) << "the close's upload never reached the server";
+    EXPECT_NE(served->find("Ann"), std::string::npos) << *served;
 }
 
 // A stored picture is read only from a file of a 100 x 100 surface's size; a picked PNG is stored
-// as one; a picked file that is no picture gives the default back and stops the ring; room visits
+// as one and uploaded; a picked file that is no picture gives the default back and stops the ring; room visits
 // leave no picture sprite behind.
 TEST_F(PlannerTest, SelectorPicturesAreReadPickedRefusedAndReleased) {
     struct Case {
@@ -261,11 +286,12 @@ TEST_F(PlannerTest, SelectorPicturesAreReadPickedRefusedAndReleased) {
                           {"a file of another size", 39999, false, false, false},
                           {"a picked PNG", 0, true, false, true},
                           {"a picked text", 0, false, true, false}};
+    ServerAccount("ann@x.org", "annpass1");
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         m_saveArea = TempFolder("save");
         Launch run = NewRun();
-        run.maxSteps = 4000;
+        run.maxSteps = 6000;
         const std::string area = TempFolder("dialog");
         if (k.pickPng) {
             WritePng(area + "/me.png", 64, 48);
@@ -277,6 +303,11 @@ TEST_F(PlannerTest, SelectorPicturesAreReadPickedRefusedAndReleased) {
         const std::string picture = SaveFile(m_saveArea, "ann@x.org/profile.png");
         if (k.storedBytes) WriteFile(picture, std::string(k.storedBytes, '\x7f'));
         std::vector<Scenario> steps{EnterMonth(false)};
+        steps.push_back({[] {
+                             V entry = At(G(v::accounts), 0);
+                             qf::SetIndex(entry, 4, V("annpass1"));
+                         },
+                         nullptr, nullptr, 1});
         Unfold(steps);
         if (k.pickPng || k.pickText) {
             AddClick(steps, [] { return Header(10); });
@@ -286,6 +317,9 @@ TEST_F(PlannerTest, SelectorPicturesAreReadPickedRefusedAndReleased) {
                              nullptr, kCeilingSteps, "the picture to load"});
             steps.push_back({nullptr, nullptr, nullptr, 3});
         }
+        if (k.pickPng)
+            steps.push_back({nullptr, [] { return Queue().empty() && RepliesHandled(); }, nullptr, kCeilingSteps,
+                             "the picture's upload and its reply"});
         steps.push_back({nullptr, nullptr,
                          [](Probe& p) {
                              const V sprite = app::At(app::At(Selector(v::list), 0), 0);
@@ -315,6 +349,12 @@ TEST_F(PlannerTest, SelectorPicturesAreReadPickedRefusedAndReleased) {
         if (k.pickPng) {
             EXPECT_EQ(std::filesystem::file_size(picture), 40000u);
             EXPECT_EQ(r.First("flag"), "1");
+            // The server gets the picture inside the account's image file, as base64 text
+            // (53,336 characters for 40,000 bytes).
+            const auto served = m_server->Storage().ReadFile("ann@x.org", "profile.img");
+            ASSERT_TRUE(served.has_value()) << "no upload of profile.img";
+            EXPECT_EQ(*served, ReadFile(SaveFile(m_saveArea, "ann@x.org/profile.img")));
+            EXPECT_GE(served->size(), 53336u);
         }
         if (k.pickText) {
             EXPECT_FALSE(std::filesystem::exists(picture));
@@ -354,4 +394,84 @@ TEST_F(PlannerTest, AnAccountTileShowsItsDescriptionWhileThePointerIsOverIt) {
     EXPECT_EQ(r.First("away"), "0");
     EXPECT_NE(r.First("over box").find(r.First("accent")), std::string::npos) << r.First("over box");
     EXPECT_EQ(r.First("away box").find(r.First("accent")), std::string::npos) << r.First("away box");
+}
+
+// While a question is open, a press on the panel's view tab or on the selector's header does
+// nothing; once it is gone the same presses act. On a window too narrow for the view picker the
+// tabs stand at the panel's top, the current one filled in the accent and the others in the
+// panel's tinted background.
+TEST_F(PlannerTest, UnderAQuestionThePanelsTabsAndTheSelectorsHeaderTakeNoPress) {
+    static qf::Builtin<> windowSetSize{"window_set_size"};
+    Launch run = NewRun();
+    std::vector<Scenario> steps{EnterMonth(false)};
+    steps.push_back(
+        {[] { windowSetSize(C(), 560, 700); },
+         [] { return qf::Length(Panel(v::views)) > 0 && app::Num(qf::BuiltinGet(C(), v::room_width)) == 560; }, nullptr,
+         120, "the narrow window's tabs"});
+    Unfold(steps);
+    // The middle of the tab named `name`, in room coordinates.
+    auto tab = [](const char* name) {
+        return [name] {
+            const V views = Panel(v::views);
+            int i = 0;
+            while (i < qf::Length(views) && app::Text(At(views, i)) != name) ++i;
+            const double ih = app::Num(Panel(v::item_height));
+            return std::pair<int, int>{int(app::Num(Panel(v::x)) + app::Num(Panel(v::w)) - 10),
+                                       int(app::Num(Panel(v::y)) + app::Num(Panel(v::draw_y_offset)) + ih * (i + 0.5))};
+        };
+    };
+    steps.push_back({nullptr, nullptr,
+                     [tab](Probe& p) {
+                         std::string views;
+                         for (int i = 0; i < qf::Length(Panel(v::views)); ++i)
+                             views += app::Text(At(Panel(v::views), i)) + ";";
+                         p.Put("views", views);
+                         const auto [mx, my] = tab("Month")();
+                         const auto [wx, wy] = tab("Week")();
+                         p.Put("tabs", FramePixels(C(), {{mx, my}, {wx, wy}}));
+                         const int P = int(app::Num(G(v::primary))), A = int(app::Num(G(v::accent)));
+                         const double H = app::Num(G(v::alpha_highlight));
+                         int mix = 0;
+                         for (int shift = 0; shift < 24; shift += 8)
+                             mix |= int(std::lround(((P >> shift) & 0xFF) * (1 - H) + ((A >> shift) & 0xFF) * H))
+                                    << shift;
+                         p.Put("expected tabs", Hex(A) + " " + Hex(mix));
+                         // Off the panel's tabs and the selector's header, as its opener would size it.
+                         const V q = app::bi::instance_create_layer(C(), 0, 0, "la_11", app::ob_window_question);
+                         app::SetOf(q, v::x, 300);
+                         app::SetOf(q, v::y, 560);
+                         app::SetOf(q, v::w, 200);
+                         app::SetOf(q, v::h, 100);
+                     },
+                     2});
+    AddClick(steps, tab("Week"));
+    AddClick(steps, [] { return Header(10); });
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         p.Put("room under question", app::CurrentRoom(C()));
+                         p.Put("open under question", Selector(v::dropdown));
+                         app::bi::instance_destroy(C(), app::ob_window_question);
+                     },
+                     2});
+    AddClick(steps, [] { return Header(10); });
+    steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("open", Selector(v::dropdown)); }, 1});
+    AddClick(steps, [] { return Header(10); });
+    AddClick(steps, tab("Week"));
+    steps.push_back(
+        {nullptr, [] { return app::CurrentRoom(C()) == V(app::RoomDays); }, nullptr, kCeilingSteps, "the week view"});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>") << r.First("views");
+    EXPECT_NE(r.First("views").find("Month;"), std::string::npos) << r.First("views");
+    EXPECT_NE(r.First("views").find("Week;"), std::string::npos) << r.First("views");
+    const std::string tabs = r.First("tabs"), expected = r.First("expected tabs");
+    ASSERT_EQ(tabs.size(), 13u) << tabs;
+    EXPECT_TRUE(Near(std::stoi(tabs.substr(0, 6), nullptr, 16), std::stoi(expected.substr(0, 6), nullptr, 16), 2))
+        << tabs << " against " << expected;
+    EXPECT_TRUE(Near(std::stoi(tabs.substr(7), nullptr, 16), std::stoi(expected.substr(7), nullptr, 16), 2))
+        << tabs << " against " << expected;
+    EXPECT_EQ(r.First("room under question"), std::to_string(app::RoomMonth));
+    EXPECT_EQ(r.First("open under question"), "0");
+    EXPECT_EQ(r.First("open"), "1");
 }

@@ -200,4 +200,7 @@ TEST_F(PlannerTest, ForgettingRemovesEveryMarkedFolderAndNoOther) {
     EXPECT_EQ(r.First("listed"), "b@x.org||0|pw&1;");
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "a@x.org/account.info")));
     EXPECT_TRUE(std::filesystem::exists(SaveFile(m_saveArea, "b@x.org/account.info")));
+    // The marked folders themselves go, not only the files the store lists.
+    EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "a@x.org")));
+    EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "c@x.org")));
 }

@@ -122,6 +122,7 @@ bool Room(int room) {
 // controller and removes the editor one step later, the way back, a dialog that blocks the
 // tabs, and the Share page's rows.
 TEST_F(WidgetTest, CourseTabsRebuildThePagesAndKeepTheEditedCourse) {
+    ServerAccount("c@x.org", "cpass11");
     const std::string folder = "ann@x.org";
     WriteFile(SaveFile(m_saveArea, folder + "/c1.course"), R"({"content":{},"settings":{"main":[1,2,3]}})");
     WriteFile(SaveFile(m_saveArea, "a@x.org/c1.course"), R"({"content":{},"settings":{"main":[1,2,3]}})");
@@ -198,6 +199,7 @@ TEST_F(WidgetTest, CourseTabsRebuildThePagesAndKeepTheEditedCourse) {
         for (const auto& st : students) {
             const V student = Make(app::ob_student);
             app::SetOf(student, cpv::username, st.name);
+            app::SetOf(student, v::password, "cpass11");
             app::SetOf(student, cpv::order, st.order);
             app::SetOf(student, cpv::courses, st.listed ? Array({"x.course", "c1.course"}) : Array({"x.course"}));
         }
@@ -243,6 +245,7 @@ TEST_F(WidgetTest, CourseTabsRebuildThePagesAndKeepTheEditedCourse) {
                             Show(app::Of(At(row, 1), cpv::disabled)) + ":" +
                             Show(At(courses, qf::Length(courses) - 1)));
     });
+    frames.push_back(Until([] { return Queue().empty() && RepliesHandled(); }, "the copy's upload"));
     // The Import page: the library browser and preview, and the library asked for its list.
     AddClick(frames, [] { return Tab(2); });
     frames.push_back(Until([] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); },
@@ -286,6 +289,10 @@ TEST_F(WidgetTest, CourseTabsRebuildThePagesAndKeepTheEditedCourse) {
     // The student's copy of the course, new to the student and not shared by them.
     const std::string pushed = ReadFile(SaveFile(m_saveArea, "c@x.org/c1.course"));
     EXPECT_NE(pushed.find("\"content\""), std::string::npos) << pushed;
+    // Uploaded under the student's identity.
+    const auto served = m_server->Storage().ReadFile("c@x.org", "c1.course");
+    ASSERT_TRUE(served.has_value()) << "the student's copy never reached the server";
+    EXPECT_EQ(*served, pushed);
 }
 
 // The calendar tabs: a teacher's strip, the week tab drawn selected in the week view, "Day"

@@ -4,6 +4,9 @@
 #include "PanelScene.h"
 #include "WidgetPixels.h"
 
+#include "app/ui/TextEntry.h"
+
+#include <cmath>
 #include <filesystem>
 
 using namespace planner_test;
@@ -506,4 +509,178 @@ TEST_F(PlannerTest, AStudentWhoseNameIsNoAccountNameIsNotOpened) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(SaveFile(m_saveArea, "")))
         made += e.path().string() + "\n";
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "x@y.org"))) << made;
+}
+
+// On a narrow window the panel spans the room, so the pop-up of a row, opened at the pointer on
+// the row's settings button, would reach past the room's right edge: it is moved left to end 5
+// pixels inside, its widgets with it. Dragging along the colour picker's hue bar recolours the
+// entry and its row's checkbox at every frame of the drag; the release stores the colour in the
+// panel's settings file.
+TEST_F(PlannerTest, ANarrowRoomsPopupStaysInsideAndItsPickerRecoloursTheEntryWhileDragged) {
+    static qf::Builtin<> windowSetSize{"window_set_size"};
+    Launch run = NewRun();
+    std::vector<Scenario> steps{Enter(app::RoomMonth, false, false)};
+    steps.push_back({[] {
+                         windowSetSize(C(), 480, 700);
+                         app::SetOf(At(At(Panel(v::list), 2), 2), v::color, 255); // red: the picker starts at hue 0
+                     },
+                     [] { return app::Num(qf::BuiltinGet(C(), v::room_width)) == 480; }, nullptr, 120,
+                     "the narrow window"});
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    // The narrow window folds the panel; its menu button shows it again.
+    AddClick(steps, [] {
+        const V menu = Panel(v::menu_id);
+        return std::pair<int, int>{int(app::Num(app::Of(menu, v::x))) + 5, int(app::Num(app::Of(menu, v::y))) + 5};
+    });
+    steps.push_back({nullptr, [] { return app::Is(G(v::calendar_course_selector_show)) && app::Num(Panel(v::x)) >= 0; },
+                     nullptr, 60, "the panel to show"});
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    auto pointerX = std::make_shared<int>(0);
+    steps.push_back({[pointerX] { *pointerX = CentreOf(v::settings_id, 2).first; }, nullptr, nullptr, 1});
+    OpenPopup(steps, 2);
+    steps.push_back(
+        {nullptr, nullptr,
+         [pointerX](Probe& p) {
+             const double x = app::Num(Popup(v::x)), w = app::Num(Popup(v::w));
+             const double roomW = app::Num(qf::BuiltinGet(C(), v::room_width));
+             p.Put("overflows at the pointer", V(*pointerX + w > roomW - 5));
+             p.Put("right gap", V(roomW - (x + w)));
+             p.Put("left", V(x >= 0));
+             const V picker = Popup(v::ob_color_picker_id);
+             p.Put("picker inside", V(app::Num(app::Of(picker, v::x)) >= x &&
+                                      app::Num(app::Of(picker, v::x)) + app::Num(app::Of(picker, v::w)) <= x + w));
+             p.Put("colour before", app::Of(At(At(Panel(v::list), 2), 2), v::color));
+             // Its grey outline shows over the panel's column too (the bottom edge, one of
+             // the two rows under the rectangle's lower side).
+             const int edgeY = int(app::Num(Popup(v::y)) + app::Num(Popup(v::h)));
+             p.Put("outline over the panel", FramePixels(C(), {{int(x) + 3, edgeY - 3}, {int(x) + 3, edgeY - 2}}));
+             p.Put("over the column", V(x + 2 < app::Num(Panel(v::x)) + app::Num(Panel(v::w))));
+         },
+         2});
+    // The drag: pressed on the hue bar's left quarter, moved to three quarters, then released.
+    auto along = [](double t) {
+        const V picker = Popup(v::ob_color_picker_id);
+        const double x = app::Num(app::Of(picker, v::x)), w = app::Num(app::Of(picker, v::w));
+        const double d = app::Num(app::Of(picker, v::d)), top = app::Num(app::Of(picker, v::y));
+        return std::pair<int, int>{int(x + d / 2 + (w - d) * t), int(top + 3)};
+    };
+    steps.push_back({[along] {
+                         const auto [x, y] = along(0.25);
+                         PushMotion(x, y);
+                         PushButton(true, x, y);
+                     },
+                     nullptr, nullptr, 2});
+    for (double t : {0.4, 0.55, 0.75})
+        steps.push_back({[along, t] {
+                             const auto [x, y] = along(t);
+                             PushMotion(x, y);
+                         },
+                         nullptr, nullptr, 2});
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         const V picker = Popup(v::ob_color_picker_id);
+                         const V entry = At(At(Panel(v::list), 2), 2);
+                         const V colour = app::bi::make_color_hsv(
+                             C(), app::Of(picker, v::hue), app::Of(picker, v::saturation), app::Of(picker, v::value));
+                         p.Put("hue while held", app::Of(picker, v::hue));
+                         p.Put("entry is the picker's", V(app::Of(entry, v::color) == colour));
+                         p.Put("checkbox is the picker's",
+                               V(app::Of(At(Panel(v::visible_id), 2), v::color_accent) == colour));
+                         p.Put("colour while held", app::Of(entry, v::color));
+                     },
+                     1});
+    steps.push_back({[along] {
+                         const auto [x, y] = along(0.75);
+                         PushButton(false, x, y);
+                     },
+                     nullptr, nullptr, 3});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("overflows at the pointer"), "1") << "the button is not far enough right to test the move";
+    EXPECT_EQ(r.First("right gap"), "5");
+    EXPECT_EQ(r.First("left"), "1");
+    EXPECT_EQ(r.First("picker inside"), "1");
+    EXPECT_EQ(r.First("over the column"), "1");
+    EXPECT_NE(r.First("outline over the panel").find("C0C0C0"), std::string::npos) << r.First("outline over the panel");
+    // Three quarters along the track: hue 191.25 of 255.
+    EXPECT_NEAR(std::stod(r.First("hue while held")), 0.75 * 255, 2);
+    EXPECT_EQ(r.First("entry is the picker's"), "1");
+    EXPECT_EQ(r.First("checkbox is the picker's"), "1");
+    EXPECT_NE(r.First("colour while held"), r.First("colour before"));
+    const std::string ccs = ReadFile(SaveFile(m_saveArea, "ann@x.org/ccs.info"));
+    EXPECT_NE(ccs.find(r.First("colour while held")), std::string::npos) << ccs;
+}
+
+// Rows past the panel's height bring its scrollbar at the panel's right edge, drawn over the
+// panel's band with its thumb in the bar's colour over the track (the colour tinted by the
+// accent); the wheel over the panel scrolls the rows.
+TEST_F(PlannerTest, AnOverflowingPanelDrawsItsScrollbarAndTheWheelScrollsIt) {
+    Launch run = NewRun();
+    std::vector<Scenario> steps{Enter(app::RoomMonth, false, false)};
+    steps.push_back({[] {
+                         for (int i = 0; i < 30; ++i) {
+                             const V feed = app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_calendar);
+                             app::SetOf(feed, v::name, ("Feed " + std::to_string(i)).c_str());
+                             app::SetOf(feed, v::unique_id, ("feed_more" + std::to_string(i)).c_str());
+                             app::SetOf(feed, v::google, true);
+                         }
+                         app::bi::room_goto(C(), app::RoomDays);
+                     },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomDays) && PanelShows(); }, nullptr, kCeilingSteps,
+                     "another room"});
+    steps.push_back({[] { app::bi::room_goto(C(), app::RoomMonth); },
+                     [] {
+                         return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() &&
+                                app::Is(app::bi::instance_exists(C(), Panel(v::scrollbar_id)));
+                     },
+                     nullptr, kCeilingSteps, "the month again, with a scrollbar"});
+    steps.push_back({[] { PushMotion(900, 600); }, nullptr, nullptr, 3});
+    auto probe = [](const char* key) {
+        return [key](Probe& p) {
+            const V bar = Panel(v::scrollbar_id);
+            const double x = app::Num(app::Of(bar, v::x)), y = app::Num(app::Of(bar, v::y));
+            const double w = app::Num(app::Of(bar, v::w)), h = app::Num(app::Of(bar, v::h));
+            const double barY = app::Num(app::Of(bar, app::te::v::bar_y)),
+                         barH = app::Num(app::Of(bar, app::te::v::bar_h));
+            const double thumbTop = y + barY + 21, thumbBottom = y + barY + barH + 19;
+            const int mid = int(x + w / 2);
+            // Left of the arrows' triangles: the thumb's middle, and the track below the thumb.
+            const int px = int(x + 4);
+            p.Put(std::string(key) + " thumb", FramePixels(C(), {{px, int((thumbTop + thumbBottom) / 2)}}));
+            p.Put(std::string(key) + " track", FramePixels(C(), {{px, int((thumbBottom + y + h - 19) / 2)}}));
+            const V colour = app::Of(bar, v::color);
+            p.Put("expected thumb", Hex(int(app::Num(colour))));
+            p.Put("expected track",
+                  Hex(int(app::Num(app::bi::merge_colour(C(), colour, G(v::accent), G(v::alpha_highlight))))));
+            p.Put(std::string(key) + " offset", Panel(v::draw_y_offset));
+            p.Put("beside the panel", V(std::abs(x - (app::Num(Panel(v::x)) + app::Num(Panel(v::w)))) <= 1 && mid > 0));
+        };
+    };
+    steps.push_back({nullptr, nullptr, probe("start"), 2});
+    // The wheel, three notches down over the panel's rows.
+    steps.push_back({[] {
+                         const auto [x, y] = RowMiddle(2);
+                         PushMotion(x, y);
+                     },
+                     nullptr, nullptr, 2});
+    for (int k = 0; k < 3; ++k) steps.push_back({[] { PushWheel(-1); }, nullptr, nullptr, 2});
+    steps.push_back({[] { PushMotion(900, 600); }, nullptr, nullptr, 3});
+    steps.push_back({nullptr, nullptr, probe("scrolled"), 2});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("beside the panel"), "1");
+    const int thumb = std::stoi(r.First("expected thumb"), nullptr, 16);
+    const int track = std::stoi(r.First("expected track"), nullptr, 16);
+    for (const char* key : {"start", "scrolled"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(Near(std::stoi(r.First(std::string(key) + " thumb"), nullptr, 16), thumb, 2))
+            << r.First(std::string(key) + " thumb") << " against " << r.First("expected thumb");
+        EXPECT_TRUE(Near(std::stoi(r.First(std::string(key) + " track"), nullptr, 16), track, 2))
+            << r.First(std::string(key) + " track") << " against " << r.First("expected track");
+    }
+    EXPECT_LT(std::stod(r.First("scrolled offset")), std::stod(r.First("start offset")));
 }
