@@ -985,6 +985,137 @@ TEST_F(WindowActionsTest, TheCourseWindowLaysOutItsEditPage) {
     for (const Row& row : rows) EXPECT_EQ(r.First(row.name), "") << row.name;
 }
 
+namespace {
+// The Generate (1), Import (2) and Share (3) pages' places by the layout's rules from the window's
+// rectangle, against where the widgets stand: "" when all agree.
+std::string OtherPageDiffs(int page) {
+    const V win = OpenWindowId(), P(app::ob_view_picker);
+    const double X = Fd(win, v::x), Y = Fd(win, v::y), W = Fd(win, wv::w), H = Fd(win, wv::h);
+    const double Mh = Num(G(v::height_mid)), E = Num(G(v::event_height_max));
+    std::string out;
+    // Instance positions are kept in single precision: W * 0.6 comes back within 1e-4.
+    auto check = [&](const char* what, double got, double want) {
+        if (!(std::fabs(got - want) <= 1e-3))
+            out += std::string(what) + " " + std::to_string(got) + "!=" + std::to_string(want) + "; ";
+    };
+    auto bar = [&](const char* what, const V& list) {
+        const V b = FieldOfId(list, wv::scrollbar_id);
+        check(what, Fd(b, v::x), Fd(list, v::x) + Fd(list, wv::w));
+        check(what, Fd(b, v::y), std::floor(Fd(list, v::y)));
+        check(what, Fd(b, wv::h), std::floor(Fd(list, wv::h)));
+    };
+    const V expand = Of(P, wv::expand_all_button_id), collapse = Of(P, wv::collapse_all_button_id);
+    if (page == 1) {
+        const V gen = Of(P, wv::assignment_generator_id), pre = Of(P, wv::assignment_preview_id);
+        check("generator x", Fd(gen, v::x), X + 5);
+        check("generator y", Fd(gen, v::y), Y + Mh + E + 10);
+        check("generator w", Fd(gen, wv::w), W * 0.6);
+        check("generator h", Fd(gen, wv::h), H - (Mh + E + 10) - 5);
+        bar("generator bar", gen);
+        const double px = X + 5 + W * 0.6 + 25, py = Y + 3 * Mh + 15;
+        check("preview x", Fd(pre, v::x), px);
+        check("preview y", Fd(pre, v::y), py);
+        check("preview w", Fd(pre, wv::w), W - (px - X) - 25);
+        const double ph = H - (py - Y) - 20 - E - 2 * Mh;
+        check("preview h", Fd(pre, wv::h), ph);
+        const V count = Of(P, wv::assignment_count_id), generate = Of(P, wv::assignment_generate_id);
+        const std::string lower = Str(app::bi::string_lower(C(), G(v::terminology_course)));
+        check("count x", Fd(count, v::x), std::floor(px + MainWidth("# of assignments in " + lower + ": ")));
+        check("count y", Fd(count, v::y), std::floor(py + ph + 5));
+        check("expand x", Fd(expand, v::x), std::floor(px));
+        check("expand y", Fd(expand, v::y), std::floor(py - Mh - 5));
+        check("collapse x", Fd(collapse, v::x), std::floor(px + Fd(expand, wv::w) + 5));
+        check("generate y", Fd(generate, v::y), std::floor(Fd(count, v::y) + Fd(count, wv::h) + 5));
+    } else if (page == 2) {
+        const V L(app::ob_data_viewer), Vw(app::ob_course_preview);
+        const double lx = X + 5, ly = std::floor(Y + Mh + 3 * E + 10), lw = std::floor(W - 22 * E);
+        check("library x", Fd(Of(L, v::id), v::x), lx);
+        check("library y", Fd(Of(L, v::id), v::y), ly);
+        check("library w", Fd(Of(L, v::id), wv::w), lw);
+        check("library h", Fd(Of(L, v::id), wv::h), std::floor(H - (ly - Y) - 5));
+        const V search = Of(L, wv::search_id);
+        check("search y", Fd(search, v::y), std::floor(ly - 2 * E - 1));
+        check("search w", Fd(search, wv::w), lw);
+        bar("library bar", Of(L, v::id));
+        const V columns = Of(L, wv::columns_width);
+        if (columns.kind() == VALUE_ARRAY)
+            check("first column", Num(At(columns, 0)), std::max(50.0, lw - Num(At(columns, 1)) - Num(At(columns, 2))));
+        const double ex = std::floor(lx + lw + 25), ey = std::floor(Y + Mh + Fd(Of(P, v::id), v::h) + 10);
+        check("expand x", Fd(expand, v::x), ex);
+        check("expand y", Fd(expand, v::y), ey);
+        const double vx = lx + lw + 25, vy = ey + Fd(expand, wv::h) + 5, vh = H - (vy - Y) - 2 * Mh - 15;
+        check("preview x", Fd(Of(Vw, v::id), v::x), vx);
+        check("preview y", Fd(Of(Vw, v::id), v::y), vy);
+        check("preview h", Fd(Of(Vw, v::id), wv::h), vh);
+        check("preview w", Fd(Of(Vw, v::id), wv::w), W - (vx - X) - 25);
+        const V import = Of(P, wv::import_button_id), remove = Of(P, wv::delete_button_id);
+        check("import y", Fd(import, v::y), std::floor(vy + vh + 5));
+        check("delete x", Fd(remove, v::x), Fd(import, v::x) + Fd(import, wv::w) + 5);
+    } else {
+        const V panel(app::ob_surface_scrollable);
+        const double py = std::floor(Y + Mh + 3 * E + 10);
+        check("panel x", Fd(Of(panel, v::id), v::x), X + 5);
+        check("panel y", Fd(Of(panel, v::id), v::y), py);
+        check("panel w", Fd(Of(panel, v::id), wv::w), std::floor(W - E - 10));
+        check("panel h", Fd(Of(panel, v::id), wv::h), std::floor(H - (py - Y) - 10 - Mh));
+    }
+    return out;
+}
+} // namespace
+
+// The Generate, Import and Share pages, each reached by a click on its tab, at font sizes 10 and
+// 16 and after a resize that narrows the library's first column to its floor of 50.
+TEST_F(WindowActionsTest, TheCourseWindowLaysOutItsOtherPages) {
+    struct Row {
+        const char* name;
+        int fontSize;
+        int page;
+        double narrower; // how much narrower the window is made, 0 for none
+    };
+    const Row rows[] = {{"generate 10", 10, 1, 0},       {"import 10", 10, 2, 0},       {"share 10", 10, 3, 0},
+                        {"generate 16", 16, 1, 0},       {"import 16", 16, 2, 0},       {"share 16", 16, 3, 0},
+                        {"generate narrow", 13, 1, 300}, {"import narrow", 13, 2, 300}, {"share narrow", 13, 3, 300}};
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            SetG(wv::font_size, row.fontSize);
+            qf::CallScript(C(), &qfl_Script_sc_fonts_set);
+            if (app::CurrentRoom(C()) == V(app::RoomCourse)) app::bi::room_goto(C(), kViewRoom);
+        });
+        frames.push_back(Until([] { return app::CurrentRoom(C()) != V(app::RoomCourse); }, "out of the course room"));
+        frames.push_back([](Probe&) { OpenCourse(); });
+        frames.push_back(
+            Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                  "the course room"));
+        frames.push_back([](Probe&) {});
+        AddClickAt(frames, [row] { return Tab(row.page); });
+        frames.push_back(Until(
+            [row] {
+                return Num(Of(V(app::ob_view_picker), wv::selection)) == row.page &&
+                       (row.page != 2 || (app::Exists(C(), app::ob_data_viewer) && RepliesHandled()));
+            },
+            "the page"));
+        frames.push_back([row](Probe&) {
+            if (row.narrower == 0) return;
+            const V win = OpenWindowId();
+            SetOf(win, wv::w, Fd(win, wv::w) - row.narrower);
+            SetOf(win, wv::h, Fd(win, wv::h) - 41);
+            app::win::UserEventOn(C(), win, 3);
+        });
+        frames.push_back([](Probe&) {});
+        frames.push_back([row](Probe& p) {
+            p.Put(row.name, OtherPageDiffs(row.page));
+            if (row.page == 2 && row.narrower > 0) {
+                const V columns = Of(V(app::ob_data_viewer), wv::columns_width);
+                p.Put("narrow first column", columns.kind() == VALUE_ARRAY ? At(columns, 0) : V("none"));
+            }
+        });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) EXPECT_EQ(r.First(row.name), "") << row.name;
+}
+
 // The about window's version: the first four digits, then the fifth and the rest after dots.
 TEST(WindowTexts, TheVersionReadsWithDots) {
     const std::pair<const char*, const char*> rows[] = {
@@ -1055,6 +1186,11 @@ TEST_F(WindowActionsTest, TheWindowsDrawTheirTexts) {
         p.Put("version", InkAt(left, std::floor(y + Mh + 256 + 5 + 3 * E + 20)));
         p.Put("version end",
               Hex(Pixel(left + MainWidth("Version 2026.4.1") + 3, std::floor(y + Mh + 256 + 5 + 3 * E + 20) + 5)));
+        // The logo stretched to 256 x 256 under the header: its 128-pixel drawing at twice its size,
+        // probed on the blue square, the page's pale band, the page and outside the rounded corner.
+        const double lx = x + (w - 256) / 2, ly = y + Mh + 5;
+        p.Put("logo", Hex(Pixel(lx + 20, ly + 128)) + " " + Hex(Pixel(lx + 128, ly + 80)) + " " +
+                          Hex(Pixel(lx + 128, ly + 200)) + " " + Hex(Pixel(lx + 2, ly + 2)));
     });
     Keep(frames, "about.png");
     AddOpen(frames, app::RoomCatchUp, "Let's catch up!", [] {
@@ -1093,6 +1229,7 @@ TEST_F(WindowActionsTest, TheWindowsDrawTheirTexts) {
                             "version", "course name label"})
         EXPECT_EQ(r.First(key), ink + " " + body) << key;
     EXPECT_EQ(r.First("version end"), body);
+    EXPECT_EQ(r.First("logo"), "BE6E2E F5E4D7 FFFFFF " + body);
     // The catch-up window's body is red 200; its notice is drawn in the theme's base colour.
     EXPECT_EQ(r.First("catch-up"), body + " 0000C8");
     // The note's second glyph (after its leading blank) in the text colour.
