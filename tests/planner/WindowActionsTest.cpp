@@ -845,6 +845,113 @@ TEST_F(WindowActionsTest, RemovingAPublishedCourse) {
                         "\n/php/library.php?action=delete_course&course_id=z.course&key=" + key + "\n");
 }
 
+// Publishing needs the course's file: with no course editor to store it again and the file gone
+// (or empty), a notice says so and nothing is posted, so the library's copy is not replaced by an
+// empty course. With the file there, the same question posts it.
+namespace {
+qf::Builtin<> fileDelete{"file_delete"}, fileOpenWrite{"file_text_open_write"},
+    fileWriteString{"file_text_write_string"}, fileClose{"file_text_close"};
+} // namespace
+
+TEST_F(WindowActionsTest, PublishWithoutACourseFilePostsNothing) {
+    struct Row {
+        const char* name;
+        const char* file; // the course file's text, nullptr for no file
+        bool posted;
+    };
+    const Row rows[] = {{"no file", nullptr, false}, {"empty file", "", false}, {"a file", "[[\"One\"]]", true}};
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    frames.push_back([](Probe&) { OpenCourse(); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+              "the course room"));
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            // The file as the planner names it, written or removed through its own file calls.
+            qf::Ctx c = C();
+            app::bi::instance_destroy(c, app::ob_course_editor);
+            const V path = app::Cat(app::win::AccountSlot(3), G(wv::slash), "c1.course");
+            fileDelete(c, path);
+            if (row.file) {
+                const V file = fileOpenWrite(c, path);
+                fileWriteString(c, file, row.file);
+                fileClose(c, file);
+            }
+            SetOf(app::Of(V(app::ob_view_picker), wv::publish_button_id), wv::pressed, true);
+            Cue(row.name);
+            Ask("");
+        });
+        AddAnswer(frames, true);
+        frames.push_back(
+            Until([] { return RepliesHandled() && app::Exists(C(), app::ob_window_statement); }, "the notice"));
+        frames.push_back([row](Probe& p) {
+            p.Put(row.name, app::Cat(app::Of(V(app::ob_window_statement), v::title), ": ",
+                                     app::Of(V(app::ob_window_statement), v::text)));
+        });
+        AddStrokes(frames, {Press(kKeyEnter)});
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+    }
+    std::map<std::string, std::size_t> marks;
+    std::map<std::string, std::function<void()>> cues;
+    for (const Row& row : rows) cues[row.name] = [this, &marks, row] { marks[row.name] = Requests().size(); };
+    Result r = Play(frames, cues);
+    const std::vector<std::string> requests = Requests();
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        const Row& row = rows[k];
+        const std::size_t from = marks[row.name],
+                          to = k + 1 < std::size(rows) ? marks[rows[k + 1].name] : requests.size();
+        int posts = 0;
+        for (std::size_t i = from; i < to && i < requests.size(); ++i)
+            if (requests[i].find("action=upload_course_files") != std::string::npos) ++posts;
+        EXPECT_EQ(posts, row.posted ? 1 : 0) << row.name;
+        if (!row.posted) {
+            EXPECT_EQ(r.First(row.name), "Publish: The course could not be read, so nothing was published.")
+                << row.name;
+        }
+    }
+}
+
+// OK pressed a second time in the frame of the first: the course window has left for the view, so
+// the second click stores and queues nothing more.
+TEST_F(WindowActionsTest, ASecondOkInTheFrameOfTheFirstDoesNothing) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    frames.push_back([](Probe&) { OpenCourse(); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+              "the course room"));
+    frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+    frames.push_back([](Probe&) {
+        StepClock(1000000);
+        Cue("before");
+    });
+    frames.push_back([](Probe&) {
+        const auto [x, y] = OnButton(wv::button_0);
+        PushMotion(x, y);
+        PushButton(true, x, y);
+    });
+    frames.push_back([](Probe& p) {
+        const auto [x, y] = OnButton(wv::button_0);
+        PushButton(false, x, y);
+        PushButton(true, x, y);
+        PushButton(false, x, y);
+        p.Put("pushed", V(true));
+    });
+    AddLeft(frames, "left");
+    frames.push_back(Until([] { return RepliesHandled(); }, "the uploads"));
+    for (int i = 0; i < 30; ++i) frames.push_back([](Probe&) {});
+    frames.push_back(Until([] { return RepliesHandled(); }, "the uploads"));
+    std::size_t before = 0;
+    Result r = Play(frames, {{"before", [this, &before] { before = Requests().size(); }}});
+    EXPECT_EQ(r.First("left"), "1");
+    const std::vector<std::string> requests = Requests();
+    int generators = 0;
+    for (std::size_t i = before; i < requests.size(); ++i)
+        if (requests[i].find("c1.ag") != std::string::npos) ++generators;
+    EXPECT_EQ(generators, 1);
+}
+
 // "delete student" acts on the student the question was asked about, found again in the side
 // panel by its record: the server is asked, the record goes and the list is saved. A student no
 // row holds any more, or one gone already, sends nothing.
@@ -1239,6 +1346,65 @@ TEST_F(WindowActionsTest, TheWindowsDrawTheirTexts) {
             if (entry.path().extension() == ".png")
                 std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
                                            std::filesystem::copy_options::overwrite_existing);
+}
+
+// The shift question's preview follows what is typed into its amount field: the course's new
+// start and end in the text colour, read from the dialog's own picture at the places the text's
+// measured width gives; text that is no amount previews the course as it is.
+TEST_F(WindowActionsTest, TheShiftPreviewFollowsTheTypedAmount) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> keys; // typed one at a time
+        const char* field;             // what the field's filter lets in
+        const char* preview;
+    };
+    const Row rows[] = {{"none", {}, "", "(Dec 28, 2025 - Jan 2, 2026)"},
+                        {"30", {"3", "0"}, "30", "(Jan 27, 2026 - Feb 1, 2026)"},
+                        {"-7", {"-", "7"}, "-7", "(Dec 21, 2025 - Dec 26, 2025)"},
+                        {"a minus alone", {"-"}, "-", "(Dec 28, 2025 - Jan 2, 2026)"},
+                        {"a minus after a digit", {"5", "-"}, "5", "(Jan 2, 2026 - Jan 7, 2026)"}};
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    frames.push_back([](Probe&) { OpenCourse(); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+              "the course room"));
+    frames.push_back([](Probe&) {});
+    AddClickAt(frames, [] { return Inside(app::Of(V(app::ob_view_picker), wv::course_shift_button_id), 5, 5); });
+    frames.push_back(Until([] { return app::Exists(C(), app::ob_window_question); }, "the shift question"));
+    frames.push_back([](Probe&) {});
+    AddClickAt(frames, [] { return Inside(FieldOfId(Question(), wv::shift_amount_id), 5, 5); });
+    for (const Row& row : rows) {
+        AddStrokes(frames, {Press(kKeyBackspace), Press(kKeyBackspace), Press(kKeyBackspace), Press(kKeyBackspace)});
+        for (const char* key : row.keys) AddStrokes(frames, {Type(key)});
+        frames.push_back([](Probe&) {});
+        frames.push_back([row](Probe& p) {
+            const V q = Question(), field = FieldOfId(q, wv::shift_amount_id);
+            const double qx = std::floor(Fd(q, v::x)), qy = std::floor(Fd(q, v::y)), right = qx + Fd(q, wv::w) - 3;
+            const double x = qx + std::floor(Fd(field, v::x) - Fd(q, v::x) + Fd(field, wv::w) + 5);
+            const double y = qy + std::floor(Fd(field, v::y) - Fd(q, v::y)) + 5;
+            const int ink = int(Num(G(v::primary_inverse))), body = int(Num(G(v::primary)));
+            // Glyph by glyph up to the dialog's edge: '#' in the text colour, ' ' on the body.
+            const std::string text = row.preview;
+            std::string seen, want;
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                const double cx = x + MainWidth(text.substr(0, k)) + MainWidth(text.substr(k, 1)) / 2;
+                if (cx > right) break;
+                const int colour = Pixel(cx, y);
+                seen += colour == ink ? '#' : colour == body ? ' ' : '?';
+                want += text[k] == ' ' ? ' ' : '#';
+            }
+            p.Put(std::string("field ") + row.name, Of(field, wv::text_actual));
+            p.Put(row.name, seen);
+            p.Put(std::string("want ") + row.name, want);
+        });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) {
+        EXPECT_EQ(r.First(std::string("field ") + row.name), row.field) << row.name;
+        EXPECT_GE(r.First(row.name).size(), 8u) << row.name;
+        EXPECT_EQ(r.First(row.name), r.First(std::string("want ") + row.name)) << row.name;
+    }
 }
 
 // [SECTION] End to end
