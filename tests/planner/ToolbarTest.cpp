@@ -484,3 +484,72 @@ TEST_F(ToolbarTest, TheOpenMenuTakesTheThemesColours) {
             std::filesystem::copy_file(SaveFile(m_saveArea, name), std::string(dir) + "/" + name,
                                        std::filesystem::copy_options::overwrite_existing);
 }
+
+// Bad input is neutral: a menu command run with no account in use (Forget asks, "Yes" closes the
+// question and the planner runs on), a menu left open as the room ends, 10,000 pointer events in
+// one frame over the bar, and Ctrl+P held for 100 frames (one print room, no second capture).
+TEST_F(ToolbarTest, BadInputLeavesTheBarsWorking) {
+    std::vector<Frame> frames;
+    EnterRoom(frames, app::RoomMonth);
+    // A flood of motion and presses over the titles in one frame.
+    frames.push_back([](Probe&) {
+        for (int i = 0; i < 10000; ++i) {
+            PushMotion(i % 190, 10);
+            if (i % 1000 == 0) PushButton(i % 2000 == 0, i % 190, 10);
+        }
+        PushButton(false, 1, 1);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) { p.Put("after flood", V(app::Exists(C(), app::ob_toolbar_text))); });
+    // No account in use: File > Forget Account asks; "Yes" leaves no question and the bar working.
+    AddPress(frames, [] { return std::pair{30, 10}; });
+    frames.push_back([](Probe&) { app::SetG(v::accounts, qf::NewArray()); });
+    AddPress(frames, [] { return std::pair{100, 70}; });
+    frames.push_back(
+        [](Probe& p) { p.Put("question without accounts", V(app::Exists(C(), app::ob_window_question))); });
+    AddClick(frames, [] {
+        const V q(app::ob_window_question);
+        const V yes = app::Of(q, v::button_0);
+        return std::pair{int(app::Of(yes, v::x).real()) + 5, int(app::Of(yes, v::y).real()) + 5};
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("question gone", V(!app::Exists(C(), app::ob_window_question)));
+        p.Put("still a room", app::CurrentRoom(C()));
+    });
+    // A menu open as the room ends: the next room's bar starts closed.
+    EnterRoom(frames, app::RoomMonth);
+    AddPress(frames, [] { return std::pair{90, 10}; });
+    frames.push_back([](Probe&) { app::bi::room_goto(C(), app::RoomYear); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomYear) && app::Exists(C(), app::ob_toolbar_text); },
+              "the year room"));
+    frames.push_back([](Probe&) { PushMotion(700, 400); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) { p.Put("next room's menu", app::Of(Bar(), v::selected_1)); });
+    // Ctrl and P held for 100 frames.
+    frames.push_back([](Probe&) {
+        PushKey(kKeyControl.code, kKeyControl.sym, true, KMOD_LCTRL);
+        PushKey(SDL_SCANCODE_P, SDLK_p, true, KMOD_LCTRL);
+    });
+    auto rooms = std::make_shared<int>(0);
+    for (int i = 0; i < 100; ++i)
+        frames.push_back([rooms](Probe&) {
+            if (app::CurrentRoom(C()) == V(app::RoomPrint)) ++*rooms;
+        });
+    frames.push_back([rooms](Probe& p) {
+        PushKey(SDL_SCANCODE_P, SDLK_p, false);
+        PushKey(kKeyControl.code, kKeyControl.sym, false);
+        p.Put("held", app::CurrentRoom(C()));
+        p.Put("frames in the print room", V(*rooms));
+        p.Put("previews", V(app::bi::instance_number(C(), app::ob_print)));
+    });
+    Result r = Run(std::move(frames));
+    EXPECT_EQ(r.First("after flood"), "1");
+    EXPECT_EQ(r.First("question without accounts"), "1");
+    EXPECT_EQ(r.First("question gone"), "1");
+    EXPECT_EQ(r.First("next room's menu"), "-1");
+    EXPECT_EQ(r.First("held"), std::to_string(app::RoomPrint));
+    EXPECT_NE(r.First("frames in the print room"), "0");
+    EXPECT_EQ(r.First("previews"), "1");
+}
