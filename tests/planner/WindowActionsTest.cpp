@@ -845,6 +845,45 @@ TEST_F(WindowActionsTest, RemovingAPublishedCourse) {
                         "\n/php/library.php?action=delete_course&course_id=z.course&key=" + key + "\n");
 }
 
+// The course window asks the library for the status of the course it opens (its exact request in
+// the server's log), and asks nothing for a course being created.
+TEST_F(WindowActionsTest, TheCourseWindowAsksForItsCoursesStatus) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    for (const bool created : {false, true}) {
+        frames.push_back([created](Probe&) {
+            if (app::CurrentRoom(C()) == V(app::RoomCourse)) app::bi::room_goto(C(), kViewRoom);
+            Cue(created ? "new" : "existing");
+        });
+        frames.push_back(Until([] { return app::CurrentRoom(C()) != V(app::RoomCourse); }, "out of the course room"));
+        frames.push_back([created](Probe&) {
+            OpenCourse();
+            SetOf(V(app::ob_persistent), wv::new_course, created);
+        });
+        // A course being created opens on another page than the editor's: the window is waited for.
+        frames.push_back(
+            Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_window); },
+                  "the course room"));
+        for (int k = 0; k < 3; ++k) frames.push_back([](Probe&) {});
+        frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+    }
+    std::map<std::string, std::size_t> marks;
+    Result r = Play(frames, {{"existing", [this, &marks] { marks["existing"] = Requests().size(); }},
+                             {"new", [this, &marks] { marks["new"] = Requests().size(); }}});
+    const std::vector<std::string> requests = Requests();
+    auto statuses = [&](std::size_t from, std::size_t to) {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < to && i < requests.size(); ++i)
+            if (requests[i].find("action=status") != std::string::npos) out.push_back(requests[i]);
+        return out;
+    };
+    const std::vector<std::string> existing = statuses(marks["existing"], marks["new"]);
+    ASSERT_EQ(existing.size(), 1u);
+    EXPECT_EQ(existing[0],
+              "/php/library.php?action=status&course_id=c1.course&key=" + app::Settings_DefaultAccessKey());
+    EXPECT_EQ(statuses(marks["new"], requests.size()).size(), 0u);
+}
+
 // Publishing needs the course's file: with no course editor to store it again and the file gone
 // (or empty), a notice says so and nothing is posted, so the library's copy is not replaced by an
 // empty course. With the file there, the same question posts it.
