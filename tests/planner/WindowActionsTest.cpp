@@ -1210,7 +1210,7 @@ std::string OtherPageDiffs(int page) {
 } // namespace
 
 // The Generate, Import and Share pages, each reached by a click on its tab, at font sizes 10 and
-// 16 and after a resize that narrows the library's first column to its floor of 50.
+// 16 and after a resize that narrows the window (the library's first column takes what is left).
 TEST_F(WindowActionsTest, TheCourseWindowLaysOutItsOtherPages) {
     struct Row {
         const char* name;
@@ -1250,13 +1250,7 @@ TEST_F(WindowActionsTest, TheCourseWindowLaysOutItsOtherPages) {
             app::win::UserEventOn(C(), win, 3);
         });
         frames.push_back([](Probe&) {});
-        frames.push_back([row](Probe& p) {
-            p.Put(row.name, OtherPageDiffs(row.page));
-            if (row.page == 2 && row.narrower > 0) {
-                const V columns = Of(V(app::ob_data_viewer), wv::columns_width);
-                p.Put("narrow first column", columns.kind() == VALUE_ARRAY ? At(columns, 0) : V("none"));
-            }
-        });
+        frames.push_back([row](Probe& p) { p.Put(row.name, OtherPageDiffs(row.page)); });
     }
     Result r = Play(frames);
     for (const Row& row : rows) EXPECT_EQ(r.First(row.name), "") << row.name;
