@@ -76,10 +76,13 @@ QF_EVENT(ob_print, Draw, 73) {
         ob::bi::surface_set_target(s, M(s, ob::v::print_surface_modified));
         ob::bi::draw_clear(s, 16777215);
         // The filter by its name: a data file without it shows the capture in its own colours.
+        // The index comes back as a shader reference, or -1 when there is none: a reference is
+        // no number, so it cannot be told by comparing it with 0.
         const V filter = ob::bi::asset_get_index(s, ob::kShaderPrintFilter);
-        if (filter >= V(0)) ob::bi::shader_set(s, filter);
+        const bool grey = filter.kind() == VALUE_REF || Num(filter) >= 0;
+        if (grey) ob::bi::shader_set(s, filter);
         ob::bi::draw_surface(s, M(s, ob::v::print_surface), 0, 0);
-        if (filter >= V(0)) ob::bi::shader_reset(s);
+        if (grey) ob::bi::shader_reset(s);
         ob::bi::surface_reset_target(s);
         ob::bi::surface_set_target(s, M(s, v::surface));
         ob::bi::draw_clear(s, 16777215);

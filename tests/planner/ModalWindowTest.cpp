@@ -662,6 +662,140 @@ TEST_F(ModalWindowTest, TheSettingsWindowDrawsItsFrame) {
                                            std::filesystem::copy_options::overwrite_existing);
 }
 
+// The close box: its cross in the header's text colour through the box's middle, the box lit red
+// only under the pointer; the grip's two grey strokes in the corner of a resizable window (the
+// print room's) and none on the about window.
+TEST_F(ModalWindowTest, TheCloseBoxCrossAndGripInPixels) {
+    struct Row {
+        const char* name;
+        int room;
+        const char* title;
+    };
+    const Row rows[] = {{"print", app::RoomPrint, "Print"}, {"about", app::RoomAbout, "About"}};
+    std::vector<Frame> frames;
+    for (const Row& row : rows) {
+        AddOpen(frames, row.room, row.title, [] { SignedIn(false); });
+        for (const bool over : {false, true}) {
+            frames.push_back([over](Probe&) {
+                const double x = Num(WinField(v::x)), y = Num(WinField(v::y)), w = Num(WinField(wv::w)),
+                             hh = Num(WinField(wv::header_h));
+                if (over)
+                    PushMotion(int(x + w - hh + 3), int(y + 3));
+                else
+                    PushMotion(1, 1);
+            });
+            frames.push_back([](Probe&) {});
+            frames.push_back([row, over](Probe& p) {
+                qf::Ctx c = C();
+                const double x = Num(WinField(v::x)), y = Num(WinField(v::y)), w = Num(WinField(wv::w)),
+                             h = Num(WinField(wv::h)), hh = Num(WinField(wv::header_h));
+                const double e = Num(G(v::event_height_min)), right = std::floor(x + w), bottom = std::floor(y + h);
+                const std::string key = std::string(row.name) + (over ? " over" : " away");
+                // The cross's middle, a point of the box off both strokes, then a pixel of the
+                // grip's short stroke (from (right - e/2, bottom - 2) to (right - 2, bottom - e/2),
+                // beside the preview's body; lines lie on the pixel row above their y) and one just
+                // inside the corner below it.
+                p.Put(key, FramePixels(c, {{int(x + w - hh / 2), int(y + hh / 2)},
+                                           {int(x + w - hh + 2), int(y + hh / 2)},
+                                           {int(right - e / 2 + 1), int(bottom - 4)},
+                                           {int(right - 2), int(bottom - 2)}}));
+                p.Put(key + " expected", Hex(Num(qf::CallScript(c, &qfl_Script_sc_text_color, WinField(wv::color)))) +
+                                             " " + (over ? std::string("0000C8") : Hex(Num(WinField(wv::color)))) +
+                                             " " +
+                                             (Is(WinField(wv::resizable)) ? "404040 " : Hex(Num(G(v::primary))) + " ") +
+                                             Hex(Num(G(v::primary))));
+                p.Put(std::string(row.name) + " resizable", WinField(wv::resizable));
+            });
+        }
+    }
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("print resizable"), "1");
+    EXPECT_EQ(r.First("about resizable"), "0");
+    for (const char* key : {"print away", "print over", "about away", "about over"})
+        EXPECT_EQ(r.First(key), r.First(std::string(key) + " expected")) << key;
+}
+
+namespace {
+// The middle of row i of the settings window's page list.
+std::pair<int, int> PageRow(int i) {
+    const V list = WinField(wv::navigation_id);
+    return {int(Num(FieldOfId(list, v::x)) + 5),
+            int(Num(FieldOfId(list, v::y)) + Num(G(v::event_height_max)) * (i + 0.5))};
+}
+} // namespace
+
+// Every settings page's texts in the light and the dark theme: the introduction's first glyph
+// right of the page list and a label one text row above its widget in the theme's text colour
+// on the theme's body; the grading page's warning about overlapping ranges in red.
+TEST_F(ModalWindowTest, TheSettingsPagesDrawTheirTextsInBothThemes) {
+    struct Page {
+        const char* name;
+        const qf::Var* labelled; // the widget whose label is probed, nullptr for the introduction only
+    };
+    const Page pages[] = {{"User interface", &wv::accent_color_id},
+                          {"Global time settings", &wv::weekday_id},
+                          {"Skew workload", nullptr},
+                          {"Grading", nullptr},
+                          {"Share Calendar", nullptr},
+                          {"Student Permissions", nullptr}};
+    std::vector<Frame> frames;
+    for (const bool dark : {false, true}) {
+        AddOpen(frames, app::RoomSettings, "Preferences", [dark] {
+            qf::Ctx c = C();
+            SignedIn(false);
+            SetG(wv::dark_mode, dark);
+            qf::CallScript(c, &qfl_Script_sc_dark_mode);
+            // Two ranges that overlap, for the grading page's warning.
+            SetG(wv::grade_ranges, Array({Array({V(90), V(100), V("A")}), Array({V(80), V(95), V("B")})}));
+            const V calendar = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_calendar);
+            SetOf(V(app::ob_persistent), wv::temp_list_of_ccs_ordered, Array({PanelRow("Home", calendar)}));
+        });
+        frames.push_back([](Probe&) { PushMotion(1, 1); });
+        for (int i = 0; i < 6; ++i) {
+            const Page page = pages[i];
+            const std::string key = std::string(dark ? "dark " : "light ") + page.name;
+            AddClickAt(frames, [i] { return PageRow(i); });
+            frames.push_back([](Probe&) { PushMotion(1, 1); });
+            frames.push_back([](Probe&) {});
+            frames.push_back([page, key](Probe& p) {
+                qf::Ctx c = C();
+                const V list = WinField(wv::navigation_id);
+                const double left = std::floor(Num(FieldOfId(list, v::x)) + Num(FieldOfId(list, wv::w)) + 5),
+                             top = Num(FieldOfId(list, v::y)), E = Num(G(v::event_height_max));
+                const V items = FieldOfId(list, wv::items), k = FieldOfId(list, wv::selected);
+                p.Put(key + " page", Num(k) >= 0 && Num(k) < qf::Length(items) ? At(items, int(Num(k))) : V(""));
+                std::vector<std::pair<int, int>> points = {{int(left + 3), int(top + 5)}};
+                if (page.labelled) {
+                    const V widget = WinField(*page.labelled);
+                    points.push_back(
+                        {int(Num(FieldOfId(widget, v::x)) + 3), int(Num(FieldOfId(widget, v::y)) - E + 5)});
+                }
+                if (std::string(page.name) == "Grading") {
+                    // The warning's first glyph under the range editor; no introduction here.
+                    const V grades = WinField(wv::grades_id);
+                    points = {
+                        {int(left + 3), int(Num(FieldOfId(grades, v::y)) + Num(FieldOfId(grades, wv::h)) + 5 + 5)}};
+                }
+                points.push_back({int(left - 3), int(top + 5)});
+                p.Put(key, FramePixels(c, points));
+                const std::string ink = Hex(Num(G(v::primary_inverse))), body = Hex(Num(G(v::primary)));
+                std::string want = std::string(page.name) == "Grading" ? "0000FF" : ink;
+                if (page.labelled) want += " " + ink;
+                p.Put(key + " expected", want + " " + body);
+                p.Put(std::string(Is(G(wv::dark_mode)) ? "dark" : "light") + " body", body);
+            });
+        }
+    }
+    Result r = Play(frames);
+    EXPECT_NE(r.First("light body"), r.First("dark body"));
+    for (const char* theme : {"light ", "dark "})
+        for (const Page& page : pages) {
+            const std::string key = theme + std::string(page.name);
+            EXPECT_EQ(r.First(key + " page"), page.name) << key;
+            EXPECT_EQ(r.First(key), r.First(key + " expected")) << key;
+        }
+}
+
 // [SECTION] Bad input
 
 // A flood of pointer events in one frame and a lost dialog surface leave the windows working: the

@@ -33,7 +33,7 @@ V PrintId() {
 }
 void EnterRoom(std::vector<Frame>& frames, int room) {
     frames.push_back([room](Probe&) {
-        UseAccount("ann@x.org", "pw", true);
+        UseAccount("ann@x.org", "pw", room != app::RoomDashboard); // a student is sent on to the month
         if (!app::Exists(C(), app::ob_persistent_events))
             app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
         app::bi::room_goto(C(), room);
@@ -137,4 +137,78 @@ TEST_F(PrintTest, TheMonthIsSavedAndTheDayViewLeavesAWhitePreview) {
         return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
     };
     EXPECT_EQ(std::to_string(be32(16)) + "x" + std::to_string(be32(20)), month);
+}
+
+namespace {
+qf::Builtin<> surfaceGetPixelExt{"surface_getpixel_ext"};
+
+// The grey of a colour (0xBBGGRR) drawn with its alpha over white.
+int Grey(int colour, double alpha = 1) {
+    const double r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+    const int y = int(std::lround((0.299 * r + 0.587 * g + 0.114 * b) * alpha + 255 * (1 - alpha)));
+    return y | (y << 8) | (y << 16);
+}
+bool Coloured(int colour) {
+    return !Near(colour, Grey(colour), 8);
+}
+} // namespace
+
+// A dashboard print: the print room's own window hosts the preview, placed in its body, and the
+// preview shows the capture in grey (luma of each pixel), scaled onto white.
+TEST_F(PrintTest, TheDashboardCaptureIsShownGreyInThePrintWindow) {
+    std::vector<Frame> frames;
+    EnterRoom(frames, app::RoomDashboard);
+    frames.push_back([](Probe&) {});
+    PrintFromIcon(frames);
+    frames.push_back(Until(
+        [] { return app::Exists(C(), app::ob_print) && surfaceExists(C(), app::Of(PrintId(), v::surface)).truthy(); },
+        "the hosted preview"));
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const qf::Ctx c = C();
+        const V window = V(app::ob_window), preview = PrintId();
+        const auto num = [](const V& id, const qf::Var& f) { return app::Num(app::Of(id, f)); };
+        const double X = num(window, v::x), Y = num(window, v::y), W = num(window, v::w), H = num(window, v::h),
+                     mid = app::Num(app::G(v::height_mid));
+        const double px = num(preview, v::x), py = num(preview, v::y);
+        const bool placed = px == X + 5 && py == std::floor(Y + mid + 5) && num(preview, v::w) == W - 10 &&
+                            num(preview, v::h) == std::floor(H - (py - Y));
+        p.Put("placed", V(placed));
+        // Every sampled pixel of the filtered copy is the grey of the captured one.
+        const V source = app::Of(preview, ob::v::print_surface),
+                filtered = app::Of(preview, ob::v::print_surface_modified);
+        const int sw = int(app::Num(surfaceWidth(c, source))), sh = int(app::Num(surfaceHeight(c, source)));
+        int coloured = 0, wrong = 0;
+        std::string firstWrong;
+        for (int y = 2; y < sh; y += 37)
+            for (int x = 3; x < sw; x += 41) {
+                const int a = PixelOf(c, source, x, y), b = PixelOf(c, filtered, x, y);
+                const double alpha = double(std::uint32_t(app::Num(surfaceGetPixelExt(c, source, x, y))) >> 24) / 255;
+                if (Coloured(a)) ++coloured;
+                if (!Near(b, Grey(a, alpha), 2) && wrong++ == 0)
+                    firstWrong = std::to_string(x) + "," + std::to_string(y) + " " + Hex(a) + "->" + Hex(b);
+            }
+        p.Put("source size", Show(surfaceWidth(c, source)) + "x" + Show(surfaceHeight(c, source)));
+        p.Put("coloured samples", V(coloured));
+        p.Put("wrong samples", V(wrong));
+        p.Put("first wrong", firstWrong);
+        // What the window shows inside the preview is grey too.
+        const V frame = FrameSurface(c);
+        int shownColoured = 0;
+        const double pw = num(preview, v::w), ph = num(preview, v::h);
+        for (int k = 1; k < 10; ++k)
+            for (int j = 1; j < 10; ++j)
+                if (Coloured(PixelOf(c, frame, int(px + pw * k / 10), int(py + ph * j / 10)))) ++shownColoured;
+        p.Put("shown coloured", V(shownColoured));
+    });
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(std::move(frames));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("placed"), "1");
+    EXPECT_NE(r.First("source size"), "1x1");
+    EXPECT_NE(r.First("coloured samples"), "0");
+    EXPECT_EQ(r.First("wrong samples"), "0") << r.First("first wrong");
+    EXPECT_EQ(r.First("shown coloured"), "0");
 }

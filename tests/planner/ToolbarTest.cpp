@@ -371,3 +371,185 @@ TEST_F(ToolbarTest, TheIconsHitTestAndPrint) {
         std::filesystem::copy_file(SaveFile(m_saveArea, "icons.png"), std::string(dir) + "/icons.png",
                                    std::filesystem::copy_options::overwrite_existing);
 }
+
+namespace {
+// The box fonts with font 0 three times as wide (30-pixel glyphs), so that a measurement in a
+// font other than the main one (font 6 at size 13) shows in every slot.
+std::string WideFontZero() {
+    std::string fonts = BoxFonts();
+    const std::string from = "\"fnt_box_0\", \"solid\": [10,";
+    fonts.replace(fonts.find(from), from.size(), "\"fnt_box_0\", \"solid\": [30,");
+    return fonts;
+}
+} // namespace
+
+// The bar measures its titles and dropdown in the main font whatever font is current when it is
+// made, pressed and drawn: with font 0 current at each of those times the slots stay those of
+// 10-pixel glyphs (File 0-60, Tools 60-130, Help 130-190).
+TEST_F(ToolbarTest, TheBarMeasuresInTheMainFontWhateverFontIsCurrent) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        windowSetPosition(C(), 0, 0);
+        UseAccount("ann@x.org", "pw", true);
+        if (!app::Exists(C(), app::ob_persistent_events))
+            app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+        ob::bi::draw_set_font(C(), 0);
+        app::bi::room_goto(C(), app::RoomMonth);
+    });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomMonth) && app::Exists(C(), app::ob_toolbar_text); },
+              "the calendar room"));
+    frames.push_back([](Probe& p) {
+        p.Put("w2", Numbers(app::Of(Bar(), v::w2)));
+        ob::bi::draw_set_font(C(), 0);
+        p.Put("wide", ob::bi::string_width(C(), "File"));
+    });
+    // Font 0 current before the press and before the frame that draws the open menu.
+    frames.push_back([](Probe&) {
+        ob::bi::draw_set_font(C(), 0);
+        Press(90, 10);
+    });
+    frames.push_back([](Probe&) {
+        ob::bi::draw_set_font(C(), 0);
+        Release(90, 10);
+    });
+    frames.push_back([](Probe&) {
+        ob::bi::draw_set_font(C(), 0);
+        PushMotion(100, 45);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const qf::Ctx c = C();
+        p.Put("open", app::Cat(app::bi::string(c, app::Of(Bar(), v::selected_1)), " ",
+                               app::bi::string(c, app::Of(Bar(), v::xx2))));
+        // Tools' dropdown is 250 wide from x = 60: its hovered second row ends at 310.
+        const V frame = FrameSurface(c);
+        p.Put("row end", Hex(PixelOf(c, frame, 309, 45)));
+        p.Put("past the row", V(PixelOf(c, frame, 312, 45) != 0xC0C0C0));
+    });
+    Launch run = BoxFontRun();
+    run.dataFile = TestDataFile(WideFontZero());
+    run.hook = PlayFrames(std::move(frames));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("wide"), "120"); // font 0 is the wide one
+    EXPECT_EQ(r.First("w2"), "210 250 90");
+    EXPECT_EQ(r.First("open"), "1 60");
+    EXPECT_EQ(r.First("row end"), "C0C0C0");
+    EXPECT_EQ(r.First("past the row"), "1");
+}
+
+// The open File menu in the light and the dark theme: the open title in the bar's accent, the
+// dropdown's fill in the theme's base colour with a silver outline, the hovered row silver, the
+// entries' glyphs in the text colour, and the bar beyond the titles in the base colour.
+TEST_F(ToolbarTest, TheOpenMenuTakesTheThemesColours) {
+    std::vector<Frame> frames;
+    EnterRoom(frames, app::RoomMonth);
+    for (const bool dark : {false, true}) {
+        const std::string key = dark ? "dark" : "light";
+        frames.push_back([dark](Probe&) {
+            app::SetG(v::dark_mode, dark);
+            qf::CallScript(C(), &qfl_Script_sc_dark_mode);
+        });
+        frames.push_back([](Probe&) {});
+        AddPress(frames, [] { return std::pair{30, 10}; });
+        frames.push_back([](Probe&) { PushMotion(100, 45); });
+        frames.push_back([](Probe&) {});
+        frames.push_back([key](Probe& p) {
+            const qf::Ctx c = C();
+            const V frame = FrameSurface(c);
+            // File's dropdown: x 0-210, three rows of 20 from y = 20, row 2 (40-60) hovered; its
+            // outline on the last column and row inside (209, 79); a glyph of the first entry
+            // right of the side panel's fold button, which stands over the dropdown's left end.
+            p.Put(key, Hex(PixelOf(c, frame, 3, 10)) + " " + Hex(PixelOf(c, frame, 205, 30)) + " " +
+                           Hex(PixelOf(c, frame, 209, 30)) + " " + Hex(PixelOf(c, frame, 205, 45)) + " " +
+                           Hex(PixelOf(c, frame, 55, 30)) + " " + Hex(PixelOf(c, frame, 500, 5)) + " " +
+                           Hex(PixelOf(c, frame, 205, 79)));
+            const std::string primary = Hex(app::G(v::primary).i32()), ink = Hex(app::G(v::primary_inverse).i32()),
+                              accent = Hex(app::Of(Bar(), v::color_accent).i32());
+            p.Put(key + " expected", accent + " " + primary + " C0C0C0 C0C0C0 " + ink + " " + primary + " C0C0C0");
+            p.Put(key + " primary", primary);
+            surfaceSave(c, frame, (key + "_menu.png").c_str());
+        });
+        AddPress(frames, [] { return std::pair{30, 10}; }); // closed again on its title
+    }
+    Result r = Run(std::move(frames));
+    for (const char* key : {"light", "dark"}) {
+        EXPECT_EQ(r.First(key), r.First(std::string(key) + " expected")) << key;
+    }
+    EXPECT_NE(r.First("light primary"), r.First("dark primary"));
+    if (const char* dir = std::getenv("QF_SCREENSHOT_DIR"))
+        for (const char* name : {"light_menu.png", "dark_menu.png"})
+            std::filesystem::copy_file(SaveFile(m_saveArea, name), std::string(dir) + "/" + name,
+                                       std::filesystem::copy_options::overwrite_existing);
+}
+
+// Bad input is neutral: a menu command run with no account in use (Forget asks, "Yes" closes the
+// question and the planner runs on), a menu left open as the room ends, 10,000 pointer events in
+// one frame over the bar, and Ctrl+P held for 100 frames (one print room, no second capture).
+TEST_F(ToolbarTest, BadInputLeavesTheBarsWorking) {
+    std::vector<Frame> frames;
+    EnterRoom(frames, app::RoomMonth);
+    // A flood of motion and presses over the titles in one frame.
+    frames.push_back([](Probe&) {
+        for (int i = 0; i < 10000; ++i) {
+            PushMotion(i % 190, 10);
+            if (i % 1000 == 0) PushButton(i % 2000 == 0, i % 190, 10);
+        }
+        PushButton(false, 1, 1);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) { p.Put("after flood", V(app::Exists(C(), app::ob_toolbar_text))); });
+    // No account in use: File > Forget Account asks; "Yes" leaves no question and the bar working.
+    AddPress(frames, [] { return std::pair{30, 10}; });
+    frames.push_back([](Probe&) { app::SetG(v::accounts, qf::NewArray()); });
+    AddPress(frames, [] { return std::pair{100, 70}; });
+    frames.push_back(
+        [](Probe& p) { p.Put("question without accounts", V(app::Exists(C(), app::ob_window_question))); });
+    AddClick(frames, [] {
+        const V q(app::ob_window_question);
+        const V yes = app::Of(q, v::button_0);
+        return std::pair{int(app::Of(yes, v::x).real()) + 5, int(app::Of(yes, v::y).real()) + 5};
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("question gone", V(!app::Exists(C(), app::ob_window_question)));
+        p.Put("still a room", app::CurrentRoom(C()));
+    });
+    // A menu open as the room ends: the next room's bar starts closed.
+    EnterRoom(frames, app::RoomMonth);
+    AddPress(frames, [] { return std::pair{90, 10}; });
+    frames.push_back([](Probe&) { app::bi::room_goto(C(), app::RoomYear); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomYear) && app::Exists(C(), app::ob_toolbar_text); },
+              "the year room"));
+    frames.push_back([](Probe&) { PushMotion(700, 400); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) { p.Put("next room's menu", app::Of(Bar(), v::selected_1)); });
+    // Ctrl and P held for 100 frames.
+    frames.push_back([](Probe&) {
+        PushKey(kKeyControl.code, kKeyControl.sym, true, KMOD_LCTRL);
+        PushKey(SDL_SCANCODE_P, SDLK_p, true, KMOD_LCTRL);
+    });
+    auto rooms = std::make_shared<int>(0);
+    for (int i = 0; i < 100; ++i)
+        frames.push_back([rooms](Probe&) {
+            if (app::CurrentRoom(C()) == V(app::RoomPrint)) ++*rooms;
+        });
+    frames.push_back([rooms](Probe& p) {
+        PushKey(SDL_SCANCODE_P, SDLK_p, false);
+        PushKey(kKeyControl.code, kKeyControl.sym, false);
+        p.Put("held", app::CurrentRoom(C()));
+        p.Put("frames in the print room", V(*rooms));
+        p.Put("previews", V(app::bi::instance_number(C(), app::ob_print)));
+    });
+    Result r = Run(std::move(frames));
+    EXPECT_EQ(r.First("after flood"), "1");
+    EXPECT_EQ(r.First("question without accounts"), "1");
+    EXPECT_EQ(r.First("question gone"), "1");
+    EXPECT_EQ(r.First("next room's menu"), "-1");
+    EXPECT_EQ(r.First("held"), std::to_string(app::RoomPrint));
+    EXPECT_NE(r.First("frames in the print room"), "0");
+    EXPECT_EQ(r.First("previews"), "1");
+}

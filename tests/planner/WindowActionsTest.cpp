@@ -845,6 +845,152 @@ TEST_F(WindowActionsTest, RemovingAPublishedCourse) {
                         "\n/php/library.php?action=delete_course&course_id=z.course&key=" + key + "\n");
 }
 
+// The course window asks the library for the status of the course it opens (its exact request in
+// the server's log), and asks nothing for a course being created.
+TEST_F(WindowActionsTest, TheCourseWindowAsksForItsCoursesStatus) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    for (const bool created : {false, true}) {
+        frames.push_back([created](Probe&) {
+            if (app::CurrentRoom(C()) == V(app::RoomCourse)) app::bi::room_goto(C(), kViewRoom);
+            Cue(created ? "new" : "existing");
+        });
+        frames.push_back(Until([] { return app::CurrentRoom(C()) != V(app::RoomCourse); }, "out of the course room"));
+        frames.push_back([created](Probe&) {
+            OpenCourse();
+            SetOf(V(app::ob_persistent), wv::new_course, created);
+        });
+        // A course being created opens on another page than the editor's: the window is waited for.
+        frames.push_back(
+            Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_window); },
+                  "the course room"));
+        for (int k = 0; k < 3; ++k) frames.push_back([](Probe&) {});
+        frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+    }
+    std::map<std::string, std::size_t> marks;
+    Result r = Play(frames, {{"existing", [this, &marks] { marks["existing"] = Requests().size(); }},
+                             {"new", [this, &marks] { marks["new"] = Requests().size(); }}});
+    const std::vector<std::string> requests = Requests();
+    auto statuses = [&](std::size_t from, std::size_t to) {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < to && i < requests.size(); ++i)
+            if (requests[i].find("action=status") != std::string::npos) out.push_back(requests[i]);
+        return out;
+    };
+    const std::vector<std::string> existing = statuses(marks["existing"], marks["new"]);
+    ASSERT_EQ(existing.size(), 1u);
+    EXPECT_EQ(existing[0],
+              "/php/library.php?action=status&course_id=c1.course&key=" + app::Settings_DefaultAccessKey());
+    EXPECT_EQ(statuses(marks["new"], requests.size()).size(), 0u);
+}
+
+// Publishing needs the course's file: with no course editor to store it again and the file gone
+// (or empty), a notice says so and nothing is posted, so the library's copy is not replaced by an
+// empty course. With the file there, the same question posts it.
+namespace {
+qf::Builtin<> fileDelete{"file_delete"}, fileOpenWrite{"file_text_open_write"},
+    fileWriteString{"file_text_write_string"}, fileClose{"file_text_close"};
+} // namespace
+
+TEST_F(WindowActionsTest, PublishWithoutACourseFilePostsNothing) {
+    struct Row {
+        const char* name;
+        const char* file; // the course file's text, nullptr for no file
+        bool posted;
+    };
+    const Row rows[] = {{"no file", nullptr, false}, {"empty file", "", false}, {"a file", "[[\"One\"]]", true}};
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    frames.push_back([](Probe&) { OpenCourse(); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+              "the course room"));
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            // The file as the planner names it, written or removed through its own file calls.
+            qf::Ctx c = C();
+            app::bi::instance_destroy(c, app::ob_course_editor);
+            const V path = app::Cat(app::win::AccountSlot(3), G(wv::slash), "c1.course");
+            fileDelete(c, path);
+            if (row.file) {
+                const V file = fileOpenWrite(c, path);
+                fileWriteString(c, file, row.file);
+                fileClose(c, file);
+            }
+            SetOf(app::Of(V(app::ob_view_picker), wv::publish_button_id), wv::pressed, true);
+            Cue(row.name);
+            Ask("");
+        });
+        AddAnswer(frames, true);
+        frames.push_back(
+            Until([] { return RepliesHandled() && app::Exists(C(), app::ob_window_statement); }, "the notice"));
+        frames.push_back([row](Probe& p) {
+            p.Put(row.name, app::Cat(app::Of(V(app::ob_window_statement), v::title), ": ",
+                                     app::Of(V(app::ob_window_statement), v::text)));
+        });
+        AddStrokes(frames, {Press(kKeyEnter)});
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+    }
+    std::map<std::string, std::size_t> marks;
+    std::map<std::string, std::function<void()>> cues;
+    for (const Row& row : rows) cues[row.name] = [this, &marks, row] { marks[row.name] = Requests().size(); };
+    Result r = Play(frames, cues);
+    const std::vector<std::string> requests = Requests();
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        const Row& row = rows[k];
+        const std::size_t from = marks[row.name],
+                          to = k + 1 < std::size(rows) ? marks[rows[k + 1].name] : requests.size();
+        int posts = 0;
+        for (std::size_t i = from; i < to && i < requests.size(); ++i)
+            if (requests[i].find("action=upload_course_files") != std::string::npos) ++posts;
+        EXPECT_EQ(posts, row.posted ? 1 : 0) << row.name;
+        if (!row.posted) {
+            EXPECT_EQ(r.First(row.name), "Publish: The course could not be read, so nothing was published.")
+                << row.name;
+        }
+    }
+}
+
+// OK pressed a second time in the frame of the first: the course window has left for the view, so
+// the second click stores and queues nothing more.
+TEST_F(WindowActionsTest, ASecondOkInTheFrameOfTheFirstDoesNothing) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    frames.push_back([](Probe&) { OpenCourse(); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+              "the course room"));
+    frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+    frames.push_back([](Probe&) {
+        StepClock(1000000);
+        Cue("before");
+    });
+    frames.push_back([](Probe&) {
+        const auto [x, y] = OnButton(wv::button_0);
+        PushMotion(x, y);
+        PushButton(true, x, y);
+    });
+    frames.push_back([](Probe& p) {
+        const auto [x, y] = OnButton(wv::button_0);
+        PushButton(false, x, y);
+        PushButton(true, x, y);
+        PushButton(false, x, y);
+        p.Put("pushed", V(true));
+    });
+    AddLeft(frames, "left");
+    frames.push_back(Until([] { return RepliesHandled(); }, "the uploads"));
+    for (int i = 0; i < 30; ++i) frames.push_back([](Probe&) {});
+    frames.push_back(Until([] { return RepliesHandled(); }, "the uploads"));
+    std::size_t before = 0;
+    Result r = Play(frames, {{"before", [this, &before] { before = Requests().size(); }}});
+    EXPECT_EQ(r.First("left"), "1");
+    const std::vector<std::string> requests = Requests();
+    int generators = 0;
+    for (std::size_t i = before; i < requests.size(); ++i)
+        if (requests[i].find("c1.ag") != std::string::npos) ++generators;
+    EXPECT_EQ(generators, 1);
+}
+
 // "delete student" acts on the student the question was asked about, found again in the side
 // panel by its record: the server is asked, the record goes and the list is saved. A student no
 // row holds any more, or one gone already, sends nothing.
@@ -985,6 +1131,131 @@ TEST_F(WindowActionsTest, TheCourseWindowLaysOutItsEditPage) {
     for (const Row& row : rows) EXPECT_EQ(r.First(row.name), "") << row.name;
 }
 
+namespace {
+// The Generate (1), Import (2) and Share (3) pages' places by the layout's rules from the window's
+// rectangle, against where the widgets stand: "" when all agree.
+std::string OtherPageDiffs(int page) {
+    const V win = OpenWindowId(), P(app::ob_view_picker);
+    const double X = Fd(win, v::x), Y = Fd(win, v::y), W = Fd(win, wv::w), H = Fd(win, wv::h);
+    const double Mh = Num(G(v::height_mid)), E = Num(G(v::event_height_max));
+    std::string out;
+    // Instance positions are kept in single precision: W * 0.6 comes back within 1e-4.
+    auto check = [&](const char* what, double got, double want) {
+        if (!(std::fabs(got - want) <= 1e-3))
+            out += std::string(what) + " " + std::to_string(got) + "!=" + std::to_string(want) + "; ";
+    };
+    auto bar = [&](const char* what, const V& list) {
+        const V b = FieldOfId(list, wv::scrollbar_id);
+        check(what, Fd(b, v::x), Fd(list, v::x) + Fd(list, wv::w));
+        check(what, Fd(b, v::y), std::floor(Fd(list, v::y)));
+        check(what, Fd(b, wv::h), std::floor(Fd(list, wv::h)));
+    };
+    const V expand = Of(P, wv::expand_all_button_id), collapse = Of(P, wv::collapse_all_button_id);
+    if (page == 1) {
+        const V gen = Of(P, wv::assignment_generator_id), pre = Of(P, wv::assignment_preview_id);
+        check("generator x", Fd(gen, v::x), X + 5);
+        check("generator y", Fd(gen, v::y), Y + Mh + E + 10);
+        check("generator w", Fd(gen, wv::w), W * 0.6);
+        check("generator h", Fd(gen, wv::h), H - (Mh + E + 10) - 5);
+        bar("generator bar", gen);
+        const double px = X + 5 + W * 0.6 + 25, py = Y + 3 * Mh + 15;
+        check("preview x", Fd(pre, v::x), px);
+        check("preview y", Fd(pre, v::y), py);
+        check("preview w", Fd(pre, wv::w), W - (px - X) - 25);
+        const double ph = H - (py - Y) - 20 - E - 2 * Mh;
+        check("preview h", Fd(pre, wv::h), ph);
+        const V count = Of(P, wv::assignment_count_id), generate = Of(P, wv::assignment_generate_id);
+        const std::string lower = Str(app::bi::string_lower(C(), G(v::terminology_course)));
+        check("count x", Fd(count, v::x), std::floor(px + MainWidth("# of assignments in " + lower + ": ")));
+        check("count y", Fd(count, v::y), std::floor(py + ph + 5));
+        check("expand x", Fd(expand, v::x), std::floor(px));
+        check("expand y", Fd(expand, v::y), std::floor(py - Mh - 5));
+        check("collapse x", Fd(collapse, v::x), std::floor(px + Fd(expand, wv::w) + 5));
+        check("generate y", Fd(generate, v::y), std::floor(Fd(count, v::y) + Fd(count, wv::h) + 5));
+    } else if (page == 2) {
+        const V L(app::ob_data_viewer), Vw(app::ob_course_preview);
+        const double lx = X + 5, ly = std::floor(Y + Mh + 3 * E + 10), lw = std::floor(W - 22 * E);
+        check("library x", Fd(Of(L, v::id), v::x), lx);
+        check("library y", Fd(Of(L, v::id), v::y), ly);
+        check("library w", Fd(Of(L, v::id), wv::w), lw);
+        check("library h", Fd(Of(L, v::id), wv::h), std::floor(H - (ly - Y) - 5));
+        const V search = Of(L, wv::search_id);
+        check("search y", Fd(search, v::y), std::floor(ly - 2 * E - 1));
+        check("search w", Fd(search, wv::w), lw);
+        bar("library bar", Of(L, v::id));
+        const V columns = Of(L, wv::columns_width);
+        if (columns.kind() == VALUE_ARRAY)
+            check("first column", Num(At(columns, 0)), std::max(50.0, lw - Num(At(columns, 1)) - Num(At(columns, 2))));
+        const double ex = std::floor(lx + lw + 25), ey = std::floor(Y + Mh + Fd(Of(P, v::id), v::h) + 10);
+        check("expand x", Fd(expand, v::x), ex);
+        check("expand y", Fd(expand, v::y), ey);
+        const double vx = lx + lw + 25, vy = ey + Fd(expand, wv::h) + 5, vh = H - (vy - Y) - 2 * Mh - 15;
+        check("preview x", Fd(Of(Vw, v::id), v::x), vx);
+        check("preview y", Fd(Of(Vw, v::id), v::y), vy);
+        check("preview h", Fd(Of(Vw, v::id), wv::h), vh);
+        check("preview w", Fd(Of(Vw, v::id), wv::w), W - (vx - X) - 25);
+        const V import = Of(P, wv::import_button_id), remove = Of(P, wv::delete_button_id);
+        check("import y", Fd(import, v::y), std::floor(vy + vh + 5));
+        check("delete x", Fd(remove, v::x), Fd(import, v::x) + Fd(import, wv::w) + 5);
+    } else {
+        const V panel(app::ob_surface_scrollable);
+        const double py = std::floor(Y + Mh + 3 * E + 10);
+        check("panel x", Fd(Of(panel, v::id), v::x), X + 5);
+        check("panel y", Fd(Of(panel, v::id), v::y), py);
+        check("panel w", Fd(Of(panel, v::id), wv::w), std::floor(W - E - 10));
+        check("panel h", Fd(Of(panel, v::id), wv::h), std::floor(H - (py - Y) - 10 - Mh));
+    }
+    return out;
+}
+} // namespace
+
+// The Generate, Import and Share pages, each reached by a click on its tab, at font sizes 10 and
+// 16 and after a resize that narrows the window (the library's first column takes what is left).
+TEST_F(WindowActionsTest, TheCourseWindowLaysOutItsOtherPages) {
+    struct Row {
+        const char* name;
+        int fontSize;
+        int page;
+        double narrower; // how much narrower the window is made, 0 for none
+    };
+    const Row rows[] = {{"generate 10", 10, 1, 0},       {"import 10", 10, 2, 0},       {"share 10", 10, 3, 0},
+                        {"generate 16", 16, 1, 0},       {"import 16", 16, 2, 0},       {"share 16", 16, 3, 0},
+                        {"generate narrow", 13, 1, 300}, {"import narrow", 13, 2, 300}, {"share narrow", 13, 3, 300}};
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            SetG(wv::font_size, row.fontSize);
+            qf::CallScript(C(), &qfl_Script_sc_fonts_set);
+            if (app::CurrentRoom(C()) == V(app::RoomCourse)) app::bi::room_goto(C(), kViewRoom);
+        });
+        frames.push_back(Until([] { return app::CurrentRoom(C()) != V(app::RoomCourse); }, "out of the course room"));
+        frames.push_back([](Probe&) { OpenCourse(); });
+        frames.push_back(
+            Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                  "the course room"));
+        frames.push_back([](Probe&) {});
+        AddClickAt(frames, [row] { return Tab(row.page); });
+        frames.push_back(Until(
+            [row] {
+                return Num(Of(V(app::ob_view_picker), wv::selection)) == row.page &&
+                       (row.page != 2 || (app::Exists(C(), app::ob_data_viewer) && RepliesHandled()));
+            },
+            "the page"));
+        frames.push_back([row](Probe&) {
+            if (row.narrower == 0) return;
+            const V win = OpenWindowId();
+            SetOf(win, wv::w, Fd(win, wv::w) - row.narrower);
+            SetOf(win, wv::h, Fd(win, wv::h) - 41);
+            app::win::UserEventOn(C(), win, 3);
+        });
+        frames.push_back([](Probe&) {});
+        frames.push_back([row](Probe& p) { p.Put(row.name, OtherPageDiffs(row.page)); });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) EXPECT_EQ(r.First(row.name), "") << row.name;
+}
+
 // The about window's version: the first four digits, then the fifth and the rest after dots.
 TEST(WindowTexts, TheVersionReadsWithDots) {
     const std::pair<const char*, const char*> rows[] = {
@@ -1055,6 +1326,11 @@ TEST_F(WindowActionsTest, TheWindowsDrawTheirTexts) {
         p.Put("version", InkAt(left, std::floor(y + Mh + 256 + 5 + 3 * E + 20)));
         p.Put("version end",
               Hex(Pixel(left + MainWidth("Version 2026.4.1") + 3, std::floor(y + Mh + 256 + 5 + 3 * E + 20) + 5)));
+        // The logo stretched to 256 x 256 under the header: its 128-pixel drawing at twice its size,
+        // probed on the blue square, the page's pale band, the page and outside the rounded corner.
+        const double lx = x + (w - 256) / 2, ly = y + Mh + 5;
+        p.Put("logo", Hex(Pixel(lx + 20, ly + 128)) + " " + Hex(Pixel(lx + 128, ly + 80)) + " " +
+                          Hex(Pixel(lx + 128, ly + 200)) + " " + Hex(Pixel(lx + 2, ly + 2)));
     });
     Keep(frames, "about.png");
     AddOpen(frames, app::RoomCatchUp, "Let's catch up!", [] {
@@ -1093,6 +1369,7 @@ TEST_F(WindowActionsTest, TheWindowsDrawTheirTexts) {
                             "version", "course name label"})
         EXPECT_EQ(r.First(key), ink + " " + body) << key;
     EXPECT_EQ(r.First("version end"), body);
+    EXPECT_EQ(r.First("logo"), "BE6E2E F5E4D7 FFFFFF " + body);
     // The catch-up window's body is red 200; its notice is drawn in the theme's base colour.
     EXPECT_EQ(r.First("catch-up"), body + " 0000C8");
     // The note's second glyph (after its leading blank) in the text colour.
@@ -1102,6 +1379,65 @@ TEST_F(WindowActionsTest, TheWindowsDrawTheirTexts) {
             if (entry.path().extension() == ".png")
                 std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
                                            std::filesystem::copy_options::overwrite_existing);
+}
+
+// The shift question's preview follows what is typed into its amount field: the course's new
+// start and end in the text colour, read from the dialog's own picture at the places the text's
+// measured width gives; text that is no amount previews the course as it is.
+TEST_F(WindowActionsTest, TheShiftPreviewFollowsTheTypedAmount) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> keys; // typed one at a time
+        const char* field;             // what the field's filter lets in
+        const char* preview;
+    };
+    const Row rows[] = {{"none", {}, "", "(Dec 28, 2025 - Jan 2, 2026)"},
+                        {"30", {"3", "0"}, "30", "(Jan 27, 2026 - Feb 1, 2026)"},
+                        {"-7", {"-", "7"}, "-7", "(Dec 21, 2025 - Dec 26, 2025)"},
+                        {"a minus alone", {"-"}, "-", "(Dec 28, 2025 - Jan 2, 2026)"},
+                        {"a minus after a digit", {"5", "-"}, "5", "(Jan 2, 2026 - Jan 7, 2026)"}};
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+    frames.push_back([](Probe&) { OpenCourse(); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+              "the course room"));
+    frames.push_back([](Probe&) {});
+    AddClickAt(frames, [] { return Inside(app::Of(V(app::ob_view_picker), wv::course_shift_button_id), 5, 5); });
+    frames.push_back(Until([] { return app::Exists(C(), app::ob_window_question); }, "the shift question"));
+    frames.push_back([](Probe&) {});
+    AddClickAt(frames, [] { return Inside(FieldOfId(Question(), wv::shift_amount_id), 5, 5); });
+    for (const Row& row : rows) {
+        AddStrokes(frames, {Press(kKeyBackspace), Press(kKeyBackspace), Press(kKeyBackspace), Press(kKeyBackspace)});
+        for (const char* key : row.keys) AddStrokes(frames, {Type(key)});
+        frames.push_back([](Probe&) {});
+        frames.push_back([row](Probe& p) {
+            const V q = Question(), field = FieldOfId(q, wv::shift_amount_id);
+            const double qx = std::floor(Fd(q, v::x)), qy = std::floor(Fd(q, v::y)), right = qx + Fd(q, wv::w) - 3;
+            const double x = qx + std::floor(Fd(field, v::x) - Fd(q, v::x) + Fd(field, wv::w) + 5);
+            const double y = qy + std::floor(Fd(field, v::y) - Fd(q, v::y)) + 5;
+            const int ink = int(Num(G(v::primary_inverse))), body = int(Num(G(v::primary)));
+            // Glyph by glyph up to the dialog's edge: '#' in the text colour, ' ' on the body.
+            const std::string text = row.preview;
+            std::string seen, want;
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                const double cx = x + MainWidth(text.substr(0, k)) + MainWidth(text.substr(k, 1)) / 2;
+                if (cx > right) break;
+                const int colour = Pixel(cx, y);
+                seen += colour == ink ? '#' : colour == body ? ' ' : '?';
+                want += text[k] == ' ' ? ' ' : '#';
+            }
+            p.Put(std::string("field ") + row.name, Of(field, wv::text_actual));
+            p.Put(row.name, seen);
+            p.Put(std::string("want ") + row.name, want);
+        });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) {
+        EXPECT_EQ(r.First(std::string("field ") + row.name), row.field) << row.name;
+        EXPECT_GE(r.First(row.name).size(), 8u) << row.name;
+        EXPECT_EQ(r.First(row.name), r.First(std::string("want ") + row.name)) << row.name;
+    }
 }
 
 // [SECTION] End to end

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 using namespace planner_test;
 namespace ob = app::onboarding;
@@ -209,4 +210,61 @@ TEST_F(WizardPagesTest, ThePictureSquareAndAFailedPicture) {
     if (const char* dir = std::getenv("QF_SCREENSHOT_DIR"))
         std::filesystem::copy_file(SaveFile(m_saveArea, "wizard_boxes.png"), std::string(dir) + "/wizard_boxes.png",
                                    std::filesystem::copy_options::overwrite_existing);
+}
+
+// Bad input leaves the wizard working: a picked file of 0 bytes (no picture: the default comes
+// back and the spinner stops), one of 20 MB (over the 16 MiB limit: as a cancel, nothing loads), a
+// cancelled dialog; and a teacher's message of 10,000 characters or of one 500-letter word, under
+// which the pages still lay out below the message and walk on.
+TEST_F(WizardPagesTest, BadPicturesAndHugeMessagesAreNeutral) {
+    const std::string area = TempFolder("dialog");
+    WriteFile(area + "/empty.png", "");
+    {
+        std::ofstream big(area + "/big.png", std::ios::binary);
+        big << "\x89PNG\r\n\x1a\n";
+        big << std::string(20 * 1024 * 1024, 'x');
+    }
+    WriteFile(area + "/answer.txt", "");
+    Launch run = BoxFontRun();
+    const std::string script = area + "/dialog.sh";
+    WriteFile(script, "#!/bin/sh\ncat \"" + area + "/answer.txt\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    run.env["QF_FILE_DIALOG"] = script;
+    static std::string answer, folder;
+    answer = area + "/answer.txt", folder = area;
+
+    std::vector<Frame> frames;
+    for (const std::string& message : {std::string(10000, 'a') + "", std::string(500, 'w')}) {
+        std::string text = message;
+        if (text.size() == 10000)
+            for (std::size_t i = 7; i < text.size(); i += 8) text[i] = ' '; // words of seven letters
+        Open(frames, text);
+        AddClick(frames, [] { return CentreOf(ob::v::next_id); });
+        AddStrokes(frames, {Type("Amy")});
+        AddClick(frames, [] { return CentreOf(ob::v::next_id); });
+        frames.push_back([](Probe&) {});
+        const std::string key = std::to_string(message.size());
+        frames.push_back([key](Probe& p) {
+            p.Put(key + " page", Field(ob::v::options_index));
+            p.Put(key + " content below the message", V(Field(ob::v::content_y).real() >= 360));
+        });
+    }
+    for (const char* pick : {"empty.png", "big.png", ""}) {
+        const std::string name = *pick ? pick : "cancelled";
+        frames.push_back([pick](Probe&) { WriteFile(answer, *pick ? folder + "/" + pick : ""); });
+        AddClick(frames, [] { return std::pair{RoomWidth() / 2, Field(ob::v::content_y).i32() + 50}; });
+        frames.push_back(Until([] { return !Field(v::save_loading).truthy(); }, "no load pending"));
+        for (int i = 0; i < 5; ++i) frames.push_back([](Probe&) {});
+        frames.push_back([name](Probe& p) {
+            p.Put(name,
+                  app::Cat(app::bi::string(C(), Field(v::sprite)), " ", app::bi::string(C(), Field(v::save_loading))));
+        });
+    }
+    Result r = Run(std::move(frames), run);
+    for (const char* key : {"10000", "500"}) {
+        EXPECT_EQ(r.First(std::string(key) + " page"), "2") << key;
+        EXPECT_EQ(r.First(std::string(key) + " content below the message"), "1") << key;
+    }
+    const std::string unchanged = std::to_string(ob::kSpriteDefaultPicture) + " 0";
+    for (const char* key : {"empty.png", "big.png", "cancelled"}) EXPECT_EQ(r.First(key), unchanged) << key;
 }

@@ -16,7 +16,8 @@ panel's entry settings, sprite 16), three bars (the side panel's fold button, sp
 Below them, from y = 64: the loading ring of 256 x 256 at x = 0 (sprite 14, a white arc of three
 quarters that turns), the default profile picture of 64 x 64 at x = 256 and again at x = 320
 (sprite 2, frames 0 and 1: a grey figure on a light disc), and the edit badge of 32 x 32 at
-x = 256, y = 128 (sprite 10, a white pencil).
+x = 256, y = 128 (sprite 10, a white pencil), and the planner's logo of 128 x 128 at x = 288,
+y = 128 (sprite 22, the about window's: a white calendar page with a tick on a blue rounded square).
 Run it again after changing a shape; the data file's texture entries name these places.
 """
 import math
@@ -92,6 +93,38 @@ def avatar(px, py):
     return (140, 140, 140) if figure else (220, 220, 220)
 
 
+LOGO_BLUE = (46, 110, 190)
+
+
+def logo(px, py):
+    """The logo's colour at (px, py), None outside it: a blue rounded square, on it a white page
+    with a pale top band under two rings, and a blue tick across the page."""
+
+    def rounded(x, y, x0, y0, x1, y1, r):
+        cx, cy = min(max(x, x0 + r), x1 - r), min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+    def tick(x, y):
+        def near(ax, ay, bx, by):
+            t = max(0.0, min(1.0, ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2)))
+            return math.hypot(x - (ax + t * (bx - ax)), y - (ay + t * (by - ay))) <= 6
+
+        return near(42, 74, 58, 90) or near(58, 90, 88, 58)
+
+    def ring(x, y):
+        return any(4 <= math.hypot(x - cx, y - 28) <= 7.5 for cx in (46, 82))
+
+    if not rounded(px, py, 0, 0, 128, 128, 24):
+        return None
+    if ring(px, py):
+        return (255, 255, 255)
+    if rounded(px, py, 24, 32, 104, 108, 8):
+        if tick(px, py):
+            return LOGO_BLUE
+        return (215, 228, 245) if py < 46 else (255, 255, 255)
+    return LOGO_BLUE
+
+
 def pixel(x, y):
     """The colour and coverage of the sheet's pixel (x, y)."""
     white = (255, 255, 255)
@@ -115,6 +148,14 @@ def pixel(x, y):
         return colour, hits / 16
     if y < 96 and x < 288:
         return white, coverage(pencil, x - 256, y - 64)
+    if 64 <= y < 192 and 288 <= x < 416:
+        hits, colour = 0, white
+        for i in range(4):
+            for j in range(4):
+                c = logo(x - 288 + (i + 0.5) / 4, y - 64 + (j + 0.5) / 4)
+                if c is not None:
+                    hits, colour = hits + 1, c
+        return colour, hits / 16
     return white, 0
 
 
