@@ -9,7 +9,7 @@ using namespace app;
 
 namespace {
 bool CharIs(const qf::Ctx& c, const V& text, double at, const char* ch) {
-    return bi::string_char_at(c, text, at) == V(ch);
+    return bi::string_char_at(c, text, at) == Literal(ch);
 }
 
 struct Link {
@@ -77,11 +77,11 @@ std::vector<Link> FindLinks(const qf::Ctx& c, V& text, bool titles) {
                           : CharIs(c, text, end, " ") && CharIs(c, text, end + 1, "\"") ? 2
                                                                                         : 0;
         const bool closed =
-            quote > 0 && bi::string_count(c, "\"", bi::string_delete(c, text, 1, end + quote - 1)).real() > 0;
+            quote > 0 && bi::string_count(c, Literal("\""), bi::string_delete(c, text, 1, end + quote - 1)).real() > 0;
         if (titles) {
             Link link{address, start, end};
             if (closed) {
-                const double close = bi::string_pos_ext(c, "\"", text, end + quote).real();
+                const double close = bi::string_pos_ext(c, Literal("\""), text, end + quote).real();
                 text = bi::string_delete(c, text, close, 1);
                 text = bi::string_delete(c, text, end, quote);
                 text = bi::string_delete(c, text, start, end - start);
@@ -90,7 +90,9 @@ std::vector<Link> FindLinks(const qf::Ctx& c, V& text, bool titles) {
             links.push_back(link);
         } else {
             links.push_back({address, start, end});
-            if (closed) links.push_back({V(""), end + quote, bi::string_pos_ext(c, "\"", text, end + quote).real()});
+            if (closed)
+                links.push_back(
+                    {Literal(""), end + quote, bi::string_pos_ext(c, Literal("\""), text, end + quote).real()});
         }
         start = LinkStart(c, text, end);
     }
@@ -170,8 +172,8 @@ std::vector<Word> SplitWords(const qf::Ctx& c, V text, const V& width) {
     std::vector<Word> words;
     while (bi::string_length(c, text).i32() > 0) {
         bool endsLine = false;
-        const int feed = bi::string_pos(c, "\n", text).i32();
-        const int space = bi::string_pos(c, " ", text).i32();
+        const int feed = bi::string_pos(c, Literal("\n"), text).i32();
+        const int space = bi::string_pos(c, Literal(" "), text).i32();
         int cut = bi::string_length(c, text).i32() + 1;
         if (feed > 0 && (space == 0 || space > feed)) {
             cut = feed;
@@ -232,7 +234,7 @@ QF_SCRIPT(sc_text_multiline) {
     for (std::size_t x = 0; x < links.size(); ++x) {
         const Link& link = links[x];
         V address = link.address;
-        if (Is(bi::string_starts_with(s, address, "www."))) address = Cat(V("https://"), address);
+        if (Is(bi::string_starts_with(s, address, Literal("www.")))) address = Cat(Literal("https://"), address);
         for (std::size_t w = 0; w < texts.size(); ++w) {
             const double S = starts[w], L = Chars(texts[w]);
             const double F = link.first, E = link.end;

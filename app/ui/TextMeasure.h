@@ -9,10 +9,13 @@
 
 namespace app {
 
+// A text literal as one runtime string, made on first use and kept (see below).
+const V& Literal(const char* text);
+
 // A text argument: a string as it is, a number (or anything else) as its text, undefined as "".
 inline V TextArg(const qf::Ctx& c, const V& value) {
     if (value.kind() == VALUE_STRING) return value;
-    if (value.undefined()) return V("");
+    if (value.undefined()) return Literal("");
     return bi::string(c, value);
 }
 
@@ -66,7 +69,7 @@ constexpr double kNotFound = std::numeric_limits<double>::infinity();
 // A position found by string_pos_ext (from `from`, inclusive), with "not found" as infinity so
 // that the smallest of several wins.
 inline double FindFrom(const qf::Ctx& c, const char* what, const V& text, double from) {
-    const double at = bi::string_pos_ext(c, what, text, from).real();
+    const double at = bi::string_pos_ext(c, Literal(what), text, from).real();
     return at > 0 ? at : kNotFound;
 }
 // Where the next web address starts: the first "www.", "http://" or "https://".
