@@ -48,7 +48,9 @@ void Scene() {
     app::SetOf(g_window, v::w, 1280);
     app::SetOf(g_window, v::h, 720);
     app::SetOf(g_window, v::surface, surfaceCreate(c, 1280, 2400));
-    g_field = app::bi::instance_create_layer(c, 10, 10, "la_10", app::ob_text_multiline);
+    // The field inside the window, 10 pixels from its corner: the window places itself.
+    g_field = app::bi::instance_create_layer(c, app::Of(g_window, v::x) + V(10), app::Of(g_window, v::y) + V(10),
+                                             "la_10", app::ob_text_multiline);
     g_self = Instance_FindById(g_field.i32());
     app::SetOf(g_field, v::w, kWidth);
     app::SetOf(g_field, v::maximum_characters, 100000);
