@@ -48,7 +48,9 @@ void Scene() {
     app::SetOf(g_window, v::w, 1280);
     app::SetOf(g_window, v::h, 720);
     app::SetOf(g_window, v::surface, surfaceCreate(c, 1280, 2400));
-    g_field = app::bi::instance_create_layer(c, 10, 10, "la_10", app::ob_text_multiline);
+    // The field inside the window, 10 pixels from its corner: the window places itself.
+    g_field = app::bi::instance_create_layer(c, app::Of(g_window, v::x) + V(10), app::Of(g_window, v::y) + V(10),
+                                             "la_10", app::ob_text_multiline);
     g_self = Instance_FindById(g_field.i32());
     app::SetOf(g_field, v::w, kWidth);
     app::SetOf(g_field, v::maximum_characters, 100000);
@@ -162,6 +164,60 @@ void BM_PlainWrapAndDraw(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 
+// The same rows with the drawing calls the field's frame makes: rendered into a surface of the
+// field's size, that surface copied into the window's surface, the accent underline and the
+// highlight band of an active field over it.
+void BM_PlainWrapDrawAndCopy(benchmark::State& state) {
+    const qf::Ctx c = C();
+    const V window = app::Of(g_window, v::surface);
+    const V e = app::G(v::event_height_max);
+    const double rowH = app::Num(e);
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < g_text.size();) {
+        const std::size_t end = std::min(g_text.find(' ', at), g_text.size());
+        words.push_back(g_text.substr(at, end - at + 1));
+        at = end + 1;
+    }
+    const int fieldRows = qf::Length(app::Of(g_field, line));
+    const V surface = surfaceCreate(c, kWidth, fieldRows * rowH);
+    const V accent = app::G(v::accent), paper = app::G(v::primary), ink = app::G(v::primary_inverse);
+    int rows = 0;
+    const std::int64_t first = MemoryManager_ThreadRequests();
+    for (auto _ : state) {
+        surfaceSetTarget(c, surface);
+        drawClearAlpha(c, paper, 1);
+        app::bi::draw_set_colour(c, ink);
+        std::string row;
+        double width = 0;
+        rows = 0;
+        for (const std::string& word : words) {
+            const double w = app::Num(app::bi::string_width(c, word.c_str()));
+            if (width + w > kWidth && !row.empty()) {
+                app::bi::draw_text(c, 0, rows++ * rowH, row.c_str());
+                row.clear();
+                width = 0;
+            }
+            row += word;
+            width += w;
+        }
+        app::bi::draw_text(c, 0, rows++ * rowH, row.c_str());
+        surfaceResetTarget(c);
+        surfaceSetTarget(c, window);
+        const double h = rows * rowH;
+        app::bi::draw_surface(c, surface, 10, 10);
+        app::bi::draw_set_colour(c, accent);
+        app::bi::draw_line_width(c, 10, 10 + h, 10 + kWidth, 10 + h, 2);
+        app::bi::draw_set_alpha(c, app::G(v::alpha_highlight));
+        app::bi::draw_rectangle(c, 10, 10, 10 + kWidth, 10 + h, false);
+        app::bi::draw_set_alpha(c, 1);
+        surfaceResetTarget(c);
+    }
+    const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["allocs_per_frame"] = double(MemoryManager_ThreadRequests() - first) / frames;
+    state.counters["rows"] = rows;
+    app::bi::surface_free(c, surface);
+}
+
 void RunBenchmarks() {
     app::bi::draw_set_font(C(), app::G(v::font_main));
     Scene();
@@ -169,6 +225,8 @@ void RunBenchmarks() {
     benchmark::RegisterBenchmark("multiline_5000_held_arrows", BM_HeldArrows)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("multiline_5000_idle", BM_Idle)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("plain_cpp_wrap_and_draw", BM_PlainWrapAndDraw)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("plain_cpp_wrap_draw_and_copy", BM_PlainWrapDrawAndCopy)
+        ->Unit(benchmark::kMillisecond);
     planner_bench::RunRegistered();
 }
 

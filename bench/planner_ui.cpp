@@ -5,6 +5,7 @@
 // by hand and enters the day room; the benchmarks run in its first step there, then it ends.
 #include "PlannerBench.h"
 
+#include "Files/Graphics/Graphics_Window.h"
 #include "Platform/MemoryManager.h"
 
 #include <benchmark/benchmark.h>
@@ -143,6 +144,103 @@ void BM_ResizeStormDayLayout(benchmark::State& state) {
     requests.Record(state);
 }
 
+// The day room's week with 200 course work blocks, made by the scheduler from one course of 200
+// items due over the week, each with a description that wraps and holds a link. A frame runs the
+// course-work panel's Draw Begin, every block's and the panel's Draw End, as the runner raises
+// them, with the pointer moving 37 and 11 pixels a frame across the panel (`_pointer_moving`: a
+// block renders again while the pointer is over it), or with the panel asking every block to
+// render again (`_all_rendered`, as after a scroll or a plan change).
+int g_pointerX = 0, g_pointerY = 0;
+void Pointer(int, int* x, int* y) {
+    *x = g_pointerX;
+    *y = g_pointerY;
+}
+std::vector<CInstance*> g_blocks;
+CInstance* g_panel = nullptr;
+bool FirstOf(CInstance* instance, void* out) {
+    *static_cast<CInstance**>(out) = instance;
+    return false;
+}
+bool Collect(CInstance* instance, void*) {
+    g_blocks.push_back(instance);
+    return true;
+}
+void WorkBlocks() {
+    const qf::Ctx c = C();
+    const int blocks = Smoke() ? 20 : 200;
+    const double first = app::Num(app::Of(V(app::ob_days), v::view_start_date));
+    const int days = std::max(1, app::Of(V(app::ob_days), v::days).i32());
+    V course = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_course);
+    V items = qf::NewArray();
+    for (int i = 0; i < blocks; ++i) {
+        const std::string text =
+            "Read chapter " + std::to_string(i) + " at www.example.org/ch" + std::to_string(i) + " and take notes";
+        V item = qf::NewArray();
+        const V slots[] = {V(("Item " + std::to_string(i)).c_str()),
+                           V(text.c_str()),
+                           V(30),
+                           V(first + i % days),
+                           V(""),
+                           V(""),
+                           V(-1),
+                           V(0),
+                           V(""),
+                           V(-1),
+                           V(""),
+                           V(-1),
+                           V(0),
+                           V(0)};
+        for (int k = 0; k < 14; ++k) qf::SetIndex(item, k, slots[k]);
+        qf::SetIndex(items, i, item);
+    }
+    app::SetOf(course, v::schedule_type, "manual");
+    app::SetOf(course, v::course_start, first - 30);
+    app::SetOf(course, v::course_end, first + 30);
+    app::SetOf(course, v::course_content, items);
+    app::SetOf(course, v::course_assignments_per_day, blocks);
+    V row = qf::NewArray();
+    qf::SetIndex(row, 0, 0);
+    qf::SetIndex(row, 1, "");
+    qf::SetIndex(row, 2, course);
+    V list = qf::NewArray();
+    qf::SetIndex(list, 0, row);
+    app::SetOf(V(app::ob_calendar_course_selector), v::list, list);
+    qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
+    qf::CallScript(c, &qfl_Script_sc_rm_calendar_days_arrange_objects);
+    Object_ForEachInstance(app::ob_day_course_event, &Collect, nullptr);
+    Object_ForEachInstance(app::ob_days_bottom, &FirstOf, &g_panel);
+}
+void WorkBlockFrame(bool all) {
+    if (all) app::SetOf(V(app::ob_days_bottom), v::update, true);
+    qfl_Object_ob_days_bottom_Draw_72(g_panel, g_panel);
+    for (CInstance* block : g_blocks) qfl_Object_ob_day_course_event_Draw_72(block, block);
+    qfl_Object_ob_days_bottom_Draw_73(g_panel, g_panel);
+}
+void BM_DayRoomWorkBlocks(benchmark::State& state, bool all) {
+    // Made at the first run, after the rows before it ran in the room without them.
+    static bool made = false;
+    if (!made) WorkBlocks(), made = true;
+    if (!g_panel) {
+        state.SkipWithError("no course-work panel");
+        return;
+    }
+    const V panel = V(app::ob_days_bottom);
+    const int left = app::Of(panel, v::x).i32(), top = app::Of(panel, v::y).i32();
+    const int w = std::max(1, app::Of(panel, v::w).i32()), h = std::max(1, app::Of(panel, v::h).i32());
+    int n = 0;
+    auto frame = [&] {
+        g_pointerX = left + (n * 37) % w;
+        g_pointerY = top + (n * 11) % h;
+        ++n;
+        WorkBlockFrame(all);
+    };
+    for (int warm = 0; warm < 30; ++warm) frame();
+    const Requests requests;
+    for (auto _ : state) frame();
+    requests.Record(state);
+    state.counters["blocks"] = double(g_blocks.size());
+}
+
 void RunBenchmarks() {
     app::bi::draw_set_font(C(), app::G(v::font_main));
     benchmark::RegisterBenchmark("wrap_paragraph_2000_5_links", BM_Wrap, &Paragraph);
@@ -151,6 +249,11 @@ void RunBenchmarks() {
     benchmark::RegisterBenchmark("greedy_cpp_word", BM_GreedyWrap, &LongWord);
     benchmark::RegisterBenchmark("draw_200_blocks_with_links", BM_DrawBlocksWithLinks)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("resize_storm_day_layout", BM_ResizeStormDayLayout);
+    g_WindowViewServices.deviceWindowPosition = &Pointer;
+    benchmark::RegisterBenchmark("day_room_200_work_blocks_pointer_moving", BM_DayRoomWorkBlocks, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("day_room_200_work_blocks_all_rendered", BM_DayRoomWorkBlocks, true)
+        ->Unit(benchmark::kMillisecond);
     planner_bench::RunRegisteredAndEnd();
 }
 

@@ -27,7 +27,8 @@ namespace app {
 void PlaceNavigation(qf::Script& s, const V& today, const V& back, const V& forward) {
     V e = G(v::event_height_max);
     V menu = Of(V(ob_calendar_course_selector), v::menu_id);
-    SetOf(today, v::x, bi::max(s, G(v::x_start) - V(5), Of(menu, v::x) + Of(menu, v::w) + V(5)));
+    const V left = G(v::x_start) - V(5), pastMenu = Of(menu, v::x) + Of(menu, v::w) + V(5);
+    SetOf(today, v::x, left < pastMenu ? pastMenu : left);
     SetOf(today, v::y, bi::floor(s, e + V(5)));
     SetOf(back, v::x, Of(today, v::x) + Of(today, v::w));
     SetOf(back, v::y, Of(today, v::y));
@@ -50,7 +51,7 @@ void KeepWindowMinimum(qf::Script& s) {
     bi::window_set_min_width(s, minW);
     bi::window_set_min_height(s, minH);
     if (w == V(0) || h == V(0)) return; // minimised: there is no size to keep
-    V newW = bi::max(s, w, minW), newH = bi::max(s, h, minH);
+    V newW = w < minW ? minW : w, newH = h < minH ? minH : h;
     if (newW == w && newH == h) return;
     // Grown about its centre, each axis only by what it lacks.
     bi::window_set_rectangle(s, x - bi::floor(s, (newW - w) / V(2)), y - bi::floor(s, (newH - h) / V(2)), newW, newH);
@@ -191,9 +192,11 @@ QF_SCRIPT(sc_rm_general_arrange_objects) {
         M(s, v::y) = e + V(5);
     }
     // 13. The resize has been taken in.
-    if (controller) {
-        SetOf(V(ob_persistent), v::scale_x, 1);
-        SetOf(V(ob_persistent), v::scale_y, 1);
+    // (Written in the controller itself: a write through the object's name gathers its instances
+    // into a new list every time.)
+    for (qf::With w(s, V(ob_persistent)); w.next();) {
+        M(s, v::scale_x) = 1;
+        M(s, v::scale_y) = 1;
     }
     return s.ret();
 }

@@ -1,6 +1,7 @@
 // The value sliders: a knob dragged along a track sets a number between two bounds, in steps of a
 // fraction of the track, shown as a percentage of 1 left of the track.
 #include "app/ui/Controls.h"
+#include "app/ui/TextMeasure.h"
 #include "app/ui/Widget.h"
 
 #include <cmath>
@@ -14,6 +15,9 @@ bool Usable(double w, double span, double increment) {
     return std::isfinite(w) && w > 0 && std::isfinite(span) && std::fabs(span) > 0.0001 && std::isfinite(increment) &&
            increment > 0;
 }
+// The percentage's text and the value it was made for: the text is drawn every frame and made
+// again only when the value changes.
+qf::Var percentText{"percent_text"}, percentOf{"percent_of"};
 } // namespace
 
 void SliderCreate(const qf::Ctx& c, const SliderLook& look) {
@@ -29,6 +33,8 @@ void SliderCreate(const qf::Ctx& c, const SliderLook& look) {
     M(c, app::v::increment) = 0.05;
     M(c, app::v::change) = false;
     M(c, v::show_percent_on_left) = true;
+    M(c, percentText) = "";
+    M(c, percentOf) = "";
 }
 
 // A press inside the box (edges included) starts a drag, unless a dialog is open or the slider
@@ -63,16 +69,20 @@ void SliderDraw(const qf::Ctx& c, const SliderLook& look) {
     app::bi::draw_circle(c, knob, middle, look.radius, false);
     app::bi::draw_set_colour(c, G(app::v::primary_inverse));
     if (!Is(M(c, v::show_percent_on_left))) return;
-    const V text = app::bi::string(c, app::bi::round(c, V(value) * V(100))) + V("%");
+    if (M(c, percentOf) != V(M(c, app::v::value))) {
+        M(c, percentText) = app::bi::string(c, app::bi::round(c, V(value) * V(100))) + V("%");
+        M(c, percentOf) = M(c, app::v::value);
+    }
+    const V text = M(c, percentText), widest = app::Literal("100%");
     app::bi::draw_set_halign(c, 0);
     if (look.big) {
         app::bi::draw_set_font(c, G(app::v::font_button));
         app::bi::draw_set_valign(c, 1);
-        app::bi::draw_text(c, x - app::bi::string_width(c, "100%") - V(10), middle, text);
+        app::bi::draw_text(c, x - app::bi::string_width(c, widest) - V(10), middle, text);
     } else {
         app::bi::draw_set_font(c, G(app::v::font_main));
         app::bi::draw_set_valign(c, 0);
-        app::bi::draw_text(c, x - app::bi::string_width(c, "100%") - V(10), y, text);
+        app::bi::draw_text(c, x - app::bi::string_width(c, widest) - V(10), y, text);
     }
     app::bi::draw_set_valign(c, 0);
     app::bi::draw_set_font(c, G(app::v::font_main));

@@ -9,10 +9,13 @@
 
 namespace app {
 
+// A text literal as one runtime string, made on first use and kept (see below).
+const V& Literal(const char* text);
+
 // A text argument: a string as it is, a number (or anything else) as its text, undefined as "".
 inline V TextArg(const qf::Ctx& c, const V& value) {
     if (value.kind() == VALUE_STRING) return value;
-    if (value.undefined()) return V("");
+    if (value.undefined()) return Literal("");
     return bi::string(c, value);
 }
 
@@ -21,22 +24,32 @@ inline V WidthArg(const V& value) {
     return V(Num(value));
 }
 
-// The length of the longest front part of `text`, at most `limit` characters, whose width is no
-// greater than `width`; 0 when not even one character fits. Prefix widths never fall as the
-// prefix grows, so the lengths are searched by doubling from 1 and then halving: the measured
-// prefixes are never much longer than the answer, and each step measures one of them.
-inline int LongestFit(const qf::Ctx& c, const V& text, const V& width, int limit) {
-    auto fits = [&](int n) { return bi::string_width(c, bi::string_copy(c, text, 1, n)) <= width; };
-    if (limit < 1 || !fits(1)) return 0;
-    int lo = 1; // fits
-    int hi = 2; // the first length not known to fit
-    while (hi <= limit && fits(hi)) {
-        lo = hi;
-        hi *= 2;
+// The longest length from 1 to `limit` for which `fits` holds, 0 when it does not hold for 1.
+// Prefix widths never fall as the prefix grows, so the lengths are searched by doubling and then
+// halving: the measured prefixes are never much longer than the answer, and each step measures
+// one of them. A `guess` (the last answer, when a long word is cut into pieces) is tried first:
+// when it and one more bracket the answer, two measures find it.
+template <class Fits> int LongestFitBy(int limit, Fits fits, int guess = 0) {
+    if (limit < 1) return 0;
+    int lo = 0;         // fits (0 while 1 is not known to)
+    int hi = limit + 1; // the first length known not to fit (limit + 1 while none is known)
+    if (guess > 1 && guess <= limit) {
+        if (!fits(guess)) {
+            hi = guess;
+        } else {
+            if (guess == limit || !fits(guess + 1)) return guess;
+            lo = guess + 1;
+        }
     }
-    if (hi > limit) {
-        if (lo == limit) return lo;
-        hi = limit + 1;
+    if (lo == 0) {
+        if (!fits(1)) return 0;
+        lo = 1;
+    }
+    while (hi == limit + 1 && lo <= limit / 2) {
+        if (fits(lo * 2))
+            lo *= 2;
+        else
+            hi = lo * 2;
     }
     while (hi - lo > 1) {
         const int mid = lo + (hi - lo) / 2;
@@ -45,12 +58,18 @@ inline int LongestFit(const qf::Ctx& c, const V& text, const V& width, int limit
     return lo;
 }
 
+// The length of the longest front part of `text`, at most `limit` characters, whose width is no
+// greater than `width`; 0 when not even one character fits.
+inline int LongestFit(const qf::Ctx& c, const V& text, const V& width, int limit) {
+    return LongestFitBy(limit, [&](int n) { return bi::string_width(c, bi::string_copy(c, text, 1, n)) <= width; });
+}
+
 constexpr double kNotFound = std::numeric_limits<double>::infinity();
 
 // A position found by string_pos_ext (from `from`, inclusive), with "not found" as infinity so
 // that the smallest of several wins.
 inline double FindFrom(const qf::Ctx& c, const char* what, const V& text, double from) {
-    const double at = bi::string_pos_ext(c, what, text, from).real();
+    const double at = bi::string_pos_ext(c, Literal(what), text, from).real();
     return at > 0 ? at : kNotFound;
 }
 // Where the next web address starts: the first "www.", "http://" or "https://".

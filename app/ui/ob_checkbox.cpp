@@ -2,6 +2,7 @@
 // toggles `value` and raises `change`; the face is rendered into its own surface only when asked
 // (`update`) and copied each Draw with the hover highlight over the box.
 #include "app/ui/Widget.h"
+#include "app/ui/TextMeasure.h"
 
 using namespace app;
 
@@ -112,5 +113,5 @@ QF_EVENT(ob_checkbox, Draw, 0) {
 
 QF_EVENT(ob_checkbox, Draw, 73) {
     qf::Event s(__func__, self, other);
-    if (V(M(s, v::draw_rule)) == V("draw_end")) bi::event_perform(s, 8, 0);
+    if (V(M(s, v::draw_rule)) == app::Literal("draw_end")) bi::event_perform(s, 8, 0);
 }

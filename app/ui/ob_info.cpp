@@ -2,6 +2,7 @@
 // Draw End passes, and a box of text shown in the GUI pass while the pointer is over the mark's
 // 20 by 20 square.
 #include "app/ui/TextEntry.h"
+#include "app/ui/TextMeasure.h"
 
 namespace tv = app::te::v;
 namespace tb = app::te::bi;
@@ -69,6 +70,8 @@ QF_EVENT(ob_info, Draw, 0) {
     }
     const V owner = F(s, tv::draw_to_surface);
     const bool owned = Is(tb::instance_exists(s, owner));
+    // An owner whose surface is lost gets nothing this frame; it draws again once the surface is back.
+    if (owned && !Is(tb::surface_exists(s, FieldOr(owner, tv::surface, -1)))) return;
     F(s, tv::draw_to_surface_x) = owned ? V(0) - Of(owner, tv::x) : V(0);
     F(s, tv::draw_to_surface_y) = owned ? V(0) - Of(owner, tv::y) : V(0);
     if (owned) tb::surface_set_target(s, Of(owner, tv::surface));
@@ -88,7 +91,7 @@ QF_EVENT(ob_info, Draw, 74) {
     const V mx = Builtin(s, tv::mouse_x), my = Builtin(s, tv::mouse_y);
     const V x = F(s, tv::x), y = F(s, tv::y);
     const bool show = !Is(F(s, tv::disabled)) && x <= mx && mx <= x + V(20) && y <= my && my <= y + V(20) &&
-                      Is(APP_CALL(sc_mouse_in_surface)) && F(s, tv::description) != V("");
+                      Is(APP_CALL(sc_mouse_in_surface)) && F(s, tv::description) != Literal("");
     F(s, tv::show_description) = show;
     if (!show || DialogOpen(s)) return;
     const V text = F(s, tv::description), w = F(s, tv::w);

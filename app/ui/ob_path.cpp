@@ -7,6 +7,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/TextEntry.h"
 #include "app/ui/Widget.h"
+#include "app/ui/TextMeasure.h"
 
 #include <cmath>
 
@@ -290,7 +291,7 @@ QF_EVENT(ob_path, Draw, 0) {
     tb::draw_set_font(s, G(tv::font_main));
     tb::draw_set_valign(s, 0);
     tb::draw_set_colour(s, accent);
-    const V mark = tb::string_width(s, "+50%");
+    const V mark = tb::string_width(s, app::Literal("+50%"));
     if (dragging || PointIn(mx, my, x - mark - V(5), y - V(5), w + mark + V(10), h + big + V(10))) {
         tb::draw_set_alpha(s, strength);
         tb::draw_rectangle(s, x, y, x + w, y + h, false);
@@ -320,8 +321,8 @@ QF_EVENT(ob_path, Draw, 0) {
     tb::draw_text(s, x + w / V(2), y + h + V(5), M(s, cv::x_axis_middle));
     tb::draw_set_halign(s, 2);
     tb::draw_text(s, x + w, y + h + V(5), M(s, cv::x_axis_end));
-    tb::draw_text(s, x - V(5), y, "+50%");
-    tb::draw_text(s, x - V(5), y + h - tb::floor(s, big / V(2)), "-50%");
+    tb::draw_text(s, x - V(5), y, app::Literal("+50%"));
+    tb::draw_text(s, x - V(5), y + h - tb::floor(s, big / V(2)), app::Literal("-50%"));
     tb::draw_set_halign(s, 0);
     tb::draw_text(s, x, y + h + V(5), M(s, cv::x_axis_start));
     const V selectedX = selected >= 0 ? cb::path_get_point_x(s, Path(s), selected) : V(0);

@@ -3,6 +3,7 @@
 // of the key handling ends with the edit requests cleared, so that a request made while the field
 // could not act never runs later on text the user did not choose.
 #include "app/ui/TextEntry.h"
+#include "app/ui/TextMeasure.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -459,7 +460,7 @@ QF_EVENT(ob_text_line, Draw, 0) {
 QF_EVENT(ob_text_line, Draw, 73) {
     qf::Event s(__func__, self, other);
     using namespace app::te;
-    if (F(s, tv::draw_rule) == V("draw_end")) tb::event_perform(s, 8, 0);
+    if (F(s, tv::draw_rule) == app::Literal("draw_end")) tb::event_perform(s, 8, 0);
 }
 
 namespace app::te {

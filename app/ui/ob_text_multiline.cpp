@@ -4,6 +4,7 @@
 // wrapped at creation and again by the key and mouse handlers whenever the text is no longer the
 // one it was built from, so no handler moves through rows of an older text.
 #include "app/ui/TextEntry.h"
+#include "app/ui/TextMeasure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +14,8 @@ namespace tb = app::te::bi;
 using namespace app;
 
 namespace app::te::ml {
-qf::Var lineSource{"line_source"}, columnIdeal{"column_ideal"}, resizeAuto{"resize_auto"}, changeH{"change_h"},
-    lineLinks{"line_links"}, blue{"blue"};
+qf::Var lineSource{"line_source"}, lineSourceW{"line_source_w"}, lineSourceFont{"line_source_font"},
+    columnIdeal{"column_ideal"}, resizeAuto{"resize_auto"}, changeH{"change_h"}, lineLinks{"line_links"}, blue{"blue"};
 
 V Rows(const qf::Ctx& c) {
     return F(c, tv::line);
@@ -43,12 +44,17 @@ void Wrap(const qf::Ctx& c) {
     UseFont font(c, G(tv::font_main));
     qf::CallScript(c, &qfl_Script_sc_text_multiline, F(c, tv::text), F(c, tv::w), false);
     F(c, lineSource) = F(c, tv::text);
+    F(c, lineSourceW) = F(c, tv::w);
+    F(c, lineSourceFont) = G(tv::font_main);
 }
-// The rows are of the text as it is now.
+// The rows are of the text, the width and the main font as they are now. Wrapping is the
+// field's dearest step, so it runs only when one of them has changed.
 void Fresh(const qf::Ctx& c) {
     const V rows = Rows(c);
     const bool pairs = qf::Length(rows) > 0 && qf::Length(At(rows, 0)) == 2;
-    if (!pairs || F(c, lineSource) != V(F(c, tv::text))) Wrap(c);
+    if (!pairs || F(c, lineSource) != V(F(c, tv::text)) || F(c, lineSourceW) != V(F(c, tv::w)) ||
+        F(c, lineSourceFont) != V(G(tv::font_main)))
+        Wrap(c);
 }
 // The row of a position: the last whose range holds it, or the last row.
 int RowOf(const qf::Ctx& c, double p) {
@@ -108,8 +114,9 @@ void Up(const qf::Ctx& c, bool shift) {
         if (p >= Start(rows, i)) r = i;
     if (r == 0) return SetCaret(c, 0, shift);
     int f = n - 1;
+    const double length = TextLength(c);
     for (int i = 0; i < n; ++i) {
-        const double end = i + 1 < n ? Start(rows, i + 1) : TextLength(c);
+        const double end = i + 1 < n ? Start(rows, i + 1) : length;
         if (Start(rows, i) <= P2(c) && P2(c) <= end) f = i;
     }
     const int t = std::clamp(f - 1, 0, n - 1);
@@ -208,6 +215,8 @@ QF_EVENT(ob_text_multiline, Create, 0) {
     F(s, tv::active) = false;
     F(s, tv::line) = qf::NewArray();
     F(s, ml::lineSource) = "";
+    F(s, ml::lineSourceW) = -1;
+    F(s, ml::lineSourceFont) = -1;
     // The empty text wrapped at once: a press or a key before the first Draw finds its row.
     ml::Wrap(s);
     F(s, ml::columnIdeal) = 0;
@@ -517,7 +526,7 @@ void Draw(qf::Event& s) {
     const bool dark = Is(G(tv::dark_mode));
     if (!(Num(F(s, tv::w)) >= 1 && Num(F(s, tv::w)) <= 8192)) return;
     UseFont font(s, G(tv::font_main));
-    if (Is(F(s, tv::update))) Wrap(s);
+    Fresh(s);
     const double height = RowHeight() * Count(s);
     if (Num(F(s, tv::h)) != height) {
         F(s, tv::h) = height;
@@ -572,8 +581,9 @@ void Draw(qf::Event& s) {
         const V rows = Rows(s);
         const int n = qf::Length(rows);
         int k = -1;
+        const double length = TextLength(s);
         for (int i = 0; i < n; ++i) {
-            const double end = i + 1 < n ? Start(rows, i + 1) : TextLength(s);
+            const double end = i + 1 < n ? Start(rows, i + 1) : length;
             if (Start(rows, i) <= P2(s) && P2(s) <= end) k = i;
         }
         if (k >= 0) {
@@ -601,5 +611,5 @@ QF_EVENT(ob_text_multiline, Draw, 0) {
 
 QF_EVENT(ob_text_multiline, Draw, 73) {
     qf::Event s(__func__, self, other);
-    if (app::te::F(s, tv::draw_rule) == V("draw_end")) tb::event_perform(s, 8, 0);
+    if (app::te::F(s, tv::draw_rule) == app::Literal("draw_end")) tb::event_perform(s, 8, 0);
 }

@@ -5,6 +5,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/TextEntry.h"
 #include "app/ui/Widget.h"
+#include "app/ui/TextMeasure.h"
 
 #include <cmath>
 
@@ -101,6 +102,11 @@ void Close(const qf::Ctx& c) {
 }
 } // namespace
 
+namespace {
+// The box's text and the time it was made for.
+qf::Var boxText{"box_text"}, boxHour{"box_hour"}, boxMinute{"box_minute"}, boxWord{"box_word"};
+} // namespace
+
 QF_EVENT(ob_time_picker, Create, 0) {
     qf::Event s(__func__, self, other);
     const V row = G(tv::event_height_max);
@@ -114,6 +120,10 @@ QF_EVENT(ob_time_picker, Create, 0) {
     M(s, cv::h_gap) = 10;
     M(s, cv::hour) = 1;
     M(s, cv::minute) = 0;
+    M(s, boxText) = -1;
+    M(s, boxHour) = -1;
+    M(s, boxMinute) = -1;
+    M(s, boxWord) = -1;
     M(s, cv::pm) = false;
     V words = qf::NewArray();
     qf::SetIndex(words, 0, "AM");
@@ -234,6 +244,10 @@ QF_EVENT(ob_time_picker, Other, 25) {
 }
 
 namespace {
+// A label as it is when it is a text already (string() would copy it), else its text.
+V AsText(const qf::Ctx& c, const V& value) {
+    return value.kind() == VALUE_STRING ? value : tb::string(c, value);
+}
 // The text box: the time, the accent underline and the highlight while open or hovered.
 void DrawBox(const qf::Ctx& c) {
     const V x = M(c, tv::x), y = M(c, tv::y), wMin = M(c, cv::w_min), hMin = M(c, cv::h_min);
@@ -242,13 +256,21 @@ void DrawBox(const qf::Ctx& c) {
     tb::draw_set_colour(c, G(tv::primary_inverse));
     tb::draw_set_halign(c, 0);
     tb::draw_set_valign(c, 0);
-    const V minute = M(c, cv::minute);
-    const bool pad = IsNumber(minute) && Num(minute) < 10;
+    const V hour = M(c, cv::hour), minute = M(c, cv::minute);
     const V words = M(c, cv::pm_text);
     const V word = qf::Length(words) > PmIndex(c) ? At(words, PmIndex(c)) : V("");
-    const V text =
-        tb::string(c, M(c, cv::hour)) + V(pad ? ":0" : ":") + tb::string(c, minute) + V(" ") + tb::string(c, word);
-    tb::draw_text(c, x, y, text);
+    // The box's text is made again only when the time or its word changes: the box is drawn
+    // every frame.
+    if (M(c, boxHour) != hour || M(c, boxMinute) != minute || M(c, boxWord) != word ||
+        V(M(c, boxText)).kind() != VALUE_STRING) {
+        const bool pad = IsNumber(minute) && Num(minute) < 10;
+        M(c, boxText) =
+            tb::string(c, hour) + V(pad ? ":0" : ":") + tb::string(c, minute) + V(" ") + tb::string(c, word);
+        M(c, boxHour) = hour;
+        M(c, boxMinute) = minute;
+        M(c, boxWord) = word;
+    }
+    tb::draw_text(c, x, y, M(c, boxText));
     tb::draw_set_colour(c, accent);
     tb::draw_line_width(c, x, y + hMin, x + wMin, y + hMin, 2);
     if (V(M(c, tv::mode)) > V(0) || (!Is(M(c, tv::readonly)) && InBox(c))) {
@@ -330,11 +352,11 @@ void DrawPanel(const qf::Ctx& c) {
     tb::draw_set_halign(c, 1);
     tb::draw_set_valign(c, 1);
     const double label = std::floor(0.92 * big);
-    tb::draw_text(c, label, h - w + label, "H");
-    tb::draw_text(c, w - label, h - w + label, "M");
+    tb::draw_text(c, label, h - w + label, app::Literal("H"));
+    tb::draw_text(c, w - label, h - w + label, app::Literal("M"));
     const V words = M(c, cv::pm_text);
     for (int i = 0; i < 2 && i < qf::Length(words); ++i)
-        tb::draw_text(c, w / 2 + (i == 0 ? -big : big), small, tb::string(c, At(words, i)));
+        tb::draw_text(c, w / 2 + (i == 0 ? -big : big), small, AsText(c, At(words, i)));
     const double dial = w / 2 - big;
     const V numbers = M(c, cv::numbers);
     for (int i = 0; i < 360; i += 30) {
@@ -377,5 +399,5 @@ QF_EVENT(ob_time_picker, Draw, 0) {
 // Drawn a second time, above every instance, when the owner asks for it.
 QF_EVENT(ob_time_picker, Draw, 73) {
     qf::Event s(__func__, self, other);
-    if (V(M(s, tv::draw_rule)) == V("draw_end")) tb::event_perform(s, 8, 0);
+    if (V(M(s, tv::draw_rule)) == app::Literal("draw_end")) tb::event_perform(s, 8, 0);
 }

@@ -67,6 +67,7 @@ TEST_F(PlannerTest, ScrollbarPicture) {
         int toX, toY;
         double total, strength;
         const char* expected;
+        bool dark = false; // the dark theme, switched on and off through sc_dark_mode
     };
     const Row rows[] = {
         {"away", 100, 600, false, 0, 0, 1000, 0.1, "PPPTAAA"},
@@ -84,11 +85,17 @@ TEST_F(PlannerTest, ScrollbarPicture) {
         {"content that fits: no thumb", 810, 160, false, 0, 0, 200, 0.1, "PPTTAAA"},
         {"dark strength, top lit", 810, 110, false, 0, 0, 1000, 0.2, "HPPTAAA"},
         {"dark strength, away", 100, 600, false, 0, 0, 1000, 0.2, "PPPTAAA"},
+        {"dark theme, away", 100, 600, false, 0, 0, 1000, 0.2, "PPPTAAA", true},
+        {"dark theme, top lit", 810, 110, false, 0, 0, 1000, 0.2, "HPPTAAA", true},
+        {"dark theme, thumb dragged", 810, 150, true, 300, 110, 1000, 0.2, "PPHTAAA", true},
+        {"light theme again, away", 100, 600, false, 0, 0, 1000, 0.1, "PPPTAAA"},
     };
     std::vector<Frame> frames;
     auto bar = std::make_shared<V>(-4);
     for (const Row& row : rows) {
         frames.push_back([bar, row](Probe&) {
+            SetG(tv::dark_mode, row.dark);
+            qf::CallScript(C(), &qfl_Script_sc_dark_mode);
             SetG(tv::alpha_highlight, row.strength);
             *bar = Build(row.total);
             PushMotion(row.mx, row.my);
@@ -98,6 +105,11 @@ TEST_F(PlannerTest, ScrollbarPicture) {
         frames.push_back([](Probe&) {});
         frames.push_back([bar, row](Probe& p) {
             p.Put(row.name, Pieces(*bar));
+            // The bar's own colour: the page's in the light theme, a step lighter in the dark one.
+            const V paper = G(tv::primary);
+            p.Put(std::string(row.name) + " colour",
+                  V(app::Of(*bar, tv::color) == (row.dark ? mergeColour(C(), paper, 0xFFFFFF, 0.1) : paper) &&
+                    paper == V(row.dark ? 0x222222 : 0xFFFFFF)));
             if (row.press) PushButton(false, row.toX, row.toY);
             app::bi::instance_destroy(C(), app::Of(*bar, parentId));
             app::bi::instance_destroy(C(), *bar);
@@ -108,7 +120,10 @@ TEST_F(PlannerTest, ScrollbarPicture) {
     run.hook = PlayFrames(frames);
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    for (const Row& row : rows) EXPECT_EQ(r.First(row.name), row.expected) << row.name;
+    for (const Row& row : rows) {
+        EXPECT_EQ(r.First(row.name), row.expected) << row.name;
+        EXPECT_EQ(r.First(std::string(row.name) + " colour"), "1") << row.name;
+    }
 }
 
 // With `draw_end` the whole bar is painted again after every layer's Draw: above a video frame

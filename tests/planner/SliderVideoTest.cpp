@@ -21,7 +21,7 @@ qf::Ctx C() {
     return Controller();
 }
 qf::Var minValue{"min_value"}, maxValue{"max_value"}, value{"value"}, increment{"increment"}, change{"change"},
-    showPercent{"show_percent_on_left"};
+    showPercent{"show_percent_on_left"}, percentText{"percent_text"};
 qf::Builtin<> drawSetColourForTest{"draw_set_colour"}, drawRectangleForTest{"draw_rectangle"},
     stringWidthForTest{"string_width"}, drawSetFontForTest{"draw_set_font"};
 qf::Var fontButton{"font_button"}, fontMain{"font_main"};
@@ -193,6 +193,29 @@ TEST_F(PlannerTest, SliderPictures) {
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Row& row : rows) EXPECT_EQ(r.First(row.name), row.expected) << row.name << " " << png;
+}
+
+// The percentage is the value times 100 rounded, halves to the even neighbour, and follows a
+// value changed between frames. Values whose hundredfold is an exact half in binary.
+TEST_F(PlannerTest, SliderPercentagesRoundHalvesToEven) {
+    static const std::pair<double, const char*> kValues[] = {
+        {0.125, "12%"}, {0.375, "38%"}, {0.625, "62%"}, {0.875, "88%"}, {2.5, "250%"}, {1, "100%"}, {0.125, "12%"},
+    };
+    std::vector<Frame> frames;
+    auto slider = std::make_shared<V>(-4);
+    frames.push_back(
+        [slider](Probe&) { *slider = app::bi::instance_create_layer(C(), 300, 200, "la_10", app::ob_slider_normal); });
+    for (std::size_t i = 0; i < std::size(kValues); ++i) {
+        const double number = kValues[i].first;
+        frames.push_back([slider, number](Probe&) { SetOf(*slider, value, number); });
+        frames.push_back([slider, i](Probe& p) { p.Put("row " + std::to_string(i), Of(*slider, percentText)); });
+    }
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (std::size_t i = 0; i < std::size(kValues); ++i)
+        EXPECT_EQ(r.First("row " + std::to_string(i)), kValues[i].second) << kValues[i].first;
 }
 
 namespace {

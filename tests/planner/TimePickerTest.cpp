@@ -132,13 +132,27 @@ TEST_F(TimePickerTest, Picture) {
          "face paper, bubble -, hand -, dot ink, H paper, M half, AM paper, PM half"},
         {"hour mode drawn twice", open + "m 700 600||", "drawend",
          "face paper, bubble half, hand half, dot ink, H half, M paper, AM half, PM paper"},
+        // The box's text follows a time set from outside: "12:30 AM" reaches its eighth cell,
+        // "1:00 AM" does not.
+        {"text 12:30", "m 700 600|do late|m 700 600||", "", "ink"},
+        {"text 12:30 and back", "m 700 600|do late|m 700 600|do early|m 700 600||", "", "paper"},
     };
     auto driver = PickerDriver();
     auto scene = driver->scene;
-    driver->scene = [scene](const qf::Ctx& c, const std::string& setup, Roles& roles) {
+    auto picker = std::make_shared<V>(-4);
+    driver->scene = [scene, picker](const qf::Ctx& c, const std::string& setup, Roles& roles) {
         auto made = scene(c, setup, roles);
         if (HasWord(setup, "drawend")) app::SetOf(roles[0].second, drawRule, "draw_end");
+        *picker = roles[0].second;
         return made;
+    };
+    driver->actions["late"] = [picker](const qf::Ctx&) {
+        app::SetOf(*picker, hour, 12);
+        app::SetOf(*picker, minute, 30);
+    };
+    driver->actions["early"] = [picker](const qf::Ctx&) {
+        app::SetOf(*picker, hour, 1);
+        app::SetOf(*picker, minute, 0);
     };
     const std::string png = m_saveArea + "/picker.png";
     driver->after = [png](const std::string& name, Probe& p, const Roles&) {
@@ -162,7 +176,9 @@ TEST_F(TimePickerTest, Picture) {
                                           : Hex(at);
         };
         std::string out;
-        if (name.rfind("closed", 0) == 0) {
+        if (name.rfind("text", 0) == 0) {
+            out = word(375, 105);
+        } else if (name.rfind("closed", 0) == 0) {
             out = word(305, 105) + " " + word(375, 120) + " " + word(375, 110);
         } else {
             const bool minute = name.find("minute") != std::string::npos;

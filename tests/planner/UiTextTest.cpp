@@ -100,6 +100,11 @@ const WrapCase kWraps[] = {
      "1:http://abcdefgh:1-7#0 2:http://abcdefgh:1-7#0 3:http://abcdefgh:1-4#0", nullptr},
     {"two links", V("www.a.b www.c.d"), 1000, true, "www.a.b www.c.d@0",
      "0:https://www.a.b:1-8#0 0:https://www.c.d:9-16#1", nullptr},
+    // Characters of several bytes count one column each, in the words and in the links.
+    {"characters of several bytes", V("é€ 😀ab"), 1000, true, "é€ 😀ab@0", "", nullptr},
+    {"characters of several bytes, cut", V("é€ 😀ab"), -5, true, "é@0|€ @1|😀@3|a@4|b@5", "", nullptr},
+    {"a link after characters of several bytes", V("é www.a.b ü"), 1000, true, "é www.a.b ü@0",
+     "0:https://www.a.b:3-10#0", nullptr},
     // Bad input: a neutral result, never an error or a hang.
     {"unclosed quote", V("see www.a.com \"title"), 1000, true, "see www.a.com \"title@0", "0:https://www.a.com:5-14#0",
      nullptr},
@@ -272,7 +277,8 @@ TEST_F(UiTextTest, WrappingInvariantsOnRandomTexts) {
     Result r = InBoxFonts([](Probe& p) {
         qf::Ctx c = C();
         static const char* kPieces[] = {"a",  "bb",   "ccc",     " ",        "  ",  "\n",
-                                        "\"", "www.", "http://", "https://", "x.y", "longlonglongword"};
+                                        "\"", "www.", "http://", "https://", "x.y", "longlonglongword",
+                                        "é",  "😀"};
         static const double kWidths[] = {-5, 0, 7, 10, 25, 50, 1000, std::nan("")};
         std::uint32_t seed = 12345;
         auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };

@@ -2,6 +2,7 @@
 // the planner keeps running and no surface is made (the colour picker keeps the one its Create
 // made); and every widget whose surface is lost makes it again at the next Draw.
 #include "WidgetFixture.h"
+#include "WidgetPixels.h"
 
 #include <cmath>
 #include <map>
@@ -77,5 +78,87 @@ TEST_F(WidgetSurfaceTest, BadSizesAndLostSurfaces) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(r.First(row.name + " surface"), row.surface);
+    }
+}
+
+// Every other widget that draws into an owner's surface: at its offset there and not in the room;
+// in the room once the owner is gone; nowhere while the owner's surface is missing, and into it
+// at the next frame once it is back. The widget stands at (600, 400) in the room and its owner
+// at (500, 300), so it lands at (100, 100) in the owner's 300 x 300 white surface.
+TEST_F(WidgetSurfaceTest, OwnersAtAnOffsetAndOwnersGone) {
+    static const std::pair<const char*, int> kWidgets[] = {
+        {"checkboxes", app::ob_checkboxes}, {"counter", app::ob_counter},
+        {"picker", app::ob_color_picker},   {"info", app::ob_info},
+        {"line", app::ob_text_line},        {"multiline", app::ob_text_multiline},
+    };
+    auto driver = std::make_shared<GestureDriver>();
+    driver->Add("room alone", "m 0 0||", "none");
+    for (const auto& [name, object] : kWidgets) {
+        const std::string n = name;
+        driver->Add(n + " in the owner", "m 0 0||", n + " owner");
+        driver->Add(n + " owner gone", "m 0 0||", n + " owner gone");
+        driver->Add(n + " owner's surface missing", "m 0 0||", n + " owner nosurface");
+        driver->Add(n + " owner's surface back", "m 0 0||do back|m 0 0||", n + " owner nosurface");
+    }
+    struct Scene {
+        V panel = -4, surface = -4;
+    };
+    auto scene = std::make_shared<Scene>();
+    driver->scene = [scene](const qf::Ctx& c, const std::string& setup, Roles&) {
+        std::vector<V> made;
+        *scene = Scene{};
+        const std::string name = setup.substr(0, setup.find(' '));
+        for (const auto& [widgetName, object] : kWidgets) {
+            if (name != widgetName) continue;
+            const V w = Create(c, object, 600, 400);
+            made.push_back(w);
+            app::SetOf(w, v::w, 100);
+            app::SetOf(w, v::h, 60);
+            if (object == app::ob_text_line || object == app::ob_text_multiline) app::SetOf(w, v::text, "MMMM MMMM");
+            const V panel = Create(c, app::ob_radial, 500, 300);
+            made.push_back(panel);
+            app::SetOf(panel, v::w, 300);
+            app::SetOf(panel, v::h, 300);
+            const V surface = surfaceCreateForTest(c, 300, 300);
+            surfaceSetTargetForTest(c, surface);
+            drawClearForTest(c, 0xFFFFFF);
+            surfaceResetTargetForTest(c);
+            app::SetOf(panel, v::surface, HasWord(setup, "nosurface") ? V(-1) : surface);
+            app::SetOf(w, v::draw_to_surface, panel);
+            if (HasWord(setup, "gone")) app::bi::instance_destroy(c, panel);
+            *scene = Scene{panel, surface};
+        }
+        return made;
+    };
+    driver->actions["back"] = [scene](const qf::Ctx&) { app::SetOf(scene->panel, v::surface, scene->surface); };
+    // Samples every 5 pixels over the widget's rectangle: in the frame as they are, in the owner's
+    // surface as the count of those no longer white.
+    driver->after = [scene](const std::string& name, Probe& p, const Roles&) {
+        qf::Ctx c = Controller();
+        std::string frame;
+        int marked = 0;
+        for (int y = 0; y <= 60; y += 5)
+            for (int x = 0; x <= 100; x += 5) {
+                frame += Hex(PixelOf(c, FrameSurface(c), 600 + x, 400 + y));
+                if (scene->surface != V(-4) && PixelOf(c, scene->surface, 100 + x, 100 + y) != 0xFFFFFF) ++marked;
+            }
+        p.Put(name + " frame", frame);
+        p.Put(name + " owner", marked);
+        if (scene->surface != V(-4)) app::bi::surface_free(c, scene->surface);
+    };
+    Result r = RunPlanner(Run(driver));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string room = r.First("room alone frame");
+    ASSERT_FALSE(room.empty());
+    for (const auto& [name, object] : kWidgets) {
+        SCOPED_TRACE(name);
+        const std::string n = name;
+        EXPECT_EQ(r.First(n + " in the owner frame"), room);
+        EXPECT_GT(std::stoi(r.First(n + " in the owner owner")), 0);
+        EXPECT_NE(r.First(n + " owner gone frame"), room);
+        EXPECT_EQ(r.First(n + " owner's surface missing frame"), room);
+        EXPECT_EQ(r.First(n + " owner's surface missing owner"), "0");
+        EXPECT_EQ(r.First(n + " owner's surface back frame"), room);
+        EXPECT_GT(std::stoi(r.First(n + " owner's surface back owner")), 0);
     }
 }
