@@ -137,6 +137,17 @@ std::vector<std::pair<double, double>> SortedBreaks();
 // Stands in for the save of the courses at the end of a re-planning pass when set (benchmarks,
 // tests that read the files as they were before a pass).
 extern void (*SaveCoursesHook)(const qf::Ctx&);
+// While set, a re-planning pass leaves the save of the courses to its caller.
+extern bool HoldSave;
+// The save of the courses at the end of a pass: the hook when set, else the courses' own save.
+void SaveCourses(const qf::Ctx& c);
+// What a pass writes into the courses' files: each course's id and item count, and each item's
+// length and its planned day and work times (slots 11-13), in instance order. Two equal readings
+// around a pass mean it changed nothing any file holds.
+std::vector<V> PlanOutputs(const qf::Ctx& c);
+// How many scheduler passes have begun since the program started (what a gesture costs in passes
+// is read from it).
+extern unsigned long long Passes;
 
 // The course holders of a pass: the edited course's controller in the course editor's room, then
 // every course in instance order.

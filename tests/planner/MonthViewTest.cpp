@@ -403,6 +403,86 @@ TEST_F(PlannerTest, VisitsOfTheMonthRoomLeakNothing) {
     EXPECT_EQ(r.First("last surface after"), "0");
 }
 
+namespace {
+int courseSaves = 0, savesAtEntry = 0;
+// The item days of a course as offsets from 1 January 2026.
+std::string PlannedDays(const V& course) {
+    std::string out;
+    const V items = app::Of(course, v::course_content);
+    for (int k = 0; k < qf::Length(items); ++k) out += Show(At(At(items, k), 11) - Day(2026, 1, 1)) + " ";
+    return out;
+}
+} // namespace
+
+// A visit of the month room plans the courses, but saves them only when the plan moved their work:
+// the first plan of a new course saves it, leaving and entering again saves nothing, and a visit
+// after a change that moves the plan saves again.
+TEST_F(PlannerTest, AVisitOfTheMonthRoomSavesOnlyAMovedPlan) {
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "Europe/Berlin";
+    auto course = std::make_shared<V>();
+    // The saves are counted from the month room's entry on (the year room plans and saves on its own).
+    auto enter = [](int room) -> Scenario {
+        return {[room] {
+                    savesAtEntry = courseSaves;
+                    app::bi::room_goto(C(), room);
+                },
+                [room] { return app::CurrentRoom(C()) == V(room); }, nullptr};
+    };
+    auto listed = [course] {
+        // The side panel lists the course the scheduler plans in this room.
+        app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, *course})}));
+        app::SetOf(V(app::ob_persistent_events), v::uninitiated, true);
+        qf::Ctx c = C();
+        for (qf::With w(c, V(app::ob_month)); w.next();) app::bi::event_user(c, 0);
+    };
+    run.hook = Play({
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); }, nullptr},
+        {[course, listed] {
+             sched::Reset();
+             const auto day = [](int d) { return app::Num(Day(2026, 1, d)) - sched::Base(); };
+             *course = sched::NewCourse(
+                 {"automatic", day(5), day(25), {sched::Item(60, day(8)), sched::Item(60, day(15)), sched::Item(60)}});
+             Set(*course, {{&v::order, 0}, {&v::color, 0x00A000}, {&v::bars_only, false}, {&v::show, true}});
+             app::sched::SaveCoursesHook = [](const qf::Ctx&) { ++courseSaves; };
+             listed();
+         },
+         nullptr,
+         [course](Probe& p) {
+             p.Put("first plan", std::to_string(courseSaves - savesAtEntry) + " saves, days " + PlannedDays(*course));
+         },
+         2},
+        enter(app::RoomYear),
+        enter(app::RoomMonth),
+        {listed, nullptr,
+         [course](Probe& p) {
+             p.Put("a second visit",
+                   std::to_string(courseSaves - savesAtEntry) + " saves, days " + PlannedDays(*course));
+         },
+         2},
+        enter(app::RoomYear),
+        // Outside the month room the course ends five days sooner: its plan moves at the next visit.
+        {[course] { app::SetOf(*course, v::course_end, Day(2026, 1, 20)); }, nullptr, nullptr, 1},
+        enter(app::RoomMonth),
+        {listed, nullptr,
+         [course](Probe& p) {
+             p.Put("a visit after a change",
+                   std::to_string(courseSaves - savesAtEntry) + " saves, days " + PlannedDays(*course));
+         },
+         2},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("first plan"), "1 saves, days 7 14 24 ");
+    EXPECT_EQ(r.First("a second visit"), "0 saves, days 7 14 24 ");
+    EXPECT_EQ(r.First("a visit after a change"), "1 saves, days 7 14 19 ");
+}
+
 // [SECTION] The rebuild, the event bars and the course items
 
 namespace {
@@ -836,12 +916,13 @@ TEST_F(WidgetTest, TheMonthGridsClicksAndItsDayWindow) {
 // day emptied while the window is open (the window stays, empty, as high as a window of no rows,
 // and the next click elsewhere closes it), and sixty events on the one day (the rows past the last
 // pile in it, the overflow count holds every event below the rows shown, and the window stays
-// inside the grid).
+// inside the grid, laid out by one scheduler pass).
 TEST_F(WidgetTest, TheDayWindowsPictureAndBadInput) {
     auto driver = MonthDriver();
     auto neutral = std::make_shared<V>();
     constexpr int kCopyColour = 0x2080E0;
-    driver->scene = [neutral](const qf::Ctx& c, const std::string& setup, Roles&) {
+    auto passes = std::make_shared<unsigned long long>(0);
+    driver->scene = [neutral, passes](const qf::Ctx& c, const std::string& setup, Roles&) {
         if (neutral->undefined()) {
             *neutral = MonthCalendar("neutral", kCopyColour);
             app::SetG(v::neutral_id, *neutral);
@@ -857,6 +938,7 @@ TEST_F(WidgetTest, TheDayWindowsPictureAndBadInput) {
                 qf::SetIndex(rows, i, Row(day, day, 0, 1439, ("busy " + std::to_string(i)).c_str(), "", *neutral));
             SetRows(rows);
         }
+        *passes = app::sched::Passes;
         if (HasWord(setup, "empty")) {
             // What the details pop-up's delete does to each of the day's events: the row marked,
             // its bar gone, the view's refresh armed.
@@ -871,8 +953,9 @@ TEST_F(WidgetTest, TheDayWindowsPictureAndBadInput) {
         }
         return std::vector<V>{};
     };
-    driver->after = [](const std::string& name, Probe& p, const Roles&) {
+    driver->after = [passes](const std::string& name, Probe& p, const Roles&) {
         qf::Ctx c = C();
+        p.Put(name + " scheduler passes", std::to_string(app::sched::Passes - *passes));
         const V window(app::ob_month_day_window), month(app::ob_month);
         const int x = Num(app::Of(window, v::x)), y = Num(app::Of(window, v::y)), w = Num(app::Of(window, v::w)),
                   h = Num(app::Of(window, v::h));
@@ -926,6 +1009,8 @@ TEST_F(WidgetTest, TheDayWindowsPictureAndBadInput) {
     EXPECT_EQ(r.First("the day emptied body"), "ok");
     EXPECT_EQ(r.First("a click elsewhere window"), "closed copies 0");
     EXPECT_EQ(r.First("sixty opened window"), "open copies 60");
+    // One pass lays out all sixty copies.
+    EXPECT_EQ(r.First("sixty opened scheduler passes"), "1");
     // Rows past the 24th pile in the last one, a tall event there reaching into a 26th.
     EXPECT_EQ(r.First("sixty opened height in rows"), "26");
     EXPECT_EQ(r.First("sixty opened bottom"), "inside");
@@ -1273,7 +1358,7 @@ TEST_F(PlannerTest, TheMonthViewAgainstTheServer) {
         // A course of the account, due on the 8th, the 15th, never and the 22nd, in the month room's
         // side panel; the deferred refresh plans it.
         {[] {
-             const auto day = [](int d) { return Num(Day(2026, 1, d)) - sched::Base(); };
+             const auto day = [](int d) { return app::Num(Day(2026, 1, d)) - sched::Base(); };
              V course = sched::NewCourse(
                  {"automatic",
                   day(5),
