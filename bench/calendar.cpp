@@ -3,10 +3,11 @@
 // published feed of 10,000 events, a calendar's events removed from 10,000 rows and 200 blocks, the
 // day and month passes over 300 blocks, the year pass over 20 courses and 10,000 events, frames of
 // the week view with 300 events and 100 work blocks and of the year view beside C++ loops of their
-// calls, and the month view's rebuild over 10,000 rows beside a plain C++ loop selecting the same
-// rows. The child times the call and hands the mean back; the benchmark reports it as manual time,
-// with the allocation requests per call after the warm-up. Rows that need the pointer run whole
-// frames instead.
+// calls, the month view's rebuild over 10,000 rows beside a plain C++ loop selecting the same rows,
+// frames of the month view with 300 bars and 200 course items beside a C++ loop of the same draw
+// calls, and the day window opened over 200 bars. The child times the call and hands the mean
+// back; the benchmark reports it as manual time, with the allocation requests per call after the
+// warm-up. Rows that need the pointer run whole frames instead.
 //
 // Sections:
 //   [SECTION] Calls timed inside one step
@@ -14,9 +15,11 @@
 #include "planner/PlannerRun.h"
 #include "planner/Scenario.h"
 
+#include "Files/IO/IO_FrameState.h"
 #include "Platform/MemoryManager.h"
 #include "app/calendar/Calendar.h"
 #include "app/scheduler/Scheduler.h"
+#include "app/ui/Widget.h"
 
 #include <SDL2/SDL.h>
 
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <cstdlib>
 #include <string>
@@ -112,6 +116,9 @@ double rows = 0;
 // more than two (the view's first frames still rebuild its blocks); the job's own resets not
 // counted; -1 with one call.
 double allocations = 0;
+// What a job's calls counted for the benchmark's own counters (set in the planner's process and
+// handed back): -1 when the job counts nothing.
+double counted[2] = {-1, -1};
 
 // Runs the job in the planner `reps` times and returns the mean seconds of one call.
 double Timed(const std::string& name, const Job& job, int reps, const std::string& feed = "") {
@@ -147,6 +154,8 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                               p.Put("seconds", std::to_string(total / reps));
                               p.Put("allocations", std::to_string(reps > 1 ? double(requests) / (reps - warm) : -1));
                               p.Put("rows", V(qf::Length(app::Of(V(app::ob_persistent_events), v::calendar_event))));
+                              p.Put("counted 0", V(counted[0]));
+                              p.Put("counted 1", V(counted[1]));
                           } catch (const ZDQFLException& e) {
                               p.Put("error", app::bi::string(C(), qf::Caught(e)));
                           }
@@ -159,6 +168,7 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
     }
     rows = std::stod(r.First("rows"));
     allocations = std::stod(r.First("allocations"));
+    for (int k = 0; k < 2; ++k) counted[k] = std::stod(r.First("counted " + std::to_string(k)));
     return std::stod(r.First("seconds"));
 }
 int Reps(int full) {
@@ -825,6 +835,254 @@ void BM_WeekFramesPopupOpen(benchmark::State& state) {
     };
     ReportFrames(state, RunFrames("frames popup", job));
 }
+
+// The month room with 300 bars of one shown calendar over the 42 days (a fifth over three days, a
+// quarter all day) and 200 course items of four courses, laid out by the view's own rebuild and
+// layout pass; the pointer off the grid.
+// The pointer put where the room shows (x, y): the window's position found through the room's
+// scale to the window, read back from the pointer's own built-ins.
+void PointerAt(double x, double y) {
+    qf::Ctx c = C();
+    g_IoFrame.winX[0] = 1000, g_IoFrame.winY[0] = 1000;
+    const double sx = app::Num(app::MouseX(c)) / 1000, sy = app::Num(app::MouseY(c)) / 1000;
+    g_IoFrame.winX[0] = static_cast<int>(std::lround(x / (sx > 0 ? sx : 1)));
+    g_IoFrame.winY[0] = static_cast<int>(std::lround(y / (sy > 0 ? sy : 1)));
+}
+void MonthFrameScene() {
+    qf::Ctx c = C();
+    app::bi::instance_destroy(c, app::ob_month_calendar_event);
+    const V month(app::ob_month);
+    const double start = app::Num(app::Of(month, v::view_start_date));
+    V calendar = NewCalendar("a", false);
+    app::SetOf(calendar, v::show, true);
+    app::SetOf(calendar, v::color, 0x2080E0);
+    V rows = qf::NewArray();
+    for (int i = 0; i < 300; ++i) {
+        const double day = start + i % 42;
+        const bool allDay = i % 4 == 0;
+        qf::SetIndex(rows, i,
+                     Row(day, day + (i % 5 == 0 ? 2 : 0), allDay ? 0 : 480 + i % 500, allDay ? 1439 : 540 + i % 500,
+                         "event " + std::to_string(i), calendar));
+    }
+    SetRows(rows);
+    for (qf::With w(c, month); w.next();) app::bi::event_user(c, 0);
+    V courses[4];
+    for (int k = 0; k < 4; ++k) {
+        courses[k] = Make(app::ob_course);
+        V items = qf::NewArray();
+        for (int i = 0; i < 50; ++i) {
+            V item = qf::NewArray();
+            for (int slot = 0; slot < 12; ++slot) qf::SetIndex(item, slot, -1);
+            qf::SetIndex(item, 0, ("item " + std::to_string(i)).c_str());
+            qf::SetIndex(item, 5, "");
+            if (i % 3 == 0) qf::SetIndex(item, 3, start + i % 42);
+            qf::SetIndex(items, i, item);
+        }
+        for (const auto& [field, value] :
+             {std::pair{&v::course_content, items}, std::pair{&v::color, V(0x40A040 + 0x100000 * k)},
+              std::pair{&v::event_height, app::G(v::event_height_min)}, std::pair{&v::order, V(k)},
+              std::pair{&v::bars_only, V(false)}, std::pair{&v::show, V(true)}})
+            app::SetOf(courses[k], *field, value);
+    }
+    for (int i = 0; i < 200; ++i) {
+        V item = Make(app::ob_month_course_event);
+        app::SetOf(item, v::start_date, start + (i * 7) % 42);
+        app::SetOf(item, v::course, courses[i % 4]);
+        app::SetOf(item, v::course_item, i / 4);
+        app::SetOf(item, v::title, ("item " + std::to_string(i / 4)).c_str());
+    }
+    qf::CallScript(c, &qfl_Script_sc_ob_month_process_drawing);
+    PointerAt(5, 5);
+}
+void MonthFrame();
+// The scene with its first frame drawn, so that the timed frames find the surfaces made.
+void MonthFrameWarm() {
+    MonthFrameScene();
+    MonthFrame();
+}
+// One frame of the view's own events in the pass order: the Step events (hover), every Draw Begin
+// (the grid's surface, then the bars and items painting into it when asked), then the Draws.
+void MonthFrame() {
+    qf::Ctx c = C();
+    const std::pair<int, std::pair<int, int>> passes[] = {
+        {app::ob_month, {3, 0}},
+        {app::ob_month_calendar_event, {3, 0}},
+        {app::ob_month_course_event, {3, 0}},
+        {app::ob_month, {8, 72}},
+        {app::ob_month_calendar_event, {8, 72}},
+        {app::ob_month_course_event, {8, 72}},
+        {app::ob_month, {8, 0}},
+        {app::ob_month_day_window, {8, 0}},
+        {app::ob_month_calendar_event, {8, 0}},
+        {app::ob_month_course_event, {8, 0}},
+    };
+    for (const auto& [object, event] : passes) {
+        qf::Ctx in = c;
+        for (qf::With w(in, V(object)); w.next();) app::bi::event_perform(in, event.first, event.second);
+    }
+}
+void BM_MonthViewFrameIdle(benchmark::State& state) {
+    const Job job{app::RoomMonth, MonthFrameWarm, nullptr, MonthFrame};
+    Report(state, Timed("month idle", job, Reps(50)));
+}
+// The pointer somewhere new over the grid in every frame: the bars and items it enters or leaves
+// paint themselves again.
+void BM_MonthViewFrameSweep(benchmark::State& state) {
+    static int frame = 0;
+    const Job job{app::RoomMonth, MonthFrameWarm,
+                  [] {
+                      const V month(app::ob_month);
+                      const int x = app::Num(app::Of(month, v::x)), y = app::Num(app::Of(month, v::y));
+                      const int w = app::Num(app::Of(month, v::w)), h = app::Num(app::Of(month, v::h));
+                      ++frame;
+                      PointerAt(x + (frame * 37) % std::max(w, 1), y + (frame * 53) % std::max(h, 1));
+                  },
+                  MonthFrame};
+    Report(state, Timed("month sweep", job, Reps(50)));
+}
+// The grid asked to repaint: its picture, then every bar and item shown into it.
+void BM_MonthViewFrameRepaint(benchmark::State& state) {
+    const Job job{app::RoomMonth, MonthFrameWarm, [] { app::SetOf(V(app::ob_month), v::update, true); }, MonthFrame};
+    Report(state, Timed("month repaint", job, Reps(50)));
+}
+
+// The draw calls of a repainted frame, read once from the laid-out view and then issued from plain
+// C++ vectors: the grid's surface cleared, the days off hatched, the lines, today's mark, 42 day
+// numbers, the title and the weekday names, every bar piece and item shown (body, title, the
+// due-date square and icon, the border), then the surface shown. `idle` issues only what an idle
+// frame draws: the surface shown.
+struct Piece {
+    double x, y, w, h;
+    int colour;
+    std::string text;
+    bool square;
+};
+std::vector<Piece> pieces;
+void ReadPieces() {
+    pieces.clear();
+    qf::Ctx c = C();
+    const V month(app::ob_month);
+    const V shown = app::Of(month, v::items_max_shown);
+    for (qf::With w(c, V(app::ob_month_calendar_event)); w.next();) {
+        const V list = app::M(c, v::draw_array), calendar = app::M(c, v::calendar);
+        for (int k = 0; k < qf::Length(list); ++k) {
+            const V p = At(list, k);
+            if (qf::Length(p) < 8 || At(p, 0) == V(-1) || !(At(p, 5) + V(1) < shown)) continue;
+            pieces.push_back({app::Num(At(p, 0)), app::Num(At(p, 1)), app::Num(At(p, 2)),
+                              app::Num(app::Of(calendar, v::event_height)), app::Of(calendar, v::color).i32(),
+                              app::Text(app::M(c, v::title)), false});
+        }
+    }
+    for (qf::With w(c, V(app::ob_month_course_event)); w.next();) {
+        const V course = app::M(c, v::course);
+        if (!(app::M(c, v::draw_order) + V(1) < shown)) continue;
+        pieces.push_back({app::Num(app::M(c, v::draw_x)), app::Num(app::M(c, v::draw_y)),
+                          app::Num(app::M(c, v::w)) - 10, app::Num(app::Of(course, v::event_height)),
+                          app::Of(course, v::color).i32(), app::Text(app::M(c, v::title)), true});
+    }
+}
+void MonthLoop(bool idle) {
+    qf::Ctx c = C();
+    const V month(app::ob_month);
+    static V surface = -1;
+    const double W = app::Num(app::Of(month, v::w)), H = app::Num(app::Of(month, v::h)),
+                 T = app::Num(app::Of(month, v::header_h));
+    if (!app::bi::surface_exists(c, surface).truthy()) surface = app::bi::surface_create(c, W, T + H);
+    if (!idle) {
+        const double col = W / 7, row = H / 6;
+        app::bi::surface_set_target(c, surface);
+        app::bi::draw_clear(c, 0xFFFFFF);
+        app::bi::draw_set_colour(c, 0x808080);
+        for (int day : {0, 6})
+            for (double j = T; j < T + H + col; j += 10)
+                app::bi::draw_line(c, col * (day + 1), std::max(T, j - col), col * day, std::min(T + H, j));
+        app::bi::draw_set_colour(c, 0);
+        for (int i = 1; i <= 6; ++i) app::bi::draw_line(c, col * i, T, col * i, T + H);
+        for (int i = 1; i <= 5; ++i) app::bi::draw_line(c, 0, T + row * i, W, T + row * i);
+        app::bi::draw_triangle(c, col * 4, T, col * 4 + 40, T, col * 4, T + 40, false);
+        for (int i = 0; i < 42; ++i)
+            app::bi::draw_text(c, col * (i % 7) + 3, T + row * (i / 7), std::to_string(1 + i % 31).c_str());
+        app::bi::draw_text(c, 200, T / 2, "January 2026");
+        for (int i = 0; i < 7; ++i) app::bi::draw_text(c, W * (i + 0.5) / 7, T - 20, "Wednesday");
+        for (const Piece& p : pieces) {
+            app::bi::draw_set_colour(c, p.colour);
+            app::bi::draw_rectangle(c, p.x, p.y, p.x + p.w, p.y + p.h, false);
+            app::bi::draw_set_colour(c, 0);
+            app::bi::draw_text(c, p.x + 11, p.y, p.text.c_str());
+            if (!p.square) continue;
+            app::bi::draw_rectangle(c, p.x + p.w - p.h, p.y + 1, p.x + p.w - 1, p.y + p.h, false);
+            app::bi::draw_sprite_stretched_ext(c, 11, -1, p.x + p.w - p.h + 1, p.y + 2, p.h - 2, p.h - 2, 0x808080, 1);
+            app::bi::draw_rectangle(c, p.x + 1, p.y + 1, p.x + p.w - 1, p.y + p.h - 1, true);
+        }
+        app::bi::surface_reset_target(c);
+    }
+    app::bi::draw_surface(c, surface, app::Of(month, v::x), app::Of(month, v::y) - V(T));
+}
+void BM_MonthViewFrameCppLoopIdle(benchmark::State& state) {
+    const Job job{app::RoomMonth,
+                  [] {
+                      MonthFrameScene();
+                      ReadPieces();
+                      MonthLoop(false);
+                  },
+                  nullptr, [] { MonthLoop(true); }};
+    Report(state, Timed("month loop idle", job, Reps(50)));
+}
+void BM_MonthViewFrameCppLoopRepaint(benchmark::State& state) {
+    const Job job{app::RoomMonth,
+                  [] {
+                      MonthFrameScene();
+                      ReadPieces();
+                      MonthLoop(false);
+                  },
+                  nullptr, [] { MonthLoop(false); }};
+    Report(state, Timed("month loop repaint", job, Reps(50)));
+}
+// A click on the overflow label of a day with 200 bars opens its day window: the bars' copies made
+// and laid out. `scheduler_runs` counts the scheduler's passes of one opening.
+void BM_MonthDayWindowTwoHundredBars(benchmark::State& state) {
+    static unsigned long long passes = 0;
+    static int openings = 0;
+    const Job job{app::RoomMonth,
+                  [] {
+                      qf::Ctx c = C();
+                      app::bi::instance_destroy(c, app::ob_month_calendar_event);
+                      const V month(app::ob_month);
+                      const double day = app::Num(app::Of(month, v::view_start_date)) + 10;
+                      V calendar = NewCalendar("a", false);
+                      app::SetOf(calendar, v::show, true);
+                      V rows = qf::NewArray();
+                      for (int i = 0; i < 200; ++i)
+                          qf::SetIndex(rows, i,
+                                       Row(day, day, 480 + i, 540 + i, "event " + std::to_string(i), calendar));
+                      SetRows(rows);
+                      for (qf::With w(c, month); w.next();) app::bi::event_user(c, 0);
+                      passes = 0, openings = 0;
+                  },
+                  [] {
+                      qf::Ctx c = C();
+                      const V month(app::ob_month);
+                      for (qf::With w(c, V(app::ob_month_day_window)); w.next();) app::bi::event_user(c, 0);
+                      app::SetOf(month, v::show_more, -1);
+                      // The label of cell 10 (week row 1, column 3).
+                      const double cw = app::Num(app::Of(month, v::w)) / 7, rh = app::Num(app::Of(month, v::h)) / 6;
+                      PointerAt(app::Num(app::Of(month, v::x)) + 3.5 * cw, app::Num(app::Of(month, v::y)) + rh + 5);
+                  },
+                  [] {
+                      qf::Ctx c = C();
+                      const unsigned long long before = app::sched::Passes;
+                      for (qf::With w(c, V(app::ob_month)); w.next();) app::bi::event_user(c, 11);
+                      passes += app::sched::Passes - before;
+                      ++openings;
+                      int copies = 0;
+                      for (qf::With w(c, V(app::ob_month_calendar_event_day_window)); w.next();) ++copies;
+                      counted[0] = copies;
+                      counted[1] = double(passes) / openings;
+                  }};
+    Report(state, Timed("month day window", job, Reps(10)));
+    state.counters["copies"] = counted[0];
+    state.counters["scheduler_runs"] = counted[1];
+}
 } // namespace
 
 BENCHMARK(BM_ImportTenThousandEvents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -848,4 +1106,10 @@ BENCHMARK(BM_WeekFramesStretchDrag)->UseManualTime()->Iterations(1)->Unit(benchm
 BENCHMARK(BM_OneDayDragImpactful)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneDayDragNeutral)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekFramesPopupOpen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewFrameSweep)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewFrameRepaint)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewFrameCppLoopIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewFrameCppLoopRepaint)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthDayWindowTwoHundredBars)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

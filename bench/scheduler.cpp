@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -79,21 +80,34 @@ void Build() {
     qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
 }
 
-// Times each iteration and reports the median and the 99th percentile in milliseconds.
+// The CPU time this thread has used, in milliseconds: what a call costs without the time it waited
+// for a core on a shared machine.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Times each iteration and reports the median and the 99th percentile in milliseconds, of the wall
+// clock and of the thread's CPU time (`cpu_median_ms`).
 template <class F> void Timed(benchmark::State& state, F&& body) {
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     for (auto _ : state) {
+        const double c0 = ThreadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         body();
         const auto t1 = std::chrono::steady_clock::now();
+        cpu.push_back(ThreadCpuMs() - c0);
         const double x = std::chrono::duration<double, std::milli>(t1 - t0).count();
         ms.push_back(x);
         state.SetIterationTime(x / 1000);
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
     if (ms.empty()) return;
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
 }
 
 void BM_Replan(benchmark::State& state) {

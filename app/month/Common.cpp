@@ -23,9 +23,12 @@ APP_MONTH_VARS(APP_DEFINE_MONTH_VAR)
 namespace month {
 
 V ShownStart(const qf::Ctx& c, const V& viewDate) {
+    // Counted back from the 2nd: east of UTC the local midnight of 1 January 1970 lies before the
+    // first moment the date built-ins compose, while that of the 2nd never does.
     const V year = bi::date_get_year(c, viewDate), mon = bi::date_get_month(c, viewDate);
-    const V first = bi::date_create_datetime(c, year, mon, 1, 0, 0, 0);
-    return WholeDay(c, year, mon, 1) - bi::date_get_weekday(c, first);
+    const V second = WholeDay(c, year, mon, 2);
+    const V weekday = bi::date_get_weekday(c, second);
+    return second - V(1) - V((weekday.i32() + 6) % 7);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // only on `update`; an ordinary frame copies it and adds the hover patch and the selected-day frame.
 #include "app/month/Month.h"
 
+#include "app/scheduler/Scheduler.h"
 #include "app/ui/TextMeasure.h"
 #include "app/ui/Layout.h"
 #include "app/ui/Widget.h"
@@ -51,6 +52,23 @@ bool HasEventStore(const qf::Ctx& c) {
 void CloseDayWindow(qf::Event& s) {
     M(s, v::show_more) = -1;
     for (qf::With w(s, V(ob_month_day_window)); w.next();) bi::event_user(s, 0);
+}
+
+// The plan made on entering the room, or once the account's data has come. Whatever changed a
+// course saved it then, so the courses are saved again only when this plan moved their work (on a
+// new day, say): a visit of the month view alone writes and uploads no course file.
+void FirstPlan(qf::Event& s) {
+    const std::vector<V> before = sched::PlanOutputs(s);
+    {
+        // Put back as it was, also when the pass ends in a script error.
+        struct Held {
+            bool was = sched::HoldSave;
+            Held() { sched::HoldSave = true; }
+            ~Held() { sched::HoldSave = was; }
+        } held;
+        APP_CALL(sc_ai_change, true, true);
+    }
+    if (sched::PlanOutputs(s) != before) sched::SaveCourses(s);
 }
 
 // The new range after a change of the view date: the day window closes, the bars are made again
@@ -180,7 +198,7 @@ QF_EVENT(ob_month, Create, 0) {
     APP_CALL(sc_rm_calendar_month_arrange_objects);
     if (!HasEventStore(s)) return;
     bi::event_user(s, 0);
-    APP_CALL(sc_ai_change, true, true);
+    FirstPlan(s);
 }
 
 QF_EVENT(ob_month, Destroy, 0) {
@@ -602,7 +620,7 @@ QF_EVENT(ob_month, Other, 10) {
     }
     if (Is(Of(store, v::uninitiated))) {
         SetOf(store, v::uninitiated, false);
-        APP_CALL(sc_ai_change, true, true);
+        FirstPlan(s);
     } else {
         APP_CALL(sc_ai_change, false, false);
     }

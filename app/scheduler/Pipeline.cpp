@@ -8,7 +8,36 @@ using namespace app::sched;
 
 namespace app::sched {
 void (*SaveCoursesHook)(const qf::Ctx&) = nullptr;
+unsigned long long Passes = 0;
+bool HoldSave = false;
+
+void SaveCourses(const qf::Ctx& c) {
+    if (SaveCoursesHook) {
+        SaveCoursesHook(c);
+        return;
+    }
+    qf::Ctx s = c;
+    APP_CALL(sc_save_courses);
 }
+
+std::vector<V> PlanOutputs(const qf::Ctx& c) {
+    std::vector<V> out;
+    qf::Ctx s = c;
+    for (qf::With w(s, V(ob_course)); w.next();) {
+        const V items = M(s, v::course_content);
+        const int count = qf::Length(items);
+        out.push_back(qf::BuiltinGet(s, v::id));
+        out.push_back(V(count));
+        for (int j = 0; j < count; ++j) {
+            const V item = At(items, j);
+            const int length = qf::Length(item);
+            out.push_back(V(length));
+            for (int k = 11; k <= 13 && k < length; ++k) out.push_back(At(item, k));
+        }
+    }
+    return out;
+}
+} // namespace app::sched
 
 namespace {
 // The current room's view drawn again, as step 9 of a pass does it.
@@ -26,6 +55,7 @@ void Redraw(qf::Ctx& s) {
 QF_SCRIPT(sc_ai_change) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const bool freeTime = s.arg(0).truthy(), replan = s.arg(1).truthy();
+    ++Passes;
     // 1. The day-change check follows ten frames after every pass.
     SetAlarmOf(ob_persistent, 6, 10);
     // 2. The free time, or only the time left per day.
@@ -79,10 +109,7 @@ QF_SCRIPT(sc_ai_change) {
     // 7. The daily work times, and the save.
     if (replan) {
         APP_CALL(sc_ai_set_times);
-        if (SaveCoursesHook)
-            SaveCoursesHook(s);
-        else
-            APP_CALL(sc_save_courses);
+        if (!HoldSave) SaveCourses(s);
     }
     // 8. Every course's blocks, in instance order.
     for (qf::With w(s, V(ob_course)); w.next();) APP_CALL(sc_ai_add_course_events);

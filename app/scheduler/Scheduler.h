@@ -137,6 +137,17 @@ std::vector<std::pair<double, double>> SortedBreaks();
 // Stands in for the save of the courses at the end of a re-planning pass when set (benchmarks,
 // tests that read the files as they were before a pass).
 extern void (*SaveCoursesHook)(const qf::Ctx&);
+// While set, a re-planning pass leaves the save of the courses to its caller.
+extern bool HoldSave;
+// The save of the courses at the end of a pass: the hook when set, else the courses' own save.
+void SaveCourses(const qf::Ctx& c);
+// What a pass writes into the courses' files: each course's id and item count, and each item's
+// length and its planned day and work times (slots 11-13), in instance order. Two equal readings
+// around a pass mean it changed nothing any file holds.
+std::vector<V> PlanOutputs(const qf::Ctx& c);
+// How many scheduler passes have begun since the program started (what a gesture costs in passes
+// is read from it).
+extern unsigned long long Passes;
 
 // The course holders of a pass: the edited course's controller in the course editor's room, then
 // every course in instance order.
@@ -193,7 +204,14 @@ struct Plan {
     std::vector<Row> percents, days, minutes;
 
     static Row& At(std::vector<Row>& rows, std::size_t k) {
-        if (rows.size() <= k) rows.resize(k + 1);
+        if (rows.size() <= k) {
+            // New rows take the storage earlier plans gave up: a row grows element by element.
+            auto& spare = RowStorage();
+            while (rows.size() <= k) {
+                rows.emplace_back();
+                if (!spare.empty()) rows.back().v = std::move(spare.back()), spare.pop_back();
+            }
+        }
         rows[k].made = true;
         return rows[k];
     }
@@ -202,8 +220,23 @@ struct Plan {
         if (row.v.size() < m) row.v.resize(m + 1, 0);
         row.v[m] = x;
     }
-    // Empty again, keeping the storage (a plan taken from the spares).
-    void Clear() { dates.clear(), wasDue.clear(), percents.clear(), days.clear(), minutes.clear(); }
+    // Empty again, keeping the storage (a plan taken from the spares), the rows' own included.
+    void Clear() {
+        dates.clear(), wasDue.clear();
+        for (std::vector<Row>* rows : {&percents, &days, &minutes}) GiveRows(*rows);
+    }
+    // The rows emptied, their storage kept for the rows of later plans.
+    static void GiveRows(std::vector<Row>& rows) {
+        auto& spare = RowStorage();
+        for (Row& row : rows)
+            if (spare.size() < kSpareRows) row.v.clear(), spare.push_back(std::move(row.v));
+        rows.clear();
+    }
+    static constexpr std::size_t kSpareRows = 1 << 14;
+    static std::vector<std::vector<double>>& RowStorage() {
+        static auto* all = new std::vector<std::vector<double>>();
+        return *all;
+    }
     void Reserve(std::size_t items) {
         dates.reserve(items), wasDue.reserve(items);
         percents.reserve(items), days.reserve(items), minutes.reserve(items);

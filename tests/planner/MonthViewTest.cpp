@@ -70,6 +70,14 @@ std::vector<Case> RangeCases() {
                                   Show(Day(2026, m, 1) - start);
                        },
                        row.expected});
+    // East of UTC the first of January 1970 begins before the dates the runtime composes; the range
+    // is counted all the same (a Thursday: cell 4).
+    out.push_back({"January 1970",
+                   [] {
+                       const V start = app::month::ShownStart(C(), Day(1970, 1, 15));
+                       return "cell " + Show(Day(1970, 1, 2) - V(1) - start);
+                   },
+                   "cell 4"});
     out.push_back({"the view made in the room",
                    [] {
                        const V month(app::ob_month);
@@ -393,6 +401,86 @@ TEST_F(PlannerTest, VisitsOfTheMonthRoomLeakNothing) {
     EXPECT_NE(r.First("grids 0"), "<none>");
     EXPECT_EQ(r.First("grids 19"), r.First("grids 0"));
     EXPECT_EQ(r.First("last surface after"), "0");
+}
+
+namespace {
+int courseSaves = 0, savesAtEntry = 0;
+// The item days of a course as offsets from 1 January 2026.
+std::string PlannedDays(const V& course) {
+    std::string out;
+    const V items = app::Of(course, v::course_content);
+    for (int k = 0; k < qf::Length(items); ++k) out += Show(At(At(items, k), 11) - Day(2026, 1, 1)) + " ";
+    return out;
+}
+} // namespace
+
+// A visit of the month room plans the courses, but saves them only when the plan moved their work:
+// the first plan of a new course saves it, leaving and entering again saves nothing, and a visit
+// after a change that moves the plan saves again.
+TEST_F(PlannerTest, AVisitOfTheMonthRoomSavesOnlyAMovedPlan) {
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "Europe/Berlin";
+    auto course = std::make_shared<V>();
+    // The saves are counted from the month room's entry on (the year room plans and saves on its own).
+    auto enter = [](int room) -> Scenario {
+        return {[room] {
+                    savesAtEntry = courseSaves;
+                    app::bi::room_goto(C(), room);
+                },
+                [room] { return app::CurrentRoom(C()) == V(room); }, nullptr};
+    };
+    auto listed = [course] {
+        // The side panel lists the course the scheduler plans in this room.
+        app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, *course})}));
+        app::SetOf(V(app::ob_persistent_events), v::uninitiated, true);
+        qf::Ctx c = C();
+        for (qf::With w(c, V(app::ob_month)); w.next();) app::bi::event_user(c, 0);
+    };
+    run.hook = Play({
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); }, nullptr},
+        {[course, listed] {
+             sched::Reset();
+             const auto day = [](int d) { return app::Num(Day(2026, 1, d)) - sched::Base(); };
+             *course = sched::NewCourse(
+                 {"automatic", day(5), day(25), {sched::Item(60, day(8)), sched::Item(60, day(15)), sched::Item(60)}});
+             Set(*course, {{&v::order, 0}, {&v::color, 0x00A000}, {&v::bars_only, false}, {&v::show, true}});
+             app::sched::SaveCoursesHook = [](const qf::Ctx&) { ++courseSaves; };
+             listed();
+         },
+         nullptr,
+         [course](Probe& p) {
+             p.Put("first plan", std::to_string(courseSaves - savesAtEntry) + " saves, days " + PlannedDays(*course));
+         },
+         2},
+        enter(app::RoomYear),
+        enter(app::RoomMonth),
+        {listed, nullptr,
+         [course](Probe& p) {
+             p.Put("a second visit",
+                   std::to_string(courseSaves - savesAtEntry) + " saves, days " + PlannedDays(*course));
+         },
+         2},
+        enter(app::RoomYear),
+        // Outside the month room the course ends five days sooner: its plan moves at the next visit.
+        {[course] { app::SetOf(*course, v::course_end, Day(2026, 1, 20)); }, nullptr, nullptr, 1},
+        enter(app::RoomMonth),
+        {listed, nullptr,
+         [course](Probe& p) {
+             p.Put("a visit after a change",
+                   std::to_string(courseSaves - savesAtEntry) + " saves, days " + PlannedDays(*course));
+         },
+         2},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("first plan"), "1 saves, days 7 14 24 ");
+    EXPECT_EQ(r.First("a second visit"), "0 saves, days 7 14 24 ");
+    EXPECT_EQ(r.First("a visit after a change"), "1 saves, days 7 14 19 ");
 }
 
 // [SECTION] The rebuild, the event bars and the course items
@@ -822,6 +910,117 @@ TEST_F(WidgetTest, TheMonthGridsClicksAndItsDayWindow) {
     EXPECT_EQ(r.First("a drag to an earlier day bar"), "2026-01-13 2026-01-15");
 }
 
+// The day window over a crowded 7 January (cell 10, its label at (619, 204) on the grid above) read
+// back from the frame: its title bar, its body and the first copy in front of it, then the same
+// probes after its title bar is dragged 40 pixels up (copies move with it). Then the bad input: the
+// day emptied while the window is open (the window stays, empty, as high as a window of no rows,
+// and the next click elsewhere closes it), and sixty events on the one day (the rows past the last
+// pile in it, the overflow count holds every event below the rows shown, and the window stays
+// inside the grid, laid out by one scheduler pass).
+TEST_F(WidgetTest, TheDayWindowsPictureAndBadInput) {
+    auto driver = MonthDriver();
+    auto neutral = std::make_shared<V>();
+    constexpr int kCopyColour = 0x2080E0;
+    auto passes = std::make_shared<unsigned long long>(0);
+    driver->scene = [neutral, passes](const qf::Ctx& c, const std::string& setup, Roles&) {
+        if (neutral->undefined()) {
+            *neutral = MonthCalendar("neutral", kCopyColour);
+            app::SetG(v::neutral_id, *neutral);
+        }
+        app::SetOf(V(app::ob_calendar_event_details), v::active_event, -4);
+        app::SetOf(V(app::ob_persistent), v::ban_create_new_event, true);
+        const double day = Num(Day(2026, 1, 7));
+        const int count = HasWord(setup, "six") ? 6 : HasWord(setup, "sixty") ? 60 : 0;
+        if (count > 0) {
+            app::bi::instance_destroy(c, app::ob_month_calendar_event);
+            V rows = qf::NewArray();
+            for (int i = 0; i < count; ++i)
+                qf::SetIndex(rows, i, Row(day, day, 0, 1439, ("busy " + std::to_string(i)).c_str(), "", *neutral));
+            SetRows(rows);
+        }
+        *passes = app::sched::Passes;
+        if (HasWord(setup, "empty")) {
+            // What the details pop-up's delete does to each of the day's events: the row marked,
+            // its bar gone, the view's refresh armed.
+            V rows = Rows();
+            for (int i = 0; i < qf::Length(rows); ++i) {
+                V row = At(rows, i);
+                qf::SetIndex(row, 0, -1);
+            }
+            app::bi::instance_destroy(c, app::ob_month_calendar_event);
+            app::SetOf(V(app::ob_month), v::only_redraw, false);
+            app::SetAlarmOf(app::ob_month, 10, 1);
+        }
+        return std::vector<V>{};
+    };
+    driver->after = [passes](const std::string& name, Probe& p, const Roles&) {
+        qf::Ctx c = C();
+        p.Put(name + " scheduler passes", std::to_string(app::sched::Passes - *passes));
+        const V window(app::ob_month_day_window), month(app::ob_month);
+        const int x = Num(app::Of(window, v::x)), y = Num(app::Of(window, v::y)), w = Num(app::Of(window, v::w)),
+                  h = Num(app::Of(window, v::h));
+        int copies = 0;
+        std::string copy = "no copy";
+        for (qf::With in(c, V(app::ob_month_calendar_event_day_window)); in.next();) {
+            if (copies++ > 0) continue;
+            const V piece = At(app::M(c, v::draw_array), 0);
+            const V half = app::Of(app::M(c, v::calendar), v::event_height) / V(2);
+            copy =
+                Shows(Num(At(piece, 0)) + 5, Num(At(piece, 1) + app::M(c, v::day_window_y_offset) + half), kCopyColour);
+        }
+        p.Put(name + " window",
+              std::string(Is(app::Of(window, v::visible)) ? "open" : "closed") + " copies " + std::to_string(copies));
+        p.Put(name + " y", std::to_string(y));
+        if (!Is(app::Of(window, v::visible))) return;
+        p.Put(name + " title bar", Shows(x + w / 2, y + 3, Accent()));
+        const int hm = Num(G(v::height_mid));
+        p.Put(name + " body", Shows(x + 3, y + (h + hm) / 2, G(v::primary).i32()));
+        p.Put(name + " copy", copy);
+        const double rowH = Num(G(v::event_height_min)) + 2, E = Num(G(v::event_height_max));
+        p.Put(name + " height in rows", Show(V((Num(app::Of(window, v::h)) - E - 30) / rowH)));
+        p.Put(name + " bottom", Num(app::Of(window, v::y) + app::Of(window, v::h)) <=
+                                        Num(app::Of(month, v::y) + app::Of(month, v::h)) + 1e-9
+                                    ? std::string("inside")
+                                    : std::string("below the grid"));
+        const int shown = Num(app::Of(month, v::items_max_shown));
+        p.Put(name + " overflow", Show(At(app::Of(month, v::calendar_overflow_count), 10)) + " of " +
+                                      std::to_string(copies) + " with " + std::to_string(shown) + " rows shown");
+    };
+    driver->Add("opened", "wd|wu|m 619 204|d|u|m 1000 700||", "six");
+    driver->Add("dragged up", "m 600 185|d|m 600 179|m 600 145|u|m 1000 700||");
+    driver->Add("the day emptied", "||", "empty");
+    driver->Add("a click elsewhere", "m 960 500|d|u||");
+    driver->Add("sixty rebuilt", "wd|wu||", "sixty");
+    driver->Add("sixty opened", "m 619 204|d|u|m 1000 700||");
+    Result r = RunPlanner(Run(driver, "Europe/Berlin"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("opened window"), "open copies 6");
+    EXPECT_EQ(r.First("dragged up window"), "open copies 6");
+    for (const char* row : {"opened", "dragged up"}) {
+        SCOPED_TRACE(row);
+        for (const char* probe : {" title bar", " body", " copy"}) EXPECT_EQ(r.First(row + std::string(probe)), "ok");
+        // The calendar's events are tall: two rows each.
+        EXPECT_EQ(r.First(row + std::string(" height in rows")), "12");
+    }
+    EXPECT_EQ(std::stoi(r.First("dragged up y")) - std::stoi(r.First("opened y")), -40);
+    EXPECT_EQ(r.First("the day emptied window"), "open copies 0");
+    EXPECT_EQ(r.First("the day emptied height in rows"), "0");
+    EXPECT_EQ(r.First("the day emptied body"), "ok");
+    EXPECT_EQ(r.First("a click elsewhere window"), "closed copies 0");
+    EXPECT_EQ(r.First("sixty opened window"), "open copies 60");
+    // One pass lays out all sixty copies.
+    EXPECT_EQ(r.First("sixty opened scheduler passes"), "1");
+    // Rows past the 24th pile in the last one, a tall event there reaching into a 26th.
+    EXPECT_EQ(r.First("sixty opened height in rows"), "26");
+    EXPECT_EQ(r.First("sixty opened bottom"), "inside");
+    const std::string overflow = r.First("sixty opened overflow");
+    const int shown = std::stoi(overflow.substr(overflow.rfind("with ") + 5));
+    // Shown are the events whose lower row lies in the rows shown: rows 0, 2, 4 ... below shown - 1.
+    const int fits = shown / 2;
+    EXPECT_EQ(overflow, std::to_string(60 - fits) + " of 60 with " + std::to_string(shown) + " rows shown");
+}
+
 // [SECTION] Dragging event bars
 namespace {
 // The store's rows from `first` on as "start end" local dates, ";" after each.
@@ -1159,7 +1358,7 @@ TEST_F(PlannerTest, TheMonthViewAgainstTheServer) {
         // A course of the account, due on the 8th, the 15th, never and the 22nd, in the month room's
         // side panel; the deferred refresh plans it.
         {[] {
-             const auto day = [](int d) { return Num(Day(2026, 1, d)) - sched::Base(); };
+             const auto day = [](int d) { return app::Num(Day(2026, 1, d)) - sched::Base(); };
              V course = sched::NewCourse(
                  {"automatic",
                   day(5),
