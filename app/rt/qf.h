@@ -1,3 +1,13 @@
+// Sections:
+//   Records      function and variable records, resolved at load
+//   Values       qf::V, its operators, its words in registers
+//   Frames       qf::Script, qf::Event
+//   Calls        built-ins, methods, scripts, new
+//   Variables    members, statics, globals, instance fields
+//   Arrays       element reads and writes
+//   Built-ins    built-in variables
+//   Control      with, try/finally, throw
+//
 // The way the planner's compiled code is written by hand. Every function here is a thin, inlined
 // wrapper over the runtime's compiled-code entry points (Builtin_Call, Method_Call, the
 // with-statement, the variable service, StackTrace_Push/Pop, the array owner), so a compiled
