@@ -1,7 +1,7 @@
 // Sections:
 //   Records      function and variable records, resolved at load
 //   Values       qf::V, its operators, its words in registers
-//   Frames       qf::Script, qf::Event
+//   Frames       qf::Ctx, qf::Frame, qf::Script
 //   Calls        built-ins, methods, scripts, new
 //   Variables    members, statics, globals, instance fields
 //   Arrays       element reads and writes
