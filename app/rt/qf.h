@@ -150,8 +150,8 @@ public:
         else
             m_v.InitUndefined();
     }
-    explicit V(const RValue& r) { m_v.CopyInit(r); }
-    V(const V& o) { m_v.CopyInit(o.m_v); }
+    explicit V(const RValue& r) { CopyFrom(r); }
+    V(const V& o) { CopyFrom(o.m_v); }
     V(V&& o) noexcept {
         Take(o.m_v);
         o.m_v.InitUndefined();
@@ -294,6 +294,30 @@ private:
             return a * b;
         else
             return a / b;
+    }
+    // A copy that takes its reference (CopyInit) out of line, on a value of that function's own:
+    // this value's address reaches no call, so the compiler may keep it in registers (a script's
+    // s.arg(i) + s.arg(j), a copy of a number).
+    [[gnu::always_inline]] void CopyFrom(const RValue& r) {
+        if (!Kind_InMask(r.kind, KIND_MASK_COUNTED)) [[likely]] {
+            RValue bits;
+            bits.v64 = r.v64;
+            bits.flags = r.flags;
+            bits.kind = r.kind;
+            Take(bits);
+            return;
+        }
+        const ValueWords words = CountedCopy(r);
+        RValue bits;
+        bits.v64 = words.v64;
+        bits.flags = words.flags;
+        bits.kind = words.kind;
+        Take(bits);
+    }
+    [[gnu::noinline]] static ValueWords CountedCopy(const RValue& r) {
+        RValue copy;
+        copy.CopyInit(r);
+        return ValueWords{copy.v64, copy.flags, copy.kind};
     }
     // Releases what the value holds and leaves it undefined.
     void Empty() {
