@@ -1,3 +1,13 @@
+// Sections:
+//   Records      function and variable records, resolved at load
+//   Values       qf::V, its operators, its words in registers
+//   Frames       qf::Ctx, qf::Frame, qf::Script
+//   Calls        built-ins, methods, scripts, new
+//   Variables    members, statics, globals, instance fields
+//   Arrays       element reads and writes
+//   Built-ins    built-in variables
+//   Control      with, try/finally, throw
+//
 // The way the planner's compiled code is written by hand. Every function here is a thin, inlined
 // wrapper over the runtime's compiled-code entry points (Builtin_Call, Method_Call, the
 // with-statement, the variable service, StackTrace_Push/Pop, the array owner), so a compiled
@@ -113,6 +123,14 @@ inline CInstance* Inst(ZDObjectBase* object) {
     return reinterpret_cast<CInstance*>(object);
 }
 
+// A value's three words as a plain aggregate: an out-of-line function returns it in two
+// registers, where a value of the runtime's type (which has its own assignment) goes through memory.
+struct ValueWords {
+    std::int64_t v64;
+    std::uint32_t flags;
+    std::uint32_t kind;
+};
+
 // An owned value: copies take a reference, the destructor releases it. Operators are those of the
 // compiled code (RValue's), comparisons use the runtime's epsilon.
 class V {
@@ -132,8 +150,8 @@ public:
         else
             m_v.InitUndefined();
     }
-    explicit V(const RValue& r) { m_v.CopyInit(r); }
-    V(const V& o) { m_v.CopyInit(o.m_v); }
+    explicit V(const RValue& r) { CopyFrom(r); }
+    V(const V& o) { CopyFrom(o.m_v); }
     V(V&& o) noexcept {
         Take(o.m_v);
         o.m_v.InitUndefined();
@@ -210,23 +228,28 @@ public:
     // The runtime's binary forms, whose result the new value owns: the operands are left as they
     // were. Two plain numbers are added here, as RValue's inline path does it (the left operand's
     // flags, kind number), with the left payload taken from where it is (see LeftNumber); every
-    // other pair goes to RValue's forms.
-    friend V operator+(const V& l, const V& r) {
-        if (BothNumbers(l, r)) return V(l.LeftNumber() + r.m_v.val, l.m_v.flags, Owned{});
-        return V(l.m_v + r.m_v, Owned{});
-    }
-    friend V operator-(const V& l, const V& r) {
-        if (BothNumbers(l, r)) return V(l.LeftNumber() - r.m_v.val, l.m_v.flags, Owned{});
-        return V(l.m_v - r.m_v, Owned{});
-    }
-    friend V operator*(const V& l, const V& r) {
-        if (BothNumbers(l, r)) return V(l.LeftNumber() * r.m_v.val, l.m_v.flags, Owned{});
-        return V(l.m_v * r.m_v, Owned{});
-    }
-    friend V operator/(const V& l, const V& r) {
-        if (BothNumbers(l, r)) return V(l.LeftNumber() / r.m_v.val, l.m_v.flags, Owned{});
-        return V(l.m_v / r.m_v, Owned{});
-    }
+    // other pair goes to RValue's forms, with bit copies of the operands (Apart), so that the
+    // operands' own addresses never reach an out-of-line call and the compiler may keep them in
+    // registers. An operand that is a temporary (a member just read, the sum so far) is emptied
+    // by the operator instead: a number needs nothing released, anything else is released there
+    // rather than at the end of the statement, and the temporary's destructor is then known to
+    // have nothing to do on every path, so a chain like a + b + c + d tests no kind for it.
+    friend V operator+(const V& l, const V& r) { return Arith<'+'>(l, r, false, false); }
+    friend V operator+(V&& l, const V& r) { return Arith<'+'>(l, r, true, false); }
+    friend V operator+(const V& l, V&& r) { return Arith<'+'>(l, r, false, true); }
+    friend V operator+(V&& l, V&& r) { return Arith<'+'>(l, r, true, true); }
+    friend V operator-(const V& l, const V& r) { return Arith<'-'>(l, r, false, false); }
+    friend V operator-(V&& l, const V& r) { return Arith<'-'>(l, r, true, false); }
+    friend V operator-(const V& l, V&& r) { return Arith<'-'>(l, r, false, true); }
+    friend V operator-(V&& l, V&& r) { return Arith<'-'>(l, r, true, true); }
+    friend V operator*(const V& l, const V& r) { return Arith<'*'>(l, r, false, false); }
+    friend V operator*(V&& l, const V& r) { return Arith<'*'>(l, r, true, false); }
+    friend V operator*(const V& l, V&& r) { return Arith<'*'>(l, r, false, true); }
+    friend V operator*(V&& l, V&& r) { return Arith<'*'>(l, r, true, true); }
+    friend V operator/(const V& l, const V& r) { return Arith<'/'>(l, r, false, false); }
+    friend V operator/(V&& l, const V& r) { return Arith<'/'>(l, r, true, false); }
+    friend V operator/(const V& l, V&& r) { return Arith<'/'>(l, r, false, true); }
+    friend V operator/(V&& l, V&& r) { return Arith<'/'>(l, r, true, true); }
     friend V operator%(const V& l, const V& r) { return V(l.m_v % r.m_v, Owned{}); }
     friend bool operator==(const V& l, const V& r) { return l.m_v == r.m_v; }
     friend bool operator!=(const V& l, const V& r) { return l.m_v != r.m_v; }
@@ -236,7 +259,71 @@ public:
     friend bool operator>=(const V& l, const V& r) { return l.m_v >= r.m_v; }
 
 private:
+    friend class Member;
     struct Owned {};
+    // A bit copy (no reference taken) in a value of its own, for a read-only operand of a call.
+    static RValue Apart(const V& v) {
+        RValue bits;
+        bits.v64 = v.m_v.v64;
+        bits.flags = v.m_v.flags;
+        bits.kind = v.m_v.kind;
+        return bits;
+    }
+    // One binary operator; dropLeft / dropRight: that operand is a temporary, emptied here (its
+    // storage is written through a const reference only in that case, where it binds a V&&).
+    template <char op> [[gnu::always_inline]] static V Arith(const V& l, const V& r, bool dropLeft, bool dropRight) {
+        if (BothNumbers(l, r)) {
+            const double a = l.LeftNumber(), b = r.m_v.val;
+            V out(Apply<op>(a, b), l.m_v.flags, Owned{});
+            if (dropLeft) const_cast<V&>(l).m_v.InitUndefined();
+            if (dropRight) const_cast<V&>(r).m_v.InitUndefined();
+            return out;
+        }
+        const RValue a = Apart(l), b = Apart(r);
+        V out(Apply<op>(a, b), Owned{});
+        if (dropLeft) const_cast<V&>(l).Empty();
+        if (dropRight && &r != &l) const_cast<V&>(r).Empty();
+        return out;
+    }
+    template <char op, class T> static T Apply(const T& a, const T& b) {
+        if constexpr (op == '+')
+            return a + b;
+        else if constexpr (op == '-')
+            return a - b;
+        else if constexpr (op == '*')
+            return a * b;
+        else
+            return a / b;
+    }
+    // A copy that takes its reference (CopyInit) out of line, on a value of that function's own:
+    // this value's address reaches no call, so the compiler may keep it in registers (a script's
+    // s.arg(i) + s.arg(j), a copy of a number).
+    [[gnu::always_inline]] void CopyFrom(const RValue& r) {
+        if (!Kind_InMask(r.kind, KIND_MASK_COUNTED)) [[likely]] {
+            RValue bits;
+            bits.v64 = r.v64;
+            bits.flags = r.flags;
+            bits.kind = r.kind;
+            Take(bits);
+            return;
+        }
+        const ValueWords words = CountedCopy(r);
+        RValue bits;
+        bits.v64 = words.v64;
+        bits.flags = words.flags;
+        bits.kind = words.kind;
+        Take(bits);
+    }
+    [[gnu::noinline]] static ValueWords CountedCopy(const RValue& r) {
+        RValue copy;
+        copy.CopyInit(r);
+        return ValueWords{copy.v64, copy.flags, copy.kind};
+    }
+    // Releases what the value holds and leaves it undefined.
+    void Empty() {
+        ReleaseDropped(m_v);
+        m_v.InitUndefined();
+    }
     static bool BothNumbers(const V& l, const V& r) { return ((l.m_v.kind | r.m_v.kind) & KIND_MASK) == VALUE_REAL; }
     // The left operand's payload as a number. While the compiler still follows this value from
     // its last assignment, the payload is wherever the compiler keeps it (after arithmetic, an SSE
@@ -264,6 +351,14 @@ private:
     }
     // A value whose reference the caller hands over.
     V(const RValue& bits, Owned) : m_v(bits) {}
+    // The same from the words returned in registers by an out-of-line read (see Member::get).
+    V(const ValueWords& words, Owned) {
+        RValue bits;
+        bits.v64 = words.v64;
+        bits.flags = words.flags;
+        bits.kind = words.kind;
+        Take(bits);
+    }
     // A number result with the left operand's flags.
     V(double d, std::uint32_t flags, Owned) {
         m_v.val = d;
@@ -421,13 +516,21 @@ public:
     Member(ZDObjectBase* object, const Var& var) : m_object(object), m_slot(var.id) {}
     Member(CInstance* instance, const Var& var) : m_object(Obj(instance)), m_slot(var.id) {}
     Member(const Member&) = default;
-    // A plain own member is copied straight into the new value (its reference taken, no old
-    // value to release), inline at the read; the rest takes the variable service's general read,
-    // kept out of line so that the compiler does not judge the whole read too large to inline.
-    V get() const {
-        if (const RValue* member = Variable_PlainOwnMember(m_object, m_slot)) [[likely]]
-            return V(*member);
-        return GetGeneral();
+    // A plain own member that holds no reference is copied straight into the new value, inline at
+    // the read, after one test of its kind (the unset kind's low bits are the mask's top bit, and a
+    // kind the test refuses needlessly only takes the slower way). The rest (a string member,
+    // which takes a reference, and the variable service's general read) goes out of line, so
+    // that the compiler does not judge the whole read too large to inline; the read itself is
+    // always inlined. The out-of-line read hands back the value's words in registers and never
+    // sees the new value's address: the value then stays in registers through the arithmetic that
+    // follows, where a value whose address a call took lives in memory, each use a store and a load.
+    [[gnu::always_inline]] V get() const {
+        constexpr std::uint32_t kNotPlain = KIND_MASK_COUNTED | KIND_MASK_COLLECTED | (1u << (VALUE_UNSET & 31));
+        if (m_object && m_slot >= g_BuiltinVariableInstanceCount) [[likely]]
+            if (const RValue* member = m_object->FindSlot(m_slot)) [[likely]]
+                if (!Kind_InMask(member->kind, kNotPlain)) [[likely]]
+                    return V(ValueWords{member->v64, member->flags, member->kind}, V::Owned{});
+        return V(GetOther(m_object, m_slot), V::Owned{});
     }
     operator V() const { return get(); }
     // The store runs with the object on the write-barrier parent stack, so a younger child stored
@@ -460,10 +563,15 @@ public:
     }
 
 private:
-    [[gnu::noinline]] V GetGeneral() const {
-        V out;
-        Variable_GetOnObjectSlow(m_object, m_slot, ARRAY_INDEX_NONE, &out.raw(), false, 0);
-        return out;
+    [[gnu::noinline]] static ValueWords GetOther(ZDObjectBase* object, int slot) {
+        RValue out;
+        if (const RValue* member = Variable_PlainOwnMember(object, slot)) {
+            out.CopyInit(*member);
+        } else {
+            out.InitUndefined();
+            Variable_GetOnObjectSlow(object, slot, ARRAY_INDEX_NONE, &out, false, 0);
+        }
+        return ValueWords{out.v64, out.flags, out.kind};
     }
     ZDObjectBase* m_object;
     int m_slot;

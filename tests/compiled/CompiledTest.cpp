@@ -9,6 +9,7 @@
 #include "Files/Variable/Variable.h"
 #include "Win32/QuillfenM.h"
 
+#include <array>
 #include <functional>
 #include <stdexcept>
 
@@ -296,6 +297,18 @@ TEST_F(CompiledTest, MemberReadTakesEachKindOfMember) {
     qf::Member(s, app::v_message) = V("note");
     qf::Member(s, app::v_child) = V(proto);
     s->FindOrAddSlot(app::v_y.id); // an own cell left unset: the prototype's member shows through
+    // Members of the other plain kinds keep their kind and flags in the copy; an array member is
+    // a collected one and takes the general read.
+    qf::Var flag{"compiled_test_flag"}, big{"compiled_test_big"}, list{"compiled_test_list"};
+    flag.id = Variable_FindOrAddSlot(s, flag.name);
+    big.id = Variable_FindOrAddSlot(s, big.name);
+    list.id = Variable_FindOrAddSlot(s, list.name);
+    s->SetSlotBool(flag.id, true, VALUE_FLAG_WRITABLE);
+    RValue bigValue;
+    bigValue.InitInt64(std::int64_t{1} << 53 | 1);
+    s->SetSlotValue(big.id, &bigValue, VALUE_FLAG_ENUMERABLE);
+    qf::V array = qf::NewArray();
+    qf::Member(s, list) = array;
     struct Row {
         const char* what;
         const qf::Var& var;
@@ -306,6 +319,23 @@ TEST_F(CompiledTest, MemberReadTakesEachKindOfMember) {
         {"own object", app::v_child, [&](const V& v) { EXPECT_EQ(v.object(), proto); }},
         {"unset own cell, prototype's member", app::v_y, [](const V& v) { EXPECT_EQ(v.real(), 7); }},
         {"nowhere", app::v_n, [](const V& v) { EXPECT_TRUE(v.undefined()); }},
+        {"own bool", flag,
+         [](const V& v) {
+             EXPECT_EQ(v.kind(), VALUE_BOOL);
+             EXPECT_EQ(v.raw().flags, VALUE_FLAG_WRITABLE);
+             EXPECT_TRUE(v.truthy());
+         }},
+        {"own int64", big,
+         [](const V& v) {
+             EXPECT_EQ(v.kind(), VALUE_INT64);
+             EXPECT_EQ(v.raw().flags, VALUE_FLAG_ENUMERABLE);
+             EXPECT_EQ(v.raw().v64, std::int64_t{1} << 53 | 1);
+         }},
+        {"own array", list,
+         [&](const V& v) {
+             EXPECT_EQ(v.kind(), VALUE_ARRAY);
+             EXPECT_EQ(v.raw().pArray, array.raw().pArray);
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -358,15 +388,30 @@ TEST_F(CompiledTest, FacadeOperatorsGiveTheRuntimeResults) {
         for (const std::string& line : Errors()) out.error += line;
         return out;
     };
+    // Each operator in its four forms: both operands kept, or the left, the right or both a
+    // temporary (a member just read, a sum so far), which the operator empties itself.
+    using Facade = std::function<V(const V&, const V&)>;
+    auto forms4 = [](auto op) {
+        return std::array<Facade, 4>{
+            Facade([op](const V& a, const V& b) { return op(a, b); }),
+            Facade([op](const V& a, const V& b) { return op(V(a), b); }),
+            Facade([op](const V& a, const V& b) { return op(a, V(b)); }),
+            Facade([op](const V& a, const V& b) { return op(V(a), V(b)); }),
+        };
+    };
     struct Form {
         const char* what;
-        V (*facade)(const V&, const V&);
+        std::array<Facade, 4> facade;
         RValue (*runtime)(const RValue&, const RValue&);
     } forms[] = {
-        {"+", [](const V& a, const V& b) { return a + b; }, [](const RValue& a, const RValue& b) { return a + b; }},
-        {"-", [](const V& a, const V& b) { return a - b; }, [](const RValue& a, const RValue& b) { return a - b; }},
-        {"*", [](const V& a, const V& b) { return a * b; }, [](const RValue& a, const RValue& b) { return a * b; }},
-        {"/", [](const V& a, const V& b) { return a / b; }, [](const RValue& a, const RValue& b) { return a / b; }},
+        {"+", forms4([](auto&& a, auto&& b) { return std::forward<decltype(a)>(a) + std::forward<decltype(b)>(b); }),
+         [](const RValue& a, const RValue& b) { return a + b; }},
+        {"-", forms4([](auto&& a, auto&& b) { return std::forward<decltype(a)>(a) - std::forward<decltype(b)>(b); }),
+         [](const RValue& a, const RValue& b) { return a - b; }},
+        {"*", forms4([](auto&& a, auto&& b) { return std::forward<decltype(a)>(a) * std::forward<decltype(b)>(b); }),
+         [](const RValue& a, const RValue& b) { return a * b; }},
+        {"/", forms4([](auto&& a, auto&& b) { return std::forward<decltype(a)>(a) / std::forward<decltype(b)>(b); }),
+         [](const RValue& a, const RValue& b) { return a / b; }},
     };
     RValue flagged, minusNine, four;
     flagged.InitNumber(7.5);
@@ -376,25 +421,27 @@ TEST_F(CompiledTest, FacadeOperatorsGiveTheRuntimeResults) {
     const V lefts[] = {V(flagged), V(minusNine), V(std::int64_t{1} << 40), V(true), V("6"), V()};
     const V rights[] = {V(-0.5), V(four), V("2"), V()};
     for (const Form& f : forms)
-        for (const V& l : lefts)
-            for (const V& r : rights) {
-                const std::string what = std::string(l.raw().KindName()) + f.what + r.raw().KindName();
-                Outcome a = run([&](RValue& out) { out = f.facade(l, r).raw(); });
-                Outcome b = run([&](RValue& out) {
-                    RValue v = f.runtime(l.raw(), r.raw());
-                    out = v;
-                    v.Release();
-                });
-                EXPECT_EQ(a.error, b.error) << what;
-                EXPECT_EQ(a.value.Kind(), b.value.Kind()) << what;
-                EXPECT_EQ(a.value.flags, b.value.flags) << what;
-                if (a.value.Kind() == VALUE_STRING)
-                    EXPECT_STREQ(a.value.GetStringOrEmpty(), b.value.GetStringOrEmpty()) << what;
-                else
-                    EXPECT_EQ(a.value.v64, b.value.v64) << what;
-                a.value.Release();
-                b.value.Release();
-            }
+        for (std::size_t form = 0; form < f.facade.size(); ++form)
+            for (const V& l : lefts)
+                for (const V& r : rights) {
+                    const std::string what =
+                        std::string(l.raw().KindName()) + f.what + r.raw().KindName() + " form " + std::to_string(form);
+                    Outcome a = run([&](RValue& out) { out = f.facade[form](l, r).raw(); });
+                    Outcome b = run([&](RValue& out) {
+                        RValue v = f.runtime(l.raw(), r.raw());
+                        out = v;
+                        v.Release();
+                    });
+                    EXPECT_EQ(a.error, b.error) << what;
+                    EXPECT_EQ(a.value.Kind(), b.value.Kind()) << what;
+                    EXPECT_EQ(a.value.flags, b.value.flags) << what;
+                    if (a.value.Kind() == VALUE_STRING)
+                        EXPECT_STREQ(a.value.GetStringOrEmpty(), b.value.GetStringOrEmpty()) << what;
+                    else
+                        EXPECT_EQ(a.value.v64, b.value.v64) << what;
+                    a.value.Release();
+                    b.value.Release();
+                }
     EXPECT_EQ(lefts[4].raw().pString->count, 1);
     EXPECT_EQ(rights[2].raw().pString->count, 1);
 
@@ -410,4 +457,11 @@ TEST_F(CompiledTest, FacadeOperatorsGiveTheRuntimeResults) {
     s = s + t;
     EXPECT_STREQ(s.text(), "abb");
     EXPECT_EQ(t.raw().pString->count, 1);
+    // One temporary on both sides is emptied once.
+    V twice = std::move(t) + std::move(t);
+    EXPECT_STREQ(twice.text(), "bb");
+    EXPECT_TRUE(t.undefined());
+    V number = 2.0;
+    V squared = std::move(number) * std::move(number);
+    EXPECT_EQ(squared.real(), 4);
 }
