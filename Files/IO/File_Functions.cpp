@@ -17,6 +17,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -179,17 +180,26 @@ LoadSaveFile* Text_Writing(RValue* args) {
 void F_FileTextReadString(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     LoadSaveFile* f = Text_Reading(args);
     if (!f) return;
+    // The line runs to the first line break or the end of the data; 0xFF bytes are dropped. It is
+    // scanned in place (a line may be tens of megabytes) and the position left on the break.
+    IBuffer* b = f->buffer;
+    const int start = b->Position(), used = b->UsedSize();
     std::string text;
-    for (;;) {
-        const int c = LoadSaveFile_ReadByte(f);
-        if (c < 0) break;
-        if (c == '\r' || c == '\n') {
-            f->buffer->SetPosition(f->buffer->Position() - 1);
-            break;
+    if (start < 0 || start >= used) {
+        b->SetPosition(std::min(start + 1, used));
+    } else {
+        const std::uint8_t* data = b->Data();
+        int end = start;
+        while (end < used && data[end] != '\r' && data[end] != '\n') ++end;
+        text.reserve(static_cast<std::size_t>(end - start));
+        for (const std::uint8_t *p = data + start, *stop = data + end; p < stop;) {
+            const std::uint8_t* skip = static_cast<const std::uint8_t*>(std::memchr(p, 0xFF, stop - p));
+            if (!skip) skip = stop;
+            text.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(skip - p));
+            p = skip < stop ? skip + 1 : stop;
         }
-        if (c != 0xFF) text += static_cast<char>(c);
+        b->SetPosition(end);
     }
-    if (f->buffer->Position() > f->buffer->UsedSize()) f->buffer->SetPosition(f->buffer->UsedSize());
     SetText(result, text);
 }
 

@@ -119,6 +119,32 @@ TEST_F(SaveAreaTest, TextFilesReadAndWriteAsSpecified) {
     EXPECT_EQ(Text("filename_path", {S("t.txt")}).back(), '\\');
 }
 
+TEST_F(SaveAreaTest, ReadStringStopsAtTheBreakAndDropsFFBytes) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> reads; // successive file_text_read_string results
+    };
+    const std::vector<Case> cases = {
+        {"a\xff"
+         "b\xff\xff"
+         "c\nd",
+         {"abc", "", ""}},
+        {"\xff\xff", {"", ""}},
+        {"\r\nx", {"", ""}},
+        {"", {"", ""}},
+        {std::string(3u << 20, 'q') + "\n", {std::string(3u << 20, 'q'), ""}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        WriteFile(Save("r.txt"), cases[i].bytes);
+        const double h = Num("file_text_open_read", {S("r.txt")});
+        for (const std::string& want : cases[i].reads) EXPECT_EQ(Text("file_text_read_string", {N(h)}), want) << i;
+        // What is left after the reads is the break, if any: readln takes it.
+        const bool broken = cases[i].bytes.find_first_of("\r\n") != std::string::npos;
+        EXPECT_EQ(Num("file_text_eof", {N(h)}), broken ? 0 : 1) << i;
+        Call("file_text_close", {N(h)});
+    }
+}
+
 TEST_F(SaveAreaTest, HandleLimitAndFileSearch) {
     for (int i = 0; i < 31; ++i) Call("file_text_open_write", {S("f" + std::to_string(i) + ".txt")});
     EXPECT_EQ(Num("file_text_open_write", {S("extra.txt")}), -1);
