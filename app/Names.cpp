@@ -4,6 +4,11 @@
 #include "Files/Code/Function.h"
 #include "Files/Object/Instance.h"
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 namespace app {
 namespace bi {
 #define APP_DEFINE_BUILTIN(n) qf::Builtin<> n{#n};
@@ -94,6 +99,24 @@ V CurrentRoom(const qf::Ctx& c) {
 
 bool Exists(const qf::Ctx& c, int object) {
     return bi::instance_exists(c, object).truthy();
+}
+
+namespace {
+// Looked up by the text's characters without making a std::string of them.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+} // namespace
+
+const V& Literal(const char* text) {
+    // One leaked table: the strings outlive every frame and the runtime's own tables; the nodes
+    // of an unordered map stay where they are as it grows, so the references handed out stay valid.
+    static auto& kept = *new std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+    const std::string_view key(text ? text : "");
+    auto it = kept.find(key);
+    if (it == kept.end()) it = kept.emplace(std::string(key), V(text ? text : "")).first;
+    return it->second;
 }
 
 bool DebugMode() {

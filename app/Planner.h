@@ -538,6 +538,9 @@ inline std::string Text(const V& value) {
     const char* text = value.kind() == VALUE_STRING ? value.text() : nullptr;
     return text ? std::string(text) : std::string();
 }
+// A text as one runtime string, made on first use and kept: a text handed to a built-in would be
+// a new runtime string at every call, and the drawing, layouts and pointer checks run every frame.
+const V& Literal(const char* text);
 // The calling instance's alarm n.
 inline V Alarm(const qf::Ctx& c, int n) {
     return qf::BuiltinGet(c, v::alarm, n);

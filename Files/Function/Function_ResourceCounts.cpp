@@ -27,6 +27,7 @@ namespace {
 struct Counter {
     ZDObjectBase* out;
     bool quiet;
+    std::string totals; // the single counts' console lines, printed after the tables'
     // A table's live count, highest index in use (-1 with none) and allocated size: three members
     // named from `prefix`, and the console line `label` when not quiet.
     void Table(const char* prefix, const char* label, int count, int highest, int size) const {
@@ -36,68 +37,62 @@ struct Counter {
         out->SetMemberReal((p + "ArrayAllocatedSize").c_str(), size, 0);
         if (!quiet) g_OutputConsole->Output("%s: %d (Max Index %d Allocated Size %d)\n", label, count, highest, size);
     }
-    void One(const char* member, int count) const { out->SetMemberReal(member, count, 0); }
+    // A table whose owner answers all three figures in one call.
+    void Table(const char* prefix, const char* label, int (*counts)(int* highest, int* size)) const {
+        int highest = -1, size = 0;
+        const int count = counts(&highest, &size);
+        Table(prefix, label, count, highest, size);
+    }
+    // One count: its member now, its console line "label: count" with the totals.
+    void One(const char* member, const char* label, int count) {
+        out->SetMemberReal(member, count, 0);
+        if (!quiet) totals += std::string(label) + ": " + std::to_string(count) + "\n";
+    }
 };
+
+int AudioEmitters(int* highest, int* size) {
+    // Without a running audio engine there are no emitters (and no warning for asking).
+    return !Audio_IsOff() && Audio_State() == 1 ? Audio_EngineGetNumEmitters(highest, size) : 0;
+}
 } // namespace
 
 void Debug_ResourceCounts(ZDObjectBase* out, bool quiet) {
     if (!out) return;
-    const Counter c{out, quiet};
-    int highest = -1, size = 0, count = 0;
-    count = DsList_CountLive(&highest, &size);
-    c.Table("list", "DS Lists", count, highest, size);
-    count = DsMap_CountLive(&highest, &size);
-    c.Table("map", "DS Maps", count, highest, size);
-    count = DsQueue_CountLive(&highest, &size);
-    c.Table("queue", "DS Queues", count, highest, size);
-    count = DsGrid_CountLive(&highest, &size);
-    c.Table("grid", "DS Grids", count, highest, size);
-    count = DsPriority_CountLive(&highest, &size);
-    c.Table("priority", "DS Priority", count, highest, size);
-    count = DsStack_CountLive(&highest, &size);
-    c.Table("stack", "DS Stacks", count, highest, size);
-    count = MotionGrid_Count(&highest, &size);
-    c.Table("mpGrid", "MPGrids ", count, highest, size);
-    count = Buffer_FindFirst(&highest, &size);
-    c.Table("buffer", "Buffers ", count, highest, size);
-    count = VertexBuffer_CountLive(&highest);
-    c.Table("vertexBuffer", "VertexBuffers ", count, highest, VertexBuffer_SlotCount());
+    Counter c{out, quiet, {}};
+    c.Table("list", "DS Lists", DsList_CountLive);
+    c.Table("map", "DS Maps", DsMap_CountLive);
+    c.Table("queue", "DS Queues", DsQueue_CountLive);
+    c.Table("grid", "DS Grids", DsGrid_CountLive);
+    c.Table("priority", "DS Priority", DsPriority_CountLive);
+    c.Table("stack", "DS Stacks", DsStack_CountLive);
+    c.Table("mpGrid", "MPGrids ", MotionGrid_Count);
+    c.Table("buffer", "Buffers ", Buffer_FindFirst);
+    int highest = -1;
+    const int vertexBuffers = VertexBuffer_CountLive(&highest);
+    c.Table("vertexBuffer", "VertexBuffers ", vertexBuffers, highest, VertexBuffer_SlotCount());
     int surfaces = 0;
     for (int id = 0; id < Surface_IdLimit(); ++id)
         if (Surface_Exists(id)) ++surfaces;
-    c.One("surfaceCount", surfaces);
-    // Without a running audio engine there are no emitters (and no warning for asking).
-    highest = -1, size = 0;
-    count = !Audio_IsOff() && Audio_State() == 1 ? Audio_EngineGetNumEmitters(&highest, &size) : 0;
-    c.Table("audioEmitter", "Audio Emitters ", count, highest, size);
-    count = ParticleSystem_Stats(&highest, &size);
-    c.Table("partSystem", "Particle Systems ", count, highest, size);
-    c.One("partEmitterCount", g_Particles.emitterCount);
-    count = ParticleType_Stats(&highest, &size);
-    c.Table("partType", "Particle Types ", count, highest, size);
-    c.One("timeSourceCount", TimeSource_Count());
-    c.One("spriteCount", Sprite_Count());
-    c.One("pathCount", Path_Count());
-    c.One("fontCount", Font_Count());
-    c.One("roomCount", Room_Count());
-    c.One("timelineCount", TimeLine_Count());
-    int instances = 0;
-    if (Run_Room)
+    c.One("surfaceCount", "Surfaces", surfaces);
+    c.Table("audioEmitter", "Audio Emitters ", AudioEmitters);
+    c.Table("partSystem", "Particle Systems ", ParticleSystem_Stats);
+    c.One("partEmitterCount", "Particle Emitters", g_Particles.emitterCount);
+    c.Table("partType", "Particle Types ", ParticleType_Stats);
+    c.One("timeSourceCount", "Time Sources", TimeSource_Count());
+    c.One("spriteCount", "Sprites", Sprite_Count());
+    c.One("pathCount", "Paths", Path_Count());
+    c.One("fontCount", "Fonts", Font_Count());
+    c.One("roomCount", "Rooms", Room_Count());
+    c.One("timelineCount", "Timelines", TimeLine_Count());
+    if (Run_Room) {
+        int instances = 0;
         Room_ForEachInstance(
             [](CInstance*, void* context) {
                 ++*static_cast<int*>(context);
                 return true;
             },
             &instances);
-    if (Run_Room) c.One("instanceCount", instances);
-    if (quiet) return;
-    g_OutputConsole->Output("Surfaces: %d\n", surfaces);
-    g_OutputConsole->Output("Particle Emitters: %d\n", int(g_Particles.emitterCount));
-    g_OutputConsole->Output("Time Sources: %d\n", TimeSource_Count());
-    g_OutputConsole->Output("Sprites: %d\n", Sprite_Count());
-    g_OutputConsole->Output("Paths: %d\n", Path_Count());
-    g_OutputConsole->Output("Fonts: %d\n", Font_Count());
-    g_OutputConsole->Output("Rooms: %d\n", Room_Count());
-    g_OutputConsole->Output("Timelines: %d\n", TimeLine_Count());
-    if (Run_Room) g_OutputConsole->Output("Instances: %d\n", instances);
+        c.One("instanceCount", "Instances", instances);
+    }
+    if (!quiet) g_OutputConsole->Output("%s", c.totals.c_str());
 }

@@ -1,7 +1,6 @@
 // The store's helpers (Store.h).
 #include "app/store/Store.h"
 
-#include <map>
 #include <set>
 
 namespace app::store {
@@ -85,22 +84,10 @@ void ForgetUnreadable() {
     s_unreadable = UnreadableState{};
 }
 
-namespace {
-// The name of a field as a text, made once: the cursor asks for fields of every instance under
-// it each frame, and a text made per question was most of an idle frame's allocations. Never
-// destroyed, as the texts live in the runtime, which ends before static objects do.
-const V& NameText(const qf::Var& var) {
-    static auto* names = new std::map<const qf::Var*, V>;
-    auto it = names->find(&var);
-    if (it == names->end()) it = names->emplace(&var, V(var.name)).first;
-    return it->second;
-}
-} // namespace
-
 V Field(const qf::Ctx& c, const V& target, const qf::Var& var) {
     if (!Is(app::bi::instance_exists(c, target))) return V();
     V id = Of(target, app::v::id);
-    if (!Is(bi::variable_instance_exists(c, id, NameText(var)))) return V();
+    if (!Is(bi::variable_instance_exists(c, id, app::Literal(var.name)))) return V();
     return Of(id, var);
 }
 

@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 using namespace app;
@@ -85,14 +84,6 @@ StringMemo& Memo() {
 } // namespace
 
 namespace app {
-const V& Literal(const char* text) {
-    // One leaked table: the strings outlive every frame and the runtime's own tables.
-    static auto& kept = *new std::deque<V>; // references stay valid as it grows
-    for (const V& value : kept)
-        if (std::strcmp(value.text(), text) == 0) return value;
-    kept.emplace_back(text);
-    return kept.back();
-}
 V MemoCopy(const qf::Ctx& c, const V& text, const V& index, const V& count) {
     return Memo().Copy(c, text, index, count);
 }

@@ -9,9 +9,6 @@
 
 namespace app {
 
-// A text literal as one runtime string, made on first use and kept (see below).
-const V& Literal(const char* text);
-
 // A text argument: a string as it is, a number (or anything else) as its text, undefined as "".
 inline V TextArg(const qf::Ctx& c, const V& value) {
     if (value.kind() == VALUE_STRING) return value;
@@ -78,9 +75,6 @@ inline double LinkStart(const qf::Ctx& c, const V& text, double from) {
         {FindFrom(c, "www.", text, from), FindFrom(c, "http://", text, from), FindFrom(c, "https://", text, from)});
 }
 
-// A text literal as one runtime string, made on first use and kept: a literal handed to a built-in
-// would be a new runtime string at every call, and the drawing and layouts run every frame.
-const V& Literal(const char* text);
 // string_copy, string_delete and the join of two texts, with their results kept between calls:
 // a text drawn or laid out again every frame cuts and joins the same runs of the same strings.
 V MemoCopy(const qf::Ctx& c, const V& text, const V& index, const V& count);

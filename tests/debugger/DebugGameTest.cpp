@@ -5,6 +5,7 @@
 // code word of a registered code unit each frame (the breakpoint's place) and counts a variable
 // up on every instance. Each run is a child process (as the program ends through exit()).
 #include "DebugClient.h"
+#include "support/WaitFor.h"
 
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Object/Instance.h"
@@ -46,6 +47,16 @@ void Note(const std::string& line) {
     std::fflush(g_log);
 }
 
+// What each step hook does last: hands the debug server's port to the client's thread, and ends
+// the game once the client asks.
+void PublishPortAndEnd() {
+    g_port.store(g_DebugLink.port);
+    if (g_end.load()) {
+        g_ExitCode = 0;
+        g_PendingRoom = kRoomEndGame;
+    }
+}
+
 // The frame's Step pass, and what compiled code and the script machine would do in it.
 void StepHook(int kind) {
     g_stepPass(kind);
@@ -55,16 +66,12 @@ void StepHook(int kind) {
         Debug_RegisterCodeRegion(g_code, sizeof g_code);
         g_codeWord.store(reinterpret_cast<std::uintptr_t>(&g_code[3]));
     }
-    g_port.store(g_DebugLink.port);
     if (g_code[3] == kDebugBreakWord) Debug_HandleBreak(reinterpret_cast<std::uintptr_t>(&g_code[3]));
     for (CInstance* i = Run_Room ? Run_Room->active.first : nullptr; i; i = i->m_pNext) {
         RValue* c = i->FindMember("counter");
         i->SetMemberReal("counter", c ? c->ToReal() + 1 : 1.0, 0);
     }
-    if (g_end.load()) {
-        g_ExitCode = 0;
-        g_PendingRoom = kRoomEndGame;
-    }
+    PublishPortAndEnd();
 }
 
 using Bytes = DebugClient::Bytes;
@@ -91,15 +98,20 @@ double CounterOf(const Bytes& reply) {
     return -1;
 }
 
+// The client's start: the debug server's port once the game has opened it, then the login.
+bool ConnectAndLogin(DebugClient& c) {
+    return test_support::WaitFor([] { return g_port.load() != 0; }, "the debug server's port") &&
+           c.Connect(g_port.load()) && c.Login();
+}
+
 // The debugger's side, on a thread of its own.
 void Client() {
-    while (g_port.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     DebugClient c(nullptr);
     auto fail = [&](const std::string& what) {
         Note("FAIL " + what);
         g_end.store(true);
     };
-    if (!c.Connect(g_port.load()) || !c.Login()) return fail("login");
+    if (!ConnectAndLogin(c)) return fail("login");
     Note("ok login");
     auto paused = [&] {
         c.Request(1, Words({0, 0}));
@@ -243,21 +255,16 @@ Bytes LinesDebugFile() {
 
 void PortHook(int kind) {
     g_stepPass(kind);
-    g_port.store(g_DebugLink.port);
-    if (g_end.load()) {
-        g_ExitCode = 0;
-        g_PendingRoom = kRoomEndGame;
-    }
+    PublishPortAndEnd();
 }
 
 void LinesClient() {
-    while (g_port.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     DebugClient c(nullptr);
     auto fail = [&](const std::string& what) {
         Note("FAIL " + what);
         g_end.store(true);
     };
-    if (!c.Connect(g_port.load()) || !c.Login()) return fail("login");
+    if (!ConnectAndLogin(c)) return fail("login");
     // The step event's code address, from its object's entry in the game data.
     c.Request(2);
     const Bytes data = c.Reply();
