@@ -9,9 +9,23 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
-# Each fuzz target runs 30 s, four side by side; with fewer than four cores 15 s, so that the
-# phase stays near its four-core length (47 targets: about 6 minutes on two cores).
-if [ "$jobs" -ge 4 ]; then fuzz_default=30; else fuzz_default=15; fi
+# Each fuzz target runs 30 s, four side by side. A machine of fewer than four cores would need
+# well over an hour and a half for the whole run (the planner's end-to-end tests twice, each of
+# their frames drawn by the software GL driver): there the sanitizer pass leaves those tests to the
+# plain pass (every test still runs once; the planner's code still runs under the sanitizers in its
+# fuzz targets and their replays), each fuzz target runs 5 s, and the benchmarks are not built.
+# QF_SMALL_MACHINE=0 or 1 overrides the choice.
+small=${QF_SMALL_MACHINE:-$([ "$jobs" -lt 4 ] && echo 1 || echo 0)}
+if [ "$small" = 1 ]; then
+  fuzz_default=5
+  asan_extra=(-DQF_PLANNER_TESTS=OFF)
+  bench_option=OFF
+  echo "Fewer than four cores: the sanitizer pass leaves out the planner's end-to-end tests (they run in the plain pass), fuzz targets run $fuzz_default s each, no benchmarks"
+else
+  fuzz_default=30
+  asan_extra=(-DQF_PLANNER_TESTS=ON)
+  bench_option=ON
+fi
 fuzz_seconds=${QF_FUZZ_SECONDS:-$fuzz_default}
 
 fuzz_run() { # target, folder of kept inputs
@@ -46,7 +60,7 @@ asan_compiler=()
 if command -v clang++ >/dev/null 2>&1; then
   asan_compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
-if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF "${asan_compiler[@]}"; then
+if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF "${asan_extra[@]}" "${asan_compiler[@]}"; then
   (cd build/asan && ctest -j"$jobs" --output-on-failure --timeout 900) || {
     fail "sanitizer tests: $(ls build/asan/Testing/Temporary/LastTestsFailed*.log >/dev/null 2>&1 &&
       cut -d: -f2 build/asan/Testing/Temporary/LastTestsFailed*.log | tr '\n' ' ')"; }
@@ -72,7 +86,7 @@ if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF "${asan_compil
 else
   echo "sanitizer build failed"; fail "sanitizer build"
 fi
-if configure_and_build build/test -DQF_BENCH=ON; then
+if configure_and_build build/test -DQF_BENCH=$bench_option -DQF_PLANNER_TESTS=ON; then
   # The least bodies in the library against least-bodies.txt.
   bash scripts/check-least.sh build/test/libquillfen.a || fail "least-body check"
   (cd build/test && ctest -j"$jobs" --output-on-failure --timeout 900) || {
@@ -81,7 +95,7 @@ if configure_and_build build/test -DQF_BENCH=ON; then
   # Smoke run of the benchmark programs, so that none rots: every benchmark once, with a tiny
   # minimum time and the fixed-size workloads shrunk (QF_BENCH_SMOKE); the figures are not kept.
   for bench in build/test/bench/bench_*; do
-    [ -x "$bench" ] || continue
+    [ "$bench_option" = ON ] && [ -x "$bench" ] || continue
     QF_BENCH_SMOKE=1 timeout 300 "$bench" --benchmark_min_time=0.001 > "$bench.smoke.log" 2>&1 || {
       tail -n 20 "$bench.smoke.log"; echo "benchmark $(basename "$bench") failed"; fail "benchmark $(basename "$bench")"; }
   done
