@@ -20,7 +20,7 @@ if [ "$small" = 1 ]; then
   fuzz_default=5
   asan_extra=(-DQF_PLANNER_TESTS=OFF)
   bench_option=OFF
-  echo "Fewer than four cores: the sanitizer pass leaves out the planner's end-to-end tests (they run in the plain pass), fuzz targets run $fuzz_default s each, no benchmarks"
+  echo "Small-machine run: the sanitizer pass leaves out the planner's end-to-end tests (they run in the plain pass), fuzz targets run $fuzz_default s each, no benchmarks"
 else
   fuzz_default=30
   asan_extra=(-DQF_PLANNER_TESTS=ON)
