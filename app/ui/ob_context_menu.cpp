@@ -154,6 +154,19 @@ struct MainFont {
 };
 } // namespace
 
+namespace app {
+bool PointerInContextMenu(const qf::Ctx& c) {
+    if (!Exists(c, ob_context_menu)) return false;
+    qf::Ctx in = c;
+    for (qf::With w(in, V(ob_context_menu)); w.next();) {
+        const V path = M(in, v::context_menu_path);
+        for (int i = 0; i < qf::Length(path); ++i)
+            if (Holds(in, Level(path, i))) return true;
+    }
+    return false;
+}
+} // namespace app
+
 QF_EVENT(ob_context_menu, Create, 0) {
     qf::Event s(__func__, self, other);
     M(s, v::context_menu) = qf::NewArray();
