@@ -475,7 +475,7 @@ QF_EVENT(ob_calendar_event_details, Other, 14) {
 
 QF_EVENT(ob_calendar_event_details, Mouse, 53) {
     qf::Event s(__func__, self, other);
-    if (!Live(s, M(s, v::active_event))) return;
+    if (!Live(s, M(s, v::active_event)) || PointerInContextMenu(s)) return;
     const V x = M(s, v::x), y = M(s, v::y), w = M(s, v::w), h = M(s, v::h);
     if (PointIn(MouseX(s), MouseY(s), x, y, w, h)) return;
     CloseFromUser(s);

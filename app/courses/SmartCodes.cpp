@@ -207,7 +207,8 @@ std::string ExpandCodes(const std::string& text, double n, bool firstOnly) {
     return out;
 }
 
-// " SmCoDe[nnn] " with the smallest number from 1 up that no live chip carries in its title.
+// " SmCoDe[nnn] " with the smallest number from 1 to 999 that no live chip carries in its title;
+// "" when every one is taken.
 V NewMarker(const qf::Ctx& c) {
     std::set<long> used;
     qf::Ctx w = c;
@@ -219,6 +220,7 @@ V NewMarker(const qf::Ctx& c) {
     }
     long n = 1;
     while (used.count(n)) ++n;
+    if (n > 999) return V("");
     char marker[40];
     std::snprintf(marker, sizeof marker, " SmCoDe[%03ld] ", n);
     return V(marker);
@@ -250,10 +252,11 @@ QF_SCRIPT(sc_convert_to_smart_text) {
         if (gt == std::string::npos) break;
         const std::string code = text.substr(lt, gt - lt + 1);
         if (courses::ExpandCodes(code, 1, true) == code) continue;
+        const V title = courses::NewMarker(s);
+        if (title == V("")) break; // every marker number in use: the codes stay plain text
         const V chip = bi::instance_create_layer(s, 0, 0, "la_10", ob_smart_text);
         SetOf(chip, tv::code, code.c_str());
         SetOf(chip, tv::parent, Of(owner, tv::id));
-        const V title = courses::NewMarker(s);
         SetOf(chip, tv::title, title);
         SetOf(chip, tv::w_original, bi::string_width(s, title));
         text.replace(text.find(code), code.size(), Text(title));

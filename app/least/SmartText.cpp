@@ -85,6 +85,7 @@ QF_SCRIPT(sc_smart_text_check_for_duplicates) {
     }
     if (found == V(-4)) return s.ret(text);
     const V marker = app::courses::NewMarker(s);
+    if (marker == V("")) return s.ret(text);
     const V oldTitle = Of(found, tv::title);
     const V chip = tb::instance_create_layer(s, 0, 0, "la_10", ob_smart_text);
     SetOf(chip, tv::code, Of(found, tv::code));

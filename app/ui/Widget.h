@@ -31,6 +31,10 @@ inline bool PointIn(const V& px, const V& py, const V& left, const V& top, const
     return px >= left && px <= left + w && py >= top && py <= top + h;
 }
 
+// Whether the pointer is on an open level of a text field's pop-up menu: a press there is the
+// menu's, not that of what lies under it.
+bool PointerInContextMenu(const qf::Ctx& c);
+
 // A field of an object's first instance, or `none` while the object has no instance (reading it
 // then would be a runtime error).
 inline V FieldOr(const qf::Ctx& c, int object, const qf::Var& field, const V& none) {

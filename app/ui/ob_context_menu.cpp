@@ -83,27 +83,37 @@ const Numbering kNumberings[] = {
     {"Page Ranges", "<range,1,10>"},
 };
 
-// The smallest marker number from 1 that no smart text carries in its title, so that a marker
-// never repeats one still in use (also after a smart text was removed).
+// The smallest marker number from 1 to 999 that no smart text carries in its title, so that a
+// marker never repeats one still in use (also after a smart text was removed); -1 when all are.
 int FreeMarkerNumber(const qf::Ctx& c) {
-    for (int n = 1;; ++n) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%03d", n);
-        const std::string marker = std::string(" SmCoDe[") + digits + "] ";
-        bool used = false;
-        qf::Ctx in = c;
-        for (qf::With w(in, V(ob_smart_text)); w.next() && !used;) used = Text(M(in, v::title)) == marker;
-        if (!used) return n;
+    bool used[1000] = {};
+    qf::Ctx in = c;
+    for (qf::With w(in, V(ob_smart_text)); w.next();) {
+        const V title = M(in, v::title);
+        if (title.kind() != VALUE_STRING) continue;
+        const std::string t = Text(title);
+        int n = 0;
+        char close = 0;
+        if (t.size() == 13 && std::sscanf(t.c_str(), " SmCoDe[%3d%c", &n, &close) == 2 && close == ']' && n >= 1 &&
+            n <= 999)
+            used[n] = true;
     }
+    for (int n = 1; n <= 999; ++n)
+        if (!used[n]) return n;
+    return -1;
 }
 
 // Puts a new smart text's marker into the parent field at its cursor, replacing the selection.
+// With every marker number in use no smart text is made: the code goes in as plain text.
 void InsertNumbering(const qf::Ctx& c, const char* code) {
     const V field = M(c, v::parent);
     const int number = FreeMarkerNumber(c);
-    const V smart = bi::instance_create_layer(c, 0, 0, "la_10", ob_smart_text);
-    M(c, v::smart_text_id) = smart;
-    SetOf(smart, v::parent, field);
+    V smart = -4;
+    if (number > 0) {
+        smart = bi::instance_create_layer(c, 0, 0, "la_10", ob_smart_text);
+        M(c, v::smart_text_id) = smart;
+        SetOf(smart, v::parent, field);
+    }
     qf::Ctx in = c;
     for (qf::With w(in, field); w.next();) {
         const bool line = qf::BuiltinGet(in, v::object_index) == V(ob_text_line);
@@ -115,11 +125,14 @@ void InsertNumbering(const qf::Ctx& c, const char* code) {
             value = bi::string_delete(in, value, low + V(1), bi::abs(in, p2 - p1));
             M(in, v::cursor_position_1) = low;
         }
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%03d", number);
-        const V title = Cat(V(" SmCoDe["), V(digits), V("] "));
-        SetOf(smart, v::title, title);
-        SetOf(smart, v::w_original, bi::string_width(in, title));
+        V title = code;
+        if (number > 0) {
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%03d", number);
+            title = Cat(V(" SmCoDe["), V(digits), V("] "));
+            SetOf(smart, v::title, title);
+            SetOf(smart, v::w_original, bi::string_width(in, title));
+        }
         value = bi::string_insert(in, title, value, V(M(in, v::cursor_position_1)) + V(1));
         M(in, v::cursor_position_1) = V(M(in, v::cursor_position_1)) + bi::string_length(in, title);
         M(in, v::cursor_position_2) = M(in, v::cursor_position_1).get();
@@ -127,7 +140,7 @@ void InsertNumbering(const qf::Ctx& c, const char* code) {
         M(in, v::change) = true;
         M(in, valueField) = value;
     }
-    SetOf(smart, v::code, code);
+    if (number > 0) SetOf(smart, v::code, code);
 }
 
 // The chosen row's command: an edit request carried out by the field's key press at once, or a
@@ -153,6 +166,19 @@ struct MainFont {
     V before;
 };
 } // namespace
+
+namespace app {
+bool PointerInContextMenu(const qf::Ctx& c) {
+    if (!Exists(c, ob_context_menu)) return false;
+    qf::Ctx in = c;
+    for (qf::With w(in, V(ob_context_menu)); w.next();) {
+        const V path = M(in, v::context_menu_path);
+        for (int i = 0; i < qf::Length(path); ++i)
+            if (Holds(in, Level(path, i))) return true;
+    }
+    return false;
+}
+} // namespace app
 
 QF_EVENT(ob_context_menu, Create, 0) {
     qf::Event s(__func__, self, other);

@@ -149,9 +149,10 @@ QF_EVENT(ob_gestures, Create, 0) {
 // Global left pressed.
 QF_EVENT(ob_gestures, Mouse, 53) {
     qf::Event s(__func__, self, other);
-    // A press inside an open toolbar menu is the menu bar's own; it leaves no targets behind, so
-    // the release that follows clicks nothing else.
-    if (InOpenToolbarMenu(s)) {
+    // A press inside an open toolbar menu is the menu bar's own, and a press on an open level of
+    // a text field's pop-up menu the menu's; it leaves no targets behind, so the release that
+    // follows clicks nothing under the menu.
+    if (InOpenToolbarMenu(s) || PointerInContextMenu(s)) {
         M(s, v::object) = qf::NewArray();
         return;
     }

@@ -50,17 +50,34 @@ void InsertRow(const qf::Ctx& c, int at) {
     arrayInsert(c, list, at, qf::NewArray());
     arrayInsert(c, table, at, qf::NewArray());
     F(c, ids) = list;
-    G(gradeRanges) = table;
+    SetG(gradeRanges, table);
 }
 void DeleteRow(const qf::Ctx& c, int at) {
     V list = F(c, ids), table = Table();
     arrayDelete(c, list, at, 1);
     arrayDelete(c, table, at, 1);
     F(c, ids) = list;
-    G(gradeRanges) = table;
+    SetG(gradeRanges, table);
 }
 void Layout(const qf::Ctx& c) {
     tb::event_user(c, 0);
+}
+// The table row by row into new arrays: the copy shares no row with the table, whatever the
+// data file says of copying shared arrays on write, so that edits never reach it.
+V CopyOfTable() {
+    V copy = qf::NewArray();
+    const V table = Table();
+    for (int i = 0; i < qf::Length(table); ++i) {
+        const V row = At(table, i);
+        if (row.kind() != VALUE_ARRAY) {
+            qf::SetIndex(copy, i, row);
+            continue;
+        }
+        V fresh = qf::NewArray();
+        for (int k = 0; k < qf::Length(row); ++k) qf::SetIndex(fresh, k, At(row, k));
+        qf::SetIndex(copy, i, fresh);
+    }
+    return copy;
 }
 V WindowRight(const qf::Ctx& c) {
     if (!Is(tb::instance_exists(c, ob_window))) return F(c, tv::x);
@@ -102,7 +119,7 @@ QF_SCRIPT(sc_grade_array_add_row) {
     qf::SetIndex(entry, 2, letter);
     V table = Table();
     qf::SetIndex(table, static_cast<int>(Num(row)), entry);
-    G(gradeRanges) = table;
+    SetG(gradeRanges, table);
     return s.ret();
 }
 
@@ -113,11 +130,21 @@ QF_EVENT(ob_grade_ranges, Create, 0) {
     F(s, tv::w) = WindowRight(s) - F(s, tv::x);
     F(s, tv::h) = E();
     F(s, ids) = qf::NewArray();
+    // An empty table still gets a row to edit (and to place the add icon from).
+    if (qf::Length(Table()) == 0) {
+        V row = qf::NewArray(), table = qf::NewArray();
+        qf::SetIndex(row, 0, 0);
+        qf::SetIndex(row, 1, 100);
+        qf::SetIndex(row, 2, "");
+        qf::SetIndex(table, 0, row);
+        SetG(gradeRanges, table);
+    }
     for (int i = 0; i < qf::Length(Table()); ++i) {
         const V r = At(Table(), i);
         APP_CALL(sc_grade_array_add_row, i, At(r, 0), At(r, 1), At(r, 2));
     }
-    if (Is(tb::instance_exists(s, ob_window))) SetOf(V(ob_window), gradeRanges, Table());
+    // The window keeps the table as the page opened, to put back when it is dismissed.
+    if (Is(tb::instance_exists(s, ob_window))) SetOf(V(ob_window), gradeRanges, CopyOfTable());
 }
 
 QF_EVENT(ob_grade_ranges, Destroy, 0) {
@@ -184,7 +211,7 @@ QF_EVENT(ob_grade_ranges, Step, 0) {
             qf::SetIndex(entry, 2, Of(t, tv::text_actual));
         }
         qf::SetIndex(table, i, entry);
-        G(gradeRanges) = table;
+        SetG(gradeRanges, table);
     }
 }
 
@@ -221,7 +248,7 @@ QF_EVENT(ob_grade_ranges, Other, 21) {
                 qf::SetIndex(entry, 1, 100);
                 qf::SetIndex(entry, 2, "");
                 qf::SetIndex(table, 0, entry);
-                G(gradeRanges) = table;
+                SetG(gradeRanges, table);
             } else {
                 for (int k = 0; k < 3; ++k) tb::instance_destroy(s, Widget(s, i, k));
                 DeleteRow(s, i);

@@ -77,7 +77,15 @@ std::shared_ptr<GestureDriver> MenuDriver() {
         };
         for (const auto& [field, value] : fields) app::SetOf(f, *field, value);
         if (HasWord(setup, "selected")) app::SetOf(f, v::cursor_position_1, 0), app::SetOf(f, v::cursor_position_2, 4);
-        return std::vector<V>{};
+        // Every marker number from 001 to 999 carried by a smart text of another field.
+        std::vector<V> made;
+        for (int n = 1; HasWord(setup, "full") && n <= 999; ++n) {
+            char marker[16];
+            std::snprintf(marker, sizeof marker, " SmCoDe[%03d] ", n);
+            made.push_back(Create(c, app::ob_smart_text, -1000, -1000));
+            app::SetOf(made.back(), v::title, marker);
+        }
+        return made;
     };
     for (const char* table : {"generator", "cycle", "empty"})
         driver->actions[table] = [table](const qf::Ctx& c) {
@@ -143,6 +151,9 @@ TEST_F(ContextMenuTest, PressesAndHover) {
          "word  SmCoDe[001] |18 18|1"},
         {"a numbering row, released", Frames(Frames(hoverAdd, 16) + "m 450 200", 16) + "m 600 200 d|u|", "", "gone",
          "word  SmCoDe[001] |18 18|1"},
+        // No marker number is free: the code goes in as plain text and no smart text is made.
+        {"a numbering row, every number taken", Frames(Frames(hoverAdd, 16) + "m 450 200", 16) + "m 600 200 d|u|",
+         "full", "gone", "word <basic,1,n,1>|18 18|1"},
         {"a cycle of sub-menus",
          Frames(Frames(Frames(std::string(kOpen) + " do cycle|m 160 115", 16) + "m 250 115", 16) + "m 340 115", 16), "",
          "0 1 2", "word |5 5|0"},
@@ -160,6 +171,7 @@ TEST_F(ContextMenuTest, PressesAndHover) {
                                    app::Text(app::Cat(app::bi::string(c, app::Of(f, v::cursor_position_1)), " ",
                                                       app::bi::string(c, app::Of(f, v::cursor_position_2)))) +
                                    "|" + (app::Of(f, v::change).truthy() ? "1" : "0"));
+        p.Put(name + " smart texts", app::bi::instance_number(c, app::ob_smart_text));
         if (app::Exists(c, app::ob_smart_text)) {
             const V smart(app::ob_smart_text);
             p.Put(name + " smart", app::Text(app::Of(smart, v::code)) + "|" + app::Text(app::Of(smart, v::title)) +
@@ -176,6 +188,7 @@ TEST_F(ContextMenuTest, PressesAndHover) {
     }
     EXPECT_EQ(r.First("a numbering row smart"), "<basic,1,n,1>| SmCoDe[001] |closed|field");
     EXPECT_EQ(r.First("a numbering row, released smart"), "<basic,1,n,1>| SmCoDe[001] |open|field");
+    EXPECT_EQ(r.First("a numbering row, every number taken smart texts"), "999");
 }
 
 // The open levels drawn through the menu's own GUI drawing into a white surface: the row whose

@@ -1,9 +1,10 @@
 // The grade-ranges editor on the default table (A+ 90 to 100 first, F 0 to 49 last): its layout height, the add, insert
-// and delete icons hit on their bottom-right corners, the clearing of the last row, and the counters keeping a row's
-// lowest percent from passing its highest.
+// and delete icons hit by pushed clicks on their bottom-right corners, the clearing of the last row, and the counters
+// keeping a row's lowest percent from passing its highest; the settings window's own copy of the table.
 #include "InputScene.h"
 #include "PlannerFixture.h"
 
+#include "Files/Code/Array.h"
 #include "app/ui/TextEntry.h"
 
 using namespace planner_test;
@@ -48,18 +49,15 @@ TEST_F(PlannerTest, GradeRangesEditTheTable) {
                       app::Text(app::bi::string(C(), e + V(10))));
         });
     };
-    // A click with the pointer on the bottom-right corner of an icon square (left, top).
+    // A pushed click with the pointer on the bottom-right corner of an icon square (left, top), a
+    // second after the last, so that no two clicks make a double click.
     auto click = [&frames, editor](std::function<std::pair<V, V>(const V&)> square) {
-        frames.push_back([editor, square](Probe&) {
+        frames.push_back([](Probe&) { StepClock(1000000); });
+        AddClick(frames, [editor, square] {
             const V e = G(tv::event_height_max);
             auto [left, top] = square(*editor);
-            PushMotion(static_cast<int>(app::Num(left + e)), static_cast<int>(app::Num(top + e)));
+            return std::pair<int, int>{static_cast<int>(app::Num(left + e)), static_cast<int>(app::Num(top + e))};
         });
-        frames.push_back([editor](Probe&) {
-            qf::Ctx in = C();
-            for (qf::With w(in, *editor); w.next();) app::bi::event_user(in, 11);
-        });
-        frames.push_back([](Probe&) {});
     };
     auto insertIcon = [](int row) {
         return [row](const V& ed) {
@@ -110,4 +108,76 @@ TEST_F(PlannerTest, GradeRangesEditTheTable) {
     EXPECT_EQ(r.First("a middle row deleted height"), "420 30");
     EXPECT_EQ(r.First("bounds pushed table").substr(0, 36), "100 100 |90 100 A+|95 95 A|3 3 A-|77");
     EXPECT_EQ(r.First("the last row cleared table"), "0 100 ");
+}
+
+namespace {
+// A row of the table the window keeps, "low high letter" rows joined by "|".
+std::string WindowTable() {
+    const V table = Of(V(app::ob_window), gradeRanges);
+    std::string out;
+    for (int i = 0; i < qf::Length(table); ++i) {
+        const V row = app::At(table, i);
+        out += (i ? "|" : "") + app::Text(app::Cat(app::bi::string(C(), app::At(row, 0)), " ",
+                                                   app::bi::string(C(), app::At(row, 1)), " ", app::At(row, 2)));
+    }
+    return out;
+}
+} // namespace
+
+// The settings window keeps the table as the page opened, row by row its own, whether or not the
+// data file asks for shared arrays to be copied on write: a letter typed into row 0 and a row added
+// by a pushed click change the table and leave the window's copy. An empty table gets one row of
+// 0 to 100 to edit.
+TEST_F(PlannerTest, GradeRangesLeaveTheWindowsCopyAndFillAnEmptyTable) {
+    for (const char* table : {"default", "empty"})
+        for (bool copyOnWrite : {true, false}) {
+            SCOPED_TRACE(std::string(table) + (copyOnWrite ? ", copy on write" : ", shared arrays"));
+            auto editor = std::make_shared<V>(-4);
+            std::vector<Frame> frames;
+            frames.push_back([editor, table, copyOnWrite](Probe&) {
+                g_ArrayCopyOnWrite = copyOnWrite;
+                qf::Ctx c = C();
+                if (std::string(table) == "empty") app::SetG(gradeRanges, qf::NewArray());
+                const V window = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_window);
+                SetOf(window, tv::w, 900);
+                *editor = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_grade_ranges);
+                SetOf(*editor, tv::x, 100);
+                SetOf(*editor, tv::y, 100);
+                qf::Ctx in = c;
+                for (qf::With w(in, *editor); w.next();) app::bi::event_user(in, 0);
+            });
+            frames.push_back([](Probe&) {});
+            frames.push_back([](Probe& p) { p.Put("opened", Table() + " / " + WindowTable()); });
+            // The letter field of row 0 clicked at its start, then a letter typed.
+            AddClick(frames, [editor] {
+                const V t = Widget(*editor, 0, 2);
+                return std::pair<int, int>{int(app::Num(Of(t, tv::x))) + 1, int(app::Num(Of(t, tv::y))) + 5};
+            });
+            AddStrokes(frames, {Type("Z")});
+            frames.push_back([](Probe&) { StepClock(1000000); });
+            // The add icon above row 0.
+            AddClick(frames, [editor] {
+                const V t = Widget(*editor, 0, 2), e = G(tv::event_height_max);
+                return std::pair<int, int>{int(app::Num(Of(t, tv::x) + V(5) + Of(t, tv::w) + e / V(2))),
+                                           int(app::Num(Of(*editor, tv::y) + e / V(2)))};
+            });
+            frames.push_back([](Probe&) {});
+            frames.push_back([](Probe& p) { p.Put("edited", Table() + " / " + WindowTable()); });
+            Launch run = BoxFontRun();
+            run.clockSeconds = 1800000000;
+            run.hook = PlayFrames(frames);
+            Result r = RunPlanner(run);
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+            EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+            EXPECT_EQ(r.output.find("crash report"), std::string::npos) << r.output;
+            if (std::string(table) == "empty") {
+                EXPECT_EQ(r.First("opened"), "0 100  / 0 100 ");
+                EXPECT_EQ(r.First("edited"), "100 100 |0 100 Z / 0 100 ");
+            } else {
+                const std::string all = "90 100 A+|85 89 A|80 84 A-|77 79 B+|73 76 B|70 72 B-|67 69 C+|63 66 C|"
+                                        "60 62 C-|55 59 D+|50 54 D|0 49 F";
+                EXPECT_EQ(r.First("opened"), all + " / " + all);
+                EXPECT_EQ(r.First("edited"), "100 100 |90 100 ZA+" + all.substr(all.find('|')) + " / " + all);
+            }
+        }
 }

@@ -1,6 +1,6 @@
 // The wheel over the course editor in the course room, by pushed SDL events: the test for a row's
 // open date picker skips rows whose picker entry is missing, names no instance or is closed, and
-// the rows scroll.
+// the rows scroll; a row's own picker, open and under the pointer, takes the turn itself.
 #include "CalendarFixture.h"
 #include "InputScene.h"
 #include "WidgetFixture.h"
@@ -110,4 +110,85 @@ TEST_F(WidgetTest, TheWheelOverTheCourseEditorSkipsPickersThatAreNotThere) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
     for (const Row& row : rows) EXPECT_EQ(r.First(row.name), row.scrolls ? "1" : "0") << row.name;
+}
+
+namespace {
+int Int(const V& value) {
+    return int(app::Num(value));
+}
+// The middle of row i's toggle square, at the right end of its header.
+std::pair<int, int> ToggleOf(int i) {
+    const V editor = Editor();
+    V top = app::Of(editor, v::y) + app::Of(editor, cpv::draw_y_offset);
+    for (int k = 0; k < i; ++k) top = top + app::Of(editor, cpv::item_height) + At(app::Of(editor, cpv::dropdown), k);
+    const int ih = Int(app::Of(editor, cpv::item_height));
+    return {Int(app::Of(editor, v::x) + app::Of(editor, cpv::item_width)) - ih / 2, Int(top) + ih / 2};
+}
+V DueOf(int i) {
+    return At(app::Of(Editor(), cpv::due_date_id), i);
+}
+// The middle of an open date picker's calendar below its field.
+std::pair<int, int> CalendarMiddle(const V& picker) {
+    const V w = app::Of(picker, v::w), h = app::Of(picker, v::h);
+    const V left = app::Of(picker, v::x) - (w - app::Of(picker, cpv::w_min)) / V(2);
+    const V top = app::Of(picker, v::y) + app::Of(picker, cpv::h_min) + app::Of(picker, cpv::h_gap);
+    return {Int(left + w / V(2)), Int(top + h / V(2))};
+}
+} // namespace
+
+// A row's own date picker, opened by a click on its field, under the pointer: the wheel is the
+// picker's (it shows the next month) and the editor stays; with the pointer moved off the
+// calendar onto the editor, the same turn scrolls the editor and leaves the picker's month.
+TEST_F(WidgetTest, AnOpenHoveredDatePickerInTheCourseEditorTakesTheWheel) {
+    auto month = std::make_shared<V>(-1);
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { OpenCourse(30); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+              "the course room with its editor"));
+    frames.push_back([](Probe&) { PlaceEditor(); });
+    frames.push_back([](Probe&) {});
+    AddClick(frames, [] { return ToggleOf(0); });
+    frames.push_back([](Probe&) { StepClock(1000000); });
+    AddClick(frames, [] {
+        const V due = DueOf(0);
+        return std::pair<int, int>{Int(app::Of(due, v::x)) + 10, Int(app::Of(due, v::y)) + 5};
+    });
+    frames.push_back([month](Probe& p) {
+        const V due = DueOf(0);
+        p.Put("picker", app::Of(due, v::mode));
+        *month = app::bi::date_get_month(C(), app::Of(due, v::view_date));
+        const auto [x, y] = CalendarMiddle(due);
+        PushMotion(x, y);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) { p.Put("hovered", app::Of(DueOf(0), v::mouse_hover)); });
+    frames.push_back([](Probe&) { PushWheel(-1); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([month](Probe& p) {
+        const V due = DueOf(0);
+        p.Put("over the picker", Show(app::Of(Editor(), cpv::draw_y_offset)) + " " +
+                                     Show(app::bi::date_get_month(C(), app::Of(due, v::view_date)) - *month));
+        *month = app::bi::date_get_month(C(), app::Of(due, v::view_date));
+        const V editor = Editor();
+        PushMotion(Int(app::Of(editor, v::x)) + 10, Int(app::Of(editor, v::y) + app::Of(editor, v::h)) - 10);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) { PushWheel(-1); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([month](Probe& p) {
+        p.Put("off the picker", V(app::Num(app::Of(Editor(), cpv::draw_y_offset)) < 0));
+        p.Put("month kept", V(app::bi::date_get_month(C(), app::Of(DueOf(0), v::view_date)) == *month));
+    });
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("picker"), "1");
+    EXPECT_EQ(r.First("hovered"), "1");
+    EXPECT_EQ(r.First("over the picker"), "0 1");
+    EXPECT_EQ(r.First("off the picker"), "1");
+    EXPECT_EQ(r.First("month kept"), "1");
 }
