@@ -578,6 +578,8 @@ struct FrameJob {
     // The pointer events of frame i of `frames`; returns false when nothing is pushed.
     std::function<void(int)> input;
     int frames = 120;
+    // Frames run before the count starts (after the input's first frame): an opening's own work.
+    int skip = 0;
 };
 struct Framed {
     double ms = -1, allocations = -1, replans = -1;
@@ -660,12 +662,15 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
                 default: {
                     const double now = ThreadSeconds();
                     const std::int64_t requests = MemoryManager_ThreadRequests();
-                    k.cpu += now - k.lastCpu;
-                    k.requests += requests - k.lastRequests;
+                    if (k.frame >= job.skip) {
+                        k.cpu += now - k.lastCpu;
+                        k.requests += requests - k.lastRequests;
+                    }
                     ++k.frame;
                     if (k.frame >= job.frames) {
-                        p.Put("ms", std::to_string(k.cpu / k.frame * 1000));
-                        p.Put("allocations", std::to_string(double(k.requests) / k.frame));
+                        const int counted = std::max(1, k.frame - job.skip);
+                        p.Put("ms", std::to_string(k.cpu / counted * 1000));
+                        p.Put("allocations", std::to_string(double(k.requests) / counted));
                         p.Put("replans", std::to_string(g_replans));
                         return true;
                     }
@@ -817,10 +822,12 @@ void BM_OneDayDragImpactful(benchmark::State& state) {
 void BM_OneDayDragNeutral(benchmark::State& state) {
     OneDayDrag(state, false);
 }
-// Idle frames with the event pop-up open on a block (its six widgets drawn each frame).
+// Idle frames with the event pop-up open on a block (its six widgets drawn each frame), counted
+// from the 20th frame after the click: the opening's own frames are not idle ones.
 void BM_WeekFramesPopupOpen(benchmark::State& state) {
     FrameJob job;
-    job.frames = 100;
+    job.frames = 120;
+    job.skip = 20;
     job.setUp = [] { FrameWeek(4); };
     job.input = [](int i) {
         if (i == 0) {
