@@ -97,7 +97,9 @@ void Place(const qf::Ctx& c) {
 }
 
 void Render(const qf::Ctx& c) {
-    days::BeginBackground(c, ob_day_course_event);
+    // The work blocks are not asked to render: each renders when what it shows changed and
+    // otherwise copies its kept picture into the new background.
+    days::BeginBackground(c, -1);
     days::Separators(c);
     bi::surface_reset_target(c);
 }

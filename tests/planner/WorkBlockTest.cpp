@@ -380,7 +380,7 @@ TEST_F(WorkBlockTest, ThePictureIsKeptUntilWhatItShowsChanges) {
     auto k = std::make_shared<Shared>();
     std::vector<Scenario> steps;
     steps.push_back(Enter(k, 7, false, 3));
-    constexpr int kMarker = 0x00FF00, kNewColour = 0x3050A0;
+    static constexpr int kMarker = 0x00FF00, kNewColour = 0x3050A0;
     // The panel's pixel at the block's header band, and one in its back below the band.
     auto look = [k](const std::string& key) {
         return Scenario{nullptr, nullptr,
