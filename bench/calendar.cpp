@@ -578,9 +578,11 @@ struct FrameJob {
     // The pointer events of frame i of `frames`; returns false when nothing is pushed.
     std::function<void(int)> input;
     int frames = 120;
+    // Frames run before the count starts (after the input's first frame): an opening's own work.
+    int skip = 0;
 };
 struct Framed {
-    double ms = -1, allocations = -1, replans = -1;
+    double ms = -1, allocations = -1, replans = -1, allocating = -1;
 };
 int g_replans = 0;
 // A pointer event pushed into the planner's window, read at its next frame.
@@ -617,6 +619,7 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
         int phase = 0, wait = 0, frame = 0;
         double cpu = 0, lastCpu = 0;
         std::int64_t requests = 0, lastRequests = 0;
+        int allocating = 0; // counted frames that asked for any allocation
     };
     auto state = std::make_shared<State>();
     run.hook = [&job, state](int, Probe& p) {
@@ -660,16 +663,22 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
                 default: {
                     const double now = ThreadSeconds();
                     const std::int64_t requests = MemoryManager_ThreadRequests();
-                    k.cpu += now - k.lastCpu;
-                    k.requests += requests - k.lastRequests;
+                    if (k.frame >= job.skip) {
+                        k.cpu += now - k.lastCpu;
+                        k.requests += requests - k.lastRequests;
+                        if (requests != k.lastRequests) ++k.allocating;
+                    }
                     ++k.frame;
                     if (k.frame >= job.frames) {
-                        p.Put("ms", std::to_string(k.cpu / k.frame * 1000));
-                        p.Put("allocations", std::to_string(double(k.requests) / k.frame));
+                        const int counted = std::max(1, k.frame - job.skip);
+                        p.Put("ms", std::to_string(k.cpu / counted * 1000));
+                        p.Put("allocations", std::to_string(double(k.requests) / counted));
                         p.Put("replans", std::to_string(g_replans));
+                        p.Put("allocating", std::to_string(k.allocating));
                         return true;
                     }
                     if (job.input) job.input(k.frame);
+                    g_mmTrace = k.frame >= 40 && k.frame < 80 && getenv("QF_MM_TRACE");
                     k.lastCpu = ThreadSeconds();
                     k.lastRequests = MemoryManager_ThreadRequests();
                     return false;
@@ -689,12 +698,14 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
     out.ms = std::stod(r.First("ms"));
     out.allocations = std::stod(r.First("allocations"));
     out.replans = std::stod(r.First("replans"));
+    out.allocating = std::stod(r.First("allocating"));
     return out;
 }
 void ReportFrames(benchmark::State& state, const Framed& f) {
     for (auto _ : state) state.SetIterationTime(f.ms / 1000);
     state.counters["allocations"] = f.allocations;
     state.counters["replans"] = f.replans;
+    state.counters["allocating_frames"] = f.allocating;
     if (f.ms < 0) state.SkipWithError("the planner run failed");
 }
 // The strip's point at a fraction of day column `column`, `dy` pixels below its top.
@@ -817,10 +828,12 @@ void BM_OneDayDragImpactful(benchmark::State& state) {
 void BM_OneDayDragNeutral(benchmark::State& state) {
     OneDayDrag(state, false);
 }
-// Idle frames with the event pop-up open on a block (its six widgets drawn each frame).
+// Idle frames with the event pop-up open on a block (its six widgets drawn each frame), counted
+// from the 20th frame after the click: the opening's own frames are not idle ones.
 void BM_WeekFramesPopupOpen(benchmark::State& state) {
     FrameJob job;
-    job.frames = 100;
+    job.frames = 120;
+    job.skip = 20;
     job.setUp = [] { FrameWeek(4); };
     job.input = [](int i) {
         if (i == 0) {

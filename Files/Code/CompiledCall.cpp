@@ -308,6 +308,50 @@ bool With_AddIfOfObject(CInstance* instance, void* context) {
     return true;
 }
 
+// Lists of more than the inline entries, kept for the next statement when one ends: a statement
+// over the same instances runs in every frame's steps and drawing. Each block's word before the
+// list holds its capacity. The statements run on the main thread, as the gathering list does.
+struct WithBlocks {
+    static constexpr int kKept = 8;
+    CInstance** blocks[kKept] = {};
+    int count = 0;
+};
+WithBlocks& With_Kept() {
+    static WithBlocks& kept = *new WithBlocks; // outlives every statement, freed with the process
+    return kept;
+}
+std::uintptr_t With_Capacity(CInstance** list) {
+    return reinterpret_cast<std::uintptr_t>(list[-1]);
+}
+CInstance** With_TakeBlock(unsigned entries) {
+    WithBlocks& kept = With_Kept();
+    for (int i = kept.count - 1; i >= 0; --i) {
+        CInstance** list = kept.blocks[i];
+        if (With_Capacity(list) < entries) continue;
+        kept.blocks[i] = kept.blocks[--kept.count];
+        return list;
+    }
+    unsigned capacity = 16;
+    while (capacity < entries) capacity *= 2;
+    auto** block = static_cast<CInstance**>(QF_ALLOC(sizeof(CInstance*) * (capacity + 1)));
+    block[0] = reinterpret_cast<CInstance*>(static_cast<std::uintptr_t>(capacity));
+    return block + 1;
+}
+void With_GiveBackBlock(CInstance** list) {
+    WithBlocks& kept = With_Kept();
+    if (kept.count < WithBlocks::kKept) {
+        kept.blocks[kept.count++] = list;
+        return;
+    }
+    // Full: the smallest kept block goes, so that the larger lists stay served.
+    int smallest = 0;
+    for (int i = 1; i < kept.count; ++i)
+        if (With_Capacity(kept.blocks[i]) < With_Capacity(kept.blocks[smallest])) smallest = i;
+    CInstance** out = With_Capacity(list) < With_Capacity(kept.blocks[smallest]) ? list : kept.blocks[smallest];
+    if (out != list) kept.blocks[smallest] = list;
+    QF_FREE(out - 1);
+}
+
 // Copies the gathered instances into the state's block behind the null sentinel; self becomes the
 // last gathered, which is visited first.
 int With_TakeList(WithLoop* state, CInstance** self, CInstance** other) {
@@ -319,9 +363,8 @@ int With_TakeList(WithLoop* state, CInstance** self, CInstance** other) {
         s_withGather.Empty();
         return 0;
     }
-    state->list = visible + 1 <= WithLoop::kInlineEntries
-                      ? state->inlineList
-                      : static_cast<CInstance**>(QF_ALLOC(sizeof(CInstance*) * static_cast<unsigned>(visible + 1)));
+    state->list = visible + 1 <= WithLoop::kInlineEntries ? state->inlineList
+                                                          : With_TakeBlock(static_cast<unsigned>(visible + 1));
     state->list[0] = nullptr;
     int n = 1;
     for (int i = 0; i < s_withGather.count; ++i)
@@ -362,7 +405,7 @@ int With_GatherId(WithLoop* state, CInstance** self, CInstance** other, int id) 
 } // namespace
 
 void WithLoop::FreeList(WithLoop* state) {
-    if (state->list && state->list != state->inlineList) QF_FREE(state->list);
+    if (state->list && state->list != state->inlineList) With_GiveBackBlock(state->list);
     state->list = state->cursor = nullptr;
 }
 

@@ -406,8 +406,38 @@ bool RValue_GetVariableOnTarget(const RValue& target, int id, int arrayIndex, RV
     return Variable_GetOnInstanceIdChecked(Variable_TargetInteger(target), id, arrayIndex, out, createAsArray, flags);
 }
 
+namespace {
+// A write's list of targets, which keeps its storage for the next write: writes through an
+// object's name run in every frame's layouts and drawing. A write made while another one is
+// running (from within a write) takes a list of its own. Writes run on the main thread.
+class TargetList {
+public:
+    TargetList() {
+        m_list.swap(Spare());
+        m_list.clear();
+    }
+    ~TargetList() {
+        if (Spare().capacity() < m_list.capacity()) {
+            m_list.clear();
+            Spare().swap(m_list);
+        }
+    }
+    TargetList(const TargetList&) = delete;
+    TargetList& operator=(const TargetList&) = delete;
+    std::vector<CInstance*>& operator*() { return m_list; }
+
+private:
+    static std::vector<CInstance*>& Spare() {
+        static auto& spare = *new std::vector<CInstance*>; // kept for the whole run
+        return spare;
+    }
+    std::vector<CInstance*> m_list;
+};
+} // namespace
+
 bool Variable_SetOnInstanceId(int target, int id, int arrayIndex, RValue* value) {
-    std::vector<CInstance*> targets;
+    TargetList kept;
+    std::vector<CInstance*>& targets = *kept;
     if (target == TARGET_ALL) {
         if (!Room_InPlay()) return false;
         Variable_AllLiveInRoom(targets);

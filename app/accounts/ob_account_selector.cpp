@@ -445,7 +445,7 @@ QF_EVENT(ob_account_selector, Draw, 73) {
     bi::draw_set_valign(s, 1);
     bi::draw_set_font(s, G(v::font_button));
     bi::draw_text(s, bi::floor(s, x + V(2) * ehm + V(15)), bi::floor(s, y + h / V(2)),
-                  APP_CALL(sc_text_clip, selector::Row0(s, 1, ""), w - h - V(10) - (top - x)));
+                  APP_CALL(sc_text_clip, selector::Row0(s, 1, Literal("")), w - h - V(10) - (top - x)));
     bi::draw_set_valign(s, 0);
     bi::draw_set_font(s, G(v::font_main));
     if (Is(M(s, v::dropdown)) && Is(bi::surface_exists(s, M(s, v::surface))))

@@ -21,10 +21,19 @@ bool LiveList(const qf::Ctx& c, const V& value) {
 }
 // The work blocks' intervals: each day's blocks, in course and item order, take the day's free
 // minutes one after another.
+// A grid of the view's that the pass fills again: resized only when its height must change, as
+// the layout runs at every resize and plan.
+void Refill(const qf::Ctx& c, const V& grid, int w, int h) {
+    if (bi::ds_grid_height(c, grid).i32() != h) bi::ds_grid_resize(c, grid, w, h);
+    bi::ds_grid_clear(c, grid, 0);
+}
 void CutCourseWork(qf::Ctx& s) {
     const int n = bi::instance_number(s, ob_day_course_event).i32();
-    V grid = bi::ds_grid_create(s, 3, n);
-    bi::ds_grid_clear(s, grid, 0);
+    // The view's own grid; a pass without the view (or before its grid) takes one for itself.
+    const V kept = Exists(s, ob_days) ? Of(V(ob_days), v::work_list) : V(-1);
+    const bool own = !Is(bi::ds_exists(s, kept, 5));
+    V grid = own ? bi::ds_grid_create(s, 3, n) : kept;
+    Refill(s, grid, 3, n);
     int row = 0;
     for (qf::With w(s, V(ob_day_course_event)); w.next(); ++row) {
         V start = M(s, v::start_date);
@@ -76,7 +85,7 @@ void CutCourseWork(qf::Ctx& s) {
         }
         if (i < height()) day = qf::GridGet(grid, 1, i);
     }
-    bi::ds_grid_destroy(s, grid);
+    if (own) bi::ds_grid_destroy(s, grid);
 }
 
 // One block's span on day d of the one-day view, optionally clipped to the school day.
@@ -190,8 +199,7 @@ QF_SCRIPT(sc_ob_day_process_drawing) {
     V list = Of(V(ob_days), v::event_list);
     const int n =
         bi::instance_number(s, ob_day_calendar_event).i32() + bi::instance_number(s, ob_day_course_event).i32();
-    bi::ds_grid_resize(s, list, 2, n);
-    bi::ds_grid_clear(s, list, 0);
+    Refill(s, list, 2, n);
     SetOf(V(ob_days), v::event_counter, 0);
     for (int object : {ob_day_calendar_event, ob_day_course_event}) {
         qf::Ctx c = s;

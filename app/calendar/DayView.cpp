@@ -85,7 +85,8 @@ V ViewStart(const qf::Ctx& c) {
 
 void BeginBackground(const qf::Ctx& c, int blocks) {
     qf::Ctx in = c;
-    for (qf::With w(in, V(blocks)); w.next();) M(in, v::update) = true;
+    if (blocks >= 0)
+        for (qf::With w(in, V(blocks)); w.next();) M(in, v::update) = true;
     const double width = Num(M(c, v::w)), H = Num(M(c, v::h));
     const int D = ViewDays(c);
     const V start = ViewStart(c);

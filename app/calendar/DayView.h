@@ -50,8 +50,9 @@ void Hatch(const qf::Ctx& c, double a, double b, double H);
 // there is no controller).
 int ViewDays(const qf::Ctx& c);
 V ViewStart(const qf::Ctx& c);
-// The start of a panel's background: every instance of `blocks` asked to draw itself again, the
-// panel's surface the target, cleared, and the days off hatched; the alpha is left at the hatching's.
+// The start of a panel's background: every instance of `blocks` (none for -1) asked to draw
+// itself again, the panel's surface the target, cleared, and the days off hatched; the alpha is
+// left at the hatching's.
 void BeginBackground(const qf::Ctx& c, int blocks);
 // Alpha 1 and the lines between the day columns, in the panel's surface.
 void Separators(const qf::Ctx& c);

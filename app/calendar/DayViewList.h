@@ -38,6 +38,16 @@
     X(original_date)                                                                                                   \
     X(indent)                                                                                                          \
     X(days_title_key)                                                                                                  \
+    X(days_title_forms)                                                                                                \
+    X(work_list)                                                                                                       \
+    X(picture_key)                                                                                                     \
+    X(picture_progress)                                                                                                \
+    X(picture_time)                                                                                                    \
+    X(picture_time_w)                                                                                                  \
+    X(picture_name)                                                                                                    \
+    X(picture_grade)                                                                                                   \
+    X(free_time_key)                                                                                                   \
+    X(free_time_text)                                                                                                  \
     X(day_numbers)                                                                                                     \
     X(day_numbers_key)                                                                                                 \
     X(depth)

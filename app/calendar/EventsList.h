@@ -55,4 +55,5 @@
     X(open)                                                                                                            \
     X(opened_from)                                                                                                     \
     X(object_window)                                                                                                   \
-    X(day_window_y_offset)
+    X(day_window_y_offset)                                                                                             \
+    X(title_clips)

@@ -13,6 +13,11 @@ double Progress(const qf::Ctx& c, const V& text);
 // Surface upkeep (a partial block's surface is at least one pixel high), the hover flag and the
 // render test; when it answers true the block's surface is the target and the base colour set.
 bool BeginRender(const qf::Ctx& c, bool partial);
+// The surface made or resized to the block's size (which asks for a render).
+void KeepSurface(const qf::Ctx& c, bool partial);
 V Name(const qf::Ctx& c);
 void EndRender(const qf::Ctx& c);
+// The block's picture drawn into the panel's surface at the block's place; the hover flag
+// cleared once the pointer left.
+void CopyToPanel(const qf::Ctx& c);
 } // namespace app::blocks

@@ -85,7 +85,7 @@ void User(const qf::Ctx& c, int n) {
 bool OnButton(const qf::Ctx& c) {
     const MainFont font(c);
     const V x = M(c, v::x), y = M(c, v::y), w = M(c, v::w), h = M(c, v::h), mx = MouseX(c), my = MouseY(c);
-    const V left = x + w - bi::string_width(c, "Delete event") - V(10);
+    const V left = x + w - bi::string_width(c, Literal("Delete event")) - V(10);
     return mx >= left && mx <= x + w && my >= y + h - G(v::event_height_max) && my <= y + h;
 }
 bool OnCloseBox(const qf::Ctx& c) {
@@ -437,7 +437,7 @@ QF_EVENT(ob_calendar_event_details, Other, 13) {
     SetOf(title, v::w, w - V(10));
     SetOf(start, v::x, x + Of(start, v::w_min) / V(2) + V(5));
     SetOf(start, v::y, Of(title, v::y) + Of(title, v::h) + V(5));
-    SetOf(end, v::x, Of(start, v::x) + Of(start, v::w_min) + bi::string_width(s, " - "));
+    SetOf(end, v::x, Of(start, v::x) + Of(start, v::w_min) + bi::string_width(s, Literal(" - ")));
     SetOf(end, v::y, Of(start, v::y));
     SetOf(allDay, v::w, H + V(5) + bi::string_width(s, Of(allDay, v::text)));
     SetOf(allDay, v::x, bi::floor(s, x + w - Of(allDay, v::w) - V(5)));
@@ -563,7 +563,7 @@ QF_EVENT(ob_calendar_event_details, Draw, 0) {
     bi::draw_set_colour(s, ink);
     bi::draw_set_valign(s, 1);
     bi::draw_set_font(s, G(v::font_button));
-    bi::draw_text(s, x + V(5), y + mid / V(2), FieldOf(K, v::name, ""));
+    bi::draw_text(s, x + V(5), y + mid / V(2), FieldOf(K, v::name, Literal("")));
     bi::draw_set_font(s, G(v::font_main));
     bi::draw_set_valign(s, 0);
     if (OnCloseBox(s)) {
@@ -577,15 +577,16 @@ QF_EVENT(ob_calendar_event_details, Draw, 0) {
     const V start = W(s, v::start_time_id);
     if (Live(s, start)) {
         bi::draw_set_colour(s, G(v::primary_inverse));
-        bi::draw_text(s, Of(start, v::x) + Of(start, v::w_min), Of(start, v::y), " -");
+        bi::draw_text(s, Of(start, v::x) + Of(start, v::w_min), Of(start, v::y), Literal(" -"));
     }
     bi::draw_set_colour(s, 255);
     if (!(calendarLive && Refused(s, K)) && OnButton(s)) {
         bi::draw_set_alpha(s, G(v::alpha_highlight));
-        bi::draw_rectangle(s, x + w - bi::string_width(s, "Delete event") - V(10), y + h - ehm, x + w, y + h, false);
+        bi::draw_rectangle(s, x + w - bi::string_width(s, Literal("Delete event")) - V(10), y + h - ehm, x + w, y + h,
+                           false);
         bi::draw_set_alpha(s, 1);
     }
-    const V T = days::True(FieldOf(E, v::readonly, false)) ? V("Import event") : V("Delete event");
+    const V T = days::True(FieldOf(E, v::readonly, false)) ? Literal("Import event") : Literal("Delete event");
     bi::draw_text(s, x + w - bi::string_width(s, T) - V(5), y + h - ehm, T);
 }
 

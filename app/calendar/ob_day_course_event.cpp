@@ -98,9 +98,7 @@ double Progress(const qf::Ctx& c, const V& text) {
 }
 // Draw Begin's start: the surface kept, the hover flag; false when nothing is to be rendered.
 // Otherwise the block's surface is the target and the draw colour the base colour.
-bool BeginRender(const qf::Ctx& c, bool partial) {
-    if (!Exists(c, ob_days_bottom) || !Exists(c, ob_days)) return false;
-    if (!Drawable(c) && !partial) return false;
+void KeepSurface(const qf::Ctx& c, bool partial) {
     if (!Is(bi::surface_exists(c, M(c, v::surface)))) {
         M(c, v::surface) = bi::surface_create(c, V(M(c, v::w)) + V(1), V(M(c, v::h)) + V(1));
         M(c, v::update) = true;
@@ -109,6 +107,11 @@ bool BeginRender(const qf::Ctx& c, bool partial) {
         bi::surface_resize(c, M(c, v::surface), M(c, v::w), partial ? bi::max(c, M(c, v::h), 1) : V(M(c, v::h)));
         M(c, v::update) = true;
     }
+}
+bool BeginRender(const qf::Ctx& c, bool partial) {
+    if (!Exists(c, ob_days_bottom) || !Exists(c, ob_days)) return false;
+    if (!Drawable(c) && !partial) return false;
+    KeepSurface(c, partial);
     const bool over = OverBlock(c) && InPanel(c);
     if (!EventOpen(c) && over) M(c, v::mouse_hover) = true;
     if (!Is(M(c, v::mouse_hover)) && !Is(M(c, v::update)) && !Is(Of(Panel(), v::update))) return false;
@@ -130,8 +133,11 @@ V Name(const qf::Ctx& c) {
 }
 // Draw Begin's end: the hover flag cleared once the pointer left, the picture copied to the panel.
 void EndRender(const qf::Ctx& c) {
-    if (!(OverBlock(c) && InPanel(c))) M(c, v::mouse_hover) = false;
     bi::surface_reset_target(c);
+    CopyToPanel(c);
+}
+void CopyToPanel(const qf::Ctx& c) {
+    if (!(OverBlock(c) && InPanel(c))) M(c, v::mouse_hover) = false;
     bi::surface_set_target(c, Of(Panel(), v::surface));
     bi::draw_surface(c, M(c, v::surface), M(c, v::x), M(c, v::y));
     bi::surface_reset_target(c);
@@ -231,11 +237,128 @@ QF_EVENT(ob_day_course_event, Other, 25) {
     M(s, v::change) = false;
 }
 
+namespace {
+// What a block's picture is made from, beside the pointer: while it is the same, the block keeps
+// its picture, its texts and its wrapped description, and a redraw of the panel (a scroll)
+// only copies the picture again. The pointer over the block still renders it every frame (its
+// links light up under the pointer), from the kept texts.
+bool SamePicture(const qf::Ctx& c, const V& course, const V& tasks, bool hasTasks) {
+    const int k = M(c, v::course_item).get().i32();
+    const V inputs[] = {M(c, v::w),
+                        M(c, v::h),
+                        Of(course, v::color),
+                        Of(course, v::course_name),
+                        sched::Slot(Of(course, v::start_times), k),
+                        sched::Slot(Of(course, v::end_times), k),
+                        ViewDays(),
+                        M(c, v::title),
+                        M(c, v::description),
+                        M(c, v::start_date),
+                        G(v::today),
+                        ItemSlot(c, 2),
+                        ItemSlot(c, 3),
+                        ItemSlot(c, 4),
+                        ItemSlot(c, 6),
+                        ItemSlot(c, 9),
+                        hasTasks ? te::FieldOr(tasks, v::ds_progress_string, Literal("")) : V(),
+                        hasTasks ? te::FieldOr(tasks, v::ds_list_string, Literal("")) : V(),
+                        G(v::primary),
+                        G(v::primary_inverse),
+                        G(v::alpha_highlight),
+                        G(v::blue),
+                        G(v::font_main),
+                        G(v::font_main_bold),
+                        Hm(),
+                        Ehm()};
+    constexpr int n = sizeof inputs / sizeof inputs[0];
+    V key = M(c, v::picture_key);
+    bool same = qf::Length(key) == n;
+    for (int i = 0; same && i < n; ++i) same = At(key, i) == inputs[i];
+    if (same) return true;
+    if (qf::Length(key) != n) {
+        key = qf::NewArray();
+        M(c, v::picture_key) = key;
+    }
+    for (int i = 0; i < n; ++i) qf::SetIndex(key, i, inputs[i]);
+    return false;
+}
+// The texts of a changed picture: the planned time and its width in the bold font, the name,
+// the grade line and the wrapped description (into `line` and `line_links`).
+void MakeTexts(const qf::Ctx& c, const V& course, const V& tasks, bool hasTasks) {
+    const qf::Ctx& s = c;
+    M(c, v::picture_progress) = Progress(c, hasTasks ? te::FieldOr(tasks, v::ds_progress_string, Literal("")) : V());
+    const int k = M(c, v::course_item).get().i32();
+    const V start = sched::Slot(Of(course, v::start_times), k), end = sched::Slot(Of(course, v::end_times), k);
+    // Times the plan does not hold (an item planned outside the shown days) show no time.
+    V time = Literal("");
+    if (sched::Finite(Num(start)) && sched::Finite(Num(end)) && !(start == V(1439) && end == V(1439))) {
+        time = APP_CALL(sc_time_to_text, end);
+        if (ViewDays() == 1) time = Cat(APP_CALL(sc_time_to_text, start), "-", time);
+    }
+    M(c, v::picture_time) = time;
+    bi::draw_set_font(c, G(v::font_main_bold));
+    M(c, v::picture_time_w) = bi::string_width(c, Cat(time, " "));
+    bi::draw_set_font(c, G(v::font_main));
+    V name = M(c, v::title);
+    if (ViewDays() == 1)
+        name = Cat(name, " (", Of(course, v::course_name), ") ~ ", APP_CALL(sc_time_duration_to_text, ItemSlot(c, 2)));
+    M(c, v::picture_name) = name;
+    const V grade = ItemSlot(c, 9);
+    M(c, v::picture_grade) = grade == V(-1)           ? Literal("")
+                             : ItemSlot(c, 4) == V(0) ? V("Verified as completed")
+                                                      : Cat("Your grade: ", bi::string(c, grade), "%");
+    APP_CALL(sc_text_multiline, M(c, v::description), V(M(c, v::w)) - V(10), true);
+}
+// Where the task list stands: below the header, the grade line and the description's rows.
+V TasksY(const qf::Ctx& c) {
+    const V hm = Hm(), ehm = Ehm();
+    V tasksY = Top(c) + hm + V(5);
+    if (ItemSlot(c, 9) != V(-1)) tasksY = tasksY + ehm;
+    const V line = M(c, v::line);
+    const int rows = qf::Length(line);
+    if (rows > 0 && !(rows == 1 && sched::Slot(At(line, 0), 0) == Literal(""))) tasksY = tasksY + V(rows) * ehm + V(5);
+    return tasksY;
+}
+void PlaceTasks(const qf::Ctx& c, const V& tasks) {
+    const V tasksY = TasksY(c);
+    SetOf(tasks, v::x, Left(c) + V(5));
+    SetOf(tasks, v::y, tasksY);
+    const V bar = te::FieldOr(tasks, v::scrollbar_id, -4);
+    if (sched::LiveInstance(c, bar)) {
+        SetOf(bar, v::x, Of(tasks, v::x) + Of(tasks, v::w));
+        SetOf(bar, v::y, tasksY);
+    }
+}
+} // namespace
+
 QF_EVENT(ob_day_course_event, Draw, 72) {
     qf::Event s(__func__, self, other);
-    if (!BeginRender(s, false)) return;
-    const V p = Panel(), course = M(s, v::course), color = Of(course, v::color);
-    const double progress = Progress(s, te::FieldOr(M(s, v::tasks_id).get(), v::ds_progress_string, ""));
+    if (!Exists(s, ob_days_bottom) || !Exists(s, ob_days) || !Drawable(s)) return;
+    KeepSurface(s, false);
+    const bool over = OverBlock(s) && InPanel(s);
+    if (!EventOpen(s) && over) M(s, v::mouse_hover) = true;
+    const bool asked = Is(M(s, v::mouse_hover)) || Is(M(s, v::update));
+    if (!asked && !Is(Of(Panel(), v::update))) return;
+    const V course = M(s, v::course);
+    if (!sched::LiveInstance(s, course)) return;
+    const V tasks = M(s, v::tasks_id);
+    const bool hasTasks = sched::LiveInstance(s, tasks);
+    const bool same = SamePicture(s, course, tasks, hasTasks);
+    if (!same) MakeTexts(s, course, tasks, hasTasks);
+    if (same && !asked) {
+        // The panel redraws, the block did not change: its picture is copied where it now stands.
+        if (hasTasks) {
+            PlaceTasks(s, tasks);
+            SetOf(tasks, v::update, true);
+        }
+        CopyToPanel(s);
+        return;
+    }
+    bi::surface_set_target(s, M(s, v::surface));
+    M(s, v::update) = false;
+    const V color = Of(course, v::color);
+    bi::draw_set_colour(s, over ? APP_CALL(sc_color_selected_darker, color) : color);
+    const double progress = Num(M(s, v::picture_progress));
     const V w = M(s, v::w), h = M(s, v::h), hm = Hm(), ehm = Ehm();
     V band = bi::draw_get_colour(s);
     V back = bi::merge_colour(s, G(v::primary), color, G(v::alpha_highlight));
@@ -256,21 +379,9 @@ QF_EVENT(ob_day_course_event, Draw, 72) {
     bi::draw_set_valign(s, 1);
     bi::draw_set_halign(s, 0);
     bi::draw_set_font(s, G(v::font_main_bold));
-    const int k = M(s, v::course_item).get().i32();
-    const V start = sched::Slot(Of(course, v::start_times), k), end = sched::Slot(Of(course, v::end_times), k);
-    // Times the plan does not hold (an item planned outside the shown days) show no time.
-    V time = "";
-    if (sched::Finite(Num(start)) && sched::Finite(Num(end)) && !(start == V(1439) && end == V(1439))) {
-        time = APP_CALL(sc_time_to_text, end);
-        if (ViewDays() == 1) time = Cat(APP_CALL(sc_time_to_text, start), "-", time);
-    }
-    bi::draw_text(s, 5, hm / V(2), time);
-    const V tw = bi::string_width(s, Cat(time, " "));
+    bi::draw_text(s, 5, hm / V(2), M(s, v::picture_time));
     bi::draw_set_font(s, G(v::font_main));
-    V name = M(s, v::title);
-    if (ViewDays() == 1)
-        name = Cat(name, " (", Of(course, v::course_name), ") ~ ", APP_CALL(sc_time_duration_to_text, ItemSlot(s, 2)));
-    bi::draw_text(s, V(5) + tw, hm / V(2), name);
+    bi::draw_text(s, V(5) + V(M(s, v::picture_time_w)), hm / V(2), M(s, v::picture_name));
     // The corner: the due-date button, or the completion mark.
     if (ItemSlot(s, 3) != V(-1) || ItemSlot(s, 6) != V(-1)) {
         bi::draw_set_colour(s, band);
@@ -288,44 +399,31 @@ QF_EVENT(ob_day_course_event, Draw, 72) {
     }
     bi::draw_set_valign(s, 0);
     bi::draw_set_colour(s, G(v::primary_inverse));
-    const V tasks = M(s, v::tasks_id);
-    const bool hasTasks = sched::LiveInstance(s, tasks);
-    V tasksY = Top(s) + hm + V(5);
     const V grade = ItemSlot(s, 9);
     if (grade != V(-1)) {
-        tasksY = tasksY + ehm;
         bi::draw_set_halign(s, 2);
-        bi::draw_text(s, w - V(5), hm + V(5),
-                      ItemSlot(s, 4) == V(0) ? V("Verified as completed")
-                                             : Cat("Your grade: ", bi::string(s, grade), "%"));
+        bi::draw_text(s, w - V(5), hm + V(5), M(s, v::picture_grade));
         bi::draw_set_halign(s, 0);
     }
     if (hasTasks) {
-        SetOf(tasks, v::x, Left(s) + V(5));
         qf::Ctx in = s;
         for (qf::With with(in, tasks); with.next();) {
             M(in, v::course_color) = back;
             M(in, v::w) = w - V(10);
-            bi::event_user(in, 2);
-            bi::event_user(in, 1);
+            // The list reads and lays out its tasks again only when the picture changed.
+            if (!same) {
+                bi::event_user(in, 2);
+                bi::event_user(in, 1);
+            }
             M(in, v::update) = true;
         }
     }
-    APP_CALL(sc_text_multiline, M(s, v::description), w - V(10), true);
     const V line = M(s, v::line);
     const int rows = qf::Length(line);
-    if (rows > 0 && !(rows == 1 && sched::Slot(At(line, 0), 0) == V(""))) {
-        tasksY = tasksY + V(rows) * ehm + V(5);
+    if (rows > 0 && !(rows == 1 && sched::Slot(At(line, 0), 0) == Literal(""))) {
         const V ty = grade != V(-1) ? hm + V(5) + ehm : hm + V(5);
         APP_CALL(sc_draw_text_links, 5, ty, line, M(s, v::line_links), Left(s), Top(s), G(v::blue), false, true);
     }
-    if (hasTasks) {
-        SetOf(tasks, v::y, tasksY);
-        const V bar = te::FieldOr(tasks, v::scrollbar_id, -4);
-        if (sched::LiveInstance(s, bar)) {
-            SetOf(bar, v::x, Of(tasks, v::x) + Of(tasks, v::w));
-            SetOf(bar, v::y, tasksY);
-        }
-    }
+    if (hasTasks) PlaceTasks(s, tasks);
     EndRender(s);
 }

@@ -16,7 +16,7 @@ namespace {
 bool OneDay(const qf::Ctx& c) {
     return V(M(c, v::days)) == V(1);
 }
-V Measured(const qf::Ctx& c, const char* text) {
+V Measured(const qf::Ctx& c, const V& text) {
     bi::draw_set_font(c, G(v::font_button));
     const V width = bi::string_width(c, text);
     bi::draw_set_font(c, G(v::font_main));
@@ -168,10 +168,12 @@ QF_EVENT(ob_days, Create, 0) {
     M(s, v::h) = G(v::event_height_max);
     M(s, v::days_title) = "";
     M(s, v::days_title_key) = -1;
+    M(s, v::days_title_forms) = -1;
     M(s, v::day_numbers) = -1;
     M(s, v::day_numbers_key) = -1;
     M(s, v::only_redraw) = false;
     M(s, v::event_list) = bi::ds_grid_create(s, 2, 1);
+    M(s, v::work_list) = bi::ds_grid_create(s, 3, 0);
     M(s, v::month_calendar_grid) = bi::ds_grid_create(s, G(v::items_max), 42);
     M(s, v::calendar_fill) = 0;
     SetStart(s);
@@ -206,7 +208,7 @@ QF_EVENT(ob_days, Create, 0) {
 
 QF_EVENT(ob_days, Destroy, 0) {
     qf::Event s(__func__, self, other);
-    for (const qf::Var* grid : {&v::event_list, &v::month_calendar_grid})
+    for (const qf::Var* grid : {&v::event_list, &v::work_list, &v::month_calendar_grid})
         if (Is(bi::ds_exists(s, M(s, *grid), 5))) bi::ds_grid_destroy(s, M(s, *grid));
 }
 
@@ -267,7 +269,7 @@ QF_EVENT(ob_days, Other, 10) {
     bi::draw_set_font(s, G(v::font_button_bold));
     const V S = M(s, v::view_start_date);
     if (!std::isfinite(Num(S))) {
-        M(s, v::days_title) = "";
+        M(s, v::days_title) = Literal("");
         M(s, v::days_title_key) = -1;
         bi::draw_set_font(s, font);
         return;
@@ -276,7 +278,7 @@ QF_EVENT(ob_days, Other, 10) {
     V reserved = WidgetField(s, M(s, v::only_due_dates_id), v::w);
     const bool oneDay = OneDay(s);
     if (oneDay) {
-        const V zoom = Measured(s, "Zoom:");
+        const V zoom = Measured(s, Literal("Zoom:"));
         reserved = reserved + (zoom + V(5) + WidgetField(s, M(s, v::toggle_school_id), v::w) +
                                WidgetField(s, M(s, v::toggle_24_id), v::w) + V(15));
         bi::draw_set_font(s, G(v::font_button_bold));
@@ -284,38 +286,51 @@ QF_EVENT(ob_days, Other, 10) {
     const V forward = M(s, v::forward_id);
     const V right = Exists(s, ob_view_picker) ? Of(V(ob_view_picker), v::x) : qf::BuiltinGet(s, v::room_width);
     const V room = right - (WidgetField(s, forward, v::x) + WidgetField(s, forward, v::w) + reserved);
-    // The header draws every frame: the forms are built again only when what they depend on
-    // changed, so that a frame that changes nothing makes no new text.
-    const V key = M(s, v::days_title_key);
-    const V inputs[] = {S, M(s, v::days), room, G(v::font_button_bold), G(v::month), G(v::weekday)};
-    constexpr int kInputs = sizeof inputs / sizeof inputs[0];
-    bool same = qf::Length(key) == kInputs;
-    for (int i = 0; same && i < kInputs; ++i) same = At(key, i) == inputs[i];
-    if (same) {
+    // The header draws every frame and the layouts run at every resize: the forms are joined
+    // again only when the days or the names change, and chosen again only when the room for them
+    // changes too, so that neither a still frame nor a resize makes a new text. The key holds
+    // what the forms were made from, then the room they were chosen for.
+    V key = M(s, v::days_title_key);
+    const V inputs[] = {
+        S, M(s, v::days), G(v::font_button_bold), G(v::month), G(v::weekday), G(v::month_3), G(v::weekday_3), room};
+    constexpr int kInputs = sizeof inputs / sizeof inputs[0], kRoom = kInputs - 1;
+    const bool kept = qf::Length(key) == kInputs && qf::Length(M(s, v::days_title_forms)) > 0;
+    bool sameForms = kept;
+    for (int i = 0; sameForms && i < kRoom; ++i) sameForms = At(key, i) == inputs[i];
+    if (sameForms && At(key, kRoom) == room) {
         bi::draw_set_font(s, font);
         return;
     }
-    V made = qf::NewArray();
-    for (int i = 0; i < kInputs; ++i) qf::SetIndex(made, i, inputs[i]);
-    M(s, v::days_title_key) = made;
-    auto name = [&](const qf::Var& list, const V& index) { return sched::Slot(G(list), index.i32()); };
-    const V moS = bi::date_get_month(s, S) - V(1), moE = bi::date_get_month(s, E) - V(1);
-    const V dyS = bi::string(s, bi::date_get_day(s, S)), dyE = bi::string(s, bi::date_get_day(s, E));
-    const V wd = bi::date_get_weekday(s, S);
-    V endMonth = name(v::month, moE) + V(" ");
-    if (name(v::month, moS) + V(" ") == endMonth) endMonth = "";
-    std::vector<V> forms;
-    if (oneDay) {
-        const V day = name(v::weekday, wd) + V(", "), day3 = name(v::weekday_3, wd) + V(", ");
-        const V month = name(v::month, moS) + V(" ") + dyS, month3 = name(v::month_3, moS) + V(" ") + dyS;
-        forms = {day + month + V(", ") + bi::string(s, bi::date_get_year(s, S)), day + month, day + month3,
-                 day3 + month3};
-    } else {
-        const V to = V(" - ") + endMonth + dyE, year = V(", ") + bi::string(s, bi::date_get_year(s, E));
-        const V from = name(v::month, moS) + V(" ") + dyS, from3 = name(v::month_3, moS) + V(" ") + dyS;
-        forms = {from + to + year, from3 + to + year, from3 + to};
+    if (!kept) {
+        key = qf::NewArray();
+        M(s, v::days_title_key) = key;
     }
-    for (const V& form : forms) {
+    for (int i = 0; i < kInputs; ++i) qf::SetIndex(key, i, inputs[i]);
+    if (!sameForms) {
+        auto name = [&](const qf::Var& list, const V& index) { return sched::Slot(G(list), index.i32()); };
+        const V moS = bi::date_get_month(s, S) - V(1), moE = bi::date_get_month(s, E) - V(1);
+        const V dyS = bi::string(s, bi::date_get_day(s, S)), dyE = bi::string(s, bi::date_get_day(s, E));
+        const V wd = bi::date_get_weekday(s, S);
+        V endMonth = name(v::month, moE) + V(" ");
+        if (name(v::month, moS) + V(" ") == endMonth) endMonth = "";
+        std::vector<V> forms;
+        if (oneDay) {
+            const V day = name(v::weekday, wd) + V(", "), day3 = name(v::weekday_3, wd) + V(", ");
+            const V month = name(v::month, moS) + V(" ") + dyS, month3 = name(v::month_3, moS) + V(" ") + dyS;
+            forms = {day + month + V(", ") + bi::string(s, bi::date_get_year(s, S)), day + month, day + month3,
+                     day3 + month3};
+        } else {
+            const V to = V(" - ") + endMonth + dyE, year = V(", ") + bi::string(s, bi::date_get_year(s, E));
+            const V from = name(v::month, moS) + V(" ") + dyS, from3 = name(v::month_3, moS) + V(" ") + dyS;
+            forms = {from + to + year, from3 + to + year, from3 + to};
+        }
+        V made = qf::NewArray();
+        for (std::size_t i = 0; i < forms.size(); ++i) qf::SetIndex(made, static_cast<int>(i), forms[i]);
+        M(s, v::days_title_forms) = made;
+    }
+    const V forms = M(s, v::days_title_forms);
+    for (int i = 0; i < qf::Length(forms); ++i) {
+        const V form = At(forms, i);
         M(s, v::days_title) = form;
         if (!(room < bi::string_width(s, form) + V(15))) break;
     }

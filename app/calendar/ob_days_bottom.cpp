@@ -97,7 +97,9 @@ void Place(const qf::Ctx& c) {
 }
 
 void Render(const qf::Ctx& c) {
-    days::BeginBackground(c, ob_day_course_event);
+    // The work blocks are not asked to render: each renders when what it shows changed and
+    // otherwise copies its kept picture into the new background.
+    days::BeginBackground(c, -1);
     days::Separators(c);
     bi::surface_reset_target(c);
 }
@@ -112,14 +114,22 @@ void FreeTimeLine(const qf::Ctx& c) {
     const V freeList = Of(store, v::minutes_free), workList = Of(store, v::minutes_school_work);
     if (!(k >= 0 && k < qf::Length(freeList) && k < qf::Length(workList))) return;
     const double free = Number(At(freeList, int(k))), work = Number(At(workList, int(k)));
-    V text;
-    if (V(free) == V(0)) {
-        text = "It looks like you have no free time to do your school work";
-    } else {
-        text = V("You have ") + qf::CallScript(c, &qfl_Script_sc_time_duration_to_text, std::floor(free)) +
-               V(" to finish ") + qf::CallScript(c, &qfl_Script_sc_time_duration_to_text, std::floor(work)) +
-               V(" of school work");
+    // Drawn every frame: the sentence is joined again only when the two durations change.
+    const V key = M(c, v::free_time_key);
+    if (!(qf::Length(key) == 2 && At(key, 0) == V(free) && At(key, 1) == V(work))) {
+        V made = qf::NewArray();
+        qf::SetIndex(made, 0, free);
+        qf::SetIndex(made, 1, work);
+        M(c, v::free_time_key) = made;
+        if (V(free) == V(0))
+            M(c, v::free_time_text) = "It looks like you have no free time to do your school work";
+        else
+            M(c, v::free_time_text) =
+                V("You have ") + qf::CallScript(c, &qfl_Script_sc_time_duration_to_text, std::floor(free)) +
+                V(" to finish ") + qf::CallScript(c, &qfl_Script_sc_time_duration_to_text, std::floor(work)) +
+                V(" of school work");
     }
+    const V text = M(c, v::free_time_text);
     bi::draw_set_font(c, G(v::font_main));
     bi::draw_set_alpha(c, 1);
     bi::draw_set_valign(c, 0);
@@ -143,6 +153,7 @@ QF_EVENT(ob_days_bottom, Create, 0) {
     M(s, v::draw_y_offset) = 0;
     M(s, v::scrollbar_id) = days::NewScrollbar(s);
     M(s, v::show_string) = false;
+    M(s, v::free_time_key) = -1;
 }
 
 QF_EVENT(ob_days_bottom, Destroy, 0) {

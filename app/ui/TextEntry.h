@@ -263,6 +263,8 @@ private:
 
 // The width of the first n characters of a text, in the current font.
 inline V PrefixWidth(const qf::Ctx& c, const V& text, const V& n) {
+    // The whole text, where a caret mostly stands, is measured without a copy of it.
+    if (text.kind() == VALUE_STRING && !(n < bi::string_length(c, text))) return bi::string_width(c, text);
     return bi::string_width(c, bi::string_copy(c, text, 1, n));
 }
 } // namespace app::te

@@ -372,3 +372,68 @@ TEST_F(WorkBlockTest, PartialBlocksCompareWithTheirShare) {
     EXPECT_EQ(r.First("half of half"), "band back plain -4 tall");
     EXPECT_EQ(r.First("half of three quarters"), "band back red -4 tall");
 }
+
+// A block keeps its picture while what it shows stays the same: a redraw of the panel (a scroll,
+// a list's change) copies the kept picture, here painted over by the test, where the block stands;
+// a new course colour, the pointer over the block and the pointer leaving it again render it anew.
+TEST_F(WorkBlockTest, ThePictureIsKeptUntilWhatItShowsChanges) {
+    auto k = std::make_shared<Shared>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(k, 7, false, 3));
+    static constexpr int kMarker = 0x00FF00, kNewColour = 0x3050A0;
+    // The panel's pixel at the block's header band, and one in its back below the band.
+    auto look = [k](const std::string& key) {
+        return Scenario{nullptr, nullptr,
+                        [k, key](planner_test::Probe& p) {
+                            qf::Ctx c = C();
+                            const V b = BlockOf(k->course), panel = app::Of(Panel(), v::surface);
+                            const int x = int(app::Num(app::Of(b, v::x))), y = int(app::Num(app::Of(b, v::y)));
+                            const int w = int(app::Num(app::Of(b, v::w))), h = int(app::Num(app::Of(b, v::h)));
+                            const int hm = int(app::Num(G(v::height_mid)));
+                            p.Put(key, Hex(PixelOf(c, panel, x + w - hm - 2, y + 2)) + " " +
+                                           Hex(PixelOf(c, panel, x + w - 5, y + h - 5)));
+                        },
+                        3};
+    };
+    auto redraw = [](std::function<void()> change) {
+        return Scenario{[change] {
+                            change();
+                            app::SetOf(Panel(), v::update, true);
+                        },
+                        nullptr, nullptr, 1};
+    };
+    steps.push_back({[] { PushMouse(SDL_MOUSEMOTION, 2, 2); }, nullptr, nullptr, 3});
+    steps.push_back(redraw([k] {
+        qf::Ctx c = C();
+        app::bi::surface_set_target(c, app::Of(BlockOf(k->course), v::surface));
+        app::bi::draw_clear(c, kMarker);
+        app::bi::surface_reset_target(c);
+    }));
+    steps.push_back(look("copied"));
+    steps.push_back(redraw([k] { app::SetOf(k->course, v::color, kNewColour); }));
+    steps.push_back(look("recoloured"));
+    steps.push_back({[k] {
+                         const auto [x, y] = PointOf(BlockOf(k->course), 10, 20);
+                         PushMouse(SDL_MOUSEMOTION, x, y);
+                     },
+                     nullptr, nullptr, 2});
+    steps.push_back(look("hovered"));
+    steps.push_back({[] { PushMouse(SDL_MOUSEMOTION, 2, 2); }, nullptr, nullptr, 2});
+    steps.push_back(look("left"));
+    steps.push_back({nullptr, nullptr,
+                     [k](planner_test::Probe& p) {
+                         qf::Ctx c = C();
+                         const V colour = kNewColour;
+                         p.Put("band", Hex(colour.i32()));
+                         p.Put("back",
+                               Hex(app::bi::merge_colour(c, G(v::primary), colour, G(v::alpha_highlight)).i32()));
+                         p.Put("darker", Hex(qf::CallScript(c, &qfl_Script_sc_color_selected_darker, colour).i32()));
+                     },
+                     1});
+    Result r = PlayIn(steps);
+    EXPECT_EQ(r.First("copied"), Hex(kMarker) + " " + Hex(kMarker));
+    const std::string plain = r.First("band") + " " + r.First("back");
+    EXPECT_EQ(r.First("recoloured"), plain);
+    EXPECT_EQ(r.First("hovered"), r.First("darker") + " " + r.First("back"));
+    EXPECT_EQ(r.First("left"), plain);
+}

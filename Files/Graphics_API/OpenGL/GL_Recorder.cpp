@@ -267,7 +267,22 @@ bool ClearedUnder(const Cleared& cleared, GLuint object) {
 struct Range {
     std::int64_t lo, hi;
 };
+// A buffer's range that no write overlaps: what a buffer not read in this frame holds.
+constexpr Range kNothingRead{INT64_MAX, INT64_MIN};
 std::unordered_map<GLuint, Range> s_vertexReads;
+
+// The per-frame tables keep their entries from frame to frame, emptied, so that a frame that
+// clears and draws into the same targets as the last allocates nothing; a table that has
+// gathered many targets (textures made and freed over time) starts again.
+constexpr std::size_t kKeptEntries = 256;
+void EmptyCleared(Cleared& cleared) {
+    if (cleared.size() > kKeptEntries) return cleared.clear();
+    for (auto& [object, areas] : cleared) areas.clear();
+}
+void EmptyVertexReads() {
+    if (s_vertexReads.size() > kKeptEntries) return s_vertexReads.clear();
+    for (auto& [buffer, range] : s_vertexReads) range = kNothingRead;
+}
 
 struct PendingMap {
     bool pending = false;
@@ -384,7 +399,7 @@ void BufferWritten(GLenum target, GLintptr offset, GLsizeiptr size, const void* 
         SetState(Key(0x7B0, s_uniformBuffer, whole ? ~0ull : std::uint64_t(offset)), value);
     } else if (target == GL_ARRAY_BUFFER && whole && !data && s_recording) {
         // Orphaned: new storage, which the draws before did not read.
-        s_vertexReads.erase(s_arrayBuffer);
+        if (const auto it = s_vertexReads.find(s_arrayBuffer); it != s_vertexReads.end()) it->second = kNothingRead;
     } else if (target == GL_ARRAY_BUFFER) {
         VerticesWritten(s_arrayBuffer, whole ? 0 : offset, whole ? INT64_MAX : offset + size);
     } else if (s_recording) {
@@ -942,11 +957,11 @@ void GLRecorder_BeginFrame() {
     s_beginState = WholeState();
     s_list.clear();
     s_blob.size = 0;
-    s_clearedColour.clear();
-    s_clearedDepth.clear();
-    s_clearedStencil.clear();
+    EmptyCleared(s_clearedColour);
+    EmptyCleared(s_clearedDepth);
+    EmptyCleared(s_clearedStencil);
     s_read.clear();
-    s_vertexReads.clear();
+    EmptyVertexReads();
 }
 
 bool GLRecorder_EndFrame() {
