@@ -12,10 +12,12 @@
 #include "app/calendar/Calendar.h"
 #include "app/calendar/CourseItems.h"
 #include "app/month/Month.h"
+#include "app/scheduler/Scheduler.h"
 #include "app/ui/Widget.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace app;
 
@@ -101,6 +103,22 @@ void StyleToggles(const qf::Ctx& c, const qf::Var& shown, const qf::Var& other) 
     SetOf(off, v::outline, accent);
     SetOf(off, v::color_background, accent);
 }
+// The plan made on entering the room. Whatever changed a course saved it then, so the courses are
+// saved again only when this plan moved their work (on a new day, say): a visit of the year view
+// alone writes and uploads no course file.
+void FirstPlan(const qf::Ctx& c) {
+    const std::vector<V> before = sched::PlanOutputs(c);
+    {
+        // Put back as it was, also when the pass ends in a script error.
+        struct Held {
+            bool was = sched::HoldSave;
+            Held() { sched::HoldSave = true; }
+            ~Held() { sched::HoldSave = was; }
+        } held;
+        qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
+    }
+    if (sched::PlanOutputs(c) != before) sched::SaveCourses(c);
+}
 bool Pressed(const qf::Ctx& c, const qf::Var& button) {
     const V id = M(c, button);
     if (!Is(bi::instance_exists(c, id)) || !Is(Of(id, v::pressed))) return false;
@@ -150,7 +168,7 @@ QF_EVENT(ob_year, Create, 0) {
     // The first Step takes this press as the user's, which styles both toggles.
     SetOf(G(v::year_display_type) == V("events") ? M(s, v::toggle_event_count_id) : M(s, v::toggle_skew_id), v::pressed,
           true);
-    qf::CallScript(s, &qfl_Script_sc_ai_change, true, true);
+    FirstPlan(s);
     qf::CallScript(s, &qfl_Script_sc_rm_calendar_year_arrange_objects);
     if (Exists(s, ob_persistent_events) && Is(Of(V(ob_persistent_events), v::uninitiated)))
         SetOf(V(ob_persistent_events), v::uninitiated, false);

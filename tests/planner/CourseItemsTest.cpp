@@ -62,6 +62,10 @@ void AddClick(GestureDriver& driver, const std::string& name, std::function<std:
 std::string Click(const std::string& name) {
     return "do press:" + name + "|do release:" + name + "|";
 }
+std::shared_ptr<V> Other() {
+    static auto kept = std::make_shared<V>(-4);
+    return kept;
+}
 std::shared_ptr<V> Remembered() {
     static auto kept = std::make_shared<V>(-4);
     return kept;
@@ -111,6 +115,21 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
         if (HasWord(setup, "all_done")) marks = {1, 1, 1};
         if (HasWord(setup, "no_tasks")) tasks = {""}, marks = {""};
         if (HasWord(setup, "more_marks")) tasks = {"Only task"}, marks = {0, 1, 1};
+        // Rows of 20-pixel lines 5 apart: 20 L + 5 n - 4 pixels for n rows of L lines in all,
+        // always 1 more than a multiple of 5, so 236 and 241 are the heights next to the 240
+        // the pop-up's list may show.
+        if (HasWord(setup, "under")) tasks = {"a\nb\nc", "d\ne\nf", "g\nh\ni", "j\nk"}, marks = {0, 0, 0, 0};
+        if (HasWord(setup, "over")) tasks = {"a\nb\nc", "d\ne", "f\ng", "h\ni", "j\nk"}, marks = {0, 0, 0, 0, 0};
+        // Tasks one line long at the drawing's wrap width and two at the 20 pixels narrower one
+        // the rows are measured at while a scrollbar stands.
+        if (HasWord(setup, "wide9") || HasWord(setup, "wide10")) {
+            const double e = app::Num(G(v::event_height_max)), popupW = app::Num(Field(v::w));
+            const double wrap = popupW - 30 - e - 5;
+            const std::string word(static_cast<std::size_t>(wrap / 10), 'x');
+            const int n = HasWord(setup, "wide9") ? 9 : 10;
+            tasks.assign(static_cast<std::size_t>(n), V(word.c_str()));
+            marks.assign(static_cast<std::size_t>(n), V(0));
+        }
         if (HasWord(setup, "long")) {
             std::string text;
             for (int k = 0; k < 500; ++k) text += "see https://example.org/" + std::to_string(k) + " ";
@@ -138,7 +157,16 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
                       {&v::bars_only, false},
                       {&v::show, true},
                       {&v::course_name, "Biology"}});
-        app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, *course})}));
+        V rows = Array({Array({0, 0, *course})});
+        *Other() = -4;
+        if (HasWord(setup, "panel")) {
+            // The side panel: a calendar first, then a hidden course without items above this one.
+            V other = sched::NewCourse({"automatic", day(5), day(25), {}});
+            Set(other, {{&v::order, 1}, {&v::show, false}, {&v::course_name, "Art"}});
+            *Other() = other;
+            rows = Array({Array({0, 0, Make(app::ob_calendar)}), Array({0, 0, other}), Array({0, 0, *course})});
+        }
+        app::SetOf(V(app::ob_calendar_course_selector), v::list, rows);
         app::SetOf(V(app::ob_persistent_events), v::uninitiated, true);
         return std::vector<V>{};
     };
@@ -166,6 +194,36 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
             widgets += here && Live(Field(*w)) ? "on " : "off ";
         p.Put(name + " widgets", widgets);
         p.Put(name + " expand", app::Of(V(app::ob_persistent), v::course_event_expand));
+        const V keeper(app::ob_persistent);
+        if (app::Of(keeper, v::course_id) == *course) {
+            std::string order;
+            const V courses = app::Of(keeper, v::list_of_courses_in_order);
+            for (int k = 0; k < qf::Length(courses); ++k)
+                order += std::string(k ? " " : "") + (At(courses, k) == *course    ? "Biology"
+                                                      : At(courses, k) == *Other() ? "Art"
+                                                                                   : "other");
+            p.Put(name + " editor", order + "; " + Hex(app::Of(keeper, v::window_color).i32()) + " " +
+                                        app::Text(app::Of(keeper, v::window_title)));
+        }
+        if (here && Live(tasks)) {
+            // The list's scrollbar and its measures: the second box's place comes from the
+            // drawing's wrap width, the content's height from the one the rows are measured at.
+            const V bar = app::Of(tasks, v::scrollbar_id);
+            const double lx = app::Num(app::Of(tasks, v::x)), ly = app::Num(app::Of(tasks, v::y));
+            std::string scroll = "no bar";
+            if (Live(bar))
+                scroll = std::string("bar") +
+                         (app::Num(app::Of(bar, v::x)) == lx + app::Num(app::Of(tasks, v::w)) &&
+                                  app::Num(app::Of(bar, v::y)) == ly
+                              ? " at x + w"
+                              : " elsewhere") +
+                         " h " + sched::Num(app::Of(bar, v::h));
+            const V boxes = app::Of(tasks, v::checkbox_list);
+            p.Put(name + " scroll", scroll + "; total " + sched::Num(app::Of(tasks, v::surface_total_h)) + "; h " +
+                                        sched::Num(app::Of(tasks, v::h)) + "; second box " +
+                                        (qf::Length(boxes) > 1 ? sched::Num(app::Num(app::Of(At(boxes, 1), v::y)) - ly)
+                                                               : std::string("-")));
+        }
         if (here) p.Put(name + " dragging", Field(v::dragging));
         if (here && Live(tasks)) {
             // The window's height by the layout's rule, against the height it keeps.
@@ -277,7 +335,17 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
         // The date picker unfolded: the window grows by the picker and one more row.
         {"the date picker unfolded", open + Click("date") + "||", "all_done graded",
          "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "11 600 88", "on on on "},
-        {"the edit button", open + Click("edit") + "|||", "editor", "no list", "0 0 0", "- 0 -1", "off off off "},
+        // The scrollbar around the 240 pixels the list may show, and the two wrap widths.
+        {"just under the list's height", open, "under", "open 0 1 2 3; ticked ; boxes 4; done no", "0 0 0 0", "- 0 -1",
+         "off off off "},
+        {"just over the list's height", open, "over", "open 0 1 2 3 4; ticked ; boxes 5; done no", "0 0 0 0 0",
+         "- 0 -1", "off off off "},
+        {"nine wide rows", open, "wide9", "open 0 1 2 3 4 5 6 7 8; ticked ; boxes 9; done no", "0 0 0 0 0 0 0 0 0",
+         "- 0 -1", "off off off "},
+        {"ten wide rows", open, "wide10", "open 0 1 2 3 4 5 6 7 8 9; ticked ; boxes 10; done no", "0 0 0 0 0 0 0 0 0 0",
+         "- 0 -1", "off off off "},
+        // Last: the editor's room follows. The side panel lists a calendar and another course too.
+        {"the edit button", open + Click("edit") + "|||", "editor panel", "no list", "0 0 0", "- 0 -1", "off off off "},
     };
     for (const Row& row : table) driver->Add(row.name, row.frames, row.setup);
     Result r = RunPlanner(Run(driver, "UTC"));
@@ -300,6 +368,13 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
     EXPECT_EQ(r.First("the edit button without the permission room"), std::to_string(app::RoomMonth));
     EXPECT_EQ(r.First("the edit button room"), std::to_string(app::RoomCourse));
     EXPECT_EQ(r.First("the edit button expand"), "1");
+    // The editor gets the course, its colour and name, and the courses in the side panel's order.
+    EXPECT_EQ(r.First("the edit button editor"), "Art Biology; 00A000 Biology");
+    EXPECT_EQ(r.First("the edit button without the permission editor"), "<none>");
+    EXPECT_EQ(r.First("just under the list's height scroll"), "no bar; total 236; h 236; second box 65");
+    EXPECT_EQ(r.First("just over the list's height scroll"), "bar at x + w h 240; total 241; h 240; second box 65");
+    EXPECT_EQ(r.First("nine wide rows scroll"), "no bar; total 221; h 221; second box 25");
+    EXPECT_EQ(r.First("ten wide rows scroll"), "bar at x + w h 240; total 446; h 240; second box 25");
     EXPECT_EQ(r.First("a drag on after the close dragging"), "0");
     EXPECT_EQ(r.First("lists without entries height"), "-4");
     EXPECT_EQ(r.First("a finished item opens with its fields height rule"), "kept");
