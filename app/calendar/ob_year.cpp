@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace app;
@@ -48,6 +49,13 @@ V GridTop(const qf::Ctx& c, int i) {
 }
 V MonthStart(const qf::Ctx& c, int i) {
     return items::GridStart(c, ShownYear(c), i + 1);
+}
+// The shown year as its caption's text, kept per year (the view steps only through the years of
+// the view file's dates), so an idle frame makes no new text.
+const V& YearCaption(const qf::Ctx& c) {
+    const double year = Num(ShownYear(c));
+    if (!(year >= 1 && year <= 9999) || year != std::floor(year)) return Literal("");
+    return Literal(std::to_string(static_cast<int>(year)).c_str());
 }
 bool InYearRange(const V& date) {
     const double d = Num(date);
@@ -502,11 +510,12 @@ QF_EVENT(ob_year, Draw, 0) {
     const V forward = M(s, v::forward_id), toggle = M(s, v::toggle_event_count_id), today = M(s, v::today_id);
     if (Is(bi::instance_exists(s, forward)))
         bi::draw_text(s, bi::floor(s, Of(forward, v::x) + Of(forward, v::w) + V(5)),
-                      bi::floor(s, Of(forward, v::y) + Of(forward, v::h) / V(2)), bi::string(s, ShownYear(s)));
+                      bi::floor(s, Of(forward, v::y) + Of(forward, v::h) / V(2)), YearCaption(s));
     bi::draw_set_font(s, G(v::font_button));
+    const V& label = Literal("Heat Map:");
     if (Is(bi::instance_exists(s, toggle)) && Is(bi::instance_exists(s, today)))
-        bi::draw_text(s, Of(toggle, v::x) - bi::string_width(s, "Heat Map:") - V(5),
-                      Of(toggle, v::y) + Of(today, v::h) / V(2), "Heat Map:");
+        bi::draw_text(s, Of(toggle, v::x) - bi::string_width(s, label) - V(5),
+                      Of(toggle, v::y) + Of(today, v::h) / V(2), label);
     bi::draw_set_valign(s, 0);
     bi::draw_set_font(s, G(v::font_main));
     if (!Is(M(s, v::show_day_selection))) return;
