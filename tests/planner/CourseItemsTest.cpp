@@ -114,6 +114,9 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
         if (HasWord(setup, "two_done")) marks = {1, 0, 1};
         if (HasWord(setup, "all_done")) marks = {1, 1, 1};
         if (HasWord(setup, "no_tasks")) tasks = {""}, marks = {""};
+        if (HasWord(setup, "links")) tasks = {"See https://a.org", "Do the exercises", "Also https://b.org"};
+        if (HasWord(setup, "links")) marks = {0, 0, 1};
+        if (HasWord(setup, "fewer_marks")) marks = {0};
         if (HasWord(setup, "more_marks")) tasks = {"Only task"}, marks = {0, 1, 1};
         // Rows of 20-pixel lines 5 apart: 20 L + 5 n - 4 pixels for n rows of L lines in all,
         // always 1 more than a multiple of 5, so 236 and 241 are the heights next to the 240
@@ -243,6 +246,10 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
             p.Put(name + " ids", sched::Num(shown.real() - Remembered()->real()));
         *Remembered() = V(-4);
         if (Live(tasks)) p.Put(name + " height", app::Of(tasks, v::h));
+        if (Live(tasks))
+            p.Put(name + " list surface", app::bi::surface_exists(c, app::Of(tasks, v::surface)).truthy()
+                                              ? std::string("made")
+                                              : std::string("none"));
     };
     AddClick(*driver, "item", [] { return std::pair<int, int>{700, 332}; });
     for (int k = 0; k < 3; ++k) AddClick(*driver, "box" + std::to_string(k), [k] { return BoxCentre(k); });
@@ -304,6 +311,8 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
          "1 1 1", "11 600 88", "on on on "},
         {"an item without tasks", open + Click("box0") + "||", "no_tasks", "open ; ticked 0; boxes 1; done yes", "1",
          "4 785 75", "on on on "},
+        {"tasks beyond the marks have no rows", open + Click("box0") + "||", "fewer_marks",
+         "open ; ticked 0; boxes 1; done yes", "1", "4 785 75", "on on on "},
         {"marks beyond the tasks are kept", open + Click("box0") + "||", "more_marks",
          "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "4 785 75", "on on on "},
         {"the close box", open + Click("close") + "|", "", "no list", "0 0 0", "- 0 -1", "off off off "},
@@ -377,6 +386,8 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
     EXPECT_EQ(r.First("ten wide rows scroll"), "bar at x + w h 240; total 446; h 240; second box 25");
     EXPECT_EQ(r.First("a drag on after the close dragging"), "0");
     EXPECT_EQ(r.First("lists without entries height"), "-4");
+    EXPECT_EQ(r.First("lists without entries list surface"), "none");
+    EXPECT_EQ(r.First("a click opens the item list surface"), "made");
     EXPECT_EQ(r.First("a finished item opens with its fields height rule"), "kept");
     EXPECT_EQ(r.First("a finished item opens with its fields grade row"), "0");
     EXPECT_EQ(r.First("the date picker unfolded height rule"), "kept unfolded");
@@ -430,7 +441,14 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
         };
         // A tick runs through (0.3, 0.7) of its box, in the course colour.
         const int tick = int(0.3 * e), tickY = int(0.7 * e);
-        if (name == "ticked") {
+        if (name == "links") {
+            // A link's first glyph, 4 characters into the open first row: blue; 5 characters into
+            // the ticked third row: blue three quarters of the way to grey.
+            const int ticked = app::bi::merge_colour(c, G(v::blue), 0x808080, 0.75).i32() & 0xFFFFFF;
+            points.push_back({"the first row", lx + e + 8, ly + 5, ink});
+            points.push_back({"an open row's link", lx + e + 5 + 45, ly + 5, blue});
+            points.push_back({"a ticked row's link", lx + e + 5 + 55, ly + 2 * (e + 5) + 5, ticked});
+        } else if (name == "ticked") {
             points.push_back({"an open row", lx + e + 8, ly + 5, ink});
             points.push_back({"the ticked row, grey", lx + e + 8, ly + 2 * (e + 5) + 5, 0x808080});
             points.push_back({"the ticked row's tick", lx + tick, ly + 2 * (e + 5) + tickY, colour});
@@ -446,6 +464,18 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
             points.push_back({"the counter on that row", int(app::Num(app::Of(Field(v::grade_id), v::y))), row, -1});
         }
         const V frame = FrameSurface(c);
+        if (name == "ticked") {
+            // The strike runs half a line down through the ticked row "Read the chapter", over the
+            // space after "Read" too; the open row "Do the exercises" has none over its space.
+            auto greyAcross = [&](int px, int top) {
+                int grey = 0;
+                for (int dy = 8; dy <= 12; ++dy) grey += PixelOf(c, frame, px, top + dy) == 0x808080;
+                return std::to_string(grey) + " grey, " +
+                       (PixelOf(c, frame, px, top + 3) == 0x808080 ? "grey" : "clear") + " above";
+            };
+            p.Put("ticked strike", greyAcross(lx + e + 5 + 45, ly + 2 * (e + 5)));
+            p.Put("open strike", greyAcross(lx + e + 5 + 25, ly));
+        }
         for (const Point& pt : points) {
             if (pt.expected == -1) {
                 p.Put(name + " " + pt.what, pt.x == pt.y ? "as the rules say" : std::string("counter elsewhere"));
@@ -461,6 +491,7 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
     driver->Add("open", open + "do hover||");
     driver->Add("ticked", open + Click("box0") + "|do hover||");
     driver->Add("finished", open + "do hover||", "all_done graded");
+    driver->Add("links", open + "do hover||", "links");
     Result r = RunPlanner(Run(driver, "UTC"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     int checked = 0;
@@ -471,7 +502,10 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
         ++checked;
         EXPECT_NE(value.find("as the rules say"), std::string::npos) << key << ": " << value;
     }
-    EXPECT_EQ(checked, 12 + 14 + 15);
+    EXPECT_EQ(checked, 12 + 14 + 15 + 14);
+    EXPECT_EQ(r.First("open strike"), "0 grey, clear above");
+    EXPECT_NE(r.First("ticked strike").rfind("0 grey", 0), 0u) << r.First("ticked strike");
+    EXPECT_NE(r.First("ticked strike").find("clear above"), std::string::npos) << r.First("ticked strike");
     if (const char* keep = std::getenv("QF_KEEP_PICTURES"))
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
             if (entry.path().filename().string().rfind("popup_", 0) == 0)

@@ -530,6 +530,63 @@ TEST_F(WidgetTest, VisitsOfTheYearAndMonthRoomsLeakNoSurface) {
     EXPECT_EQ(r.First("left over"), "0 and the current one");
 }
 
+// A window asked to be 1 x 1 pixels (the planner holds it at its least size, five by three glyphs):
+// the year view keeps no surface and draws nothing while the room is too small for one, and makes
+// one again once the window grows back.
+TEST_F(PlannerTest, TheYearViewInARoomOfOnePixel) {
+    static qf::Builtin<> windowSetSize{"window_set_size"};
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "UTC";
+    auto width = std::make_shared<V>(), height = std::make_shared<V>();
+    auto look = [](const char* key) {
+        return [key](Probe& p) {
+            const V surface = app::Of(Year(), v::surface);
+            p.Put(std::string(key) + " surface", app::bi::surface_exists(C(), surface).truthy()
+                                                     ? "made " + sched::Num(app::bi::surface_get_width(C(), surface)) +
+                                                           " x " + sched::Num(app::bi::surface_get_height(C(), surface))
+                                                     : std::string("none"));
+            p.Put(std::string(key) + " size", sched::Num(app::bi::floor(C(), app::Of(Year(), v::w))) + " " +
+                                                  sched::Num(app::bi::floor(C(), app::Of(Year(), v::h))));
+        };
+    };
+    run.hook = Play({
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomYear);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomYear); }, nullptr},
+        {nullptr, nullptr, look("before"), 3},
+        {[width, height] {
+             *width = qf::BuiltinGet(C(), v::room_width);
+             *height = qf::BuiltinGet(C(), v::room_height);
+             windowSetSize(C(), 1, 1);
+         },
+         [] { return app::Num(qf::BuiltinGet(C(), v::room_width)) <= 100; }, nullptr},
+        // A year step and a redraw asked for while the room is that small.
+        {[] {
+             app::SetOf(app::Of(Year(), v::forward_id), v::pressed, true);
+             app::SetOf(Year(), v::update, true);
+         },
+         nullptr, look("small"), 5},
+        {[width, height] { windowSetSize(C(), *width, *height); },
+         [width] { return qf::BuiltinGet(C(), v::room_width) == *width; }, nullptr},
+        {nullptr, nullptr, look("grown"), 3},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    // The room's least size leaves the view no height: no surface is made or sized for it (the
+    // one from before may be lost with the window's resize, or kept as it was).
+    EXPECT_EQ(r.First("small size").substr(0, 4), "100 ");
+    EXPECT_LT(std::stod(r.First("small size").substr(4)), 1);
+    const std::string before = r.First("before surface"), small = r.First("small surface");
+    EXPECT_EQ(before.rfind("made ", 0), 0u) << before;
+    EXPECT_TRUE(small == "none" || small == before) << small;
+    EXPECT_EQ(r.First("grown surface"), before);
+    EXPECT_EQ(r.First("grown size"), r.First("before size"));
+}
+
 namespace {
 int courseSaves = 0, savesAtEntry = 0;
 // The item days of a course as offsets from 1 January 2026.
