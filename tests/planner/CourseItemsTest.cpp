@@ -464,6 +464,15 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
             points.push_back({"the counter on that row", int(app::Num(app::Of(Field(v::grade_id), v::y))), row, -1});
         }
         const V frame = FrameSurface(c);
+        if (name == "scrolled") {
+            // The list's scrollbar stands at its right edge, x + w: the outline of its top button
+            // within two pixels of it, in the accent, and none left of it.
+            const int lw = int(app::Num(app::Of(tasks, v::w))), accent = G(v::accent).i32() & 0xFFFFFF;
+            int first = -1;
+            for (int dx = -3; dx <= 4 && first < 0; ++dx)
+                if (PixelOf(c, frame, lx + lw + dx, ly + 8) == accent) first = dx;
+            p.Put("scrollbar outline", std::to_string(first));
+        }
         if (name == "ticked") {
             // The strike runs half a line down through the ticked row "Read the chapter", over the
             // space after "Read" too; the open row "Do the exercises" has none over its space.
@@ -492,6 +501,7 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
     driver->Add("ticked", open + Click("box0") + "|do hover||");
     driver->Add("finished", open + "do hover||", "all_done graded");
     driver->Add("links", open + "do hover||", "links");
+    driver->Add("scrolled", open + "do hover||", "over");
     Result r = RunPlanner(Run(driver, "UTC"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     int checked = 0;
@@ -502,7 +512,9 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
         ++checked;
         EXPECT_NE(value.find("as the rules say"), std::string::npos) << key << ": " << value;
     }
-    EXPECT_EQ(checked, 12 + 14 + 15 + 14);
+    EXPECT_EQ(checked, 12 + 14 + 15 + 14 + 12);
+    const int outline = std::atoi(r.First("scrollbar outline").c_str());
+    EXPECT_TRUE(outline >= 0 && outline <= 2) << r.First("scrollbar outline");
     EXPECT_EQ(r.First("open strike"), "0 grey, clear above");
     EXPECT_NE(r.First("ticked strike").rfind("0 grey", 0), 0u) << r.First("ticked strike");
     EXPECT_NE(r.First("ticked strike").find("clear above"), std::string::npos) << r.First("ticked strike");
