@@ -95,7 +95,11 @@ void Users(std::initializer_list<int> events) {
 void Frame() {
     qf::Ctx c = C();
     for (qf::With w(c, TheList()); w.next();) app::bi::event_perform(c, 8, 72);
-    for (qf::With w(c, V(app::ob_checkbox)); w.next();) app::bi::event_perform(c, 8, 0);
+    // Box by box, as the runner's drawing reaches them (a `with` over all 200 would gather them
+    // into a new list each frame).
+    const V boxes = app::Of(TheList(), v::checkbox_list);
+    for (int k = 0; k < qf::Length(boxes); ++k)
+        for (qf::With w(c, At(boxes, k)); w.next();) app::bi::event_perform(c, 8, 0);
     for (qf::With w(c, TheList()); w.next();) app::bi::event_perform(c, 8, 0);
 }
 // The list's own part of a frame, without its boxes.
