@@ -159,7 +159,7 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
                       {&v::color, 0x00A000},
                       {&v::bars_only, false},
                       {&v::show, true},
-                      {&v::course_name, "Biology"}});
+                      {&v::course_name, HasWord(setup, "long_name") ? std::string(60, 'W').c_str() : "Biology"}});
         V rows = Array({Array({0, 0, *course})});
         *Other() = -4;
         if (HasWord(setup, "panel")) {
@@ -464,6 +464,20 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
             points.push_back({"the counter on that row", int(app::Num(app::Of(Field(v::grade_id), v::y))), row, -1});
         }
         const V frame = FrameSurface(c);
+        if (name == "long name") {
+            // A name wider than the room left of the close box is cut from its end until it fits:
+            // the last glyph kept in the title's colour, the bar's colour where the next would be.
+            app::bi::draw_set_font(c, G(v::font_button));
+            const int glyph = int(app::Num(app::bi::string_width(c, "W")));
+            app::bi::draw_set_font(c, G(v::font_main));
+            const int room = w - mid - 10, kept = glyph > 0 ? room / glyph : 0;
+            const int title = qf::CallScript(c, &qfl_Script_sc_text_color, colour).i32() & 0xFFFFFF;
+            p.Put("long name kept", std::to_string(kept));
+            p.Put("long name last glyph",
+                  Hex(PixelOf(c, frame, x + 5 + kept * glyph - glyph / 2, y + mid / 2)) + " of " + Hex(title));
+            p.Put("long name after the cut",
+                  Hex(PixelOf(c, frame, x + 5 + kept * glyph + 2, y + mid / 2)) + " of " + Hex(colour));
+        }
         if (name == "scrolled") {
             // The list's scrollbar stands at its right edge, x + w: the outline of its top button
             // within two pixels of it, in the accent, and none left of it.
@@ -502,6 +516,7 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
     driver->Add("finished", open + "do hover||", "all_done graded");
     driver->Add("links", open + "do hover||", "links");
     driver->Add("scrolled", open + "do hover||", "over");
+    driver->Add("long name", open + "do hover||", "long_name");
     Result r = RunPlanner(Run(driver, "UTC"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     int checked = 0;
@@ -512,7 +527,12 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
         ++checked;
         EXPECT_NE(value.find("as the rules say"), std::string::npos) << key << ": " << value;
     }
-    EXPECT_EQ(checked, 12 + 14 + 15 + 14 + 12);
+    EXPECT_EQ(checked, 12 + 14 + 15 + 14 + 12 + 12);
+    EXPECT_GT(std::atoi(r.First("long name kept").c_str()), 10);
+    for (const char* key : {"long name last glyph", "long name after the cut"}) {
+        const std::string got = r.First(key);
+        EXPECT_EQ(got.substr(0, 6), got.substr(got.size() - 6)) << key << ": " << got;
+    }
     const int outline = std::atoi(r.First("scrollbar outline").c_str());
     EXPECT_TRUE(outline >= 0 && outline <= 2) << r.First("scrollbar outline");
     EXPECT_EQ(r.First("open strike"), "0 grey, clear above");
