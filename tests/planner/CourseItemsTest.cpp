@@ -274,6 +274,12 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
     driver->actions["closed_by_others"] = [](const qf::Ctx&) { app::SetOf(Popup(), v::active_event, -4); };
     // Every course item of the grid gone (as a rebuild that plans the item nowhere leaves it).
     driver->actions["cull"] = [](const qf::Ctx& c) { app::bi::instance_destroy(c, app::ob_month_course_event); };
+    // The controller's day check at the next step, on the same day or a day later.
+    driver->actions["day_check"] = [](const qf::Ctx&) { app::SetAlarmOf(app::ob_persistent, 6, 1); };
+    driver->actions["new_day"] = [](const qf::Ctx&) {
+        StepClock(std::int64_t(86400) * 1000000);
+        app::SetAlarmOf(app::ob_persistent, 6, 1);
+    };
     return driver;
 }
 } // namespace
@@ -353,6 +359,11 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
          "- 0 -1", "off off off "},
         {"ten wide rows", open, "wide10", "open 0 1 2 3 4 5 6 7 8 9; ticked ; boxes 10; done no", "0 0 0 0 0 0 0 0 0 0",
          "- 0 -1", "off off off "},
+        // The day check keeps the window open on the same day and closes it on a new one (the
+        // clock stays a day on: these rows come last).
+        {"a day check on the same day", open + "do day_check|||", "", "open 0 1 2; ticked ; boxes 3; done no", "0 0 0",
+         "- 0 -1", "off off off "},
+        {"a day check on a new day", open + "do new_day|||", "", "no list", "0 0 0", "- 0 -1", "off off off "},
         // Last: the editor's room follows. The side panel lists a calendar and another course too.
         {"the edit button", open + Click("edit") + "|||", "editor panel", "no list", "0 0 0", "- 0 -1", "off off off "},
     };
@@ -373,6 +384,8 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
     EXPECT_EQ(r.First("the close box shows"), "none");
     EXPECT_EQ(r.First("a press outside shows"), "none");
     EXPECT_EQ(r.First("no block left to follow shows"), "none");
+    EXPECT_EQ(r.First("a day check on the same day shows"), "item 1");
+    EXPECT_EQ(r.First("a day check on a new day shows"), "none");
     EXPECT_EQ(r.First("a press on the window shows"), "item 1");
     EXPECT_EQ(r.First("the edit button without the permission room"), std::to_string(app::RoomMonth));
     EXPECT_EQ(r.First("the edit button room"), std::to_string(app::RoomCourse));
