@@ -234,6 +234,20 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
             double rule = app::Num(Field(v::h_initial)) + offset + app::Num(app::Of(tasks, v::h)) +
                           app::Num(Field(v::description_h));
             if (Live(Field(v::completed_date_id))) rule += e + (offset > e ? e : 0);
+            // The build's offsets: the list under the mark weight (T), the completion row under
+            // the list (C), the grade one row lower, all from the window's corner.
+            const double T = 4 * e + app::Num(Field(v::description_h)) + 10;
+            const double Cy = T + app::Num(app::Of(tasks, v::h));
+            auto is = [](double a, double b) { return std::abs(a - b) < 1e-4; };
+            const bool offsets = is(app::Num(Field(v::tasks_id_offset_y)), T) &&
+                                 is(app::Num(Field(v::tasks_id_offset_x)), 5) &&
+                                 is(app::Num(Field(v::completed_date_id_offset_y)), Cy) &&
+                                 is(app::Num(Field(v::completed_time_id_offset_y)), Cy) &&
+                                 is(app::Num(Field(v::completed_time_id_offset_x)), app::Num(Field(v::w)) / 2 + 5) &&
+                                 is(app::Num(Field(v::grade_id_offset_y)), Cy + e) &&
+                                 is(app::Num(app::Of(tasks, v::x)), app::Num(Field(v::x)) + 5) &&
+                                 is(app::Num(app::Of(tasks, v::y)), app::Num(Field(v::y)) + T);
+            p.Put(name + " offsets", std::string(offsets ? "as built" : "differ"));
             p.Put(name + " height rule",
                   std::string(std::abs(rule - app::Num(Field(v::h))) < 1e-4 ? "kept" : "differs") +
                       (offset > e ? " unfolded" : ""));
@@ -385,6 +399,9 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
     EXPECT_EQ(r.First("a press outside shows"), "none");
     EXPECT_EQ(r.First("no block left to follow shows"), "none");
     EXPECT_EQ(r.First("a day check on the same day shows"), "item 1");
+    for (const char* row : {"a click opens the item", "a tick", "just over the list's height", "ten wide rows",
+                            "a finished item opens with its fields"})
+        EXPECT_EQ(r.First(std::string(row) + " offsets"), "as built") << row;
     EXPECT_EQ(r.First("a day check on a new day shows"), "none");
     EXPECT_EQ(r.First("a press on the window shows"), "item 1");
     EXPECT_EQ(r.First("the edit button without the permission room"), std::to_string(app::RoomMonth));
