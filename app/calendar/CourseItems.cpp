@@ -65,9 +65,6 @@ V OwnerItem(const qf::Ctx& c, const V& owner) {
 }
 
 V FirstOfMonth(const qf::Ctx& c, const V& year, int month) {
-    // The local midnight of 1 January 1970 lies before the epoch east of UTC, where the date
-    // built-ins cannot compose it: that day is counted back from the 2nd.
-    if (Num(year) <= 1970 && month == 1) return WholeDay(c, year, month, 2) - V(1);
     return WholeDay(c, year, month, 1);
 }
 

@@ -7,6 +7,9 @@ using namespace app;
 
 namespace app {
 V WholeDay(const qf::Ctx& c, const V& year, const V& month, const V& day) {
+    // East of UTC the local midnight of 1 January 1970 lies before the first moment the date
+    // built-ins compose, while that of the 2nd never does: that day is counted back from the 2nd.
+    if (Num(year) == 1970 && Num(month) == 1 && Num(day) == 1) return WholeDay(c, year, month, V(2)) - V(1);
     return bi::ceil(c, bi::date_create_datetime(c, year, month, day, 0, 0, 0) - V(1.0 / 86400));
 }
 

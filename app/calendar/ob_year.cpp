@@ -12,10 +12,13 @@
 #include "app/calendar/Calendar.h"
 #include "app/calendar/CourseItems.h"
 #include "app/month/Month.h"
+#include "app/scheduler/Scheduler.h"
 #include "app/ui/Widget.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace app;
 
@@ -46,6 +49,13 @@ V GridTop(const qf::Ctx& c, int i) {
 }
 V MonthStart(const qf::Ctx& c, int i) {
     return items::GridStart(c, ShownYear(c), i + 1);
+}
+// The shown year as its caption's text, kept per year (the view steps only through the years of
+// the view file's dates), so an idle frame makes no new text.
+const V& YearCaption(const qf::Ctx& c) {
+    const double year = Num(ShownYear(c));
+    if (!(year >= 1 && year <= 9999) || year != std::floor(year)) return Literal("");
+    return Literal(std::to_string(static_cast<int>(year)).c_str());
 }
 bool InYearRange(const V& date) {
     const double d = Num(date);
@@ -101,6 +111,22 @@ void StyleToggles(const qf::Ctx& c, const qf::Var& shown, const qf::Var& other) 
     SetOf(off, v::outline, accent);
     SetOf(off, v::color_background, accent);
 }
+// The plan made on entering the room. Whatever changed a course saved it then, so the courses are
+// saved again only when this plan moved their work (on a new day, say): a visit of the year view
+// alone writes and uploads no course file.
+void FirstPlan(const qf::Ctx& c) {
+    const std::vector<V> before = sched::PlanOutputs(c);
+    {
+        // Put back as it was, also when the pass ends in a script error.
+        struct Held {
+            bool was = sched::HoldSave;
+            Held() { sched::HoldSave = true; }
+            ~Held() { sched::HoldSave = was; }
+        } held;
+        qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
+    }
+    if (sched::PlanOutputs(c) != before) sched::SaveCourses(c);
+}
 bool Pressed(const qf::Ctx& c, const qf::Var& button) {
     const V id = M(c, button);
     if (!Is(bi::instance_exists(c, id)) || !Is(Of(id, v::pressed))) return false;
@@ -150,7 +176,7 @@ QF_EVENT(ob_year, Create, 0) {
     // The first Step takes this press as the user's, which styles both toggles.
     SetOf(G(v::year_display_type) == V("events") ? M(s, v::toggle_event_count_id) : M(s, v::toggle_skew_id), v::pressed,
           true);
-    qf::CallScript(s, &qfl_Script_sc_ai_change, true, true);
+    FirstPlan(s);
     qf::CallScript(s, &qfl_Script_sc_rm_calendar_year_arrange_objects);
     if (Exists(s, ob_persistent_events) && Is(Of(V(ob_persistent_events), v::uninitiated)))
         SetOf(V(ob_persistent_events), v::uninitiated, false);
@@ -484,11 +510,12 @@ QF_EVENT(ob_year, Draw, 0) {
     const V forward = M(s, v::forward_id), toggle = M(s, v::toggle_event_count_id), today = M(s, v::today_id);
     if (Is(bi::instance_exists(s, forward)))
         bi::draw_text(s, bi::floor(s, Of(forward, v::x) + Of(forward, v::w) + V(5)),
-                      bi::floor(s, Of(forward, v::y) + Of(forward, v::h) / V(2)), bi::string(s, ShownYear(s)));
+                      bi::floor(s, Of(forward, v::y) + Of(forward, v::h) / V(2)), YearCaption(s));
     bi::draw_set_font(s, G(v::font_button));
+    const V& label = Literal("Heat Map:");
     if (Is(bi::instance_exists(s, toggle)) && Is(bi::instance_exists(s, today)))
-        bi::draw_text(s, Of(toggle, v::x) - bi::string_width(s, "Heat Map:") - V(5),
-                      Of(toggle, v::y) + Of(today, v::h) / V(2), "Heat Map:");
+        bi::draw_text(s, Of(toggle, v::x) - bi::string_width(s, label) - V(5),
+                      Of(toggle, v::y) + Of(today, v::h) / V(2), label);
     bi::draw_set_valign(s, 0);
     bi::draw_set_font(s, G(v::font_main));
     if (!Is(M(s, v::show_day_selection))) return;

@@ -62,6 +62,10 @@ void AddClick(GestureDriver& driver, const std::string& name, std::function<std:
 std::string Click(const std::string& name) {
     return "do press:" + name + "|do release:" + name + "|";
 }
+std::shared_ptr<V> Other() {
+    static auto kept = std::make_shared<V>(-4);
+    return kept;
+}
 std::shared_ptr<V> Remembered() {
     static auto kept = std::make_shared<V>(-4);
     return kept;
@@ -110,7 +114,25 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
         if (HasWord(setup, "two_done")) marks = {1, 0, 1};
         if (HasWord(setup, "all_done")) marks = {1, 1, 1};
         if (HasWord(setup, "no_tasks")) tasks = {""}, marks = {""};
+        if (HasWord(setup, "links")) tasks = {"See https://a.org", "Do the exercises", "Also https://b.org"};
+        if (HasWord(setup, "links")) marks = {0, 0, 1};
+        if (HasWord(setup, "fewer_marks")) marks = {0};
         if (HasWord(setup, "more_marks")) tasks = {"Only task"}, marks = {0, 1, 1};
+        // Rows of 20-pixel lines 5 apart: 20 L + 5 n - 4 pixels for n rows of L lines in all,
+        // always 1 more than a multiple of 5, so 236 and 241 are the heights next to the 240
+        // the pop-up's list may show.
+        if (HasWord(setup, "under")) tasks = {"a\nb\nc", "d\ne\nf", "g\nh\ni", "j\nk"}, marks = {0, 0, 0, 0};
+        if (HasWord(setup, "over")) tasks = {"a\nb\nc", "d\ne", "f\ng", "h\ni", "j\nk"}, marks = {0, 0, 0, 0, 0};
+        // Tasks one line long at the drawing's wrap width and two at the 20 pixels narrower one
+        // the rows are measured at while a scrollbar stands.
+        if (HasWord(setup, "wide9") || HasWord(setup, "wide10")) {
+            const double e = app::Num(G(v::event_height_max)), popupW = app::Num(Field(v::w));
+            const double wrap = popupW - 30 - e - 5;
+            const std::string word(static_cast<std::size_t>(wrap / 10), 'x');
+            const int n = HasWord(setup, "wide9") ? 9 : 10;
+            tasks.assign(static_cast<std::size_t>(n), V(word.c_str()));
+            marks.assign(static_cast<std::size_t>(n), V(0));
+        }
         if (HasWord(setup, "long")) {
             std::string text;
             for (int k = 0; k < 500; ++k) text += "see https://example.org/" + std::to_string(k) + " ";
@@ -137,8 +159,17 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
                       {&v::color, 0x00A000},
                       {&v::bars_only, false},
                       {&v::show, true},
-                      {&v::course_name, "Biology"}});
-        app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, *course})}));
+                      {&v::course_name, HasWord(setup, "long_name") ? std::string(60, 'W').c_str() : "Biology"}});
+        V rows = Array({Array({0, 0, *course})});
+        *Other() = -4;
+        if (HasWord(setup, "panel")) {
+            // The side panel: a calendar first, then a hidden course without items above this one.
+            V other = sched::NewCourse({"automatic", day(5), day(25), {}});
+            Set(other, {{&v::order, 1}, {&v::show, false}, {&v::course_name, "Art"}});
+            *Other() = other;
+            rows = Array({Array({0, 0, Make(app::ob_calendar)}), Array({0, 0, other}), Array({0, 0, *course})});
+        }
+        app::SetOf(V(app::ob_calendar_course_selector), v::list, rows);
         app::SetOf(V(app::ob_persistent_events), v::uninitiated, true);
         return std::vector<V>{};
     };
@@ -166,6 +197,36 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
             widgets += here && Live(Field(*w)) ? "on " : "off ";
         p.Put(name + " widgets", widgets);
         p.Put(name + " expand", app::Of(V(app::ob_persistent), v::course_event_expand));
+        const V keeper(app::ob_persistent);
+        if (app::Of(keeper, v::course_id) == *course) {
+            std::string order;
+            const V courses = app::Of(keeper, v::list_of_courses_in_order);
+            for (int k = 0; k < qf::Length(courses); ++k)
+                order += std::string(k ? " " : "") + (At(courses, k) == *course    ? "Biology"
+                                                      : At(courses, k) == *Other() ? "Art"
+                                                                                   : "other");
+            p.Put(name + " editor", order + "; " + Hex(app::Of(keeper, v::window_color).i32()) + " " +
+                                        app::Text(app::Of(keeper, v::window_title)));
+        }
+        if (here && Live(tasks)) {
+            // The list's scrollbar and its measures: the second box's place comes from the
+            // drawing's wrap width, the content's height from the one the rows are measured at.
+            const V bar = app::Of(tasks, v::scrollbar_id);
+            const double lx = app::Num(app::Of(tasks, v::x)), ly = app::Num(app::Of(tasks, v::y));
+            std::string scroll = "no bar";
+            if (Live(bar))
+                scroll = std::string("bar") +
+                         (app::Num(app::Of(bar, v::x)) == lx + app::Num(app::Of(tasks, v::w)) &&
+                                  app::Num(app::Of(bar, v::y)) == ly
+                              ? " at x + w"
+                              : " elsewhere") +
+                         " h " + sched::Num(app::Of(bar, v::h));
+            const V boxes = app::Of(tasks, v::checkbox_list);
+            p.Put(name + " scroll", scroll + "; total " + sched::Num(app::Of(tasks, v::surface_total_h)) + "; h " +
+                                        sched::Num(app::Of(tasks, v::h)) + "; second box " +
+                                        (qf::Length(boxes) > 1 ? sched::Num(app::Num(app::Of(At(boxes, 1), v::y)) - ly)
+                                                               : std::string("-")));
+        }
         if (here) p.Put(name + " dragging", Field(v::dragging));
         if (here && Live(tasks)) {
             // The window's height by the layout's rule, against the height it keeps.
@@ -173,6 +234,20 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
             double rule = app::Num(Field(v::h_initial)) + offset + app::Num(app::Of(tasks, v::h)) +
                           app::Num(Field(v::description_h));
             if (Live(Field(v::completed_date_id))) rule += e + (offset > e ? e : 0);
+            // The build's offsets: the list under the mark weight (T), the completion row under
+            // the list (C), the grade one row lower, all from the window's corner.
+            const double T = 4 * e + app::Num(Field(v::description_h)) + 10;
+            const double Cy = T + app::Num(app::Of(tasks, v::h));
+            auto is = [](double a, double b) { return std::abs(a - b) < 1e-4; };
+            const bool offsets = is(app::Num(Field(v::tasks_id_offset_y)), T) &&
+                                 is(app::Num(Field(v::tasks_id_offset_x)), 5) &&
+                                 is(app::Num(Field(v::completed_date_id_offset_y)), Cy) &&
+                                 is(app::Num(Field(v::completed_time_id_offset_y)), Cy) &&
+                                 is(app::Num(Field(v::completed_time_id_offset_x)), app::Num(Field(v::w)) / 2 + 5) &&
+                                 is(app::Num(Field(v::grade_id_offset_y)), Cy + e) &&
+                                 is(app::Num(app::Of(tasks, v::x)), app::Num(Field(v::x)) + 5) &&
+                                 is(app::Num(app::Of(tasks, v::y)), app::Num(Field(v::y)) + T);
+            p.Put(name + " offsets", std::string(offsets ? "as built" : "differ"));
             p.Put(name + " height rule",
                   std::string(std::abs(rule - app::Num(Field(v::h))) < 1e-4 ? "kept" : "differs") +
                       (offset > e ? " unfolded" : ""));
@@ -185,6 +260,10 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
             p.Put(name + " ids", sched::Num(shown.real() - Remembered()->real()));
         *Remembered() = V(-4);
         if (Live(tasks)) p.Put(name + " height", app::Of(tasks, v::h));
+        if (Live(tasks))
+            p.Put(name + " list surface", app::bi::surface_exists(c, app::Of(tasks, v::surface)).truthy()
+                                              ? std::string("made")
+                                              : std::string("none"));
     };
     AddClick(*driver, "item", [] { return std::pair<int, int>{700, 332}; });
     for (int k = 0; k < 3; ++k) AddClick(*driver, "box" + std::to_string(k), [k] { return BoxCentre(k); });
@@ -209,6 +288,12 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
     driver->actions["closed_by_others"] = [](const qf::Ctx&) { app::SetOf(Popup(), v::active_event, -4); };
     // Every course item of the grid gone (as a rebuild that plans the item nowhere leaves it).
     driver->actions["cull"] = [](const qf::Ctx& c) { app::bi::instance_destroy(c, app::ob_month_course_event); };
+    // The controller's day check at the next step, on the same day or a day later.
+    driver->actions["day_check"] = [](const qf::Ctx&) { app::SetAlarmOf(app::ob_persistent, 6, 1); };
+    driver->actions["new_day"] = [](const qf::Ctx&) {
+        StepClock(std::int64_t(86400) * 1000000);
+        app::SetAlarmOf(app::ob_persistent, 6, 1);
+    };
     return driver;
 }
 } // namespace
@@ -246,6 +331,8 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
          "1 1 1", "11 600 88", "on on on "},
         {"an item without tasks", open + Click("box0") + "||", "no_tasks", "open ; ticked 0; boxes 1; done yes", "1",
          "4 785 75", "on on on "},
+        {"tasks beyond the marks have no rows", open + Click("box0") + "||", "fewer_marks",
+         "open ; ticked 0; boxes 1; done yes", "1", "4 785 75", "on on on "},
         {"marks beyond the tasks are kept", open + Click("box0") + "||", "more_marks",
          "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "4 785 75", "on on on "},
         {"the close box", open + Click("close") + "|", "", "no list", "0 0 0", "- 0 -1", "off off off "},
@@ -277,7 +364,22 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
         // The date picker unfolded: the window grows by the picker and one more row.
         {"the date picker unfolded", open + Click("date") + "||", "all_done graded",
          "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "11 600 88", "on on on "},
-        {"the edit button", open + Click("edit") + "|||", "editor", "no list", "0 0 0", "- 0 -1", "off off off "},
+        // The scrollbar around the 240 pixels the list may show, and the two wrap widths.
+        {"just under the list's height", open, "under", "open 0 1 2 3; ticked ; boxes 4; done no", "0 0 0 0", "- 0 -1",
+         "off off off "},
+        {"just over the list's height", open, "over", "open 0 1 2 3 4; ticked ; boxes 5; done no", "0 0 0 0 0",
+         "- 0 -1", "off off off "},
+        {"nine wide rows", open, "wide9", "open 0 1 2 3 4 5 6 7 8; ticked ; boxes 9; done no", "0 0 0 0 0 0 0 0 0",
+         "- 0 -1", "off off off "},
+        {"ten wide rows", open, "wide10", "open 0 1 2 3 4 5 6 7 8 9; ticked ; boxes 10; done no", "0 0 0 0 0 0 0 0 0 0",
+         "- 0 -1", "off off off "},
+        // The day check keeps the window open on the same day and closes it on a new one (the
+        // clock stays a day on: these rows come last).
+        {"a day check on the same day", open + "do day_check|||", "", "open 0 1 2; ticked ; boxes 3; done no", "0 0 0",
+         "- 0 -1", "off off off "},
+        {"a day check on a new day", open + "do new_day|||", "", "no list", "0 0 0", "- 0 -1", "off off off "},
+        // Last: the editor's room follows. The side panel lists a calendar and another course too.
+        {"the edit button", open + Click("edit") + "|||", "editor panel", "no list", "0 0 0", "- 0 -1", "off off off "},
     };
     for (const Row& row : table) driver->Add(row.name, row.frames, row.setup);
     Result r = RunPlanner(Run(driver, "UTC"));
@@ -296,12 +398,26 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
     EXPECT_EQ(r.First("the close box shows"), "none");
     EXPECT_EQ(r.First("a press outside shows"), "none");
     EXPECT_EQ(r.First("no block left to follow shows"), "none");
+    EXPECT_EQ(r.First("a day check on the same day shows"), "item 1");
+    for (const char* row : {"a click opens the item", "a tick", "just over the list's height", "ten wide rows",
+                            "a finished item opens with its fields"})
+        EXPECT_EQ(r.First(std::string(row) + " offsets"), "as built") << row;
+    EXPECT_EQ(r.First("a day check on a new day shows"), "none");
     EXPECT_EQ(r.First("a press on the window shows"), "item 1");
     EXPECT_EQ(r.First("the edit button without the permission room"), std::to_string(app::RoomMonth));
     EXPECT_EQ(r.First("the edit button room"), std::to_string(app::RoomCourse));
     EXPECT_EQ(r.First("the edit button expand"), "1");
+    // The editor gets the course, its colour and name, and the courses in the side panel's order.
+    EXPECT_EQ(r.First("the edit button editor"), "Art Biology; 00A000 Biology");
+    EXPECT_EQ(r.First("the edit button without the permission editor"), "<none>");
+    EXPECT_EQ(r.First("just under the list's height scroll"), "no bar; total 236; h 236; second box 65");
+    EXPECT_EQ(r.First("just over the list's height scroll"), "bar at x + w h 240; total 241; h 240; second box 65");
+    EXPECT_EQ(r.First("nine wide rows scroll"), "no bar; total 221; h 221; second box 25");
+    EXPECT_EQ(r.First("ten wide rows scroll"), "bar at x + w h 240; total 446; h 240; second box 25");
     EXPECT_EQ(r.First("a drag on after the close dragging"), "0");
     EXPECT_EQ(r.First("lists without entries height"), "-4");
+    EXPECT_EQ(r.First("lists without entries list surface"), "none");
+    EXPECT_EQ(r.First("a click opens the item list surface"), "made");
     EXPECT_EQ(r.First("a finished item opens with its fields height rule"), "kept");
     EXPECT_EQ(r.First("a finished item opens with its fields grade row"), "0");
     EXPECT_EQ(r.First("the date picker unfolded height rule"), "kept unfolded");
@@ -355,7 +471,14 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
         };
         // A tick runs through (0.3, 0.7) of its box, in the course colour.
         const int tick = int(0.3 * e), tickY = int(0.7 * e);
-        if (name == "ticked") {
+        if (name == "links") {
+            // A link's first glyph, 4 characters into the open first row: blue; 5 characters into
+            // the ticked third row: blue three quarters of the way to grey.
+            const int ticked = app::bi::merge_colour(c, G(v::blue), 0x808080, 0.75).i32() & 0xFFFFFF;
+            points.push_back({"the first row", lx + e + 8, ly + 5, ink});
+            points.push_back({"an open row's link", lx + e + 5 + 45, ly + 5, blue});
+            points.push_back({"a ticked row's link", lx + e + 5 + 55, ly + 2 * (e + 5) + 5, ticked});
+        } else if (name == "ticked") {
             points.push_back({"an open row", lx + e + 8, ly + 5, ink});
             points.push_back({"the ticked row, grey", lx + e + 8, ly + 2 * (e + 5) + 5, 0x808080});
             points.push_back({"the ticked row's tick", lx + tick, ly + 2 * (e + 5) + tickY, colour});
@@ -371,6 +494,41 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
             points.push_back({"the counter on that row", int(app::Num(app::Of(Field(v::grade_id), v::y))), row, -1});
         }
         const V frame = FrameSurface(c);
+        if (name == "long name") {
+            // A name wider than the room left of the close box is cut from its end until it fits:
+            // the last glyph kept in the title's colour, the bar's colour where the next would be.
+            app::bi::draw_set_font(c, G(v::font_button));
+            const int glyph = int(app::Num(app::bi::string_width(c, "W")));
+            app::bi::draw_set_font(c, G(v::font_main));
+            const int room = w - mid - 10, kept = glyph > 0 ? room / glyph : 0;
+            const int title = qf::CallScript(c, &qfl_Script_sc_text_color, colour).i32() & 0xFFFFFF;
+            p.Put("long name kept", std::to_string(kept));
+            p.Put("long name last glyph",
+                  Hex(PixelOf(c, frame, x + 5 + kept * glyph - glyph / 2, y + mid / 2)) + " of " + Hex(title));
+            p.Put("long name after the cut",
+                  Hex(PixelOf(c, frame, x + 5 + kept * glyph + 2, y + mid / 2)) + " of " + Hex(colour));
+        }
+        if (name == "scrolled") {
+            // The list's scrollbar stands at its right edge, x + w: the outline of its top button
+            // within two pixels of it, in the accent, and none left of it.
+            const int lw = int(app::Num(app::Of(tasks, v::w))), accent = G(v::accent).i32() & 0xFFFFFF;
+            int first = -1;
+            for (int dx = -3; dx <= 4 && first < 0; ++dx)
+                if (PixelOf(c, frame, lx + lw + dx, ly + 8) == accent) first = dx;
+            p.Put("scrollbar outline", std::to_string(first));
+        }
+        if (name == "ticked") {
+            // The strike runs half a line down through the ticked row "Read the chapter", over the
+            // space after "Read" too; the open row "Do the exercises" has none over its space.
+            auto greyAcross = [&](int px, int top) {
+                int grey = 0;
+                for (int dy = 8; dy <= 12; ++dy) grey += PixelOf(c, frame, px, top + dy) == 0x808080;
+                return std::to_string(grey) + " grey, " +
+                       (PixelOf(c, frame, px, top + 3) == 0x808080 ? "grey" : "clear") + " above";
+            };
+            p.Put("ticked strike", greyAcross(lx + e + 5 + 45, ly + 2 * (e + 5)));
+            p.Put("open strike", greyAcross(lx + e + 5 + 25, ly));
+        }
         for (const Point& pt : points) {
             if (pt.expected == -1) {
                 p.Put(name + " " + pt.what, pt.x == pt.y ? "as the rules say" : std::string("counter elsewhere"));
@@ -386,6 +544,9 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
     driver->Add("open", open + "do hover||");
     driver->Add("ticked", open + Click("box0") + "|do hover||");
     driver->Add("finished", open + "do hover||", "all_done graded");
+    driver->Add("links", open + "do hover||", "links");
+    driver->Add("scrolled", open + "do hover||", "over");
+    driver->Add("long name", open + "do hover||", "long_name");
     Result r = RunPlanner(Run(driver, "UTC"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     int checked = 0;
@@ -396,7 +557,17 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
         ++checked;
         EXPECT_NE(value.find("as the rules say"), std::string::npos) << key << ": " << value;
     }
-    EXPECT_EQ(checked, 12 + 14 + 15);
+    EXPECT_EQ(checked, 12 + 14 + 15 + 14 + 12 + 12);
+    EXPECT_GT(std::atoi(r.First("long name kept").c_str()), 10);
+    for (const char* key : {"long name last glyph", "long name after the cut"}) {
+        const std::string got = r.First(key);
+        EXPECT_EQ(got.substr(0, 6), got.substr(got.size() - 6)) << key << ": " << got;
+    }
+    const int outline = std::atoi(r.First("scrollbar outline").c_str());
+    EXPECT_TRUE(outline >= 0 && outline <= 2) << r.First("scrollbar outline");
+    EXPECT_EQ(r.First("open strike"), "0 grey, clear above");
+    EXPECT_NE(r.First("ticked strike").rfind("0 grey", 0), 0u) << r.First("ticked strike");
+    EXPECT_NE(r.First("ticked strike").find("clear above"), std::string::npos) << r.First("ticked strike");
     if (const char* keep = std::getenv("QF_KEEP_PICTURES"))
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
             if (entry.path().filename().string().rfind("popup_", 0) == 0)

@@ -62,6 +62,8 @@ std::vector<Case> FirstCellCases() {
                                   " cell " + sched::Num(Day(y, 1, 1) - start);
                        },
                        row.expected});
+    // East of UTC the local midnight of 1 January 1970 precedes the epoch; the day is still one.
+    out.push_back({"1 January 1970", [] { return LocalDate(Day(1970, 1, 1)); }, "1970-01-01"});
     out.push_back(
         {"the view made in the room",
          [] {
@@ -353,6 +355,17 @@ TEST_F(WidgetTest, TheYearViewsPicture) {
         points.push_back({"the year caption", int(std::floor(F(forward, v::x) + F(forward, v::w) + 5)) + 3,
                           int(std::floor(F(forward, v::y) + F(forward, v::h) / 2)), accent});
         points.push_back({"\"Heat Map:\"", int(F(toggle, v::x)) - 8, int(F(toggle, v::y) + e), accent});
+        if (name == "skew weights") {
+            // A weight of 1.5 takes the half-way mix of the background and the accent, the neutral
+            // 1 the quarter mix, and a day without weights (0) the background.
+            const V primary = G(v::primary), accent = G(v::accent);
+            const V half = app::bi::merge_colour(c, primary, accent, 0.5);
+            auto mix = [&](double t) { return app::bi::merge_colour(c, primary, half, t).i32() & 0xFFFFFF; };
+            const auto [l8, t8] = JanuaryCell(11);
+            points.push_back({"skew 1.5 on the 14th", int(l14 + cw) - 4, int(t14) + 4, mix(1)});
+            points.push_back({"skew 1 on the 7th", int(l7 + cw) - 4, int(t7) + 4, mix(0.5)});
+            points.push_back({"no skew on the 8th", int(l8 + cw) - 4, int(t8) + 4, primary.i32() & 0xFFFFFF});
+        }
         if (HasWord(name, "courses")) {
             // Lane 0 of the 14th, the bottom bar of the cell.
             points.push_back({"the course bar", int(l14) + 4, int(t14 + ch) - 3, 0x00A000});
@@ -403,6 +416,18 @@ TEST_F(WidgetTest, TheYearViewsPicture) {
     driver->Add("events", data);
     driver->Add("skew", data + Click("skew") + "|");
     driver->Add("courses", data, "courses");
+    // Weights written into the skew layer as the layout pass leaves them, then drawn.
+    driver->actions["weights"] = [](const qf::Ctx&) {
+        const V year = Year();
+        V fill = qf::NewArray();
+        for (int k = 0; k < 372; ++k) qf::SetIndex(fill, k, 0);
+        const V start = app::Of(year, v::view_start_date);
+        qf::SetIndex(fill, int(std::lround(app::Num(Day(2026, 1, 14) - start))), 1.5);
+        qf::SetIndex(fill, int(std::lround(app::Num(Day(2026, 1, 7) - start))), 1);
+        app::SetOf(year, v::calendar_fill_2, fill);
+        app::SetOf(year, v::update, true);
+    };
+    driver->Add("skew weights", data + Click("skew") + "|do weights|||");
     Result r = RunPlanner(Run(driver, "Europe/Berlin"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     int checked = 0;
@@ -411,8 +436,8 @@ TEST_F(WidgetTest, TheYearViewsPicture) {
         ++checked;
         EXPECT_NE(value.find("as the rules say"), std::string::npos) << key << ": " << value;
     }
-    EXPECT_EQ(checked, 25);
-    for (const char* row : {"events", "skew", "courses"})
+    EXPECT_EQ(checked, 36);
+    for (const char* row : {"events", "skew", "courses", "skew weights"})
         for (const char* key : {" hatched day off", " school day not hatched", " fifth line under the 30th",
                                 " no fifth line under April"})
             EXPECT_EQ(r.First(std::string(row) + key), "1") << row << key;
@@ -503,6 +528,129 @@ TEST_F(WidgetTest, VisitsOfTheYearAndMonthRoomsLeakNoSurface) {
     EXPECT_EQ(r.First("gave up"), "<none>");
     EXPECT_EQ(r.First("made"), "40");
     EXPECT_EQ(r.First("left over"), "0 and the current one");
+}
+
+// A window asked to be 1 x 1 pixels (the planner holds it at its least size, five by three glyphs):
+// the year view keeps no surface and draws nothing while the room is too small for one, and makes
+// one again once the window grows back.
+TEST_F(PlannerTest, TheYearViewInARoomOfOnePixel) {
+    static qf::Builtin<> windowSetSize{"window_set_size"};
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "UTC";
+    auto width = std::make_shared<V>(), height = std::make_shared<V>();
+    auto look = [](const char* key) {
+        return [key](Probe& p) {
+            const V surface = app::Of(Year(), v::surface);
+            p.Put(std::string(key) + " surface", app::bi::surface_exists(C(), surface).truthy()
+                                                     ? "made " + sched::Num(app::bi::surface_get_width(C(), surface)) +
+                                                           " x " + sched::Num(app::bi::surface_get_height(C(), surface))
+                                                     : std::string("none"));
+            p.Put(std::string(key) + " size", sched::Num(app::bi::floor(C(), app::Of(Year(), v::w))) + " " +
+                                                  sched::Num(app::bi::floor(C(), app::Of(Year(), v::h))));
+        };
+    };
+    run.hook = Play({
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomYear);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomYear); }, nullptr},
+        {nullptr, nullptr, look("before"), 3},
+        {[width, height] {
+             *width = qf::BuiltinGet(C(), v::room_width);
+             *height = qf::BuiltinGet(C(), v::room_height);
+             windowSetSize(C(), 1, 1);
+         },
+         [] { return app::Num(qf::BuiltinGet(C(), v::room_width)) <= 100; }, nullptr},
+        // A year step and a redraw asked for while the room is that small.
+        {[] {
+             app::SetOf(app::Of(Year(), v::forward_id), v::pressed, true);
+             app::SetOf(Year(), v::update, true);
+         },
+         nullptr, look("small"), 5},
+        {[width, height] { windowSetSize(C(), *width, *height); },
+         [width] { return qf::BuiltinGet(C(), v::room_width) == *width; }, nullptr},
+        {nullptr, nullptr, look("grown"), 3},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    // The room's least size leaves the view no height: no surface is made or sized for it (the
+    // one from before may be lost with the window's resize, or kept as it was).
+    EXPECT_EQ(r.First("small size").substr(0, 4), "100 ");
+    EXPECT_LT(std::stod(r.First("small size").substr(4)), 1);
+    const std::string before = r.First("before surface"), small = r.First("small surface");
+    EXPECT_EQ(before.rfind("made ", 0), 0u) << before;
+    EXPECT_TRUE(small == "none" || small == before) << small;
+    EXPECT_EQ(r.First("grown surface"), before);
+    EXPECT_EQ(r.First("grown size"), r.First("before size"));
+}
+
+namespace {
+int courseSaves = 0, savesAtEntry = 0;
+// The item days of a course as offsets from 1 January 2026.
+std::string PlannedDays(const V& course) {
+    std::string out;
+    const V items = app::Of(course, v::course_content);
+    for (int k = 0; k < qf::Length(items); ++k) out += sched::Num(At(At(items, k), 11) - Day(2026, 1, 1)) + " ";
+    return out;
+}
+} // namespace
+
+// Entering the year room plans the courses but saves them only when the plan moved their work:
+// the first plan of a new course saves it, leaving and entering again saves nothing, and a visit
+// after a change that moves the plan saves again.
+TEST_F(PlannerTest, AVisitOfTheYearRoomSavesOnlyAMovedPlan) {
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "Europe/Berlin";
+    auto course = std::make_shared<V>();
+    auto enter = [](int room) -> Scenario {
+        return {[room] {
+                    savesAtEntry = courseSaves;
+                    app::bi::room_goto(C(), room);
+                },
+                [room] { return app::CurrentRoom(C()) == V(room); }, nullptr};
+    };
+    auto saves = [course](const char* key) -> Scenario {
+        return {nullptr, nullptr,
+                [course, key](Probe& p) {
+                    p.Put(key, std::to_string(courseSaves - savesAtEntry) + " saves, days " + PlannedDays(*course));
+                },
+                2};
+    };
+    run.hook = Play({
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); }, nullptr},
+        {[course] {
+             sched::Reset();
+             const auto day = [](int d) { return app::Num(Day(2026, 1, d)) - sched::Base(); };
+             *course = sched::NewCourse(
+                 {"automatic", day(5), day(25), {sched::Item(60, day(8)), sched::Item(60, day(15)), sched::Item(60)}});
+             Set(*course, {{&v::order, 0}, {&v::color, 0x00A000}, {&v::show, true}});
+             app::sched::SaveCoursesHook = [](const qf::Ctx&) { ++courseSaves; };
+         },
+         nullptr, nullptr, 1},
+        enter(app::RoomYear),
+        saves("first visit"),
+        enter(app::RoomMonth),
+        enter(app::RoomYear),
+        saves("a second visit"),
+        // The course ends five days sooner: its plan moves at the next visit.
+        {[course] { app::SetOf(*course, v::course_end, Day(2026, 1, 20)); }, nullptr, nullptr, 1},
+        enter(app::RoomYear),
+        saves("a visit after a change"),
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("first visit"), "1 saves, days 7 14 24 ");
+    EXPECT_EQ(r.First("a second visit"), "0 saves, days 7 14 24 ");
+    EXPECT_EQ(r.First("a visit after a change"), "1 saves, days 7 14 19 ");
 }
 
 // From the sign-in on 1 January 2026 (Berlin): a year step and "Today" save the view file with
