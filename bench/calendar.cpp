@@ -16,6 +16,9 @@
 #include "planner/Scenario.h"
 
 #include "Files/IO/IO_FrameState.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Run/Run_Room.h"
 #include "Platform/MemoryManager.h"
 #include "app/calendar/Calendar.h"
 #include "app/scheduler/Scheduler.h"
@@ -907,16 +910,21 @@ void MonthFrameScene() {
     qf::CallScript(c, &qfl_Script_sc_ob_month_process_drawing);
     PointerAt(5, 5);
 }
-void MonthFrame();
+void MonthFramePasses();
 // The scene with its first frame drawn, so that the timed frames find the surfaces made.
 void MonthFrameWarm() {
     MonthFrameScene();
-    MonthFrame();
+    MonthFramePasses();
+}
+// One timed frame (a function of its own, so that a profile can be cut to the timed frames).
+void MonthFrame() {
+    MonthFramePasses();
 }
 // One frame of the view's own events in the pass order: the Step events (hover), every Draw Begin
 // (the grid's surface, then the bars and items painting into it when asked), then the Draws.
-void MonthFrame() {
-    qf::Ctx c = C();
+// Each pass walks the room's instances as the runner's own passes do (a bar's copies with the
+// bars), so that the frame measures the view's events, not a gathering of their instances.
+void MonthFramePasses() {
     const std::pair<int, std::pair<int, int>> passes[] = {
         {app::ob_month, {3, 0}},
         {app::ob_month_calendar_event, {3, 0}},
@@ -929,10 +937,15 @@ void MonthFrame() {
         {app::ob_month_calendar_event, {8, 0}},
         {app::ob_month_course_event, {8, 0}},
     };
-    for (const auto& [object, event] : passes) {
-        qf::Ctx in = c;
-        for (qf::With w(in, V(object)); w.next();) app::bi::event_perform(in, event.first, event.second);
-    }
+    CInstanceList* list = Run_Room ? Room_ActiveList(Run_Room) : nullptr;
+    if (!list) return;
+    for (const auto& [object, event] : passes)
+        for (CInstance* i = list->first; i; i = i->m_pNext) {
+            const int kind = i->m_objectIndex;
+            const bool mine = kind == object || (object == app::ob_month_calendar_event &&
+                                                 kind == app::ob_month_calendar_event_day_window);
+            if (mine && i->IsLive()) Event_Perform(i, i, event.first, event.second);
+        }
 }
 void BM_MonthViewFrameIdle(benchmark::State& state) {
     const Job job{app::RoomMonth, MonthFrameWarm, nullptr, MonthFrame};
@@ -962,8 +975,8 @@ void BM_MonthViewFrameRepaint(benchmark::State& state) {
 // The draw calls of a repainted frame, read once from the laid-out view and then issued from plain
 // C++ vectors: the grid's surface cleared, the days off hatched, the lines, today's mark, 42 day
 // numbers, the title and the weekday names, every bar piece and item shown (body, title, the
-// due-date square and icon, the border), then the surface shown. `idle` issues only what an idle
-// frame draws: the surface shown.
+// due-date square and icon, the border), then the surface shown and the selected day's frame while
+// the view shows one. `idle` issues only what an idle frame draws: the surface and that frame.
 struct Piece {
     double x, y, w, h;
     int colour;
@@ -971,10 +984,22 @@ struct Piece {
     bool square;
 };
 std::vector<Piece> pieces;
+// The selected day's cell in the room, while the view frames it (x < 0: not framed).
+struct Cell {
+    double x = -1, y = 0, w = 0, h = 0;
+} selected;
 void ReadPieces() {
     pieces.clear();
     qf::Ctx c = C();
     const V month(app::ob_month);
+    selected = Cell{};
+    const double day = app::Num(app::Of(V(app::ob_persistent), v::view_date) - app::Of(month, v::view_start_date));
+    if (app::Of(month, v::show_day_selection).truthy() && day >= 0 && day < 42) {
+        const double w = app::Num(app::Of(month, v::w)) / 7, h = app::Num(app::Of(month, v::h)) / 6;
+        const int cell = static_cast<int>(day);
+        selected = {app::Num(app::Of(month, v::x)) + w * (cell % 7), app::Num(app::Of(month, v::y)) + h * (cell / 7), w,
+                    h};
+    }
     const V shown = app::Of(month, v::items_max_shown);
     for (qf::With w(c, V(app::ob_month_calendar_event)); w.next();) {
         const V list = app::M(c, v::draw_array), calendar = app::M(c, v::calendar);
@@ -1030,6 +1055,16 @@ void MonthLoop(bool idle) {
         app::bi::surface_reset_target(c);
     }
     app::bi::draw_surface(c, surface, app::Of(month, v::x), app::Of(month, v::y) - V(T));
+    if (selected.x >= 0) {
+        app::bi::draw_set_colour(c, 0x2080E0);
+        for (int k = -1; k <= 1; ++k)
+            app::bi::draw_rectangle(c, selected.x - k, selected.y - k, selected.x + selected.w + k,
+                                    selected.y + selected.h + k, true);
+    }
+}
+// The loop's idle frame (a function of its own, so that a profile can be cut to it).
+void MonthLoopIdle() {
+    MonthLoop(true);
 }
 void BM_MonthViewFrameCppLoopIdle(benchmark::State& state) {
     const Job job{app::RoomMonth,
@@ -1038,7 +1073,7 @@ void BM_MonthViewFrameCppLoopIdle(benchmark::State& state) {
                       ReadPieces();
                       MonthLoop(false);
                   },
-                  nullptr, [] { MonthLoop(true); }};
+                  nullptr, MonthLoopIdle};
     Report(state, Timed("month loop idle", job, Reps(50)));
 }
 void BM_MonthViewFrameCppLoopRepaint(benchmark::State& state) {

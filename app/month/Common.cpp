@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace app {
 namespace bi {
@@ -127,6 +128,70 @@ double WindowField(const qf::Ctx& c, const qf::Var& field) {
     if (!Exists(c, ob_month_day_window)) return 0;
     const double value = Num(Of(V(ob_month_day_window), field));
     return std::isfinite(value) ? value : 0;
+}
+
+V DayOfMonth(const qf::Ctx& c, const V& day) {
+    const double d = Num(day);
+    // 1 January 1970 is day 25569 or 25570 by the zone; a day before it lies in December 1969.
+    if (d < kFirstDay + 1) {
+        const double first = Num(WholeDay(c, 1970, 1, 2)) - 1;
+        if (d < first && d >= first - 31) return V(31 - std::ceil(first - 1 - d - 1.0 / 86400));
+    }
+    return bi::date_get_day(c, day);
+}
+
+namespace {
+// What the hover tests read that is the same for every bar and item, as last seen, and the stamp
+// that moves with it.
+constexpr int kHoverInputs = 16;
+double g_hoverSeen[kHoverInputs];
+double g_hoverStamp = 1;
+bool g_repaint = false;
+} // namespace
+
+void NoteRepaint(bool repaint) {
+    g_repaint = repaint;
+}
+
+bool GridRepaints() {
+    return g_repaint;
+}
+
+void NoteHoverFrame(const qf::Ctx& grid) {
+    double now[kHoverInputs] = {Num(MouseX(grid)),
+                                Num(MouseY(grid)),
+                                Num(M(grid, v::x)),
+                                Num(M(grid, v::y)),
+                                Num(M(grid, v::w)),
+                                Num(M(grid, v::h)),
+                                Num(M(grid, v::header_h)),
+                                Num(M(grid, v::show_more)),
+                                Num(M(grid, v::view_start_date)),
+                                Num(M(grid, v::items_max_shown))};
+    if (Exists(grid, ob_month_day_window)) {
+        const V window(ob_month_day_window);
+        now[10] = Is(Of(window, v::visible)) ? 1 : 0;
+        int k = 11;
+        for (const qf::Var* field : {&v::x, &v::y, &v::w, &v::h, &v::y_start}) now[k++] = Num(Of(window, *field));
+    } else {
+        now[10] = -1;
+    }
+    // Compared bit for bit, so that a field that is no number reads as unchanged too.
+    if (std::memcmp(now, g_hoverSeen, sizeof now) != 0 || Is(M(grid, v::update))) {
+        std::memcpy(g_hoverSeen, now, sizeof now);
+        HoverMoved();
+    }
+}
+
+void HoverMoved() {
+    g_hoverStamp += 1;
+}
+
+bool HoverSettled(const qf::Ctx& c) {
+    const qf::Member mine = M(c, v::hover_stamp);
+    if (Num(mine) == g_hoverStamp) return true;
+    mine = g_hoverStamp;
+    return false;
 }
 
 } // namespace month

@@ -6,7 +6,7 @@
 
 #define APP_MONTH_BUILTINS(X) X(power) X(variable_instance_exists)
 
-#define APP_MONTH_VARS(X) X(change_from) X(link_reverse_id) X(depth_start)
+#define APP_MONTH_VARS(X) X(change_from) X(link_reverse_id) X(depth_start) X(hover_stamp)
 
 namespace app {
 namespace bi {
@@ -58,5 +58,24 @@ void CloseOpenDayWindow(const qf::Ctx& c);
 V WindowDay(const qf::Ctx& c);
 // A number field of the day window, 0 while it has none (not opened yet) or has no window.
 double WindowField(const qf::Ctx& c, const qf::Var& field);
+// The day number shown in a grid cell: the date built-ins refuse the days before 1970, which
+// January 1970 shows at the top of its grid, so those are counted back from 1 January.
+V DayOfMonth(const qf::Ctx& c, const V& day);
+
+// The bars' and items' hover tests run again only when something they read has moved: the pointer,
+// the grid's place and size, the shown range, the day window. The grid takes that reading once a
+// frame at the end of its Step (`NoteHoverFrame`), before theirs; a bar or item asks `HoverSettled`
+// first and skips its test while nothing has moved since its last one. A repaint of the grid counts
+// as a move in its frame and the next: the layout pass asks for one whenever it moves bars or items,
+// and the grid's Draw notes one asked for after the Step events.
+void NoteHoverFrame(const qf::Ctx& grid);
+void HoverMoved();
+// Whether the instance in context tested its hover since the last move; when not, it is marked as
+// testing now.
+bool HoverSettled(const qf::Ctx& c);
+// Whether the grid repaints its picture in this frame's Draw Begin, as its own Draw Begin (which
+// comes before every bar's and item's) found it; false again after its Draw.
+void NoteRepaint(bool repaint);
+bool GridRepaints();
 } // namespace month
 } // namespace app

@@ -137,6 +137,10 @@ V Label(const qf::Ctx& c, int form, const V& count) {
 bool CrowdedCell(const qf::Ctx& c, int cell) {
     return At(M(c, v::calendar_fill), cell) >= bi::power(c, 2, M(c, v::items_max_shown));
 }
+// The day's fill at which it is crowded: a row past those shown is taken.
+V CrowdedFill(const qf::Ctx& c) {
+    return bi::power(c, 2, M(c, v::items_max_shown));
+}
 } // namespace
 
 QF_EVENT(ob_month, Create, 0) {
@@ -212,8 +216,8 @@ QF_EVENT(ob_month, CleanUp, 0) {
     FreeOwned(s);
 }
 
-QF_EVENT(ob_month, Step, 0) {
-    qf::Event s(__func__, self, other);
+namespace {
+void StepButtons(qf::Event& s) {
     if (DialogOpen(s) || OverToolbarMenu(s)) return;
     const V today = M(s, v::today_id);
     if (Live(s, today) && Is(Of(today, v::pressed))) {
@@ -234,6 +238,15 @@ QF_EVENT(ob_month, Step, 0) {
         SetAlarm(s, 9, 1);
         ChangeMonth(s, months, false);
     }
+}
+} // namespace
+
+// The buttons, then the reading the bars' and items' hover tests go by, taken after any rebuild
+// the buttons made.
+QF_EVENT(ob_month, Step, 0) {
+    qf::Event s(__func__, self, other);
+    StepButtons(s);
+    month::NoteHoverFrame(s);
 }
 
 QF_EVENT(ob_month, Alarm, 9) {
@@ -260,6 +273,7 @@ QF_EVENT(ob_month, Mouse, 61) {
 // Surface upkeep every frame; the picture is painted again only on `update`.
 QF_EVENT(ob_month, Draw, 72) {
     qf::Event s(__func__, self, other);
+    month::NoteRepaint(Is(M(s, v::update)));
     if (!PictureFits(s)) return;
     const V W = M(s, v::w), H = M(s, v::h), T = M(s, v::header_h);
     const V surface = M(s, v::surface);
@@ -273,6 +287,7 @@ QF_EVENT(ob_month, Draw, 72) {
         M(s, v::surface) = bi::surface_create(s, W, T + H);
         M(s, v::update) = true;
     }
+    month::NoteRepaint(Is(M(s, v::update)));
     if (!Is(M(s, v::update))) return;
 
     const V C = W / V(7), R = H / V(6), E = G(v::event_height_max);
@@ -314,15 +329,15 @@ QF_EVENT(ob_month, Draw, 72) {
     bi::draw_set_valign(s, 0);
     const int form = LabelForm(s, C);
     const V shownMonth = bi::date_get_month(s, ViewDate());
-    const V overflow = M(s, v::calendar_overflow_count);
+    const V overflow = M(s, v::calendar_overflow_count), fill = M(s, v::calendar_fill), crowded = CrowdedFill(s);
     for (int i = 0; i < 42; ++i) {
         const V day = start + V(i);
         V colour = bi::date_get_month(s, day) == shownMonth ? ink : V(kGrey);
         if (V(i) == G(v::today) - start) colour = qf::CallScript(s, &qfl_Script_sc_text_color, accent);
         bi::draw_set_colour(s, colour);
         const V left = C * V(i % 7), cellTop = T + R * V(i / 7);
-        bi::draw_text(s, left + V(3), cellTop, bi::string(s, bi::date_get_day(s, day)));
-        if (!CrowdedCell(s, i)) continue;
+        bi::draw_text(s, left + V(3), cellTop, bi::string(s, month::DayOfMonth(s, day)));
+        if (!(At(fill, i) >= crowded)) continue;
         bi::draw_set_halign(s, 1);
         bi::draw_set_colour(s, G(v::blue));
         bi::draw_text(s, bi::floor(s, left + C / V(2)), bi::floor(s, cellTop), Label(s, form, At(overflow, i)));
@@ -628,6 +643,10 @@ QF_EVENT(ob_month, Other, 10) {
 
 QF_EVENT(ob_month, Draw, 0) {
     qf::Event s(__func__, self, other);
+    // A repaint may have moved bars and items after their hover tests of this frame: they test
+    // again in the next.
+    if (Is(M(s, v::update))) month::HoverMoved();
+    month::NoteRepaint(false);
     if (!PictureFits(s) || !Is(bi::surface_exists(s, M(s, v::surface)))) {
         M(s, v::update) = false;
         return;
@@ -637,12 +656,14 @@ QF_EVENT(ob_month, Draw, 0) {
     bi::draw_surface(s, M(s, v::surface), x, y - T);
     bi::draw_set_font(s, G(v::font_main));
     bi::draw_set_valign(s, 0);
-    const int form = LabelForm(s, C);
-    const V mx = MouseX(s), my = MouseY(s);
+    // The label's form is measured only for a crowded day under the pointer.
+    int form = -1;
+    const V mx = MouseX(s), my = MouseY(s), fill = M(s, v::calendar_fill), crowded = CrowdedFill(s);
     for (int i = 0; i < 42; ++i) {
-        if (!CrowdedCell(s, i)) continue;
+        if (!(At(fill, i) >= crowded)) continue;
         const V cx = x + C * V(i % 7) + W / V(14), top = y + R * V(i / 7);
         if (!PointIn(mx, my, cx - V(3) * E, top, V(6) * E, E)) continue;
+        if (form < 0) form = LabelForm(s, C);
         bi::draw_set_halign(s, 1);
         bi::draw_set_font(s, G(v::font_main_bold));
         bi::draw_set_colour(s, G(v::primary));

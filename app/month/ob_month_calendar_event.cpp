@@ -109,7 +109,7 @@ QF_EVENT(ob_month_calendar_event, Other, 10) {
 // Whether the pointer is over one of the pieces; a change asks for a repaint.
 QF_EVENT(ob_month_calendar_event, Step, 0) {
     qf::Event s(__func__, self, other);
-    if (!LaidOut(s)) return;
+    if (month::HoverSettled(s) || !LaidOut(s)) return;
     const bool copy = IsCopy(s);
     const V month(ob_month);
     V ox = Of(month, v::x), oy = Of(month, v::y) - Of(month, v::header_h);
@@ -327,11 +327,12 @@ QF_EVENT(ob_month_calendar_event, Other, 25) {
 
 QF_EVENT(ob_month_calendar_event, Draw, 72) {
     qf::Event s(__func__, self, other);
+    const V month(ob_month);
+    // A grid bar with nothing to repaint leaves at once; a copy paints every frame.
+    if (!Is(M(s, v::update)) && !month::GridRepaints() && !IsCopy(s)) return;
     if (!LaidOut(s)) return;
     const bool copy = IsCopy(s);
-    const V month(ob_month);
     if (!copy) {
-        if (!Is(M(s, v::update)) && !Is(Of(month, v::update))) return;
         // Without the grid's surface (lost, or not made yet) the bar paints at the next frame.
         if (!Is(bi::surface_exists(s, Of(month, v::surface)))) {
             M(s, v::update) = true;

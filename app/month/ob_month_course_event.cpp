@@ -121,6 +121,7 @@ QF_EVENT(ob_month_course_event, Alarm, 0) {
 
 QF_EVENT(ob_month_course_event, Step, 0) {
     qf::Event s(__func__, self, other);
+    if (month::HoverSettled(s)) return;
     const V month(ob_month);
     const V course = M(s, v::course);
     if (!Live(s, course)) return;
@@ -249,7 +250,7 @@ QF_EVENT(ob_month_course_event, Other, 25) {
 QF_EVENT(ob_month_course_event, Draw, 72) {
     qf::Event s(__func__, self, other);
     const V month(ob_month);
-    if (!Is(M(s, v::update)) && !Is(Of(month, v::update))) return;
+    if (!Is(M(s, v::update)) && !month::GridRepaints()) return;
     const V course = M(s, v::course);
     if (!Live(s, course)) return;
     const bool windowed = InDayWindow(s);

@@ -78,6 +78,16 @@ std::vector<Case> RangeCases() {
                        return "cell " + Show(Day(1970, 1, 2) - V(1) - start);
                    },
                    "cell 4"});
+    // The grid's day numbers there: the four days of December 1969 before it, then January on.
+    out.push_back({"January 1970's day numbers",
+                   [] {
+                       const V start = app::month::ShownStart(C(), Day(1970, 1, 15));
+                       std::string numbers;
+                       for (int cell : {0, 1, 2, 3, 4, 5, 41})
+                           numbers += Show(app::month::DayOfMonth(C(), start + V(cell))) + " ";
+                       return numbers + "| " + Show(app::month::DayOfMonth(C(), Day(2026, 3, 1)));
+                   },
+                   "28 29 30 31 1 2 7 | 1"});
     out.push_back({"the view made in the room",
                    [] {
                        const V month(app::ob_month);
@@ -625,12 +635,22 @@ Piece PieceOf(const char* title, int k) {
     }
     return {};
 }
+// The grid bar titled `title` moved to one day, and the month made again from the store.
+void MoveBar(const char* title, const V& day) {
+    qf::Ctx c = C();
+    for (qf::With w(c, V(app::ob_month_calendar_event)); w.next();) {
+        if (app::M(c, v::title).get() != V(title)) continue;
+        app::M(c, v::start_date) = day;
+        app::M(c, v::end_date) = day;
+    }
+    for (qf::With w(c, V(app::ob_month)); w.next();) app::bi::event_user(c, 0);
+}
 } // namespace
 
 // Event bars painted into the grid on 1 January 2026 in Berlin, read back from the frame: the body
 // in its calendar's colour, faded when past, the start grip (none when read-only), the arrow heads
-// of an event across two weeks, the hover colour, and the bars again after the grid's surface is
-// lost.
+// of an event across two weeks, the hover colour (also when the bar moves under a resting pointer
+// and away from it), and the bars again after the grid's surface is lost.
 TEST_F(PlannerTest, TheMonthsEventBars) {
     Launch run = BoxFontRun();
     run.clockSeconds = 1767225600;
@@ -683,6 +703,21 @@ TEST_F(PlannerTest, TheMonthsEventBars) {
              const Piece a = PieceOf("", 0);
              const int selected = qf::CallScript(C(), &qfl_Script_sc_color_selected, *colour).i32();
              p.Put("hovered body", Shows(a.x + 20, a.y + a.h / 2, selected));
+             MoveBar("", Day(2026, 1, 8));
+         }},
+        // The pointer rests while the bar moves away from it and back under it: the hover follows
+        // the layout without a pointer motion.
+        {nullptr, frames(3),
+         [colour](Probe& p) {
+             const Piece a = PieceOf("", 0);
+             p.Put("moved from under the pointer", Shows(a.x + 20, a.y + a.h / 2, *colour));
+             MoveBar("", Day(2026, 1, 7));
+         }},
+        {nullptr, frames(3),
+         [](Probe& p) {
+             const Piece a = PieceOf("", 0);
+             const int selected = qf::CallScript(C(), &qfl_Script_sc_color_selected, 0x804020).i32();
+             p.Put("moved under the resting pointer", Shows(a.x + 20, a.y + a.h / 2, selected));
              PushMouse(SDL_MOUSEMOTION, 5, 700);
          }},
         {[] { freeSurface(C(), app::Of(V(app::ob_month), v::surface)); }, frames(4),
@@ -695,7 +730,8 @@ TEST_F(PlannerTest, TheMonthsEventBars) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const char* key :
          {"body", "start grip", "past body", "no grip when read-only", "right arrow tip", "beside the right arrow",
-          "left arrow tip", "beside the left arrow", "hovered body", "body after the surface is lost"})
+          "left arrow tip", "beside the left arrow", "hovered body", "moved from under the pointer",
+          "moved under the resting pointer", "body after the surface is lost"})
         EXPECT_EQ(r.First(key), "ok") << key;
 }
 

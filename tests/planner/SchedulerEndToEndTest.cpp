@@ -2,8 +2,10 @@
 // event dragged in the week view onto the day that held a course's work takes that day's free
 // time, and the re-plan moves the work block to the next free day; a new day found by the day
 // check (alarm 6) re-plans and opens the catch-up window for a student with work left from the
-// day before.
+// day before, whose list of rows scrolls in its panel.
 #include "DayRoom.h"
+#include "InputScene.h"
+#include "WidgetPixels.h"
 
 #include "app/scheduler/Scheduler.h"
 
@@ -169,4 +171,145 @@ TEST_F(SchedulerEndToEndTest, ANewDayOpensTheCatchUpWindow) {
     EXPECT_EQ(r.First("overdue"), "1");
     EXPECT_EQ(r.First("listed"), "1");
     EXPECT_EQ(r.First("title"), "Let's catch up!");
+}
+
+namespace {
+// A progress text or a list of task names, written as the course files hold them.
+V Written(std::initializer_list<V> values) {
+    qf::Ctx c = C();
+    V list = app::bi::ds_list_create(c);
+    for (const V& value : values) app::bi::ds_list_add(c, list, value);
+    V text = app::bi::ds_list_write(c, list);
+    app::bi::ds_list_destroy(c, list);
+    return text;
+}
+int Whole(const V& value) {
+    return int(std::floor(app::Num(value)));
+}
+// The catch-up list in its panel as drawn at the panel's scroll offset: per row, where its top lies
+// in the panel ("above" or "below" when out of the band), whether the row and its task list are
+// active, and the panel's pixel in the row's header band (left of its icon) while the header is in
+// the band; then whether the drawing returned the list's height.
+std::string ListInPanel() {
+    qf::Ctx c = C();
+    const V panel(app::ob_surface_scrollable), surface = app::Of(panel, v::surface);
+    const V ids = app::Of(V(app::ob_persistent), v::list_of_tasks_to_get_back_on_track_ids);
+    const int top = Whole(app::Of(panel, v::y)), h = Whole(app::Of(panel, v::h)), M = Whole(G(v::height_mid));
+    int o = Whole(app::Of(panel, v::draw_y_offset)), total = 0;
+    std::string out;
+    for (int i = 0; i < qf::Length(ids); ++i) {
+        const V row = At(ids, i);
+        const bool active = app::bi::instance_exists(c, row).truthy();
+        const bool tasks = app::bi::instance_exists(c, app::Of(row, v::tasks_id)).truthy();
+        const int rowH = Whole(app::Of(row, v::h)), at = Whole(app::Of(row, v::y)) - top;
+        out += at == o ? "" : "(placed at " + std::to_string(at) + ") ";
+        out += o + rowH < 0 ? "above" : o > h ? "below" : std::to_string(o);
+        out += std::string(active ? " on" : " off") + (tasks ? "+" : "-");
+        if (o + 4 >= 0 && o + 4 < h) {
+            const int x = Whole(app::Of(row, v::x)) - Whole(app::Of(panel, v::x)) + Whole(app::Of(row, v::w)) - M - 4;
+            out += " " + Hex(PixelOf(c, surface, x, o + 4));
+        }
+        out += "; ";
+        o += rowH + 1;
+        total += rowH + 1;
+    }
+    return out + "total " + (total == Whole(app::Of(panel, v::surface_total_h)) ? "returned" : "differs");
+}
+} // namespace
+
+// Two courses of three overdue essays each: six rows in the catch-up window's panel, made 220 high
+// so that they scroll. At the top, half way and at the bottom (an offset past it is kept to it),
+// the rows stand one after another at the offset, only the rows in the panel's band and their task
+// lists are active, each header in the band shows its course's colour in the panel's picture, and
+// the drawing returns the list's height.
+TEST_F(SchedulerEndToEndTest, TheCatchUpListAtThreeScrollOffsets) {
+    const int colours[2] = {0x2060C0, 0x30A050};
+    std::vector<Scenario> steps;
+    auto made = std::make_shared<bool>(false);
+    steps.push_back({[] {
+                         SignedIn(true);
+                         app::SetG(v::school_start_time_default, 540);
+                         app::SetG(v::school_end_time_default, 960);
+                         app::SetG(v::breaks, qf::NewArray());
+                         app::SetG(v::gamify, false);
+                         app::SetOf(V(app::ob_persistent_events), v::uninitiated, false);
+                         SetRows(qf::NewArray());
+                         app::SetOf(V(app::ob_persistent), v::days, 7);
+                         app::SetOf(V(app::ob_persistent), v::view_date, G(v::today));
+                         app::bi::room_goto(C(), app::RoomDays);
+                     },
+                     [made, colours] {
+                         if (!(app::CurrentRoom(C()) == V(app::RoomDays) && app::Exists(C(), app::ob_days)))
+                             return false;
+                         if (*made) return true;
+                         qf::Ctx c = C();
+                         if (!app::Exists(c, app::ob_calendar_course_selector)) Make(app::ob_calendar_course_selector);
+                         V panelRows = qf::NewArray();
+                         for (int k = 0; k < 2; ++k) {
+                             V items = qf::NewArray();
+                             for (int i = 0; i < 3; ++i)
+                                 qf::SetIndex(
+                                     items, i,
+                                     Array({("Essay " + std::to_string(k * 3 + i)).c_str(), "", 60, Monday() + 2, "",
+                                            Written({false}), -1, 0, "", -1, Written({"Draft"}), -1, 0, 0}));
+                             V course = Make(app::ob_course);
+                             Set(course, {{&v::schedule_type, "manual"},
+                                          {&v::course_start, Monday() + 2},
+                                          {&v::course_end, Monday() + 30},
+                                          {&v::course_assignments_per_day, 3},
+                                          {&v::color, colours[k]},
+                                          {&v::course_name, k ? "Biology" : "Maths"},
+                                          {&v::course_content, items}});
+                             qf::SetIndex(panelRows, k, Array({k, "", course}));
+                         }
+                         app::SetOf(V(app::ob_calendar_course_selector), v::list, panelRows);
+                         qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
+                         *made = true;
+                         return true;
+                     },
+                     nullptr});
+    steps.push_back({nullptr, nullptr, nullptr, 5});
+    steps.push_back({[] {
+                         StepClock(std::int64_t(86400) * 1000000);
+                         app::SetAlarmOf(app::ob_persistent, 6, 1);
+                     },
+                     [] {
+                         return app::CurrentRoom(C()) == V(app::RoomCatchUp) &&
+                                qf::Length(app::Of(V(app::ob_persistent), v::list_of_tasks_to_get_back_on_track_ids)) ==
+                                    6;
+                     },
+                     nullptr, kCeilingSteps, "the catch-up window with six rows"});
+    // Each offset asks the panel for a new picture; the pointer stays off the rows.
+    const std::pair<const char*, double> offsets[] = {{"top", 0}, {"half way", -40}, {"bottom", -100000}};
+    for (const auto& [name, offset] : offsets) {
+        steps.push_back({[offset = offset] {
+                             PushMotion(2, 2);
+                             const V panel(app::ob_surface_scrollable);
+                             Set(panel, {{&v::w, 600}, {&v::h, 220}, {&v::draw_y_offset, offset}, {&v::update, true}});
+                         },
+                         nullptr, Safe([name = std::string(name)](Probe& p) { p.Put(name, ListInPanel()); }), 4});
+    }
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         const V panel(app::ob_surface_scrollable);
+                         const V ids = app::Of(V(app::ob_persistent), v::list_of_tasks_to_get_back_on_track_ids);
+                         std::string heights;
+                         for (int i = 0; i < qf::Length(ids); ++i) heights += Show(app::Of(At(ids, i), v::h)) + " ";
+                         p.Put("heights", heights);
+                         p.Put("panel", Show(app::Of(panel, v::surface_total_h)) + " in " + Show(app::Of(panel, v::h)));
+                         p.Put("background", Hex(G(v::primary).i32()));
+                     }),
+                     1});
+    Result r = PlayIn("UTC", steps);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.First("script error"), "<none>");
+    // Six rows of one height (the header band, one task and the margins), a gap of 1 after each.
+    EXPECT_EQ(r.First("heights"), "57 57 57 57 57 57 ");
+    EXPECT_EQ(r.First("panel"), "348 in 220");
+    EXPECT_EQ(r.First("top"),
+              "0 on+ 2060C0; 58 on+ 2060C0; 116 on+ 2060C0; 174 on+ 30A050; below off-; below off-; total returned");
+    EXPECT_EQ(r.First("half way"),
+              "-40 on+; 18 on+ 2060C0; 76 on+ 2060C0; 134 on+ 30A050; 192 on+ 30A050; below off-; total returned");
+    // Kept to 220 - 348: the last row ends at the panel's bottom.
+    EXPECT_EQ(r.First("bottom"),
+              "above off-; above off-; -12 on+; 46 on+ 30A050; 104 on+ 30A050; 162 on+ 30A050; total returned");
 }
