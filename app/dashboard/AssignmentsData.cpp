@@ -3,6 +3,8 @@
 // the entries shown, with the count of every filter in its button's title.
 #include "app/dashboard/Dashboard.h"
 
+#include <vector>
+
 using namespace app;
 using namespace app::dash;
 
@@ -14,6 +16,13 @@ V NewRowWidget(const qf::Ctx& c, int object) {
 
 void DestroyAll(const qf::Ctx& c, const V& instances) {
     for (int i = 0; i < qf::Length(instances); ++i) Destroy(c, At(instances, i));
+}
+
+// An array of the values, made at its length.
+V ArrayOf(const qf::Ctx& c, const std::vector<V>& values) {
+    V out = bi::array_create(c, static_cast<int>(values.size()), 0);
+    for (std::size_t i = 0; i < values.size(); ++i) qf::SetIndex(out, static_cast<int>(i), values[i]);
+    return out;
 }
 
 // Whether an entry belongs to a filter.
@@ -54,9 +63,11 @@ void AssignmentRowWidgets(qf::Script& s, int k) {
         }
         return;
     }
-    const V entry = At(M(s, v::assignments_array), k), source = At(M(s, sourcesVar), k);
+    const V entries = M(s, v::assignments_array), sources = M(s, sourcesVar), colours = M(s, v::assignments_color);
+    if (k >= qf::Length(entries) || k >= qf::Length(sources) || k >= qf::Length(colours)) return;
+    const V entry = At(entries, k), source = At(sources, k);
     if (qf::Length(entry) < 12 || qf::Length(source) < 2) return;
-    const V colour = At(M(s, v::assignments_color), k), grade = At(entry, 9);
+    const V colour = At(colours, k), grade = At(entry, 9);
     const V panel = qf::BuiltinGet(s, v::id), rowHeight = G(v::event_height_max);
     V field = NewRowWidget(s, ob_text_line);
     qf::SetIndex(fields, k, field);
@@ -98,8 +109,10 @@ QF_SCRIPT(sc_dashboard_assignments_data) {
     M(s, v::assignments_color) = qf::NewArray();
     DestroyAll(s, M(s, v::assignments_grade_id_array));
     DestroyAll(s, M(s, v::assignments_completed_id_array));
-    V entries = qf::NewArray(), colours = qf::NewArray(), fields = qf::NewArray(), boxes = qf::NewArray(),
-      sources = qf::NewArray();
+    M(s, v::assignments_grade_id_array) = qf::NewArray();
+    M(s, v::assignments_completed_id_array) = qf::NewArray();
+    // Gathered first and stored once: an array grown an element at a time is copied at each step.
+    std::vector<V> entries, colours, sources;
     const V today = G(v::today), none = V(kNoWidget);
     for (const Student& student : ShownStudents(s)) {
         V prefix = Cat(student.folder, G(v::slash));
@@ -128,23 +141,21 @@ QF_SCRIPT(sc_dashboard_assignments_data) {
                 const bool overdue = !completed && due < today;
                 V copy = bi::ds_list_create(s);
                 bi::ds_list_copy(s, copy, item);
-                const int k = qf::Length(entries);
-                qf::SetIndex(entries, k,
-                             Array({k, student.index, courseId, name, n, EntryOf(s, item, 0), completed, overdue,
-                                    V(weight != V(0)), grade, due, copy}));
-                qf::SetIndex(colours, k, colour);
-                qf::SetIndex(fields, k, none);
-                qf::SetIndex(boxes, k, none);
-                qf::SetIndex(sources, k, source);
+                const int k = static_cast<int>(entries.size());
+                entries.push_back(Array({k, student.index, courseId, name, n, EntryOf(s, item, 0), completed, overdue,
+                                         V(weight != V(0)), grade, due, copy}));
+                colours.push_back(colour);
+                sources.push_back(source);
             }
             bi::ds_map_destroy(s, doc);
         }
     }
-    M(s, v::assignments_array) = entries;
-    M(s, v::assignments_color) = colours;
-    M(s, v::assignments_grade_id_array) = fields;
-    M(s, v::assignments_completed_id_array) = boxes;
-    M(s, sourcesVar) = sources;
+    const int count = static_cast<int>(entries.size());
+    M(s, v::assignments_array) = ArrayOf(s, entries);
+    M(s, v::assignments_color) = ArrayOf(s, colours);
+    M(s, v::assignments_grade_id_array) = bi::array_create(s, count, none);
+    M(s, v::assignments_completed_id_array) = bi::array_create(s, count, none);
+    M(s, sourcesVar) = ArrayOf(s, sources);
     return s.ret();
 }
 
@@ -157,12 +168,12 @@ QF_SCRIPT(sc_dashboard_assignments_button_titles) {
     V entries = qf::NewArray();
     for (qf::With w(s, panel); w.next();) {
         entries = M(s, v::assignments_array);
-        V filtered = qf::NewArray();
+        std::vector<V> filtered;
         for (int i = 0; i < qf::Length(entries); ++i) {
             V entry = At(entries, i);
-            if (qf::Length(entry) >= 12 && InFilter(filter, entry)) qf::SetIndex(filtered, qf::Length(filtered), entry);
+            if (qf::Length(entry) >= 12 && InFilter(filter, entry)) filtered.push_back(entry);
         }
-        M(s, v::assignments_array_filtered) = filtered;
+        M(s, v::assignments_array_filtered) = ArrayOf(s, filtered);
     }
     V buttons = M(s, v::filter_buttons_array);
     for (int i = 0; i < qf::Length(buttons); ++i) {
