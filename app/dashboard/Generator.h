@@ -16,7 +16,7 @@
                 X(draw_sprite_ext) X(draw_sprite_stretched_ext) X(string_width) X(merge_colour)                        \
                     X(mouse_check_button_pressed) X(sprite_get_width) X(ds_grid_create) X(ds_grid_destroy)             \
                         X(ds_grid_set) X(ds_grid_get) X(ds_grid_width) X(ds_grid_height) X(ds_grid_resize)             \
-                            X(ds_grid_clear) X(ds_grid_sort) X(ds_grid_set_grid_region) X(ds_map_find_first) X(ds_map_find_value) X(ds_map_size)  \
+                            X(ds_grid_clear) X(ds_grid_sort) X(ds_map_find_first) X(ds_map_find_value) X(ds_map_size)  \
                                 X(ds_map_destroy) X(ds_map_exists) X(ds_exists) X(ds_list_create) X(ds_list_destroy)   \
                                     X(ds_list_clear) X(ds_list_read) X(ds_list_size) X(ds_list_find_value)             \
                                         X(json_decode) X(string_replace) X(string_replace_all) X(string_split)         \
@@ -25,7 +25,7 @@
                                                     X(instance_create_layer) X(instance_destroy) X(instance_exists)    \
                                                         X(event_user) X(http_post_string) X(is_string)                 \
                                                             X(ds_map_is_list) X(ds_map_is_map) X(ds_list_is_map)       \
-                                                                X(ds_list_is_list)
+                                                                X(ds_list_is_list) X(ds_grid_set_grid_region)
 
 #define APP_GEN_VARS(X)                                                                                                \
     X(tiers)                                                                                                           \

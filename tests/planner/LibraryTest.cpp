@@ -590,3 +590,70 @@ TEST_F(LibraryTest, RefusedCutLostAndLateRepliesThroughTheServersControls) {
         if (request.action == "download_course_files_content") ++asked;
     EXPECT_EQ(asked, 7u) << "no request while no list had come; none reached the server while it was down";
 }
+
+// Every row of a package opened: rows out of the preview are measured, not drawn. Their heights
+// are those the same rows take when a tall preview draws them all, and scrolled to the middle
+// the preview shows row 6's header where those heights place it.
+TEST_F(LibraryTest, OpenRowsOutOfViewKeepTheHeightsTheyTakeWhenDrawn) {
+    std::string items;
+    for (int i = 0; i < 12; ++i) {
+        std::string description;
+        for (int k = 0; k <= i % 4; ++k) description += "many words of text to wrap over lines ";
+        items += (i ? "," : "") + ("\"" + std::to_string(i) + "\":") +
+                 Item({Quoted("Item " + std::to_string(i)), Quoted(description), "10", "-1", "1", Quoted(""), "0",
+                       Quoted(""), "-1", "-1", Quoted(Show(TaskList({"one task", "two"})))});
+    }
+    m_server->QueueOverride(
+        {"get_library", "LIBRARY:CONTENTS:{\"courses\":[" + Entry("Big", 1, "rosa@x.org", "big.course", "") + "]}"});
+    m_server->QueueOverride(
+        {"download_course_files_content", "LIBRARY:DOWNLOAD:" + CourseFile(items, R"(["Big","",1,2])")});
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    AddCourseRoom(frames);
+    AddPage(frames, 2, Listed, "the Import page's library");
+    frames.push_back([](Probe&) { PlaceImportPage(); });
+    AddApartClick(frames, [] { return RowAt(0); });
+    frames.push_back(Until([] { return RepliesHandled() && qf::Length(Import(gv::list)) == 12; }, "the package"));
+    AddApartClick(frames, [] { return std::pair<int, int>{805, 105}; });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("measured", Elements(Import(gv::dropdown)));
+        p.Put("total", Import(gv::surface_total_h));
+        // Tall enough to draw every row.
+        app::SetOf(Field(app::ob_course_preview, v::id), v::h, 4000);
+        app::SetOf(Field(app::ob_course_preview, v::id), gv::update, true);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("drawn", Elements(Import(gv::dropdown)));
+        p.Put("drawn total", Import(gv::surface_total_h));
+        // Back to its height, scrolled so that row 6's header is the first thing shown.
+        const V preview = Field(app::ob_course_preview, v::id);
+        app::SetOf(preview, v::h, kCpH);
+        V top = 0;
+        for (int i = 0; i < 6; ++i) top = top + Import(gv::item_height) + At(Import(gv::dropdown), i);
+        app::SetOf(preview, gv::draw_y_offset, V(0) - top);
+        app::SetOf(preview, gv::update, true);
+        PointerAway();
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("scrolled", Elements(Import(gv::dropdown)));
+        // Row 6's open header in the accent at the preview's top; the background below row 7's.
+        p.Put("header", V(Near(Pixel(kCpX + 3, kCpY + 2), G(v::accent).i32() & 0xFFFFFF, 2)));
+        p.Put("title", Import(gv::draw_y_offset));
+    });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("measured"), r.First("drawn"));
+    EXPECT_EQ(r.First("total"), r.First("drawn total"));
+    EXPECT_EQ(r.First("scrolled"), r.First("drawn"));
+    EXPECT_EQ(r.First("header"), "1");
+    const std::string heights = r.First("drawn");
+    EXPECT_NE(heights.substr(0, heights.find(',')), heights.substr(heights.rfind(',') + 1))
+        << "rows of several heights";
+}
