@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -209,15 +210,154 @@ void BM_PlainLibrary(benchmark::State& state) {
     }
 }
 
+// The imported course preview (300 x 540) with a package of 2,000 items, every row open: a
+// description of 14 words and three tasks each. A frame scrolls it 7 pixels and renders it as the
+// hovered panel does (Draw 72, then the blit and outline of Draw 73), after a first frame that
+// measures every row.
+constexpr int kImportItems = 2000, kImportW = 300, kImportH = 540;
+V g_import = -4;
+CInstance* g_importSelf = nullptr;
+double g_importOffset = 0;
+
+void ImportScene() {
+    const qf::Ctx c = C();
+    g_import = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_course_preview);
+    g_importSelf = Instance_FindById(g_import.i32());
+    app::SetOf(g_import, v::x, 480);
+    app::SetOf(g_import, v::y, 60);
+    app::SetOf(g_import, v::w, kImportW);
+    app::SetOf(g_import, v::h, kImportH);
+    V list = qf::NewArray(), dropdown = qf::NewArray();
+    const V tasks = TaskText(c);
+    for (int i = 0; i < kImportItems; ++i) {
+        V item = qf::NewArray();
+        const V values[] = {V(("Item " + std::to_string(i + 1)).c_str()),
+                            V(Expand(kDescription, i + 1).c_str()),
+                            V(30),
+                            V(-1),
+                            V(1),
+                            V(""),
+                            V(0),
+                            V(""),
+                            V(-1),
+                            V(-1),
+                            tasks};
+        for (int k = 0; k < 11; ++k) qf::SetIndex(item, k, values[k]);
+        qf::SetIndex(list, i, item);
+        qf::SetIndex(dropdown, i, app::Of(g_import, gv::dropdown_height));
+    }
+    app::SetOf(g_import, gv::list, list);
+    app::SetOf(g_import, gv::dropdown, dropdown);
+}
+void ImportFrame() {
+    // Down through the middle of the list and back to its start.
+    g_importOffset -= 7;
+    if (g_importOffset < -200000) g_importOffset = 0;
+    app::SetOf(g_import, gv::draw_y_offset, g_importOffset);
+    app::SetOf(g_import, gv::update, true);
+    qfl_Object_ob_course_preview_Draw_72(g_importSelf, g_importSelf);
+    qfl_Object_ob_course_preview_Draw_73(g_importSelf, g_importSelf);
+}
+void BM_ImportExpanded(benchmark::State& state) {
+    ImportFrame();
+    const std::int64_t first = MemoryManager_ThreadRequests();
+    for (auto _ : state) ImportFrame();
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["allocs_per_frame"] = double(MemoryManager_ThreadRequests() - first) / n;
+}
+
+// The same frame from C++: each row's place from the heights its details take (wrapped once,
+// greedily, by measured character widths), and for the rows in the surface the drawing built-ins
+// the preview calls (header, marks, title, details, arrow), then the blit and the outline.
+void BM_PlainImport(benchmark::State& state) {
+    const qf::Ctx c = C();
+    gb::draw_set_font(c, app::G(v::font_main));
+    const std::vector<double> widths = CharWidths(c);
+    const double ih = app::Num(app::Of(g_import, gv::item_height)), e = app::Num(app::G(v::event_height_max));
+    const double w = kImportW, h = kImportH;
+    std::vector<double> heights(kImportItems);
+    std::vector<std::vector<std::string>> details(kImportItems);
+    for (int i = 0; i < kImportItems; ++i) {
+        const std::string text = Expand(kDescription, i + 1);
+        const int rows = GreedyRows(text, widths, w - 10);
+        // The description's rows as the greedy wrap cuts them (by words), then the fixed lines.
+        std::vector<std::string>& lines = details[i];
+        std::string row;
+        double used = 0;
+        std::size_t at = 0;
+        while (at <= text.size()) {
+            std::size_t end = text.find(' ', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string word = text.substr(at, end - at);
+            double ww = 0;
+            for (char ch : word) ww += widths[static_cast<unsigned char>(ch) & 127];
+            if (used + ww > w - 10 && !row.empty()) {
+                lines.push_back(row);
+                row.clear();
+                used = 0;
+            }
+            row += (row.empty() ? "" : " ") + word;
+            used += ww + widths[' '];
+            at = end + 1;
+        }
+        if (!row.empty()) lines.push_back(row);
+        (void)rows;
+        lines.push_back("Estimated time: 30");
+        lines.push_back("Mark weight of 1");
+        lines.push_back("Tasks:");
+        for (const char* task : kTasks) lines.push_back(task);
+        heights[i] = double(lines.size()) * e + e;
+    }
+    const V surface = app::Of(g_import, gv::surface);
+    const V primary = app::G(v::primary), accent = app::G(v::accent), ink = app::G(v::primary_inverse);
+    const V header = gb::merge_colour(c, primary, accent, app::G(v::alpha_highlight));
+    double offset = 0;
+    for (auto _ : state) {
+        offset -= 7;
+        if (offset < -200000) offset = 0;
+        gb::surface_set_target(c, surface);
+        gb::draw_clear(c, primary);
+        double opened = 0;
+        for (int i = 0; i < kImportItems; ++i) {
+            const double ry = std::floor(offset + i * ih) + opened;
+            opened += heights[i];
+            if (ry > h || ry + ih + heights[i] < 0) continue;
+            gb::draw_set_colour(c, accent);
+            gb::draw_rectangle(c, 0, ry, w, ry + ih, false);
+            gb::draw_set_colour(c, 0x808080);
+            gb::draw_line(c, w / 2 - 10, ry + ih - 2, w / 2 + 10, ry + ih - 2);
+            gb::draw_line(c, w / 2 - 10, ry + ih - 4, w / 2 + 10, ry + ih - 4);
+            gb::draw_set_colour(c, ink);
+            gb::draw_text(c, 5, std::floor(ry + ih / 2), ("Item " + std::to_string(i + 1)).c_str());
+            double ty = ry + ih + 5;
+            for (const std::string& line : details[i]) {
+                gb::draw_text(c, 5, ty, line.c_str());
+                ty += e;
+            }
+            const double t = e / 4, cx = w - ih / 2, cy = ry + ih / 2;
+            gb::draw_triangle(c, cx - t, cy + t, cx + t, cy + t, cx, cy - t, false);
+            gb::draw_line(c, 0, ry + ih, w, ry + ih);
+        }
+        gb::surface_reset_target(c);
+        gb::draw_surface(c, surface, 480, 60);
+        gb::draw_set_colour(c, ink);
+        gb::draw_rectangle(c, 480, 60, 480 + w, 60 + h, true);
+    }
+}
+
 void RunBenchmarks() {
     app::bi::draw_set_font(C(), app::G(v::font_main));
     PreviewScene();
     ViewerScene();
+    ImportScene();
     benchmark::RegisterBenchmark("preview_1000_items_keystroke", BM_PreviewRebuild)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("plain_cpp_preview_expand_and_wrap", BM_PlainPreview)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("library_10000_rows_keystroke_hovered", BM_LibraryKeystroke)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("plain_cpp_library_filter_and_draw", BM_PlainLibrary)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("import_2000_expanded_rows_scrolling", BM_ImportExpanded)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("plain_cpp_import_rows_in_view", BM_PlainImport)->Unit(benchmark::kMillisecond);
     planner_bench::RunRegistered();
 }
 

@@ -1,7 +1,9 @@
 // The assignments page's data: one entry per course item of every shown student, each with its
-// grade field and "Completed" checkbox; and the filter that picks the entries shown, with the
-// count of every filter in its button's title.
+// grade field and "Completed" checkbox once its row has been in view; and the filter that picks
+// the entries shown, with the count of every filter in its button's title.
 #include "app/dashboard/Dashboard.h"
+
+#include <vector>
 
 using namespace app;
 using namespace app::dash;
@@ -14,6 +16,13 @@ V NewRowWidget(const qf::Ctx& c, int object) {
 
 void DestroyAll(const qf::Ctx& c, const V& instances) {
     for (int i = 0; i < qf::Length(instances); ++i) Destroy(c, At(instances, i));
+}
+
+// An array of the values, made at its length.
+V ArrayOf(const qf::Ctx& c, const std::vector<V>& values) {
+    V out = bi::array_create(c, static_cast<int>(values.size()), 0);
+    for (std::size_t i = 0; i < values.size(); ++i) qf::SetIndex(out, static_cast<int>(i), values[i]);
+    return out;
 }
 
 // Whether an entry belongs to a filter.
@@ -36,10 +45,63 @@ constexpr Title kTitles[] = {{"all", "All ("},
                              {"marked", "Marked ("},
                              {"overdue", "Overdue ("},
                              {"needs_marking", "Needs Marking ("}};
+
+// Each entry's course file and student folder, for its widgets when they are made.
+qf::Var sourcesVar{"assignments_sources"};
 } // namespace
 
-// sc_dashboard_assignments_data(): the panel's assignments_array, assignments_color and the
-// widgets of its rows.
+namespace app::dash {
+void AssignmentRowWidgets(qf::Script& s, int k) {
+    V fields = M(s, v::assignments_grade_id_array), boxes = M(s, v::assignments_completed_id_array);
+    if (k < 0 || k >= qf::Length(fields) || k >= qf::Length(boxes)) return;
+    const V made = At(fields, k);
+    if (made != V(kNoWidget)) {
+        // Put away when its row left the view: back in the room.
+        if (!Live(s, made)) {
+            bi::instance_activate_object(s, made);
+            bi::instance_activate_object(s, At(boxes, k));
+        }
+        return;
+    }
+    const V entries = M(s, v::assignments_array), sources = M(s, sourcesVar), colours = M(s, v::assignments_color);
+    if (k >= qf::Length(entries) || k >= qf::Length(sources) || k >= qf::Length(colours)) return;
+    const V entry = At(entries, k), source = At(sources, k);
+    if (qf::Length(entry) < 12 || qf::Length(source) < 2) return;
+    const V colour = At(colours, k), grade = At(entry, 9);
+    const V panel = qf::BuiltinGet(s, v::id), rowHeight = G(v::event_height_max);
+    V field = NewRowWidget(s, ob_text_line);
+    qf::SetIndex(fields, k, field);
+    M(s, v::assignments_grade_id_array) = fields;
+    SetOf(field, v::draw_to_surface, panel);
+    SetOf(field, v::color_accent, colour);
+    SetOf(field, v::maximum_characters, 3);
+    SetOf(field, v::type, "digits");
+    SetOf(field, v::select_all_on_active, true);
+    SetOf(field, v::text_initial, "Grade");
+    SetOf(field, v::course_file, At(source, 0));
+    SetOf(field, v::course_event_index, At(entry, 4));
+    SetOf(field, v::username_connected, At(source, 1));
+    SetOf(field, v::w, bi::floor(s, rowHeight * V(2.5)));
+    const bool inRange = Num(grade) >= 0 && Num(grade) <= 100;
+    SetOf(field, v::text_actual, inRange ? bi::string(s, grade) : V(""));
+    SetOf(field, v::disabled, V(!Is(At(entry, 8))));
+    V box = NewRowWidget(s, ob_checkbox);
+    qf::SetIndex(boxes, k, box);
+    M(s, v::assignments_completed_id_array) = boxes;
+    SetOf(box, v::draw_to_surface, panel);
+    SetOf(box, v::color_accent, colour);
+    SetOf(box, v::value, V(inRange));
+    SetOf(box, v::text, "Completed");
+    // The label is measured in the main font, which the dashboard leaves current.
+    bi::draw_set_font(s, G(v::font_main));
+    SetOf(box, v::w, bi::string_width(s, "Completed") + rowHeight + V(5) + V(5));
+}
+} // namespace app::dash
+
+// sc_dashboard_assignments_data(): the panel's assignments_array and assignments_color. A
+// student's list may hold tens of thousands of items, so a row's grade field and checkbox are
+// made only when the row first comes into view (AssignmentRowWidgets); until then its place in
+// the two widget arrays holds noone.
 QF_SCRIPT(sc_dashboard_assignments_data) {
     qf::Script s(__func__, self, other, result, argc, argv);
     DestroyLists(s, M(s, v::assignments_array), 11);
@@ -49,8 +111,9 @@ QF_SCRIPT(sc_dashboard_assignments_data) {
     DestroyAll(s, M(s, v::assignments_completed_id_array));
     M(s, v::assignments_grade_id_array) = qf::NewArray();
     M(s, v::assignments_completed_id_array) = qf::NewArray();
-    V panel = qf::BuiltinGet(s, v::id);
-    V today = G(v::today), rowHeight = G(v::event_height_max);
+    // Gathered first and stored once: an array grown an element at a time is copied at each step.
+    std::vector<V> entries, colours, sources;
+    const V today = G(v::today), none = V(kNoWidget);
     for (const Student& student : ShownStudents(s)) {
         V prefix = Cat(student.folder, G(v::slash));
         for (const V& path : FilesIn(s, student.folder, {".course"})) {
@@ -65,6 +128,7 @@ QF_SCRIPT(sc_dashboard_assignments_data) {
             V colour = KnownColour(s, path, FieldOf(s, student.record, v::color));
             V name = CourseName(s, ListIn(s, settings, "main"));
             V courseId = bi::string_trim(s, path, Array({prefix, ".course"}));
+            V source = Array({path, student.folder});
             V content = MapIn(s, doc, "content");
             const int count = content.undefined() ? 0 : bi::ds_map_size(s, content).i32();
             for (int n = 0; n < count; ++n) {
@@ -77,39 +141,21 @@ QF_SCRIPT(sc_dashboard_assignments_data) {
                 const bool overdue = !completed && due < today;
                 V copy = bi::ds_list_create(s);
                 bi::ds_list_copy(s, copy, item);
-                const int k = qf::Length(M(s, v::assignments_array));
-                Push(s, v::assignments_array,
-                     Array({k, student.index, courseId, name, n, EntryOf(s, item, 0), completed, overdue,
-                            V(weight != V(0)), grade, due, copy}));
-                Push(s, v::assignments_color, colour);
-                V field = NewRowWidget(s, ob_text_line);
-                Push(s, v::assignments_grade_id_array, field);
-                SetOf(field, v::draw_to_surface, panel);
-                SetOf(field, v::color_accent, colour);
-                SetOf(field, v::maximum_characters, 3);
-                SetOf(field, v::type, "digits");
-                SetOf(field, v::select_all_on_active, true);
-                SetOf(field, v::text_initial, "Grade");
-                SetOf(field, v::course_file, path);
-                SetOf(field, v::course_event_index, n);
-                SetOf(field, v::username_connected, student.folder);
-                SetOf(field, v::w, bi::floor(s, rowHeight * V(2.5)));
-                const bool inRange = Num(grade) >= 0 && Num(grade) <= 100;
-                SetOf(field, v::text_actual, inRange ? bi::string(s, grade) : V(""));
-                SetOf(field, v::disabled, V(weight == V(0)));
-                V box = NewRowWidget(s, ob_checkbox);
-                Push(s, v::assignments_completed_id_array, box);
-                SetOf(box, v::draw_to_surface, panel);
-                SetOf(box, v::color_accent, colour);
-                SetOf(box, v::value, V(inRange));
-                SetOf(box, v::text, "Completed");
-                // The label is measured in the main font, which the dashboard leaves current.
-                bi::draw_set_font(s, G(v::font_main));
-                SetOf(box, v::w, bi::string_width(s, "Completed") + rowHeight + V(5) + V(5));
+                const int k = static_cast<int>(entries.size());
+                entries.push_back(Array({k, student.index, courseId, name, n, EntryOf(s, item, 0), completed, overdue,
+                                         V(weight != V(0)), grade, due, copy}));
+                colours.push_back(colour);
+                sources.push_back(source);
             }
             bi::ds_map_destroy(s, doc);
         }
     }
+    const int count = static_cast<int>(entries.size());
+    M(s, v::assignments_array) = ArrayOf(s, entries);
+    M(s, v::assignments_color) = ArrayOf(s, colours);
+    M(s, v::assignments_grade_id_array) = bi::array_create(s, count, none);
+    M(s, v::assignments_completed_id_array) = bi::array_create(s, count, none);
+    M(s, sourcesVar) = ArrayOf(s, sources);
     return s.ret();
 }
 
@@ -122,12 +168,12 @@ QF_SCRIPT(sc_dashboard_assignments_button_titles) {
     V entries = qf::NewArray();
     for (qf::With w(s, panel); w.next();) {
         entries = M(s, v::assignments_array);
-        V filtered = qf::NewArray();
+        std::vector<V> filtered;
         for (int i = 0; i < qf::Length(entries); ++i) {
             V entry = At(entries, i);
-            if (qf::Length(entry) >= 12 && InFilter(filter, entry)) qf::SetIndex(filtered, qf::Length(filtered), entry);
+            if (qf::Length(entry) >= 12 && InFilter(filter, entry)) filtered.push_back(entry);
         }
-        M(s, v::assignments_array_filtered) = filtered;
+        M(s, v::assignments_array_filtered) = ArrayOf(s, filtered);
     }
     V buttons = M(s, v::filter_buttons_array);
     for (int i = 0; i < qf::Length(buttons); ++i) {

@@ -1,7 +1,7 @@
 // The assignments page's rows: a header per student and per course, one row per entry shown with
 // its name and a status (the grade's letter, "Done" or the due date); the rows' grade fields and
-// checkboxes placed beside their rows, those of rows out of view deactivated; the row under the
-// pointer becomes the panel's tooltip.
+// checkboxes made when their rows first show and placed beside them, those of rows out of view
+// deactivated; the row under the pointer becomes the panel's tooltip.
 #include "app/dashboard/Dashboard.h"
 
 #include <vector>
@@ -164,17 +164,14 @@ QF_SCRIPT(sc_draw_dashboard_assignments) {
                 y += ehm + V(5);
             }
             // A row out of view draws nothing and has no widgets in the room to place or to measure
-            // its status against (they were deactivated when it left the view).
+            // its status against (never made, or deactivated when it left the view).
             if (!(y > V(0) - ehm && y < h && k < static_cast<int>(shown.size()))) {
                 y += ehm + V(5);
                 continue;
             }
             shown[static_cast<std::size_t>(k)] = true;
-            V grade = At(fields, k), box = At(boxes, k);
-            if (!Live(s, grade)) {
-                bi::instance_activate_object(s, grade);
-                bi::instance_activate_object(s, box);
-            }
+            AssignmentRowWidgets(s, k);
+            V grade = At(M(s, v::assignments_grade_id_array), k), box = At(M(s, v::assignments_completed_id_array), k);
             SetOf(grade, v::x, px + w - FieldOf(s, grade, v::w) - V(5) - FieldOf(s, box, v::w));
             SetOf(grade, v::y, py + bi::floor(s, y + V(2.5)) - V(2));
             SetOf(box, v::x, FieldOf(s, grade, v::x) + FieldOf(s, grade, v::w) + V(5));
@@ -224,7 +221,7 @@ QF_SCRIPT(sc_draw_dashboard_assignments) {
         auto hide = [&](int j) {
             if (j < 0 || j >= static_cast<int>(shown.size()) || shown[static_cast<std::size_t>(j)]) return;
             V grade = At(fields, j), box = At(boxes, j);
-            if (Live(s, grade)) {
+            if (grade != V(kNoWidget) && Live(s, grade)) {
                 bi::instance_deactivate_object(s, grade);
                 bi::instance_deactivate_object(s, box);
             }

@@ -36,6 +36,7 @@ void Destroy(const qf::Ctx& c, const V& instance) {
     if (instance.kind() != VALUE_REAL && instance.kind() != VALUE_REF && instance.kind() != VALUE_INT32 &&
         instance.kind() != VALUE_INT64 && instance.kind() != VALUE_OBJECT)
         return;
+    if (instance == V(kNoWidget)) return;
     bi::instance_activate_object(c, instance);
     qf::Ctx here = c;
     for (qf::With w(here, instance); w.next();) bi::instance_destroy(here);

@@ -84,6 +84,12 @@ V InsightRow(const qf::Ctx& c, const V& entry, V& student);
 // and its first and last day, as "Biology (January 5, 2024 - June 20, 2024)".
 V CourseRow(const qf::Ctx& c, const V& entry);
 
+// The assignments page's widget arrays hold noone for a row that has not been in view yet.
+constexpr int kNoWidget = -4;
+// Gives entry k of the running panel's assignments its grade field and "Completed" checkbox: made
+// the first time the row is shown, back in the room when it was put away out of view.
+void AssignmentRowWidgets(qf::Script& s, int k);
+
 // Destroys the list in `slot` of every element of an array of records.
 void DestroyLists(const qf::Ctx& c, const V& records, int slot);
 // array_push(array, value) on a field of the running instance.

@@ -25,7 +25,7 @@
                                                     X(instance_create_layer) X(instance_destroy) X(instance_exists)    \
                                                         X(event_user) X(http_post_string) X(is_string)                 \
                                                             X(ds_map_is_list) X(ds_map_is_map) X(ds_list_is_map)       \
-                                                                X(ds_list_is_list)
+                                                                X(ds_list_is_list) X(ds_grid_set_grid_region)
 
 #define APP_GEN_VARS(X)                                                                                                \
     X(tiers)                                                                                                           \

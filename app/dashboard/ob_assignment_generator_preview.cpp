@@ -74,6 +74,74 @@ const std::vector<std::string>& WrappedRows(const qf::Ctx& c, const V& text) {
     for (int m = 0; m < n; ++m) out.push_back(Text(AsText(c, At(At(line, m), 0))));
     return memo.rows.emplace(plain, std::move(out)).first->second;
 }
+// What the rebuilds made of each type's texts for each number, kept on the preview until the
+// type's texts, the font, the width or the row height change: a keystroke in one type's name
+// builds again only that type's items, and expands only their names again. [layout, sources,
+// names, bodies, items]: sources[k] is type k's [name, description, tasks, time, mark] as they
+// were; names[k][n] the expanded name of number n; bodies[k][n] [description, description rows,
+// wrapped tasks, tasks unwrapped, task rows]; items[k][n] [item, unwrapped item, height]. The
+// preview's lists are only read, so an item kept here is shared by successive lists.
+qf::Var memoVar{"preview_expansions"};
+enum { kLayout, kSources, kNames, kBodies, kItems, kMemoSize };
+
+// Element i of an array; undefined past its end.
+V Kept(const V& array, int i) {
+    return i >= 0 && i < qf::Length(array) ? At(array, i) : V();
+}
+V MemoOf(const qf::Ctx& c, const V& layout) {
+    V memo = M(c, memoVar);
+    if (memo.kind() != VALUE_ARRAY || qf::Length(memo) != kMemoSize || At(memo, kLayout) != layout) {
+        memo = gen::Array({layout, qf::NewArray(), qf::NewArray(), qf::NewArray(), qf::NewArray()});
+        M(c, memoVar) = memo;
+    }
+    return memo;
+}
+// Type k's kept names, bodies and items, each emptied when a text it was made from changed.
+struct TypeMemo {
+    V names, bodies, items;
+};
+V Fresh(V& all, int k) {
+    V made = qf::NewArray();
+    qf::SetIndex(all, k, made);
+    return made;
+}
+TypeMemo MemoOfType(const V& memo, int k, const V& now) {
+    V sources = At(memo, kSources), allNames = At(memo, kNames), allBodies = At(memo, kBodies),
+      allItems = At(memo, kItems);
+    const V was = Kept(sources, k);
+    const bool known = qf::Length(was) == 5;
+    auto same = [&](int slot) { return known && At(was, slot) == At(now, slot); };
+    TypeMemo out{Kept(allNames, k), Kept(allBodies, k), Kept(allItems, k)};
+    if (!same(0) || out.names.kind() != VALUE_ARRAY) out.names = Fresh(allNames, k);
+    if (!same(1) || !same(2) || out.bodies.kind() != VALUE_ARRAY) out.bodies = Fresh(allBodies, k);
+    if (!same(0) || !same(1) || !same(2) || !same(3) || !same(4) || out.items.kind() != VALUE_ARRAY)
+        out.items = Fresh(allItems, k);
+    qf::SetIndex(sources, k, now);
+    return out;
+}
+// An item's description and tasks for number n of a type: expanded, wrapped and counted.
+V Body(const qf::Ctx& c, const V& description, const V& tasks, int n, const V& work) {
+    const V text = Expand(c, description, n);
+    const int descriptionRows = static_cast<int>(WrappedRows(c, text).size());
+    V wrapped = "", flat = "";
+    int taskRows = 0;
+    gb::ds_list_clear(c, work);
+    if (tasks.kind() == VALUE_STRING) gb::ds_list_read(c, work, tasks);
+    const int count = gb::ds_list_size(c, work).i32();
+    for (int t = 0; t < count; ++t) {
+        const V task = Expand(c, Cat(" - ", AsText(c, gb::ds_list_find_value(c, work, t))), n);
+        flat = Cat(flat, kDash, gb::string_delete(c, task, 1, 3));
+        const std::vector<std::string>& lines = WrappedRows(c, task);
+        const int rows = static_cast<int>(lines.size());
+        taskRows += rows;
+        for (int m = 0; m < rows; ++m) {
+            const V line = V(lines[static_cast<std::size_t>(m)].c_str());
+            wrapped = m == 0 ? Cat(wrapped, kDash, gb::string_delete(c, line, 1, 3)) : Cat(wrapped, line);
+            if (m + 1 < rows) wrapped = Cat(wrapped, "\n");
+        }
+    }
+    return gen::Array({text, descriptionRows, wrapped, flat, taskRows});
+}
 void SetIndent(const qf::Ctx& c, int i, int type) {
     gen::SetAt(c, gv::indent, i, type);
     gb::event_user(c, 0);
@@ -246,46 +314,50 @@ QF_EVENT(ob_assignment_generator_preview, Other, 10) {
     FillType(s, types - 1);
     const V names = M(s, gv::name), descriptions = M(s, gv::description), tasks = M(s, gv::tasks);
     const V times = M(s, gv::time_weight), marks = M(s, gv::mark_weight);
-    V list = qf::NewArray(), unwrapped = qf::NewArray(), heights = M(s, gv::list_h);
-    if (heights.kind() != VALUE_ARRAY) heights = qf::NewArray();
+    const int items = ItemCount(s);
+    // Made at their length: an array grown an element at a time is copied at each step.
+    V list = gb::array_create(s, items, 0), unwrapped = gb::array_create(s, items, 0), heights = M(s, gv::list_h);
+    if (heights.kind() != VALUE_ARRAY || gen::Len(heights) < items) heights = gb::array_create(s, items, 0);
     V indent = M(s, gv::indent);
     if (indent.kind() != VALUE_ARRAY) indent = qf::NewArray();
     const V work = gb::ds_list_create(s);
     const V e = E();
-    const int items = ItemCount(s);
+    const V memo = MemoOf(
+        s, Cat(gb::string(s, gb::draw_get_font(s)), "|", gb::string(s, V(M(s, gv::w)) - V(10)), "|", gb::string(s, e)));
+    std::vector<TypeMemo> kept;
+    for (int k = 0; k < types; ++k)
+        kept.push_back(MemoOfType(
+            memo, k, gen::Array({At(names, k), At(descriptions, k), At(tasks, k), At(times, k), At(marks, k)})));
     for (int i = 0; i < items; ++i) {
         if (i >= gen::Len(indent)) qf::SetIndex(indent, i, 0);
         const int k = static_cast<int>(gen::Clamp(std::floor(Asked(At(indent, i))), 0, types - 1));
         const int n = counters[static_cast<std::size_t>(k)]++;
-        V height = V(4) * e;
-        V item = qf::NewArray(), plain = qf::NewArray();
-        qf::SetIndex(item, 0, Expand(s, At(names, k), n));
-        qf::SetIndex(item, 1, Expand(s, At(descriptions, k), n));
-        height = height + V(static_cast<int>(WrappedRows(s, At(item, 1)).size())) * e;
-        V wrapped = "", flat = "";
-        gb::ds_list_clear(s, work);
-        const V stored = At(tasks, k);
-        if (stored.kind() == VALUE_STRING) gb::ds_list_read(s, work, stored);
-        const int count = gb::ds_list_size(s, work).i32();
-        for (int t = 0; t < count; ++t) {
-            const V task = Expand(s, Cat(" - ", AsText(s, gb::ds_list_find_value(s, work, t))), n);
-            flat = Cat(flat, kDash, gb::string_delete(s, task, 1, 3));
-            const std::vector<std::string>& lines = WrappedRows(s, task);
-            const int rows = static_cast<int>(lines.size());
-            height = height + V(rows) * e;
-            for (int m = 0; m < rows; ++m) {
-                const V text = V(lines[static_cast<std::size_t>(m)].c_str());
-                wrapped = m == 0 ? Cat(wrapped, kDash, gb::string_delete(s, text, 1, 3)) : Cat(wrapped, text);
-                if (m + 1 < rows) wrapped = Cat(wrapped, "\n");
+        TypeMemo& type = kept[static_cast<std::size_t>(k)];
+        V made = Kept(type.items, n);
+        if (qf::Length(made) != 3) {
+            V name = Kept(type.names, n);
+            if (name.kind() != VALUE_STRING) {
+                name = Expand(s, At(names, k), n);
+                qf::SetIndex(type.names, n, name);
             }
+            V body = Kept(type.bodies, n);
+            if (qf::Length(body) != 5) {
+                body = Body(s, At(descriptions, k), At(tasks, k), n, work);
+                qf::SetIndex(type.bodies, n, body);
+            }
+            V item = gb::array_create(s, 5, 0), plain = gb::array_create(s, 3, 0);
+            qf::SetIndex(item, 0, name);
+            qf::SetIndex(item, 1, At(body, 0));
+            qf::SetIndex(item, 2, At(body, 2));
+            qf::SetIndex(item, 3, At(times, k));
+            qf::SetIndex(item, 4, At(marks, k));
+            qf::SetIndex(plain, 2, At(body, 3));
+            made = gen::Array({item, plain, V(4) * e + (At(body, 1) + At(body, 4)) * e});
+            qf::SetIndex(type.items, n, made);
         }
-        qf::SetIndex(item, 2, wrapped);
-        qf::SetIndex(plain, 2, flat);
-        qf::SetIndex(item, 3, At(times, k));
-        qf::SetIndex(item, 4, At(marks, k));
-        qf::SetIndex(list, i, item);
-        qf::SetIndex(unwrapped, i, plain);
-        qf::SetIndex(heights, i, height);
+        qf::SetIndex(list, i, At(made, 0));
+        qf::SetIndex(unwrapped, i, At(made, 1));
+        qf::SetIndex(heights, i, At(made, 2));
     }
     gb::ds_list_destroy(s, work);
     M(s, gv::indent) = indent;

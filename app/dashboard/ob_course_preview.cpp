@@ -109,16 +109,16 @@ int Wrap(const qf::Ctx& c, const V& text) {
 V LineText(const qf::Ctx& c, int k) {
     return At(At(M(c, gv::line), k), 0);
 }
-// The open row's details from ty on; the height they take.
-V DrawDetails(const qf::Ctx& c, const V& item, const V& top) {
+// The open row's details from ty on; the height they take. `draw` false only measures them.
+V DrawDetails(const qf::Ctx& c, const V& item, const V& top, bool draw = true) {
     const V e = E();
     V ty = top;
     auto text = [&](const V& x, const V& t) {
-        gb::draw_text(c, x, ty, t);
+        if (draw) gb::draw_text(c, x, ty, t);
         ty = ty + e;
     };
     gb::draw_set_valign(c, 0);
-    gb::draw_set_colour(c, G(gv::primary_inverse));
+    if (draw) gb::draw_set_colour(c, G(gv::primary_inverse));
     const int rows = Wrap(c, At(item, 1));
     if (rows > 0 && !(rows == 1 && LineText(c, 0) == V("")))
         for (int k = 0; k < rows; ++k) text(5, LineText(c, k));
@@ -138,18 +138,53 @@ V DrawDetails(const qf::Ctx& c, const V& item, const V& top) {
     }
     return ty - top + e;
 }
+// The details' heights of the open rows, measured for one list, font, width and row height:
+// [layout, list, heights], -1 for a row not measured yet. A row out of view is not drawn, but its height still places
+// the rows below it, and measuring wraps its texts; kept, a frame measures only what it draws.
+qf::Var measuredVar{"import_details_heights"};
+V Measured(const qf::Ctx& c, const V& list) {
+    const V layout =
+        Cat(gb::string(c, gb::draw_get_font(c)), "|", gb::string(c, V(M(c, gv::w))), "|", gb::string(c, E()));
+    V kept = M(c, measuredVar);
+    if (kept.kind() != VALUE_ARRAY || gen::Len(kept) != 3 || At(kept, 0) != layout || At(kept, 1) != list) {
+        kept = gen::Array({layout, list, gb::array_create(c, gen::Len(list), -1)});
+        M(c, measuredVar) = kept;
+    }
+    return At(kept, 2);
+}
 void DrawRows(const qf::Ctx& c) {
     const V list = M(c, gv::list);
-    const V x = M(c, gv::x), y = M(c, gv::y), w = M(c, gv::w), ih = M(c, gv::item_height), e = E();
+    const V x = M(c, gv::x), y = M(c, gv::y), w = M(c, gv::w), h = M(c, gv::h), ih = M(c, gv::item_height), e = E();
     const V offset = gen::NumOr(M(c, gv::draw_y_offset), 0);
     const V mouseX = MouseX(c), mouseY = MouseY(c), ah = G(gv::alpha_highlight);
     gb::draw_set_halign(c, 0);
     V opened = 0;
     const int n = gen::Len(list);
+    V heights = Measured(c, list);
     for (int i = 0; i < n; ++i) {
         const V ry = gb::floor(c, offset + V(i) * ih) + opened;
-        gb::draw_set_valign(c, 1);
         const bool open = Dropdown(c, i) != V(0);
+        // A row wholly above or below the surface draws nothing: its details are only measured
+        // (once), and the pixels are the same.
+        if (ry > h || (!open && ry + ih < V(0))) {
+            if (open) {
+                V measured = i < gen::Len(heights) ? At(heights, i) : V(-1);
+                if (!(measured >= V(0))) {
+                    measured = DrawDetails(c, At(list, i), ry + ih + V(5), false);
+                    qf::SetIndex(heights, i, measured);
+                }
+                if (Dropdown(c, i) != measured) gen::SetAt(c, gv::dropdown, i, measured);
+            }
+            opened = opened + Dropdown(c, i);
+            continue;
+        }
+        if (open && ry + ih < V(0) && i < gen::Len(heights) && At(heights, i) >= V(0) &&
+            ry + ih + At(heights, i) < V(0)) {
+            if (Dropdown(c, i) != At(heights, i)) gen::SetAt(c, gv::dropdown, i, At(heights, i));
+            opened = opened + Dropdown(c, i);
+            continue;
+        }
+        gb::draw_set_valign(c, 1);
         const V hc = open ? G(gv::accent) : gb::merge_colour(c, G(gv::primary), G(gv::accent), ah);
         gb::draw_set_colour(c, hc);
         gb::draw_rectangle(c, 0, ry, w, ry + ih, false);
@@ -162,6 +197,7 @@ void DrawRows(const qf::Ctx& c) {
         if (open) {
             const V measured = DrawDetails(c, At(list, i), ry + ih + V(5));
             gen::SetAt(c, gv::dropdown, i, measured);
+            qf::SetIndex(heights, i, measured);
         }
         const V t = e / V(4), cx = w - ih / V(2), cy = ry + ih / V(2);
         if (mouseX >= x + w - ih && mouseX <= x + w && mouseY >= y + ry && mouseY <= y + ry + ih) {

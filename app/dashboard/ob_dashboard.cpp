@@ -48,7 +48,8 @@ void GradeEdits(qf::Event& s) {
     const V fields = M(s, v::assignments_grade_id_array), boxes = M(s, v::assignments_completed_id_array);
     for (int i = 0; i < qf::Length(fields) && i < qf::Length(boxes); ++i) {
         const V g = At(fields, i), c = At(boxes, i);
-        if (!Live(s, g) || !Live(s, c)) continue;
+        // A row never shown has no widgets yet.
+        if (g == V(dash::kNoWidget) || !Live(s, g) || !Live(s, c)) continue;
         bool changed = false;
         if (Is(Of(g, v::change))) {
             changed = true;

@@ -9,7 +9,10 @@
 
 #include "app/server/Protocol.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 using namespace app;
 namespace gv = app::gen::v;
@@ -18,6 +21,8 @@ using gen::E;
 
 namespace gen_viewer {
 constexpr int kSpinner = 14, kSortArrow = 21;
+// Counts the lists built into the library grid.
+qf::Var builtVar{"library_build"};
 
 bool InRoom(const qf::Ctx& c, int room) {
     return CurrentRoom(c) == V(room);
@@ -72,6 +77,7 @@ template <class Fill> void Build(const qf::Ctx& c, int width, Fill fill) {
     if (Loaded(c)) gb::ds_grid_destroy(c, Library(c));
     const V grid = gb::ds_grid_create(c, width, rows);
     M(c, gv::ds_grid_library) = grid;
+    M(c, builtVar) = gen::NumOr(M(c, builtVar), 0) + 1;
     for (int i = 0; i < rows; ++i) {
         const V entry = gb::ds_list_find_value(c, entries, i);
         const bool isMap = Is(gb::ds_list_is_map(c, entries, i));
@@ -89,6 +95,35 @@ bool Matches(const qf::Ctx& c, const V& needle, int column, int row) {
     const V cell = gb::ds_grid_get(c, Library(c), column, row);
     return gb::string_pos(c, needle, gb::string_lower(c, AsText(c, cell))) != V(0);
 }
+// The library's cells as the search compares them (lowered by the runtime's own lowering), made
+// once per list rather than at every keystroke: by viewer, for the grid, its size and the build
+// that filled it (a grid id may come back for a later list).
+struct LoweredCells {
+    V grid;
+    int width = 0, height = 0;
+    V build;
+    std::vector<std::string> cells; // row by row, `width` a row
+};
+std::unordered_map<std::int64_t, LoweredCells>& LoweredByViewer() {
+    static std::unordered_map<std::int64_t, LoweredCells> kept;
+    return kept;
+}
+const LoweredCells& Lowered(const qf::Ctx& c, const V& library, int width, int height) {
+    LoweredCells& kept = LoweredByViewer()[Num(qf::BuiltinGet(c, gv::id))];
+    const V build = M(c, builtVar);
+    if (kept.grid == library && kept.width == width && kept.height == height && kept.build == build) return kept;
+    kept = LoweredCells{library, width, height, build, {}};
+    kept.cells.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int i = 0; i < height; ++i)
+        for (int j = 0; j < width; ++j)
+            kept.cells.push_back(Text(gb::string_lower(c, AsText(c, qf::GridGet(library, j, i)))));
+    return kept;
+}
+// string_pos(needle, cell) != 0 over a lowered cell: an empty needle is found anywhere, and a
+// match of a needle that starts a character starts one in the cell too.
+bool Found(const std::string& cell, const std::string& needle) {
+    return needle.empty() || cell.find(needle) != std::string::npos;
+}
 void Filter(const qf::Ctx& c) {
     const V library = Library(c);
     const int rows = gb::ds_grid_height(c, library).i32();
@@ -97,26 +132,50 @@ void Filter(const qf::Ctx& c) {
     const int extra = InRoom(c, RoomCourse) ? 5 : InRoom(c, RoomAddCalendars) ? 1 : -1;
     V keep = gb::array_create(c, rows, false);
     int count = 0;
+    const int width = gb::ds_grid_width(c, library).i32();
+    const std::string lowNeedle = Text(needle);
+    // A needle that starts inside a character (no text typed gives one) takes the built-ins' path.
+    const bool plain = needle.kind() == VALUE_STRING &&
+                       (lowNeedle.empty() || (static_cast<unsigned char>(lowNeedle[0]) & 0xC0) != 0x80);
+    const LoweredCells* lowered = plain ? &Lowered(c, library, width, rows) : nullptr;
+    auto matches = [&](int column, int row) {
+        if (column < 0) return false;
+        if (!lowered || column >= width) return Matches(c, needle, column, row);
+        return Found(lowered->cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                                    static_cast<std::size_t>(column)],
+                     lowNeedle);
+    };
+    std::vector<bool> keptRows(static_cast<std::size_t>(rows), false);
     for (int i = 0; i < rows; ++i) {
         bool kept = false;
-        for (int j = 0; j < columns && !kept; ++j) kept = Matches(c, needle, j, i);
-        if (extra >= 0 && Matches(c, needle, extra, i)) kept = true;
+        for (int j = 0; j < columns && !kept; ++j) kept = matches(j, i);
+        if (matches(extra, i)) kept = true;
         if (kept) {
             qf::SetIndex(keep, i, true);
+            keptRows[static_cast<std::size_t>(i)] = true;
             ++count;
         }
     }
     M(c, gv::rows_to_keep) = keep;
     const V shown = M(c, gv::ds_grid_displayed);
-    gb::ds_grid_clear(c, shown, "");
+    // Every cell of the resized grid is written below; only an empty result keeps the old size.
+    if (count == 0) gb::ds_grid_clear(c, shown, "");
     if (count > 0) {
-        const int width = gb::ds_grid_width(c, library).i32();
+        // Emptied first: a resize keeps the old cells, which are all written again below.
+        gb::ds_grid_resize(c, shown, width, 0);
         gb::ds_grid_resize(c, shown, width, count);
+        // Each run of kept rows copied as one region.
         int k = 0;
-        for (int i = 0; i < rows; ++i) {
-            if (!Is(At(keep, i))) continue;
-            for (int j = 0; j < width; ++j) qf::GridSet(shown, j, k, qf::GridGet(library, j, i));
-            ++k;
+        for (int i = 0; i < rows;) {
+            if (!keptRows[static_cast<std::size_t>(i)]) {
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end < rows && keptRows[static_cast<std::size_t>(end)]) ++end;
+            gb::ds_grid_set_grid_region(c, shown, library, 0, i, width - 1, end - 1, 0, k);
+            k += end - i;
+            i = end;
         }
     }
     M(c, gv::no_search_results) = count == 0;
@@ -277,6 +336,7 @@ QF_EVENT(ob_data_viewer, Destroy, 0) {
     gen::Drop(s, M(s, gv::scrollbar_id));
     if (gen_viewer::Loaded(s)) gb::ds_grid_destroy(s, gen_viewer::Library(s));
     gb::ds_grid_destroy(s, M(s, gv::ds_grid_displayed));
+    gen_viewer::LoweredByViewer().erase(static_cast<std::int64_t>(Num(qf::BuiltinGet(s, gv::id))));
 }
 
 // The scroll offset held inside the rows after a filter pass.

@@ -102,6 +102,24 @@ TEST_F(DashboardTest, TheDataScriptsReadTheShownStudentsFiles) {
             p.Put(std::string("grades ") + field->name, V(Dump(app::Of(panel, *field)).c_str()));
         InPanel(panel, &qfl_Script_sc_dashboard_assignments_data);
         V entries = app::Of(panel, v::assignments_array);
+        // No widget until a row is shown; one pass over a panel tall enough for every row makes
+        // them all.
+        auto made = [&] {
+            int n = 0;
+            for (const qf::Var* f : {&v::assignments_grade_id_array, &v::assignments_completed_id_array})
+                for (int i = 0; i < qf::Length(app::Of(panel, *f)); ++i)
+                    n += app::bi::instance_exists(c, At(app::Of(panel, *f), i)).truthy() ? 1 : 0;
+            return n;
+        };
+        p.Put("widgets before a pass", V(made()));
+        Set(panel, {{&v::w, 600}, {&v::h, 2000}});
+        app::SetOf(panel, v::assignments_array_filtered, entries);
+        V surface = surfaceCreateForTest(c, 600, 400);
+        surfaceSetTargetForTest(c, surface);
+        for (qf::With w(c, panel); w.next();) qf::CallScript(c, &qfl_Script_sc_draw_dashboard_assignments, panel, 0);
+        surfaceResetTargetForTest(c);
+        app::bi::surface_free(c, surface);
+        p.Put("widgets after a pass", V(made()));
         for (int i = 0; i < qf::Length(entries); ++i) {
             V e = At(entries, i);
             std::string line;
@@ -178,6 +196,8 @@ TEST_F(DashboardTest, TheDataScriptsReadTheShownStudentsFiles) {
     EXPECT_EQ(r.First("widgets 2"), "|1|" + a + "c1.course|2|0|Completed");
     EXPECT_EQ(r.First("widgets 4"), "50|0|" + d + "good.course|0|1|Completed");
     EXPECT_EQ(r.First("assignment colours"), "[111 111 111 100 400]");
+    EXPECT_EQ(r.First("widgets before a pass"), "0");
+    EXPECT_EQ(r.First("widgets after a pass"), "10");
     EXPECT_EQ(r.First("old widgets"), "0");
     EXPECT_EQ(r.First("fields"), "5");
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <memory>
 
 using namespace planner_test;
@@ -155,6 +156,18 @@ TEST_F(DashboardTest, TheAssignmentsListScrolls) {
         for (qf::With w(c, panel); w.next();) qf::CallScript(c, &qfl_Script_sc_dashboard_assignments_data);
         for (qf::With w(c, V(app::ob_dashboard)); w.next();)
             qf::CallScript(c, &qfl_Script_sc_dashboard_assignments_button_titles);
+        // Widgets are made as rows come into view: none before the first pass.
+        auto made = [&] {
+            std::set<std::string> ids;
+            for (const qf::Var* f : {&v::assignments_grade_id_array, &v::assignments_completed_id_array}) {
+                V list = app::Of(panel, *f);
+                for (int k = 0; k < qf::Length(list); ++k)
+                    if (At(list, k) != V(app::dash::kNoWidget)) ids.insert(Dump(At(list, k)));
+            }
+            return static_cast<int>(ids.size());
+        };
+        p.Put("entries", V(qf::Length(app::Of(panel, v::assignments_array))));
+        p.Put("made before", V(made()));
         V surface = surfaceCreateForTest(c, 600, 200);
         const double rowStep = app::Num(G(v::event_height_max)) + 5;
         auto pass = [&](double offset) {
@@ -173,6 +186,10 @@ TEST_F(DashboardTest, TheAssignmentsListScrolls) {
         };
         p.Put("step", V(rowStep));
         p.Put("first", V(pass(0).c_str()));
+        p.Put("made at first", V(made()));
+        // A grade typed into a row's field stays there while the row is scrolled away and back.
+        V second = At(app::Of(panel, v::assignments_grade_id_array), 1);
+        app::SetOf(second, v::text_actual, "77");
         p.Put("again", V(pass(0).c_str()));
         p.Put("scrolled", V(pass(-10 * rowStep).c_str()));
         // Deeper scrolls, across the second student's header and bands: every row in view of two
@@ -203,6 +220,11 @@ TEST_F(DashboardTest, TheAssignmentsListScrolls) {
             last = offset;
         }
         p.Put("moves", V(moves.c_str()));
+        p.Put("made after scrolling", V(made()));
+        pass(0);
+        V back = At(app::Of(panel, v::assignments_grade_id_array), 1);
+        p.Put("same field back", V(back == second));
+        p.Put("typed kept", app::Of(back, v::text_actual));
         p.Put("compared", V(compared));
         // Rows cover most of the panel, the gaps between them showing the cleared ground.
         int covered = 0;
@@ -216,6 +238,17 @@ TEST_F(DashboardTest, TheAssignmentsListScrolls) {
     const std::string first = r.First("first"), again = r.First("again"), scrolled = r.First("scrolled");
     // The same rows in view on a second pass, and the same end below the last row.
     EXPECT_EQ(first, again);
+    // Two widgets per row in view, made once: the first pass makes those of the rows it shows (a
+    // 200-pixel panel shows under ten), scrolling makes the rest as they come.
+    EXPECT_EQ(r.First("entries"), "46");
+    EXPECT_EQ(r.First("made before"), "0");
+    const int atFirst = std::stoi(r.First("made at first"));
+    EXPECT_GT(atFirst, 4);
+    EXPECT_LT(atFirst, 2 * 10);
+    EXPECT_GT(std::stoi(r.First("made after scrolling")), atFirst);
+    EXPECT_LE(std::stoi(r.First("made after scrolling")), 2 * 46);
+    EXPECT_EQ(r.First("same field back"), "1");
+    EXPECT_EQ(r.First("typed kept"), "77");
     const double step = std::stod(r.First("step"));
     const double end = std::stod(first.substr(0, first.find(' ')));
     EXPECT_EQ(scrolled.substr(0, scrolled.find(' ')), Number(end - 10 * step)) << scrolled;

@@ -417,3 +417,94 @@ TEST_F(WidgetTest, PreviewItemsWrapAtThePreviewsWidth) {
     EXPECT_GE(narrow - wide, 2 * 20) << wide << " " << narrow;
     EXPECT_EQ(r.First("wide again"), r.First("wide"));
 }
+
+// The preview keeps what it expanded and wrapped between rebuilds; after each change of a table
+// of changes its items, heights and task texts are those a new preview builds from the same state.
+TEST_F(WidgetTest, KeptExpansionsMatchAFreshPreviewAfterEachChange) {
+    Result r = InBoxFonts([](Probe& p) {
+        qf::Ctx c = C();
+        app::bi::draw_set_font(c, G(v::font_main));
+        auto texts = [](std::initializer_list<V> values) {
+            V array = qf::NewArray();
+            int i = 0;
+            for (const V& value : values) qf::SetIndex(array, i++, value);
+            return array;
+        };
+        // Type k's texts as the editor writes them, and the preview's other fields.
+        struct State {
+            V names, descriptions, tasks, times, marks, indent;
+            double w = 300, tiers = 3, items = 10;
+        } state;
+        state.names = texts({"Quiz <basic,1,n,1>", "Essay <basic,1,n,1>", "Lab"});
+        state.descriptions = texts({"Read chapter <basic,1,n,1> and answer the questions at its end", "", "Write"});
+        state.tasks = texts({TaskList({"Read section <basic,1,n,1>", "Summarise"}), TaskList({}),
+                             TaskList({"Measure <basic,1,n,1> twice"})});
+        state.times = texts({"30", "45", "60"});
+        state.marks = texts({"1", "2", "0"});
+        state.indent = texts({0, 1, 2, 0, 1, 2, 0, 0, 1, 2});
+        auto copy = [&](const V& array) {
+            V out = qf::NewArray();
+            for (int i = 0; i < qf::Length(array); ++i) qf::SetIndex(out, i, At(array, i));
+            return out;
+        };
+        auto apply = [&](const V& preview) {
+            app::SetOf(preview, v::w, state.w);
+            app::SetOf(preview, gv::tiers, state.tiers);
+            app::SetOf(preview, gv::item_count, state.items);
+            app::SetOf(preview, gv::name, copy(state.names));
+            app::SetOf(preview, gv::description, copy(state.descriptions));
+            app::SetOf(preview, gv::tasks, copy(state.tasks));
+            app::SetOf(preview, gv::time_weight, copy(state.times));
+            app::SetOf(preview, gv::mark_weight, copy(state.marks));
+            app::SetOf(preview, gv::indent, copy(state.indent));
+            qf::Ctx in = c;
+            for (qf::With w(in, preview); w.next();) app::bi::event_user(in, 0);
+        };
+        auto shown = [](const V& preview) {
+            const V list = app::Of(preview, gv::list);
+            std::string out;
+            for (int slot = 0; slot < 5; ++slot) out += Slots(list, slot) + "\n";
+            return out + Elements(app::Of(preview, gv::list_h)) + "\n" +
+                   Slots(app::Of(preview, gv::list_tasks_no_wrap), 2);
+        };
+        const V kept = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_assignment_generator_preview);
+        const std::pair<const char*, std::function<void()>> changes[] = {
+            {"first", [] {}},
+            {"name", [&] { qf::SetIndex(state.names, 1, "Essay <basic,1,n,1> draft"); }},
+            {"description", [&] { qf::SetIndex(state.descriptions, 0, "Only <basic,1,n,1>"); }},
+            {"tasks",
+             [&] {
+                 qf::SetIndex(state.tasks, 2, TaskList({"Weigh <basic,1,n,1>", "Clean up"}));
+             }},
+            {"time", [&] { qf::SetIndex(state.times, 1, "50"); }},
+            {"mark", [&] { qf::SetIndex(state.marks, 0, "0"); }},
+            {"narrower", [&] { state.w = 120; }},
+            {"renumbered", [&] { qf::SetIndex(state.indent, 3, 2); }},
+            {"more items", [&] { state.items = 14; }},
+            {"fewer types", [&] { state.tiers = 2; }},
+            {"name back", [&] { qf::SetIndex(state.names, 1, "Essay <basic,1,n,1>"); }},
+        };
+        int same = 0;
+        for (const auto& [what, change] : changes) {
+            change();
+            apply(kept);
+            const V fresh = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_assignment_generator_preview);
+            apply(fresh);
+            const std::string a = shown(kept), b = shown(fresh);
+            if (a == b)
+                ++same;
+            else
+                p.Put(std::string("differs after ") + what, a + "\n--- fresh:\n" + b);
+            p.Put(std::string("names after ") + what, Slots(app::Of(kept, gv::list), 0, 4));
+            qf::Ctx in = c;
+            for (qf::With w(in, fresh); w.next();) app::bi::instance_destroy(in);
+        }
+        p.Put("same", V(same));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("same"), "11") << r.output;
+    EXPECT_EQ(r.First("names after first"), "Quiz 1|Essay 1|Lab|Quiz 2");
+    EXPECT_EQ(r.First("names after name"), "Quiz 1|Essay 1 draft|Lab|Quiz 2");
+    EXPECT_EQ(r.First("names after renumbered"), "Quiz 1|Essay 1 draft|Lab|Lab");
+    EXPECT_EQ(r.First("names after name back"), "Quiz 1|Essay 1|Essay 2|Essay 3");
+}

@@ -346,7 +346,7 @@ TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
     AddPage(frames, 2, Listed, "the list");
     frames.push_back([](Probe&) { PlaceImportPage(); });
     frames.push_back([](Probe&) {});
-    // Two courses chosen one after the other; the first one's answer is held back and comes last.
+    // Two courses chosen one after the other; the first one's answer is held back.
     AddApartClick(frames, [] { return RowAt(0); });
     AddApartClick(frames, [] { return RowAt(1); });
     frames.push_back(Until([] { return RepliesHandled(); }, "both packages"));
@@ -379,12 +379,15 @@ TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
         EXPECT_EQ(r.First(std::string(shape) + " rows"), "0") << shape;
         EXPECT_EQ(r.First(std::string(shape) + " none found"), "1") << shape;
     }
-    EXPECT_EQ(r.First("order items"), "Late") << "the last reply to arrive is shown";
-    EXPECT_EQ(r.First("order name"), "Late course");
+    // The late reply normally arrives last; on a machine slow enough to send the second click after
+    // it, the prompt one does (RefusedCutLostAndLateReplies... follows the arrivals frame by frame).
+    const std::string last = r.First("order items");
+    EXPECT_TRUE(last == "Late" || last == "Early") << last;
+    EXPECT_EQ(r.First("order name"), last + " course");
     EXPECT_EQ(r.First("order id"), "bio.course") << "the last row clicked";
-    EXPECT_EQ(r.First("not json items"), "Late");
-    EXPECT_EQ(r.First("not json name"), "Late course");
-    EXPECT_EQ(r.First("no items items"), "Late");
+    EXPECT_EQ(r.First("not json items"), last);
+    EXPECT_EQ(r.First("not json name"), last + " course");
+    EXPECT_EQ(r.First("no items items"), last);
     EXPECT_EQ(r.First("no items name"), "Renamed");
     EXPECT_EQ(r.First("hole items"), "Kept") << "the missing position and the short item are left out";
     EXPECT_EQ(r.First("hole name"), "Renamed") << "a \"main\" that is no list changes no name";
@@ -457,4 +460,200 @@ TEST_F(LibraryTest, OpeningALowRowScrollsItsDetailsIntoView) {
     EXPECT_EQ(r.First("closed within"), "1");
     EXPECT_EQ(r.First("closed rows"), "0,0,0,0,0,0,0,0,0,0,0,0");
     EXPECT_EQ(r.First("double click"), "1");
+}
+
+// The Import page against a server that refuses, cuts short, closes, stops listening and answers
+// late, through the server's test controls: a list that never arrives whole leaves no rows that
+// could be clicked; a package that never arrives whole leaves the preview as it was; once the
+// server is back the next click is answered; of two packages asked for one after the other, the
+// one whose reply arrives last is shown, whichever that is.
+TEST_F(LibraryTest, RefusedCutLostAndLateRepliesThroughTheServersControls) {
+    const std::string list = "LIBRARY:CONTENTS:{\"courses\":[" + Entry("Algebra", 1, "rosa@x.org", "alg.course", "") +
+                             "," + Entry("Biology", 2, "ann@x.org", "bio.course", "") + "]}";
+    const auto package = [](const std::string& name) {
+        return "LIBRARY:DOWNLOAD:" + CourseFile(R"("0":)" + Item({Quoted(name), Quoted(""), "10", "-1", "1", Quoted(""),
+                                                                  "0", Quoted(""), "-1"}),
+                                                "[\"" + name + " course\",\"\",1,2]");
+    };
+    // Two lists that never arrive whole, then the list.
+    m_server->QueueOverride({"get_library", list, 500});
+    testserver::Override cutList{"get_library", list};
+    cutList.cut_after = 30;
+    m_server->QueueOverride(cutList);
+    m_server->QueueOverride({"get_library", list});
+    // Three packages that never arrive whole, one that does; after the pause one more; then a late
+    // one and a prompt one.
+    m_server->QueueOverride({"download_course_files_content", package("Refused"), 503});
+    testserver::Override cut{"download_course_files_content", package("Cut")};
+    cut.cut_after = 40;
+    m_server->QueueOverride(cut);
+    testserver::Override closed{"download_course_files_content", package("Closed")};
+    closed.close = true;
+    m_server->QueueOverride(closed);
+    m_server->QueueOverride({"download_course_files_content", package("First")});
+    m_server->QueueOverride({"download_course_files_content", package("Second")});
+    m_server->QueueOverride({"download_course_files_content", package("Late"), 200, 4000});
+    m_server->QueueOverride({"download_course_files_content", package("Early")});
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    AddCourseRoom(frames);
+    for (const char* fault : {"refused", "cut"}) {
+        AddPage(
+            frames, 1, [] { return app::Exists(C(), app::ob_assignment_generator); }, "the Generate page");
+        AddPage(
+            frames, 2, [] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); }, "a list lost");
+        frames.push_back([](Probe&) { PlaceImportPage(); });
+        AddApartClick(frames, [] { return RowAt(0); });
+        frames.push_back(Until([] { return RepliesHandled(); }, "the click's requests"));
+        const std::string key = fault;
+        frames.push_back([key](Probe& p) {
+            p.Put(key + " list", Viewer(gv::ds_grid_library));
+            p.Put(key + " chosen", Viewer(gv::selection_id_text));
+        });
+    }
+    AddPage(
+        frames, 1, [] { return app::Exists(C(), app::ob_assignment_generator); }, "the Generate page");
+    AddPage(frames, 2, Listed, "the list");
+    frames.push_back([](Probe&) { PlaceImportPage(); });
+    frames.push_back([](Probe& p) { p.Put("listed", Shown(0)); });
+    for (const char* fault : {"refused", "cut", "closed", "first"}) {
+        AddApartClick(frames, [] { return RowAt(0); });
+        frames.push_back(Until([] { return RepliesHandled(); }, "a package's reply"));
+        const std::string key = fault;
+        frames.push_back([key](Probe& p) {
+            p.Put(key + " items", Slots(Import(gv::list), 0));
+            p.Put(key + " name", Import(gv::course_name));
+        });
+    }
+    // Nobody listening: the click's request fails and the preview keeps the first package.
+    frames.push_back([](Probe&) { Cue("server down"); });
+    AddApartClick(frames, [] { return RowAt(1); });
+    frames.push_back(Until([] { return RepliesHandled(); }, "the failed request"));
+    frames.push_back([](Probe& p) {
+        p.Put("down items", Slots(Import(gv::list), 0));
+        p.Put("down chosen", Viewer(gv::selection_id_text));
+    });
+    frames.push_back([](Probe&) { Cue("server back"); });
+    AddApartClick(frames, [] { return RowAt(1); });
+    frames.push_back(Until([] { return RepliesHandled(); }, "the package once the server is back"));
+    frames.push_back([](Probe& p) { p.Put("back items", Slots(Import(gv::list), 0)); });
+    // The late reply: every package shown on the way is noted, frame by frame.
+    auto seen = std::make_shared<std::vector<std::string>>();
+    AddApartClick(frames, [] { return RowAt(0); });
+    AddApartClick(frames, [] { return RowAt(1); });
+    frames.push_back(Until(
+        [seen] {
+            const std::string now = Slots(Import(gv::list), 0);
+            if (seen->empty() || seen->back() != now) seen->push_back(now);
+            return RepliesHandled();
+        },
+        "both packages"));
+    frames.push_back([seen](Probe& p) {
+        std::string order;
+        for (const std::string& name : *seen) order += (order.empty() ? "" : ">") + name;
+        p.Put("arrivals", order);
+        p.Put("shown at the end", Slots(Import(gv::list), 0));
+        p.Put("last chosen", Viewer(gv::selection_id_text));
+    });
+    Launch run = Run(driver);
+    run.cues["server down"] = [this] { m_server->StopListening(); };
+    run.cues["server back"] = [this] {
+        std::string error;
+        EXPECT_TRUE(RestartOnItsPort(*m_server, error)) << error;
+    };
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    for (const char* fault : {"refused", "cut"}) {
+        EXPECT_EQ(r.First(std::string(fault) + " list"), "-1") << fault;
+        EXPECT_EQ(r.First(std::string(fault) + " chosen"), "") << fault;
+    }
+    EXPECT_EQ(r.First("listed"), "Algebra|Biology");
+    for (const char* fault : {"refused", "cut", "closed"}) {
+        EXPECT_EQ(r.First(std::string(fault) + " items"), "") << fault;
+        EXPECT_EQ(r.First(std::string(fault) + " name"), "") << fault;
+    }
+    EXPECT_EQ(r.First("first items"), "First");
+    EXPECT_EQ(r.First("first name"), "First course");
+    EXPECT_EQ(r.First("down items"), "First");
+    EXPECT_EQ(r.First("down chosen"), "bio.course");
+    EXPECT_EQ(r.First("back items"), "Second");
+    // Whichever came last is shown: the late one after the prompt one, unless the machine was so
+    // slow that the second click went out after the late reply had come.
+    const std::string arrivals = r.First("arrivals");
+    EXPECT_TRUE(arrivals == "Second>Early>Late" || arrivals == "Second>Late>Early") << arrivals;
+    EXPECT_EQ(r.First("shown at the end"), arrivals.substr(arrivals.rfind('>') + 1));
+    EXPECT_EQ(r.First("last chosen"), "bio.course");
+    std::size_t asked = 0;
+    for (const testserver::Received& request : m_server->Requests())
+        if (request.action == "download_course_files_content") ++asked;
+    EXPECT_EQ(asked, 7u) << "no request while no list had come; none reached the server while it was down";
+}
+
+// Every row of a package opened: rows out of the preview are measured, not drawn. Their heights
+// are those the same rows take when a tall preview draws them all, and scrolled to the middle
+// the preview shows row 6's header where those heights place it.
+TEST_F(LibraryTest, OpenRowsOutOfViewKeepTheHeightsTheyTakeWhenDrawn) {
+    std::string items;
+    for (int i = 0; i < 12; ++i) {
+        std::string description;
+        for (int k = 0; k <= i % 4; ++k) description += "many words of text to wrap over lines ";
+        items += (i ? "," : "") + ("\"" + std::to_string(i) + "\":") +
+                 Item({Quoted("Item " + std::to_string(i)), Quoted(description), "10", "-1", "1", Quoted(""), "0",
+                       Quoted(""), "-1", "-1", Quoted(Show(TaskList({"one task", "two"})))});
+    }
+    m_server->QueueOverride(
+        {"get_library", "LIBRARY:CONTENTS:{\"courses\":[" + Entry("Big", 1, "rosa@x.org", "big.course", "") + "]}"});
+    m_server->QueueOverride(
+        {"download_course_files_content", "LIBRARY:DOWNLOAD:" + CourseFile(items, R"(["Big","",1,2])")});
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    AddCourseRoom(frames);
+    AddPage(frames, 2, Listed, "the Import page's library");
+    frames.push_back([](Probe&) { PlaceImportPage(); });
+    AddApartClick(frames, [] { return RowAt(0); });
+    frames.push_back(Until([] { return RepliesHandled() && qf::Length(Import(gv::list)) == 12; }, "the package"));
+    AddApartClick(frames, [] { return std::pair<int, int>{805, 105}; });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("measured", Elements(Import(gv::dropdown)));
+        p.Put("total", Import(gv::surface_total_h));
+        // Tall enough to draw every row.
+        app::SetOf(Field(app::ob_course_preview, v::id), v::h, 4000);
+        app::SetOf(Field(app::ob_course_preview, v::id), gv::update, true);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("drawn", Elements(Import(gv::dropdown)));
+        p.Put("drawn total", Import(gv::surface_total_h));
+        // Back to its height, scrolled so that row 6's header is the first thing shown.
+        const V preview = Field(app::ob_course_preview, v::id);
+        app::SetOf(preview, v::h, kCpH);
+        V top = 0;
+        for (int i = 0; i < 6; ++i) top = top + Import(gv::item_height) + At(Import(gv::dropdown), i);
+        app::SetOf(preview, gv::draw_y_offset, V(0) - top);
+        app::SetOf(preview, gv::update, true);
+        PointerAway();
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("scrolled", Elements(Import(gv::dropdown)));
+        // Row 6's open header in the accent at the preview's top; the background below row 7's.
+        p.Put("header", V(Near(Pixel(kCpX + 3, kCpY + 2), G(v::accent).i32() & 0xFFFFFF, 2)));
+        p.Put("title", Import(gv::draw_y_offset));
+    });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("measured"), r.First("drawn"));
+    EXPECT_EQ(r.First("total"), r.First("drawn total"));
+    EXPECT_EQ(r.First("scrolled"), r.First("drawn"));
+    EXPECT_EQ(r.First("header"), "1");
+    const std::string heights = r.First("drawn");
+    EXPECT_NE(heights.substr(0, heights.find(',')), heights.substr(heights.rfind(',') + 1))
+        << "rows of several heights";
 }
