@@ -767,6 +767,20 @@ TEST_F(WindowActionsTest, CourseOkSavesTheGeneratorAndTheCourse) {
             if (!course.empty()) std::filesystem::remove(course);
         });
         frames.push_back([](Probe&) {});
+        // A layout pass without the editor (a move lays the window out at every step, as the
+        // course status reply does whenever it comes): the rest of the page is still placed.
+        if (row.noEditor) {
+            frames.push_back([](Probe& p) { p.Put("before the move", Str(WinField(v::x) - V(8))); });
+            AddDrag(frames, [] { return Inside(OpenWindowId(), 20, 5); }, {-8, 4});
+            frames.push_back([](Probe& p) {
+                p.Put("moved without editor", Str(WinField(v::x)));
+                const V add = FieldOfId(Of(V(app::ob_view_picker), v::id), wv::add_item_button_id);
+                p.Put("add below the editor's place",
+                      Str(FieldOfId(add, v::x) - WinField(v::x)) + "," +
+                          Str(FieldOfId(add, v::y) -
+                              V(std::floor(Num(WinField(v::y) + WinField(wv::h) - G(v::height_mid) - V(15) + V(10))))));
+            });
+        }
         AddClickAt(frames, [] { return OnButton(wv::button_0); });
         AddLeft(frames, "left");
         frames.push_back([this, row](Probe& p) {
@@ -776,6 +790,8 @@ TEST_F(WindowActionsTest, CourseOkSavesTheGeneratorAndTheCourse) {
         });
     }
     Result r = Play(frames);
+    EXPECT_EQ(r.First("moved without editor"), r.First("before the move"));
+    EXPECT_EQ(r.First("add below the editor's place"), "5,0");
     for (const Row& row : rows) {
         EXPECT_EQ(r.First(row.name), row.expect) << row.name;
         EXPECT_EQ(r.First(std::string(row.name) + " stored"), "1") << row.name;
