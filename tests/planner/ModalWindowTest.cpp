@@ -536,11 +536,25 @@ TEST_F(ModalWindowTest, OpeningAndPressingSendTheirRequests) {
     AddClickAt(frames, [] { return Inside(WinField(wv::updates_check_id), 10, 5); });
     frames.push_back([](Probe& p) { p.Put("show result", G(wv::show_update_result)); });
     frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
-    std::size_t checks = 0;
-    Result r = Play(frames, {{"before", [this, &checks] { checks = LogCount("update_check"); }}});
+    std::size_t checks = 0, before = 0;
+    Result r = Play(frames, {{"before", [this, &checks, &before] {
+                                  checks = LogCount("update_check");
+                                  before = Requests().size();
+                              }}});
     EXPECT_EQ(LogCount("get_calendars"), 1u);
     EXPECT_EQ(LogCount("update_check"), checks + 1) << "one check for one press";
     EXPECT_EQ(r.First("show result"), "1");
+    // Each body exactly as the server took it.
+    const std::string key = app::Settings_DefaultAccessKey();
+    const std::vector<std::string> requests = Requests();
+    std::vector<std::string> lists, pressed;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (requests[i].find("action=get_calendars") != std::string::npos) lists.push_back(requests[i]);
+        if (i >= before && requests[i].find("action=update_check") != std::string::npos) pressed.push_back(requests[i]);
+    }
+    EXPECT_EQ(lists, std::vector<std::string>{"/php/calendars.php?action=get_calendars&key=" + key});
+    EXPECT_EQ(pressed,
+              std::vector<std::string>{"/php/update.php?action=update_check&version=202641&os=windows&key=" + key});
 }
 
 // [SECTION] Pictures
