@@ -144,7 +144,7 @@ std::vector<Measured> g_rows;
 // The frames of one side, in rounds after a warm-up: the thread's CPU time, allocations and
 // render-target switches per frame, from the round of least time.
 void Measure(const std::string& name, void (*frame)()) {
-    const int frames = planner_bench::Smoke() ? 5 : 200, rounds = planner_bench::Smoke() ? 1 : 5;
+    const int frames = planner_bench::Smoke() ? 5 : 60, rounds = planner_bench::Smoke() ? 1 : 3;
     for (int warm = 0; warm < 20; ++warm) {
         if (g_before) g_before(g_frame++);
         frame();
@@ -165,6 +165,12 @@ void Measure(const std::string& name, void (*frame)()) {
     }
     g_rows.push_back(best);
 }
+__attribute__((noinline)) void TraceFrameBegin() {
+    asm volatile("");
+}
+__attribute__((noinline)) void TraceFrameEnd() {
+    asm volatile("");
+}
 // A scene's two rows: its frames, then the plain loop of the calls one of them made.
 void Scene(const std::string& name, void (*before)(int)) {
     g_before = before;
@@ -174,6 +180,14 @@ void Scene(const std::string& name, void (*before)(int)) {
     }
     if (before) before(g_frame++);
     Record();
+    // QF_BENCH_TRACE_FRAME=<row>: one frame of that row between two markers, for a debugger to
+    // list its allocations (break on TraceFrameBegin, then on the allocator).
+    if (const char* traced = std::getenv("QF_BENCH_TRACE_FRAME"); traced && name == traced) {
+        TraceFrameBegin();
+        if (before) before(g_frame++);
+        Frame();
+        TraceFrameEnd();
+    }
     Measure(name, &Frame);
     Measure("plain_cpp_" + name, &Plain);
     g_before = nullptr;

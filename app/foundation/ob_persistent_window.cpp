@@ -176,7 +176,7 @@ QF_EVENT(ob_persistent, Draw, 76) {
         const double x = Num(bi::window_get_x(s)), y = Num(bi::window_get_y(s));
         SetG(v::out_of_window, mx < x || my < y || mx > x + Num(w) || my > y + Num(h));
     }
-    M(s, v::url_link) = "";
+    M(s, v::url_link) = Literal("");
 }
 
 // Draw End: the diagnostic line in the corner.
