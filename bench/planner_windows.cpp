@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,8 +33,10 @@ using qf::V;
 qf::Var options_index{"options_index"}, save_loading{"save_loading"}, selected_1{"selected_1"},
     selected_2{"selected_2"}, selected{"selected"}, navigation_id{"navigation_id"}, window_title{"window_title"},
     window_color{"window_color"}, lists{"temp_list_of_ccs_ordered"}, type{"type"}, button_0{"button_0"},
-    button_1{"button_1"}, text{"text"}, items{"items"};
+    button_1{"button_1"}, text{"text"}, items{"items"}, update{"update"}, next_id{"next_id"}, name_id{"name_id"},
+    text_actual{"text_actual"}, pressed{"pressed"};
 qf::Var applicationSurface{"application_surface"};
+qf::Builtin<> surfaceSave{"surface_save"};
 
 // ---- The drawing built-ins, counted and, while recording, kept call by call.
 
@@ -180,6 +183,18 @@ void Scene(const std::string& name, void (*before)(int)) {
     }
     if (before) before(g_frame++);
     Record();
+    // QF_BENCH_SAVE_FRAMES=<folder>: the recorded frame as <row>.png there, to look at.
+    if (const char* folder = std::getenv("QF_BENCH_SAVE_FRAMES")) {
+        const qf::Ctx c = C();
+        const std::string file = name + ".png";
+        surfaceSave(c, qf::BuiltinGet(c, applicationSurface), file.c_str());
+        // The file lands in the save area, which goes with the run.
+        std::error_code ec;
+        for (const auto& from : {planner_bench::SaveFolder() / file, std::filesystem::current_path() / file})
+            if (std::filesystem::exists(from, ec))
+                std::filesystem::copy_file(from, std::filesystem::path(folder) / file,
+                                           std::filesystem::copy_options::overwrite_existing, ec);
+    }
     // QF_BENCH_TRACE_FRAME=<row>: one frame of that row between two markers, for a debugger to
     // list its allocations (break on TraceFrameBegin, then on the allocator).
     if (const char* traced = std::getenv("QF_BENCH_TRACE_FRAME"); traced && name == traced) {
@@ -229,7 +244,9 @@ void SettingsPages() {
     const int pages = qf::Length(app::Of(list, items));
     const char* names[] = {"interface", "time", "skew", "grading", "share", "permissions"};
     for (int page = 0; page < pages && page < 6; ++page) {
+        // As a press on the list leaves it: the item selected and the list drawn again.
         app::SetOf(list, selected, page);
+        app::SetOf(list, update, true);
         const qf::Ctx c = C();
         qf::Ctx in = c;
         for (qf::With w(in, window); w.next();) app::bi::event_user(in, 1);
@@ -283,18 +300,28 @@ void Hook(CInstance* controller) {
         SettingsPages();
         next(app::RoomDashboard);
     } else if (phase == 2 && settled(app::RoomDashboard, app::ob_persistent)) {
-        if (wait == 11) Question();
+        // The dashboard alone first: what the dialog adds is the difference.
+        if (wait == 11) Scene("dashboard_alone", nullptr);
+        if (wait == 12) Question();
         if (wait < 16) return;
         Scene("question_over_dashboard", nullptr);
         next(app::RoomStudentWizard);
     } else if (phase == 3 && settled(app::RoomStudentWizard, app::ob_student_wizard)) {
+        // "Next" pressed twice, a name typed between, as the wizard's own buttons leave it; then a
+        // picture loading.
         const V wizard(app::ob_student_wizard);
-        app::SetOf(wizard, options_index, 2);
+        const V forward = app::Of(wizard, next_id);
+        if (wait == 11 || wait == 13) {
+            app::SetOf(app::Of(wizard, name_id), text_actual, "Ann");
+            app::SetOf(forward, pressed, true);
+        }
+        if (wait < 16) return;
         app::SetOf(wizard, save_loading, true);
         Scene("wizard_picture_page_spinner", nullptr);
         next(app::RoomMonth);
     } else if (phase == 4 && settled(app::RoomMonth, app::ob_toolbar_text)) {
         const V bar(app::ob_toolbar_text);
+        Scene("month_menu_closed", nullptr);
         app::SetOf(bar, selected_1, 0);
         app::SetOf(bar, selected_2, 1);
         Scene("month_menu_open", nullptr);
