@@ -15,7 +15,7 @@ V Field(const V& id, const qf::Var& field) {
     return Of(id, field);
 }
 V Mh(const qf::Ctx& c) {
-    return ob::bi::string_height(c, "M");
+    return ob::bi::string_height(c, Literal("M"));
 }
 // The account entry in use, or undefined while there is none (a wizard opened without a sign-in).
 V AccountInUse() {
@@ -109,7 +109,7 @@ V DrawMessage(const qf::Ctx& c, V t) {
     ob::bi::draw_set_font(c, ob::kFontText);
     ob::bi::draw_set_halign(c, 0);
     V m = Mh(c);
-    ob::bi::draw_text(c, mx, t, "A message from your teacher:");
+    ob::bi::draw_text(c, mx, t, Literal("A message from your teacher:"));
     t = t + m + V(10);
     APP_CALL_IN(c, sc_text_multiline, G(v::student_wizard_text), wm - V(10), true);
     const V n = APP_CALL_IN(c, sc_array_length, M(c, v::line));
@@ -299,9 +299,11 @@ QF_EVENT(ob_student_wizard, Draw, 0) {
     ob::bi::draw_set_halign(s, 1);
     bi::draw_set_colour(s, G(v::primary_inverse));
     V t = V(2) * y;
-    ob::bi::draw_text(s, rw / V(2), t, "Welcome to Tidewell!");
+    ob::bi::draw_text(s, rw / V(2), t, Literal("Welcome to Tidewell!"));
     t = t + wizard::Mh(s) + V(10);
-    if (!Text(G(v::student_wizard_text)).empty()) t = wizard::DrawMessage(s, t);
+    // Looked at without copying it: the page is drawn every frame.
+    const V message = G(v::student_wizard_text);
+    if (message.kind() == VALUE_STRING && message.text() && *message.text()) t = wizard::DrawMessage(s, t);
     ob::bi::draw_set_halign(s, 1);
     t = bi::floor(s, bi::max(s, t, rh / V(2)));
     const V options = M(s, ob::v::options);

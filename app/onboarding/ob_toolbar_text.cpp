@@ -3,6 +3,7 @@
 // (selected_1, xx2, w2, menu, y, h) is read by the gesture object and the calendar views, so that
 // a press or hover over the open dropdown reaches nothing under it.
 #include "app/onboarding/Onboarding.h"
+#include "app/ui/TextMeasure.h"
 #include "app/ui/Widget.h"
 
 using namespace app;
@@ -227,7 +228,7 @@ QF_EVENT(ob_toolbar_text, Draw, 73) {
                 bi::draw_rectangle(s, left, t, left + width, t + h, false);
                 bi::draw_set_colour(s, G(v::primary_inverse));
             }
-            ob::bi::draw_text(s, bi::floor(s, left), t, V(" ") + At(entries, j));
+            ob::bi::draw_text(s, bi::floor(s, left), t, MemoJoin(Literal(" "), At(entries, j)));
             t = t + h;
         }
     }

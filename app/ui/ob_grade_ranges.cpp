@@ -271,8 +271,8 @@ QF_EVENT(ob_grade_ranges, Draw, 0) {
     for (int i = 0; i < Rows(s); ++i) {
         const V l = Widget(s, i, 0), h = Widget(s, i, 1), t = Widget(s, i, 2);
         icon(kDeleteIcon, DeleteIcon(s, i), 255);
-        drawText(s, Of(l, tv::x) + Of(l, tv::w), Of(t, tv::y), " -");
-        drawText(s, Of(h, tv::x) + Of(h, tv::w), Of(t, tv::y), " =");
+        drawText(s, Of(l, tv::x) + Of(l, tv::w), Of(t, tv::y), Literal(" -"));
+        drawText(s, Of(h, tv::x) + Of(h, tv::w), Of(t, tv::y), Literal(" ="));
         icon(kAddIcon, InsertIcon(s, i), G(tv::accent));
     }
 }

@@ -4,6 +4,7 @@
 #include "app/server/Settings.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace app {
 namespace wb {
@@ -38,13 +39,20 @@ Kind KindOf(const qf::Ctx& c) {
     }
 }
 
-std::string SelectedPage(const qf::Ctx& c) {
+std::string_view SelectedPage(const qf::Ctx& c) {
     const V list = M(c, wv::navigation_id);
-    if (!LiveId(c, list)) return std::string();
+    if (!LiveId(c, list)) return {};
     const V items = FieldOf(list, wv::items);
     const double k = Num(FieldOf(list, wv::selected));
-    if (items.kind() != VALUE_ARRAY || !(k >= 0 && k < qf::Length(items))) return std::string();
-    return Text(At(items, static_cast<int>(k)));
+    if (items.kind() != VALUE_ARRAY || !(k >= 0 && k < qf::Length(items))) return {};
+    // One of the page names themselves, so that the step and the drawing, which ask every frame,
+    // copy no text.
+    const V item = At(items, static_cast<int>(k));
+    const char* text = item.kind() == VALUE_STRING ? item.text() : nullptr;
+    if (!text) return {};
+    for (const char* page : {kPageInterface, kPageTime, kPageSkew, kPageGrading, kPageShare, kPagePermissions})
+        if (std::strcmp(text, page) == 0) return page;
+    return {};
 }
 
 double IdNumber(const V& id) {

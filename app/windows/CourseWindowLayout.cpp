@@ -43,14 +43,20 @@ struct Frame {
 };
 
 void EditPage(const qf::Ctx& c, const Frame& f, const V& P) {
+    // The editor's rectangle; the widgets beside and below it are placed from it even when the
+    // room has lost its editor (a status reply can raise this pass at any time).
     const V ce = M(c, wv::course_editor_id);
-    SetField(ce, v::x, f.X + V(5));
-    SetField(ce, v::y, f.Y + V(2) * f.M + V(10));
-    SetField(ce, wv::h, f.H - (F(ce, v::y) - f.Y) - f.M - V(15));
-    SetField(ce, wv::w, Fl(f.W / V(2)));
-    SetField(ce, wv::item_width, F(ce, wv::w));
-    SetField(ce, wv::update, true);
-    Bar(ce);
+    const V eX = f.X + V(5), eY = f.Y + V(2) * f.M + V(10);
+    const V eH = f.H - (eY - f.Y) - f.M - V(15), eW = Fl(f.W / V(2));
+    if (Made(ce)) {
+        SetField(ce, v::x, eX);
+        SetField(ce, v::y, eY);
+        SetField(ce, wv::h, eH);
+        SetField(ce, wv::w, eW);
+        SetField(ce, wv::item_width, eW);
+        SetField(ce, wv::update, true);
+        Bar(ce);
+    }
     {
         qf::Ctx in = c;
         for (qf::With w(in, V(ob_course_editor)); w.next();) wb::event_user(in, 5);
@@ -61,9 +67,9 @@ void EditPage(const qf::Ctx& c, const Frame& f, const V& P) {
     SetField(collapse, v::x, f.X + V(15) + F(expand, wv::w));
     SetField(collapse, v::y, F(expand, v::y));
     const V add = M(c, wv::add_item_button_id);
-    SetField(add, v::x, F(ce, v::x));
-    SetField(add, v::y, Fl(F(ce, v::y) + F(ce, wv::h) + V(10)));
-    const V D = F(ce, v::x) + F(ce, wv::w) + V(20) + V(5), T = G(wv::terminology_course);
+    SetField(add, v::x, eX);
+    SetField(add, v::y, Fl(eY + eH + V(10)));
+    const V D = eX + eW + V(20) + V(5), T = G(wv::terminology_course);
     const V right = f.X + f.W;
     const V name = M(c, wv::course_name_id), description = M(c, wv::course_description_id);
     SetField(name, v::x, D + WordWidth(c, T, " name: "));

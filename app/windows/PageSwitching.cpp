@@ -39,7 +39,7 @@ void app::win::ShowSelectedPage(const qf::Ctx& c) {
             wb::instance_deactivate_object(in, id);
         }
     }
-    const std::string page = SelectedPage(c);
+    const std::string_view page = SelectedPage(c);
     if (page == kPageInterface) {
         for (const qf::Var* f : {&wv::accent_color_id, &wv::font_size_id, &wv::gamify_id, &wv::dark_mode_id,
                                  &wv::terminology_id, &wv::terminology_info_id})

@@ -144,7 +144,7 @@ void Settings(const qf::Ctx& c, const V& X, const V& Y, const V& W) {
     Set(days, v::y, F(N, v::y) + V(4) * E);
     Set(start, v::x, Floor(F(days, v::x) + F(start, wv::w_min) / V(2)));
     Set(start, v::y, F(days, v::y) + F(days, wv::h) + V(2) * E + V(5));
-    Set(end, v::x, F(start, v::x) + F(start, wv::w_min) + wb::string_width(c, " - "));
+    Set(end, v::x, F(start, v::x) + F(start, wv::w_min) + MainFontWidth(c, Literal(" - ")));
     Set(end, v::y, F(start, v::y));
     Set(hoursInfo, v::x, Floor(F(end, v::x) + F(end, wv::w_min) + V(5)));
     Set(hoursInfo, v::y, F(end, v::y));
@@ -170,7 +170,7 @@ void Settings(const qf::Ctx& c, const V& X, const V& Y, const V& W) {
 
     const V year = M(c, wv::skew_path_year_id), course = M(c, wv::skew_path_course_id);
     const V week = M(c, wv::skew_path_week_id), skewInfo = M(c, wv::skew_path_info_id);
-    Set(year, v::x, Floor(C + V(5) + wb::string_width(c, "+50%")));
+    Set(year, v::x, Floor(C + V(5) + MainFontWidth(c, Literal("+50%"))));
     Set(year, v::y, Floor(Y + Mid + V(5) + V(10) * E));
     Set(course, v::x, F(year, v::x));
     Set(course, v::y, F(year, v::y) + F(year, wv::h) + V(2) * E + V(10));

@@ -6,6 +6,8 @@
 
 #include "app/Planner.h"
 
+#include <string_view>
+
 #define WIN_BUILTINS(X)                                                                                                \
     X(instance_create_layer)                                                                                           \
     X(instance_destroy)                                                                                                \
@@ -190,7 +192,7 @@ inline constexpr const char* kPageGrading = "Grading";
 inline constexpr const char* kPageShare = "Share Calendar";
 inline constexpr const char* kPagePermissions = "Student Permissions";
 // The title of the page the navigation list selects, "" when it selects none.
-std::string SelectedPage(const qf::Ctx& c);
+std::string_view SelectedPage(const qf::Ctx& c);
 
 // An instance id (a reference or a number) as a number; NaN for any other value.
 double IdNumber(const V& id);

@@ -334,7 +334,7 @@ QF_EVENT(ob_window, Step, 0) {
                 wb::event_user(s, 1);
                 wb::event_user(s, 2);
             }
-            const std::string page = SelectedPage(s);
+            const std::string_view page = SelectedPage(s);
             if (page == kPageInterface) InterfacePage(s);
             if (page == kPageTime) TimePage(s);
             if (page == kPageShare) SharePage(s);

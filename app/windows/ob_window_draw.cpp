@@ -4,6 +4,7 @@
 #include "app/windows/Windows.h"
 
 #include "app/ui/Layout.h"
+#include "app/ui/TextMeasure.h"
 #include "app/ui/Widget.h"
 
 #include <cmath>
@@ -23,7 +24,20 @@ V Element(const V& array, int i) {
 // A label one text row above a widget; nothing for a widget that was not made.
 void Label(const qf::Ctx& c, const V& widget, const char* text) {
     if (!Made(widget)) return;
-    wb::draw_text(c, F(widget, v::x), F(widget, v::y) - G(wv::event_height_max), text);
+    wb::draw_text(c, F(widget, v::x), F(widget, v::y) - G(wv::event_height_max), Literal(text));
+}
+
+// The user's word for a course in lower case, made again only when the word changes: the page
+// texts that hold it are drawn every frame.
+V LowerWord(const qf::Ctx& c, const V& word) {
+    // Kept past the runtime's own tables, as the literal texts are.
+    static V& kept = *new V();
+    static V& lowered = *new V();
+    if (!(kept.kind() == word.kind() && kept == word)) {
+        kept = word;
+        lowered = wb::string_lower(c, word);
+    }
+    return lowered;
 }
 
 void DrawBreakDividers(const qf::Ctx& c, const V& enabled, const V& pickers) {
@@ -75,10 +89,10 @@ void app::win::DrawSettingsTexts(const qf::Ctx& c) {
     const V left = wb::floor(c, F(N, v::x) + F(N, wv::w) + V(5)), top = F(N, v::y);
     const V wrap = M(c, wv::w) - F(N, wv::w) - V(15);
     auto intro = [&](const V& text) { wb::draw_text_ext(c, left, top, text, -1, wrap); };
-    const V lower = wb::string_lower(c, M(c, wv::terminology_course));
-    const std::string page = SelectedPage(c);
+    const V lower = LowerWord(c, M(c, wv::terminology_course));
+    const std::string_view page = SelectedPage(c);
     if (page == kPageInterface) {
-        intro("Personalize Tidewell to your liking:");
+        intro(Literal("Personalize Tidewell to your liking:"));
         Label(c, M(c, wv::accent_color_id), "Accent color:");
         Label(c, M(c, wv::font_size_id), "Font size:");
         Label(c, M(c, wv::terminology_id), "Terminology for 'course':");
@@ -87,42 +101,49 @@ void app::win::DrawSettingsTexts(const qf::Ctx& c) {
             wb::draw_set_font(c, M(c, wv::font_temp));
             wb::draw_set_valign(c, 1);
             wb::draw_text(c, wb::floor(c, F(size, v::x) + F(size, wv::w) + V(5)),
-                          wb::floor(c, F(size, v::y) + F(size, wv::h) / V(2)), "Example size");
+                          wb::floor(c, F(size, v::y) + F(size, wv::h) / V(2)), Literal("Example size"));
             wb::draw_set_font(c, G(wv::font_main));
             wb::draw_set_valign(c, 0);
         }
     } else if (page == kPageTime) {
-        intro(Cat(V("These settings apply across all aspects of Tidewell for this student. Default values can be "
-                    "changed on a per-"),
-                  lower, " basis when you edit a ", lower, "."));
+        intro(MemoJoin(MemoJoin(MemoJoin(MemoJoin(Literal("These settings apply across all aspects of Tidewell for "
+                                                          "this student. Default values can be changed on a per-"),
+                                                  lower),
+                                         Literal(" basis when you edit a ")),
+                                lower),
+                       Literal(".")));
         const V days = M(c, wv::weekday_id), start = M(c, wv::school_start_time_id);
         const V end = M(c, wv::school_end_time_id);
         const V enabled = M(c, wv::break_enabled_id), pickers = M(c, wv::break_start_time_id);
         const V durations = M(c, wv::break_duration_id);
         Label(c, days, "Default school days:");
-        if (Made(days) && Made(start)) wb::draw_text(c, F(days, v::x), F(start, v::y) - E, "School hours:");
+        if (Made(days) && Made(start)) wb::draw_text(c, F(days, v::x), F(start, v::y) - E, Literal("School hours:"));
         Label(c, M(c, wv::min_time_slot_id), "Minimum time slot to do school work in minutes:");
-        if (Made(start) && Made(end)) wb::draw_text(c, F(end, v::x) - wb::string_width(c, " - "), F(start, v::y), " -");
+        if (Made(start) && Made(end))
+            wb::draw_text(c, F(end, v::x) - wb::string_width(c, Literal(" - ")), F(start, v::y), Literal(" -"));
         if (Made(days) && Made(Element(enabled, 0)))
-            wb::draw_text(c, F(days, v::x), F(Element(enabled, 0), v::y) - E, "Schedule daily breaks:");
+            wb::draw_text(c, F(days, v::x), F(Element(enabled, 0), v::y) - E, Literal("Schedule daily breaks:"));
         for (int i = 0; i < 3; ++i) {
             const V duration = Element(durations, i), picker = Element(pickers, i);
             Label(c, duration, "Duration (minutes):");
-            if (Made(duration) && Made(picker)) wb::draw_text(c, F(duration, v::x), F(picker, v::y) - E, "Break time:");
+            if (Made(duration) && Made(picker))
+                wb::draw_text(c, F(duration, v::x), F(picker, v::y) - E, Literal("Break time:"));
         }
         DrawBreakDividers(c, enabled, pickers);
     } else if (page == kPageSkew) {
-        intro("Skewing your workload allows you to adjust how much work you want to do throughout the year rather "
-              "than having the same amount of work every day. Here are some examples of how you can use this "
-              "feature:\n - Start the week off hard but relax a bit more on Fridays\n - Decrease the amount of "
-              "school work in the month of December to accommodate an inevitably busy month\n - Skew the workload "
-              "towards the beginning of a course so that you won't feel as stressed towards the end");
+        intro(Literal(
+            "Skewing your workload allows you to adjust how much work you want to do throughout the year rather "
+            "than having the same amount of work every day. Here are some examples of how you can use this "
+            "feature:\n - Start the week off hard but relax a bit more on Fridays\n - Decrease the amount of "
+            "school work in the month of December to accommodate an inevitably busy month\n - Skew the workload "
+            "towards the beginning of a course so that you won't feel as stressed towards the end"));
         const struct {
             const qf::Var* field;
             V text;
-        } rows[] = {{&wv::skew_path_year_id, V("Skew the workload over the year:")},
-                    {&wv::skew_path_course_id, Cat(V("Skew the workload over each "), lower, ":")},
-                    {&wv::skew_path_week_id, V("Skew the workload over each week:")}};
+        } rows[] = {{&wv::skew_path_year_id, Literal("Skew the workload over the year:")},
+                    {&wv::skew_path_course_id,
+                     MemoJoin(MemoJoin(Literal("Skew the workload over each "), lower), Literal(":"))},
+                    {&wv::skew_path_week_id, Literal("Skew the workload over each week:")}};
         for (const auto& row : rows) {
             const V path = M(c, *row.field);
             if (Made(path)) wb::draw_text(c, left, wb::floor(c, F(path, v::y) - E), row.text);
@@ -130,12 +151,14 @@ void app::win::DrawSettingsTexts(const qf::Ctx& c) {
     } else if (page == kPageGrading) {
         DrawGradeWarning(c, left, wrap);
     } else if (page == kPageShare) {
-        intro("You can select which calendars to share with other programs such as Google Calendar, Apple "
-              "Calendar, Skylight, and many more.\nTo add your calendar to any of these other programs please copy "
-              "the link.\n\nCalendars to share:");
+        intro(Literal(
+            "You can select which calendars to share with other programs such as Google Calendar, Apple "
+            "Calendar, Skylight, and many more.\nTo add your calendar to any of these other programs please copy "
+            "the link.\n\nCalendars to share:"));
     } else if (page == kPagePermissions) {
-        intro("By enabling these features you are allowing the student to modify these aspects of Tidewell on their "
-              "own. When they are disabled only you will have control over those features.");
+        intro(Literal(
+            "By enabling these features you are allowing the student to modify these aspects of Tidewell on their "
+            "own. When they are disabled only you will have control over those features."));
     }
 }
 

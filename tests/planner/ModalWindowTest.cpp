@@ -449,6 +449,39 @@ TEST_F(ModalWindowTest, TheSchoolHoursPushEachOther) {
     EXPECT_EQ(r.First("early"), "0 15 12:0am 12:15am");
 }
 
+// The add-student window's welcome message grows by one text row for each wrapped line as it is
+// typed, and the window grows with it, its buttons kept in its bottom corner; erasing shrinks both.
+TEST_F(ModalWindowTest, TheWelcomeFieldGrowsWhileTyping) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomAddStudent, "Add Student", [] { SignedIn(false); });
+    auto sizes = [](const std::string& key) {
+        return [key](Probe& p) {
+            const V field = WinField(wv::welcome_id), b1 = WinField(wv::button_1);
+            const V rows = V(qf::Length(FieldOfId(field, wv::line)));
+            p.Put(key, Str(rows) + " " + Str(FieldOfId(field, wv::h) - rows * G(v::event_height_max)) + " " +
+                           Str(WinField(wv::h) - (FieldOfId(field, v::y) - WinField(v::y) + FieldOfId(field, wv::h) +
+                                                  G(v::height_mid) + V(10))) +
+                           " " +
+                           Str(FieldOfId(b1, v::y) + FieldOfId(b1, wv::h) + V(5) - WinField(v::y) - WinField(wv::h)));
+        };
+    };
+    AddClickAt(frames, [] { return Inside(WinField(wv::welcome_id), 5, 5); });
+    AddStrokes(frames, {Type("Welcome!")});
+    frames.push_back(sizes("one row"));
+    // 160 more characters: three rows of at most 63 glyphs of 10 pixels in the 630-pixel field.
+    std::vector<Stroke> words;
+    for (int i = 0; i < 16; ++i) words.push_back(Type(" abcd efgh"));
+    AddStrokes(frames, words);
+    frames.push_back(sizes("three rows"));
+    std::vector<Stroke> erase(140, Press(kKeyBackspace));
+    AddStrokes(frames, erase);
+    frames.push_back(sizes("erased"));
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("one row"), "1 0 0 0");
+    EXPECT_EQ(r.First("three rows"), "3 0 0 0");
+    EXPECT_EQ(r.First("erased"), "1 0 0 0");
+}
+
 // [SECTION] Moving, resizing and requests
 
 // Moving by the header within the room's bounds, the close-box column excluded; resizing the
@@ -536,11 +569,25 @@ TEST_F(ModalWindowTest, OpeningAndPressingSendTheirRequests) {
     AddClickAt(frames, [] { return Inside(WinField(wv::updates_check_id), 10, 5); });
     frames.push_back([](Probe& p) { p.Put("show result", G(wv::show_update_result)); });
     frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
-    std::size_t checks = 0;
-    Result r = Play(frames, {{"before", [this, &checks] { checks = LogCount("update_check"); }}});
+    std::size_t checks = 0, before = 0;
+    Result r = Play(frames, {{"before", [this, &checks, &before] {
+                                  checks = LogCount("update_check");
+                                  before = Requests().size();
+                              }}});
     EXPECT_EQ(LogCount("get_calendars"), 1u);
     EXPECT_EQ(LogCount("update_check"), checks + 1) << "one check for one press";
     EXPECT_EQ(r.First("show result"), "1");
+    // Each body exactly as the server took it.
+    const std::string key = app::Settings_DefaultAccessKey();
+    const std::vector<std::string> requests = Requests();
+    std::vector<std::string> lists, pressed;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (requests[i].find("action=get_calendars") != std::string::npos) lists.push_back(requests[i]);
+        if (i >= before && requests[i].find("action=update_check") != std::string::npos) pressed.push_back(requests[i]);
+    }
+    EXPECT_EQ(lists, std::vector<std::string>{"/php/calendars.php?action=get_calendars&key=" + key});
+    EXPECT_EQ(pressed,
+              std::vector<std::string>{"/php/update.php?action=update_check&version=202641&os=windows&key=" + key});
 }
 
 // [SECTION] Pictures

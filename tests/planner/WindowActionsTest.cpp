@@ -484,10 +484,13 @@ TEST_F(WindowActionsTest, CourseRoomQuestionsFollowThePage) {
 TEST_F(WindowActionsTest, AddStudentSendsOnlyAnAcceptedEntry) {
     struct Row {
         const char* typed;
-        const char* welcome;
+        std::string welcome;
         bool noEmail;
-        const char* expect; // the e-mail part and the welcome sent, or the notice's text
+        std::string expect; // the e-mail part and the welcome sent, or the notice's text
     };
+    std::string welcome;
+    while (welcome.size() < 200) welcome += "Hi & = + % ";
+    welcome.resize(200);
     const Row rows[] = {
         {"", "", false, "notice Please provide an email address or username"},
         {"Ann.Smith@Example.org", "", false, "ann.smith@example.org||FALSE"},
@@ -496,6 +499,7 @@ TEST_F(WindowActionsTest, AddStudentSendsOnlyAnAcceptedEntry) {
         {"bob smith", "", false, "notice The email or username is invalid"},
         {"a.b", "", false, "notice The email or username is invalid"},
         {"x&y", "", false, "notice The email or username is invalid"},
+        {"long@x.org", welcome, false, "long@x.org|" + Escaped(welcome) + "|FALSE"},
     };
     std::vector<Frame> frames;
     AddOpen(frames, app::RoomAddStudent, "Add Student", [] {
@@ -505,7 +509,7 @@ TEST_F(WindowActionsTest, AddStudentSendsOnlyAnAcceptedEntry) {
     for (const Row& row : rows) {
         frames.push_back([row](Probe&) {
             SetOf(WinField(wv::email_id), wv::text_actual, row.typed);
-            SetOf(WinField(wv::welcome_id), wv::text, row.welcome);
+            SetOf(WinField(wv::welcome_id), wv::text, row.welcome.c_str());
             SetOf(WinField(wv::email_to_student_suppress_id), wv::value, row.noEmail);
             Cue("mark");
         });
@@ -642,6 +646,7 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
          "x/y\\holidays.v2.ics",
          "old,g_team@group.example,us,g_hol#day,holidays"},
         {"names a folder", "", {"dir/"}, "dir/", "old,g_team@group.example,us,g_hol#day,holidays"},
+        {"empty list", "", {}, "us.ics", "old,g_team@group.example,us,g_hol#day,holidays"},
     };
     std::vector<Frame> frames;
     frames.push_back([](Probe&) {
@@ -659,7 +664,8 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
         frames.push_back([row](Probe&) {
             SetOf(WinField(wv::google_ical_id), wv::text_actual, row.typed.c_str());
             NoLibrary();
-            if (!row.library.empty()) {
+            // A row picked in a list of no rows stands for a list emptied since the pick.
+            if (!row.library.empty() || *row.selected) {
                 const V grid = qf::GridCreate(3, std::int32_t(row.library.size()));
                 for (std::size_t i = 0; i < row.library.size(); ++i)
                     qf::GridSet(grid, 2, std::int32_t(i), row.library[i]);
@@ -738,12 +744,14 @@ TEST_F(WindowActionsTest, CourseOkSavesTheGeneratorAndTheCourse) {
         const char* disk;   // the file's line before, nullptr for no file
         bool noEditor;
         const char* expect;
+        bool noPicker = false; // the room's view tabs gone too
     };
     const Row rows[] = {
         {"none", "", nullptr, false, ""},
         {"in memory", "{\"m\":1}", "{\"d\":1}", false, "{\"m\":1}"},
         {"on disk", "", "{\"d\":2}", false, "{\"d\":2}"},
         {"no editor", "", nullptr, true, ""},
+        {"no tabs", "{\"t\":1}", nullptr, false, "{\"t\":1}", true},
     };
     std::vector<Frame> frames;
     frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
@@ -762,11 +770,27 @@ TEST_F(WindowActionsTest, CourseOkSavesTheGeneratorAndTheCourse) {
             ASSERT_FALSE(folder.empty());
             if (row.disk) std::ofstream(std::filesystem::path(folder).parent_path() / "c1.ag") << row.disk;
             if (row.noEditor) app::bi::instance_destroy(C(), app::ob_course_editor);
+            if (row.noPicker) app::bi::instance_destroy(C(), app::ob_view_picker);
             // The course file goes, so that the editor's store writes it again.
             const std::string course = AccountPath(m_saveArea, "c1.course");
             if (!course.empty()) std::filesystem::remove(course);
         });
         frames.push_back([](Probe&) {});
+        // A layout pass without the editor (a move lays the window out at every step, as the
+        // course status reply does whenever it comes): the rest of the page is still placed.
+        if (row.noPicker) AddDrag(frames, [] { return Inside(OpenWindowId(), 20, 5); }, {-8, 4});
+        if (row.noEditor) {
+            frames.push_back([](Probe& p) { p.Put("before the move", Str(WinField(v::x) - V(8))); });
+            AddDrag(frames, [] { return Inside(OpenWindowId(), 20, 5); }, {-8, 4});
+            frames.push_back([](Probe& p) {
+                p.Put("moved without editor", Str(WinField(v::x)));
+                const V add = FieldOfId(Of(V(app::ob_view_picker), v::id), wv::add_item_button_id);
+                p.Put("add below the editor's place",
+                      Str(FieldOfId(add, v::x) - WinField(v::x)) + "," +
+                          Str(FieldOfId(add, v::y) -
+                              V(std::floor(Num(WinField(v::y) + WinField(wv::h) - G(v::height_mid) - V(15) + V(10))))));
+            });
+        }
         AddClickAt(frames, [] { return OnButton(wv::button_0); });
         AddLeft(frames, "left");
         frames.push_back([this, row](Probe& p) {
@@ -776,6 +800,8 @@ TEST_F(WindowActionsTest, CourseOkSavesTheGeneratorAndTheCourse) {
         });
     }
     Result r = Play(frames);
+    EXPECT_EQ(r.First("moved without editor"), r.First("before the move"));
+    EXPECT_EQ(r.First("add below the editor's place"), "5,0");
     for (const Row& row : rows) {
         EXPECT_EQ(r.First(row.name), row.expect) << row.name;
         EXPECT_EQ(r.First(std::string(row.name) + " stored"), "1") << row.name;
@@ -789,12 +815,15 @@ TEST_F(WindowActionsTest, RemovingAPublishedCourse) {
     struct Row {
         const char* selected;
         const char* expect; // the course ids left in the list, and whether the open course is listed
+        int listed = 4;     // the list's rows; -1: no list
     };
     const Row rows[] = {
         {"a.course", "b.course,c1.course,d.course 1"},
         {"c1.course", "a.course,b.course,d.course 0"},
         {"d.course", "a.course,b.course,c1.course 1"},
         {"z.course", "a.course,b.course,c1.course,d.course 1"},
+        {"x.course", " 1", 0},
+        {"c1.course", "no list 0", -1},
     };
     std::vector<Frame> frames;
     frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
@@ -807,9 +836,9 @@ TEST_F(WindowActionsTest, RemovingAPublishedCourse) {
         Until([] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); }, "the Import page"));
     for (const Row& row : rows) {
         frames.push_back([row](Probe&) {
-            const V grid = qf::GridCreate(4, 4);
+            const V grid = row.listed < 0 ? V(-1) : qf::GridCreate(4, row.listed);
             const char* ids[] = {"a.course", "b.course", "c1.course", "d.course"};
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < row.listed; ++i) {
                 qf::GridSet(grid, 0, i, "name");
                 qf::GridSet(grid, 3, i, ids[i]);
             }
@@ -822,10 +851,11 @@ TEST_F(WindowActionsTest, RemovingAPublishedCourse) {
         frames.push_back([row](Probe& p) {
             qf::Ctx c = C();
             const V grid = Of(V(app::ob_data_viewer), wv::ds_grid_library);
-            std::string ids;
-            for (int i = 0; i < app::bi::ds_grid_height(c, grid).i32(); ++i)
+            std::string ids = grid == V(-1) ? "no list" : "";
+            for (int i = 0; !(grid == V(-1)) && i < app::bi::ds_grid_height(c, grid).i32(); ++i)
                 ids += (i ? "," : "") + Str(qf::GridGet(grid, 3, i));
-            p.Put(row.selected, ids + " " + Str(Of(V(app::ob_persistent), wv::is_in_library)));
+            p.Put(std::string(row.selected) + " " + std::to_string(row.listed),
+                  ids + " " + Str(Of(V(app::ob_persistent), wv::is_in_library)));
             p.Put("delete disabled", FieldOfId(Of(V(app::ob_view_picker), wv::delete_button_id), wv::disabled));
         });
         frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
@@ -833,7 +863,10 @@ TEST_F(WindowActionsTest, RemovingAPublishedCourse) {
         frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
     }
     Result r = Play(frames);
-    for (const Row& row : rows) EXPECT_EQ(r.First(row.selected), row.expect) << row.selected;
+    for (const Row& row : rows) {
+        const std::string key = std::string(row.selected) + " " + std::to_string(row.listed);
+        EXPECT_EQ(r.First(key), row.expect) << key;
+    }
     EXPECT_EQ(r.First("delete disabled"), "1");
     std::string sent;
     for (const std::string& request : Requests())
@@ -842,7 +875,9 @@ TEST_F(WindowActionsTest, RemovingAPublishedCourse) {
     EXPECT_EQ(sent, "/php/library.php?action=delete_course&course_id=a.course&key=" + key +
                         "\n/php/library.php?action=delete_course&course_id=c1.course&key=" + key +
                         "\n/php/library.php?action=delete_course&course_id=d.course&key=" + key +
-                        "\n/php/library.php?action=delete_course&course_id=z.course&key=" + key + "\n");
+                        "\n/php/library.php?action=delete_course&course_id=z.course&key=" + key +
+                        "\n/php/library.php?action=delete_course&course_id=x.course&key=" + key +
+                        "\n/php/library.php?action=delete_course&course_id=c1.course&key=" + key + "\n");
 }
 
 // The course window asks the library for the status of the course it opens (its exact request in
