@@ -1,6 +1,12 @@
 // The side panel in the view rooms, driven by pushed mouse events: its rows and add buttons per
 // room and account, the visibility checkboxes with their right, the fold button, its pixels, and
 // that visits of the rooms leave no surface behind.
+//
+// Sections:
+//   Rows, checkboxes, fold button, band and row pixels, room visits
+//   The settings pop-up: its widgets per entry, its actions, the student pop-up
+//   Dragging rows; a narrow room's pop-up and its colour picker
+//   Overflow: the scrollbar, the wheel, the rows in view
 #include "PanelScene.h"
 #include "WidgetPixels.h"
 
