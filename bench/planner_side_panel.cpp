@@ -1,7 +1,7 @@
 // The side panel's frame cost inside the running planner (its data file), in the month room with
 // 200 rows (subscribed feeds): idle (its Step, Draw Begin and Draw End with the pointer away:
 // nothing is rendered again), scrolling (the rows moved by 3 pixels a frame, so the surface is
-// rendered again with every row's clipped name) and dragging a row (the floating highlight
+// rendered again with the clipped names of the rows in view) and dragging a row (the floating highlight
 // follows the pointer, rendered every frame). Beside each a plain C++ loop that issues the drawing
 // calls those frames issue. Counted beside the time: this thread's allocations per frame after
 // warm-up. The planner starts in this process, enters the month room, and the benchmarks run
@@ -92,8 +92,8 @@ void Run(benchmark::State& state, void (*frame)(), void (*move)()) {
 }
 
 // The drawing calls of the same frames from C++: the band and the surface every frame; when the
-// surface is rendered, its background, the separator, each row's name (clipped to the row's text
-// width by measuring, as the panel clips) and the highlight.
+// surface is rendered, its background, the separator, the name of each row that reaches the surface
+// (measured against the row's text width, as the panel clips) and the highlight.
 std::vector<V> g_names;
 bool g_render = false, g_dragging = false;
 void PlainFrame() {
@@ -113,10 +113,13 @@ void PlainFrame() {
         app::bi::draw_line_width(c, 0, dyo - 5, w, dyo - 5, 3);
         app::bi::draw_set_colour(c, app::G(v::primary_inverse));
         const double width = w - (ih - 10) - 10;
+        const double h = app::Num(Field(v::h));
         double drawY = dyo;
         for (const V& name : g_names) {
-            const V shown = app::Num(app::bi::string_width(c, name)) <= width ? name : V("");
-            app::bi::draw_text(c, ih, drawY + ih / 2, shown);
+            if (drawY + ih > 0 && drawY < h) {
+                const V shown = app::Num(app::bi::string_width(c, name)) <= width ? name : V("");
+                app::bi::draw_text(c, ih, drawY + ih / 2, shown);
+            }
             drawY += ih;
         }
         if (g_dragging) {

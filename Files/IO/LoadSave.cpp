@@ -24,11 +24,32 @@ namespace {
 std::string s_saveFolderOverride, s_bundleFolderOverride;
 int s_sandboxMode = -1;
 
-std::string LoadSave_AsFolder(std::string path) {
+std::string LoadSave_AsFolderOnce(std::string path) {
     path = Host::Path::Normalise(Host::Path::ToSystem(path));
     if (path == ".") path = Host::FS().WorkingDirectory();
     if (path.empty() || path.back() != '/') path += '/';
     return path;
+}
+// Every resolution asks for the save and bundle folders in this form: the last few forms are kept
+// per thread. "." stands for the working folder, which can change, so it is never kept.
+std::string LoadSave_AsFolder(std::string path) {
+    struct Kept {
+        std::string in, out;
+    };
+    static thread_local Kept kept[4];
+    static thread_local unsigned next = 0;
+    if (path == ".") return LoadSave_AsFolderOnce(path);
+    for (const Kept& k : kept)
+        if (!k.out.empty() && k.in == path) return k.out;
+    Kept& slot = kept[next++ % 4];
+    slot.out = LoadSave_AsFolderOnce(path);
+    if (Host::Path::Normalise(Host::Path::ToSystem(path)) == ".") { // another spelling of the working folder
+        const std::string out = slot.out;
+        slot.out.clear();
+        return out;
+    }
+    slot.in = std::move(path);
+    return slot.out;
 }
 
 // True when path lies in folder (system forms; folder ends with "/"), on a component boundary;
@@ -54,8 +75,12 @@ int LoadSave_Result(char* out, std::size_t capacity, const std::string& path, in
     return 0;
 }
 
-// A path whose longest existing prefix leaves the folder through a symbolic link.
+// A path whose longest existing prefix leaves the folder through a symbolic link. A path below the
+// folder whose own components are no links stays in it: only such a path (the common case, one
+// look per component) skips resolving the folder and the path through every component.
 bool LoadSave_EscapesByLink(const std::string& path, const std::string& folder) {
+    std::string rest;
+    if (LoadSave_InFolder(path, folder, &rest) && (rest.empty() || Host::TakesNoLinkBelow(folder, rest))) return false;
     const std::string realFolder = LoadSave_AsFolder(Host::RealPathOfPrefix(folder));
     const std::string realPath = Host::RealPathOfPrefix(path);
     return !LoadSave_InFolder(realPath, realFolder, nullptr);
@@ -108,11 +133,10 @@ int LoadSave_ResolveBundle(std::string& result, const char* name) {
     if (!name) return -1;
     const std::string full = Host::Path::FullPath(Host::Path::ToSystem(name));
     const std::string bundle = LoadSave_BundleFolder();
-    const std::string work = LoadSave_AsFolder(Host::FS().WorkingDirectory());
     std::string rest;
     if (LoadSave_InFolder(full, bundle, &rest)) {
         result = full;
-    } else if (LoadSave_InFolder(full, work, &rest)) {
+    } else if (LoadSave_InFolder(full, LoadSave_AsFolder(Host::FS().WorkingDirectory()), &rest)) {
         result = bundle + rest;
     } else if (!LoadSave_SandboxOn() || PathList_Match(g_ReadAccessList, full.c_str())) {
         result = full;

@@ -132,4 +132,22 @@ std::string RealPathOfPrefix(std::string_view path) {
     return std::string(path);
 }
 
+bool TakesNoLinkBelow(const std::string& folder, std::string_view rest) {
+    if (folder.empty() || folder.back() != '/') return false;
+    std::string at = folder;
+    while (!rest.empty()) {
+        const std::size_t cut = rest.find('/');
+        const std::string_view part = rest.substr(0, cut);
+        if (part.empty() || part == "." || part == "..") return false;
+        at.append(part.data(), part.size());
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0) return errno == ENOENT; // nothing below it exists to follow
+        if (S_ISLNK(info.st_mode)) return false;
+        if (cut == std::string_view::npos) break;
+        rest.remove_prefix(cut + 1);
+        at += '/';
+    }
+    return true;
+}
+
 } // namespace Host

@@ -19,5 +19,12 @@ bool IsReplacingWriteTemp(std::string_view name);
 // The canonical form of a path through symbolic links, for the longest prefix that exists, with
 // the rest appended lexically (system form).
 std::string RealPathOfPrefix(std::string_view path);
+// True when `rest`, a relative path of plain names below `folder` (system forms; the folder ends
+// with "/"), takes no symbolic link: each of its components that exists is no link, so the path
+// lies in the folder wherever the folder itself resolves to. False for a link, a "." or ".."
+// component, an empty one, or a component that cannot be examined; a caller then resolves the
+// whole path. One look per component below the folder, where resolving costs one per component
+// of the whole path, twice.
+bool TakesNoLinkBelow(const std::string& folder, std::string_view rest);
 
 } // namespace Host

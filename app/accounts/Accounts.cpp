@@ -2,6 +2,9 @@
 // and closing the account in use, and the window caption.
 #include "app/accounts/Accounts.h"
 
+#include <string>
+#include <unordered_set>
+
 using namespace app;
 
 namespace app::accounts::bi {
@@ -11,15 +14,43 @@ ACCOUNTS_BUILTINS(ACCOUNTS_DEFINE_BUILTIN)
 } // namespace app::accounts::bi
 
 namespace {
-// The account folders of the working directory, in the order the search finds them.
+// The account folders of the working directory, in the order the search finds them. A folder
+// counts when a recorded path starts with its name and a separator, as sc_directory_exists asks;
+// the recorded paths' first components are gathered once, where asking per folder would walk the
+// whole list of files once per folder.
 V AccountFolders(const qf::Script& s) {
+    const std::string slash = Text(G(v::slash));
+    std::unordered_set<std::string> recorded;
+    const V list = G(v::list_of_files);
+    for (int i = 0; i < qf::Length(list); ++i) {
+        const V entry = At(list, i);
+        if (entry.kind() != VALUE_STRING) continue;
+        const std::string path = Text(entry);
+        const std::size_t cut = slash.empty() ? std::string::npos : path.find(slash);
+        if (cut != std::string::npos) recorded.insert(path.substr(0, cut));
+    }
     V folders = qf::NewArray();
-    for (V name = APP_CALL(sc_file_find_first, "", 16); !Text(name).empty(); name = APP_CALL(sc_file_find_next))
-        if (Is(APP_CALL(sc_directory_exists, name))) bi::array_push(s, folders, name);
+    for (V name = APP_CALL(sc_file_find_first, "", 16); !Text(name).empty(); name = APP_CALL(sc_file_find_next)) {
+        const std::string text = Text(name);
+        const bool known = slash.empty() || text.find(slash) != std::string::npos
+                               ? Is(APP_CALL(sc_directory_exists, name))
+                               : recorded.count(text) > 0;
+        if (known) bi::array_push(s, folders, name);
+    }
     return folders;
 }
 V DecodeFirstLine(const qf::Ctx& c, const V& path) {
     V file = bi::file_text_open_read(c, path);
+    V line = bi::file_text_read_string(c, file);
+    bi::file_text_close(c, file);
+    return bi::json_decode(c, line);
+}
+// The first line of a file decoded, or -1; `missing` tells a file that could not be opened (no
+// file) from one that holds no map.
+V DecodeFirstLineIfThere(const qf::Ctx& c, const V& path, bool& missing) {
+    V file = bi::file_text_open_read(c, path);
+    missing = file == V(-1);
+    if (missing) return V(-1);
     V line = bi::file_text_read_string(c, file);
     bi::file_text_close(c, file);
     return bi::json_decode(c, line);
@@ -36,11 +67,14 @@ bool FullMain(const qf::Ctx& c, const V& main) {
 V NamedFolder(const qf::Script& s, const V& main) {
     return qf::CallScript(s, &qfl_Script_sc_safe_for_server_reverse, bi::ds_list_find_value(s, main, 3));
 }
-// Slots 0-5 of entry from the "main" list of an account file.
-void ReadEntry(const qf::Script& s, V& entry, const V& main) {
+// Slots 0-5 of entry from the "main" list of an account file; `folder`, when given, is slot 3
+// already unescaped.
+void ReadEntry(const qf::Script& s, V& entry, const V& main, const V* folder = nullptr) {
     V e[6];
     for (int k = 0; k < 6; ++k)
-        e[k] = qf::CallScript(s, &qfl_Script_sc_safe_for_server_reverse, bi::ds_list_find_value(s, main, k));
+        e[k] = k == 3 && folder
+                   ? *folder
+                   : qf::CallScript(s, &qfl_Script_sc_safe_for_server_reverse, bi::ds_list_find_value(s, main, k));
     qf::SetIndex(entry, 0, e[0]);
     qf::SetIndex(entry, 1, e[1]);
     qf::SetIndex(entry, 2, V(qf::CallScript(s, &qfl_Script_sc_decipher, e[2]) != e[3]));
@@ -71,9 +105,12 @@ QF_SCRIPT(sc_load_accounts_from_file) {
     SetG(v::accounts, accounts);
     for (int i = 0; i < qf::Length(folders); ++i) {
         V f = At(folders, i);
-        if (!Is(APP_CALL(sc_file_exists, AccountFile(f)))) continue;
+        // A folder the account may not be opened from is skipped before its file is read; a
+        // folder without an account file is skipped at its open (one look at the file, not two).
         if (Is(APP_CALL(sc_file_exists, Cat(f, G(v::slash), "noaccess.txt")))) continue;
-        V map = DecodeFirstLine(s, AccountFile(f));
+        bool missing = false;
+        V map = DecodeFirstLineIfThere(s, AccountFile(f), missing);
+        if (missing) continue;
         const int n = qf::Length(accounts);
         if (map == V(-1)) {
             APP_CALL(sc_corrupt, "failed account load event");
@@ -81,9 +118,10 @@ QF_SCRIPT(sc_load_accounts_from_file) {
         }
         V main = bi::ds_map_find_value(s, map, "main");
         bool added = false;
-        if (FullMain(s, main) && NamedFolder(s, main) == f) {
+        V named;
+        if (FullMain(s, main) && (named = NamedFolder(s, main)) == f) {
             V entry = qf::NewArray();
-            ReadEntry(s, entry, main);
+            ReadEntry(s, entry, main, &named);
             qf::SetIndex(accounts, n, entry);
             added = true;
         }

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 using namespace app;
 using app::accounts::kGrey;
@@ -124,6 +126,42 @@ void ArrangeMainView(const qf::Ctx& s) {
     for (const auto& [r, view] : views)
         if (room == V(r)) APP_CALL(sc_rm_general_arrange_objects, view);
 }
+// What the last render left for each row: the widgets it placed and where, whether it left the
+// row's settings button enabled, and the row's name clipped to the width it was drawn at. Rows out
+// of view cost nothing, and a row's name is clipped again only when it or its width changes.
+struct RowState {
+    V box, button, flagged, name, width, clipped;
+    double x = NAN, buttonX = NAN, y = NAN;
+    bool enabled = false;
+    const V& Clipped(const qf::Ctx& s, const V& text, const V& shownWidth) {
+        if (!(name == text) || !(width == shownWidth)) {
+            clipped = APP_CALL(sc_text_clip, text, shownWidth);
+            name = text, width = shownWidth;
+        }
+        return clipped;
+    }
+};
+struct Rendered {
+    std::vector<RowState> rows, tabs;
+    V font;
+    void Fit(int rowCount, int tabCount, const V& shownFont) {
+        rows.resize(std::size_t(rowCount));
+        tabs.resize(std::size_t(tabCount));
+        if (font == shownFont) return;
+        font = shownFont;
+        for (RowState& row : rows) row.name = V();
+        for (RowState& tab : tabs) tab.name = V();
+    }
+};
+// By instance; an entry goes with its panel's surface (Destroy or Clean Up). Never freed as a
+// whole: its texts are the runtime's and must not outlive it.
+std::unordered_map<const CInstance*, Rendered>& Renders() {
+    static auto& renders = *new std::unordered_map<const CInstance*, Rendered>;
+    return renders;
+}
+Rendered& RenderOf(const qf::Ctx& c) {
+    return Renders()[c.self];
+}
 // What Destroy and Clean Up release: in the teacher's own dashboard the students' order and the
 // courses found in their folders; in every room the surface.
 void Release(const qf::Ctx& s) {
@@ -150,6 +188,7 @@ void Release(const qf::Ctx& s) {
     }
     if (Is(bi::surface_exists(s, M(s, v::surface)))) bi::surface_free(s, M(s, v::surface));
     M(s, v::surface) = -1;
+    Renders().erase(s.self);
 }
 // The views to refresh after the visibility of a row's record changed.
 void RefreshAfterVisibility(qf::Ctx& s, const V& record) {
@@ -595,15 +634,21 @@ QF_EVENT(ob_calendar_course_selector, Draw, 72) {
     bi::draw_set_valign(s, 1);
     bi::draw_set_halign(s, 0);
     V drawY = dyo;
+    panel::Rendered& done = panel::RenderOf(s);
+    done.Fit(rows, tabs, G(v::font_button));
     for (int i = 0; i < tabs; ++i) {
         bi::draw_set_colour(s, i == sel ? APP_CALL(sc_text_color, accent) : ink);
         bi::draw_text(s, ih, bi::floor(s, drawY + ih / V(2)),
-                      APP_CALL(sc_text_clip, At(views, i), w - (ih - V(10)) - V(10)));
+                      done.tabs[i].Clipped(s, At(views, i), w - (ih - V(10)) - V(10)));
         drawY = drawY + ih;
     }
     if (tabs > 0) drawY = drawY + gap;
     bi::draw_set_valign(s, 0);
-    // 4. The rows.
+    // 4. The rows: only those that reach the surface are drawn and placed; a row out of view keeps
+    // its widgets where an earlier render left them, off the surface.
+    const V mx = MouseX(s), my = MouseY(s);
+    const double xd = Num(x), yd = Num(y), wd = Num(w), hd = Num(h), ihd = Num(ih);
+    auto inView = [&](double top) { return top + ihd > 0 && top < hd; };
     auto active = [&](int i) {
         const V top = y + dyo + V(i) * ih + N;
         return i == selected || (!dragging && panel::InRow(s, x, w, top, top + ih));
@@ -614,24 +659,40 @@ QF_EVENT(ob_calendar_course_selector, Draw, 72) {
         const V line = bi::floor(s, drawY - gap / V(2));
         bi::draw_line_width(s, 0, line, w, line, 3);
         bi::draw_set_colour(s, ink);
+        const double first = Num(drawY);
+        const double boxX = std::floor(xd + 5), buttonX = std::floor(xd + wd - ihd + 5);
         for (int i = 0; i < rows; ++i) {
+            panel::RowState& row = done.rows[i];
+            const double top = first + i * ihd, widgetY = std::floor(yd + top + 5);
+            const bool shown = inView(top);
             const V box = panel::WidgetAt(visible, i), button = panel::WidgetAt(settings, i);
-            if (panel::Live(s, box)) {
-                SetOf(box, v::x, bi::floor(s, x + V(5)));
-                SetOf(box, v::y, bi::floor(s, y + drawY + V(5)));
+            // A hidden row's widgets are moved only when they were never placed or still stand on
+            // the surface (the panel moved, or the row just left the view).
+            const bool known = row.box == box && row.button == button;
+            const bool onSurface = row.y + ihd > yd && row.y - 5 < yd + hd;
+            if (shown || !known || onSurface) {
+                if (!known || row.x != boxX || row.buttonX != buttonX || row.y != widgetY) {
+                    if (panel::Live(s, box)) {
+                        SetOf(box, v::x, boxX);
+                        SetOf(box, v::y, widgetY);
+                    }
+                    if (panel::Live(s, button)) {
+                        SetOf(button, v::x, buttonX);
+                        SetOf(button, v::y, widgetY);
+                    }
+                    row.box = box, row.button = button;
+                    row.x = boxX, row.buttonX = buttonX, row.y = widgetY;
+                }
             }
-            if (panel::Live(s, button)) {
-                SetOf(button, v::x, bi::floor(s, x + w - ih + V(5)));
-                SetOf(button, v::y, bi::floor(s, y + drawY + V(5)));
-            }
+            if (!shown) continue;
             const V width = active(i) ? w - (ih - V(10)) * V(2) - V(10) : w - (ih - V(10)) - V(10);
-            bi::draw_text(s, ih, bi::floor(s, drawY + ih / V(2)),
-                          APP_CALL(sc_text_clip, panel::Slot(list, i, 0, ""), width));
-            drawY = drawY + ih;
+            const V name = panel::Slot(list, i, 0, "");
+            bi::draw_text(s, ih, std::floor(top + ihd / 2), row.Clipped(s, name, width));
         }
+        drawY = drawY + V(rows) * ih;
         M(s, v::surface_total_h) = drawY - dyo;
         if (dragging) {
-            const V dy = bi::clamp(s, V(M(s, v::y_offset)) + MouseY(s) - y, N, V(rows - 1) * ih + N);
+            const V dy = bi::clamp(s, V(M(s, v::y_offset)) + my - y, N, V(rows - 1) * ih + N);
             bi::draw_set_alpha(s, V(2) * H);
             bi::draw_set_colour(s, accent);
             bi::draw_rectangle(s, 0, dy, w, dy + ih, false);
@@ -651,8 +712,20 @@ QF_EVENT(ob_calendar_course_selector, Draw, 72) {
         bi::draw_set_halign(s, 0);
     }
     // 6. Hover: the tab and the row under the pointer, the grip, the one enabled settings button.
+    // Only a row in view can be under the pointer; a button left enabled is switched off wherever
+    // its row is.
+    auto disable = [&](int i) {
+        panel::RowState& row = done.rows[i];
+        const V button = panel::WidgetAt(settings, i);
+        if (row.enabled || !(row.flagged == button)) {
+            if (panel::Live(s, button)) SetOf(button, v::disabled, true);
+            row.enabled = false;
+            row.flagged = button;
+        }
+    };
     auto disableAll = [&] {
-        for (int i = 0; i < qf::Length(settings); ++i)
+        for (int i = 0; i < rows; ++i) disable(i);
+        for (int i = rows; i < qf::Length(settings); ++i)
             if (panel::Live(s, At(settings, i))) SetOf(At(settings, i), v::disabled, true);
         M(s, v::hover) = false;
     };
@@ -660,7 +733,7 @@ QF_EVENT(ob_calendar_course_selector, Draw, 72) {
         disableAll();
     } else {
         for (int i = 0; i < tabs; ++i) {
-            if (i == sel || !PointIn(MouseX(s), MouseY(s), x, y + dyo + V(i) * ih, w, ih)) continue;
+            if (i == sel || !PointIn(mx, my, x, y + dyo + V(i) * ih, w, ih)) continue;
             bi::draw_set_colour(s, accent);
             bi::draw_set_alpha(s, V(2) * H);
             bi::draw_rectangle(s, 0, dyo + V(i) * ih, w, dyo + V(i + 1) * ih, false);
@@ -670,8 +743,7 @@ QF_EVENT(ob_calendar_course_selector, Draw, 72) {
         bool blocked = false;
         if (Is(FieldOr(s, ob_account_selector, v::dropdown, false)))
             for (qf::With a(s, V(ob_account_selector)); a.next();)
-                if (PointIn(MouseX(s), MouseY(s), M(s, v::x), M(s, v::y), M(s, v::w),
-                            V(M(s, v::h)) + V(M(s, v::dropdown_h))))
+                if (PointIn(mx, my, M(s, v::x), M(s, v::y), M(s, v::w), V(M(s, v::h)) + V(M(s, v::dropdown_h))))
                     blocked = true;
         if (FieldOr(s, ob_toolbar_text, v::selected_1, -1) != V(-1)) blocked = true;
         if (blocked) {
@@ -681,10 +753,10 @@ QF_EVENT(ob_calendar_course_selector, Draw, 72) {
             bool overPopup = false;
             for (qf::With p(s, V(ob_calendar_course_selector_settings)); p.next();)
                 overPopup = overPopup || Is(APP_CALL(sc_mouse));
+            const double first = Num(dyo + N);
             for (int i = 0; i < rows; ++i) {
-                const V button = panel::WidgetAt(settings, i);
-                if (!active(i)) {
-                    if (panel::Live(s, button)) SetOf(button, v::disabled, true);
+                if ((i != selected && !inView(first + i * ihd)) || !active(i)) {
+                    disable(i);
                     continue;
                 }
                 if (selected != -1 && i != selected && overPopup) continue;
@@ -693,7 +765,10 @@ QF_EVENT(ob_calendar_course_selector, Draw, 72) {
                 bi::draw_set_alpha(s, V(2) * H);
                 bi::draw_rectangle(s, 0, top, w, top + ih, false);
                 bi::draw_set_alpha(s, 1);
+                const V button = panel::WidgetAt(settings, i);
                 if (panel::Live(s, button)) SetOf(button, v::disabled, false);
+                done.rows[i].enabled = true;
+                done.rows[i].flagged = button;
                 if (!grip) continue;
                 bi::draw_set_colour(s, kGrey);
                 const V rowTop = dyo + ih * V(i);

@@ -58,6 +58,43 @@ TEST_F(SaveAreaTest, PathsLeavingTheSaveAreaAreRefused) {
     EXPECT_EQ(Resolve("/tmp/free.txt"), "/tmp/free.txt");
 }
 
+// Each component below the save area is looked at: a link anywhere in it (to a folder or a file
+// outside, at any depth) is refused, a link that stays inside is followed, and names below a
+// missing folder or below a file resolve as they are.
+TEST_F(SaveAreaTest, LinksBelowTheSaveAreaAreFoundAtAnyDepth) {
+    namespace fs = std::filesystem;
+    fs::create_directories(m_root / "outside");
+    fs::create_directories(m_root / "save" / "sub" / "deep");
+    fs::create_directories(m_root / "save" / "other");
+    WriteFile((m_root / "outside" / "secret.txt").string(), "secret");
+    WriteFile(Save("sub/file.txt"), "plain");
+    fs::create_symlink(m_root / "outside", m_root / "save" / "sub" / "deep" / "away");
+    fs::create_symlink(m_root / "outside" / "secret.txt", m_root / "save" / "sub" / "secret.txt");
+    fs::create_symlink(m_root / "save" / "other", m_root / "save" / "sub" / "near");
+    const struct {
+        const char* name;
+        bool allowed;
+    } cases[] = {
+        {"sub/deep/away/secret.txt", false},
+        {"sub/deep/away", false},
+        {"sub/secret.txt", false},
+        {"sub/near/x.txt", true},
+        {"sub/file.txt", true},
+        {"sub/deep/new.txt", true},
+        {"missing/deeper/x.txt", true},
+        {"sub/file.txt/x", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(Resolve(k.name) != "<refused>", k.allowed) << Resolve(k.name);
+    }
+    EXPECT_EQ(Num("file_exists", {S("sub/secret.txt")}), 0);
+    EXPECT_EQ(Num("file_text_open_read", {S("sub/deep/away/secret.txt")}), -1);
+    const double h = Num("file_text_open_read", {S("sub/file.txt")});
+    EXPECT_EQ(Text("file_text_read_string", {N(h)}), "plain");
+    Call("file_text_close", {N(h)});
+}
+
 TEST_F(SaveAreaTest, ReadsPreferTheSaveAreaAndRenameNeverOverwrites) {
     WriteFile(Bundle("scores.txt"), "bundle");
     EXPECT_EQ(Num("file_exists", {S("scores.txt")}), 1);

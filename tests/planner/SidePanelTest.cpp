@@ -1,6 +1,12 @@
 // The side panel in the view rooms, driven by pushed mouse events: its rows and add buttons per
 // room and account, the visibility checkboxes with their right, the fold button, its pixels, and
 // that visits of the rooms leave no surface behind.
+//
+// Sections:
+//   Rows, checkboxes, fold button, band and row pixels, room visits
+//   The settings pop-up: its widgets per entry, its actions, the student pop-up
+//   Dragging rows; a narrow room's pop-up and its colour picker
+//   Overflow: the scrollbar, the wheel, the rows in view
 #include "PanelScene.h"
 #include "WidgetPixels.h"
 
@@ -683,4 +689,109 @@ TEST_F(PlannerTest, AnOverflowingPanelDrawsItsScrollbarAndTheWheelScrollsIt) {
             << r.First(std::string(key) + " track") << " against " << r.First("expected track");
     }
     EXPECT_LT(std::stod(r.First("scrolled offset")), std::stod(r.First("start offset")));
+}
+
+// A long list scrolled by the wheel: each row that reaches the panel shows its own name clipped to
+// the row's text width, and its checkbox and settings button stand on the row; the widgets of the
+// rows out of view lie off the panel. A row removed from the middle moves each later name up a
+// row. Names differ in length, so a row's glyphs tell which name it shows.
+TEST_F(PlannerTest, AScrolledPanelDrawsAndPlacesTheRowsInView) {
+    Launch run = BoxFontRun();
+    std::vector<Scenario> steps{Enter(app::RoomMonth, false, false)};
+    steps.push_back({[] {
+                         for (int i = 0; i < 30; ++i) {
+                             const V feed = app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_calendar);
+                             app::SetOf(feed, v::name, std::string(2 + 3 * (i % 4), 'M').c_str());
+                             app::SetOf(feed, v::unique_id, ("feed_long" + std::to_string(i)).c_str());
+                             app::SetOf(feed, v::google, true);
+                         }
+                         app::bi::room_goto(C(), app::RoomDays);
+                     },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomDays) && PanelShows(); }, nullptr, kCeilingSteps,
+                     "another room"});
+    steps.push_back({[] { app::bi::room_goto(C(), app::RoomMonth); },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows(); }, nullptr, kCeilingSteps,
+                     "the month again"});
+    steps.push_back({[] { PushMotion(900, 600); }, nullptr, nullptr, 3});
+    // Per row: "P" placed on its row in view, "O" off the panel out of view, "x" wrong. Per row
+    // fully in view past the built-in two: "#" when its sixth glyph shows, "." when not, beside
+    // what its name in the list says.
+    auto probe = [](const char* key) {
+        return [key](Probe& p) {
+            qf::Ctx c = C();
+            const double x = app::Num(Panel(v::x)), y = app::Num(Panel(v::y)), h = app::Num(Panel(v::h));
+            const double ih = app::Num(Panel(v::item_height));
+            const int tabs = qf::Length(Panel(v::views));
+            const double N = (tabs ? app::Num(Panel(v::section_gap)) : 0) + tabs * ih;
+            const double first = app::Num(Panel(v::draw_y_offset)) + N;
+            const int ink = int(app::Num(G(v::primary_inverse)));
+            const V surface = FrameSurface(c), list = Panel(v::list);
+            std::string places, seen, named;
+            for (int i = 0; i < qf::Length(list); ++i) {
+                const double top = first + i * ih;
+                const bool shown = top + ih > 0 && top < h;
+                bool right = true;
+                for (const qf::Var* widgets : {&v::visible_id, &v::settings_id}) {
+                    const V id = At(Panel(*widgets), i);
+                    const double wy = app::Num(app::Of(id, v::y)), wh = app::Num(app::Of(id, v::h));
+                    right = right && (shown ? wy == std::floor(y + top + 5) : wy + wh <= y || wy >= y + h);
+                }
+                places += right ? (shown ? "P" : "O") : "x";
+                if (top < 0 || top + ih > h || i < 2) continue;
+                const int px = int(x + ih + 10 * 5 + 5), py = int(y + top + ih / 2);
+                seen += Near(PixelOf(c, surface, px, py), ink, 8) ? "#" : ".";
+                named += app::Text(At(At(list, i), 0)).size() > 5 ? "#" : ".";
+            }
+            p.Put(std::string(key) + " places", places);
+            p.Put(std::string(key) + " seen", seen);
+            p.Put(std::string(key) + " named", named);
+        };
+    };
+    steps.push_back({nullptr, nullptr, probe("start"), 2});
+    steps.push_back({[] {
+                         const auto [x, y] = RowMiddle(2);
+                         PushMotion(x, y);
+                     },
+                     nullptr, nullptr, 2});
+    for (int k = 0; k < 3; ++k) steps.push_back({[] { PushWheel(-1); }, nullptr, nullptr, 2});
+    steps.push_back({[] { PushMotion(900, 600); }, nullptr, nullptr, 3});
+    steps.push_back({nullptr, nullptr, probe("scrolled"), 2});
+    // The settings of the fourth row fully in view: its feed removed, so every later row shows
+    // the name of the row after it.
+    auto row = std::make_shared<int>(0);
+    steps.push_back({[row] {
+                         const double ih = app::Num(Panel(v::item_height));
+                         *row = int(std::ceil(-app::Num(Panel(v::draw_y_offset)) / ih)) + 3;
+                     },
+                     nullptr, nullptr, 1});
+    steps.push_back({[row] {
+                         const auto [x, y] = RowMiddle(*row);
+                         PushMotion(x, y);
+                     },
+                     nullptr, nullptr, 3});
+    AddClick(steps, [row] { return CentreOf(v::settings_id, *row); });
+    steps.push_back({nullptr, [] { return PopupShows(); }, nullptr, 60, "the pop-up to open"});
+    AddClick(steps, [] { return PopupWidget(v::ob_delete_id); });
+    steps.push_back(
+        {nullptr, [] { return !PopupShows() && RepliesHandled(); }, nullptr, kCeilingSteps, "the row removed"});
+    steps.push_back({[] { PushMotion(900, 600); }, nullptr, nullptr, 3});
+    steps.push_back({nullptr, nullptr, probe("removed"), 2});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    for (const char* key : {"start", "scrolled", "removed"}) {
+        SCOPED_TRACE(key);
+        const std::string places = r.First(std::string(key) + " places");
+        EXPECT_EQ(places.find('x'), std::string::npos) << places;
+        EXPECT_NE(places.find('P'), std::string::npos) << places;
+        EXPECT_NE(places.find('O'), std::string::npos) << places;
+        const std::string seen = r.First(std::string(key) + " seen");
+        EXPECT_GE(seen.size(), 6u);
+        EXPECT_EQ(seen, r.First(std::string(key) + " named"));
+    }
+    // Scrolled: the first rows went out of view, later ones came in; the removal moved names up.
+    EXPECT_EQ(r.First("start places")[0], 'P');
+    EXPECT_EQ(r.First("scrolled places")[0], 'O');
+    EXPECT_NE(r.First("removed named"), r.First("scrolled named"));
 }
