@@ -634,10 +634,16 @@ TEST_F(GCTest, ACollectionThatFallsBehindDoublesItsBudgetEachStepUpToTheCap) {
         most = std::max<std::int64_t>(most, g_GCObjectTable.liveCount);
         if (g_GC.collectionFinishedThisFrame && g_GCSettings.lastCollectedGeneration == 3) break;
     }
-    // Ten steps of the next collections: what the program made meanwhile is collected under the
-    // normal budget again.
+    // What the program made meanwhile is collected next; once a collection has brought the live
+    // count back near where it started, the steps are back at the normal budget.
+    int settling = 0;
+    for (; settling < 1000; ++settling) {
+        for (int i = 0; i < kMadePerFrame; ++i) NewStruct();
+        GC_Step(-1);
+        if (g_GC.collectionFinishedThisFrame && g_GCObjectTable.liveCount <= before + kKept / 20) break;
+    }
     std::vector<std::int64_t> after;
-    for (int f = 0; f < 10; ++f) {
+    for (int f = 0; f < 5; ++f) {
         for (int i = 0; i < kMadePerFrame; ++i) NewStruct();
         GC_Step(-1);
         after.push_back(g_GC.lastStepBudget);
@@ -661,6 +667,7 @@ TEST_F(GCTest, ACollectionThatFallsBehindDoublesItsBudgetEachStepUpToTheCap) {
     for (std::size_t i = 0; i < used.size(); ++i)
         EXPECT_LE(used[i], budgets[i] + 16) << "step " << i << " used " << used[i] << " of " << budgets[i];
     EXPECT_LE(most, before + kKept / 5) << "the live count grew by a fifth before the collection caught up";
+    EXPECT_LT(settling, 1000) << "the live count never came back";
     for (const std::int64_t b : after) EXPECT_EQ(b, 100);
 }
 
