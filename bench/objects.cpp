@@ -226,8 +226,8 @@ BENCHMARK(member_write_object);
 // The per-frame collector step with 1,000,000 live structs (1,000 arrays of 1,000, reachable from
 // the global object). Each frame makes 1,000 short-lived structs and replaces range(0) live ones
 // (a new struct written into a random old array), then runs GC_Step(-1); the step's wall time is
-// recorded. With range(1) = 0 the frames follow each other at once (3,000 frames: the collector
-// thread has the least time); with 1 each frame is paced to 60 per second (600 frames).
+// recorded. With range(1) = 0 the frames follow each other at once (the collector thread has the
+// least time); with 1 each frame is paced to 60 per second.
 // Counters: median, 99th percentile and maximum in microseconds, and the target frame time; the
 // live count before and after, the collections finished and the objects freed per step; the
 // same split into steps that did not finish a collection (mark_*: marking, a slice of its end, or
@@ -236,7 +236,9 @@ void gc_step_1m_live(benchmark::State& state) {
     BenchWorld& w = World();
     const int kOuter = BenchSmoke() ? 10 : 1000, kInner = 1000;
     const bool paced = state.range(1) != 0;
-    const int kFrames = BenchSmoke() ? 10 : paced ? 600 : 3000;
+    // 10,000 frames in every row (about 170 s for a paced one); QF_GC_FRAMES gives another count.
+    const char* framesSetting = std::getenv("QF_GC_FRAMES");
+    const int kFrames = BenchSmoke() ? 10 : framesSetting ? std::max(1, std::atoi(framesSetting)) : 10000;
     const std::int32_t keep = Variable_FindOrAddSlot(nullptr, "bench_live");
     RValue outer;
     outer.InitUndefined();
@@ -271,6 +273,7 @@ void gc_step_1m_live(benchmark::State& state) {
     double marked = 0;
     std::int32_t touchedSeen = g_GC.touched;
     std::uint32_t epochSeen = g_GC.epoch;
+    double liveMost = liveBefore;
     for (auto _ : state) {
         for (int f = 0; f < kFrames; ++f) {
             const auto frameEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(16667);
@@ -295,6 +298,7 @@ void gc_step_1m_live(benchmark::State& state) {
             marked += g_GC.epoch == epochSeen ? g_GC.touched - touchedSeen : g_GC.touched;
             touchedSeen = g_GC.touched;
             epochSeen = g_GC.epoch;
+            liveMost = std::max(liveMost, static_cast<double>(g_GCObjectTable.liveCount));
             if (paced) std::this_thread::sleep_until(frameEnd);
         }
     }
@@ -308,6 +312,8 @@ void gc_step_1m_live(benchmark::State& state) {
     state.counters["cpu_median_us"] = cpuTimes[cpuTimes.size() / 2];
     state.counters["cpu_p99_us"] = cpuTimes[cpuTimes.size() * 99 / 100];
     state.counters["cpu_max_us"] = cpuTimes.back();
+    state.counters["cpu_over_100us"] =
+        static_cast<double>(cpuTimes.end() - std::upper_bound(cpuTimes.begin(), cpuTimes.end(), 100.0));
     // On a virtual machine the thread's CPU clock can run ahead of the wall clock (steps of 70 us
     // wall time read 100-130 us on it here): a thread cannot have used more time on its core than
     // the step took, so each step's CPU time capped at its wall time (which is whole microseconds,
@@ -331,6 +337,7 @@ void gc_step_1m_live(benchmark::State& state) {
     // collections finished among them (beside the objects freed per step below).
     state.counters["live_start"] = liveBefore;
     state.counters["live"] = g_GCObjectTable.liveCount;
+    state.counters["live_max"] = liveMost;
     state.counters["cycles"] = static_cast<double>(endTimes.size());
     const double made = static_cast<double>(kFrames) * static_cast<double>(1000 + state.range(0));
     state.counters["marked_per_step"] = marked / kFrames;

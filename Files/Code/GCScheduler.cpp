@@ -321,6 +321,13 @@ void GC_WaitAndMerge() {
     GC_MergeThreadResults();
 }
 
+bool GC_WaitForThread(std::int64_t micros) {
+    if (!GC_ThreadRunning()) return true;
+    std::unique_lock<std::mutex> lock(s_gcThread.wakeMutex);
+    return s_gcThread.wakeMain.wait_for(lock, std::chrono::microseconds(micros),
+                                        [] { return !GCScheduler_WorkPending(); });
+}
+
 void GC_MergeThreadResults() {
     GCDeferredContext& ctx = g_GCDeferred;
     for (std::int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
@@ -389,6 +396,14 @@ std::int64_t GC_StepBudget(std::int64_t stepStartMicros) {
     return budget;
 }
 
+std::int64_t GC_CatchUpBudget(std::int64_t budget, int stepsBehind) {
+    constexpr std::int64_t kDefaultTarget = 100;
+    if (budget >= kGCCatchUpBudgetCap) return budget; // a frame's rest may give more already
+    std::int64_t grown = budget > kDefaultTarget ? budget : kDefaultTarget;
+    for (int i = 0; i < stepsBehind && grown < kGCCatchUpBudgetCap; ++i) grown *= 2;
+    return grown < kGCCatchUpBudgetCap ? grown : kGCCatchUpBudgetCap;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Per-frame step
 
@@ -439,6 +454,12 @@ void GC_Step(int requestedGeneration) {
     }
     s.lastCollectedGeneration = plan;
     if (plan >= 0 && plan < GC_GENERATION_COUNT) s.plannedGeneration = GCScheduler_NextPlan(plan);
+    // A collection of generation 3 or more runs for hundreds of frames at a large live count, and
+    // promotes what the program made meanwhile into generation 1, dropped or not, where a
+    // collection of generation 0 never reaches it: the next one collects generation 1 as well.
+    // (Without it that garbage waited for the next older collection, whose own long run left the
+    // same behind it.)
+    if (plan >= 3 && s.plannedGeneration < 1) s.plannedGeneration = 1;
     ++s.collectorFrame;
 }
 

@@ -85,6 +85,12 @@ std::int64_t GC_GetTargetFrameTime();
 
 // The time budget of one marking step and the minimum item count before the first time check.
 std::int64_t GC_StepBudget(std::int64_t stepStartMicros);
+// The budget of the `stepsBehind`-th step in a row that finds the collection in progress fallen
+// behind the program (1 for the first): the step's budget, at least the default target, doubled
+// for each such step, up to a cap. The collection so catches up over a few longer steps, where
+// waiting would let memory grow.
+std::int64_t GC_CatchUpBudget(std::int64_t budget, int stepsBehind);
+constexpr std::int64_t kGCCatchUpBudgetCap = 4000;
 void GC_UpdateMinimumMarkCount(std::int64_t liveCount);
 // True when young collections no longer bring the live count down to where the last older one
 // left it (dropped objects promoted before they were freed): the next collection should be older.
@@ -101,4 +107,7 @@ bool GC_ThreadBusy();
 void GC_PublishHandOver();
 // Waits until the thread has completed every request, then merges its results on the main thread.
 void GC_WaitAndMerge();
+// Waits at most `micros` for the thread to complete every request; true when it has (or when no
+// thread runs). Nothing is merged.
+bool GC_WaitForThread(std::int64_t micros);
 void GC_MergeThreadResults();

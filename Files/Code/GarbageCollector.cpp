@@ -152,26 +152,43 @@ struct GCEndState {
 GCEndState s_gcEnd;
 // The end of this collection has been put off once already (see the end of marking in GC_Collect).
 bool s_gcEndPutOff = false;
-// The lowest live count seen since this collection started. A collection that has fallen so far
-// behind the program that the live count grew past it by a tenth (and at least kGCBehindFloor
-// objects) is finished in the step that sees it, whatever the budget: memory that grows without
-// end is worse than one long frame, and the time a machine gives the step (a busy one, a small
-// budget) then no longer decides whether dropped objects are ever freed. The lowest count, not the
-// first: at the start the count still holds what the collector thread has freed but not yet
-// merged, and growth measured from there would add up from one collection to the next.
+// The lowest live count seen since this collection started, and how far the live count has grown
+// past it: a collection that the program outpaces (a busy machine, a small budget, a live set so
+// large that marking it takes hundreds of steps while dropped objects pile up) has fallen behind.
+// The lowest count, not the first: at the start the count still holds what the collector thread
+// has freed but not yet merged, and growth measured from there would add up from one collection to
+// the next.
 std::int64_t s_gcLiveAtStart = 0;
 constexpr std::int64_t kGCBehindFloor = 4096;
+// Consecutive steps of this collection that found it behind: each one doubles the step's budget
+// (GC_CatchUpBudget), so that the collection catches up in a few longer steps instead of letting
+// memory grow, or of finishing in one step of tens of milliseconds.
+int s_gcStepsBehind = 0;
 // The lowest live count seen since the last collection of generation 3 or more started: what the
 // program really holds, near enough. Dropped objects that outlived a young collection (made while
 // it ran) are promoted and only an older collection frees them; when the young collections' own
-// lowest count climbs past this one by as much as above, the next collection is an older one.
+// lowest count climbs past this one by a tenth (and at least kGCBehindFloor), the next collection
+// is an older one.
 std::int64_t s_gcSettledFloor = -1;
-bool GC_FallenBehind() {
+// Set while the collector frees an object whose slot its compaction will close (GC_EndFreeObject).
+bool s_gcHoldFreedSlots = false;
+
+enum GCBehind { GC_KEEPING_UP, GC_BEHIND, GC_FAR_BEHIND };
+// Behind: the live count has grown past the settled count (below) by a tenth (and at least
+// kGCBehindFloor objects). Far behind, by half of it: the budget has grown to its cap and still lost ground, and
+// the step then finishes the collection whatever the time, since memory that grows without end is
+// worse than one long frame.
+GCBehind GC_HowFarBehind() {
     const std::int64_t live = g_GCObjectTable.liveCount;
     if (live < s_gcLiveAtStart) s_gcLiveAtStart = live;
     if (s_gcSettledFloor < 0 || live < s_gcSettledFloor) s_gcSettledFloor = live;
-    const std::int64_t grown = g_GCObjectTable.liveCount - s_gcLiveAtStart;
-    return grown > kGCBehindFloor && grown > s_gcLiveAtStart / 10;
+    // Both are measured from the settled count, not from this collection's start: each collection
+    // starts where the one before left the count, and growth measured from there alone added up
+    // from one collection to the next while the collector thread held them back.
+    const std::int64_t sinceSettled = live - s_gcSettledFloor;
+    if (sinceSettled > kGCBehindFloor && sinceSettled > s_gcSettledFloor / 2) return GC_FAR_BEHIND;
+    if (sinceSettled > kGCBehindFloor && sinceSettled > s_gcSettledFloor / 10) return GC_BEHIND;
+    return GC_KEEPING_UP;
 }
 } // namespace
 
@@ -421,7 +438,16 @@ std::int64_t GC_StepMargin(std::int64_t budget) {
 // ---------------------------------------------------------------------------------------------
 // Clock and thread checks
 
+namespace {
+std::atomic<std::int64_t (*)()> s_gcClock{nullptr};
+} // namespace
+
+void GC_SetClock(std::int64_t (*clock)()) {
+    s_gcClock.store(clock);
+}
+
 std::int64_t GC_TimeMicros() {
+    if (auto* clock = s_gcClock.load(std::memory_order_relaxed)) return clock();
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -493,10 +519,13 @@ void GCObjectTable::Remove(ZDObjectBase* object) {
     // The collector frees its dead objects from the highest slot down: a slot just below the range
     // on top of the stack joins it, which hands the slots out in the same order as ranges of their
     // own would, without a stack entry per freed object.
-    if (t.freeRangeCount >= 2 && t.freeRanges[t.freeRangeCount - 2] == s + 1)
+    if (s_gcHoldFreedSlots) {
+        // (Left to the compaction that follows; see GC_EndFreeObject.)
+    } else if (t.freeRangeCount >= 2 && t.freeRanges[t.freeRangeCount - 2] == s + 1) {
         t.freeRanges[t.freeRangeCount - 2] = s;
-    else
+    } else {
         GC_TablePushRange(s, s);
+    }
     if (s < t.searchHint) t.searchHint = s;
     GC_TableSetUsed(s, false);
     --t.liveCount;
@@ -776,6 +805,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcArrayCursor = GCArrayCursor{};
         s_gcEnd = GCEndState{}; // an abandoned collection had freed nothing yet
         s_gcEndPutOff = false;
+        s_gcStepsBehind = 0;
         s_gcLiveAtStart = t.liveCount;
         if (generation >= 3) s_gcSettledFloor = t.liveCount;
         s_gcDeadList.count = 0;
@@ -787,10 +817,17 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcWalk.set = GC_RememberedSet(generation);
     }
     GCGenerationStats& record = g_GCGenerations[g_GC.collectingGeneration];
-    const std::int64_t budget = GC_StepBudget(stepStart);
-    // Past its budget: the collection is forced or has fallen behind (it still frees on the thread
-    // unless forced).
-    const bool unbudgeted = forced || GC_FallenBehind();
+    std::int64_t budget = GC_StepBudget(stepStart);
+    GCBehind behind = forced ? GC_KEEPING_UP : GC_HowFarBehind();
+    // Once behind, the collection catches up until it ends: its own freeing brings the live count
+    // down again long before it is done, and the budget would fall back with it.
+    if (behind == GC_KEEPING_UP && s_gcStepsBehind > 0 && !forced) behind = GC_BEHIND;
+    s_gcStepsBehind = behind == GC_KEEPING_UP ? 0 : s_gcStepsBehind + 1;
+    if (behind == GC_BEHIND) budget = GC_CatchUpBudget(budget, s_gcStepsBehind);
+    g_GC.lastStepBudget = budget;
+    // Past its budget: the collection is forced or has fallen far behind (it still frees on the
+    // thread unless forced).
+    const bool unbudgeted = forced || behind == GC_FAR_BEHIND;
     record.ClearCount();
     if (s_gcRoomRunning)
         for (ZDObjectBase* root : s_gcFrameRoots)
@@ -939,7 +976,11 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         // The collector thread must have finished its last item before anything new is handed
         // over; it then stays idle until this collection publishes its list.
         if (g_GCSettings.threadInUse && GC_ThreadRunning()) {
-            if (!unbudgeted && GC_ThreadBusy()) {
+            // The step waits for the thread while its budget lasts (a wait costs the main thread
+            // no work): when the thread is what holds the collection back, the program is slowed
+            // to its pace rather than let it pile up dropped objects faster than they are freed.
+            const std::int64_t left = budget - GC_ElapsedSince(stepStart) - GC_StepMargin(budget);
+            if (!unbudgeted && GC_ThreadBusy() && !(left > 0 && GC_WaitForThread(left))) {
                 record.traversalTime += GC_ElapsedSince(stepStart);
                 return;
             }
@@ -992,7 +1033,7 @@ struct GCSliceCountdown {
 // passes walk the dead list in order, so they fetch ahead: the object kDeadAheadFar entries on,
 // the map of the one kDeadAheadNear entries on (whose header came in meanwhile), and the member
 // cells of the next one.
-constexpr std::int32_t kDeadAheadFar = 8;
+constexpr std::int32_t kDeadAheadFar = 16;
 constexpr std::int32_t kDeadAheadNear = 4;
 
 ZDObjectBase* GC_DeadEntryObject(std::int32_t index) {
@@ -1048,6 +1089,12 @@ void GC_EndSweepSlice(std::int32_t from, std::int32_t to) {
 
 void GC_EndFreeObject(ZDObjectBase* object, bool useThread) {
     if (object->m_tableSlot < s_gcEnd.firstDeadSlot) s_gcEnd.firstDeadSlot = object->m_tableSlot;
+    // The slots that a collection of generation 2 or more frees are not handed out again before its
+    // compaction, which always follows, starts at the lowest of them and closes them. Handed out
+    // meanwhile (its end runs over many frames), they took the program's new objects into the
+    // middle of the old ones, where every young collection after it had to sweep and compact the
+    // whole table to reach them.
+    s_gcHoldFreedSlots = g_GC.collectingGeneration >= 2;
     GC_LeaveRememberedSets(object);
     const std::int32_t kind = object->m_objectKind;
     if (!useThread || kind == OBJECT_KIND_INSTANCE || kind == OBJECT_KIND_CONTAINER ||
@@ -1061,6 +1108,7 @@ void GC_EndFreeObject(ZDObjectBase* object, bool useThread) {
         GCObjectTable::Remove(object);
         g_GCDeferred.AddHandOver(object);
     }
+    s_gcHoldFreedSlots = false;
     ++g_GC.collected;
 }
 
@@ -1122,6 +1170,7 @@ void GC_EndPromoteAndPlan() {
 // a slice at a time too. True when both are done. The walk runs over several steps; objects
 // made while it is paused include their own slots, and are moved (and promoted) like the others
 // when the walk reaches them. Until then the write barrier counts the promotion still due.
+constexpr std::int32_t kGCCompactAhead = 24;
 bool GC_EndCompactSlice(std::int32_t slots) {
     GCObjectTable& t = g_GCObjectTable;
     GCEndState& e = s_gcEnd;
@@ -1129,8 +1178,8 @@ bool GC_EndCompactSlice(std::int32_t slots) {
     std::int32_t stop = e.compactLast - e.compactCursor < slots ? e.compactLast + 1 : e.compactCursor + slots;
     std::int32_t dst = e.compactDst;
     for (std::int32_t s = e.compactCursor; s < stop; ++s) {
-        if (s + kGCFetchAhead <= e.compactLast)
-            if (const ZDObjectBase* ahead = t.slots[s + kGCFetchAhead]) {
+        if (s + kGCCompactAhead <= e.compactLast)
+            if (const ZDObjectBase* ahead = t.slots[s + kGCCompactAhead]) {
                 __builtin_prefetch(&ahead->m_flags);
                 __builtin_prefetch(&ahead->m_objectKind);
             }
@@ -1372,6 +1421,7 @@ void GC_Shutdown() {
     s_gcMainThreadSeen.store(false);
     s_gcEndPutOff = false;
     s_gcLiveAtStart = 0;
+    s_gcStepsBehind = 0;
     s_gcSettledFloor = -1;
     GCObjectTable& t = g_GCObjectTable;
     for (std::int32_t s = 0; s < t.capacity; ++s)

@@ -85,6 +85,9 @@ struct GCState {
     // Marking work of all collections so far (objects, array elements, remembered-set entries):
     // what the steps get through, read by the benchmarks.
     std::int64_t markUnits = 0;
+    // The time budget the last step ran under: the step's own, or the larger one of a collection
+    // that has fallen behind (GC_CatchUpBudget).
+    std::int64_t lastStepBudget = 0;
 };
 extern GCState g_GC;
 
@@ -145,8 +148,10 @@ void GC_SetAllocationGeneration(int generation);
 // Assigns a newly constructed object its table slot, generation and creation epoch.
 void GC_RegisterNewObject(ZDObjectBase* object);
 
-// The collector's clock in microseconds.
+// The collector's clock in microseconds: the steady clock, or the one a test puts in its place
+// (null gives the steady clock back).
 std::int64_t GC_TimeMicros();
+void GC_SetClock(std::int64_t (*clock)());
 // The main-thread check of the table and the barrier: prints `text` off the main thread; debug builds
 // (without NDEBUG) then abort once a main thread has passed a check since the collector started (or
 // since GC_Shutdown). GC_SetAbortOffMainThread(false) keeps them warning.

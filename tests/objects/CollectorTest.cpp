@@ -14,10 +14,12 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Files/Code/Array.h"
 #include "Files/Code/GCArrayThing.h"
@@ -564,6 +566,109 @@ TEST_F(GCTest, DroppingEverythingEachFrameDoesNotGrow) {
         EXPECT_LE(most, before + 30 * kMadePerFrame) << "started at " << before;
         EXPECT_LE(g_GCObjectTable.liveCount, before + 30 * kMadePerFrame) << "started at " << before;
     }
+}
+
+// The budget of a collection that has fallen behind: the step's own (at least the default 100 us)
+// doubled for each step in a row that finds it behind, up to the cap; a larger budget stays.
+TEST(CatchUpBudget, DoublesForEachStepBehindUpToTheCap) {
+    struct Case {
+        std::int64_t budget;
+        int stepsBehind;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {100, 1, 200}, {100, 2, 400}, {100, 5, 3200},  {100, 6, kGCCatchUpBudgetCap},  {100, 40, kGCCatchUpBudgetCap},
+        {0, 1, 200},   {1, 3, 800},   {1000, 1, 2000}, {1000, 2, kGCCatchUpBudgetCap}, {9000, 3, 9000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GC_CatchUpBudget(c.budget, c.stepsBehind), c.expected)
+            << "budget " << c.budget << ", step " << c.stepsBehind << " behind";
+}
+
+namespace {
+// A clock that moves one microsecond at each reading on the main thread: a step's budget is then
+// a count of its looks at the clock, whatever the machine's speed.
+std::atomic<std::int64_t> s_fakeMicros{0};
+std::thread::id s_fakeClockThread;
+std::int64_t FakeClock() {
+    if (std::this_thread::get_id() != s_fakeClockThread) return s_fakeMicros.load();
+    return ++s_fakeMicros;
+}
+} // namespace
+
+// A collection the program outpaces catches up over steps of a doubling budget instead of one step
+// that does it all, and the steps after it are back at the normal budget. Each frame drops 1,000
+// structs beside 200,000 kept ones while a collection of generation 3 marks them all.
+TEST_F(GCTest, ACollectionThatFallsBehindDoublesItsBudgetEachStepUpToTheCap) {
+    constexpr int kKept = 200000, kMadePerFrame = 1000;
+    const int keep = Slot("gc_test_kept");
+    RValue kept;
+    kept.InitUndefined();
+    for (int i = 0; i < kKept; ++i) {
+        RValue v;
+        v.InitObject(NewStruct());
+        GC_PushLocalRoot(kept.Kind() == VALUE_ARRAY ? kept.pArray->holder : nullptr);
+        *kept.ArrayElementForWrite(i) = v;
+        GC_PopLocalRoots(1);
+    }
+    m_global->SetSlotValue(keep, &kept, 0);
+    kept.Release();
+    for (int i = 0; i < 4; ++i) GC_StepAndWait();
+    // Freeing on the main thread: no step waits on the collector thread's pace.
+    g_GCSettings.threadUseRequested = false;
+    const std::int64_t before = g_GCObjectTable.liveCount;
+    s_fakeClockThread = std::this_thread::get_id();
+    GC_SetClock(FakeClock);
+    g_GCSettings.targetFrameTime = 100;
+    g_GCSettings.plannedGeneration = 3;
+
+    std::vector<std::int64_t> budgets, used;
+    std::int64_t most = before;
+    int frames = 0;
+    for (; frames < 2000; ++frames) {
+        for (int i = 0; i < kMadePerFrame; ++i) NewStruct();
+        const std::int64_t start = s_fakeMicros.load();
+        GC_Step(-1);
+        used.push_back(s_fakeMicros.load() - start);
+        budgets.push_back(g_GC.lastStepBudget);
+        most = std::max<std::int64_t>(most, g_GCObjectTable.liveCount);
+        if (g_GC.collectionFinishedThisFrame && g_GCSettings.lastCollectedGeneration == 3) break;
+    }
+    // What the program made meanwhile is collected next; once a collection has brought the live
+    // count back near where it started, the steps are back at the normal budget.
+    int settling = 0;
+    for (; settling < 1000; ++settling) {
+        for (int i = 0; i < kMadePerFrame; ++i) NewStruct();
+        GC_Step(-1);
+        if (g_GC.collectionFinishedThisFrame && g_GCObjectTable.liveCount <= before + kKept / 20) break;
+    }
+    std::vector<std::int64_t> after;
+    for (int f = 0; f < 5; ++f) {
+        for (int i = 0; i < kMadePerFrame; ++i) NewStruct();
+        GC_Step(-1);
+        after.push_back(g_GC.lastStepBudget);
+    }
+    GC_SetClock(nullptr);
+    g_GCSettings.threadUseRequested = true;
+
+    ASSERT_LT(frames, 2000) << "the collection of generation 3 never finished";
+    // The normal budget until the live count had grown past a tenth, then 200, 400, 800, ... up to
+    // the cap, one doubling per step, until the collection was through.
+    const auto first = std::find_if(budgets.begin(), budgets.end(), [](std::int64_t b) { return b != 100; });
+    ASSERT_NE(first, budgets.end()) << "the collection never fell behind";
+    EXPECT_GE(first - budgets.begin(), 10) << "it fell behind before a tenth had been made";
+    std::int64_t expected = 200;
+    for (auto b = first; b != budgets.end(); ++b) {
+        EXPECT_EQ(*b, expected) << "step " << (b - budgets.begin());
+        expected = std::min(expected * 2, kGCCatchUpBudgetCap);
+    }
+    EXPECT_EQ(budgets.back(), kGCCatchUpBudgetCap) << "finished before the cap: the rows above say too little";
+    // Every step kept to its budget: none finished the collection past it.
+    for (std::size_t i = 0; i < used.size(); ++i)
+        EXPECT_LE(used[i], budgets[i] + 16) << "step " << i << " used " << used[i] << " of " << budgets[i];
+    EXPECT_LE(most, before + kKept / 5) << "the live count grew by a fifth before the collection caught up";
+    EXPECT_LT(settling, 1000) << "the live count never came back";
+    for (const std::int64_t b : after) EXPECT_EQ(b, 100);
 }
 
 TEST_F(GCTest, RequestedCollectionIsForcedAndCompletesWithinTheStep) {
