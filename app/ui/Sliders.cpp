@@ -40,7 +40,7 @@ void SliderCreate(const qf::Ctx& c, const SliderLook& look) {
 // A press inside the box (edges included) starts a drag, unless a dialog is open or the slider
 // is read-only.
 void SliderPress(const qf::Ctx& c) {
-    if (DialogOpen(c) || Is(M(c, app::v::readonly))) return;
+    if (DialogOpen(c) || PointerInContextMenu(c) || Is(M(c, app::v::readonly))) return;
     if (PointIn(MouseX(c), MouseY(c), M(c, app::v::x), M(c, app::v::y), M(c, app::v::w), M(c, app::v::h)))
         M(c, app::v::change) = true;
 }

@@ -210,6 +210,7 @@ QF_EVENT(ob_checkboxgrid, Other, 11) {
 // toggles, and a row's button marks its row and ends the press.
 QF_EVENT(ob_checkboxgrid, Mouse, 53) {
     qf::Event s(__func__, self, other);
+    if (PointerInContextMenu(s)) return;
     const V x = M(s, v::x), y = M(s, v::y), mx = MouseX(s), my = MouseY(s);
     if (V(M(s, v::h)) == V(0) || !PointIn(mx, my, x, y, M(s, v::w), M(s, v::h))) return;
     const Layout l = LayoutOf(s);

@@ -113,7 +113,7 @@ QF_EVENT(ob_color_picker, Step, 0) {
 // Global left pressed: a press on the widget (inside its owner, no dialog open) picks a bar.
 QF_EVENT(ob_color_picker, Mouse, 53) {
     qf::Event s(__func__, self, other);
-    if (DialogOpen(s) || !MouseOver(s) || !MouseInSurface(s)) return;
+    if (DialogOpen(s) || PointerInContextMenu(s) || !MouseOver(s) || !MouseInSurface(s)) return;
     M(s, v::change) = true;
     if (M(s, v::secondary_value) == V(-1) || UpperHalf(s))
         M(s, v::primary_change) = true;

@@ -71,7 +71,7 @@ QF_EVENT(ob_counter, Destroy, 0) {
 // takes no press.
 QF_EVENT(ob_counter, Mouse, 53) {
     qf::Event s(__func__, self, other);
-    if (DialogOpen(s) || Is(M(s, v::readonly))) return;
+    if (DialogOpen(s) || PointerInContextMenu(s) || Is(M(s, v::readonly))) return;
     M(s, v::hold_timer) = -1;
     M(s, v::hold_delay) = M(s, v::hold_delay_initial).get();
     if (!OnArrows(s)) return;

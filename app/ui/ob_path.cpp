@@ -188,7 +188,7 @@ QF_EVENT(ob_path, Destroy, 0) {
 
 QF_EVENT(ob_path, Mouse, 53) {
     qf::Event s(__func__, self, other);
-    if (DialogOpen(s)) return;
+    if (DialogOpen(s) || PointerInContextMenu(s)) return;
     M(s, cv::selected) = -1;
     const V r = V(M(s, cv::radius)) + V(2);
     const V mx = MouseX(s), my = MouseY(s), x = M(s, tv::x), y = M(s, tv::y);

@@ -181,7 +181,8 @@ QF_EVENT(ob_scrollbar, Other, 10) {
 QF_EVENT(ob_scrollbar, Mouse, 53) {
     qf::Event s(__func__, self, other);
     using namespace app::te;
-    if (DialogOpen(s)) return;
+    // A press on an open pop-up menu's row is the menu's, also where the menu covers the bar.
+    if (DialogOpen(s) || PointerInContextMenu(s)) return;
     F(s, tv::hold_timer) = -1;
     F(s, tv::hold_delay) = F(s, tv::hold_delay_initial);
     if (!bar::HasPanel(s)) return;

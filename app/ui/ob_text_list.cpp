@@ -36,7 +36,7 @@ QF_EVENT(ob_text_list, Destroy, 0) {
 QF_EVENT(ob_text_list, Mouse, 53) {
     qf::Event s(__func__, self, other);
     using namespace app::te;
-    if (DialogOpen(s)) return;
+    if (DialogOpen(s) || PointerInContextMenu(s)) return;
     const int n = qf::Length(F(s, list::items));
     const V mx = Builtin(s, tv::mouse_x), my = Builtin(s, tv::mouse_y);
     const V x = F(s, tv::x), y = F(s, tv::y), rowH = F(s, list::itemHeight);

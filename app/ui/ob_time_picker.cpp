@@ -159,7 +159,7 @@ QF_EVENT(ob_time_picker, Destroy, 0) {
 // The press already moves the hand to the mark under the pointer.
 QF_EVENT(ob_time_picker, Mouse, 53) {
     qf::Event s(__func__, self, other);
-    if (DialogOpen(s) || Is(M(s, tv::readonly)) || V(M(s, tv::mode)) == V(0)) return;
+    if (DialogOpen(s) || PointerInContextMenu(s) || Is(M(s, tv::readonly)) || V(M(s, tv::mode)) == V(0)) return;
     const Geometry g = Panel(s);
     if (InPanel(s, g) && OnFace(s, g)) PickAtPointer(s, g, 30);
 }

@@ -38,11 +38,12 @@ const char* const kRowNames[] = {"", "Cut", "Copy", "Paste", "Select All"};
 V Login(const qf::Var& field) {
     return app::Of(V(app::ob_login), field);
 }
-// A right click at the point `at` gives, then a left click on row `row` of the menu it opened, a
-// second later (so that no two presses make a double click). `probe` is written after the menu
-// closed, with the row's label when the menu held the expected rows.
+// A right click at the point `at` gives, then a left click on row `row` of the menu it opened
+// (`into` pixels from the menu's left edge), a second later (so that no two presses make a double
+// click). `probe` is written after the menu closed, with the row's label when the menu held the
+// expected rows.
 void MenuCommand(std::vector<Frame>& frames, std::function<std::pair<int, int>()> at, MenuRow row,
-                 std::function<void(Probe&)> probe) {
+                 std::function<void(Probe&)> probe, int into = 30) {
     auto point = std::make_shared<std::pair<int, int>>();
     frames.push_back([at, point](Probe&) {
         StepClock(1000000);
@@ -51,7 +52,7 @@ void MenuCommand(std::vector<Frame>& frames, std::function<std::pair<int, int>()
         PushButton(true, point->first, point->second, SDL_BUTTON_RIGHT);
     });
     frames.push_back([point](Probe&) { PushButton(false, point->first, point->second, SDL_BUTTON_RIGHT); });
-    frames.push_back([point, row](Probe& p) {
+    frames.push_back([point, row, into](Probe& p) {
         const V menu(app::ob_context_menu);
         if (!app::Exists(C(), app::ob_context_menu)) return p.Put("menu missing", std::string(kRowNames[row]));
         // The root menu's rectangle [x, y, w, h]; rows of one row height from its top.
@@ -59,7 +60,7 @@ void MenuCommand(std::vector<Frame>& frames, std::function<std::pair<int, int>()
         const V rows = At(app::Of(menu, v::context_menu), 0);
         if (app::Text(At(rows, row)) != kRowNames[row]) p.Put("menu rows", app::Text(At(rows, row)));
         const int e = Int(G(v::event_height_max));
-        point->first = Int(At(box, 0)) + 30;
+        point->first = Int(At(box, 0)) + into;
         point->second = Int(At(box, 1)) + (row - 1) * e + e / 2;
         PushMotion(point->first, point->second);
         PushButton(true, point->first, point->second);
@@ -254,4 +255,52 @@ TEST_F(TextFieldMenuTest, ThePopupsFieldsThroughTheirMenuAndAReadOnlyEvent) {
     EXPECT_EQ(r.First("read-only cut"), "feed text|0 9|other|Feed|feed text");
     EXPECT_EQ(r.First("read-only pasted"), "Feed|0 4|other|Feed|feed text");
     EXPECT_EQ(r.First("rows at the end"), "first line second|;Feed|feed text;");
+}
+
+namespace {
+qf::Var surfaceTotalH{"surface_total_h"}, drawYOffset{"draw_y_offset"}, parentId{"parent_id"};
+}
+
+// A menu row that lies over a scrollbar's track: the press runs the row ("Paste") and the panel
+// behind the bar stays where it was.
+TEST_F(TextFieldMenuTest, AMenuRowOverAScrollbarIsTheMenus) {
+    auto field = std::make_shared<V>(-4);
+    auto panel = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    frames.push_back([=](Probe&) {
+        // A panel at (600, 100), 200 by 300, over 1000 pixels, its bar at (800, 100), 20 by 300 (the
+        // thumb from 120 to 198, the track below it); the field at (600, 150) in the panel.
+        qf::Ctx c = C();
+        app::SetOf(Login(v::username_id), v::active, false);
+        *panel = app::bi::instance_create_layer(c, 600, 100, "la_10", app::ob_color_picker);
+        app::SetOf(*panel, v::w, 200);
+        app::SetOf(*panel, v::h, 300);
+        app::SetOf(*panel, surfaceTotalH, 1000);
+        app::SetOf(*panel, drawYOffset, 0);
+        const V bar = app::bi::instance_create_layer(c, 800, 100, "la_10", app::ob_scrollbar);
+        app::SetOf(bar, v::h, 300);
+        app::SetOf(bar, parentId, *panel);
+        qf::Ctx in = c;
+        for (qf::With w(in, bar); w.next();) app::bi::event_user(in, 0);
+        *field = app::bi::instance_create_layer(c, 600, 150, "la_10", app::ob_text_line);
+        app::SetOf(*field, v::w, 190);
+        app::SetOf(*field, v::text_actual, "word");
+        SDL_SetClipboardText("XY");
+    });
+    frames.push_back([](Probe&) {});
+    // The menu opens at (651, 161), 230 wide: its "Paste" row, 201 to 221, crosses the bar at 810.
+    MenuCommand(
+        frames,
+        [] {
+            return std::pair<int, int>{650, 160};
+        },
+        kPaste,
+        [=](Probe& p) { p.Put("pasted", FieldState(*field) + " offset " + Show(app::Of(*panel, drawYOffset))); }, 159);
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("menu missing"), "<none>");
+    EXPECT_EQ(r.First("menu left open"), "<none>");
+    EXPECT_EQ(r.First("pasted"), "wordXY|6 6 offset 0");
 }
