@@ -681,7 +681,6 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
                         return true;
                     }
                     if (job.input) job.input(k.frame);
-                    g_mmTrace = k.frame >= 40 && k.frame < 80 && getenv("QF_MM_TRACE");
                     k.lastCpu = ThreadSeconds();
                     k.lastRequests = MemoryManager_ThreadRequests();
                     return false;

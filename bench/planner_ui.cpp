@@ -148,8 +148,8 @@ void BM_ResizeStormDayLayout(benchmark::State& state) {
 // items due over the week, each with a description that wraps and holds a link. A frame runs the
 // course-work panel's Draw Begin, every block's and the panel's Draw End, as the runner raises
 // them, with the pointer moving 37 and 11 pixels a frame across the panel (`_pointer_moving`: a
-// block renders again while the pointer is over it), or with the panel asking every block to
-// render again (`_all_rendered`, as after a scroll or a plan change).
+// block renders again while the pointer is over it), or with the panel redrawing every frame
+// (`_all_rendered`, as after a scroll): a block that did not change copies its kept picture.
 int g_pointerX = 0, g_pointerY = 0;
 void Pointer(int, int* x, int* y) {
     *x = g_pointerX;
