@@ -599,7 +599,7 @@ bool Drained() {
 
 // From the sign-in on 1 January 2026 (UTC): a tick on an item's pop-up goes into the course file
 // on the server with the new marks; the last tick adds the completion date, time and grade 75,
-// and the close saves and uploads them again.
+// and the close saves and uploads them again. The edit button then opens the editor on the item.
 TEST_F(PlannerTest, TheCourseItemsAgainstTheServer) {
     ServerAccount("ann@example.org", "Secret9");
     const std::string folder = m_saveArea;
@@ -662,6 +662,22 @@ TEST_F(PlannerTest, TheCourseItemsAgainstTheServer) {
                          p.Put("closed", SavedItem(text, {5, 6, 7, 9}));
                          p.Put("course file", text);
                      }});
+    // The window opened again with the right to edit: its edit button opens the course editor on
+    // the item (its row 1 unfolded), in room 8.
+    steps.push_back({[] { app::SetG(v::permissions, Array({false, true, false})); }, nullptr, nullptr, 1});
+    add(click([] { return std::pair<int, int>{700, 332}; }));
+    add(click(EditButton));
+    steps.push_back(
+        {nullptr, [] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+         [](Probe& p) {
+             // The editor's unfolded rows (each row's entry holds its unfolded height, 0 folded).
+             const V rows = app::Of(V(app::ob_course_editor), v::dropdown);
+             std::string open;
+             for (int k = 0; k < qf::Length(rows); ++k)
+                 if (app::Num(At(rows, k)) != 0) open += (open.empty() ? "" : " ") + std::to_string(k);
+             p.Put("editor rows", "unfolded " + open + " of " + std::to_string(qf::Length(rows)));
+             p.Put("editor course", app::Text(app::Of(app::Of(V(app::ob_persistent), v::course_id), v::unique_id)));
+         }});
     (void)at;
     run.hook = Play(steps);
     Result r = RunPlanner(run);
@@ -674,6 +690,8 @@ TEST_F(PlannerTest, TheCourseItemsAgainstTheServer) {
     EXPECT_EQ(r.First("last tick"), "1 1 1|" + day + "|0|-1");
     EXPECT_EQ(r.First("closed"), "1 1 1|" + day + "|0|75");
     EXPECT_EQ(m_server->GetAccountFile("ann@example.org(Secret9)/c1.course").body, Escaped(r.First("course file")));
+    EXPECT_EQ(r.First("editor course"), "c1");
+    EXPECT_EQ(r.First("editor rows"), "unfolded 1 of 4");
 }
 
 // [SECTION] The connector
