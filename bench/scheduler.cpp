@@ -110,8 +110,12 @@ template <class F> void Timed(benchmark::State& state, F&& body) {
     state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
 }
 
+// One re-plan (a function of its own, so that a profile can be cut to it).
+void Replan() {
+    qf::CallScript(C(), &qfl_Script_sc_ai_change, false, true);
+}
 void BM_Replan(benchmark::State& state) {
-    Timed(state, [] { qf::CallScript(C(), &qfl_Script_sc_ai_change, false, true); });
+    Timed(state, Replan);
 }
 void BM_FullPass(benchmark::State& state) {
     Timed(state, [] { qf::CallScript(C(), &qfl_Script_sc_ai_change, true, true); });

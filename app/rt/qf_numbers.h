@@ -14,9 +14,9 @@ namespace qf {
 // payload, anything else through the element read (not-a-number for what is no number); a new
 // array of numbers is sized once and each element taken over, with no store path per element.
 inline void ReadNumbers(const RValue& array, std::vector<double>& out) {
-    out.clear();
-    if (array.Kind() != VALUE_ARRAY || !array.pArray) return;
+    if (array.Kind() != VALUE_ARRAY || !array.pArray) return out.clear();
     const ArrayPayload* p = array.pArray;
+    // Every element is written below: only the new tail needs a value first.
     out.resize(static_cast<std::size_t>(p->length));
     for (int i = 0; i < p->length; ++i) {
         const RValue& e = p->items[i];

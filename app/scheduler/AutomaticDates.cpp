@@ -79,10 +79,10 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
     std::vector<double> est(static_cast<std::size_t>(n)), due(static_cast<std::size_t>(n)),
         done(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        V item = At(items, i);
-        est[static_cast<std::size_t>(i)] = Estimate(item);
-        due[static_cast<std::size_t>(i)] = DateOf(Slot(item, 3));
-        done[static_cast<std::size_t>(i)] = DateOf(Slot(item, 6));
+        const RowView item(items, i);
+        est[static_cast<std::size_t>(i)] = item.Estimate();
+        due[static_cast<std::size_t>(i)] = item.Date(3);
+        done[static_cast<std::size_t>(i)] = item.Date(6);
     }
     Days days(holder);
     TimeLeft left;

@@ -48,9 +48,9 @@ void Record(const V& course, int item) {
 // Every item planned before today with an open task, recorded; nothing is planned again.
 void ListOverdue(const qf::Ctx& c, ProgressList& scratch, const V& course, const V& items, double today) {
     for (int p = 0; p < qf::Length(items); ++p) {
-        V item = At(items, p);
-        const double planned = DateOf(Slot(item, 11));
-        if (!Le(planned, today) || !Unfinished(c, scratch, item)) continue;
+        const RowView item(items, p);
+        const double planned = item.Date(11);
+        if (!Le(planned, today) || !Unfinished(c, scratch, item.Row())) continue;
         if (Lt(planned, today)) Record(course, p);
     }
 }

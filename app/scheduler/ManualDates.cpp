@@ -30,8 +30,8 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
     TimeLeft left;
     double d = start, c = 0;
     for (int i = 0; i < n; ++i) {
-        V item = At(items, i);
-        const double est = Estimate(item), due = DateOf(Slot(item, 3)), done = DateOf(Slot(item, 6));
+        const RowView item(items, i);
+        const double est = item.Estimate(), due = item.Date(3), done = item.Date(6);
         if (Eq(due, -1) && Eq(done, -1)) {
             for (;;) {
                 // Past the range a day is a whole free school day, which holds any item.

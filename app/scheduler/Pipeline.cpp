@@ -93,6 +93,14 @@ QF_SCRIPT(sc_ai_change) {
                 const int planned = APP_CALL(sc_array_length, dates).i32();
                 for (int j = 0; j < count; ++j) {
                     if (j < planned) {
+                        // The planned day is written only where it changes: a pass that moves
+                        // nothing writes nothing.
+                        const RValue *row = qf::ItemAt(items, j), *day = qf::ItemAt(dates, j);
+                        if (row && day && row->Kind() == VALUE_ARRAY && row->pArray && day->Kind() == VALUE_REAL &&
+                            row->pArray->length > 11) {
+                            const RValue& was = row->pArray->items[11];
+                            if (was.Kind() == VALUE_REAL && was.val == day->val) continue;
+                        }
                         V item = At(items, j);
                         if (bi::is_array(s, item).truthy()) qf::SetIndex(item, 11, At(dates, j));
                     } else if (planned == 0 && !Exists(s, ob_window_statement)) {

@@ -55,15 +55,18 @@ APP_SCHEDULER_VARS(APP_DECLARE_SCHEDULER_VAR)
 
 namespace sched {
 
-// Comparisons with the runtime's tolerance, as the scripts compare.
+// Comparisons with the runtime's tolerance, as the scripts compare two numbers (a difference that
+// is no number: equal only when both are the same infinity).
 inline bool Eq(double a, double b) {
-    return V(a) == V(b);
+    const double d = a - b;
+    return d == d ? (d <= g_CompareEpsilon && d >= -g_CompareEpsilon) : a == b;
 }
 inline bool Lt(double a, double b) {
-    return V(a) < V(b);
+    return a - b < -g_CompareEpsilon;
 }
 inline bool Le(double a, double b) {
-    return V(a) <= V(b);
+    const double d = a - b;
+    return d == d ? d <= g_CompareEpsilon : a == b;
 }
 
 inline bool Finite(double x) {
@@ -83,6 +86,53 @@ inline double Estimate(const V& item) {
     const double x = Num(Slot(item, 2));
     return Finite(x) && x > 0 ? x : 0;
 }
+// Row k of an array of rows (a course's items), read in place: its slots as numbers without a copy
+// of the row or a reference taken. The same values as Num(Slot(At(rows, k), slot)); valid until
+// the rows are next written.
+class RowView {
+public:
+    RowView(const V& rows, int k) : m_raw(qf::ItemAt(rows, k)) {
+        if (!m_raw) m_held = Slot(rows, k);
+    }
+    // Slot `slot` as a number: not-a-number outside the row and for what is no number.
+    double Number(int slot) const {
+        if (!m_raw) return Num(Slot(m_held, slot));
+        if (m_raw->Kind() != VALUE_ARRAY || !m_raw->pArray) return __builtin_nan("");
+        const ArrayPayload* p = m_raw->pArray;
+        if (slot < 0 || slot >= p->length) return __builtin_nan("");
+        const RValue& e = p->items[slot];
+        switch (e.Kind()) {
+            case VALUE_REAL:
+                return e.val;
+            case VALUE_INT32:
+            case VALUE_INT64:
+            case VALUE_BOOL:
+                return e.ToReal();
+            case VALUE_OBJECT:
+                // An accessor answers through the element read.
+                return Num(Slot(V(*m_raw), slot));
+            default:
+                return __builtin_nan("");
+        }
+    }
+    // A day number or time slot: -1 (none) for what is not a finite number.
+    double Date(int slot) const {
+        const double x = Number(slot);
+        return Finite(x) ? x : -1;
+    }
+    // The estimated time (slot 2): minutes, 0 for what is negative or not a number.
+    double Estimate() const {
+        const double x = Number(2);
+        return Finite(x) && x > 0 ? x : 0;
+    }
+    // The row itself, as a value.
+    V Row() const { return m_raw ? V(*m_raw) : m_held; }
+
+private:
+    const RValue* m_raw;
+    V m_held;
+};
+
 inline bool IsCourseType(const V& holder, const char* type) {
     V t = Of(holder, v::schedule_type);
     return t.kind() == VALUE_STRING && std::string(t.text()) == type;
