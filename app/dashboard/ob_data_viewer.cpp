@@ -109,7 +109,7 @@ std::unordered_map<std::int64_t, LoweredCells>& LoweredByViewer() {
     return kept;
 }
 const LoweredCells& Lowered(const qf::Ctx& c, const V& library, int width, int height) {
-    LoweredCells& kept = LoweredByViewer()[Num(qf::BuiltinGet(c, gv::id))];
+    LoweredCells& kept = LoweredByViewer()[static_cast<std::int64_t>(SelfId(c).i32())];
     const V build = M(c, builtVar);
     if (kept.grid == library && kept.width == width && kept.height == height && kept.build == build) return kept;
     kept = LoweredCells{library, width, height, build, {}};
@@ -336,7 +336,7 @@ QF_EVENT(ob_data_viewer, Destroy, 0) {
     gen::Drop(s, M(s, gv::scrollbar_id));
     if (gen_viewer::Loaded(s)) gb::ds_grid_destroy(s, gen_viewer::Library(s));
     gb::ds_grid_destroy(s, M(s, gv::ds_grid_displayed));
-    gen_viewer::LoweredByViewer().erase(static_cast<std::int64_t>(Num(qf::BuiltinGet(s, gv::id))));
+    gen_viewer::LoweredByViewer().erase(static_cast<std::int64_t>(SelfId(s).i32()));
 }
 
 // The scroll offset held inside the rows after a filter pass.

@@ -601,7 +601,7 @@ TEST_F(LibraryTest, OpenRowsOutOfViewKeepTheHeightsTheyTakeWhenDrawn) {
         for (int k = 0; k <= i % 4; ++k) description += "many words of text to wrap over lines ";
         items += (i ? "," : "") + ("\"" + std::to_string(i) + "\":") +
                  Item({Quoted("Item " + std::to_string(i)), Quoted(description), "10", "-1", "1", Quoted(""), "0",
-                       Quoted(""), "-1", "-1", Quoted(Show(TaskList({"one task", "two"})))});
+                       Quoted(""), "-1", "-1", Quoted("")});
     }
     m_server->QueueOverride(
         {"get_library", "LIBRARY:CONTENTS:{\"courses\":[" + Entry("Big", 1, "rosa@x.org", "big.course", "") + "]}"});
