@@ -5,6 +5,9 @@
 #include "app/onboarding/Onboarding.h"
 #include "app/ui/Widget.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace app;
 namespace ob = app::onboarding;
 
@@ -305,7 +308,7 @@ QF_EVENT(ob_student_wizard, Draw, 0) {
     const V message = G(v::student_wizard_text);
     if (message.kind() == VALUE_STRING && message.text() && *message.text()) t = wizard::DrawMessage(s, t);
     ob::bi::draw_set_halign(s, 1);
-    t = bi::floor(s, bi::max(s, t, rh / V(2)));
+    t = V(std::floor(std::max(Num(t), Num(rh) / 2)));
     const V options = M(s, ob::v::options);
     const V page = M(s, ob::v::options_index);
     ob::bi::draw_text(s, rw / V(2), t, At(options, page.i32()));
