@@ -1,6 +1,6 @@
 // The account selector above the side panel, driven by pushed clicks and typing: its panel's
-// buttons per kind of account, the name typed and stored, forgetting asked first, and pictures
-// read, picked, refused and released.
+// buttons per kind of account, the name typed and stored, forgetting asked first, pictures read,
+// picked, refused and released, and its hover, badge and loading ring in pixels.
 #include "PanelScene.h"
 #include "WidgetPixels.h"
 
@@ -474,4 +474,134 @@ TEST_F(PlannerTest, UnderAQuestionThePanelsTabsAndTheSelectorsHeaderTakeNoPress)
     EXPECT_EQ(r.First("room under question"), std::to_string(app::RoomMonth));
     EXPECT_EQ(r.First("open under question"), "0");
     EXPECT_EQ(r.First("open"), "1");
+}
+
+// The selector in pixels: the header's accent fill, lighter (alpha 1 - 2H over what lies beneath)
+// while the pointer is over it; the edit badge in the primary colour, tinted by the accent at 2H
+// while the pointer is over the large picture; and while a picture loads, the ring in the accent
+// in three quadrants of the header's small picture and of the large one (the badge over its lower
+// right), its open quarter turning with the angle.
+TEST_F(PlannerTest, TheSelectorsHoverBadgeAndSpinnerInPixels) {
+    Launch run = NewRun();
+    std::vector<Scenario> steps{EnterMonth(false)};
+    Unfold(steps);
+    // The header's fill right of the name, and the background just left of the header.
+    auto header = [](const std::string& key) {
+        return [key](Probe& p) {
+            const int x = int(app::Num(Selector(v::x))), y = int(app::Num(Selector(v::y)));
+            const int w = int(app::Num(Selector(v::w))), h = int(app::Num(Selector(v::h)));
+            const int top = int(app::Num(Selector(v::x_top)));
+            p.Put(key + " fill", FramePixels(C(), {{x + w - h - 4, y + h / 2}}));
+            p.Put(key + " beneath", FramePixels(C(), {{top - 3, y + h / 2}}));
+        };
+    };
+    // The badge's left strip, clear of the pencil, in the open panel.
+    auto badge = [](const std::string& key) {
+        return [key](Probe& p) {
+            const auto [cx, cy] = BigPicture();
+            const int e = int(app::Num(G(v::event_height_max)));
+            p.Put(key, FramePixels(C(), {{cx + 50 - e - 1, cy + 50 - e / 2}}));
+        };
+    };
+    // "A" where the ring's middle radius shows the accent, by quadrant: lower right, lower left,
+    // upper left, upper right.
+    auto ring = [](const std::string& key) {
+        return [key](Probe& p) {
+            qf::Ctx c = C();
+            const int accent = int(app::Num(G(v::accent)));
+            const double x = app::Num(Selector(v::x)), y = app::Num(Selector(v::y));
+            const double w = app::Num(Selector(v::w)), h = app::Num(Selector(v::h));
+            const auto [bx, by] = BigPicture();
+            const struct {
+                double cx, cy, r;
+            } rings[] = {{x + w - h / 2, y + h / 2, 118 * (h + 1) / 256}, {bx + 1.0, by + 1.0, 118 * 104 / 256.0}};
+            std::string out;
+            for (const auto& k : rings) {
+                const double d = k.r / std::sqrt(2.0);
+                for (const auto& [sx, sy] : {std::pair{1, 1}, {-1, 1}, {-1, -1}, {1, -1}})
+                    out += Near(PixelOf(c, FrameSurface(c), int(std::floor(k.cx + sx * d)),
+                                        int(std::floor(k.cy + sy * d))),
+                                accent, 3)
+                               ? "A"
+                               : "-";
+                out += " ";
+            }
+            p.Put(key, out);
+        };
+    };
+    steps.push_back({[] { PushMotion(900, 600); }, nullptr, nullptr, 3});
+    steps.push_back({nullptr, nullptr, header("plain"), 1});
+    steps.push_back({[] {
+                         const auto [x, y] = Header(int(app::Num(Selector(v::h))) + 6);
+                         PushMotion(x, y);
+                     },
+                     nullptr, nullptr, 3});
+    steps.push_back({nullptr, nullptr, header("hovered"), 1});
+    AddClick(steps, [] { return Header(0); });
+    steps.push_back({[] { PushMotion(900, 600); }, [] { return app::Is(Selector(v::dropdown)); }, nullptr, 60,
+                     "the panel to open"});
+    steps.push_back({nullptr, nullptr, nullptr, 2});
+    steps.push_back({nullptr, nullptr, badge("badge"), 1});
+    steps.push_back({[] {
+                         const auto [x, y] = BigPicture();
+                         PushMotion(x, y);
+                     },
+                     nullptr, nullptr, 3});
+    steps.push_back({nullptr, nullptr, badge("badge over picture"), 1});
+    steps.push_back({[] {
+                         app::SetG(v::angle_increment, 0);
+                         app::SetG(v::angle, 0);
+                         app::SetOf(kSelector, v::save_loading, true);
+                     },
+                     nullptr, nullptr, 2});
+    steps.push_back({nullptr, nullptr,
+                     [ring](Probe& p) {
+                         ring("ring at 0")(p);
+                         surfaceSave(C(), FrameSurface(C()), V("selector_ring.png"));
+                     },
+                     1});
+    steps.push_back({[] { app::SetG(v::angle, 90); }, nullptr, nullptr, 2});
+    steps.push_back({nullptr, nullptr, ring("ring at 90"), 1});
+    steps.push_back({[] { app::SetOf(kSelector, v::save_loading, false); }, nullptr, nullptr, 2});
+    steps.push_back({nullptr, nullptr, ring("ring after"), 1});
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         p.Put("colours", Hex(int(app::Num(G(v::primary)))) + " " + Hex(int(app::Num(G(v::accent)))) +
+                                              " " + app::Text(app::bi::string(C(), G(v::alpha_highlight))));
+                     },
+                     1});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    if (const char* dir = std::getenv("QF_SCREENSHOT_DIR"))
+        std::filesystem::copy_file(SaveFile(m_saveArea, "selector_ring.png"), std::string(dir) + "/selector_ring.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    // Colours in "RRGGBB" as FramePixels gives them, mixed channel by channel.
+    const std::string colours = r.First("colours");
+    const int primary = std::stoi(colours.substr(0, 6), nullptr, 16),
+              accent = std::stoi(colours.substr(7, 6), nullptr, 16);
+    const double H = std::stod(colours.substr(14));
+    auto mix = [](int a, int b, double t) {
+        int out = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const double ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+            out |= int(ca + (cb - ca) * t + 0.5) << shift;
+        }
+        return out;
+    };
+    auto pixel = [&](const std::string& key) { return std::stoi(r.First(key), nullptr, 16); };
+    EXPECT_TRUE(Near(pixel("plain fill"), accent, 2)) << r.First("plain fill");
+    const int lighter = mix(pixel("hovered beneath"), accent, 1 - 2 * H);
+    EXPECT_TRUE(Near(pixel("hovered fill"), lighter, 3)) << r.First("hovered fill") << " not " << Hex(lighter);
+    EXPECT_FALSE(Near(pixel("hovered fill"), accent, 8));
+    EXPECT_TRUE(Near(pixel("badge"), primary, 2)) << r.First("badge");
+    const int tinted = mix(primary, accent, 2 * H);
+    EXPECT_TRUE(Near(pixel("badge over picture"), tinted, 3))
+        << r.First("badge over picture") << " not " << Hex(tinted);
+    // The open quarter is up and right at 0 and turns clockwise with the angle; in the large
+    // picture the badge covers the lower right quadrant.
+    EXPECT_EQ(r.First("ring at 0"), "AAA- -AA- ");
+    EXPECT_EQ(r.First("ring at 90"), "-AAA -AAA ");
+    EXPECT_EQ(r.First("ring after"), "---- ---- ");
 }
