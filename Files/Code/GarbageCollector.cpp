@@ -174,7 +174,7 @@ std::int64_t s_gcSettledFloor = -1;
 bool s_gcHoldFreedSlots = false;
 
 enum GCBehind { GC_KEEPING_UP, GC_BEHIND, GC_FAR_BEHIND };
-// Behind: the live count has grown past the settled count (below) by a tenth (and at least
+// Behind: the live count has grown past the settled count (below) by a twentieth (and at least
 // kGCBehindFloor objects). Far behind, by half of it: the budget has grown to its cap and still lost ground, and
 // the step then finishes the collection whatever the time, since memory that grows without end is
 // worse than one long frame.
@@ -187,7 +187,7 @@ GCBehind GC_HowFarBehind() {
     // from one collection to the next while the collector thread held them back.
     const std::int64_t sinceSettled = live - s_gcSettledFloor;
     if (sinceSettled > kGCBehindFloor && sinceSettled > s_gcSettledFloor / 2) return GC_FAR_BEHIND;
-    if (sinceSettled > kGCBehindFloor && sinceSettled > s_gcSettledFloor / 10) return GC_BEHIND;
+    if (sinceSettled > kGCBehindFloor && sinceSettled > s_gcSettledFloor / 20) return GC_BEHIND;
     return GC_KEEPING_UP;
 }
 } // namespace
