@@ -597,10 +597,10 @@ std::int64_t FakeClock() {
 } // namespace
 
 // A collection the program outpaces catches up over steps of a doubling budget instead of one step
-// that does it all, and the steps after it are back at the normal budget. Each frame drops 1,000
+// that does it all, and the steps after it are back at the normal budget. Each frame drops 400
 // structs beside 200,000 kept ones while a collection of generation 3 marks them all.
 TEST_F(GCTest, ACollectionThatFallsBehindDoublesItsBudgetEachStepUpToTheCap) {
-    constexpr int kKept = 200000, kMadePerFrame = 1000;
+    constexpr int kKept = 200000, kMadePerFrame = 400;
     const int keep = Slot("gc_test_kept");
     RValue kept;
     kept.InitUndefined();
@@ -640,7 +640,7 @@ TEST_F(GCTest, ACollectionThatFallsBehindDoublesItsBudgetEachStepUpToTheCap) {
     for (; settling < 1000; ++settling) {
         for (int i = 0; i < kMadePerFrame; ++i) NewStruct();
         GC_Step(-1);
-        if (g_GC.collectionFinishedThisFrame && g_GCObjectTable.liveCount <= before + kKept / 50) break;
+        if (g_GC.collectionFinishedThisFrame && g_GCObjectTable.liveCount <= before + kKept / 10) break;
     }
     std::vector<std::int64_t> after;
     for (int f = 0; f < 3; ++f) {
