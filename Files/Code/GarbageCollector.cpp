@@ -174,20 +174,21 @@ std::int64_t s_gcSettledFloor = -1;
 bool s_gcHoldFreedSlots = false;
 
 enum GCBehind { GC_KEEPING_UP, GC_BEHIND, GC_FAR_BEHIND };
-// Behind: the live count has grown past the settled count (below) by a tenth (and at least
-// kGCBehindFloor objects). Far behind, by half of it: the budget has grown to its cap and still lost ground, and
-// the step then finishes the collection whatever the time, since memory that grows without end is
-// worse than one long frame.
+// Behind: the live count has grown past the lowest count since this collection started by a
+// twentieth (and at least half of kGCBehindFloor objects): the step's budget grows. Far behind, by
+// a tenth (and at least kGCBehindFloor): the grown budget has still lost ground, and the step
+// finishes the collection whatever the time, since memory that grows without end is worse than one
+// long frame.
 GCBehind GC_HowFarBehind() {
     const std::int64_t live = g_GCObjectTable.liveCount;
     if (live < s_gcLiveAtStart) s_gcLiveAtStart = live;
     if (s_gcSettledFloor < 0 || live < s_gcSettledFloor) s_gcSettledFloor = live;
-    // Both are measured from the settled count, not from this collection's start: each collection
-    // starts where the one before left the count, and growth measured from there alone added up
-    // from one collection to the next while the collector thread held them back.
-    const std::int64_t sinceSettled = live - s_gcSettledFloor;
-    if (sinceSettled > kGCBehindFloor && sinceSettled > s_gcSettledFloor / 2) return GC_FAR_BEHIND;
-    if (sinceSettled > kGCBehindFloor && sinceSettled > s_gcSettledFloor / 10) return GC_BEHIND;
+    // Both from the lowest count of this collection: the objects made before it started may be
+    // what the program keeps. Far behind stays close, so that growth cannot add up from one
+    // collection to the next (each starts where the one before left the count).
+    const std::int64_t grown = live - s_gcLiveAtStart;
+    if (grown > kGCBehindFloor && grown > s_gcLiveAtStart / 10) return GC_FAR_BEHIND;
+    if (grown > kGCBehindFloor / 2 && grown > s_gcLiveAtStart / 20) return GC_BEHIND;
     return GC_KEEPING_UP;
 }
 } // namespace

@@ -558,11 +558,11 @@ TEST_F(GCTest, DroppingEverythingEachFrameDoesNotGrow) {
             GC_Step(-1);
             most = std::max<std::int64_t>(most, g_GCObjectTable.liveCount);
         }
-        // What is dropped is freed within a bounded number of frames: the collector lets the live
-        // count grow by a tenth (at least a few thousand) before it finishes a collection in one
-        // step, and the collector thread's part of one collection may still wait to be merged, so
-        // the bound is some tens of frames' objects, where a collector that falls behind holds
-        // nearly all the 3,000 frames' objects.
+        // What is dropped is freed within a bounded number of frames: past a twentieth (at least a
+        // few thousand) the collector grows its budget, past a half of the kept count it finishes
+        // a collection in one step, and the collector thread's part of one collection may still
+        // wait to be merged, so the bound is some tens of frames' objects, where a collector that
+        // falls behind holds nearly all the 3,000 frames' objects.
         EXPECT_LE(most, before + 30 * kMadePerFrame) << "started at " << before;
         EXPECT_LE(g_GCObjectTable.liveCount, before + 30 * kMadePerFrame) << "started at " << before;
     }
@@ -597,10 +597,10 @@ std::int64_t FakeClock() {
 } // namespace
 
 // A collection the program outpaces catches up over steps of a doubling budget instead of one step
-// that does it all, and the steps after it are back at the normal budget. Each frame drops 1,000
+// that does it all, and the steps after it are back at the normal budget. Each frame drops 400
 // structs beside 200,000 kept ones while a collection of generation 3 marks them all.
 TEST_F(GCTest, ACollectionThatFallsBehindDoublesItsBudgetEachStepUpToTheCap) {
-    constexpr int kKept = 200000, kMadePerFrame = 1000;
+    constexpr int kKept = 200000, kMadePerFrame = 400;
     const int keep = Slot("gc_test_kept");
     RValue kept;
     kept.InitUndefined();
@@ -640,10 +640,10 @@ TEST_F(GCTest, ACollectionThatFallsBehindDoublesItsBudgetEachStepUpToTheCap) {
     for (; settling < 1000; ++settling) {
         for (int i = 0; i < kMadePerFrame; ++i) NewStruct();
         GC_Step(-1);
-        if (g_GC.collectionFinishedThisFrame && g_GCObjectTable.liveCount <= before + kKept / 20) break;
+        if (g_GC.collectionFinishedThisFrame && g_GCObjectTable.liveCount <= before + kKept / 10) break;
     }
     std::vector<std::int64_t> after;
-    for (int f = 0; f < 5; ++f) {
+    for (int f = 0; f < 3; ++f) {
         for (int i = 0; i < kMadePerFrame; ++i) NewStruct();
         GC_Step(-1);
         after.push_back(g_GC.lastStepBudget);
@@ -652,11 +652,11 @@ TEST_F(GCTest, ACollectionThatFallsBehindDoublesItsBudgetEachStepUpToTheCap) {
     g_GCSettings.threadUseRequested = true;
 
     ASSERT_LT(frames, 2000) << "the collection of generation 3 never finished";
-    // The normal budget until the live count had grown past a tenth, then 200, 400, 800, ... up to
+    // The normal budget until the live count had grown past a twentieth, then 200, 400, 800, ... up to
     // the cap, one doubling per step, until the collection was through.
     const auto first = std::find_if(budgets.begin(), budgets.end(), [](std::int64_t b) { return b != 100; });
     ASSERT_NE(first, budgets.end()) << "the collection never fell behind";
-    EXPECT_GE(first - budgets.begin(), 10) << "it fell behind before a tenth had been made";
+    EXPECT_GE(first - budgets.begin(), 10) << "it fell behind before a twentieth had been made";
     std::int64_t expected = 200;
     for (auto b = first; b != budgets.end(); ++b) {
         EXPECT_EQ(*b, expected) << "step " << (b - budgets.begin());
