@@ -156,7 +156,8 @@ int PanDirectionIndex(float x, float z) {
     const float f = -z;
     const float h = x;
     const float sum = std::fabs(f) + std::fabs(h);
-    const int e = sum == 0 ? 0 : static_cast<int>(std::fabs(h) * 128.0f / sum + 0.5f);
+    // A direction that is not a finite, non-zero vector pans to the front.
+    const int e = !(sum > 0) || !std::isfinite(sum) ? 0 : static_cast<int>(std::fabs(h) * 128.0f / sum + 0.5f);
     int k = f >= 0 ? e : 256 - e;
     if (h < 0) k = 512 - k;
     return ((k % 512) + 512) % 512;
@@ -178,6 +179,13 @@ void ComputeSourceGains(const ALsource* s, const ALCcontext_struct* ctx, const A
         LV = T(V(ctx->listenerVelocity));
     }
     const double dist = Length(P);
+    if (!std::isfinite(dist)) {
+        // A position that is not finite (a script's NaN or infinity reached the source or the
+        // listener) has no place to be heard from: the source is silent until it has one.
+        for (float& v : out->gain) v = 0.0f;
+        out->pitchFactor = 1.0f;
+        return;
+    }
     const Vec3 L = Normalize(Vec3{-P.x, -P.y, -P.z});
     const Vec3 Dn = Normalize(Dir);
     double a = DistanceAttenuation(s->distanceModel, dist, s->referenceDistance, s->maxDistance, s->rolloffFactor);

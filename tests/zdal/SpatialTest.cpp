@@ -87,6 +87,31 @@ TEST_F(SpatialTest, DopplerShiftOfAnApproachingSource) {
     EXPECT_NEAR(g.pitchFactor, 343.3f, 0.5f);
 }
 
+// A script's NaN or infinity that reaches a source's or the listener's position leaves the source
+// silent (the mixer thread once converted a NaN direction to a table row).
+TEST_F(SpatialTest, PositionsThatAreNotFiniteAreSilent) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    EXPECT_EQ(PanDirectionIndex(nan, nan), 0);
+    EXPECT_EQ(PanDirectionIndex(inf, 0), 0);
+    SourceGains g;
+    for (float bad : {nan, inf, -inf}) {
+        ALsource s;
+        s.relative = 1;
+        s.position[0] = bad;
+        ComputeSourceGains(&s, context, device.get(), 1.0f, true, &g);
+        EXPECT_EQ(g.gain[0], 0.0f) << bad;
+        EXPECT_EQ(g.gain[1], 0.0f) << bad;
+        EXPECT_EQ(g.pitchFactor, 1.0f) << bad;
+    }
+    ALsource s; // the listener's own position not finite: the same
+    s.relative = 0;
+    const float saved = context->listenerPosition[1];
+    context->listenerPosition[1] = nan;
+    ComputeSourceGains(&s, context, device.get(), 1.0f, true, &g);
+    EXPECT_EQ(g.gain[0] + g.gain[1], 0.0f);
+    context->listenerPosition[1] = saved;
+}
+
 TEST_F(SpatialTest, MonoAndSurroundPanningTables) {
     Stop();
     Start(AL_FORMAT_MONO16);
