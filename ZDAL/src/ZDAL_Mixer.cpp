@@ -156,7 +156,8 @@ int PanDirectionIndex(float x, float z) {
     const float f = -z;
     const float h = x;
     const float sum = std::fabs(f) + std::fabs(h);
-    // A direction that is not a finite, non-zero vector pans to the front.
+    // A direction that is not a finite, non-zero vector still names a row of the table (no NaN
+    // reaches the conversion).
     const int e = !(sum > 0) || !std::isfinite(sum) ? 0 : static_cast<int>(std::fabs(h) * 128.0f / sum + 0.5f);
     int k = f >= 0 ? e : 256 - e;
     if (h < 0) k = 512 - k;

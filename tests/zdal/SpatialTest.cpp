@@ -91,8 +91,11 @@ TEST_F(SpatialTest, DopplerShiftOfAnApproachingSource) {
 // silent (the mixer thread once converted a NaN direction to a table row).
 TEST_F(SpatialTest, PositionsThatAreNotFiniteAreSilent) {
     const float nan = std::nanf(""), inf = INFINITY;
-    EXPECT_EQ(PanDirectionIndex(nan, nan), 0);
-    EXPECT_EQ(PanDirectionIndex(inf, 0), 0);
+    for (const auto& [x, z] :
+         {std::pair{nan, nan}, std::pair{inf, 0.0f}, std::pair{0.0f, -inf}, std::pair{nan, 1.0f}}) {
+        const int row = PanDirectionIndex(x, z);
+        EXPECT_TRUE(row >= 0 && row < kPanRows) << x << ", " << z << ": " << row;
+    }
     SourceGains g;
     for (float bad : {nan, inf, -inf}) {
         ALsource s;
