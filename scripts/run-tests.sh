@@ -11,19 +11,23 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 # Each fuzz target runs 30 s, four side by side. A machine of fewer than four cores would need
 # well over an hour and a half for the whole run (the planner's end-to-end tests twice, each of
-# their frames drawn by the software GL driver): there the sanitizer pass leaves those tests to the
-# plain pass (every test still runs once; the planner's code still runs under the sanitizers in its
-# fuzz targets and their replays), each fuzz target runs 5 s, and the benchmarks are not built.
+# their frames drawn by the software GL driver, and every other test program built twice): there
+# the sanitizer pass leaves the planner's tests to the plain pass, and the plain pass builds and
+# runs only those and the shell's, which start the program that the sanitizer configuration does
+# not build (every test still runs once; the planner's code still runs under the sanitizers in its
+# fuzz targets and their replays); each fuzz target runs 5 s, and the benchmarks are not built.
 # QF_SMALL_MACHINE=0 or 1 overrides the choice.
 small=${QF_SMALL_MACHINE:-$([ "$jobs" -lt 4 ] && echo 1 || echo 0)}
 if [ "$small" = 1 ]; then
   fuzz_default=5
   asan_extra=(-DQF_PLANNER_TESTS=OFF)
+  plain_areas="planner;shell"
   bench_option=OFF
-  echo "Small-machine run: the sanitizer pass leaves out the planner's end-to-end tests (they run in the plain pass), fuzz targets run $fuzz_default s each, no benchmarks"
+  echo "Small-machine run: the sanitizer pass leaves out the planner's end-to-end tests, the plain pass runs only those and the shell's, fuzz targets run $fuzz_default s each, no benchmarks"
 else
   fuzz_default=30
   asan_extra=(-DQF_PLANNER_TESTS=ON)
+  plain_areas=""
   bench_option=ON
 fi
 fuzz_seconds=${QF_FUZZ_SECONDS:-$fuzz_default}
@@ -60,7 +64,7 @@ asan_compiler=()
 if command -v clang++ >/dev/null 2>&1; then
   asan_compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
-if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF "${asan_extra[@]}" "${asan_compiler[@]}"; then
+if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF -DQF_TEST_AREAS= "${asan_extra[@]}" "${asan_compiler[@]}"; then
   (cd build/asan && ctest -j"$jobs" --output-on-failure --timeout 900) || {
     fail "sanitizer tests: $(ls build/asan/Testing/Temporary/LastTestsFailed*.log >/dev/null 2>&1 &&
       cut -d: -f2 build/asan/Testing/Temporary/LastTestsFailed*.log | tr '\n' ' ')"; }
@@ -86,7 +90,7 @@ if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF "${asan_extra[
 else
   echo "sanitizer build failed"; fail "sanitizer build"
 fi
-if configure_and_build build/test -DQF_BENCH=$bench_option -DQF_PLANNER_TESTS=ON; then
+if configure_and_build build/test -DQF_BENCH=$bench_option -DQF_PLANNER_TESTS=ON "-DQF_TEST_AREAS=$plain_areas"; then
   # The least bodies in the library against least-bodies.txt.
   bash scripts/check-least.sh build/test/libquillfen.a || fail "least-body check"
   (cd build/test && ctest -j"$jobs" --output-on-failure --timeout 900) || {

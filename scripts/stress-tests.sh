@@ -23,7 +23,7 @@ if command -v clang++ >/dev/null 2>&1; then
   compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
 # The build itself runs on a quiet machine: only the tests are meant to meet the load.
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Test -DQF_WERROR=ON -DQF_SANITIZE=ON -DQF_BENCH=OFF -DQF_PLANNER_TESTS=ON \
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Test -DQF_WERROR=ON -DQF_SANITIZE=ON -DQF_BENCH=OFF -DQF_PLANNER_TESTS=ON -DQF_TEST_AREAS= \
   "${compiler[@]}" >/dev/null || { echo "sanitizer configuration failed"; exit 1; }
 cmake --build build/asan -j"$jobs" || { echo "sanitizer build failed"; exit 1; }
 
