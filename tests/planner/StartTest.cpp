@@ -112,7 +112,8 @@ TEST(PlannerSettings, AddressesAndKeys) {
         EXPECT_EQ(app::Settings_AddressAccepted(c.address), c.accepted) << c.address;
     EXPECT_TRUE(app::Settings_KeyAccepted(app::Settings_DefaultAccessKey(), 54));
     EXPECT_FALSE(app::Settings_KeyAccepted(std::string(53, 'k'), 54));
-    EXPECT_FALSE(app::Settings_KeyAccepted(std::string(53, 'k') + "\n", 54));
+    const std::string withBreak = std::string(53, 'k').append(1, '\n');
+    EXPECT_FALSE(app::Settings_KeyAccepted(withBreak, 54));
     const std::string scrambler = app::Settings_DefaultScramblerKey();
     ASSERT_TRUE(app::Settings_KeyAccepted(scrambler, 991));
     EXPECT_EQ(scrambler[0], static_cast<char>(32 + 11));

@@ -5,6 +5,8 @@
 // written), whatever its client does.
 #pragma once
 
+#include "testserver/Deadlines.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -17,11 +19,6 @@
 #include <thread>
 
 namespace testserver {
-
-struct Deadlines {
-    std::chrono::milliseconds headers{10000};
-    std::chrono::milliseconds body{60000};
-};
 
 class DeadlineServer : public httplib::Server {
 public:

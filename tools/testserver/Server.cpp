@@ -10,6 +10,8 @@
 //   Account files  the fetch of one account's file
 #include "testserver/Server.h"
 
+#include "testserver/Connections.h"
+
 #include <httplib.h>
 
 #include <arpa/inet.h>

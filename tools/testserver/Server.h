@@ -2,8 +2,8 @@
 // route, over cpp-httplib on a loopback address.
 #pragma once
 
-#include "testserver/Connections.h"
 #include "testserver/Control.h"
+#include "testserver/Deadlines.h"
 #include "testserver/Fields.h"
 #include "testserver/Store.h"
 
@@ -21,6 +21,8 @@ struct Response;
 } // namespace httplib
 
 namespace testserver {
+
+class DeadlineServer;
 
 std::string DefaultAccessKey();
 // The 991 characters chr(32 + (7i + 11) mod 95), i = 0 ... 990.
