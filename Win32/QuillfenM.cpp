@@ -204,7 +204,7 @@ std::string Runner_GetGameDirectory() {
     return s_gameDirectory;
 }
 
-std::string Runner_GetSavePath() {
+const std::string& Runner_GetSavePath() {
     const std::string& project = g_GameHeader.projectName;
     if (!s_savePrefix.empty() || project.empty()) return s_savePrefix;
     // %LOCALAPPDATA% is the XDG data folder, %APPDATA% (header option bit 0x2000) the config one.

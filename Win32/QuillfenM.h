@@ -56,9 +56,9 @@ void Runner_SetSchedulerResolution(int periodMs);
 int Runner_GetSchedulerResolution(); // -1 when none is in force
 
 // Cached paths (runner paths for what scripts see).
-std::string Runner_GetExePath();       // the program's full path (system form)
-std::string Runner_GetGameDirectory(); // folder of the game file, ending with "\\"
-std::string Runner_GetSavePath();      // the save-area prefix, ending with "\\"; "" when unknown
+std::string Runner_GetExePath();         // the program's full path (system form)
+std::string Runner_GetGameDirectory();   // folder of the game file, ending with "\\"
+const std::string& Runner_GetSavePath(); // the save-area prefix, ending with "\\"; "" when unknown
 // Forgets the cached save-area prefix and game folder (between passes of the restart loop).
 void Runner_ResetPathCaches();
 

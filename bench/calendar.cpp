@@ -577,6 +577,8 @@ void BM_MonthRebuildPlainLoop(benchmark::State& state) {
 // are counted through the courses' save, which each full pass makes once.
 struct FrameJob {
     int days = 7;
+    // The room the frames run in, and the object that shows it is ready.
+    int room = app::RoomDays, view = app::ob_days;
     std::function<void()> setUp;
     // The pointer events of frame i of `frames`; returns false when nothing is pushed.
     std::function<void(int)> input;
@@ -638,13 +640,13 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
                     // The one-day view on the whole day's line: a snap is 15 minutes of its width.
                     app::SetG(v::day_display_type, "24");
                     app::SetOf(V(app::ob_persistent), v::view_date, D + 2);
-                    app::bi::room_goto(C(), app::RoomDays);
+                    app::bi::room_goto(C(), job.room);
                     k.phase = 1;
                     return false;
                 case 1:
-                    if (app::CurrentRoom(C()) != V(app::RoomDays) || !app::Exists(C(), app::ob_days)) {
+                    if (app::CurrentRoom(C()) != V(job.room) || !app::Exists(C(), job.view)) {
                         if (++k.wait > 600) {
-                            p.Put("error", std::string("room 4 never showed"));
+                            p.Put("error", std::string("the room never showed"));
                             return true;
                         }
                         return false;
@@ -745,9 +747,11 @@ void FrameWeek(int eventDays) {
     qf::Ctx c = C();
     for (qf::With w(c, V(app::ob_days_top)); w.next();) app::bi::event_user(c, 0);
 }
-// Idle: the pointer rests.
+// Idle: the pointer rests, for 300 frames, so that the controller's upload pump (every 90 frames)
+// and the network layer's look at the interfaces (once a second) fall inside the count.
 void BM_WeekFramesIdle(benchmark::State& state) {
     FrameJob job;
+    job.frames = 300;
     job.setUp = [] { FrameWeek(4); };
     ReportFrames(state, RunFrames("frames idle", job));
 }
@@ -834,7 +838,7 @@ void BM_OneDayDragNeutral(benchmark::State& state) {
 // from the 20th frame after the click: the opening's own frames are not idle ones.
 void BM_WeekFramesPopupOpen(benchmark::State& state) {
     FrameJob job;
-    job.frames = 120;
+    job.frames = 320;
     job.skip = 20;
     job.setUp = [] { FrameWeek(4); };
     job.input = [](int i) {
@@ -969,6 +973,17 @@ void BM_MonthViewFrameSweep(benchmark::State& state) {
 void BM_MonthViewFrameRepaint(benchmark::State& state) {
     const Job job{app::RoomMonth, MonthFrameWarm, [] { app::SetOf(V(app::ob_month), v::update, true); }, MonthFrame};
     Report(state, Timed("month repaint", job, Reps(50)));
+}
+
+// Whole idle frames of room 6 over the same scene, the pointer off the grid: 300 frames, so that
+// the controller's upload pump and the network layer's look at the interfaces fall inside.
+void BM_MonthFramesIdle(benchmark::State& state) {
+    FrameJob job;
+    job.room = app::RoomMonth;
+    job.view = app::ob_month;
+    job.frames = 300;
+    job.setUp = [] { MonthFrameScene(); };
+    ReportFrames(state, RunFrames("month frames idle", job));
 }
 
 // The draw calls of a repainted frame, read once from the laid-out view and then issued from plain
@@ -1156,6 +1171,7 @@ BENCHMARK(BM_WeekFramesPopupOpen)->UseManualTime()->Iterations(1)->Unit(benchmar
 BENCHMARK(BM_MonthViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameSweep)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameRepaint)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthFramesIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameCppLoopIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameCppLoopRepaint)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthDayWindowTwoHundredBars)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -24,45 +24,53 @@ namespace {
 std::string s_saveFolderOverride, s_bundleFolderOverride;
 int s_sandboxMode = -1;
 
-std::string LoadSave_AsFolderOnce(std::string path) {
-    path = Host::Path::Normalise(Host::Path::ToSystem(path));
-    if (path == ".") path = Host::FS().WorkingDirectory();
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
+// The folder form of a path (system form, normalised, ending with "/"); true when the path names
+// the working folder ("." in any spelling), which can change and so is never kept.
+bool LoadSave_AsFolderInto(std::string& out, std::string_view path) {
+    thread_local std::string sys;
+    Host::Path::ToSystemInto(sys, path);
+    Host::Path::NormaliseInto(out, sys);
+    const bool working = out == ".";
+    if (working) Host::FS().WorkingDirectoryInto(out);
+    if (out.empty() || out.back() != '/') out += '/';
+    return working;
 }
 // Every resolution asks for the save and bundle folders in this form: the last few forms are kept
-// per thread. "." stands for the working folder, which can change, so it is never kept.
-std::string LoadSave_AsFolder(std::string path) {
+// per thread, in buffers that are reused, so that a steady resolution asks for no memory. The
+// answer holds until the next call.
+const std::string& LoadSave_AsFolderKept(std::string_view path) {
     struct Kept {
         std::string in, out;
     };
     static thread_local Kept kept[4];
     static thread_local unsigned next = 0;
-    if (path == ".") return LoadSave_AsFolderOnce(path);
+    thread_local std::string once;
     for (const Kept& k : kept)
         if (!k.out.empty() && k.in == path) return k.out;
     Kept& slot = kept[next++ % 4];
-    slot.out = LoadSave_AsFolderOnce(path);
-    if (Host::Path::Normalise(Host::Path::ToSystem(path)) == ".") { // another spelling of the working folder
-        const std::string out = slot.out;
+    if (LoadSave_AsFolderInto(slot.out, path)) {
+        once.assign(slot.out);
         slot.out.clear();
-        return out;
+        return once;
     }
-    slot.in = std::move(path);
+    slot.in.assign(path);
     return slot.out;
+}
+std::string LoadSave_AsFolder(std::string_view path) {
+    return LoadSave_AsFolderKept(path);
 }
 
 // True when path lies in folder (system forms; folder ends with "/"), on a component boundary;
 // rest receives the part after the folder.
 bool LoadSave_InFolder(const std::string& path, const std::string& folder, std::string* rest) {
     if (folder.empty()) return false;
-    const std::string bare = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
-    if (path == bare) {
+    const std::size_t bare = folder.size() > 1 ? folder.size() - 1 : folder.size();
+    if (path.size() == bare && path.compare(0, bare, folder, 0, bare) == 0) {
         if (rest) rest->clear();
         return true;
     }
     if (path.compare(0, folder.size(), folder) != 0) return false;
-    if (rest) *rest = path.substr(folder.size());
+    if (rest) rest->assign(path, folder.size(), std::string::npos);
     return true;
 }
 
@@ -79,47 +87,59 @@ int LoadSave_Result(char* out, std::size_t capacity, const std::string& path, in
 // folder whose own components are no links stays in it: only such a path (the common case, one
 // look per component) skips resolving the folder and the path through every component.
 bool LoadSave_EscapesByLink(const std::string& path, const std::string& folder) {
-    std::string rest;
+    thread_local std::string rest;
     if (LoadSave_InFolder(path, folder, &rest) && (rest.empty() || Host::TakesNoLinkBelow(folder, rest))) return false;
     const std::string realFolder = LoadSave_AsFolder(Host::RealPathOfPrefix(folder));
     const std::string realPath = Host::RealPathOfPrefix(path);
     return !LoadSave_InFolder(realPath, realFolder, nullptr);
 }
 
-// The save-area resolution; quiet leaves out the refusal message (internal second looks).
+const std::string& LoadSave_SaveFolderKept();
+const std::string& LoadSave_BundleFolderKept();
+
+// The save-area resolution; quiet leaves out the refusal message (internal second looks). Its
+// working texts are kept per thread: a file check made every few frames asks for no memory.
 int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet) {
     result.clear();
     // 1. A name is needed.
     if (!name || !*name) return -1;
     // 2. Canonical join under the save folder.
-    const std::string save = LoadSave_SaveFolder();
-    std::string combined;
-    const std::string sysName = Host::Path::ToSystem(name);
-    if (!Host::Path::Join(combined, Host::Path::IsAbsolute(sysName) ? "" : save, sysName)) return -1;
+    struct Texts {
+        std::string save, combined, sysName, rest, working;
+    };
+    thread_local Texts t;
+    t.save.assign(LoadSave_SaveFolderKept());
+    Host::Path::ToSystemInto(t.sysName, name);
+    const std::string_view under = Host::Path::IsAbsolute(t.sysName) ? std::string_view() : std::string_view(t.save);
+    if (!Host::Path::Join(t.combined, under, t.sysName)) return -1;
     // 3.-4. Listed paths; no sandbox, no judging.
-    const bool listed = PathList_Match(g_WriteAccessList, combined.c_str());
+    const bool listed = PathList_Match(g_WriteAccessList, t.combined.c_str());
     if (!LoadSave_SandboxOn()) {
-        result = combined;
+        result.assign(t.combined);
         return 0;
     }
     // 5. The save folder is tested first, and prefixes end on a separator, so that a working
     // folder above the save folder does not move resolved paths again.
-    std::string rest;
-    if (LoadSave_InFolder(combined, save, &rest)) {
-        result = combined;
-    } else if (LoadSave_InFolder(combined, LoadSave_BundleFolder(), &rest)) {
-        result = save + rest;
-    } else if (LoadSave_InFolder(combined, LoadSave_AsFolder(Host::FS().WorkingDirectory()), &rest)) {
-        result = save + rest;
-    } else if (listed) {
-        result = combined;
-        return 0;
+    bool inside = true;
+    if (LoadSave_InFolder(t.combined, t.save, &t.rest)) {
+        result.assign(t.combined);
+    } else if (LoadSave_InFolder(t.combined, LoadSave_BundleFolderKept(), &t.rest)) {
+        result.assign(t.save).append(t.rest);
     } else {
+        Host::FS().WorkingDirectoryInto(t.working);
+        inside = LoadSave_InFolder(t.combined, LoadSave_AsFolderKept(t.working), &t.rest);
+        if (inside) result.assign(t.save).append(t.rest);
+    }
+    if (!inside) {
+        if (listed) {
+            result.assign(t.combined);
+            return 0;
+        }
         if (!quiet)
-            g_OutputConsole->Output("Error! not allowing file operation with filename '%s'.\n", combined.c_str());
+            g_OutputConsole->Output("Error! not allowing file operation with filename '%s'.\n", t.combined.c_str());
         return -1;
     }
-    if (!listed && LoadSave_EscapesByLink(result, save)) {
+    if (!listed && LoadSave_EscapesByLink(result, t.save)) {
         if (!quiet) g_OutputConsole->Output("Error! not allowing file operation with filename '%s'.\n", result.c_str());
         result.clear();
         return -1;
@@ -131,21 +151,28 @@ int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet) {
 int LoadSave_ResolveBundle(std::string& result, const char* name) {
     result.clear();
     if (!name) return -1;
-    const std::string full = Host::Path::FullPath(Host::Path::ToSystem(name));
-    const std::string bundle = LoadSave_BundleFolder();
-    std::string rest;
-    if (LoadSave_InFolder(full, bundle, &rest)) {
-        result = full;
-    } else if (LoadSave_InFolder(full, LoadSave_AsFolder(Host::FS().WorkingDirectory()), &rest)) {
-        result = bundle + rest;
-    } else if (!LoadSave_SandboxOn() || PathList_Match(g_ReadAccessList, full.c_str())) {
-        result = full;
-        return 0;
+    struct Texts {
+        std::string sys, full, bundle, rest, working;
+    };
+    thread_local Texts t;
+    Host::Path::ToSystemInto(t.sys, name);
+    Host::Path::FullPathInto(t.full, t.sys);
+    t.bundle.assign(LoadSave_BundleFolderKept());
+    if (LoadSave_InFolder(t.full, t.bundle, &t.rest)) {
+        result.assign(t.full);
     } else {
-        return 0; // refused: an empty path, silently
+        Host::FS().WorkingDirectoryInto(t.working);
+        if (LoadSave_InFolder(t.full, LoadSave_AsFolderKept(t.working), &t.rest)) {
+            result.assign(t.bundle).append(t.rest);
+        } else if (!LoadSave_SandboxOn() || PathList_Match(g_ReadAccessList, t.full.c_str())) {
+            result.assign(t.full);
+            return 0;
+        } else {
+            return 0; // refused: an empty path, silently
+        }
     }
     if (LoadSave_SandboxOn() && !PathList_Match(g_ReadAccessList, result.c_str()) &&
-        LoadSave_EscapesByLink(result, bundle))
+        LoadSave_EscapesByLink(result, t.bundle))
         result.clear();
     return 0;
 }
@@ -237,32 +264,49 @@ bool LoadSave_SandboxOn() {
     return !g_GameFileName.empty();
 }
 
-std::string LoadSave_SaveFolder() {
+namespace {
+const std::string& LoadSave_SaveFolderKept() {
     if (!s_saveFolderOverride.empty()) return s_saveFolderOverride;
-    const std::string save = Runner_GetSavePath();
-    return LoadSave_AsFolder(save.empty() ? Host::FS().WorkingDirectory() : save);
+    const std::string& save = Runner_GetSavePath();
+    if (!save.empty()) return LoadSave_AsFolderKept(save);
+    thread_local std::string working;
+    Host::FS().WorkingDirectoryInto(working);
+    return LoadSave_AsFolderKept(working);
+}
+
+const std::string& LoadSave_BundleFolderKept() {
+    if (!s_bundleFolderOverride.empty()) return s_bundleFolderOverride;
+    if (!g_GameFileName.empty()) {
+        thread_local std::string sys, full;
+        Host::Path::ToSystemInto(sys, g_GameFileName);
+        Host::Path::FullPathInto(full, sys);
+        const std::size_t cut = Host::Path::LastSeparator(full);
+        return LoadSave_AsFolderKept(cut == std::string::npos ? std::string_view()
+                                                              : std::string_view(full).substr(0, cut + 1));
+    }
+    return LoadSave_AsFolderKept(Host::Path::FolderOf(Host::Path::ToSystem(Runner_GetExePath())));
+}
+} // namespace
+
+std::string LoadSave_SaveFolder() {
+    return LoadSave_SaveFolderKept();
 }
 
 std::string LoadSave_BundleFolder() {
-    if (!s_bundleFolderOverride.empty()) return s_bundleFolderOverride;
-    if (!g_GameFileName.empty()) {
-        const std::string full = Host::Path::FullPath(Host::Path::ToSystem(g_GameFileName));
-        return LoadSave_AsFolder(Host::Path::FolderOf(full));
-    }
-    return LoadSave_AsFolder(Host::Path::FolderOf(Host::Path::ToSystem(Runner_GetExePath())));
+    return LoadSave_BundleFolderKept();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Resolvers and whole files
 
 int LoadSave_SavePath(char* out, std::size_t capacity, const char* name) {
-    std::string path;
+    thread_local std::string path;
     const int code = LoadSave_ResolveSave(path, name, false);
     return LoadSave_Result(out, capacity, path, code);
 }
 
 int LoadSave_BundlePath(char* out, std::size_t capacity, const char* name) {
-    std::string path;
+    thread_local std::string path;
     const int code = LoadSave_ResolveBundle(path, name);
     return LoadSave_Result(out, capacity, path, code);
 }
@@ -272,22 +316,22 @@ bool LoadSave_FileExists(const char* fullPath) {
 }
 
 bool LoadSave_SaveFileExists(const char* name) {
-    std::string path;
+    thread_local std::string path;
     return LoadSave_ResolveSave(path, name, true) == 0 && LoadSave_IsFile(path);
 }
 
 bool LoadSave_BundleFileExists(const char* name) {
-    std::string path;
+    thread_local std::string path;
     return LoadSave_ResolveBundle(path, name) == 0 && LoadSave_IsFile(path);
 }
 
 bool LoadSave_SaveFolderExists(const char* name) {
-    std::string path;
+    thread_local std::string path;
     return LoadSave_ResolveSave(path, name, true) == 0 && LoadSave_IsFolder(path);
 }
 
 bool LoadSave_BundleFolderExists(const char* name) {
-    std::string path;
+    thread_local std::string path;
     return LoadSave_ResolveBundle(path, name) == 0 && LoadSave_IsFolder(path);
 }
 

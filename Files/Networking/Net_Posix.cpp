@@ -74,28 +74,44 @@ timeval NetMillis(int ms) {
 
 const in6_addr kNetAllNodes = {{{0xff, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}};
 
-std::vector<NetInterface> NetSystemInterfaces() {
-    std::vector<NetInterface> out;
+// The system's list into out, reusing its elements (and their names' storage), so that the
+// look taken once a second asks for no memory once the list has been read.
+void NetReadSystemInterfaces(std::vector<NetInterface>& out) {
+    std::size_t count = 0;
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return out;
+    if (getifaddrs(&list) != 0) {
+        out.clear();
+        return;
+    }
     for (ifaddrs* a = list; a; a = a->ifa_next) {
-        NetInterface n;
-        n.name = a->ifa_name ? a->ifa_name : "";
-        n.up = (a->ifa_flags & IFF_UP) != 0;
-        n.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
-        n.index = if_nametoindex(n.name.c_str());
+        int family = 0;
         if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET) {
-            n.family = AF_INET;
-            std::memcpy(n.address, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, 4);
+            family = AF_INET;
         } else if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET6) {
-            n.family = AF_INET6;
-            std::memcpy(n.address, &reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr, 16);
+            family = AF_INET6;
         } else {
             continue;
         }
-        out.push_back(n);
+        if (count == out.size()) out.emplace_back();
+        NetInterface& n = out[count++];
+        n.name.assign(a->ifa_name ? a->ifa_name : "");
+        n.up = (a->ifa_flags & IFF_UP) != 0;
+        n.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
+        n.index = if_nametoindex(n.name.c_str());
+        n.family = family;
+        std::memset(n.address, 0, sizeof n.address);
+        if (family == AF_INET)
+            std::memcpy(n.address, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, 4);
+        else
+            std::memcpy(n.address, &reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr, 16);
     }
     freeifaddrs(list);
+    out.resize(count);
+}
+
+std::vector<NetInterface> NetSystemInterfaces() {
+    std::vector<NetInterface> out;
+    NetReadSystemInterfaces(out);
     return out;
 }
 
@@ -123,12 +139,24 @@ std::vector<NetInterface> Network_ListInterfaces() {
     return s_netInterfaceSource();
 }
 
+namespace {
+// The list read again into a kept one: the system's in place, a test's source as it hands it.
+const std::vector<NetInterface>& NetKeptInterfaces() {
+    thread_local std::vector<NetInterface> kept;
+    if (s_netInterfaceSource == &NetSystemInterfaces)
+        NetReadSystemInterfaces(kept);
+    else
+        kept = s_netInterfaceSource();
+    return kept;
+}
+} // namespace
+
 int Network_ConnectionState() {
     return Network_IsConnected() ? 2 : 0;
 }
 
 bool Network_IsConnected() {
-    for (const NetInterface& n : Network_ListInterfaces())
+    for (const NetInterface& n : NetKeptInterfaces())
         if (n.up && !n.loopback && n.family != 0) return true;
     return false;
 }
@@ -140,7 +168,7 @@ bool Network_RefreshInterfaces() {
     const std::int64_t now = Net_Now();
     if (s_netInterfaceStamp != ~0ull && now - s_lastLook < 1000000 && now >= s_lastLook) return false;
     s_lastLook = now;
-    const std::vector<NetInterface> list = Network_ListInterfaces();
+    const std::vector<NetInterface>& list = NetKeptInterfaces();
     const std::uint64_t stamp = NetInterfaceStamp(list);
     if (stamp == s_netInterfaceStamp) return false;
     s_netInterfaceStamp = stamp;

@@ -28,7 +28,9 @@ std::string HostFS_Resolve(std::string_view path) {
 
 std::uint32_t FileSystem::Attributes(std::string_view path) {
     struct stat st {};
-    const std::string sys = HostFS_Resolve(path);
+    // Asked for every file check: the system form goes into a kept buffer.
+    thread_local std::string sys;
+    ResolveSystemPathInto(sys, path);
     if (::stat(sys.c_str(), &st) != 0) {
         t_fsLastError = errno;
         return kNoAttributes;
@@ -37,7 +39,9 @@ std::uint32_t FileSystem::Attributes(std::string_view path) {
     if (S_ISDIR(st.st_mode)) a |= kAttrDirectory;
     if (S_ISREG(st.st_mode)) a |= kAttrArchive;
     if (!(st.st_mode & S_IWUSR)) a |= kAttrReadOnly;
-    const std::string name = Path::FileNameOf(sys);
+    const std::size_t cut = Path::LastSeparator(sys);
+    const std::string_view name =
+        cut == std::string::npos ? std::string_view(sys) : std::string_view(sys).substr(cut + 1);
     if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= kAttrHidden;
     return a;
 }
@@ -104,12 +108,19 @@ std::FILE* FileSystem::Open(std::string_view path, const char* mode) {
 }
 
 std::string FileSystem::WorkingDirectory() {
+    std::string out;
+    WorkingDirectoryInto(out);
+    return out;
+}
+
+void FileSystem::WorkingDirectoryInto(std::string& out) {
     char buffer[PATH_MAX];
     if (!::getcwd(buffer, sizeof buffer)) {
         t_fsLastError = errno;
-        return ".";
+        out.assign(".");
+        return;
     }
-    return buffer;
+    out.assign(buffer);
 }
 
 int FileSystem::LastError() {
@@ -130,6 +141,12 @@ void SetCaseFolding(bool on) {
 }
 bool CaseFolding() {
     return s_caseFolding.load();
+}
+
+void ResolveSystemPathInto(std::string& out, std::string_view path) {
+    Path::ToSystemInto(out, path);
+    if (!CaseFolding() || out.empty() || ::access(out.c_str(), F_OK) == 0) return;
+    out = ResolveSystemPath(path);
 }
 
 std::string ResolveSystemPath(std::string_view path) {

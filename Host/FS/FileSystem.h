@@ -46,6 +46,8 @@ public:
     virtual std::FILE* Open(std::string_view path, const char* mode);
     // The working folder in system form, without a trailing separator.
     virtual std::string WorkingDirectory();
+    // The same into out, whose storage is reused (the form the path resolvers ask for each call).
+    virtual void WorkingDirectoryInto(std::string& out);
     // errno of the last failed operation of this thread.
     virtual int LastError();
 };
@@ -60,5 +62,7 @@ bool CaseFolding();
 // The system form of a runner path; with case folding on and the path missing, each missing
 // component is replaced by the first entry of its folder that matches it ignoring case.
 std::string ResolveSystemPath(std::string_view path);
+// The same into out, whose storage is reused (path must not lie inside out).
+void ResolveSystemPathInto(std::string& out, std::string_view path);
 
 } // namespace Host

@@ -3,14 +3,17 @@
 #include "Host/Base/Text.h"
 #include "Host/FS/FileSystem.h"
 
-#include <vector>
-
 namespace Host::Path {
 
-std::string ToSystem(std::string_view path) {
-    std::string out(path);
+void ToSystemInto(std::string& out, std::string_view path) {
+    out.assign(path);
     for (char& c : out)
         if (c == '\\') c = '/';
+}
+
+std::string ToSystem(std::string_view path) {
+    std::string out;
+    ToSystemInto(out, path);
     return out;
 }
 
@@ -39,10 +42,15 @@ std::string FileNameOf(std::string_view path) {
     return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
 }
 
-std::string Normalise(std::string_view path) {
+// The kept segments are built in place in out: a ".." takes the last one off again, so only the
+// leading ".." of a relative path ever stay in front of the others.
+void NormaliseInto(std::string& out, std::string_view path) {
     const bool absolute = IsAbsolute(path);
     const bool trailing = !path.empty() && IsSeparator(path.back());
-    std::vector<std::string_view> parts;
+    out.clear();
+    if (absolute) out += '/';
+    const std::size_t base = out.size();
+    std::size_t parts = 0, leadingUp = 0;
     std::size_t i = 0;
     while (i < path.size()) {
         while (i < path.size() && IsSeparator(path[i])) ++i;
@@ -52,40 +60,51 @@ std::string Normalise(std::string_view path) {
         i = j;
         if (seg.empty() || seg == ".") continue;
         if (seg == "..") {
-            if (!parts.empty() && parts.back() != "..") {
-                parts.pop_back();
-            } else if (!absolute) {
-                parts.push_back(seg);
+            if (parts > leadingUp) {
+                out.resize(parts == 1 ? base : out.rfind('/'));
+                --parts;
+                continue;
             }
-            continue;
+            if (absolute) continue;
+            ++leadingUp;
         }
-        parts.push_back(seg);
+        if (parts) out += '/';
+        out.append(seg);
+        ++parts;
     }
-    std::string out = absolute ? "/" : "";
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (k) out += '/';
-        out += parts[k];
-    }
-    if (trailing && !parts.empty()) out += '/';
+    if (trailing && parts) out += '/';
     if (out.empty()) out = trailing ? "./" : ".";
+}
+
+std::string Normalise(std::string_view path) {
+    std::string out;
+    NormaliseInto(out, path);
     return out;
 }
 
-std::string FullPath(std::string_view path) {
-    if (IsAbsolute(path)) return Normalise(path);
-    std::string base = FS().WorkingDirectory();
+void FullPathInto(std::string& out, std::string_view path) {
+    if (IsAbsolute(path)) return NormaliseInto(out, path);
+    thread_local std::string base;
+    FS().WorkingDirectoryInto(base);
     base += '/';
     base += path;
-    return Normalise(base);
+    NormaliseInto(out, base);
+}
+
+std::string FullPath(std::string_view path) {
+    std::string out;
+    FullPathInto(out, path);
+    return out;
 }
 
 bool Join(std::string& out, std::string_view folder, std::string_view name) {
-    std::string joined(folder);
+    thread_local std::string joined, result;
+    joined.assign(folder);
     if (!joined.empty() && !IsSeparator(joined.back()) && !name.empty()) joined += '/';
     joined += name;
-    std::string result = Normalise(joined);
+    NormaliseInto(result, joined);
     if (Utf16Length(result) >= kMaxPathUnits) return false;
-    out = std::move(result);
+    out.assign(result);
     return true;
 }
 

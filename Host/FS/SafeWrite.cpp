@@ -134,7 +134,9 @@ std::string RealPathOfPrefix(std::string_view path) {
 
 bool TakesNoLinkBelow(const std::string& folder, std::string_view rest) {
     if (folder.empty() || folder.back() != '/') return false;
-    std::string at = folder;
+    // Asked for every file operation in the save area: the walk's path is a kept buffer.
+    thread_local std::string at;
+    at.assign(folder);
     while (!rest.empty()) {
         const std::size_t cut = rest.find('/');
         const std::string_view part = rest.substr(0, cut);

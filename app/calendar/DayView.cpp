@@ -98,6 +98,18 @@ void BeginBackground(const qf::Ctx& c, int blocks) {
         if (DayOff(c, start + V(i))) Hatch(c, width / D * i, width / D * (i + 1), H);
 }
 
+namespace {
+bool g_barsPainted = false;
+} // namespace
+
+void NoteBarsPainted(bool painted) {
+    g_barsPainted = painted;
+}
+
+bool BarsPainted() {
+    return g_barsPainted;
+}
+
 void Separators(const qf::Ctx& c) {
     bi::draw_set_alpha(c, 1);
     const V dayW = M(c, v::day_w), H = M(c, v::h);

@@ -54,6 +54,11 @@ V ViewStart(const qf::Ctx& c);
 // itself again, the panel's surface the target, cleared, and the days off hatched; the alpha is
 // left at the hatching's.
 void BeginBackground(const qf::Ctx& c, int blocks);
+// Whether the strip painted every bar into its surface in this frame's Draw Begin (inside one
+// target switch, after its own background); a bar then leaves its own Draw Begin unless it asked
+// to paint again since.
+void NoteBarsPainted(bool painted);
+bool BarsPainted();
 // Alpha 1 and the lines between the day columns, in the panel's surface.
 void Separators(const qf::Ctx& c);
 // A panel's own scrollbar on "la_10" below the panel's corner, told its height and its panel.

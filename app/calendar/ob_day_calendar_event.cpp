@@ -309,7 +309,8 @@ QF_EVENT(ob_day_calendar_event, Draw, 72) {
     const V pieces = M(s, v::draw_array);
     if (!LaidOut(pieces) || !Exists(s, ob_days_top)) return;
     const V top(ob_days_top);
-    if (!Is(M(s, v::update)) && !Is(Of(top, v::update))) return;
+    // Painted by the strip's own Draw Begin in this frame, unless asked again since.
+    if (!Is(M(s, v::update)) && (!Is(Of(top, v::update)) || days::BarsPainted())) return;
     M(s, v::update) = false;
     const V surface = Of(top, v::surface);
     if (!Is(bi::surface_exists(s, surface))) return;

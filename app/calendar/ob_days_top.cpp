@@ -150,6 +150,19 @@ void Render(const qf::Ctx& c) {
     if (d >= V(0) && d <= V(D)) bi::draw_triangle(c, d * dayW, 0, d * dayW + e * V(2), 0, d * dayW, e * V(2), false);
     bi::surface_reset_target(c);
 }
+// After a render every bar paints itself into the strip (its Draw Begin comes after this one).
+// They paint here, inside one switch to the strip's surface: the switch each bar makes then finds
+// that surface set already, where the graphics driver would otherwise finish its work and bind
+// the surface again once a bar.
+void PaintBars(const qf::Ctx& c) {
+    const V surface = M(c, v::surface);
+    if (!Is(bi::surface_exists(c, surface))) return;
+    bi::surface_set_target(c, surface);
+    qf::Ctx in = c;
+    for (qf::With w(in, V(ob_day_calendar_event)); w.next();) bi::event_perform(in, 8, 72);
+    bi::surface_reset_target(c);
+    days::NoteBarsPainted(true);
+}
 } // namespace
 
 QF_EVENT(ob_days_top, Create, 0) {
@@ -284,6 +297,7 @@ QF_EVENT(ob_days_top, Mouse, 56) {
 
 QF_EVENT(ob_days_top, Draw, 72) {
     qf::Event s(__func__, self, other);
+    days::NoteBarsPainted(false);
     const V N = ContentHeight(s);
     V T = N > V(M(s, v::h_min)) ? N : V(M(s, v::h_min));
     if (T > V(M(s, v::h_max))) T = M(s, v::h_max);
@@ -316,7 +330,10 @@ QF_EVENT(ob_days_top, Draw, 72) {
         APP_CALL(sc_ob_day_process_drawing);
         M(s, v::update) = true;
     }
-    if (Is(M(s, v::update))) Render(s);
+    if (Is(M(s, v::update))) {
+        Render(s);
+        PaintBars(s);
+    }
 }
 
 QF_EVENT(ob_days_top, Draw, 0) {

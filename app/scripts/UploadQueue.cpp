@@ -69,8 +69,11 @@ QF_SCRIPT(sc_upload_array) {
         // 1-2. Each path once, in queue order.
         bool publish = false;
         V queue = M(s, v::upload_array);
-        queue = bi::array_union(s, queue, queue);
-        M(s, v::upload_array) = queue;
+        // An empty queue (the pump's usual look) has nothing to merge: no new array for it.
+        if (!Is(bi::is_array(s, queue)) || qf::Length(queue) >= 1) {
+            queue = bi::array_union(s, queue, queue);
+            M(s, v::upload_array) = queue;
+        }
         // 3. One request per existing file.
         while (Is(bi::is_array(s, queue)) && qf::Length(queue) >= 1) {
             V entry = At(queue, 0);

@@ -47,7 +47,7 @@ void Delivery_Settle(const qf::Ctx& c, const V& load) {
 
 void Delivery_SendCrashReport(const qf::Ctx& c) {
     if (Delivery_InFlight(DeliveryKind::kCrashReport)) return;
-    if (!Is(qf::CallScript(c, &qfl_Script_sc_file_exists, "crash_current.txt"))) return;
+    if (!Is(qf::CallScript(c, &qfl_Script_sc_file_exists, Literal("crash_current.txt")))) return;
     V file = bi::file_text_open_read(c, "crash_current.txt");
     V text = "";
     while (!Is(bi::file_text_eof(c, file))) text += bi::file_text_readln(c, file);

@@ -4,6 +4,8 @@
 
 #include "Host/FS/FileSystem.h"
 #include "Host/FS/SafeWrite.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/QuillfenM.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -93,6 +95,51 @@ TEST_F(SaveAreaTest, LinksBelowTheSaveAreaAreFoundAtAnyDepth) {
     const double h = Num("file_text_open_read", {S("sub/file.txt")});
     EXPECT_EQ(Text("file_text_read_string", {N(h)}), "plain");
     Call("file_text_close", {N(h)});
+}
+
+// A file check made every few frames (the planner looks for an unsent report) asks for no memory
+// once its folders are known, with the folders set or taken from the working folder and the data
+// file, and its answers stay those of the sandbox: a link out of the save area is still refused.
+TEST_F(SaveAreaTest, FileChecksAskForNoMemoryOnceWarm) {
+    namespace fs = std::filesystem;
+    fs::create_directories(m_root / "outside");
+    fs::create_directories(m_root / "save" / "sub" / "deeper");
+    WriteFile((m_root / "outside" / "x.txt").string(), "x");
+    WriteFile(Save("sub/deeper/kept_in_the_save_area.txt"), "s");
+    WriteFile(Bundle("kept_in_the_bundle_folder.txt"), "b");
+    fs::create_symlink(m_root / "outside", m_root / "save" / "link");
+    const struct {
+        const char* name;
+        bool exists, steady;
+    } cases[] = {
+        {"sub/deeper/kept_in_the_save_area.txt", true, true},
+        {"kept_in_the_bundle_folder.txt", true, true},
+        {"crash_current_not_written_yet.txt", false, true},
+        {"sub\\deeper\\missing_below_a_folder.txt", false, true},
+        {"../outside/x.txt", false, true},
+        {"link/x.txt", false, false}, // refused through the link: the resolving look may allocate
+    };
+    const std::string home = fs::current_path();
+    const std::string gameFile = g_GameFileName;
+    for (const bool fromWorkingFolder : {false, true}) {
+        if (fromWorkingFolder) {
+            // No folders set: the save area is the working folder, the bundle the data file's.
+            LoadSave_SetFolders(nullptr, nullptr);
+            g_GameFileName = Bundle("game.data");
+            fs::current_path(m_root / "save");
+        }
+        for (const auto& c : cases) {
+            auto exists = [&] { return LoadSave_BundleFileExists(c.name) || LoadSave_SaveFileExists(c.name); };
+            EXPECT_EQ(exists(), c.exists) << c.name;
+            const std::int64_t before = MemoryManager_ThreadRequests();
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(exists(), c.exists) << c.name;
+            if (c.steady) {
+                EXPECT_EQ(MemoryManager_ThreadRequests() - before, 0) << c.name << " " << fromWorkingFolder;
+            }
+        }
+    }
+    fs::current_path(home);
+    g_GameFileName = gameFile;
 }
 
 TEST_F(SaveAreaTest, ReadsPreferTheSaveAreaAndRenameNeverOverwrites) {

@@ -46,8 +46,18 @@ TEST(HostPath, NormaliseIsLexical) {
         {".", "."},
         {"/", "/"},
         {"missing/dir/../file", "missing/file"}, // targets need not exist
+        {"a/b/../../..", ".."},
+        {"../../a/../b", "../../b"},
+        {"a/../", "./"},
+        {"/a/../../b/", "/b/"},
+        {"//a//..//b", "/b"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(Path::Normalise(in), out) << in;
+    std::string reused = "/some/longer/text/left/from/an/earlier/call/in/the/buffer";
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(Path::Normalise(in), out) << in;
+        Path::NormaliseInto(reused, in);
+        EXPECT_EQ(reused, out) << in << " into a used buffer";
+    }
     EXPECT_EQ(Path::FullPath("/x/../y"), "/y");
     EXPECT_TRUE(Path::IsAbsolute(Path::FullPath("rel\\file.txt")));
 }

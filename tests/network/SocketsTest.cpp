@@ -2,6 +2,8 @@
 // handshake, packets and raw bytes both ways, datagrams, refusals, and what bad peers cause.
 #include "network/NetFixture.h"
 
+#include "Platform/MemoryManager.h"
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -490,6 +492,23 @@ TEST_F(Sockets, ConnectedMeansAnAddressBeyondLoopback) {
     EXPECT_EQ(Network_ConnectionState(), 0);
     Network_SetInterfaceSource(&WithEth0);
     EXPECT_EQ(Network_ConnectionState(), 2);
+}
+
+// The machine's own list is read again into kept storage: once read, the question asks for no
+// memory, and its answer is the one the whole list gives.
+TEST_F(Sockets, TheMachinesInterfacesAreReadWithoutAskingForMemory) {
+    Network_SetInterfaceSource(nullptr);
+    bool expected = false;
+    for (const NetInterface& n : Network_ListInterfaces()) expected = expected || (n.up && !n.loopback && n.family);
+    EXPECT_EQ(Network_IsConnected(), expected);
+    const std::int64_t before = MemoryManager_ThreadRequests();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Network_IsConnected(), expected);
+    EXPECT_EQ(MemoryManager_ThreadRequests() - before, 0);
+    // A test's source after the machine's, and back: each answers for itself.
+    Network_SetInterfaceSource(&OnlyLoopback);
+    EXPECT_FALSE(Network_IsConnected());
+    Network_SetInterfaceSource(nullptr);
+    EXPECT_EQ(Network_IsConnected(), expected);
 }
 
 } // namespace
