@@ -175,9 +175,9 @@ void Measure(const std::string& name, void (*frame)()) {
             frame();
         }
         const double ms = (ThreadSeconds() - t0) * 1000 / frames;
-        if (ms < best.ms)
-            best = {name, ms, double(MemoryManager_ThreadRequests() - first) / frames,
-                    double(g_targets - targets) / frames};
+        // Read before the row is made: copying a long row name is an allocation of its own.
+        const std::int64_t requests = MemoryManager_ThreadRequests() - first;
+        if (ms < best.ms) best = {name, ms, double(requests) / frames, double(g_targets - targets) / frames};
     }
     g_rows.push_back(best);
 }
