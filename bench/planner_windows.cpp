@@ -13,6 +13,8 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -86,12 +88,22 @@ void WrapDrawing() {
 
 // ---- A frame of the runner, and the plain loop of its drawing calls.
 
+// The scenes run inside one step of the runner, so each measured frame is closed as the runner
+// closes one it does not present, and the next opened: the vertex ring's buffers are taken again
+// and the frame recorder's call list starts empty, as in the running program. Without this the
+// ring gains a buffer whenever it is full and the call list grows over all the frames.
+void EndFrame() {
+    GR_FinishFrame();
+    GLRecorder_EndFrame();
+    GR_BeginFrame();
+}
 void Frame() {
     planner_bench::State& s = planner_bench::The();
     s.defaultStep(1);
     s.defaultStep(0);
     s.defaultStep(2);
     g_RunServices.layerDrawAll();
+    EndFrame();
 }
 void Record() {
     g_calls.clear();
@@ -128,6 +140,7 @@ void Plain() {
     for (const auto& [was, now] : made)
         if (app::bi::surface_exists(c, now).truthy()) app::bi::surface_free(c, now);
     app::bi::draw_surface(c, app, 0, 0);
+    EndFrame();
     g_counting = true;
 }
 
@@ -162,9 +175,9 @@ void Measure(const std::string& name, void (*frame)()) {
             frame();
         }
         const double ms = (ThreadSeconds() - t0) * 1000 / frames;
-        if (ms < best.ms)
-            best = {name, ms, double(MemoryManager_ThreadRequests() - first) / frames,
-                    double(g_targets - targets) / frames};
+        // Read before the row is made: copying a long row name is an allocation of its own.
+        const std::int64_t requests = MemoryManager_ThreadRequests() - first;
+        if (ms < best.ms) best = {name, ms, double(requests) / frames, double(g_targets - targets) / frames};
     }
     g_rows.push_back(best);
 }
@@ -195,12 +208,15 @@ void Scene(const std::string& name, void (*before)(int)) {
                 std::filesystem::copy_file(from, std::filesystem::path(folder) / file,
                                            std::filesystem::copy_options::overwrite_existing, ec);
     }
-    // QF_BENCH_TRACE_FRAME=<row>: one frame of that row between two markers, for a debugger to
-    // list its allocations (break on TraceFrameBegin, then on the allocator).
+    // QF_BENCH_TRACE_FRAME=<row>: a round of that row's frames (60) between two markers, for a
+    // debugger to list its allocations (break on TraceFrameBegin, then on the allocator); the
+    // occasional ones show only over many frames.
     if (const char* traced = std::getenv("QF_BENCH_TRACE_FRAME"); traced && name == traced) {
         TraceFrameBegin();
-        if (before) before(g_frame++);
-        Frame();
+        for (int k = 0; k < 60; ++k) {
+            if (before) before(g_frame++);
+            Frame();
+        }
         TraceFrameEnd();
     }
     Measure(name, &Frame);

@@ -167,10 +167,10 @@ QF_EVENT(ob_grade_ranges, Other, 10) {
         SetOf(l, tv::x, x + V(5) + E());
         SetOf(l, tv::y, y + offset);
         SetOf(l, update, true);
-        SetOf(h, tv::x, Of(l, tv::x) + Of(l, tv::w) + tb::string_width(s, " - "));
+        SetOf(h, tv::x, Of(l, tv::x) + Of(l, tv::w) + tb::string_width(s, Literal(" - ")));
         SetOf(h, tv::y, Of(l, tv::y));
         SetOf(h, update, true);
-        SetOf(t, tv::x, Of(h, tv::x) + Of(h, tv::w) + tb::string_width(s, " = "));
+        SetOf(t, tv::x, Of(h, tv::x) + Of(h, tv::w) + tb::string_width(s, Literal(" = ")));
         SetOf(t, tv::y, Of(l, tv::y));
         SetOf(t, tv::w, (x + w) - (Of(t, tv::x) + V(5)) - E() - V(5));
         SetOf(t, update, true);
