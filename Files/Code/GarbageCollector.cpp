@@ -145,6 +145,7 @@ struct GCEndState {
     std::int32_t freedInRelease = 0; // plain objects that the release pass freed at once
     std::int32_t firstDeadSlot = 2147483647;
     bool compacting = false;
+    bool mergePending = false;      // the thread was busy when the end began: wait and merge before disposing
     std::int32_t compactCursor = 0; // next slot to visit
     std::int32_t compactDst = 0;    // lowest slot that may be free
     std::int32_t compactLast = -1;
@@ -160,9 +161,9 @@ bool s_gcEndPutOff = false;
 // the next.
 std::int64_t s_gcLiveAtStart = 0;
 constexpr std::int64_t kGCBehindFloor = 4096;
-// Consecutive steps of this collection that found it behind: each one doubles the step's budget
-// (GC_CatchUpBudget), so that the collection catches up in a few longer steps instead of letting
-// memory grow, or of finishing in one step of tens of milliseconds.
+// Consecutive steps of this collection that found it behind: each one runs under the larger
+// budget (GC_CatchUpBudget), so that the collection catches up in a few longer steps instead of
+// letting memory grow, or of finishing in one step of tens of milliseconds.
 int s_gcStepsBehind = 0;
 // The lowest live count seen since the last collection of generation 3 or more started: what the
 // program really holds, near enough. Dropped objects that outlived a young collection (made while
@@ -430,8 +431,13 @@ std::int64_t GC_ElapsedSince(std::int64_t start) {
 // step that meets such a stop after its last look at the clock ends that much late, so the margin
 // is what absorbs it. A quarter of the budget left the 99th percentile at or over the budget, a
 // third over it in quiet spells of the machine (when such stops are most frequent).
+// The stops are of that size whatever the budget, so the margin of a larger budget (a collection
+// catching up) is the same 40 us: kept at two fifths of 4 ms it left 1.6 ms of each such step
+// unused, and the collection needed that many more of them.
 std::int64_t GC_StepMargin(std::int64_t budget) {
-    return budget * 2 / 5;
+    constexpr std::int64_t kLargestStop = 40;
+    const std::int64_t margin = budget * 2 / 5;
+    return margin < kLargestStop ? margin : kLargestStop;
 }
 
 } // namespace
@@ -824,7 +830,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     // down again long before it is done, and the budget would fall back with it.
     if (behind == GC_KEEPING_UP && s_gcStepsBehind > 0 && !forced) behind = GC_BEHIND;
     s_gcStepsBehind = behind == GC_KEEPING_UP ? 0 : s_gcStepsBehind + 1;
-    if (behind == GC_BEHIND) budget = GC_CatchUpBudget(budget, s_gcStepsBehind);
+    if (behind == GC_BEHIND) budget = GC_CatchUpBudget(budget);
     g_GC.lastStepBudget = budget;
     // Past its budget: the collection is forced or has fallen far behind (it still frees on the
     // thread unless forced).
@@ -975,21 +981,18 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
 
     if (s_gcEnd.phase == GC_END_NONE) {
         // The collector thread must have finished its last item before anything new is handed
-        // over; it then stays idle until this collection publishes its list.
-        if (g_GCSettings.threadInUse && GC_ThreadRunning()) {
-            // The step waits for the thread while its budget lasts (a wait costs the main thread
-            // no work): when the thread is what holds the collection back, the program is slowed
-            // to its pace rather than let it pile up dropped objects faster than they are freed.
-            const std::int64_t left = budget - GC_ElapsedSince(stepStart) - GC_StepMargin(budget);
-            if (!unbudgeted && GC_ThreadBusy() && !(left > 0 && GC_WaitForThread(left))) {
-                record.traversalTime += GC_ElapsedSince(stepStart);
-                return;
-            }
-            GC_WaitAndMerge();
+        // over; it then stays idle until this collection publishes its list. The sweep reads only
+        // the table and the mark bits, so it goes on while the thread finishes: the wait for it
+        // comes before the dispose pass (GC_RunEndPhases). A change of thread use waits for a step
+        // that finds the thread idle.
+        const bool threadBusy = g_GCSettings.threadInUse && GC_ThreadBusy();
+        if (!threadBusy) {
+            if (g_GCSettings.threadInUse && GC_ThreadRunning()) GC_WaitAndMerge();
+            g_GCSettings.threadInUse = g_GCSettings.threadUseRequested;
         }
-        g_GCSettings.threadInUse = g_GCSettings.threadUseRequested;
         s_gcEnd = GCEndState{};
         s_gcEnd.phase = GC_END_SWEEP;
+        s_gcEnd.mergePending = threadBusy;
         s_gcEnd.useThread = g_GCSettings.threadInUse && GC_ThreadRunning() && !forced;
         if (s_gcSweepEnd > t.capacity) s_gcSweepEnd = t.capacity;
         s_gcEnd.sweepCursor = s_gcSweepLow;
@@ -1047,6 +1050,15 @@ ZDObjectBase* GC_DeadEntryObject(std::int32_t index) {
 void GC_PrefetchObjectHeader(const ZDObjectBase* object) {
     __builtin_prefetch(object);
     __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
+}
+
+// What the free pass reads and writes of a dead object: its weak references, flags, generation,
+// epochs, slot and kind, from m_pWeakRefs to m_objectKind. Objects are aligned to 16 bytes only,
+// so these 48 bytes fall on one or two cache lines wherever the object starts (the second half of
+// the object and its first bytes, fetched by the header fetch, missed them in three cases of four).
+void GC_PrefetchFreedFields(const ZDObjectBase* object) {
+    __builtin_prefetch(&object->m_pWeakRefs, 1);
+    __builtin_prefetch(&object->m_objectKind, 1);
 }
 
 // For the release pass, walking from the end of the list.
@@ -1113,6 +1125,8 @@ void GC_EndFreeObject(ZDObjectBase* object, bool useThread) {
     ++g_GC.collected;
 }
 
+constexpr std::int32_t kGCYoungSpanCompacted = 1 << 16;
+
 // Promotion of the remembered sets, and the plan of the compaction: its span, with the slot ranges
 // of the compacted generations reset (the walk includes every object again as it passes it).
 void GC_EndPromoteAndPlan() {
@@ -1144,8 +1158,13 @@ void GC_EndPromoteAndPlan() {
     e.compacting = false;
     const std::int32_t span = s_gcSweepEnd - s_gcSweepLow;
     const std::int32_t markedCount = e.markedCount;
-    if (g >= 2 || (markedCount > 0 && static_cast<double>(span) / markedCount > 2.0) ||
-        (markedCount == 0 && span > 0)) {
+    // A young collection compacts only a span grown large: the slots it frees are handed out again
+    // at once, so the young objects stay in the slots above the old ones, and a small span costs
+    // the sweep little. Moving every object made while the collection ran (as many, in a program
+    // that drops what it makes, as the collection frees) cost about as much as freeing them.
+    const bool youngSpanSmall = g < 2 && span <= kGCYoungSpanCompacted;
+    if (g >= 2 || (!youngSpanSmall && ((markedCount > 0 && static_cast<double>(span) / markedCount > 2.0) ||
+                                       (markedCount == 0 && span > 0)))) {
         const int top = g >= 2 ? g - 2 : g;
         IntRange combined;
         for (int i = 0; i <= top; ++i) {
@@ -1272,6 +1291,16 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         if (outOfTime()) return false;
     }
 
+    if (e.phase == GC_END_DISPOSE && e.mergePending) {
+        // The step waits for the thread while its budget lasts (a wait costs the main thread no
+        // work): when the thread is what holds the collection back, the program is slowed to its
+        // pace rather than let it pile up dropped objects faster than they are freed.
+        const std::int64_t left = budget - GC_ElapsedSince(stepStart) - GC_StepMargin(budget);
+        if (!forced && GC_ThreadBusy() && !(left > 0 && GC_WaitForThread(left))) return false;
+        GC_WaitAndMerge();
+        e.mergePending = false;
+    }
+
     if (e.phase == GC_END_DISPOSE) {
         // Decided for the whole dead list before anything is freed.
         while (e.disposeActive && e.cursor < s_gcDeadList.count) {
@@ -1333,8 +1362,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
     if (e.phase == GC_END_FREE) {
         GCSliceCountdown slice(e.cursor, g_GCEndSlicing.deadObjects);
         while (e.cursor > 0) {
-            if (const ZDObjectBase* far = GC_DeadEntryObject(e.cursor - 1 - kDeadAheadFar))
-                GC_PrefetchObjectHeader(far);
+            if (const ZDObjectBase* far = GC_DeadEntryObject(e.cursor - 1 - kDeadAheadFar)) GC_PrefetchFreedFields(far);
             if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor]))
                 GC_EndFreeObject(object, e.useThread);
             if (slice.Reached(e.cursor) && e.cursor > 0 && outOfTime()) return false;
