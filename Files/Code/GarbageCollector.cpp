@@ -165,12 +165,18 @@ constexpr std::int64_t kGCBehindFloor = 4096;
 // budget (GC_CatchUpBudget), so that the collection catches up in a few longer steps instead of
 // letting memory grow, or of finishing in one step of tens of milliseconds.
 int s_gcStepsBehind = 0;
-// The lowest live count seen since the last collection of generation 3 or more started: what the
-// program really holds, near enough. Dropped objects that outlived a young collection (made while
-// it ran) are promoted and only an older collection frees them; when the young collections' own
-// lowest count climbs past this one by a tenth (and at least kGCBehindFloor), the next collection
-// is an older one.
-std::int64_t s_gcSettledFloor = -1;
+// What the last collection kept of the objects that existed when it started (the live count then,
+// less what it freed), and the same for the last collection of generation 3 or more: what the
+// program really holds, near enough. Objects made while a collection runs are left out: a young
+// collection leaves them young, and the next young collection frees those that were dropped, so
+// they are no sign of older garbage however long the collection ran (counted in, a young
+// collection that ran a hundred frames looked like older garbage grown by a tenth, and the next
+// collection marked the whole heap). Dropped objects that an older collection promoted, and old
+// objects dropped, stay in what young collections keep: when that climbs past what the last older
+// collection kept by a tenth (and at least kGCBehindFloor), the next collection is an older one.
+std::int64_t s_gcLiveWhenStarted = 0;
+std::int64_t s_gcLastKept = -1;
+std::int64_t s_gcOlderKept = -1;
 // Set while the collector frees an object whose slot its compaction will close (GC_EndFreeObject).
 bool s_gcHoldFreedSlots = false;
 
@@ -183,7 +189,6 @@ enum GCBehind { GC_KEEPING_UP, GC_BEHIND, GC_FAR_BEHIND };
 GCBehind GC_HowFarBehind() {
     const std::int64_t live = g_GCObjectTable.liveCount;
     if (live < s_gcLiveAtStart) s_gcLiveAtStart = live;
-    if (s_gcSettledFloor < 0 || live < s_gcSettledFloor) s_gcSettledFloor = live;
     // Both from the lowest count of this collection: the objects made before it started may be
     // what the program keeps. Far behind stays close, so that growth cannot add up from one
     // collection to the next (each starts where the one before left the count).
@@ -195,8 +200,8 @@ GCBehind GC_HowFarBehind() {
 } // namespace
 
 bool GC_OlderGarbageGrown() {
-    const std::int64_t grown = s_gcLiveAtStart - s_gcSettledFloor;
-    return s_gcSettledFloor >= 0 && grown > kGCBehindFloor && grown > s_gcSettledFloor / 10;
+    const std::int64_t grown = s_gcLastKept - s_gcOlderKept;
+    return s_gcOlderKept >= 0 && grown > kGCBehindFloor && grown > s_gcOlderKept / 10;
 }
 
 namespace {
@@ -813,8 +818,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcEnd = GCEndState{}; // an abandoned collection had freed nothing yet
         s_gcEndPutOff = false;
         s_gcStepsBehind = 0;
-        s_gcLiveAtStart = t.liveCount;
-        if (generation >= 3) s_gcSettledFloor = t.liveCount;
+        s_gcLiveAtStart = s_gcLiveWhenStarted = t.liveCount;
         s_gcDeadList.count = 0;
         g_GC.touched = 0;
         g_GC.collected = 0;
@@ -1248,6 +1252,8 @@ void GC_EndStatistics(int collectorFrame) {
                 g_GC.touched ? static_cast<float>(g_GC.collected) / static_cast<float>(g_GC.touched) : 4096.0f;
         }
     }
+    s_gcLastKept = s_gcLiveWhenStarted - g_GC.collected;
+    if (g >= 3 || s_gcOlderKept < 0 || s_gcLastKept < s_gcOlderKept) s_gcOlderKept = s_gcLastKept;
     record.lastCollectionFrame = collectorFrame;
     record.objectsTouched = g_GC.touched;
     record.objectsCollected = g_GC.collected;
@@ -1451,7 +1457,8 @@ void GC_Shutdown() {
     s_gcEndPutOff = false;
     s_gcLiveAtStart = 0;
     s_gcStepsBehind = 0;
-    s_gcSettledFloor = -1;
+    s_gcLiveWhenStarted = 0;
+    s_gcLastKept = s_gcOlderKept = -1;
     GCObjectTable& t = g_GCObjectTable;
     for (std::int32_t s = 0; s < t.capacity; ++s)
         if (t.slots[s]) GC_ReleaseContents(t.slots[s]);

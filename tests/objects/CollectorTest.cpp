@@ -685,6 +685,60 @@ TEST_F(GCTest, ACollectionThatFallsBehindRunsAtTheCatchUpBudgetUntilItEnds) {
     for (const std::int64_t b : after) EXPECT_EQ(b, 100);
 }
 
+// Young collections that run over many frames (what the program makes meanwhile piles up beside
+// what they free) call for no older collection: they leave those objects young, and the next young
+// collection frees them. Old objects dropped do call for one. The main thread frees, under a clock
+// that moves one microsecond a reading, so every run takes the same steps.
+TEST_F(GCTest, OnlyOlderGarbageCallsForAnOlderCollection) {
+    constexpr int kKept = 50000, kMadePerFrame = 2000, kFrames = 400;
+    const int keep = Slot("gc_test_kept");
+    RValue kept;
+    kept.InitUndefined();
+    for (int i = 0; i < kKept; ++i) {
+        RValue v;
+        v.InitObject(NewStruct());
+        GC_PushLocalRoot(kept.Kind() == VALUE_ARRAY ? kept.pArray->holder : nullptr);
+        *kept.ArrayElementForWrite(i) = v;
+        GC_PopLocalRoots(1);
+    }
+    m_global->SetSlotValue(keep, &kept, 0);
+    kept.Release();
+    RValue* live = m_global->FindSlot(keep);
+    for (int i = 0; i < 4; ++i) GC_StepAndWait();
+    g_GCSettings.threadUseRequested = false;
+    s_fakeClockThread = std::this_thread::get_id();
+    GC_SetClock(FakeClock);
+    auto run = [&](int frames, auto perFrame) {
+        int older = 0, ends = 0;
+        for (int f = 0; f < frames; ++f) {
+            for (int i = 0; i < kMadePerFrame; ++i) NewStruct();
+            perFrame(f);
+            GC_Step(-1);
+            if (!g_GC.collectionFinishedThisFrame) continue;
+            ++ends;
+            if (g_GCSettings.lastCollectedGeneration >= 3) ++older;
+        }
+        return std::make_pair(older, ends);
+    };
+    const auto [olderWhileDropping, ends] = run(kFrames, [](int) {});
+    // Half of the kept objects dropped, a few thousand a frame: old garbage.
+    const auto [olderAfterOldDropped, unused] = run(kFrames, [&](int f) {
+        for (int i = 0; i < 2000 && f * 2000 + i < kKept / 2; ++i) {
+            RValue none;
+            none.InitUndefined();
+            *live->ArrayElementForWrite(f * 2000 + i) = none;
+        }
+    });
+    GC_SetClock(nullptr);
+    g_GCSettings.threadUseRequested = true;
+    ASSERT_GT(ends, 0);
+    EXPECT_GT(kFrames * kMadePerFrame / ends, kKept / 10)
+        << "each collection saw fewer than a tenth of the kept count made: the case is not the long one";
+    EXPECT_EQ(olderWhileDropping, 0) << "of " << ends << " collections";
+    EXPECT_GT(olderAfterOldDropped, 0);
+    (void)unused;
+}
+
 TEST_F(GCTest, RequestedCollectionIsForcedAndCompletesWithinTheStep) {
     for (int i = 0; i < 30000; ++i) NewStruct();
     g_GCSettings.targetFrameTime = 0;
