@@ -145,7 +145,8 @@ struct GCEndState {
     std::int32_t freedInRelease = 0; // plain objects that the release pass freed at once
     std::int32_t firstDeadSlot = 2147483647;
     bool compacting = false;
-    bool mergePending = false;      // the thread was busy when the end began: wait and merge before disposing
+    bool mergePending = false; // the thread was busy when the end began: wait and merge before disposing
+    bool forcedEnd = false;
     std::int32_t compactCursor = 0; // next slot to visit
     std::int32_t compactDst = 0;    // lowest slot that may be free
     std::int32_t compactLast = -1;
@@ -987,8 +988,8 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         // The collector thread must have finished its last item before anything new is handed
         // over; it then stays idle until this collection publishes its list. The sweep reads only
         // the table and the mark bits, so it goes on while the thread finishes: the wait for it
-        // comes before the dispose pass (GC_RunEndPhases). A change of thread use waits for a step
-        // that finds the thread idle.
+        // comes before the dispose pass (GC_RunEndPhases), where a change of thread use is taken
+        // up too (nothing of this collection has been handed over yet).
         const bool threadBusy = g_GCSettings.threadInUse && GC_ThreadBusy();
         if (!threadBusy) {
             if (g_GCSettings.threadInUse && GC_ThreadRunning()) GC_WaitAndMerge();
@@ -997,6 +998,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcEnd = GCEndState{};
         s_gcEnd.phase = GC_END_SWEEP;
         s_gcEnd.mergePending = threadBusy;
+        s_gcEnd.forcedEnd = forced;
         s_gcEnd.useThread = g_GCSettings.threadInUse && GC_ThreadRunning() && !forced;
         if (s_gcSweepEnd > t.capacity) s_gcSweepEnd = t.capacity;
         s_gcEnd.sweepCursor = s_gcSweepLow;
@@ -1305,6 +1307,8 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         if (!forced && GC_ThreadBusy() && !(left > 0 && GC_WaitForThread(left))) return false;
         GC_WaitAndMerge();
         e.mergePending = false;
+        g_GCSettings.threadInUse = g_GCSettings.threadUseRequested;
+        e.useThread = g_GCSettings.threadInUse && GC_ThreadRunning() && !e.forcedEnd;
     }
 
     if (e.phase == GC_END_DISPOSE) {
