@@ -396,12 +396,8 @@ std::int64_t GC_StepBudget(std::int64_t stepStartMicros) {
     return budget;
 }
 
-std::int64_t GC_CatchUpBudget(std::int64_t budget, int stepsBehind) {
-    constexpr std::int64_t kDefaultTarget = 100;
-    if (budget >= kGCCatchUpBudgetCap) return budget; // a frame's rest may give more already
-    std::int64_t grown = budget > kDefaultTarget ? budget : kDefaultTarget;
-    for (int i = 0; i < stepsBehind && grown < kGCCatchUpBudgetCap; ++i) grown *= 2;
-    return grown < kGCCatchUpBudgetCap ? grown : kGCCatchUpBudgetCap;
+std::int64_t GC_CatchUpBudget(std::int64_t budget) {
+    return budget > kGCCatchUpBudgetCap ? budget : kGCCatchUpBudgetCap; // a frame's rest may give more
 }
 
 // ---------------------------------------------------------------------------------------------

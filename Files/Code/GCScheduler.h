@@ -85,11 +85,11 @@ std::int64_t GC_GetTargetFrameTime();
 
 // The time budget of one marking step and the minimum item count before the first time check.
 std::int64_t GC_StepBudget(std::int64_t stepStartMicros);
-// The budget of the `stepsBehind`-th step in a row that finds the collection in progress fallen
-// behind the program (1 for the first): the step's budget, at least the default target, doubled
-// for each such step, up to a cap. The collection so catches up over a few longer steps, where
-// waiting would let memory grow.
-std::int64_t GC_CatchUpBudget(std::int64_t budget, int stepsBehind);
+// The budget of a step that finds the collection in progress fallen behind the program: the cap,
+// or the step's own budget when that is larger. The collection so catches up in as few long steps
+// as the cap allows, where waiting would let memory grow (a budget that doubled from the default
+// step by step took five or six steps over the default for each time a collection fell behind).
+std::int64_t GC_CatchUpBudget(std::int64_t budget);
 constexpr std::int64_t kGCCatchUpBudgetCap = 4000;
 void GC_UpdateMinimumMarkCount(std::int64_t liveCount);
 // True when young collections no longer bring the live count down to where the last older one

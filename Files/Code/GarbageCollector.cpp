@@ -145,6 +145,8 @@ struct GCEndState {
     std::int32_t freedInRelease = 0; // plain objects that the release pass freed at once
     std::int32_t firstDeadSlot = 2147483647;
     bool compacting = false;
+    bool mergePending = false; // the thread was busy when the end began: wait and merge before disposing
+    bool forcedEnd = false;
     std::int32_t compactCursor = 0; // next slot to visit
     std::int32_t compactDst = 0;    // lowest slot that may be free
     std::int32_t compactLast = -1;
@@ -160,16 +162,22 @@ bool s_gcEndPutOff = false;
 // the next.
 std::int64_t s_gcLiveAtStart = 0;
 constexpr std::int64_t kGCBehindFloor = 4096;
-// Consecutive steps of this collection that found it behind: each one doubles the step's budget
-// (GC_CatchUpBudget), so that the collection catches up in a few longer steps instead of letting
-// memory grow, or of finishing in one step of tens of milliseconds.
+// Consecutive steps of this collection that found it behind: each one runs under the larger
+// budget (GC_CatchUpBudget), so that the collection catches up in a few longer steps instead of
+// letting memory grow, or of finishing in one step of tens of milliseconds.
 int s_gcStepsBehind = 0;
-// The lowest live count seen since the last collection of generation 3 or more started: what the
-// program really holds, near enough. Dropped objects that outlived a young collection (made while
-// it ran) are promoted and only an older collection frees them; when the young collections' own
-// lowest count climbs past this one by a tenth (and at least kGCBehindFloor), the next collection
-// is an older one.
-std::int64_t s_gcSettledFloor = -1;
+// What the last collection kept of the objects that existed when it started (the live count then,
+// less what it freed), and the same for the last collection of generation 3 or more: what the
+// program really holds, near enough. Objects made while a collection runs are left out: a young
+// collection leaves them young, and the next young collection frees those that were dropped, so
+// they are no sign of older garbage however long the collection ran (counted in, a young
+// collection that ran a hundred frames looked like older garbage grown by a tenth, and the next
+// collection marked the whole heap). Dropped objects that an older collection promoted, and old
+// objects dropped, stay in what young collections keep: when that climbs past what the last older
+// collection kept by a tenth (and at least kGCBehindFloor), the next collection is an older one.
+std::int64_t s_gcLiveWhenStarted = 0;
+std::int64_t s_gcLastKept = -1;
+std::int64_t s_gcOlderKept = -1;
 // Set while the collector frees an object whose slot its compaction will close (GC_EndFreeObject).
 bool s_gcHoldFreedSlots = false;
 
@@ -182,7 +190,6 @@ enum GCBehind { GC_KEEPING_UP, GC_BEHIND, GC_FAR_BEHIND };
 GCBehind GC_HowFarBehind() {
     const std::int64_t live = g_GCObjectTable.liveCount;
     if (live < s_gcLiveAtStart) s_gcLiveAtStart = live;
-    if (s_gcSettledFloor < 0 || live < s_gcSettledFloor) s_gcSettledFloor = live;
     // Both from the lowest count of this collection: the objects made before it started may be
     // what the program keeps. Far behind stays close, so that growth cannot add up from one
     // collection to the next (each starts where the one before left the count).
@@ -194,8 +201,8 @@ GCBehind GC_HowFarBehind() {
 } // namespace
 
 bool GC_OlderGarbageGrown() {
-    const std::int64_t grown = s_gcLiveAtStart - s_gcSettledFloor;
-    return s_gcSettledFloor >= 0 && grown > kGCBehindFloor && grown > s_gcSettledFloor / 10;
+    const std::int64_t grown = s_gcLastKept - s_gcOlderKept;
+    return s_gcOlderKept >= 0 && grown > kGCBehindFloor && grown > s_gcOlderKept / 10;
 }
 
 namespace {
@@ -430,8 +437,13 @@ std::int64_t GC_ElapsedSince(std::int64_t start) {
 // step that meets such a stop after its last look at the clock ends that much late, so the margin
 // is what absorbs it. A quarter of the budget left the 99th percentile at or over the budget, a
 // third over it in quiet spells of the machine (when such stops are most frequent).
+// The stops are of that size whatever the budget, so the margin of a larger budget (a collection
+// catching up) is the same 40 us: kept at two fifths of 4 ms it left 1.6 ms of each such step
+// unused, and the collection needed that many more of them.
 std::int64_t GC_StepMargin(std::int64_t budget) {
-    return budget * 2 / 5;
+    constexpr std::int64_t kLargestStop = 40;
+    const std::int64_t margin = budget * 2 / 5;
+    return margin < kLargestStop ? margin : kLargestStop;
 }
 
 } // namespace
@@ -807,8 +819,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcEnd = GCEndState{}; // an abandoned collection had freed nothing yet
         s_gcEndPutOff = false;
         s_gcStepsBehind = 0;
-        s_gcLiveAtStart = t.liveCount;
-        if (generation >= 3) s_gcSettledFloor = t.liveCount;
+        s_gcLiveAtStart = s_gcLiveWhenStarted = t.liveCount;
         s_gcDeadList.count = 0;
         g_GC.touched = 0;
         g_GC.collected = 0;
@@ -824,7 +835,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     // down again long before it is done, and the budget would fall back with it.
     if (behind == GC_KEEPING_UP && s_gcStepsBehind > 0 && !forced) behind = GC_BEHIND;
     s_gcStepsBehind = behind == GC_KEEPING_UP ? 0 : s_gcStepsBehind + 1;
-    if (behind == GC_BEHIND) budget = GC_CatchUpBudget(budget, s_gcStepsBehind);
+    if (behind == GC_BEHIND) budget = GC_CatchUpBudget(budget);
     g_GC.lastStepBudget = budget;
     // Past its budget: the collection is forced or has fallen far behind (it still frees on the
     // thread unless forced).
@@ -975,21 +986,19 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
 
     if (s_gcEnd.phase == GC_END_NONE) {
         // The collector thread must have finished its last item before anything new is handed
-        // over; it then stays idle until this collection publishes its list.
-        if (g_GCSettings.threadInUse && GC_ThreadRunning()) {
-            // The step waits for the thread while its budget lasts (a wait costs the main thread
-            // no work): when the thread is what holds the collection back, the program is slowed
-            // to its pace rather than let it pile up dropped objects faster than they are freed.
-            const std::int64_t left = budget - GC_ElapsedSince(stepStart) - GC_StepMargin(budget);
-            if (!unbudgeted && GC_ThreadBusy() && !(left > 0 && GC_WaitForThread(left))) {
-                record.traversalTime += GC_ElapsedSince(stepStart);
-                return;
-            }
-            GC_WaitAndMerge();
+        // over; it then stays idle until this collection publishes its list. The sweep reads only
+        // the table and the mark bits, so it goes on while the thread finishes: the wait for it
+        // comes before the dispose pass (GC_RunEndPhases), where a change of thread use is taken
+        // up too (nothing of this collection has been handed over yet).
+        const bool threadBusy = g_GCSettings.threadInUse && GC_ThreadBusy();
+        if (!threadBusy) {
+            if (g_GCSettings.threadInUse && GC_ThreadRunning()) GC_WaitAndMerge();
+            g_GCSettings.threadInUse = g_GCSettings.threadUseRequested;
         }
-        g_GCSettings.threadInUse = g_GCSettings.threadUseRequested;
         s_gcEnd = GCEndState{};
         s_gcEnd.phase = GC_END_SWEEP;
+        s_gcEnd.mergePending = threadBusy;
+        s_gcEnd.forcedEnd = forced;
         s_gcEnd.useThread = g_GCSettings.threadInUse && GC_ThreadRunning() && !forced;
         if (s_gcSweepEnd > t.capacity) s_gcSweepEnd = t.capacity;
         s_gcEnd.sweepCursor = s_gcSweepLow;
@@ -1047,6 +1056,15 @@ ZDObjectBase* GC_DeadEntryObject(std::int32_t index) {
 void GC_PrefetchObjectHeader(const ZDObjectBase* object) {
     __builtin_prefetch(object);
     __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
+}
+
+// What the free pass reads and writes of a dead object: its weak references, flags, generation,
+// epochs, slot and kind, from m_pWeakRefs to m_objectKind. Objects are aligned to 16 bytes only,
+// so these 48 bytes fall on one or two cache lines wherever the object starts (the second half of
+// the object and its first bytes, fetched by the header fetch, missed them in three cases of four).
+void GC_PrefetchFreedFields(const ZDObjectBase* object) {
+    __builtin_prefetch(&object->m_pWeakRefs, 1);
+    __builtin_prefetch(&object->m_objectKind, 1);
 }
 
 // For the release pass, walking from the end of the list.
@@ -1113,6 +1131,8 @@ void GC_EndFreeObject(ZDObjectBase* object, bool useThread) {
     ++g_GC.collected;
 }
 
+constexpr std::int32_t kGCYoungSpanCompacted = 1 << 16;
+
 // Promotion of the remembered sets, and the plan of the compaction: its span, with the slot ranges
 // of the compacted generations reset (the walk includes every object again as it passes it).
 void GC_EndPromoteAndPlan() {
@@ -1144,8 +1164,13 @@ void GC_EndPromoteAndPlan() {
     e.compacting = false;
     const std::int32_t span = s_gcSweepEnd - s_gcSweepLow;
     const std::int32_t markedCount = e.markedCount;
-    if (g >= 2 || (markedCount > 0 && static_cast<double>(span) / markedCount > 2.0) ||
-        (markedCount == 0 && span > 0)) {
+    // A young collection compacts only a span grown large: the slots it frees are handed out again
+    // at once, so the young objects stay in the slots above the old ones, and a small span costs
+    // the sweep little. Moving every object made while the collection ran (as many, in a program
+    // that drops what it makes, as the collection frees) cost about as much as freeing them.
+    const bool youngSpanSmall = g < 2 && span <= kGCYoungSpanCompacted;
+    if (g >= 2 || (!youngSpanSmall && ((markedCount > 0 && static_cast<double>(span) / markedCount > 2.0) ||
+                                       (markedCount == 0 && span > 0)))) {
         const int top = g >= 2 ? g - 2 : g;
         IntRange combined;
         for (int i = 0; i <= top; ++i) {
@@ -1229,6 +1254,8 @@ void GC_EndStatistics(int collectorFrame) {
                 g_GC.touched ? static_cast<float>(g_GC.collected) / static_cast<float>(g_GC.touched) : 4096.0f;
         }
     }
+    s_gcLastKept = s_gcLiveWhenStarted - g_GC.collected;
+    if (g >= 3 || s_gcOlderKept < 0 || s_gcLastKept < s_gcOlderKept) s_gcOlderKept = s_gcLastKept;
     record.lastCollectionFrame = collectorFrame;
     record.objectsTouched = g_GC.touched;
     record.objectsCollected = g_GC.collected;
@@ -1270,6 +1297,18 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         g_GCDisposeSlot = Variable_FindSlotOrMinusOne("@@Dispose@@");
         e.disposeActive = g_GCDisposeSlot >= 0 && ShellHook_Running();
         if (outOfTime()) return false;
+    }
+
+    if (e.phase == GC_END_DISPOSE && e.mergePending) {
+        // The step waits for the thread while its budget lasts (a wait costs the main thread no
+        // work): when the thread is what holds the collection back, the program is slowed to its
+        // pace rather than let it pile up dropped objects faster than they are freed.
+        const std::int64_t left = budget - GC_ElapsedSince(stepStart) - GC_StepMargin(budget);
+        if (!forced && GC_ThreadBusy() && !(left > 0 && GC_WaitForThread(left))) return false;
+        GC_WaitAndMerge();
+        e.mergePending = false;
+        g_GCSettings.threadInUse = g_GCSettings.threadUseRequested;
+        e.useThread = g_GCSettings.threadInUse && GC_ThreadRunning() && !e.forcedEnd;
     }
 
     if (e.phase == GC_END_DISPOSE) {
@@ -1333,8 +1372,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
     if (e.phase == GC_END_FREE) {
         GCSliceCountdown slice(e.cursor, g_GCEndSlicing.deadObjects);
         while (e.cursor > 0) {
-            if (const ZDObjectBase* far = GC_DeadEntryObject(e.cursor - 1 - kDeadAheadFar))
-                GC_PrefetchObjectHeader(far);
+            if (const ZDObjectBase* far = GC_DeadEntryObject(e.cursor - 1 - kDeadAheadFar)) GC_PrefetchFreedFields(far);
             if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor]))
                 GC_EndFreeObject(object, e.useThread);
             if (slice.Reached(e.cursor) && e.cursor > 0 && outOfTime()) return false;
@@ -1423,7 +1461,8 @@ void GC_Shutdown() {
     s_gcEndPutOff = false;
     s_gcLiveAtStart = 0;
     s_gcStepsBehind = 0;
-    s_gcSettledFloor = -1;
+    s_gcLiveWhenStarted = 0;
+    s_gcLastKept = s_gcOlderKept = -1;
     GCObjectTable& t = g_GCObjectTable;
     for (std::int32_t s = 0; s < t.capacity; ++s)
         if (t.slots[s]) GC_ReleaseContents(t.slots[s]);

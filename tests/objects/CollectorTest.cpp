@@ -126,6 +126,28 @@ TEST_F(GCTest, YoungChildOfAnOldObjectSurvivesThroughTheRememberedSet) {
     EXPECT_TRUE(Alive(young));
 }
 
+// A young collection leaves its survivors where they are unless the span it swept has grown
+// large; a collection of generation 2 or more always compacts (and promotes).
+TEST_F(GCTest, YoungCollectionsCompactOnlyALargeSpan) {
+    struct Case {
+        int garbage;
+        int generation;
+        bool moved;
+    };
+    const Case cases[] = {{1000, 0, false}, {1000, 1, false}, {70000, 0, true}, {1000, 2, true}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.garbage; ++i) NewStruct();
+        ZDObjectBase* survivor = NewStruct();
+        m_global->SetSlotObject(Slot("survivor"), survivor, 0);
+        const std::int32_t before = survivor->m_tableSlot;
+        Collect(c.generation);
+        ASSERT_TRUE(Alive(survivor));
+        EXPECT_EQ(survivor->m_tableSlot < before, c.moved) << c.garbage << " dropped, generation " << c.generation
+                                                           << ": slot " << before << " -> " << survivor->m_tableSlot;
+        Collect(4); // the next case starts from a compacted table
+    }
+}
+
 TEST_F(GCTest, IncrementalMarkingKeepsObjectsMovedBehindTheMarkAndNewObjects) {
     // A long chain so that a zero budget stops the first step part-way through marking.
     const int next = Slot("next"), extra = Slot("extra"), held = Slot("held");
@@ -568,21 +590,16 @@ TEST_F(GCTest, DroppingEverythingEachFrameDoesNotGrow) {
     }
 }
 
-// The budget of a collection that has fallen behind: the step's own (at least the default 100 us)
-// doubled for each step in a row that finds it behind, up to the cap; a larger budget stays.
-TEST(CatchUpBudget, DoublesForEachStepBehindUpToTheCap) {
-    struct Case {
-        std::int64_t budget;
-        int stepsBehind;
-        std::int64_t expected;
+// The budget of a collection that has fallen behind: the cap, or a larger budget of the step's own.
+TEST(CatchUpBudget, IsTheCapOrTheStepsOwnWhenLarger) {
+    const std::int64_t cases[][2] = {
+        {0, kGCCatchUpBudgetCap},
+        {100, kGCCatchUpBudgetCap},
+        {1000, kGCCatchUpBudgetCap},
+        {kGCCatchUpBudgetCap, kGCCatchUpBudgetCap},
+        {9000, 9000},
     };
-    const Case cases[] = {
-        {100, 1, 200}, {100, 2, 400}, {100, 5, 3200},  {100, 6, kGCCatchUpBudgetCap},  {100, 40, kGCCatchUpBudgetCap},
-        {0, 1, 200},   {1, 3, 800},   {1000, 1, 2000}, {1000, 2, kGCCatchUpBudgetCap}, {9000, 3, 9000},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(GC_CatchUpBudget(c.budget, c.stepsBehind), c.expected)
-            << "budget " << c.budget << ", step " << c.stepsBehind << " behind";
+    for (const auto& c : cases) EXPECT_EQ(GC_CatchUpBudget(c[0]), c[1]) << "budget " << c[0];
 }
 
 namespace {
@@ -596,10 +613,10 @@ std::int64_t FakeClock() {
 }
 } // namespace
 
-// A collection the program outpaces catches up over steps of a doubling budget instead of one step
-// that does it all, and the steps after it are back at the normal budget. Each frame drops 400
+// A collection the program outpaces catches up over steps of the catch-up budget instead of one
+// step that does it all, and the steps after it are back at the normal budget. Each frame drops 400
 // structs beside 200,000 kept ones while a collection of generation 3 marks them all.
-TEST_F(GCTest, ACollectionThatFallsBehindDoublesItsBudgetEachStepUpToTheCap) {
+TEST_F(GCTest, ACollectionThatFallsBehindRunsAtTheCatchUpBudgetUntilItEnds) {
     constexpr int kKept = 200000, kMadePerFrame = 400;
     const int keep = Slot("gc_test_kept");
     RValue kept;
@@ -652,23 +669,74 @@ TEST_F(GCTest, ACollectionThatFallsBehindDoublesItsBudgetEachStepUpToTheCap) {
     g_GCSettings.threadUseRequested = true;
 
     ASSERT_LT(frames, 2000) << "the collection of generation 3 never finished";
-    // The normal budget until the live count had grown past a twentieth, then 200, 400, 800, ... up to
-    // the cap, one doubling per step, until the collection was through.
+    // The normal budget until the live count had grown past a twentieth, then the cap for every
+    // step until the collection was through.
     const auto first = std::find_if(budgets.begin(), budgets.end(), [](std::int64_t b) { return b != 100; });
     ASSERT_NE(first, budgets.end()) << "the collection never fell behind";
     EXPECT_GE(first - budgets.begin(), 10) << "it fell behind before a twentieth had been made";
-    std::int64_t expected = 200;
-    for (auto b = first; b != budgets.end(); ++b) {
-        EXPECT_EQ(*b, expected) << "step " << (b - budgets.begin());
-        expected = std::min(expected * 2, kGCCatchUpBudgetCap);
-    }
-    EXPECT_EQ(budgets.back(), kGCCatchUpBudgetCap) << "finished before the cap: the rows above say too little";
+    for (auto b = first; b != budgets.end(); ++b)
+        EXPECT_EQ(*b, kGCCatchUpBudgetCap) << "step " << (b - budgets.begin());
+    EXPECT_GE(budgets.end() - first, 2) << "caught up in one step: the rows above say too little";
     // Every step kept to its budget: none finished the collection past it.
     for (std::size_t i = 0; i < used.size(); ++i)
         EXPECT_LE(used[i], budgets[i] + 16) << "step " << i << " used " << used[i] << " of " << budgets[i];
     EXPECT_LE(most, before + kKept / 5) << "the live count grew by a fifth before the collection caught up";
     EXPECT_LT(settling, 1000) << "the live count never came back";
     for (const std::int64_t b : after) EXPECT_EQ(b, 100);
+}
+
+// Young collections that run over many frames (what the program makes meanwhile piles up beside
+// what they free) call for no older collection: they leave those objects young, and the next young
+// collection frees them. Old objects dropped do call for one. The main thread frees, under a clock
+// that moves one microsecond a reading, so every run takes the same steps.
+TEST_F(GCTest, OnlyOlderGarbageCallsForAnOlderCollection) {
+    constexpr int kKept = 50000, kMadePerFrame = 2000, kFrames = 400;
+    const int keep = Slot("gc_test_kept");
+    RValue kept;
+    kept.InitUndefined();
+    for (int i = 0; i < kKept; ++i) {
+        RValue v;
+        v.InitObject(NewStruct());
+        GC_PushLocalRoot(kept.Kind() == VALUE_ARRAY ? kept.pArray->holder : nullptr);
+        *kept.ArrayElementForWrite(i) = v;
+        GC_PopLocalRoots(1);
+    }
+    m_global->SetSlotValue(keep, &kept, 0);
+    kept.Release();
+    RValue* live = m_global->FindSlot(keep);
+    for (int i = 0; i < 4; ++i) GC_StepAndWait();
+    g_GCSettings.threadUseRequested = false;
+    s_fakeClockThread = std::this_thread::get_id();
+    GC_SetClock(FakeClock);
+    auto run = [&](int frames, auto perFrame) {
+        int older = 0, ends = 0;
+        for (int f = 0; f < frames; ++f) {
+            for (int i = 0; i < kMadePerFrame; ++i) NewStruct();
+            perFrame(f);
+            GC_Step(-1);
+            if (!g_GC.collectionFinishedThisFrame) continue;
+            ++ends;
+            if (g_GCSettings.lastCollectedGeneration >= 3) ++older;
+        }
+        return std::make_pair(older, ends);
+    };
+    const auto [olderWhileDropping, ends] = run(kFrames, [](int) {});
+    // Half of the kept objects dropped, a few thousand a frame: old garbage.
+    const auto [olderAfterOldDropped, unused] = run(kFrames, [&](int f) {
+        for (int i = 0; i < 2000 && f * 2000 + i < kKept / 2; ++i) {
+            RValue none;
+            none.InitUndefined();
+            *live->ArrayElementForWrite(f * 2000 + i) = none;
+        }
+    });
+    GC_SetClock(nullptr);
+    g_GCSettings.threadUseRequested = true;
+    ASSERT_GT(ends, 0);
+    EXPECT_GT(kFrames * kMadePerFrame / ends, kKept / 10)
+        << "each collection saw fewer than a tenth of the kept count made: the case is not the long one";
+    EXPECT_EQ(olderWhileDropping, 0) << "of " << ends << " collections";
+    EXPECT_GT(olderAfterOldDropped, 0);
+    (void)unused;
 }
 
 TEST_F(GCTest, RequestedCollectionIsForcedAndCompletesWithinTheStep) {
