@@ -193,8 +193,13 @@ void Push(const qf::Ctx& c, const qf::Var& field, const V& value) {
 
 V Array(std::initializer_list<V> items) {
     V array = qf::NewArray();
+    const int n = static_cast<int>(items.size());
+    if (n == 0) return array;
+    // The last element first: the array is made at its length once, not grown a store at a time.
+    qf::SetIndex(array, n - 1, *(items.end() - 1));
     int i = 0;
-    for (const V& item : items) qf::SetIndex(array, i++, item);
+    for (const V& item : items)
+        if (i < n - 1) qf::SetIndex(array, i++, item);
     return array;
 }
 
