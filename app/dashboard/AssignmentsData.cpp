@@ -2,6 +2,7 @@
 // grade field and "Completed" checkbox once its row has been in view; and the filter that picks
 // the entries shown, with the count of every filter in its button's title.
 #include "app/dashboard/Dashboard.h"
+#include "app/rt/qf_numbers.h"
 #include "app/store/Store.h"
 
 #include <vector>
@@ -17,13 +18,6 @@ V NewRowWidget(const qf::Ctx& c, int object) {
 
 void DestroyAll(const qf::Ctx& c, const V& instances) {
     for (int i = 0; i < qf::Length(instances); ++i) Destroy(c, At(instances, i));
-}
-
-// An array of the values, made at its length.
-V ArrayOf(const qf::Ctx& c, const std::vector<V>& values) {
-    V out = bi::array_create(c, static_cast<int>(values.size()), 0);
-    for (std::size_t i = 0; i < values.size(); ++i) qf::SetIndex(out, static_cast<int>(i), values[i]);
-    return out;
 }
 
 struct Title {
@@ -168,11 +162,11 @@ QF_SCRIPT(sc_dashboard_assignments_data) {
     }
     if (!ticks.undefined()) bi::ds_list_destroy(s, ticks);
     const int count = static_cast<int>(entries.size());
-    M(s, v::assignments_array) = ArrayOf(s, entries);
-    M(s, v::assignments_color) = ArrayOf(s, colours);
+    M(s, v::assignments_array) = qf::NewArrayFrom(std::move(entries));
+    M(s, v::assignments_color) = qf::NewArrayFrom(std::move(colours));
     M(s, v::assignments_grade_id_array) = bi::array_create(s, count, none);
     M(s, v::assignments_completed_id_array) = bi::array_create(s, count, none);
-    M(s, sourcesVar) = ArrayOf(s, sources);
+    M(s, sourcesVar) = qf::NewArrayFrom(std::move(sources));
     return s.ret();
 }
 
@@ -197,7 +191,7 @@ QF_SCRIPT(sc_dashboard_assignments_button_titles) {
                 if (bits & (1u << f)) ++counts[f];
             if (bits & wanted) filtered.push_back(entry);
         }
-        M(s, v::assignments_array_filtered) = ArrayOf(s, filtered);
+        M(s, v::assignments_array_filtered) = qf::NewArrayFrom(std::move(filtered));
     }
     V buttons = M(s, v::filter_buttons_array);
     for (int i = 0; i < qf::Length(buttons); ++i) {

@@ -2,6 +2,7 @@
 // members of decoded documents, and the students' own course colours.
 #include "app/dashboard/Dashboard.h"
 
+#include "app/rt/qf_numbers.h"
 #include "app/store/Store.h"
 
 namespace app::dash {
@@ -192,15 +193,8 @@ void Push(const qf::Ctx& c, const qf::Var& field, const V& value) {
 }
 
 V Array(std::initializer_list<V> items) {
-    V array = qf::NewArray();
-    const int n = static_cast<int>(items.size());
-    if (n == 0) return array;
-    // The last element first: the array is made at its length once, not grown a store at a time.
-    qf::SetIndex(array, n - 1, *(items.end() - 1));
-    int i = 0;
-    for (const V& item : items)
-        if (i < n - 1) qf::SetIndex(array, i++, item);
-    return array;
+    // Made at its length once, each element taken over, not grown a store at a time.
+    return qf::NewArrayOf(items);
 }
 
 } // namespace app::dash
