@@ -155,6 +155,10 @@ const char* const kSearches[] = {"a", "al", "alg", "1", "12", ""};
 void BM_LibraryKeystroke(benchmark::State& state) {
     const V search = app::Of(g_viewer, gv::search_id);
     int k = 0;
+    // Warm-up: the first filter pass lowers the list's cells once, as a list's arrival does.
+    app::SetOf(search, gv::text_actual, "warm");
+    app::SetOf(search, gv::change, true);
+    qfl_Object_ob_data_viewer_Step_0(g_viewerSelf, g_viewerSelf);
     const std::int64_t first = MemoryManager_ThreadRequests();
     for (auto _ : state) {
         app::SetOf(search, gv::text_actual, kSearches[k++ % 6]);
@@ -176,6 +180,17 @@ void BM_PlainLibrary(benchmark::State& state) {
                    "user" + std::to_string(i % 97), "notes " + std::to_string(i)};
     const V surface = app::Of(g_viewer, gv::surface);
     const double e = app::Num(app::G(v::event_height_max));
+    // The viewer's own place, column names and widths, read once.
+    const double vx = app::Num(app::Of(g_viewer, v::x)), vy = app::Num(app::Of(g_viewer, v::y));
+    const double vw = app::Num(app::Of(g_viewer, v::w)), vh = app::Num(app::Of(g_viewer, v::h));
+    std::vector<double> widths;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        widths.push_back(app::Num(app::At(app::Of(g_viewer, gv::columns_width), i)));
+        names.push_back(app::Text(app::At(app::Of(g_viewer, gv::columns), i)));
+    }
+    const V primary = app::G(v::primary), inverse = app::G(v::primary_inverse), accent = app::G(v::accent);
+    const double highlight = app::Num(app::G(gv::alpha_highlight));
     int k = 0;
     std::vector<int> kept;
     for (auto _ : state) {
@@ -191,22 +206,43 @@ void BM_PlainLibrary(benchmark::State& state) {
                     break;
                 }
             }
-        gb::surface_set_target(c, surface);
-        gb::draw_clear(c, app::G(v::primary));
-        double x = 0;
-        const double widths[] = {300, 100, 200};
+        // The same drawing as the viewer's frame: its header, the rows in view into its surface,
+        // the surface's blit and the outline.
+        gb::draw_set_font(c, app::G(v::font_main));
+        gb::draw_set_halign(c, 1);
+        double x = vx;
         for (int col = 0; col < 3; ++col) {
-            for (std::size_t j = 0; j < kept.size() && j * e <= 500; ++j) {
+            gb::draw_set_colour(c, primary);
+            gb::draw_rectangle(c, x, vy - e, x + widths[col], vy, false);
+            gb::draw_set_alpha(c, highlight * (col == 0 ? 3 : 1));
+            gb::draw_set_colour(c, accent);
+            gb::draw_rectangle(c, x, vy - e, x + widths[col], vy, false);
+            gb::draw_set_alpha(c, 1);
+            gb::draw_set_colour(c, inverse);
+            gb::draw_rectangle(c, x, vy - e, x + widths[col], vy, true);
+            gb::draw_text(c, x + widths[col] / 2 - e / 2, vy - e, names[col].c_str());
+            gb::draw_sprite_ext(c, 21, -1, x + widths[col] - e / 2, vy - e / 2, e / 128, e / 128, 0, inverse, 1);
+            x += widths[col];
+        }
+        gb::draw_set_halign(c, 0);
+        gb::surface_set_target(c, surface);
+        gb::draw_clear(c, primary);
+        x = 0;
+        for (int col = 0; col < 3; ++col) {
+            for (std::size_t j = 0; j < kept.size() && j * e <= vh; ++j) {
                 const double y = double(j) * e;
-                gb::draw_set_colour(c, app::G(v::primary));
+                gb::draw_set_colour(c, primary);
                 gb::draw_rectangle(c, x, y, x + widths[col], y + e, false);
-                gb::draw_set_colour(c, app::G(v::primary_inverse));
+                gb::draw_set_colour(c, inverse);
                 gb::draw_rectangle(c, x, y, x + widths[col], y + e, true);
                 gb::draw_text(c, x + 5, y, rows[kept[j]][col].c_str());
             }
             x += widths[col];
         }
         gb::surface_reset_target(c);
+        gb::draw_surface(c, surface, vx, vy);
+        gb::draw_set_colour(c, inverse);
+        gb::draw_rectangle(c, vx, vy - e - 1, vx + vw, vy + vh, true);
     }
 }
 

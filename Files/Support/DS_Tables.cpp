@@ -129,13 +129,12 @@ void DsMutex_Leave() {
 }
 
 template <typename T> int DsIdTable<T>::Allocate() {
-    for (int i = firstFree; i < count; ++i)
-        if (!slots[i]) {
-            // Still free until the caller fills it, so the next search starts at it.
-            firstFree = i;
-            return i;
-        }
-    firstFree = count;
+    while (!freed.empty()) {
+        std::pop_heap(freed.begin(), freed.end(), std::greater<std::int32_t>());
+        const std::int32_t id = freed.back();
+        freed.pop_back();
+        if (id < count && !slots[id]) return id;
+    }
     if (count >= capacity) {
         auto** grown = static_cast<T**>(std::realloc(slots, sizeof(T*) * static_cast<std::size_t>(count + 16)));
         if (!grown) std::abort();
@@ -431,7 +430,8 @@ void Ds_ResetTables() {
     auto reset = [](auto& table) {
         std::free(table.slots);
         table.slots = nullptr;
-        table.count = table.capacity = table.firstFree = 0;
+        table.count = table.capacity = 0;
+        table.freed.clear();
     };
     reset(g_DsMaps);
     reset(g_DsLists);

@@ -5,7 +5,10 @@
 
 #include "Files/Support/DS_Containers.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 struct RValue;
 
@@ -23,16 +26,19 @@ template <typename T> struct DsIdTable {
     T** slots = nullptr;
     std::int32_t count = 0;
     std::int32_t capacity = 0;
-    // Every slot below this one is taken: the search for a free slot starts here, so that
-    // thousands of live containers do not make each creation walk them all.
-    std::int32_t firstFree = 0;
+    // The emptied slots below `count`, lowest on top (a min-heap): a creation takes the lowest
+    // at once, however many live containers lie above it or between the holes.
+    std::vector<std::int32_t> freed;
 
-    // First free slot, else a new one (the array grows by 16 slots); the caller fills it.
+    // Lowest free slot, else a new one (the array grows by 16 slots); the caller fills it.
     int Allocate();
     // Empties a slot (its container already deleted), so that the next Allocate can find it.
     void Release(int id) {
+        if (slots[id]) {
+            freed.push_back(id);
+            std::push_heap(freed.begin(), freed.end(), std::greater<std::int32_t>());
+        }
         slots[id] = nullptr;
-        if (id < firstFree) firstFree = id;
     }
     T* Get(int id) const { return id >= 0 && id < count ? slots[id] : nullptr; }
     int CountLive(int* highest) const;

@@ -2,6 +2,8 @@
 // grade field and "Completed" checkbox once its row has been in view; and the filter that picks
 // the entries shown, with the count of every filter in its button's title.
 #include "app/dashboard/Dashboard.h"
+#include "app/rt/qf_numbers.h"
+#include "app/store/Store.h"
 
 #include <vector>
 
@@ -18,24 +20,6 @@ void DestroyAll(const qf::Ctx& c, const V& instances) {
     for (int i = 0; i < qf::Length(instances); ++i) Destroy(c, At(instances, i));
 }
 
-// An array of the values, made at its length.
-V ArrayOf(const qf::Ctx& c, const std::vector<V>& values) {
-    V out = bi::array_create(c, static_cast<int>(values.size()), 0);
-    for (std::size_t i = 0; i < values.size(); ++i) qf::SetIndex(out, static_cast<int>(i), values[i]);
-    return out;
-}
-
-// Whether an entry belongs to a filter.
-bool InFilter(const std::string& filter, const V& entry) {
-    const bool completed = Is(At(entry, 6)), overdue = Is(At(entry, 7)), ungraded = At(entry, 9) == V(-1);
-    if (filter == "all") return true;
-    if (filter == "not_marked") return ungraded;
-    if (filter == "marked") return !ungraded;
-    if (filter == "overdue") return !completed && overdue;
-    if (filter == "needs_marking") return completed && ungraded;
-    return false;
-}
-
 struct Title {
     const char* version;
     const char* text;
@@ -45,6 +29,20 @@ constexpr Title kTitles[] = {{"all", "All ("},
                              {"marked", "Marked ("},
                              {"overdue", "Overdue ("},
                              {"needs_marking", "Needs Marking ("}};
+constexpr int kFilters = 5;
+
+// The filters an entry belongs to, one bit per filter in kTitles' order.
+unsigned FilterBits(const V& entry) {
+    const bool completed = Is(At(entry, 6)), overdue = Is(At(entry, 7)), ungraded = At(entry, 9) == V(-1);
+    return 1u | (ungraded ? 2u : 0u) | (!ungraded ? 4u : 0u) | (!completed && overdue ? 8u : 0u) |
+           (completed && ungraded ? 16u : 0u);
+}
+// The bit of a filter's name; 0 for a name that is none of them.
+unsigned FilterBit(const std::string& filter) {
+    for (int i = 0; i < kFilters; ++i)
+        if (filter == kTitles[i].version) return 1u << i;
+    return 0;
+}
 
 // Each entry's course file and student folder, for its widgets when they are made.
 qf::Var sourcesVar{"assignments_sources"};
@@ -114,6 +112,7 @@ QF_SCRIPT(sc_dashboard_assignments_data) {
     // Gathered first and stored once: an array grown an element at a time is copied at each step.
     std::vector<V> entries, colours, sources;
     const V today = G(v::today), none = V(kNoWidget);
+    V ticks;
     for (const Student& student : ShownStudents(s)) {
         V prefix = Cat(student.folder, G(v::slash));
         for (const V& path : FilesIn(s, student.folder, {".course"})) {
@@ -132,30 +131,42 @@ QF_SCRIPT(sc_dashboard_assignments_data) {
             V content = MapIn(s, doc, "content");
             const int count = content.undefined() ? 0 : bi::ds_map_size(s, content).i32();
             for (int n = 0; n < count; ++n) {
-                V item = CourseItem(s, content, n);
-                if (item.undefined()) continue;
-                V ticks = FlagList(s, item, 5);
-                const bool completed = AllTrue(s, ticks);
-                bi::ds_list_destroy(s, ticks);
-                V due = EntryOf(s, item, 11), grade = EntryOf(s, item, 9), weight = EntryOf(s, item, 4);
+                const V key = bi::string(s, n);
+                // The content is a live map (MapIn): only the item's kind is asked.
+                if (!Is(store::bi::ds_map_is_list(s, content, key))) continue;
+                V item = bi::ds_map_find_value(s, content, key);
+                const int size = SizeOf(s, item);
+                auto slot = [&](int i) { return i < size ? bi::ds_list_find_value(s, item, i) : V(); };
+                const V due = slot(11), grade = slot(9), weight = slot(4), flags = slot(5);
+                bool completed = true;
+                if (flags.kind() == VALUE_STRING && !Text(flags).empty()) {
+                    // One list holds each item's ticks in turn, emptied first: a text that does
+                    // not read leaves it empty, not holding the item before's.
+                    if (ticks.undefined()) ticks = bi::ds_list_create(s);
+                    bi::ds_list_clear(s, ticks);
+                    bi::ds_list_read(s, ticks, flags);
+                    completed = AllTrue(s, ticks);
+                }
                 const bool overdue = !completed && due < today;
-                V copy = bi::ds_list_create(s);
-                bi::ds_list_copy(s, copy, item);
+                // The entry takes the decoded item itself rather than a copy: the document lets
+                // go of it (its place now holds 0), so destroying the document leaves it whole.
+                bi::ds_map_replace(s, content, key, 0);
                 const int k = static_cast<int>(entries.size());
-                entries.push_back(Array({k, student.index, courseId, name, n, EntryOf(s, item, 0), completed, overdue,
-                                         V(weight != V(0)), grade, due, copy}));
+                entries.push_back(Array({k, student.index, courseId, name, n, slot(0), completed, overdue,
+                                         V(weight != V(0)), grade, due, item}));
                 colours.push_back(colour);
                 sources.push_back(source);
             }
             bi::ds_map_destroy(s, doc);
         }
     }
+    if (!ticks.undefined()) bi::ds_list_destroy(s, ticks);
     const int count = static_cast<int>(entries.size());
-    M(s, v::assignments_array) = ArrayOf(s, entries);
-    M(s, v::assignments_color) = ArrayOf(s, colours);
+    M(s, v::assignments_array) = qf::NewArrayFrom(std::move(entries));
+    M(s, v::assignments_color) = qf::NewArrayFrom(std::move(colours));
     M(s, v::assignments_grade_id_array) = bi::array_create(s, count, none);
     M(s, v::assignments_completed_id_array) = bi::array_create(s, count, none);
-    M(s, sourcesVar) = ArrayOf(s, sources);
+    M(s, sourcesVar) = qf::NewArrayFrom(std::move(sources));
     return s.ret();
 }
 
@@ -165,27 +176,30 @@ QF_SCRIPT(sc_dashboard_assignments_button_titles) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const std::string filter = Text(FieldOf(s, V(ob_dashboard), v::filter));
     V panel = FieldOf(s, V(ob_dashboard), v::surface_scrollable_id);
-    V entries = qf::NewArray();
+    const unsigned wanted = FilterBit(filter);
+    // Each entry's filters found once: they give the shown list and every button's count.
+    int counts[kFilters] = {};
     for (qf::With w(s, panel); w.next();) {
-        entries = M(s, v::assignments_array);
+        const V entries = M(s, v::assignments_array);
         std::vector<V> filtered;
+        for (int i = 0; i < kFilters; ++i) counts[i] = 0;
         for (int i = 0; i < qf::Length(entries); ++i) {
             V entry = At(entries, i);
-            if (qf::Length(entry) >= 12 && InFilter(filter, entry)) filtered.push_back(entry);
+            if (qf::Length(entry) < 12) continue;
+            const unsigned bits = FilterBits(entry);
+            for (int f = 0; f < kFilters; ++f)
+                if (bits & (1u << f)) ++counts[f];
+            if (bits & wanted) filtered.push_back(entry);
         }
-        M(s, v::assignments_array_filtered) = ArrayOf(s, filtered);
+        M(s, v::assignments_array_filtered) = qf::NewArrayFrom(std::move(filtered));
     }
     V buttons = M(s, v::filter_buttons_array);
     for (int i = 0; i < qf::Length(buttons); ++i) {
         V button = At(buttons, i);
         const std::string version = Text(FieldOf(s, button, v::version));
-        for (const Title& title : kTitles) {
-            if (version != title.version) continue;
-            int count = 0;
-            for (int j = 0; j < qf::Length(entries); ++j)
-                if (qf::Length(At(entries, j)) >= 12 && InFilter(version, At(entries, j))) ++count;
-            SetOf(button, v::text, Cat(title.text, bi::string(s, count), ")"));
-        }
+        for (int f = 0; f < kFilters; ++f)
+            if (version == kTitles[f].version)
+                SetOf(button, v::text, Cat(kTitles[f].text, bi::string(s, counts[f]), ")"));
     }
     return s.ret();
 }

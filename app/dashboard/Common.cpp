@@ -2,6 +2,7 @@
 // members of decoded documents, and the students' own course colours.
 #include "app/dashboard/Dashboard.h"
 
+#include "app/rt/qf_numbers.h"
 #include "app/store/Store.h"
 
 namespace app::dash {
@@ -192,10 +193,8 @@ void Push(const qf::Ctx& c, const qf::Var& field, const V& value) {
 }
 
 V Array(std::initializer_list<V> items) {
-    V array = qf::NewArray();
-    int i = 0;
-    for (const V& item : items) qf::SetIndex(array, i++, item);
-    return array;
+    // Made at its length once, each element taken over, not grown a store at a time.
+    return qf::NewArrayOf(items);
 }
 
 } // namespace app::dash

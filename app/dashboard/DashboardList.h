@@ -64,6 +64,7 @@
 
 #define APP_DASH_BUILTINS(X)                                                                                           \
     X(ds_list_copy)                                                                                                    \
+    X(ds_map_replace)                                                                                                  \
     X(ds_map_size)                                                                                                     \
     X(array_length)                                                                                                    \
     X(string_format)                                                                                                   \

@@ -119,6 +119,18 @@ const LoweredCells& Lowered(const qf::Ctx& c, const V& library, int width, int h
             kept.cells.push_back(Text(gb::string_lower(c, AsText(c, qf::GridGet(library, j, i)))));
     return kept;
 }
+// The rows the shown grid holds, copied from which library: a pass that keeps the same rows of the
+// same list leaves the grid as it is (a sort drops this, so that the next pass copies again).
+struct ShownRows {
+    V grid;
+    int width = 0;
+    V build;
+    std::vector<bool> rows;
+};
+std::unordered_map<std::int64_t, ShownRows>& ShownByViewer() {
+    static std::unordered_map<std::int64_t, ShownRows> kept;
+    return kept;
+}
 // string_pos(needle, cell) != 0 over a lowered cell: an empty needle is found anywhere, and a
 // match of a needle that starts a character starts one in the cell too.
 bool Found(const std::string& cell, const std::string& needle) {
@@ -159,8 +171,13 @@ void Filter(const qf::Ctx& c) {
     M(c, gv::rows_to_keep) = keep;
     const V shown = M(c, gv::ds_grid_displayed);
     // Every cell of the resized grid is written below; only an empty result keeps the old size.
+    ShownRows& held = ShownByViewer()[static_cast<std::int64_t>(SelfId(c).i32())];
+    const V build = M(c, builtVar);
+    const bool same =
+        count > 0 && held.grid == library && held.width == width && held.build == build && held.rows == keptRows;
     if (count == 0) gb::ds_grid_clear(c, shown, "");
-    if (count > 0) {
+    held = count > 0 ? ShownRows{library, width, build, keptRows} : ShownRows{};
+    if (count > 0 && !same) {
         // Emptied first: a resize keeps the old cells, which are all written again below.
         gb::ds_grid_resize(c, shown, width, 0);
         gb::ds_grid_resize(c, shown, width, count);
@@ -199,6 +216,7 @@ void SortBy(const qf::Ctx& c) {
                 M(c, gv::columns_ascending) = ascending;
             }
             gb::ds_grid_sort(c, M(c, gv::ds_grid_displayed), i, At(M(c, gv::columns_ascending), i));
+            ShownByViewer().erase(static_cast<std::int64_t>(SelfId(c).i32()));
             M(c, gv::update) = true;
         }
         colX = colX + cw;
@@ -337,6 +355,7 @@ QF_EVENT(ob_data_viewer, Destroy, 0) {
     if (gen_viewer::Loaded(s)) gb::ds_grid_destroy(s, gen_viewer::Library(s));
     gb::ds_grid_destroy(s, M(s, gv::ds_grid_displayed));
     gen_viewer::LoweredByViewer().erase(static_cast<std::int64_t>(SelfId(s).i32()));
+    gen_viewer::ShownByViewer().erase(static_cast<std::int64_t>(SelfId(s).i32()));
 }
 
 // The scroll offset held inside the rows after a filter pass.

@@ -6,6 +6,7 @@
 
 #include "app/rt/qf.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace qf {
@@ -73,6 +74,32 @@ inline V NewNumbers(const double* values, std::size_t n) {
 }
 inline V NewNumbers(const std::vector<double>& values) {
     return NewNumbers(values.data(), values.size());
+}
+
+// A new array of any values, sized once and each element taken over (the records of a pass that
+// makes tens of thousands of them): no store path per element, no array grown a store at a time.
+inline V NewArrayFrom(V* values, std::size_t n) {
+    if (n == 0) return NewArray();
+    V out;
+    RValue& r = out.raw();
+    r.v64 = 0;
+    r.flags = 0;
+    r.kind = VALUE_ARRAY;
+    r.pArray = Array_CreateWithLength(static_cast<int>(n), Array_GetCurrentOwner());
+    for (std::size_t i = 0; i < n; ++i) Array_AdoptElement(r, static_cast<int>(i), values[i].raw());
+    return out;
+}
+// The values are moved in: the vector is left holding undefined values.
+inline V NewArrayFrom(std::vector<V>&& values) {
+    return NewArrayFrom(values.data(), values.size());
+}
+inline V NewArrayOf(std::initializer_list<V> values) {
+    // A record's few values copied on the stack; a longer list through a vector.
+    if (values.size() > 16) return NewArrayFrom(std::vector<V>(values));
+    V copies[16];
+    std::size_t n = 0;
+    for (const V& value : values) copies[n++] = value;
+    return NewArrayFrom(copies, n);
 }
 
 // A list's elements as numbers, read without a built-in call per element (not-a-number for what

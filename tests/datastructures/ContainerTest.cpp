@@ -26,10 +26,11 @@ TEST_F(DsTest, IdsAreReusedLowestFirstAndTablesGrowBySixteen) {
     EXPECT_EQ(g_DsLists.count, 3);
     for (int i = 3; i < 17; ++i) Call("ds_list_create");
     EXPECT_EQ(g_DsLists.capacity, 32);
-    // Freed in any order, the lowest comes back first, then the next, then a new one at the end.
-    Call("ds_list_destroy", {N(5)});
-    Call("ds_list_destroy", {N(2)});
-    for (int want : {2, 5, 17}) EXPECT_EQ(IdOf(Call("ds_list_create")), want);
+    // Freed in any order (twice counts once), the lowest first, then the next, then the end's.
+    for (int id : {5, 2, 2}) Call("ds_list_destroy", {N(id)});
+    for (int want : {2, 5, 17, 18}) EXPECT_EQ(IdOf(Call("ds_list_create")), want);
+    Call("ds_list_destroy", {N(9)});
+    EXPECT_EQ(IdOf(Call("ds_list_create")), 9);
     for (int i = 0; i < 3; ++i) Call("ds_grid_create", {N(1), N(1)});
     Call("ds_grid_destroy", {N(2)});
     Call("ds_grid_destroy", {N(0)});

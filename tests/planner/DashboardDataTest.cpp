@@ -125,6 +125,7 @@ TEST_F(DashboardTest, TheDataScriptsReadTheShownStudentsFiles) {
             std::string line;
             for (int k = 0; k < 11; ++k) line += (k ? "|" : "") + Dump(At(e, k), D);
             p.Put("assignment " + std::to_string(i), V(line.c_str()));
+            p.Put("assignment item " + std::to_string(i), V(ListDump(At(e, 11), D).c_str()));
             V field = At(app::Of(panel, v::assignments_grade_id_array), i);
             V box = At(app::Of(panel, v::assignments_completed_id_array), i);
             p.Put("widgets " + std::to_string(i),
@@ -137,7 +138,9 @@ TEST_F(DashboardTest, TheDataScriptsReadTheShownStudentsFiles) {
         // A second run destroys the first's widgets: one field and one checkbox per entry.
         V oldFields = app::Of(panel, v::assignments_grade_id_array);
         V oldBoxes = app::Of(panel, v::assignments_completed_id_array);
+        const int listsBefore = liveLists();
         InPanel(panel, &qfl_Script_sc_dashboard_assignments_data);
+        p.Put("assignment lists added", V(liveLists() - listsBefore));
         int left = 0;
         for (int i = 0; i < qf::Length(oldFields); ++i)
             left += (app::bi::instance_exists(c, At(oldFields, i)).truthy() ? 1 : 0) +
@@ -195,6 +198,12 @@ TEST_F(DashboardTest, TheDataScriptsReadTheShownStudentsFiles) {
     EXPECT_EQ(r.First("widgets 1"), "|0|" + a + "c1.course|1|0|Completed");
     EXPECT_EQ(r.First("widgets 2"), "|1|" + a + "c1.course|2|0|Completed");
     EXPECT_EQ(r.First("widgets 4"), "50|0|" + d + "good.course|0|1|Completed");
+    // Each entry holds its item whole, live after its document is gone; a second run frees them
+    // (as many lists live after it as before).
+    EXPECT_EQ(r.First("assignment item 0").rfind("Essay,,2,0,1,", 0), 0u) << r.First("assignment item 0");
+    EXPECT_NE(r.First("assignment item 0").find(",0,0,0,80,"), std::string::npos) << r.First("assignment item 0");
+    EXPECT_EQ(r.First("assignment item 4").rfind("Cells,,3,0,1,", 0), 0u) << r.First("assignment item 4");
+    EXPECT_EQ(r.First("assignment lists added"), "0");
     EXPECT_EQ(r.First("assignment colours"), "[111 111 111 100 400]");
     EXPECT_EQ(r.First("widgets before a pass"), "0");
     EXPECT_EQ(r.First("widgets after a pass"), "10");

@@ -163,7 +163,8 @@ TEST_F(LibraryTest, TheImportPageListsSearchesAndImportsACourse) {
     frames.push_back([](Probe& p) { p.Put("by downloads again", Shown(1)); });
     AddApartClick(frames, [] { return HeaderOf(0); });
     frames.push_back([](Probe& p) { p.Put("by name again", Shown(0)); });
-    // Rows: by name, ascending again (first click on a column that was not current).
+    // Rows: by name, ascending again (first click on a column that was not current); the search
+    // keeps the same rows as the last one, yet after a sort it lays them out again.
     AddSearch(frames, "");
     // The unsafe id asks for nothing; Algebra's package comes.
     AddApartClick(frames, [] { return RowAt(3); });
