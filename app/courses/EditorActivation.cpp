@@ -24,6 +24,9 @@ QF_SCRIPT(sc_course_editor_activate) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const int i = s.arg(0).i32();
     const V t = s.arg(1);
+    // The editor's step keeps a list of the rows it left active; a row woken from anywhere else
+    // has it look at every row at its next pass.
+    M(s, pv::awake_all) = true;
     const V e = G(pv::event_height_max);
     const V left = V(M(s, pv::x)) + V(5);
     const V width = V(M(s, pv::item_width)) - V(10);

@@ -700,16 +700,20 @@ TEST_F(WidgetTest, CourseEditorTakesDamagedItems) {
 // The activation pass runs every frame over the rows open and in view: a row whose widgets are
 // all active is only placed again (the editor moved, its widgets follow) with no activation call
 // at all; a row closed and opened again has each of its widgets, task rows included, activated
-// exactly once.
+// exactly once, and so has a row scrolled out of view and back.
 TEST_F(WidgetTest, AnOpenRowIsPlacedAgainWithoutActivatingItsWidgets) {
     auto driver = std::make_shared<GestureDriver>();
     auto counter = std::make_shared<std::unique_ptr<test_support::BuiltinCount>>();
     std::vector<Frame> frames;
     frames.push_back([](Probe&) {
-        OpenCourse({Item("A", -1, ListText({"Read", "Write"}), ListText({false, false})),
-                    Item("B", -1, ListText({"x"}), ListText({false})),
-                    Item("C", -1, ListText({"y"}), ListText({false}))},
-                   "automatic");
+        const V course = OpenCourse({Item("A", -1, ListText({"Read", "Write"}), ListText({false, false})),
+                                     Item("B", -1, ListText({"x"}), ListText({false})),
+                                     Item("C", -1, ListText({"y"}), ListText({false}))},
+                                    "automatic");
+        // Forty closed rows more, so that the list can scroll row A out of the panel.
+        V content = app::Of(course, v::course_content);
+        for (int k = 0; k < 40; ++k) qf::SetIndex(content, 3 + k, Item("D", -1, ListText({"z"}), ListText({false})));
+        app::SetOf(course, v::course_content, content);
     });
     frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
                            "the course room with its editor"));
@@ -747,8 +751,24 @@ TEST_F(WidgetTest, AnOpenRowIsPlacedAgainWithoutActivatingItsWidgets) {
         (*counter)->Reset();
     });
     for (int k = 0; k < 2; ++k) frames.push_back([](Probe&) {});
+    frames.push_back([counter](Probe& p) { p.Put("open again", V(double((*counter)->Count()))); });
+    // The wheel over the panel scrolls row A out of view above it, then back.
+    for (int k = 0; k < 6; ++k)
+        frames.push_back([](Probe&) {
+            PushMotion(Int(Ed(v::x)) + 40, Int(Ed(v::y)) + 200);
+            PushWheel(-3);
+        });
+    frames.push_back([](Probe&) {});
     frames.push_back([counter](Probe& p) {
-        p.Put("open again", V(double((*counter)->Count())));
+        p.Put("scrolled away", Show(V(Ed(cpv::draw_y_offset) < V(-300))) + " " +
+                                   Show(V(Active(WidgetOf(cpv::title_id, 0)) || Active(WidgetOf(cpv::tasks_id, 0)))));
+        (*counter)->Reset();
+    });
+    for (int k = 0; k < 6; ++k) frames.push_back([](Probe&) { PushWheel(3); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([counter](Probe& p) {
+        p.Put("scrolled back", Show(V(double((*counter)->Count()))) + " " +
+                                   Show(V(Active(WidgetOf(cpv::title_id, 0)))) + " " + Show(Ed(cpv::draw_y_offset)));
         counter->reset();
     });
     Launch run = Run(driver);
@@ -765,6 +785,8 @@ TEST_F(WidgetTest, AnOpenRowIsPlacedAgainWithoutActivatingItsWidgets) {
     EXPECT_EQ(r.First("reopened"), "8 8") << "six widgets and two task rows, once each";
     EXPECT_EQ(r.First("task rows on"), "1");
     EXPECT_EQ(r.First("open again"), "0");
+    EXPECT_EQ(r.First("scrolled away"), "1 0");
+    EXPECT_EQ(r.First("scrolled back"), "8 1 0");
 }
 
 // [SECTION] The editor's picture, row widgets, focus and kept copy
