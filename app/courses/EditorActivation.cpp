@@ -9,7 +9,8 @@ namespace pv = app::cp::v;
 namespace {
 void ActivateAndPlace(const qf::Ctx& c, const V& widget, const V& x, const V& y, const V* w) {
     if (!cp::Kept(widget)) return;
-    if (!cp::Live(c, widget)) bi::instance_activate_object(c, widget);
+    // Activated only when it is deactivated: an active widget is only placed again.
+    cp::Wake(c, widget);
     SetOf(widget, pv::x, x);
     SetOf(widget, pv::y, y);
     if (w) SetOf(widget, pv::w, *w);
@@ -39,8 +40,7 @@ QF_SCRIPT(sc_course_editor_activate) {
     ActivateAndPlace(s, tasks, left, WidgetBottom(description) + V(10), &listWidth);
     if (cp::Kept(tasks)) {
         const V rows = cp::Field(tasks, pv::ds_list_ids, qf::NewArray());
-        for (int k = 0; k < qf::Length(rows); ++k)
-            if (cp::Kept(At(rows, k)) && !cp::Live(s, At(rows, k))) bi::instance_activate_object(s, At(rows, k));
+        for (int k = 0; k < qf::Length(rows); ++k) cp::Wake(s, At(rows, k));
         qf::Ctx in = s;
         for (qf::With w(in, tasks); w.next();) bi::event_user(in, 0);
     }
