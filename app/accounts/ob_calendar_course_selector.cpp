@@ -13,6 +13,9 @@
 #include "app/accounts/Accounts.h"
 #include "app/ui/Widget.h"
 
+#include "Files/Code/InstanceFlags.h"
+#include "Files/Object/Instance.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -61,11 +64,16 @@ V WidgetAt(const V& array, int i) {
 }
 // Whether a field names a live instance: an instance reference or id, never an object's index
 // (-4 and the object numbers would name every instance of an object).
-bool Live(const qf::Ctx& c, const V& id) {
-    if (id.undefined()) return false;
+// An instance id that names an active instance (not destroyed, pending or deactivated), read
+// from the instance's own flags: the Step asks this of its buttons every frame.
+bool Live(const qf::Ctx&, const V& id) {
+    if (id.undefined() || id.kind() == VALUE_STRING || id.kind() == VALUE_ARRAY) return false;
+    // A plain number below the instance ids names an object or no one; an instance reference is
+    // no plain number, and its id is read as the runner reads it.
     const double n = Num(id);
     if (n == n && n < 100000) return false;
-    return Is(bi::instance_exists(c, id));
+    CInstance* instance = Instance_FindById(id.i32());
+    return instance && (Instance_GetFlags(instance) & (kInstanceDestroyedOrPending | kInstanceDeactivated)) == 0;
 }
 // The height of the view tabs above the rows, with the gap under them when there are tabs.
 V HeaderHeight(const qf::Ctx& c) {
@@ -331,11 +339,11 @@ QF_EVENT(ob_calendar_course_selector, Step, 0) {
                   ? bi::merge_colour(s, G(v::primary), G(v::accent), G(v::alpha_highlight))
                   : G(v::primary));
     }
-    const V list = M(s, v::list);
-    const V visible = M(s, v::visible_id), settings = M(s, v::settings_id);
-    const int rows = qf::Length(list);
     if (Is(APP_CALL(sc_mouse))) {
         M(s, v::hover) = true;
+        const V list = M(s, v::list);
+        const V visible = M(s, v::visible_id), settings = M(s, v::settings_id);
+        const int rows = qf::Length(list);
         // 4. One settings button a frame opens the pop-up for its row.
         for (int i = 0; i < rows; ++i) {
             const V button = panel::WidgetAt(settings, i);
@@ -399,7 +407,8 @@ QF_EVENT(ob_calendar_course_selector, Step, 0) {
         SetOf(controller, v::load_course_from_temporary, false);
         SetOf(controller, v::new_course, true);
         V order = qf::NewArray();
-        for (int i = 0; i < rows; ++i) {
+        const V list = M(s, v::list);
+        for (int i = 0; i < qf::Length(list); ++i) {
             const V record = panel::Record(list, i);
             if (panel::Live(s, record) && panel::IsCourse(record)) bi::array_push(s, order, record);
         }

@@ -9,7 +9,8 @@ namespace pv = app::cp::v;
 namespace {
 void ActivateAndPlace(const qf::Ctx& c, const V& widget, const V& x, const V& y, const V* w) {
     if (!cp::Kept(widget)) return;
-    if (!cp::Live(c, widget)) bi::instance_activate_object(c, widget);
+    // Activated only when it is deactivated: an active widget is only placed again.
+    cp::Wake(c, widget);
     SetOf(widget, pv::x, x);
     SetOf(widget, pv::y, y);
     if (w) SetOf(widget, pv::w, *w);
@@ -24,6 +25,9 @@ QF_SCRIPT(sc_course_editor_activate) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const int i = s.arg(0).i32();
     const V t = s.arg(1);
+    // The editor's step keeps a list of the rows it left active; a row woken from anywhere else
+    // has it look at every row at its next pass.
+    M(s, pv::awake_all) = true;
     const V e = G(pv::event_height_max);
     const V left = V(M(s, pv::x)) + V(5);
     const V width = V(M(s, pv::item_width)) - V(10);
@@ -36,8 +40,7 @@ QF_SCRIPT(sc_course_editor_activate) {
     ActivateAndPlace(s, tasks, left, WidgetBottom(description) + V(10), &listWidth);
     if (cp::Kept(tasks)) {
         const V rows = cp::Field(tasks, pv::ds_list_ids, qf::NewArray());
-        for (int k = 0; k < qf::Length(rows); ++k)
-            if (cp::Kept(At(rows, k)) && !cp::Live(s, At(rows, k))) bi::instance_activate_object(s, At(rows, k));
+        for (int k = 0; k < qf::Length(rows); ++k) cp::Wake(s, At(rows, k));
         qf::Ctx in = s;
         for (qf::With w(in, tasks); w.next();) bi::event_user(in, 0);
     }

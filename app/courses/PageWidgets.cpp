@@ -2,9 +2,11 @@
 // share.
 #include "app/courses/Pages.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/InstanceFlags.h"
 #include "Files/Object/Instance.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -147,6 +149,18 @@ V RowTop(const qf::Ctx& c, int i) {
     const V dropdown = M(c, v::dropdown);
     for (int k = 0; k < i; ++k) t = t + V(M(c, v::item_height)) + At(dropdown, k);
     return t;
+}
+
+void OpenRows(const V& dropdown, int n, std::vector<int>& out) {
+    out.clear();
+    if (dropdown.kind() != VALUE_ARRAY) return;
+    ArrayPayload* payload = dropdown.raw().pArray;
+    const int length = std::min(n, ArrayPayload::Length(payload));
+    for (int i = 0; i < length; ++i) {
+        const RValue& entry = payload->items[i];
+        const bool plain = entry.Kind() == VALUE_REAL || entry.Kind() == VALUE_BOOL;
+        if (plain ? entry.val != 0 : At(dropdown, i) != V(0)) out.push_back(i);
+    }
 }
 
 void CollectTasks(const qf::Ctx& c, const V& tasks) {

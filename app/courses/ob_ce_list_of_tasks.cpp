@@ -158,10 +158,18 @@ QF_EVENT(ob_ce_list_of_tasks, Other, 10) {
         SetOf(row, pv::x, ox + (V(M(s, pv::x)) - lx) + V(5) + E());
         SetOf(row, pv::y, V(M(s, pv::y)) + top);
         SetOf(row, pv::w, V(M(s, pv::w)) - E() - V(5));
-        qf::Ctx in = s;
-        for (qf::With w(in, row); w.next();) {
-            APP_CALL_IN(in, sc_text_multiline, M(in, pv::text).get(), M(in, pv::w).get(), false);
-            M(in, pv::h) = E() * V(APP_CALL_IN(in, sc_array_length, M(in, pv::line).get()));
+        // A row keeps its lines while its text, width and font are those it was last wrapped at.
+        const V text = cp::Field(row, pv::text, ""), width = cp::Field(row, pv::w, 0), font = bi::draw_get_font(s);
+        if (!(cp::Field(row, pv::layout_text, V()) == text && cp::Field(row, pv::layout_w, V()) == width &&
+              cp::Field(row, pv::layout_font, V()) == font)) {
+            qf::Ctx in = s;
+            for (qf::With w(in, row); w.next();) {
+                APP_CALL_IN(in, sc_text_multiline, M(in, pv::text).get(), M(in, pv::w).get(), false);
+                M(in, pv::h) = E() * V(APP_CALL_IN(in, sc_array_length, M(in, pv::line).get()));
+            }
+            SetOf(row, pv::layout_text, text);
+            SetOf(row, pv::layout_w, width);
+            SetOf(row, pv::layout_font, font);
         }
         top = top + cp::Field(row, pv::h, 0) + V(10);
         SetOf(row, pv::update, true);

@@ -14,6 +14,7 @@
 #include "app/courses/Pages.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace app;
 namespace pv = app::cp::v;
@@ -149,6 +150,75 @@ void Push(const qf::Ctx& c, const qf::Var& array, const V& widget) {
     qf::SetIndex(widgets, qf::Length(widgets), widget);
     M(c, array) = widgets;
 }
+// The values the user changed in row i's widgets, into its item; the description, the task
+// list and an unfolded calendar that grew keep their bottom in view. The item, and the list,
+// are written back only when a value changed.
+void TakeValues(const qf::Ctx& s, int i, const V& y, const V& h) {
+    const V title = cp::Widget(s, pv::title_id, i), description = cp::Widget(s, pv::description_id, i);
+    const V tasks = cp::Widget(s, pv::tasks_id, i), time = cp::Widget(s, pv::weight_time_id, i);
+    const V mark = cp::Widget(s, pv::weight_mark_id, i), due = cp::Widget(s, pv::due_date_id, i);
+    V item;
+    auto put = [&](int k, const V& value) {
+        if (item.undefined()) item = At(M(s, pv::list), i);
+        qf::SetIndex(item, k, value);
+    };
+    if (cp::Take(title, pv::change)) {
+        put(0, cp::Field(title, pv::text_actual, ""));
+        M(s, pv::update) = true;
+    }
+    if (cp::Kept(description) && Is(cp::Field(description, pv::change, false))) {
+        V height = 0;
+        qf::Ctx in = s;
+        for (qf::With w(in, description); w.next();) {
+            APP_CALL_IN(in, sc_text_multiline, M(in, pv::text).get(), M(in, pv::w).get(), true);
+            height = bi::string_height(in, "M") * APP_CALL_IN(in, sc_array_length, M(in, pv::line).get());
+        }
+        M(s, pv::draw_y_offset) =
+            V(M(s, pv::draw_y_offset)) + bi::min(s, y + h - cp::Field(description, pv::y, 0) - height - V(5), 0);
+        SetOf(description, pv::change, false);
+        put(1, cp::Field(description, pv::text, ""));
+    }
+    if (cp::Kept(tasks) && Is(cp::Field(tasks, pv::change, false))) {
+        M(s, pv::draw_y_offset) = V(M(s, pv::draw_y_offset)) +
+                                  bi::min(s, y + h - cp::Field(tasks, pv::y, 0) - cp::Field(tasks, pv::h, 0) - V(5), 0);
+        SetOf(tasks, pv::change, false);
+    }
+    if (cp::Take(time, pv::change)) put(2, cp::Field(time, pv::number, 0));
+    if (cp::Take(mark, pv::change)) put(4, cp::Field(mark, pv::number, 0));
+    if (cp::Take(due, pv::dropdown_changed_to_down)) {
+        const V list = M(s, pv::list);
+        const V dy = cp::Field(due, pv::y, 0), dh = cp::Field(due, pv::h, 0);
+        M(s, pv::draw_y_offset) = V(M(s, pv::draw_y_offset)) +
+                                  bi::min(s,
+                                          y + h -
+                                              (dy + dh + cp::Field(due, pv::h_min, 0) + cp::Field(due, pv::h_gap, 0) +
+                                               (dh - cp::Field(due, pv::header_h, 0)) / V(6)) -
+                                              V(5),
+                                          0);
+        V lo = M(s, pv::course_start);
+        for (int j = 0; j < i; ++j) {
+            const V d = Slot(At(list, j), 3, -1);
+            lo = bi::max(s, lo, d == V(-1) ? Infinity(true) : d);
+        }
+        V hi = M(s, pv::course_end);
+        for (int j = i + 1; j < qf::Length(list); ++j) {
+            const V d = Slot(At(list, j), 3, -1);
+            hi = bi::min(s, hi, d == V(-1) ? Infinity(false) : d);
+        }
+        SetOf(due, pv::date_min, lo);
+        SetOf(due, pv::date_max, hi);
+        SetOf(due, pv::view_date, Clamp(s, cp::Field(due, pv::view_date, 0), lo, hi));
+    }
+    if (cp::Take(due, pv::dropdown_changed_to_up)) M(s, pv::update) = true;
+    if (cp::Take(due, pv::change)) {
+        put(3, Is(cp::Field(due, pv::allow_no_date_value, false)) ? V(-1) : cp::Field(due, pv::date, -1));
+        M(s, pv::update) = true;
+    }
+    if (item.undefined()) return;
+    V list = M(s, pv::list);
+    qf::SetIndex(list, i, item);
+    M(s, pv::list) = list;
+}
 } // namespace
 
 // [SECTION] Create, Destroy, Clean Up and the alarms
@@ -228,6 +298,8 @@ QF_EVENT(ob_course_editor, Create, 0) {
     M(s, pv::surface_total_h) = 0;
     M(s, pv::update) = true;
     M(s, pv::first_step) = true;
+    M(s, pv::awake_rows) = qf::NewArray();
+    M(s, pv::awake_all) = true;
 }
 
 QF_EVENT(ob_course_editor, Destroy, 0) {
@@ -304,93 +376,70 @@ QF_EVENT(ob_course_editor, Step, 0) {
                              T, " at any time."),
                          nullptr, true);
     }
-    // 3. The widgets' values into the working items.
+    // 3. The widgets' values into the working items. A deactivated widget takes no input, so
+    // only the rows whose widgets may be active are read: those the last pass left active, or
+    // every row after something else activated or made widgets. An item is written back only
+    // when one of its values changed.
     const V y = M(s, pv::y), h = M(s, pv::h);
-    for (int i = 0; i < cp::Rows(s); ++i) {
-        V list = M(s, pv::list);
-        V item = At(list, i);
-        const V title = cp::Widget(s, pv::title_id, i), description = cp::Widget(s, pv::description_id, i);
-        const V tasks = cp::Widget(s, pv::tasks_id, i), time = cp::Widget(s, pv::weight_time_id, i);
-        const V mark = cp::Widget(s, pv::weight_mark_id, i), due = cp::Widget(s, pv::due_date_id, i);
-        if (cp::Take(title, pv::change)) {
-            qf::SetIndex(item, 0, cp::Field(title, pv::text_actual, ""));
-            M(s, pv::update) = true;
-        }
-        if (cp::Kept(description) && Is(cp::Field(description, pv::change, false))) {
-            V height = 0;
-            qf::Ctx in = s;
-            for (qf::With w(in, description); w.next();) {
-                APP_CALL_IN(in, sc_text_multiline, M(in, pv::text).get(), M(in, pv::w).get(), true);
-                height = bi::string_height(in, "M") * APP_CALL_IN(in, sc_array_length, M(in, pv::line).get());
-            }
-            M(s, pv::draw_y_offset) =
-                V(M(s, pv::draw_y_offset)) + bi::min(s, y + h - cp::Field(description, pv::y, 0) - height - V(5), 0);
-            SetOf(description, pv::change, false);
-            qf::SetIndex(item, 1, cp::Field(description, pv::text, ""));
-        }
-        if (cp::Kept(tasks) && Is(cp::Field(tasks, pv::change, false))) {
-            M(s, pv::draw_y_offset) =
-                V(M(s, pv::draw_y_offset)) +
-                bi::min(s, y + h - cp::Field(tasks, pv::y, 0) - cp::Field(tasks, pv::h, 0) - V(5), 0);
-            SetOf(tasks, pv::change, false);
-        }
-        if (cp::Take(time, pv::change)) qf::SetIndex(item, 2, cp::Field(time, pv::number, 0));
-        if (cp::Take(mark, pv::change)) qf::SetIndex(item, 4, cp::Field(mark, pv::number, 0));
-        if (cp::Take(due, pv::dropdown_changed_to_down)) {
-            const V dy = cp::Field(due, pv::y, 0), dh = cp::Field(due, pv::h, 0);
-            M(s, pv::draw_y_offset) =
-                V(M(s, pv::draw_y_offset)) +
-                bi::min(s,
-                        y + h -
-                            (dy + dh + cp::Field(due, pv::h_min, 0) + cp::Field(due, pv::h_gap, 0) +
-                             (dh - cp::Field(due, pv::header_h, 0)) / V(6)) -
-                            V(5),
-                        0);
-            V lo = M(s, pv::course_start);
-            for (int j = 0; j < i; ++j) {
-                const V d = Slot(At(list, j), 3, -1);
-                lo = bi::max(s, lo, d == V(-1) ? Infinity(true) : d);
-            }
-            V hi = M(s, pv::course_end);
-            for (int j = i + 1; j < qf::Length(list); ++j) {
-                const V d = Slot(At(list, j), 3, -1);
-                hi = bi::min(s, hi, d == V(-1) ? Infinity(false) : d);
-            }
-            SetOf(due, pv::date_min, lo);
-            SetOf(due, pv::date_max, hi);
-            SetOf(due, pv::view_date, Clamp(s, cp::Field(due, pv::view_date, 0), lo, hi));
-        }
-        if (cp::Take(due, pv::dropdown_changed_to_up)) M(s, pv::update) = true;
-        if (cp::Take(due, pv::change)) {
-            qf::SetIndex(item, 3,
-                         Is(cp::Field(due, pv::allow_no_date_value, false)) ? V(-1) : cp::Field(due, pv::date, -1));
-            M(s, pv::update) = true;
-        }
-        qf::SetIndex(list, i, item);
-        M(s, pv::list) = list;
+    const int n = cp::Rows(s);
+    const bool everyRow = Is(M(s, pv::awake_all));
+    const V awake = M(s, pv::awake_rows);
+    const int visits = everyRow ? n : qf::Length(awake);
+    for (int k = 0; k < visits; ++k) {
+        const int i = everyRow ? k : At(awake, k).i32();
+        if (i >= 0 && i < n) TakeValues(s, i, y, h);
     }
     // 4. The open heights.
-    for (int i = 0; i < cp::Rows(s); ++i) {
-        if (Dropdown(s, i) == V(0)) continue;
-        const V height = OpenHeight(s, i, e);
-        if (height != Dropdown(s, i)) {
+    static thread_local std::vector<int> open;
+    cp::OpenRows(M(s, pv::dropdown), n, open);
+    for (int i : open) {
+        const V was = Dropdown(s, i), height = OpenHeight(s, i, e);
+        if (height != was) {
             SetDropdown(s, i, height);
             M(s, pv::update) = true;
         }
     }
-    // 5. The items open and in view active, every other deactivated.
+    // 5. The items open and in view active, every other deactivated. A closed row adds only its
+    // header to the running top; the rows to switch off are the ones awake before that are not
+    // awake now (every row when anything else may have woken one).
     if (Is(M(s, pv::update)) || Is(M(s, pv::dragging)) || Is(M(s, pv::first_step))) {
         M(s, pv::first_step) = false;
-        V t = M(s, pv::draw_y_offset);
-        const V ih = M(s, pv::item_height);
-        for (int i = 0; i < cp::Rows(s); ++i) {
-            const V d = Dropdown(s, i);
-            if (d != V(0) && V(0) - (ih + d) <= t && t <= V(M(s, pv::h)))
-                Activate(s, i, y + t + ih);
-            else
-                Deactivate(s, i);
-            t = t + ih + Dropdown(s, i);
+        const V dropdown = M(s, pv::dropdown), offset = M(s, pv::draw_y_offset);
+        const V ih = M(s, pv::item_height), panelH = M(s, pv::h);
+        // Kept between steps so that a pass makes no new lists.
+        static thread_local std::vector<int> active;
+        static thread_local std::vector<double> tops;
+        active.clear();
+        tops.clear();
+        V opened = 0;
+        for (int i : open) {
+            const V d = At(dropdown, i);
+            const V t = offset + V(i) * ih + opened;
+            if (V(0) - (ih + d) <= t && t <= panelH) {
+                active.push_back(i);
+                tops.push_back(Num(t));
+            }
+            opened = opened + d;
         }
+        for (std::size_t k = 0; k < active.size(); ++k) Activate(s, active[k], y + V(tops[k]) + ih);
+        auto isActive = [&](int i) { return std::binary_search(active.begin(), active.end(), i); };
+        bool same = !everyRow && qf::Length(awake) == int(active.size());
+        if (everyRow) {
+            for (int i = 0; i < n; ++i)
+                if (!isActive(i)) Deactivate(s, i);
+        } else {
+            for (int k = 0; k < qf::Length(awake); ++k) {
+                const int i = At(awake, k).i32();
+                if (same && i != active[std::size_t(k)]) same = false;
+                if (i >= 0 && i < n && !isActive(i)) Deactivate(s, i);
+            }
+        }
+        if (!same) {
+            V rows = qf::NewArray();
+            for (std::size_t k = 0; k < active.size(); ++k) qf::SetIndex(rows, int(k), V(active[k]));
+            M(s, pv::awake_rows) = rows;
+        }
+        M(s, pv::awake_all) = false;
     }
     // 6. The panel is rendered again every frame.
     M(s, pv::update) = true;
@@ -486,6 +535,8 @@ QF_EVENT(ob_course_editor, Other, 10) {
 // Add an item after the selected one (first when none is), open, with its name focused.
 QF_EVENT(ob_course_editor, Other, 11) {
     qf::Event s(__func__, self, other);
+    // The rows after the new one move down by one: the next pass looks at every row.
+    M(s, pv::awake_all) = true;
     const int n = std::clamp(M(s, pv::selected).get().i32() + 1, 0, cp::Rows(s));
     V item = qf::NewArray();
     for (int k = 0; k < 14; ++k) qf::SetIndex(item, k, DefaultSlot(k));
@@ -602,6 +653,8 @@ QF_EVENT(ob_course_editor, Other, 13) {
     if (!Is(M(s, pv::tasks_taken))) cp::KeepTasks(s);
     M(s, pv::tasks_taken) = false;
     DropWidgets(s);
+    // Every row's widgets are made active.
+    M(s, pv::awake_all) = true;
     const V list = M(s, pv::list), editor = SelfId(s), accent = G(pv::accent), e = E();
     const V iw = M(s, pv::item_width);
     for (int i = 0; i < qf::Length(list); ++i) {
@@ -902,6 +955,7 @@ QF_EVENT(ob_course_editor, KeyPress, 9) {
         M(s, pv::active_instance) = to;
         M(s, pv::active_index) = row;
         cp::Wake(s, to);
+        M(s, pv::awake_all) = true;
         SetAlarm(s, 1, 1);
     };
     if (back) {
@@ -995,9 +1049,24 @@ QF_EVENT(ob_course_editor, Draw, 72) {
         const bool dragging = Is(M(s, pv::dragging));
         const V cx = iw - ih / V(2), q = e / V(4);
         const V collapsedFill = bi::merge_colour(s, primary, accent, alpha);
+        const V heights = M(s, pv::dropdown);
         V opened = 0;
         for (int i = 0; i < n; ++i) {
-            const V top = bi::floor(s, offset + V(i) * ih) + opened, d = Dropdown(s, i);
+            const V d = Slot(heights, i, 0);
+            // A row wholly above the panel draws nothing (its unrounded bottom is at or below the
+            // rounded one); from the first row below it on, only the open heights are added up.
+            if (offset + V(i) * ih + opened + ih + d <= V(0)) {
+                opened = opened + d;
+                continue;
+            }
+            const V top = bi::floor(s, offset + V(i) * ih) + opened;
+            if (top >= h) {
+                static thread_local std::vector<int> below;
+                cp::OpenRows(heights, n, below);
+                for (int k : below)
+                    if (k >= i) opened = opened + At(heights, k);
+                break;
+            }
             const V bottom = top + ih + d, cy = top + ih / V(2);
             const bool expanded = d != V(0), picked = V(i) == selected;
             bi::draw_set_colour(s, kGrey);

@@ -14,6 +14,7 @@
 #include "WidgetPixels.h"
 
 #include "app/courses/Pages.h"
+#include "support/BuiltinCount.h"
 
 #include <sstream>
 
@@ -694,6 +695,98 @@ TEST_F(WidgetTest, CourseEditorTakesDamagedItems) {
     EXPECT_EQ(r.First("short progress"), "1,0,0");
     EXPECT_EQ(r.First("odd rows"), "1") << "a task text that is no list gives one blank task";
     EXPECT_EQ(r.First("saved"), "Old::0;::0;Odd::0;Short:a,b,c:1,0,0;");
+}
+
+// The activation pass runs every frame over the rows open and in view: a row whose widgets are
+// all active is only placed again (the editor moved, its widgets follow) with no activation call
+// at all; a row closed and opened again has each of its widgets, task rows included, activated
+// exactly once, and so has a row scrolled out of view and back.
+TEST_F(WidgetTest, AnOpenRowIsPlacedAgainWithoutActivatingItsWidgets) {
+    auto driver = std::make_shared<GestureDriver>();
+    auto counter = std::make_shared<std::unique_ptr<test_support::BuiltinCount>>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        const V course = OpenCourse({Item("A", -1, ListText({"Read", "Write"}), ListText({false, false})),
+                                     Item("B", -1, ListText({"x"}), ListText({false})),
+                                     Item("C", -1, ListText({"y"}), ListText({false}))},
+                                    "automatic");
+        // Forty closed rows more, so that the list can scroll row A out of the panel.
+        V content = app::Of(course, v::course_content);
+        for (int k = 0; k < 40; ++k) qf::SetIndex(content, 3 + k, Item("D", -1, ListText({"z"}), ListText({false})));
+        app::SetOf(course, v::course_content, content);
+    });
+    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                           "the course room with its editor"));
+    frames.push_back([](Probe&) { PlaceEditPage(); });
+    AddClick(frames, [] { return ToggleOf(0); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([counter](Probe& p) {
+        *counter = std::make_unique<test_support::BuiltinCount>("instance_activate_object");
+        p.Put("counting", V((*counter)->Found()));
+    });
+    for (int k = 0; k < 3; ++k) frames.push_back([](Probe&) {});
+    frames.push_back([counter](Probe& p) {
+        p.Put("open frames", V(double((*counter)->Count())));
+        p.Put("open row on", V(Active(WidgetOf(cpv::title_id, 0)) && Active(WidgetOf(cpv::due_date_id, 0))));
+        app::SetOf(app::Of(V(app::ob_course_editor), v::id), v::x, 27);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([counter](Probe& p) {
+        p.Put("moved", Show(V(double((*counter)->Count()))) + " " + Show(app::Of(WidgetOf(cpv::title_id, 0), v::x)) +
+                           " " + Show(app::Of(WidgetOf(cpv::description_id, 0), v::x)));
+    });
+    AddClick(frames, [] { return ToggleOf(0); });
+    frames.push_back([counter](Probe& p) {
+        p.Put("closed row on", V(Active(WidgetOf(cpv::title_id, 0))));
+        (*counter)->Reset();
+    });
+    AddClick(frames, [] { return ToggleOf(0); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([counter](Probe& p) {
+        const V rows = app::Of(WidgetOf(cpv::tasks_id, 0), cpv::ds_list_ids);
+        p.Put("reopened", Show(V(double((*counter)->Count()))) + " " + Show(V(6) + V(qf::Length(rows))));
+        bool on = true;
+        for (int k = 0; k < qf::Length(rows); ++k) on = on && Active(At(rows, k));
+        p.Put("task rows on", V(on));
+        (*counter)->Reset();
+    });
+    for (int k = 0; k < 2; ++k) frames.push_back([](Probe&) {});
+    frames.push_back([counter](Probe& p) { p.Put("open again", V(double((*counter)->Count()))); });
+    // The wheel over the panel scrolls row A out of view above it, then back.
+    for (int k = 0; k < 6; ++k)
+        frames.push_back([](Probe&) {
+            PushMotion(Int(Ed(v::x)) + 40, Int(Ed(v::y)) + 200);
+            PushWheel(-3);
+        });
+    frames.push_back([](Probe&) {});
+    frames.push_back([counter](Probe& p) {
+        p.Put("scrolled away", Show(V(Ed(cpv::draw_y_offset) < V(-300))) + " " +
+                                   Show(V(Active(WidgetOf(cpv::title_id, 0)) || Active(WidgetOf(cpv::tasks_id, 0)))));
+        (*counter)->Reset();
+    });
+    for (int k = 0; k < 6; ++k) frames.push_back([](Probe&) { PushWheel(3); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([counter](Probe& p) {
+        p.Put("scrolled back", Show(V(double((*counter)->Count()))) + " " +
+                                   Show(V(Active(WidgetOf(cpv::title_id, 0)))) + " " + Show(Ed(cpv::draw_y_offset)));
+        counter->reset();
+    });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    EXPECT_EQ(r.First("counting"), "1");
+    EXPECT_EQ(r.First("open row on"), "1");
+    EXPECT_EQ(r.First("open frames"), "0") << "three passes over an open row";
+    EXPECT_EQ(r.First("moved"), "0 32 32") << "placed at the editor's new x + 5, nothing activated";
+    EXPECT_EQ(r.First("closed row on"), "0");
+    EXPECT_EQ(r.First("reopened"), "8 8") << "six widgets and two task rows, once each";
+    EXPECT_EQ(r.First("task rows on"), "1");
+    EXPECT_EQ(r.First("open again"), "0");
+    EXPECT_EQ(r.First("scrolled away"), "1 0");
+    EXPECT_EQ(r.First("scrolled back"), "8 1 0");
 }
 
 // [SECTION] The editor's picture, row widgets, focus and kept copy
