@@ -87,12 +87,40 @@ bool Same(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
+// Whether an array read as numbers (as qf::ReadNumbers reads it) gives bitwise these numbers,
+// compared in place.
+bool SameNumbers(const RValue& array, const std::vector<double>& values) {
+    if (array.Kind() != VALUE_ARRAY || !array.pArray) return values.empty();
+    const ArrayPayload* p = array.pArray;
+    if (static_cast<std::size_t>(p->length) != values.size()) return false;
+    for (int i = 0; i < p->length; ++i) {
+        const RValue& e = p->items[i];
+        double x;
+        switch (e.Kind()) {
+            case VALUE_REAL:
+                x = e.val;
+                break;
+            case VALUE_INT32:
+            case VALUE_INT64:
+            case VALUE_BOOL:
+                x = e.ToReal();
+                break;
+            default: {
+                // An accessor or what is no number: the whole reading.
+                std::vector<double> all;
+                qf::ReadNumbers(array, all);
+                return Same(all, values);
+            }
+        }
+        if (std::memcmp(&x, &values[static_cast<std::size_t>(i)], sizeof x) != 0) return false;
+    }
+    return true;
+}
+
 // A field that holds numbers: set to a new array unless it already holds these numbers.
 void StoreNumbers(const qf::Member& holder, const std::vector<double>& values) {
     V had = holder.exists() ? holder.get() : V();
-    std::vector<double> old;
-    qf::ReadNumbers(had, old);
-    if (had.kind() == VALUE_ARRAY && Same(old, values)) return;
+    if (had.kind() == VALUE_ARRAY && SameNumbers(had.raw(), values)) return;
     holder = Numbers(values);
 }
 
@@ -105,7 +133,6 @@ void StoreRows(const qf::Member& holder, const std::vector<Plan::Row>& rows) {
     const int length = qf::Length(had);
     std::vector<bool> same(rows.size());
     bool all = array && length == n;
-    std::vector<double> old;
     for (int i = 0; i < n; ++i) {
         const Plan::Row& row = rows[static_cast<std::size_t>(i)];
         const RValue* was = qf::ItemAt(had, i);
@@ -113,8 +140,7 @@ void StoreRows(const qf::Member& holder, const std::vector<Plan::Row>& rows) {
         if (was && !row.made) {
             kept = was->Kind() == VALUE_REAL && was->val == 0;
         } else if (was && was->Kind() == VALUE_ARRAY) {
-            qf::ReadNumbers(*was, old);
-            kept = Same(old, row.v);
+            kept = SameNumbers(*was, row.v);
         }
         same[static_cast<std::size_t>(i)] = kept;
         all = all && kept;
@@ -172,9 +198,18 @@ void Plan::Restore(const Tail& t) {
     PutTail(minutes, t.minuteCount, t.from, t.minutes);
 }
 
-TimeLeft::TimeLeft() {
+TimeLeftDays::TimeLeftDays() {
     left = Spares<std::vector<double>>::Take();
     read = Spares<std::vector<double>>::Take();
+    left.clear(), read.clear();
+}
+
+TimeLeftDays::~TimeLeftDays() {
+    Spares<std::vector<double>>::Give(std::move(left));
+    Spares<std::vector<double>>::Give(std::move(read));
+}
+
+void TimeLeftDays::Load() {
     qf::ReadNumbers(Of(V(ob_persistent), v::time_left_in_schedule), left);
     for (double& x : left)
         if (!Finite(x)) x = 0;
@@ -182,14 +217,9 @@ TimeLeft::TimeLeft() {
     earliest = Num(Of(V(ob_persistent_events), v::earliest_course_date));
 }
 
-TimeLeft::~TimeLeft() {
-    Spares<std::vector<double>>::Give(std::move(left));
-    Spares<std::vector<double>>::Give(std::move(read));
-}
-
-void TimeLeft::Store() const {
-    // The days a course's work came off, written into the array in place: a pass stores the
-    // time left once per course, and most days of the range are the same as they were read.
+void TimeLeftDays::Store() const {
+    // The days work came off, written into the array in place: most days of the range are the
+    // same as they were read.
     V array = Of(V(ob_persistent), v::time_left_in_schedule);
     if (array.kind() != VALUE_ARRAY || qf::Length(array) != static_cast<int>(left.size())) {
         SetOf(V(ob_persistent), v::time_left_in_schedule, Numbers(left));
@@ -200,6 +230,38 @@ void TimeLeft::Store() const {
         if (!(left[i] == read[i])) qf::SetIndex(array, static_cast<int>(i), left[i]), changed = true;
     // A write to an array shared by copy on write leaves its copy here; the copy is the one kept.
     if (changed) SetOf(V(ob_persistent), v::time_left_in_schedule, array);
+}
+
+PassShare* PassShare::s_current = nullptr;
+bool PassShare::Enabled = true;
+
+PassShare::PassShare() {
+    // A pass inside a pass (none today) plans with the outer one's days.
+    if (!Enabled || s_current) return;
+    days.Load();
+    s_current = this;
+    m_open = true;
+}
+
+PassShare::~PassShare() {
+    if (m_open) s_current = nullptr;
+}
+
+void PassShare::Store() {
+    if (!m_open) return;
+    days.Store();
+    days.read.assign(days.left.begin(), days.left.end());
+}
+
+int PassShare::WeekdayOf(const qf::Ctx& c, double day) {
+    const double offset = day - days.earliest;
+    // Only whole days from the start of the range, and not too far past it, are kept.
+    if (!(offset >= 0 && offset < 4096)) return Weekday(c, day);
+    const auto k = static_cast<std::size_t>(offset);
+    if (days.earliest + static_cast<double>(k) != day) return Weekday(c, day);
+    if (m_weekdays.size() <= k) m_weekdays.resize(k + 1, -1);
+    if (m_weekdays[k] < 0) m_weekdays[k] = static_cast<signed char>(Weekday(c, day));
+    return m_weekdays[k];
 }
 
 } // namespace app::sched

@@ -40,7 +40,7 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
                     const double t = left[d];
                     ok = Le(0, t - est) || (Lt(schoolDay, est) && Eq(t, schoolDay));
                 }
-                if (ok) ok = !off.off[Weekday(s, d)];
+                if (ok) ok = !off.off[WeekdayInPass(s, d)];
                 if (!ok || Le(perDay, c)) {
                     d += 1, c = 0;
                     continue;

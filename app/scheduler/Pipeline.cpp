@@ -78,6 +78,8 @@ QF_SCRIPT(sc_ai_change) {
     }
     // 6. Each course of the side panel, in its order.
     if (replan) {
+        // The time left is read before the first course and written after the last.
+        PassShare share;
         V rows = Of(V(ob_calendar_course_selector), v::list);
         const int n = qf::Length(rows);
         for (int r = 0; r < n; ++r) {
@@ -113,6 +115,7 @@ QF_SCRIPT(sc_ai_change) {
                 APP_CALL(sc_ai_get_back_on_track);
             }
         }
+        share.Store();
     }
     // 7. The daily work times, and the save.
     if (replan) {

@@ -86,6 +86,30 @@ inline double Estimate(const V& item) {
     const double x = Num(Slot(item, 2));
     return Finite(x) && x > 0 ? x : 0;
 }
+// Element k of an array as a number, read in place as qf::ReadNumbers reads it: not-a-number
+// outside the array and for what is no number.
+inline double NumberAt(const V& array, int k) {
+    const RValue& raw = array.raw();
+    if (raw.Kind() != VALUE_ARRAY || !raw.pArray || k < 0 || k >= raw.pArray->length) return __builtin_nan("");
+    const RValue& e = raw.pArray->items[k];
+    switch (e.Kind()) {
+        case VALUE_REAL:
+            return e.val;
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+            return e.ToReal();
+        case VALUE_OBJECT: {
+            // An accessor answers through the element read.
+            const V read = qf::Index(array, k);
+            const auto kind = read.kind();
+            const bool number = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+            return number ? read.real() : __builtin_nan("");
+        }
+        default:
+            return __builtin_nan("");
+    }
+}
 // Row k of an array of rows (a course's items), read in place: its slots as numbers without a copy
 // of the row or a reference taken. The same values as Num(Slot(At(rows, k), slot)); valid until
 // the rows are next written.
@@ -320,27 +344,80 @@ public:
     Plan plan;
 };
 
-// The time left per day offset of the pass, lowered as the planners place work. A day outside the
-// array is neither read nor written: the callers decide what such a day holds.
-struct TimeLeft {
+// The time left per day offset, as read from the controller: lowered as the planners place work,
+// and written back where it changed.
+struct TimeLeftDays {
     std::vector<double> left;
     std::vector<double> read; // as read, so that only the days the planners changed are written
-    double earliest;
-    TimeLeft();
-    ~TimeLeft();
+    double earliest = 0;
+    TimeLeftDays();
+    ~TimeLeftDays();
+    TimeLeftDays(const TimeLeftDays&) = delete;
+    TimeLeftDays& operator=(const TimeLeftDays&) = delete;
+    void Load();
+    void Store() const;
+};
+
+// What the courses of one planning pass share: the time left, read before the first course and
+// written after the last (one course after another would each read and write the whole range),
+// and the weekdays of the days the planners look at. While one is open, every planner works on
+// it; a planner called outside a pass reads and writes the time left itself.
+class PassShare {
+public:
+    PassShare();
+    // Closes the pass; the time left is written only by Store.
+    ~PassShare();
+    PassShare(const PassShare&) = delete;
+    PassShare& operator=(const PassShare&) = delete;
+    void Store();
+    // The pass open now, or null.
+    static PassShare* Current() { return s_current; }
+    // False: no pass shares anything, each planner reads and writes for itself (the form the
+    // shared one must agree with).
+    static bool Enabled;
+
+    TimeLeftDays days;
+    // The weekday of a day number, each whole day from the start of the range asked once a pass.
+    int WeekdayOf(const qf::Ctx& c, double day);
+
+private:
+    bool m_open = false;
+    std::vector<signed char> m_weekdays;
+    static PassShare* s_current;
+};
+
+// The time left per day offset of the pass, lowered as the planners place work. A day outside the
+// array is neither read nor written: the callers decide what such a day holds.
+class TimeLeft {
+public:
+    TimeLeft() : m_days(PassShare::Current() ? &PassShare::Current()->days : &m_own) {
+        if (m_days == &m_own) m_own.Load();
+    }
     TimeLeft(const TimeLeft&) = delete;
     TimeLeft& operator=(const TimeLeft&) = delete;
     bool Inside(double day) const { return Index(day) >= 0; }
     // The whole day offset of a day number, -1 outside the array or between whole days.
     long Index(double day) const {
-        const double offset = day - earliest;
+        const double offset = day - m_days->earliest;
         // Also false for what is not a number.
-        if (!(offset > -0.5 && offset < static_cast<double>(left.size()) - 0.5)) return -1;
+        if (!(offset > -0.5 && offset < static_cast<double>(m_days->left.size()) - 0.5)) return -1;
         const long index = static_cast<long>(offset + 0.5);
         return Eq(offset, static_cast<double>(index)) ? index : -1;
     }
-    double& operator[](double day) { return left[static_cast<std::size_t>(Index(day))]; }
-    void Store() const;
+    double& operator[](double day) { return m_days->left[static_cast<std::size_t>(Index(day))]; }
+    // Written now when this planner read it; in a pass, once after the pass's last course.
+    void Store() const {
+        if (m_days == &m_own) m_own.Store();
+    }
+
+private:
+    TimeLeftDays m_own;
+    TimeLeftDays* m_days;
 };
+
+// The weekday of a day, through the open pass when there is one.
+inline int WeekdayInPass(const qf::Ctx& c, double day) {
+    return PassShare::Current() ? PassShare::Current()->WeekdayOf(c, day) : Weekday(c, day);
+}
 
 } // namespace app::sched

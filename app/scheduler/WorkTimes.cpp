@@ -12,9 +12,11 @@ namespace {
 // The day offset of a day number: -1 when it is not a whole day inside 0 .. n - 1.
 long Offset(double day, double earliest, long n) {
     const double offset = day - earliest;
-    if (!Finite(offset)) return -1;
-    const long index = std::lround(offset);
-    return Eq(offset, static_cast<double>(index)) && index >= 0 && index < n ? index : -1;
+    // Outside -0.5 .. n - 0.5 (or no number) no whole day inside rounds to it.
+    if (!(offset > -0.5 && offset < static_cast<double>(n) - 0.5)) return -1;
+    // The nearest whole day (offset is above -0.5, so the sum is positive and truncates to it).
+    const long index = static_cast<long>(offset + 0.5);
+    return Eq(offset, static_cast<double>(index)) ? index : -1;
 }
 double NumberAt(const std::vector<double>& numbers, std::size_t k) {
     const double x = k < numbers.size() ? numbers[k] : 0;
@@ -22,11 +24,61 @@ double NumberAt(const std::vector<double>& numbers, std::size_t k) {
 }
 // An item's clock time written only when it changes, so that a pass that moves nothing writes nothing.
 void SetTime(const V& item, int slot, double minute) {
-    V was = Slot(item, slot);
-    if (was.kind() == VALUE_REAL && was.real() == minute) return;
+    const RValue* was = qf::ItemAt(item, slot);
+    if (was && was->Kind() == VALUE_REAL && was->val == minute) return;
     V copy = item;
     qf::SetIndex(copy, slot, minute);
 }
+
+// Every course's work days and minutes per item, read once in the first phase and taken again in
+// the second (nothing writes them in between), one flat run of numbers per row.
+class RowsRead {
+public:
+    RowsRead() : m_numbers(Spares<std::vector<double>>::Take()) { m_numbers.clear(); }
+    ~RowsRead() { Spares<std::vector<double>>::Give(std::move(m_numbers)); }
+    RowsRead(const RowsRead&) = delete;
+    RowsRead& operator=(const RowsRead&) = delete;
+    // Rows 0 .. count - 1 of the course in context, kept under its instance.
+    void Read(const CInstance* course, const V& dayRows, const V& timeRows, int count, std::vector<double>& scratch) {
+        m_courses.push_back({course, m_rows.size(), count});
+        for (int k = 0; k < count; ++k) {
+            Row row;
+            RowNumbers(dayRows, k, scratch);
+            row.days = m_numbers.size(), row.dayCount = scratch.size();
+            m_numbers.insert(m_numbers.end(), scratch.begin(), scratch.end());
+            RowNumbers(timeRows, k, scratch);
+            row.minutes = m_numbers.size(), row.minuteCount = scratch.size();
+            m_numbers.insert(m_numbers.end(), scratch.begin(), scratch.end());
+            m_rows.push_back(row);
+        }
+    }
+    // The course's rows as read, when they were read with this count.
+    bool Find(const CInstance* course, int count, std::size_t& first) const {
+        for (const Course& k : m_courses)
+            if (k.who == course && k.count == count) return first = k.firstRow, true;
+        return false;
+    }
+    // Row `r` (an index from Find, plus the item) into the two vectors.
+    void Take(std::size_t r, std::vector<double>& days, std::vector<double>& minutes) const {
+        const Row& row = m_rows[r];
+        const auto at = [&](std::size_t from) { return m_numbers.begin() + static_cast<std::ptrdiff_t>(from); };
+        days.assign(at(row.days), at(row.days + row.dayCount));
+        minutes.assign(at(row.minutes), at(row.minutes + row.minuteCount));
+    }
+
+private:
+    struct Course {
+        const CInstance* who;
+        std::size_t firstRow;
+        int count;
+    };
+    struct Row {
+        std::size_t days, dayCount, minutes, minuteCount;
+    };
+    std::vector<double> m_numbers;
+    std::vector<Row> m_rows;
+    std::vector<Course> m_courses;
+};
 } // namespace
 
 QF_SCRIPT(sc_ai_set_times) {
@@ -48,6 +100,7 @@ QF_SCRIPT(sc_ai_set_times) {
         for (std::size_t j = 0; j + 1 < list.size(); j += 2) free[static_cast<std::size_t>(i)] += list[j + 1] - list[j];
     }
     std::vector<double>&days = daysOf.v, &minutes = minutesOf.v; // one course item's work days and minutes
+    RowsRead seen;
     for (qf::With w(here, V(ob_course)); w.next();) {
         V dayRows = M(here, v::course_ai_percents_day);
         const int rows = APP_CALL(sc_array_length, dayRows).i32();
@@ -57,9 +110,12 @@ QF_SCRIPT(sc_ai_set_times) {
         if (rows != count)
             for (long i = 0; i < n; ++i) APP_CALL(sc_show_message, V("wrong length ") + M(here, v::course_name).get());
         V timeRows = M(here, v::course_ai_percents_time);
-        for (int k = 0; k < std::min(rows, count); ++k) {
-            RowNumbers(dayRows, k, days);
-            RowNumbers(timeRows, k, minutes);
+        const int read = std::min(rows, count);
+        std::size_t first = 0;
+        seen.Read(here.self, dayRows, timeRows, read, days);
+        seen.Find(here.self, read, first);
+        for (int k = 0; k < read; ++k) {
+            seen.Take(first + static_cast<std::size_t>(k), days, minutes);
             for (std::size_t m = 0; m < days.size(); ++m) {
                 const long i = Offset(days[m], E, n);
                 if (i >= 0) work[static_cast<std::size_t>(i)] += NumberAt(minutes, m);
@@ -102,9 +158,16 @@ QF_SCRIPT(sc_ai_set_times) {
             if (rows > 0) {
                 if (rows != count) APP_CALL(sc_show_message, V("wrong length 2 ") + M(here, v::course_name).get());
                 V timeRows = M(here, v::course_ai_percents_time), lists = M(here, v::time_free_array);
-                for (int p = 0; p < std::min(rows, count); ++p) {
-                    RowNumbers(dayRows, p, days);
-                    RowNumbers(timeRows, p, minutes);
+                const int read = std::min(rows, count);
+                std::size_t first = 0;
+                const bool kept = seen.Find(here.self, read, first);
+                for (int p = 0; p < read; ++p) {
+                    if (kept) {
+                        seen.Take(first + static_cast<std::size_t>(p), days, minutes);
+                    } else {
+                        RowNumbers(dayRows, p, days);
+                        RowNumbers(timeRows, p, minutes);
+                    }
                     const auto q_n = days.size();
                     for (std::size_t q = 0; q < q_n; ++q) {
                         const long d = Offset(days[q], E, range);
