@@ -37,13 +37,15 @@ public:
         const double offset = day - m_earliest;
         if (!Finite(offset) || offset < 0 || offset >= static_cast<double>(m_cache.size())) return none;
         const auto d = static_cast<std::size_t>(offset);
+        // Read in place: a window looks at only some of the range's days.
+        const double w = d < m_weightCount ? NumberAt(m_weights, static_cast<int>(d)) : 0;
+        weight = Finite(w) ? w : 0;
+        // In a pass the day lists are read once for every reader of the pass.
+        if (PassShare* pass = PassShare::Current()) return pass->ListIn(m_lists, static_cast<int>(d));
         if (!m_read[d]) {
             qf::ListNumbers(At(m_lists, static_cast<int>(d)), m_cache[d]);
             m_read[d] = true;
         }
-        // Read in place: a window looks at only some of the range's days.
-        const double w = d < m_weightCount ? NumberAt(m_weights, static_cast<int>(d)) : 0;
-        weight = Finite(w) ? w : 0;
         return m_cache[d];
     }
     // The first and last day that can hold free time.

@@ -117,13 +117,6 @@ bool SameNumbers(const RValue& array, const std::vector<double>& values) {
     return true;
 }
 
-// A field that holds numbers: set to a new array unless it already holds these numbers.
-void StoreNumbers(const qf::Member& holder, const std::vector<double>& values) {
-    V had = holder.exists() ? holder.get() : V();
-    if (had.kind() == VALUE_ARRAY && SameNumbers(had.raw(), values)) return;
-    holder = Numbers(values);
-}
-
 // A field of rows: the rows that already hold the same numbers are kept (the array too when every
 // row and the length are the same), the others are new arrays; a position without a row holds 0.
 void StoreRows(const qf::Member& holder, const std::vector<Plan::Row>& rows) {
@@ -160,9 +153,16 @@ void StoreRows(const qf::Member& holder, const std::vector<Plan::Row>& rows) {
 }
 } // namespace
 
+// A field that holds numbers: set to a new array unless it already holds these numbers.
+void KeepNumbers(const qf::Member& holder, const std::vector<double>& values) {
+    V had = holder.exists() ? holder.get() : V();
+    if (had.kind() == VALUE_ARRAY && SameNumbers(had.raw(), values)) return;
+    holder = Numbers(values);
+}
+
 void Plan::Store(const qf::Ctx& c) const {
-    StoreNumbers(qf::Member(c.self, v::course_ai_dates), dates);
-    StoreNumbers(qf::Member(c.self, v::course_dates_was_due), wasDue);
+    KeepNumbers(qf::Member(c.self, v::course_ai_dates), dates);
+    KeepNumbers(qf::Member(c.self, v::course_dates_was_due), wasDue);
     StoreRows(qf::Member(c.self, v::course_ai_percents), percents);
     StoreRows(qf::Member(c.self, v::course_ai_percents_day), days);
     StoreRows(qf::Member(c.self, v::course_ai_percents_time), minutes);
@@ -236,32 +236,86 @@ PassShare* PassShare::s_current = nullptr;
 bool PassShare::Enabled = true;
 
 PassShare::PassShare() {
-    // A pass inside a pass (none today) plans with the outer one's days.
-    if (!Enabled || s_current) return;
-    days.Load();
+    if (!Enabled) return;
+    // A pass started inside another (a view redrawn by a pass that starts one) shares its own
+    // state; the outer one reads again what the inner one may have changed.
+    m_outer = s_current;
+    m_reads = Spares<std::vector<ListsRead>>::Take();
     s_current = this;
     m_open = true;
 }
 
 PassShare::~PassShare() {
-    if (m_open) s_current = nullptr;
+    if (!m_open) return;
+    s_current = m_outer;
+    ListsChanged();
+    Spares<std::vector<ListsRead>>::Give(std::move(m_reads));
+    if (m_outer) {
+        m_outer->ListsChanged();
+        m_outer->m_weekdays.clear(), m_outer->m_weekBaseSet = false;
+        // Its time left, once written, is read again by its next planner.
+        if (m_outer->m_stored) m_outer->m_loaded = false;
+    }
+}
+
+TimeLeftDays& PassShare::Days() {
+    if (!m_loaded) m_days.Load(), m_loaded = true, m_stored = false;
+    return m_days;
 }
 
 void PassShare::Store() {
-    if (!m_open) return;
-    days.Store();
-    days.read.assign(days.left.begin(), days.left.end());
+    if (!m_open || !m_loaded) return;
+    m_days.Store();
+    m_days.read.assign(m_days.left.begin(), m_days.left.end());
+    m_stored = true;
 }
 
 int PassShare::WeekdayOf(const qf::Ctx& c, double day) {
-    const double offset = day - days.earliest;
-    // Only whole days from the start of the range, and not too far past it, are kept.
-    if (!(offset >= 0 && offset < 4096)) return Weekday(c, day);
+    if (!m_weekBaseSet && Finite(day)) m_weekBase = std::floor(day) - 1024, m_weekBaseSet = true;
+    const double offset = day - m_weekBase;
+    // Only whole days near the first one asked are kept.
+    if (!m_weekBaseSet || !(offset >= 0 && offset < 8192)) return Weekday(c, day);
     const auto k = static_cast<std::size_t>(offset);
-    if (days.earliest + static_cast<double>(k) != day) return Weekday(c, day);
+    if (m_weekBase + static_cast<double>(k) != day) return Weekday(c, day);
     if (m_weekdays.size() <= k) m_weekdays.resize(k + 1, -1);
     if (m_weekdays[k] < 0) m_weekdays[k] = static_cast<signed char>(Weekday(c, day));
     return m_weekdays[k];
+}
+
+const std::vector<double>& PassShare::ListIn(const V& lists, int d) {
+    static const std::vector<double> none;
+    const RValue& raw = lists.raw();
+    if (raw.Kind() != VALUE_ARRAY || !raw.pArray || d < 0 || d >= raw.pArray->length) return none;
+    const ArrayPayload* payload = raw.pArray;
+    ListsRead* e = m_last < m_readCount && m_reads[m_last].payload == payload ? &m_reads[m_last] : nullptr;
+    for (std::size_t k = 0; !e && k < m_readCount; ++k)
+        if (m_reads[k].payload == payload) e = &m_reads[k], m_last = k;
+    if (!e) {
+        // An entry of an earlier pass keeps its day vectors' storage.
+        if (m_readCount == m_reads.size()) m_reads.emplace_back();
+        m_last = m_readCount++;
+        e = &m_reads[m_last];
+        e->array = lists, e->payload = payload;
+        const auto length = static_cast<std::size_t>(payload->length);
+        if (e->days.size() < length) e->days.resize(length);
+        e->read.assign(length, 0);
+    }
+    const auto ud = static_cast<std::size_t>(d);
+    if (!e->read[ud]) {
+        // The list's id read in place (an accessor answers through the element read).
+        const RValue& id = payload->items[ud];
+        if (id.Kind() == VALUE_OBJECT)
+            qf::ListNumbers(At(lists, d), e->days[ud]);
+        else
+            DsList_ReadNumbers(id, e->days[ud]);
+        e->read[ud] = 1;
+    }
+    return e->days[ud];
+}
+
+void PassShare::ListsChanged() {
+    for (std::size_t k = 0; k < m_readCount; ++k) m_reads[k].array = V(), m_reads[k].payload = nullptr;
+    m_readCount = 0, m_last = 0;
 }
 
 } // namespace app::sched

@@ -56,6 +56,9 @@ QF_SCRIPT(sc_ai_change) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const bool freeTime = s.arg(0).truthy(), replan = s.arg(1).truthy();
     ++Passes;
+    // What the pass's courses share: the time left read at the first course and written after the
+    // last, the day lists read once.
+    PassShare share;
     // 1. The day-change check follows ten frames after every pass.
     SetAlarmOf(ob_persistent, 6, 10);
     // 2. The free time, or only the time left per day.
@@ -78,8 +81,6 @@ QF_SCRIPT(sc_ai_change) {
     }
     // 6. Each course of the side panel, in its order.
     if (replan) {
-        // The time left is read before the first course and written after the last.
-        PassShare share;
         V rows = Of(V(ob_calendar_course_selector), v::list);
         const int n = qf::Length(rows);
         for (int r = 0; r < n; ++r) {

@@ -18,7 +18,17 @@ long Offset(double day, double earliest, long n) {
     const long index = static_cast<long>(offset + 0.5);
     return Eq(offset, static_cast<double>(index)) ? index : -1;
 }
-double NumberAt(const std::vector<double>& numbers, std::size_t k) {
+// A run of numbers read once: a row of the work days or minutes.
+struct Run {
+    const double* p = nullptr;
+    std::size_t n = 0;
+    std::size_t size() const { return n; }
+    double operator[](std::size_t k) const { return p[k]; }
+};
+Run RunOf(const std::vector<double>& v) {
+    return {v.data(), v.size()};
+}
+double NumberAt(const Run& numbers, std::size_t k) {
     const double x = k < numbers.size() ? numbers[k] : 0;
     return Finite(x) ? x : 0;
 }
@@ -28,6 +38,14 @@ void SetTime(const V& item, int slot, double minute) {
     if (was && was->Kind() == VALUE_REAL && was->val == minute) return;
     V copy = item;
     qf::SetIndex(copy, slot, minute);
+}
+
+// Whether item `p` already holds these clock times (slots 12 and 13), read in place.
+bool TimesAre(const V& items, int p, double from, double to) {
+    const RValue* row = qf::ItemAt(items, p);
+    if (!row || row->Kind() != VALUE_ARRAY || !row->pArray || row->pArray->length <= 13) return false;
+    const RValue &a = row->pArray->items[12], &b = row->pArray->items[13];
+    return a.Kind() == VALUE_REAL && a.val == from && b.Kind() == VALUE_REAL && b.val == to;
 }
 
 // Every course's work days and minutes per item, read once in the first phase and taken again in
@@ -58,12 +76,11 @@ public:
             if (k.who == course && k.count == count) return first = k.firstRow, true;
         return false;
     }
-    // Row `r` (an index from Find, plus the item) into the two vectors.
-    void Take(std::size_t r, std::vector<double>& days, std::vector<double>& minutes) const {
+    // Row `r` (an index from Find, plus the item), valid until the next Read.
+    void Take(std::size_t r, Run& days, Run& minutes) const {
         const Row& row = m_rows[r];
-        const auto at = [&](std::size_t from) { return m_numbers.begin() + static_cast<std::ptrdiff_t>(from); };
-        days.assign(at(row.days), at(row.days + row.dayCount));
-        minutes.assign(at(row.minutes), at(row.minutes + row.minuteCount));
+        days = {m_numbers.data() + row.days, row.dayCount};
+        minutes = {m_numbers.data() + row.minutes, row.minuteCount};
     }
 
 private:
@@ -96,8 +113,8 @@ QF_SCRIPT(sc_ai_set_times) {
     free.assign(static_cast<std::size_t>(n), 0), work.assign(static_cast<std::size_t>(n), 0);
     multiple.assign(static_cast<std::size_t>(n), 1);
     for (long i = 0; i < n; ++i) {
-        qf::ListNumbers(At(shared, static_cast<int>(i)), list);
-        for (std::size_t j = 0; j + 1 < list.size(); j += 2) free[static_cast<std::size_t>(i)] += list[j + 1] - list[j];
+        const std::vector<double>& L = DayList(shared, static_cast<int>(i), list);
+        for (std::size_t j = 0; j + 1 < L.size(); j += 2) free[static_cast<std::size_t>(i)] += L[j + 1] - L[j];
     }
     std::vector<double>&days = daysOf.v, &minutes = minutesOf.v; // one course item's work days and minutes
     RowsRead seen;
@@ -115,10 +132,11 @@ QF_SCRIPT(sc_ai_set_times) {
         seen.Read(here.self, dayRows, timeRows, read, days);
         seen.Find(here.self, read, first);
         for (int k = 0; k < read; ++k) {
-            seen.Take(first + static_cast<std::size_t>(k), days, minutes);
-            for (std::size_t m = 0; m < days.size(); ++m) {
-                const long i = Offset(days[m], E, n);
-                if (i >= 0) work[static_cast<std::size_t>(i)] += NumberAt(minutes, m);
+            Run dayRun, minuteRun;
+            seen.Take(first + static_cast<std::size_t>(k), dayRun, minuteRun);
+            for (std::size_t m = 0; m < dayRun.size(); ++m) {
+                const long i = Offset(dayRun[m], E, n);
+                if (i >= 0) work[static_cast<std::size_t>(i)] += NumberAt(minuteRun, m);
             }
         }
     }
@@ -126,9 +144,11 @@ QF_SCRIPT(sc_ai_set_times) {
         const auto ui = static_cast<std::size_t>(i);
         if (!Eq(work[ui], 0)) multiple[ui] = std::min(1.0, free[ui] / work[ui]);
     }
-    SetOf(store, v::minutes_free, Numbers(free));
-    SetOf(store, v::minutes_school_work, Numbers(work));
-    SetOf(store, v::minutes_accelerate_multiple, Numbers(multiple));
+    for (qf::With w(here, store); w.next();) {
+        KeepNumbers(M(here, v::minutes_free), free);
+        KeepNumbers(M(here, v::minutes_school_work), work);
+        KeepNumbers(M(here, v::minutes_accelerate_multiple), multiple);
+    }
 
     // Phase 2: the blocks, course after course in side-panel order, each day's cursor shared.
     const long range = Finite(E) && Finite(Lr) && Lr >= E ? std::lround(Lr - E) + 1 : 0;
@@ -162,21 +182,27 @@ QF_SCRIPT(sc_ai_set_times) {
                 std::size_t first = 0;
                 const bool kept = seen.Find(here.self, read, first);
                 for (int p = 0; p < read; ++p) {
+                    Run dayRun, minuteRun;
                     if (kept) {
-                        seen.Take(first + static_cast<std::size_t>(p), days, minutes);
+                        seen.Take(first + static_cast<std::size_t>(p), dayRun, minuteRun);
                     } else {
                         RowNumbers(dayRows, p, days);
                         RowNumbers(timeRows, p, minutes);
+                        dayRun = RunOf(days), minuteRun = RunOf(minutes);
                     }
-                    const auto q_n = days.size();
+                    const auto q_n = dayRun.size();
                     for (std::size_t q = 0; q < q_n; ++q) {
-                        const long d = Offset(days[q], E, range);
+                        const long d = Offset(dayRun[q], E, range);
                         if (d < 0) continue;
                         const auto ud = static_cast<std::size_t>(d);
                         const double factor = d < n ? multiple[ud] : 1;
-                        double start = cursor[ud], end = start + NumberAt(minutes, q) * factor;
-                        if (readBy[ud] != r) qf::ListNumbers(Slot(lists, static_cast<int>(d)), own[ud]), readBy[ud] = r;
-                        const std::vector<double>& L = own[ud];
+                        double start = cursor[ud], end = start + NumberAt(minuteRun, q) * factor;
+                        const std::vector<double>* read = &own[ud];
+                        if (PassShare::Current())
+                            read = &DayList(lists, static_cast<int>(d), own[ud]);
+                        else if (readBy[ud] != r)
+                            qf::ListNumbers(Slot(lists, static_cast<int>(d)), own[ud]), readBy[ud] = r;
+                        const std::vector<double>& L = *read;
                         const long size = static_cast<long>(L.size());
                         auto gap = [&](long g, double& from, double& to) {
                             from = g >= 0 ? L[static_cast<std::size_t>(g)] : 0;
@@ -192,20 +218,20 @@ QF_SCRIPT(sc_ai_set_times) {
                             if (Lt(start, ge) && Lt(gs, end)) end += ge - gs;
                         }
                         if (q + 1 == q_n) {
-                            V item = At(items, p);
-                            starts[static_cast<std::size_t>(p)] = std::floor(start);
-                            ends[static_cast<std::size_t>(p)] = std::floor(end);
-                            if (item.kind() == VALUE_ARRAY) {
-                                SetTime(item, 12, std::floor(start));
-                                SetTime(item, 13, std::floor(end));
+                            const double from = std::floor(start), to = std::floor(end);
+                            starts[static_cast<std::size_t>(p)] = from;
+                            ends[static_cast<std::size_t>(p)] = to;
+                            if (!TimesAre(items, p, from, to)) {
+                                V item = At(items, p);
+                                if (item.kind() == VALUE_ARRAY) SetTime(item, 12, from), SetTime(item, 13, to);
                             }
                         }
                         cursor[ud] = std::floor(end);
                     }
                 }
             }
-            M(here, v::start_times) = Numbers(starts);
-            M(here, v::end_times) = Numbers(ends);
+            KeepNumbers(M(here, v::start_times), starts);
+            KeepNumbers(M(here, v::end_times), ends);
         }
     }
     return s.ret();
