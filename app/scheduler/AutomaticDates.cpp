@@ -18,8 +18,9 @@ class Days {
 public:
     explicit Days(const V& holder) {
         m_lists = Of(holder, v::time_free_array);
-        qf::ReadNumbers(Of(holder, v::time_free_array_skew), m_weights.v);
+        m_weights = Of(holder, v::time_free_array_skew);
         m_earliest = Num(Of(V(ob_persistent_events), v::earliest_course_date));
+        m_weightCount = static_cast<std::size_t>(qf::Length(m_weights));
         const int n = qf::Length(m_lists);
         // The day lists of an earlier course keep their storage for this one's.
         m_cache = Spares<std::vector<std::vector<double>>>::Take();
@@ -36,12 +37,15 @@ public:
         const double offset = day - m_earliest;
         if (!Finite(offset) || offset < 0 || offset >= static_cast<double>(m_cache.size())) return none;
         const auto d = static_cast<std::size_t>(offset);
+        // Read in place: a window looks at only some of the range's days.
+        const double w = d < m_weightCount ? NumberAt(m_weights, static_cast<int>(d)) : 0;
+        weight = Finite(w) ? w : 0;
+        // In a pass the day lists are read once for every reader of the pass.
+        if (PassShare* pass = PassShare::Current()) return pass->ListIn(m_lists, static_cast<int>(d));
         if (!m_read[d]) {
             qf::ListNumbers(At(m_lists, static_cast<int>(d)), m_cache[d]);
             m_read[d] = true;
         }
-        const double w = d < m_weights.v.size() ? m_weights.v[d] : 0;
-        weight = Finite(w) ? w : 0;
         return m_cache[d];
     }
     // The first and last day that can hold free time.
@@ -49,8 +53,8 @@ public:
     double Last() const { return m_earliest + static_cast<double>(m_cache.size()) - 1; }
 
 private:
-    V m_lists;
-    Numbers_ m_weights;
+    V m_lists, m_weights;
+    std::size_t m_weightCount = 0;
     double m_earliest;
     std::vector<std::vector<double>> m_cache;
     std::vector<bool> m_read;

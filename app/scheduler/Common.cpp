@@ -87,13 +87,34 @@ bool Same(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
-// A field that holds numbers: set to a new array unless it already holds these numbers.
-void StoreNumbers(const qf::Member& holder, const std::vector<double>& values) {
-    V had = holder.exists() ? holder.get() : V();
-    std::vector<double> old;
-    qf::ReadNumbers(had, old);
-    if (had.kind() == VALUE_ARRAY && Same(old, values)) return;
-    holder = Numbers(values);
+// Whether an array read as numbers (as qf::ReadNumbers reads it) gives bitwise these numbers,
+// compared in place.
+bool SameNumbers(const RValue& array, const std::vector<double>& values) {
+    if (array.Kind() != VALUE_ARRAY || !array.pArray) return values.empty();
+    const ArrayPayload* p = array.pArray;
+    if (static_cast<std::size_t>(p->length) != values.size()) return false;
+    for (int i = 0; i < p->length; ++i) {
+        const RValue& e = p->items[i];
+        double x;
+        switch (e.Kind()) {
+            case VALUE_REAL:
+                x = e.val;
+                break;
+            case VALUE_INT32:
+            case VALUE_INT64:
+            case VALUE_BOOL:
+                x = e.ToReal();
+                break;
+            default: {
+                // An accessor or what is no number: the whole reading.
+                std::vector<double> all;
+                qf::ReadNumbers(array, all);
+                return Same(all, values);
+            }
+        }
+        if (std::memcmp(&x, &values[static_cast<std::size_t>(i)], sizeof x) != 0) return false;
+    }
+    return true;
 }
 
 // A field of rows: the rows that already hold the same numbers are kept (the array too when every
@@ -105,7 +126,6 @@ void StoreRows(const qf::Member& holder, const std::vector<Plan::Row>& rows) {
     const int length = qf::Length(had);
     std::vector<bool> same(rows.size());
     bool all = array && length == n;
-    std::vector<double> old;
     for (int i = 0; i < n; ++i) {
         const Plan::Row& row = rows[static_cast<std::size_t>(i)];
         const RValue* was = qf::ItemAt(had, i);
@@ -113,8 +133,7 @@ void StoreRows(const qf::Member& holder, const std::vector<Plan::Row>& rows) {
         if (was && !row.made) {
             kept = was->Kind() == VALUE_REAL && was->val == 0;
         } else if (was && was->Kind() == VALUE_ARRAY) {
-            qf::ReadNumbers(*was, old);
-            kept = Same(old, row.v);
+            kept = SameNumbers(*was, row.v);
         }
         same[static_cast<std::size_t>(i)] = kept;
         all = all && kept;
@@ -134,9 +153,16 @@ void StoreRows(const qf::Member& holder, const std::vector<Plan::Row>& rows) {
 }
 } // namespace
 
+// A field that holds numbers: set to a new array unless it already holds these numbers.
+void KeepNumbers(const qf::Member& holder, const std::vector<double>& values) {
+    V had = holder.exists() ? holder.get() : V();
+    if (had.kind() == VALUE_ARRAY && SameNumbers(had.raw(), values)) return;
+    holder = Numbers(values);
+}
+
 void Plan::Store(const qf::Ctx& c) const {
-    StoreNumbers(qf::Member(c.self, v::course_ai_dates), dates);
-    StoreNumbers(qf::Member(c.self, v::course_dates_was_due), wasDue);
+    KeepNumbers(qf::Member(c.self, v::course_ai_dates), dates);
+    KeepNumbers(qf::Member(c.self, v::course_dates_was_due), wasDue);
     StoreRows(qf::Member(c.self, v::course_ai_percents), percents);
     StoreRows(qf::Member(c.self, v::course_ai_percents_day), days);
     StoreRows(qf::Member(c.self, v::course_ai_percents_time), minutes);
@@ -172,9 +198,18 @@ void Plan::Restore(const Tail& t) {
     PutTail(minutes, t.minuteCount, t.from, t.minutes);
 }
 
-TimeLeft::TimeLeft() {
+TimeLeftDays::TimeLeftDays() {
     left = Spares<std::vector<double>>::Take();
     read = Spares<std::vector<double>>::Take();
+    left.clear(), read.clear();
+}
+
+TimeLeftDays::~TimeLeftDays() {
+    Spares<std::vector<double>>::Give(std::move(left));
+    Spares<std::vector<double>>::Give(std::move(read));
+}
+
+void TimeLeftDays::Load() {
     qf::ReadNumbers(Of(V(ob_persistent), v::time_left_in_schedule), left);
     for (double& x : left)
         if (!Finite(x)) x = 0;
@@ -182,14 +217,9 @@ TimeLeft::TimeLeft() {
     earliest = Num(Of(V(ob_persistent_events), v::earliest_course_date));
 }
 
-TimeLeft::~TimeLeft() {
-    Spares<std::vector<double>>::Give(std::move(left));
-    Spares<std::vector<double>>::Give(std::move(read));
-}
-
-void TimeLeft::Store() const {
-    // The days a course's work came off, written into the array in place: a pass stores the
-    // time left once per course, and most days of the range are the same as they were read.
+void TimeLeftDays::Store() const {
+    // The days work came off, written into the array in place: most days of the range are the
+    // same as they were read.
     V array = Of(V(ob_persistent), v::time_left_in_schedule);
     if (array.kind() != VALUE_ARRAY || qf::Length(array) != static_cast<int>(left.size())) {
         SetOf(V(ob_persistent), v::time_left_in_schedule, Numbers(left));
@@ -200,6 +230,92 @@ void TimeLeft::Store() const {
         if (!(left[i] == read[i])) qf::SetIndex(array, static_cast<int>(i), left[i]), changed = true;
     // A write to an array shared by copy on write leaves its copy here; the copy is the one kept.
     if (changed) SetOf(V(ob_persistent), v::time_left_in_schedule, array);
+}
+
+PassShare* PassShare::s_current = nullptr;
+bool PassShare::Enabled = true;
+
+PassShare::PassShare() {
+    if (!Enabled) return;
+    // A pass started inside another (a view redrawn by a pass that starts one) shares its own
+    // state; the outer one reads again what the inner one may have changed.
+    m_outer = s_current;
+    m_reads = Spares<std::vector<ListsRead>>::Take();
+    s_current = this;
+    m_open = true;
+}
+
+PassShare::~PassShare() {
+    if (!m_open) return;
+    s_current = m_outer;
+    ListsChanged();
+    Spares<std::vector<ListsRead>>::Give(std::move(m_reads));
+    if (m_outer) {
+        m_outer->ListsChanged();
+        m_outer->m_weekdays.clear(), m_outer->m_weekBaseSet = false;
+        // Its time left, once written, is read again by its next planner.
+        if (m_outer->m_stored) m_outer->m_loaded = false;
+    }
+}
+
+TimeLeftDays& PassShare::Days() {
+    if (!m_loaded) m_days.Load(), m_loaded = true, m_stored = false;
+    return m_days;
+}
+
+void PassShare::Store() {
+    if (!m_open || !m_loaded) return;
+    m_days.Store();
+    m_days.read.assign(m_days.left.begin(), m_days.left.end());
+    m_stored = true;
+}
+
+int PassShare::WeekdayOf(const qf::Ctx& c, double day) {
+    if (!m_weekBaseSet && Finite(day)) m_weekBase = std::floor(day) - 1024, m_weekBaseSet = true;
+    const double offset = day - m_weekBase;
+    // Only whole days near the first one asked are kept.
+    if (!m_weekBaseSet || !(offset >= 0 && offset < 8192)) return Weekday(c, day);
+    const auto k = static_cast<std::size_t>(offset);
+    if (m_weekBase + static_cast<double>(k) != day) return Weekday(c, day);
+    if (m_weekdays.size() <= k) m_weekdays.resize(k + 1, -1);
+    if (m_weekdays[k] < 0) m_weekdays[k] = static_cast<signed char>(Weekday(c, day));
+    return m_weekdays[k];
+}
+
+const std::vector<double>& PassShare::ListIn(const V& lists, int d) {
+    static const std::vector<double> none;
+    const RValue& raw = lists.raw();
+    if (raw.Kind() != VALUE_ARRAY || !raw.pArray || d < 0 || d >= raw.pArray->length) return none;
+    const ArrayPayload* payload = raw.pArray;
+    ListsRead* e = m_last < m_readCount && m_reads[m_last].payload == payload ? &m_reads[m_last] : nullptr;
+    for (std::size_t k = 0; !e && k < m_readCount; ++k)
+        if (m_reads[k].payload == payload) e = &m_reads[k], m_last = k;
+    if (!e) {
+        // An entry of an earlier pass keeps its day vectors' storage.
+        if (m_readCount == m_reads.size()) m_reads.emplace_back();
+        m_last = m_readCount++;
+        e = &m_reads[m_last];
+        e->array = lists, e->payload = payload;
+        const auto length = static_cast<std::size_t>(payload->length);
+        if (e->days.size() < length) e->days.resize(length);
+        e->read.assign(length, 0);
+    }
+    const auto ud = static_cast<std::size_t>(d);
+    if (!e->read[ud]) {
+        // The list's id read in place (an accessor answers through the element read).
+        const RValue& id = payload->items[ud];
+        if (id.Kind() == VALUE_OBJECT)
+            qf::ListNumbers(At(lists, d), e->days[ud]);
+        else
+            DsList_ReadNumbers(id, e->days[ud]);
+        e->read[ud] = 1;
+    }
+    return e->days[ud];
+}
+
+void PassShare::ListsChanged() {
+    for (std::size_t k = 0; k < m_readCount; ++k) m_reads[k].array = V(), m_reads[k].payload = nullptr;
+    m_readCount = 0, m_last = 0;
 }
 
 } // namespace app::sched

@@ -30,7 +30,8 @@ QF_SCRIPT(sc_get_manual_end_date_text_for_ce) {
         noted = static_cast<int>(order.size());
         order.push_back(controller);
     }
-    // 4. Every course planned in that order.
+    // 4. Every course planned in that order, the time left read once and written after the last.
+    PassShare share;
     for (int i = 0; i < static_cast<int>(order.size()); ++i) {
         V course = i == noted ? controller : order[static_cast<std::size_t>(i)];
         // A row whose course is gone is skipped.
@@ -43,6 +44,7 @@ QF_SCRIPT(sc_get_manual_end_date_text_for_ce) {
                 qf::CallScript(here, &qfl_Script_sc_ai_set_course_dates_manual);
         }
     }
+    share.Store();
     // 5. The edited course's end, as text.
     const V D = Of(controller, v::course_end);
     if (!Finite(Num(D))) return s.ret(V(""));

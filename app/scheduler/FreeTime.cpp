@@ -259,6 +259,8 @@ QF_SCRIPT(sc_ai_free_time) {
         firsts.push_back(first);
     }
     SetOf(store, v::time_free_array, RefillLists(s, Of(store, v::time_free_array), firsts));
+    // What a pass had read of the day lists is read again.
+    if (PassShare* pass = PassShare::Current()) pass->ListsChanged();
 
     APP_CALL(sc_ai_time_left_in_schedule);
     return s.ret();
@@ -272,12 +274,14 @@ QF_SCRIPT(sc_ai_time_left_in_schedule) {
     const int days = static_cast<int>(std::max(0.0, std::floor(L - E + 1e-6) + 1));
     V lists = Of(store, v::time_free_array);
     std::vector<double> left(static_cast<std::size_t>(days));
+    Numbers_ listOf;
+    std::vector<double>& list = listOf.v;
     for (int d = 0; d < days; ++d) {
         // A day without a list of its own (the range changed since the free time was built) has none.
         double total = 0;
         if (d < qf::Length(lists)) {
-            const std::vector<double> list = ReadList(s, At(lists, d));
-            for (std::size_t k = 0; k + 1 < list.size(); k += 2) total += list[k + 1] - list[k];
+            const std::vector<double>& L = DayList(lists, d, list);
+            for (std::size_t k = 0; k + 1 < L.size(); k += 2) total += L[k + 1] - L[k];
         }
         left[static_cast<std::size_t>(d)] = total;
     }

@@ -33,14 +33,25 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
         const RowView item(items, i);
         const double est = item.Estimate(), due = item.Date(3), done = item.Date(6);
         if (Eq(due, -1) && Eq(done, -1)) {
+            const auto fits = [&](double t) { return Le(0, t - est) || (Lt(schoolDay, est) && Eq(t, schoolDay)); };
             for (;;) {
+                // The days inside the range without room for the item, passed over by their offset
+                // (the day still counted up by one at a time).
+                long k = left.WholeIndex(d);
+                if (k >= 0) {
+                    const std::vector<double>& values = left.Values();
+                    bool passed = false;
+                    for (; static_cast<std::size_t>(k) < values.size() && !fits(values[static_cast<std::size_t>(k)]);
+                         ++k)
+                        d += 1, passed = true;
+                    if (passed) c = 0;
+                }
                 // Past the range a day is a whole free school day, which holds any item.
                 bool ok = true;
                 if (left.Inside(d)) {
-                    const double t = left[d];
-                    ok = Le(0, t - est) || (Lt(schoolDay, est) && Eq(t, schoolDay));
+                    ok = fits(left[d]);
                 }
-                if (ok) ok = !off.off[Weekday(s, d)];
+                if (ok) ok = !off.off[WeekdayInPass(s, d)];
                 if (!ok || Le(perDay, c)) {
                     d += 1, c = 0;
                     continue;

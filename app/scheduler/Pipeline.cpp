@@ -56,6 +56,9 @@ QF_SCRIPT(sc_ai_change) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const bool freeTime = s.arg(0).truthy(), replan = s.arg(1).truthy();
     ++Passes;
+    // What the pass's courses share: the time left read at the first course and written after the
+    // last, the day lists read once.
+    PassShare share;
     // 1. The day-change check follows ten frames after every pass.
     SetAlarmOf(ob_persistent, 6, 10);
     // 2. The free time, or only the time left per day.
@@ -113,6 +116,7 @@ QF_SCRIPT(sc_ai_change) {
                 APP_CALL(sc_ai_get_back_on_track);
             }
         }
+        share.Store();
     }
     // 7. The daily work times, and the save.
     if (replan) {

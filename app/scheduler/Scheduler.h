@@ -86,6 +86,30 @@ inline double Estimate(const V& item) {
     const double x = Num(Slot(item, 2));
     return Finite(x) && x > 0 ? x : 0;
 }
+// Element k of an array as a number, read in place as qf::ReadNumbers reads it: not-a-number
+// outside the array and for what is no number.
+inline double NumberAt(const V& array, int k) {
+    const RValue& raw = array.raw();
+    if (raw.Kind() != VALUE_ARRAY || !raw.pArray || k < 0 || k >= raw.pArray->length) return __builtin_nan("");
+    const RValue& e = raw.pArray->items[k];
+    switch (e.Kind()) {
+        case VALUE_REAL:
+            return e.val;
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+            return e.ToReal();
+        case VALUE_OBJECT: {
+            // An accessor answers through the element read.
+            const V read = qf::Index(array, k);
+            const auto kind = read.kind();
+            const bool number = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+            return number ? read.real() : __builtin_nan("");
+        }
+        default:
+            return __builtin_nan("");
+    }
+}
 // Row k of an array of rows (a course's items), read in place: its slots as numbers without a copy
 // of the row or a reference taken. The same values as Num(Slot(At(rows, k), slot)); valid until
 // the rows are next written.
@@ -177,6 +201,8 @@ inline void RowNumbers(const V& rows, int k, std::vector<double>& out) {
 std::vector<double> ReadList(const qf::Ctx& c, const V& list);
 // A new array of the numbers, sized once (written from its last element down).
 V Numbers(const std::vector<double>& values);
+// A field set to a new array of the numbers unless it already holds them (bitwise).
+void KeepNumbers(const qf::Member& holder, const std::vector<double>& values);
 // A new list holding the numbers.
 V NewList(const qf::Ctx& c, const std::vector<double>& values);
 
@@ -320,27 +346,118 @@ public:
     Plan plan;
 };
 
-// The time left per day offset of the pass, lowered as the planners place work. A day outside the
-// array is neither read nor written: the callers decide what such a day holds.
-struct TimeLeft {
+// The time left per day offset, as read from the controller: lowered as the planners place work,
+// and written back where it changed.
+struct TimeLeftDays {
     std::vector<double> left;
     std::vector<double> read; // as read, so that only the days the planners changed are written
-    double earliest;
-    TimeLeft();
-    ~TimeLeft();
+    double earliest = 0;
+    TimeLeftDays();
+    ~TimeLeftDays();
+    TimeLeftDays(const TimeLeftDays&) = delete;
+    TimeLeftDays& operator=(const TimeLeftDays&) = delete;
+    void Load();
+    void Store() const;
+};
+
+// What the courses of one planning pass share: the time left, read before the first course and
+// written after the last (one course after another would each read and write the whole range),
+// the weekdays of the days the planners look at, and the numbers of every day list read (the
+// planners and the work times read the same lists). While one is open, every planner works on
+// it; a planner called outside a pass reads and writes for itself.
+class PassShare {
+public:
+    PassShare();
+    // Closes the pass; the time left is written only by Store.
+    ~PassShare();
+    PassShare(const PassShare&) = delete;
+    PassShare& operator=(const PassShare&) = delete;
+    // Writes the time left, when a planner read it.
+    void Store();
+    // The pass open now, or null.
+    static PassShare* Current() { return s_current; }
+    // False: no pass shares anything, each planner reads and writes for itself (the form the
+    // shared one must agree with).
+    static bool Enabled;
+
+    // The time left, read at the first planner of the pass.
+    TimeLeftDays& Days();
+    // The weekday of a day number, each whole day asked once a pass.
+    int WeekdayOf(const qf::Ctx& c, double day);
+    // The numbers of list `d` of a day-list array (empty outside it or for what is no live list),
+    // read once a pass. Valid while the pass lasts.
+    const std::vector<double>& ListIn(const V& lists, int d);
+    // The day lists were filled again: what was read of them is read anew.
+    void ListsChanged();
+
+private:
+    struct ListsRead {
+        V array; // held, so that no other array takes its storage while the pass lasts
+        const ArrayPayload* payload = nullptr;
+        std::vector<std::vector<double>> days;
+        std::vector<char> read;
+    };
+    bool m_open = false, m_loaded = false, m_stored = false;
+    PassShare* m_outer = nullptr;
+    TimeLeftDays m_days;
+    double m_weekBase = 0;
+    bool m_weekBaseSet = false;
+    std::vector<signed char> m_weekdays;
+    std::vector<ListsRead> m_reads;
+    std::size_t m_readCount = 0, m_last = 0;
+    static PassShare* s_current;
+};
+
+// The numbers of list `d` of a day-list array: through the open pass, else read into `scratch`.
+inline const std::vector<double>& DayList(const V& lists, int d, std::vector<double>& scratch) {
+    if (PassShare* pass = PassShare::Current()) return pass->ListIn(lists, d);
+    if (d >= 0 && d < qf::Length(lists))
+        qf::ListNumbers(At(lists, d), scratch);
+    else
+        scratch.clear();
+    return scratch;
+}
+
+// The time left per day offset of the pass, lowered as the planners place work. A day outside the
+// array is neither read nor written: the callers decide what such a day holds.
+class TimeLeft {
+public:
+    TimeLeft() : m_days(PassShare::Current() ? &PassShare::Current()->Days() : &m_own) {
+        if (m_days == &m_own) m_own.Load();
+    }
     TimeLeft(const TimeLeft&) = delete;
     TimeLeft& operator=(const TimeLeft&) = delete;
     bool Inside(double day) const { return Index(day) >= 0; }
     // The whole day offset of a day number, -1 outside the array or between whole days.
     long Index(double day) const {
-        const double offset = day - earliest;
+        const double offset = day - m_days->earliest;
         // Also false for what is not a number.
-        if (!(offset > -0.5 && offset < static_cast<double>(left.size()) - 0.5)) return -1;
+        if (!(offset > -0.5 && offset < static_cast<double>(m_days->left.size()) - 0.5)) return -1;
         const long index = static_cast<long>(offset + 0.5);
         return Eq(offset, static_cast<double>(index)) ? index : -1;
     }
-    double& operator[](double day) { return left[static_cast<std::size_t>(Index(day))]; }
-    void Store() const;
+    double& operator[](double day) { return m_days->left[static_cast<std::size_t>(Index(day))]; }
+    // The day offset of a whole day number counted from a whole first day (so that adding one to
+    // the day adds one to the offset exactly), -1 otherwise or outside the array.
+    long WholeIndex(double day) const {
+        const double first = m_days->earliest, offset = day - first;
+        if (!(std::floor(first) == first && std::floor(day) == day)) return -1;
+        return offset >= 0 && offset < static_cast<double>(m_days->left.size()) ? static_cast<long>(offset) : -1;
+    }
+    const std::vector<double>& Values() const { return m_days->left; }
+    // Written now when this planner read it; in a pass, once after the pass's last course.
+    void Store() const {
+        if (m_days == &m_own) m_own.Store();
+    }
+
+private:
+    TimeLeftDays m_own;
+    TimeLeftDays* m_days;
 };
+
+// The weekday of a day, through the open pass when there is one.
+inline int WeekdayInPass(const qf::Ctx& c, double day) {
+    return PassShare::Current() ? PassShare::Current()->WeekdayOf(c, day) : Weekday(c, day);
+}
 
 } // namespace app::sched

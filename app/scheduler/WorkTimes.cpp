@@ -12,21 +12,90 @@ namespace {
 // The day offset of a day number: -1 when it is not a whole day inside 0 .. n - 1.
 long Offset(double day, double earliest, long n) {
     const double offset = day - earliest;
-    if (!Finite(offset)) return -1;
-    const long index = std::lround(offset);
-    return Eq(offset, static_cast<double>(index)) && index >= 0 && index < n ? index : -1;
+    // Outside -0.5 .. n - 0.5 (or no number) no whole day inside rounds to it.
+    if (!(offset > -0.5 && offset < static_cast<double>(n) - 0.5)) return -1;
+    // The nearest whole day (offset is above -0.5, so the sum is positive and truncates to it).
+    const long index = static_cast<long>(offset + 0.5);
+    return Eq(offset, static_cast<double>(index)) ? index : -1;
 }
-double NumberAt(const std::vector<double>& numbers, std::size_t k) {
+// A run of numbers read once: a row of the work days or minutes.
+struct Run {
+    const double* p = nullptr;
+    std::size_t n = 0;
+    std::size_t size() const { return n; }
+    double operator[](std::size_t k) const { return p[k]; }
+};
+Run RunOf(const std::vector<double>& v) {
+    return {v.data(), v.size()};
+}
+double NumberAt(const Run& numbers, std::size_t k) {
     const double x = k < numbers.size() ? numbers[k] : 0;
     return Finite(x) ? x : 0;
 }
 // An item's clock time written only when it changes, so that a pass that moves nothing writes nothing.
 void SetTime(const V& item, int slot, double minute) {
-    V was = Slot(item, slot);
-    if (was.kind() == VALUE_REAL && was.real() == minute) return;
+    const RValue* was = qf::ItemAt(item, slot);
+    if (was && was->Kind() == VALUE_REAL && was->val == minute) return;
     V copy = item;
     qf::SetIndex(copy, slot, minute);
 }
+
+// Whether item `p` already holds these clock times (slots 12 and 13), read in place.
+bool TimesAre(const V& items, int p, double from, double to) {
+    const RValue* row = qf::ItemAt(items, p);
+    if (!row || row->Kind() != VALUE_ARRAY || !row->pArray || row->pArray->length <= 13) return false;
+    const RValue &a = row->pArray->items[12], &b = row->pArray->items[13];
+    return a.Kind() == VALUE_REAL && a.val == from && b.Kind() == VALUE_REAL && b.val == to;
+}
+
+// Every course's work days and minutes per item, read once in the first phase and taken again in
+// the second (nothing writes them in between), one flat run of numbers per row.
+class RowsRead {
+public:
+    RowsRead() : m_numbers(Spares<std::vector<double>>::Take()) { m_numbers.clear(); }
+    ~RowsRead() { Spares<std::vector<double>>::Give(std::move(m_numbers)); }
+    RowsRead(const RowsRead&) = delete;
+    RowsRead& operator=(const RowsRead&) = delete;
+    // Rows 0 .. count - 1 of the course in context, kept under its instance.
+    void Read(const CInstance* course, const V& dayRows, const V& timeRows, int count, std::vector<double>& scratch) {
+        m_courses.push_back({course, m_rows.size(), count});
+        for (int k = 0; k < count; ++k) {
+            Row row;
+            RowNumbers(dayRows, k, scratch);
+            row.days = m_numbers.size(), row.dayCount = scratch.size();
+            m_numbers.insert(m_numbers.end(), scratch.begin(), scratch.end());
+            RowNumbers(timeRows, k, scratch);
+            row.minutes = m_numbers.size(), row.minuteCount = scratch.size();
+            m_numbers.insert(m_numbers.end(), scratch.begin(), scratch.end());
+            m_rows.push_back(row);
+        }
+    }
+    // The course's rows as read, when they were read with this count.
+    bool Find(const CInstance* course, int count, std::size_t& first) const {
+        for (const Course& k : m_courses)
+            if (k.who == course && k.count == count) return first = k.firstRow, true;
+        return false;
+    }
+    // Row `r` (an index from Find, plus the item), valid until the next Read.
+    void Take(std::size_t r, Run& days, Run& minutes) const {
+        const Row& row = m_rows[r];
+        days = {m_numbers.data() + row.days, row.dayCount};
+        minutes = {m_numbers.data() + row.minutes, row.minuteCount};
+    }
+
+private:
+    struct Course {
+        const CInstance* who;
+        std::size_t firstRow;
+        int count;
+    };
+    struct Row {
+        std::size_t days, dayCount, minutes, minuteCount;
+    };
+    std::vector<double> m_numbers;
+    std::vector<Row> m_rows;
+    std::vector<Course> m_courses;
+};
 } // namespace
 
 QF_SCRIPT(sc_ai_set_times) {
@@ -44,10 +113,11 @@ QF_SCRIPT(sc_ai_set_times) {
     free.assign(static_cast<std::size_t>(n), 0), work.assign(static_cast<std::size_t>(n), 0);
     multiple.assign(static_cast<std::size_t>(n), 1);
     for (long i = 0; i < n; ++i) {
-        qf::ListNumbers(At(shared, static_cast<int>(i)), list);
-        for (std::size_t j = 0; j + 1 < list.size(); j += 2) free[static_cast<std::size_t>(i)] += list[j + 1] - list[j];
+        const std::vector<double>& L = DayList(shared, static_cast<int>(i), list);
+        for (std::size_t j = 0; j + 1 < L.size(); j += 2) free[static_cast<std::size_t>(i)] += L[j + 1] - L[j];
     }
     std::vector<double>&days = daysOf.v, &minutes = minutesOf.v; // one course item's work days and minutes
+    RowsRead seen;
     for (qf::With w(here, V(ob_course)); w.next();) {
         V dayRows = M(here, v::course_ai_percents_day);
         const int rows = APP_CALL(sc_array_length, dayRows).i32();
@@ -57,12 +127,16 @@ QF_SCRIPT(sc_ai_set_times) {
         if (rows != count)
             for (long i = 0; i < n; ++i) APP_CALL(sc_show_message, V("wrong length ") + M(here, v::course_name).get());
         V timeRows = M(here, v::course_ai_percents_time);
-        for (int k = 0; k < std::min(rows, count); ++k) {
-            RowNumbers(dayRows, k, days);
-            RowNumbers(timeRows, k, minutes);
-            for (std::size_t m = 0; m < days.size(); ++m) {
-                const long i = Offset(days[m], E, n);
-                if (i >= 0) work[static_cast<std::size_t>(i)] += NumberAt(minutes, m);
+        const int read = std::min(rows, count);
+        std::size_t first = 0;
+        seen.Read(here.self, dayRows, timeRows, read, days);
+        seen.Find(here.self, read, first);
+        for (int k = 0; k < read; ++k) {
+            Run dayRun, minuteRun;
+            seen.Take(first + static_cast<std::size_t>(k), dayRun, minuteRun);
+            for (std::size_t m = 0; m < dayRun.size(); ++m) {
+                const long i = Offset(dayRun[m], E, n);
+                if (i >= 0) work[static_cast<std::size_t>(i)] += NumberAt(minuteRun, m);
             }
         }
     }
@@ -70,9 +144,11 @@ QF_SCRIPT(sc_ai_set_times) {
         const auto ui = static_cast<std::size_t>(i);
         if (!Eq(work[ui], 0)) multiple[ui] = std::min(1.0, free[ui] / work[ui]);
     }
-    SetOf(store, v::minutes_free, Numbers(free));
-    SetOf(store, v::minutes_school_work, Numbers(work));
-    SetOf(store, v::minutes_accelerate_multiple, Numbers(multiple));
+    for (qf::With w(here, store); w.next();) {
+        KeepNumbers(M(here, v::minutes_free), free);
+        KeepNumbers(M(here, v::minutes_school_work), work);
+        KeepNumbers(M(here, v::minutes_accelerate_multiple), multiple);
+    }
 
     // Phase 2: the blocks, course after course in side-panel order, each day's cursor shared.
     const long range = Finite(E) && Finite(Lr) && Lr >= E ? std::lround(Lr - E) + 1 : 0;
@@ -102,18 +178,31 @@ QF_SCRIPT(sc_ai_set_times) {
             if (rows > 0) {
                 if (rows != count) APP_CALL(sc_show_message, V("wrong length 2 ") + M(here, v::course_name).get());
                 V timeRows = M(here, v::course_ai_percents_time), lists = M(here, v::time_free_array);
-                for (int p = 0; p < std::min(rows, count); ++p) {
-                    RowNumbers(dayRows, p, days);
-                    RowNumbers(timeRows, p, minutes);
-                    const auto q_n = days.size();
+                const int read = std::min(rows, count);
+                std::size_t first = 0;
+                const bool kept = seen.Find(here.self, read, first);
+                for (int p = 0; p < read; ++p) {
+                    Run dayRun, minuteRun;
+                    if (kept) {
+                        seen.Take(first + static_cast<std::size_t>(p), dayRun, minuteRun);
+                    } else {
+                        RowNumbers(dayRows, p, days);
+                        RowNumbers(timeRows, p, minutes);
+                        dayRun = RunOf(days), minuteRun = RunOf(minutes);
+                    }
+                    const auto q_n = dayRun.size();
                     for (std::size_t q = 0; q < q_n; ++q) {
-                        const long d = Offset(days[q], E, range);
+                        const long d = Offset(dayRun[q], E, range);
                         if (d < 0) continue;
                         const auto ud = static_cast<std::size_t>(d);
                         const double factor = d < n ? multiple[ud] : 1;
-                        double start = cursor[ud], end = start + NumberAt(minutes, q) * factor;
-                        if (readBy[ud] != r) qf::ListNumbers(Slot(lists, static_cast<int>(d)), own[ud]), readBy[ud] = r;
-                        const std::vector<double>& L = own[ud];
+                        double start = cursor[ud], end = start + NumberAt(minuteRun, q) * factor;
+                        const std::vector<double>* read = &own[ud];
+                        if (PassShare::Current())
+                            read = &DayList(lists, static_cast<int>(d), own[ud]);
+                        else if (readBy[ud] != r)
+                            qf::ListNumbers(Slot(lists, static_cast<int>(d)), own[ud]), readBy[ud] = r;
+                        const std::vector<double>& L = *read;
                         const long size = static_cast<long>(L.size());
                         auto gap = [&](long g, double& from, double& to) {
                             from = g >= 0 ? L[static_cast<std::size_t>(g)] : 0;
@@ -129,20 +218,20 @@ QF_SCRIPT(sc_ai_set_times) {
                             if (Lt(start, ge) && Lt(gs, end)) end += ge - gs;
                         }
                         if (q + 1 == q_n) {
-                            V item = At(items, p);
-                            starts[static_cast<std::size_t>(p)] = std::floor(start);
-                            ends[static_cast<std::size_t>(p)] = std::floor(end);
-                            if (item.kind() == VALUE_ARRAY) {
-                                SetTime(item, 12, std::floor(start));
-                                SetTime(item, 13, std::floor(end));
+                            const double from = std::floor(start), to = std::floor(end);
+                            starts[static_cast<std::size_t>(p)] = from;
+                            ends[static_cast<std::size_t>(p)] = to;
+                            if (!TimesAre(items, p, from, to)) {
+                                V item = At(items, p);
+                                if (item.kind() == VALUE_ARRAY) SetTime(item, 12, from), SetTime(item, 13, to);
                             }
                         }
                         cursor[ud] = std::floor(end);
                     }
                 }
             }
-            M(here, v::start_times) = Numbers(starts);
-            M(here, v::end_times) = Numbers(ends);
+            KeepNumbers(M(here, v::start_times), starts);
+            KeepNumbers(M(here, v::end_times), ends);
         }
     }
     return s.ret();

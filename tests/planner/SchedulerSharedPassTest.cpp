@@ -1,0 +1,135 @@
+// The state a planning pass shares between its courses (the time left read once and written after
+// the last course, the weekdays, the day lists read once) must plan exactly what each course
+// planning on its own plans: the same varied term is planned through a series of changes once with
+// nothing shared and once shared, and every array a pass writes is compared.
+#include "SchedulerFixture.h"
+
+using namespace planner_test;
+using namespace planner_test::sched;
+
+namespace {
+
+void Change(bool freeTime) {
+    qf::CallScript(C(), &qfl_Script_sc_ai_change, freeTime, true);
+}
+// A progress list in its text form: false for an open task.
+V Progress(std::initializer_list<bool> ticks) {
+    qf::Ctx c = C();
+    V list = app::bi::ds_list_create(c);
+    for (bool t : ticks) app::bi::ds_list_add(c, list, t);
+    V text = app::bi::ds_list_write(c, list);
+    app::bi::ds_list_destroy(c, list);
+    return text;
+}
+
+// Slot `slot` of a course's item `item`, written in place.
+void SetSlot(const V& course, int item, int slot, const V& value) {
+    V row = At(app::Of(course, v::course_content), item);
+    qf::SetIndex(row, slot, value);
+}
+
+// Everything a pass leaves behind, days as offsets: each course's five arrays, its items' planned
+// days and work times, its blocks' times, the daily loads and the time left.
+std::string Outputs(const std::vector<V>& courses) {
+    std::string out;
+    for (const V& course : courses) {
+        V items = app::Of(course, v::course_content);
+        out += PlanOf(course) + "; items";
+        for (int i = 0; i < qf::Length(items); ++i) {
+            V item = At(items, i);
+            out += " " + Num(Slot(item, 11).real() - Base()) + "/" + Num(Slot(item, 12)) + "-" + Num(Slot(item, 13));
+        }
+        out += "; times " + Join(app::Of(course, v::start_times)) + " / " + Join(app::Of(course, v::end_times)) + "\n";
+    }
+    const V store(app::ob_persistent_events);
+    out += "work " + Join(app::Of(store, v::minutes_school_work)) + "\nleft " + TimeLeft(400) + "\ntasks " +
+           std::to_string(qf::Length(app::Of(V(app::ob_persistent), v::list_of_tasks_to_get_back_on_track))) + "\n";
+    return out;
+}
+
+// The term: automatic and manual courses over different spans, days off, dated, completed, empty and
+// overlong items, a catch-up period with open tasks, breaks and events; then a series of changes,
+// each followed by the pass its callers make. Returns the outputs after every pass.
+std::string Term(bool shared) {
+    app::sched::PassShare::Enabled = shared;
+    Reset();
+    app::SetG(v::breaks, Array({600, 615, 720, 760}));
+    std::vector<V> courses;
+    auto add = [&](const char* type, double start, double end, unsigned off, V perDay, std::vector<V> items) {
+        CourseRecipe k;
+        k.type = type, k.start = start, k.end = end, k.daysOff = off, k.perDay = perDay, k.items = std::move(items);
+        courses.push_back(NewCourse(k));
+    };
+    add("automatic", 0, 30, 0, 1,
+        {Item(120), Item(90, 6), Item(0), Item(200), Item(45, -1, 2), Item(300, 20), Item(60)});
+    add("automatic", 2, 14, 1u | 64u, 1, {Item(400), Item(30), Item(250, 9), Item(80)});
+    add("manual", 0, 25, 0, 2, {Item(100), Item(700), Item(60, 5), Item(30), Item(30), Item(240), Item(15, -1, 1)});
+    add("manual", 3, 40, 1u | 64u, 3, {Item(200), Item(200), Item(200), Item(90, 12), Item(120), Item(420)});
+    add("automatic", 5, 45, 0, 1, {Item(500), Item(500), Item(100, 30), Item(700)});
+    add("manual", 1, 10, 0, 1, {Item(60), Item(60), Item(60), Item(60)});
+    // Open tasks and a catch-up period on the first course.
+    V first = At(app::Of(courses[0], v::course_content), 0);
+    qf::SetIndex(first, 5, Progress({true, false}));
+    app::SetOf(courses[0], v::days_to_get_back_on_track, 4);
+    V panel = qf::NewArray();
+    for (std::size_t k = 0; k < courses.size(); ++k)
+        qf::SetIndex(panel, static_cast<int>(k), Array({0, "", courses[courses.size() - 1 - k]}));
+    if (!app::Exists(C(), app::ob_calendar_course_selector)) Make(app::ob_calendar_course_selector);
+    app::SetOf(V(app::ob_calendar_course_selector), v::list, panel);
+    V cal = Busy();
+    auto events = [&](int count) {
+        V rows = qf::NewArray();
+        for (int e = 0; e < count; ++e)
+            qf::SetIndex(rows, e, Event(e * 3, e * 3 + (e % 4 == 0), 560 + 37 * e % 300, 640 + 53 * e % 320, cal));
+        SetRows(rows);
+    };
+    events(8);
+    app::SetG(v::today, Base() + 3);
+
+    std::string out;
+    auto pass = [&](const char* what, bool freeTime) {
+        Change(freeTime);
+        out += std::string("== ") + what + "\n" + Outputs(courses);
+    };
+    pass("the full pass", true);
+    pass("a re-plan", false);
+    SetSlot(courses[0], 3, 2, 20);
+    SetSlot(courses[2], 0, 2, 400);
+    pass("estimates changed", false);
+    SetSlot(courses[1], 1, 6, Base() + 4);
+    pass("an item completed", false);
+    app::SetG(v::today, Base() + 6);
+    pass("a new day", false);
+    events(14);
+    pass("events added", true);
+    app::SetG(v::school_end_time_default, 900);
+    pass("a shorter school day", true);
+    app::SetOf(courses[3], v::course_weekdays, Array({true, false, false, true, false, false, true}));
+    pass("other days off", true);
+    app::SetG(v::school_end_time_default, 960);
+    app::sched::PassShare::Enabled = true;
+    return out;
+}
+
+class SchedulerSharedPass : public PlannerTest, public ::testing::WithParamInterface<const char*> {};
+
+} // namespace
+
+TEST_P(SchedulerSharedPass, PlansAsEachCourseOnItsOwn) {
+    CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
+               {{"shared and alone agree",
+                 [] {
+                     const std::string alone = Term(false), shared = Term(true);
+                     if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
+                     // The term plans work, so that equal texts say something.
+                     return alone.find("dates ;") == std::string::npos ? std::string("same")
+                                                                       : "a course without dates:\n" + alone;
+                 },
+                 "same"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, SchedulerSharedPass, ::testing::ValuesIn(kZones), [](const auto& info) {
+    std::string name = info.param;
+    std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
+    return name;
+});
