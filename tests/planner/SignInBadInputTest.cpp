@@ -5,14 +5,18 @@
 // one, no key stays down, and the planner runs on.
 #include "InputScene.h"
 #include "PlannerFixture.h"
+#include "StoreScene.h"
 #include "WidgetPixels.h"
+#include "support/ImageFiles.h"
 
 #include "app/signin/SignIn.h"
 
 #include <SDL2/SDL.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 using namespace planner_test;
 namespace v = app::v;
@@ -201,4 +205,64 @@ TEST_F(SignInBadInputTest, TheScreenTakesBadInputCalmly) {
     EXPECT_EQ(r.First("forty: form inside"), "1");
     EXPECT_EQ(r.First("name: capsule end"), "1");
     EXPECT_EQ(r.First("name: beyond"), "1");
+}
+
+// Pictures picked for a new account that cannot be one: an empty file, bytes that are no picture,
+// and a PNG whose header claims 20000 x 20000 pixels. Each load fails, the default figure stays,
+// "Finish" comes back, and Finish then opens the account without a "profile.png".
+TEST_F(SignInBadInputTest, APickedPictureThatCannotLoadGivesFinishBack) {
+    const std::string picks = TempFolder("picks");
+    std::vector<std::uint8_t> huge = ImageFiles::PngRgba(1, 1, {255, 0, 0, 255});
+    for (int i = 0; i < 2; ++i)
+        for (int b = 0; b < 4; ++b) huge[16 + 4 * i + b] = std::uint8_t(20000u >> (24 - 8 * b));
+    const std::uint32_t crc = std::uint32_t(crc32(0, huge.data() + 12, 17));
+    for (int b = 0; b < 4; ++b) huge[29 + b] = std::uint8_t(crc >> (24 - 8 * b));
+    const std::pair<const char*, std::string> files[] = {{"empty.png", ""},
+                                                         {"corrupt.png", "not a picture at all"},
+                                                         {"huge.png", std::string(huge.begin(), huge.end())}};
+    for (const auto& [name, bytes] : files) WriteFile(picks + "/" + name, bytes);
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("Bad@X.org"), Press(kKeyTab), Type("abcdef")});
+    AddClick(frames, [] {
+        V id = Login(v::new_id);
+        return std::pair<int, int>(int(Num(Of(id, v::x)) + 5), int(Num(Of(id, v::y)) + 5));
+    });
+    AddStrokes(frames, {Type("Bea"), Press(kKeyTab), Type("Lee"), Press(kKeyTab), Type("abcdef"), Press(kKeyEnter)});
+    frames.push_back(Until([] { return Login(v::mode) == V(2); }, "the account-created form"));
+    for (const auto& [name, bytes] : files) {
+        const std::string key = name;
+        frames.push_back([key](Probe&) { Cue(key); });
+        AddClick(frames,
+                 [] { return std::pair<int, int>(int(Num(Login(v::center_x))), int(Num(Login(v::center_y)))); });
+        frames.push_back(
+            Until([] { return !app::Is(Of(Login(v::finish_id), v::disabled)) && !app::Is(Login(v::save_loading)); },
+                  key + ": Finish to come back"));
+        frames.push_back([key](Probe& p) {
+            p.Put(key + " image", Login(v::image));
+            p.Put(key + " notices", Notices());
+        });
+    }
+    AddStrokes(frames, {Press(kKeyEnter)});
+    frames.push_back(Until([] { return EventStoreOpen(); }, "the new account to open"));
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600;
+    planner_test::store::UseDialog(run, m_saveArea);
+    for (const auto& [name, bytes] : files) {
+        const std::string path = picks + "/" + name;
+        run.cues[name] = [this, path] { WriteFile(m_saveArea + "/answer.txt", path + "\n"); };
+    }
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    for (const auto& [name, bytes] : files) {
+        EXPECT_EQ(r.First(std::string(name) + " image"), "-1") << name;
+        EXPECT_EQ(r.First(std::string(name) + " notices"), "") << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "Bad@X.org/profile.png")));
+    // Each click on the picture asked the dialog.
+    const std::string asked = ReadFile(m_saveArea + "/dialog.log");
+    std::size_t dialogs = 0;
+    for (std::size_t at = 0; (at = asked.find("--file-selection", at)) != std::string::npos; ++at) ++dialogs;
+    EXPECT_EQ(dialogs, 3u) << asked;
 }

@@ -308,3 +308,57 @@ TEST_F(SignInPictureTest, TheWaitsTheNoticeVeilAndThePictureRing) {
     }
     EXPECT_GE(r.Count("veil drawn"), 2u) << "the veil needs a probe beside the notice";
 }
+
+// A stored row shows its own picture only from a "profile.png" of exactly 100 x 100 x 4 bytes;
+// a file one byte short, no file, or an account without a picture shows the default figure.
+TEST_F(SignInPictureTest, ARowsPictureComesOnlyFromAFileOfTheRightSize) {
+    // Red and blue equal, so the byte order of the pixels does not matter.
+    const int green = 0x30A030;
+    std::string pixels;
+    for (int i = 0; i < 100 * 100; ++i) pixels += std::string("\x30\xA0\x30\xFF", 4);
+    WriteFile(SaveFile(m_saveArea, "pic@x.org/profile.png"), pixels);
+    WriteFile(SaveFile(m_saveArea, "short@x.org/profile.png"), pixels.substr(1));
+    struct Row {
+        const char* email;
+        bool hasPicture;
+        int colour;
+    };
+    const Row rows[] = {{"pic@x.org", true, green},
+                        {"short@x.org", true, kAvatarGrey},
+                        {"none@x.org", true, kAvatarGrey},
+                        {"pic@x.org", false, kAvatarGrey}};
+    std::vector<Frame> frames;
+    frames.push_back([&rows](Probe&) {
+        V list = qf::NewArray();
+        int i = 0;
+        for (const Row& row : rows) {
+            V entry = qf::NewArray();
+            const V slots[] = {V(row.hasPicture), V("Ann"), V(true), V(row.email), V("pw"), V(true)};
+            for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
+            qf::SetIndex(list, i++, entry);
+        }
+        app::SetG(v::accounts, list);
+        app::bi::room_goto(C(), app::RoomLogin);
+        PushMotion(2, 2);
+    });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        const Geometry g = Layout(Num(qf::BuiltinGet(c, v::room_width)), Num(qf::BuiltinGet(c, v::room_height)),
+                                  Num(G(v::event_height_max)), 4);
+        const V surface = FrameSurface(c);
+        for (int i = 0; i < g.shown; ++i)
+            p.Put("row " + std::to_string(i),
+                  V(PixelOf(c, surface, int(g.W / 2 - kR + 10 + g.e), int(RowTop(g, i) + g.e))));
+    });
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (int i = 0; i < 4; ++i) {
+        const std::string key = "row " + std::to_string(i);
+        ASSERT_NE(r.First(key), "") << key << " not shown";
+        EXPECT_TRUE(Near(std::stoi(r.First(key)), rows[i].colour, 3))
+            << key << ": " << Hex(std::stoi(r.First(key))) << " against " << Hex(rows[i].colour);
+    }
+}
