@@ -21,6 +21,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -99,7 +100,12 @@ void Tick() {
     g_lastDraws = g_draws;
     g_lastTargets = g_targets;
 }
+// The run is long (some 17,000 frames): each finished part says so on the error stream.
+void Say(const std::string& what) {
+    std::fprintf(stderr, "bench_planner_signin: %s done\n", what.c_str());
+}
 void Keep(const std::string& name) {
+    Say(name);
     std::vector<double> ms = g_frames.ms;
     std::sort(ms.begin(), ms.end());
     const double n = double(ms.size());
@@ -119,6 +125,7 @@ Counts Now() {
     return {double(Sprite_CountLive()), double(GR_D3D_TextureCount()), double(LiveSurfaces()), double(RssKb())};
 }
 void KeepCounts(const std::string& name, const Counts& before, const Counts& after, double repeats) {
+    Say(name);
     Row row{name, {}, 0};
     row.counters["repeats"] = repeats;
     row.counters["sprites_grown"] = after.sprites - before.sprites;
