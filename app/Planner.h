@@ -527,7 +527,9 @@ inline double Num(const V& value) {
 }
 // A list id from outside data (a decoded JSON value) that names a live list.
 inline bool IsList(const qf::Ctx& c, const V& value) {
-    const double n = Num(value);
+    // A list made by ds_list_create is a reference (its kind is checked by ds_exists); one named
+    // by a number is looked up by it.
+    const double n = value.kind() == VALUE_REF ? 0 : Num(value);
     return n == n && bi::ds_exists(c, value, 2).truthy();
 }
 inline bool Is(const V& value) {

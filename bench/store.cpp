@@ -6,6 +6,8 @@
 // sign-in room, then the planner ends. QF_BENCH_SMOKE shrinks the year to a few of everything.
 #include "PlannerBench.h"
 
+#include "Host/Dialog/FileDialog.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -207,7 +209,7 @@ void UseDialog() {
     const std::filesystem::path script = planner_bench::SaveFolder() / "dialog.sh";
     WriteFile(script, "#!/bin/sh\necho '" + (planner_bench::SaveFolder() / "bench_export.zip").string() + "'\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    setenv("QF_FILE_DIALOG", script.c_str(), 1);
+    Host::FileDialog_SetStandIn(script);
 }
 void BM_Import(benchmark::State& state) {
     UseDialog();

@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -54,9 +53,19 @@ std::vector<std::pair<std::string, std::string>> FileDialog_Filters(const std::s
 }
 } // namespace
 
+namespace {
+std::string& FileDialog_StandIn() {
+    static std::string program;
+    return program;
+}
+} // namespace
+
+void FileDialog_SetStandIn(const std::string& program) {
+    FileDialog_StandIn() = program;
+}
+
 std::string FileDialog_Program() {
-    const char* program = std::getenv("QF_FILE_DIALOG");
-    if (program && *program) return program;
+    if (!FileDialog_StandIn().empty()) return FileDialog_StandIn();
     const std::string found = Dialog_Program();
     return found.empty() ? "zenity" : found;
 }

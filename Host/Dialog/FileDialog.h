@@ -28,8 +28,13 @@ std::vector<std::string> FileDialog_Arguments(const FileDialogRequest& request);
 // entries on lines of their own) as words after the dialog's option.
 std::vector<std::string> FileDialog_Arguments(const std::string& program, const FileDialogRequest& request);
 
-// The dialog program: QF_FILE_DIALOG when set (tests point it at a script), else the program of
-// the text dialogs (QF_DIALOG_PROGRAM, else zenity, else kdialog on PATH), else "zenity".
+// The dialog program: the stand-in a test installed, else the program of the text dialogs
+// (QF_DIALOG_PROGRAM, else zenity, else kdialog on PATH), else "zenity".
 std::string FileDialog_Program();
+
+// Installs a program that answers every file dialog in place of the system's (a test's script,
+// called with zenity's arguments, printing the chosen path); "" removes it. Only test programs
+// call this: the planner has no setting, variable or file that answers a dialog for the user.
+void FileDialog_SetStandIn(const std::string& program);
 
 } // namespace Host

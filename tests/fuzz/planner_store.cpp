@@ -8,6 +8,7 @@
 #include "fuzz/PlannerInProcess.h"
 
 #include "Files/IO/Zip_Archive.h"
+#include "Host/Dialog/FileDialog.h"
 #include "app/store/Store.h"
 
 #include <filesystem>
@@ -225,7 +226,7 @@ void Start() {
     const std::string script = (base / "dialog.sh").string();
     std::ofstream(script) << "#!/bin/sh\necho '" << g_archive << "'\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    setenv("QF_FILE_DIALOG", script.c_str(), 1);
+    Host::FileDialog_SetStandIn(script);
     planner_fuzz::Start("planner_store", &Handle, true);
 }
 } // namespace

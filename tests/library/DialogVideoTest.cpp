@@ -24,7 +24,7 @@ public:
         m_folder = mkdtemp(pattern);
     }
     void TearDown() override {
-        unsetenv("QF_FILE_DIALOG");
+        Host::FileDialog_SetStandIn("");
         std::remove((m_folder + "/dialog.sh").c_str());
         std::remove((m_folder + "/args.txt").c_str());
         rmdir(m_folder.c_str());
@@ -38,7 +38,7 @@ public:
         std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << m_folder << "/args.txt'\nprintf '" << answer
                               << "\\n'\nexit " << code << "\n";
         chmod(script.c_str(), 0755);
-        setenv("QF_FILE_DIALOG", script.c_str(), 1);
+        Host::FileDialog_SetStandIn(script);
     }
     std::string Arguments() {
         std::ifstream in(m_folder + "/args.txt");
@@ -65,7 +65,7 @@ TEST_F(DialogTest, OpenAndSaveDialogsReturnTheChosenPath) {
 TEST_F(DialogTest, CancelAndMissingProgramGiveTheEmptyString) {
     FakeDialog("", 1);
     EXPECT_EQ(CallText("get_save_filename", {Str(""), Str("x.txt")}), "\"\"");
-    setenv("QF_FILE_DIALOG", "/nonexistent/dialog-program", 1);
+    Host::FileDialog_SetStandIn("/nonexistent/dialog-program");
     EXPECT_EQ(CallText("get_open_filename", {Str(""), Str("")}), "\"\"");
     EXPECT_NE(Output().find("get_open_filename: no file dialog is available (install zenity); no file chosen"),
               std::string::npos);
@@ -81,7 +81,7 @@ TEST_F(DialogTest, KdialogFileDialogsTakeTheStartAndTheFilterAsWords) {
         chmod(script.c_str(), 0755);
         setenv("QF_DIALOG_PROGRAM", script.c_str(), 1);
     };
-    unsetenv("QF_FILE_DIALOG");
+    Host::FileDialog_SetStandIn("");
     const struct {
         const char* builtin;
         std::vector<const char*> args;

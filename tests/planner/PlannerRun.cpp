@@ -4,6 +4,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
 #include "Files/Variable/InstanceLinks.h"
+#include "Host/Dialog/FileDialog.h"
 #include "Platform/Clock.h"
 #include "Win32/QuillfenM.h"
 #include "app/least/Widgets.h"
@@ -235,7 +236,14 @@ Result RunPlanner(const Launch& run, int seconds) {
         setenv("XDG_DATA_HOME", run.saveArea.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        for (const auto& [k, v] : run.env) setenv(k.c_str(), v.c_str(), 1);
+        for (const auto& [k, v] : run.env) {
+            // The test's dialog script answers the file dialogs through the Host's stand-in; the
+            // planner itself reads no variable for that, so none is set.
+            if (k == "QF_FILE_DIALOG")
+                Host::FileDialog_SetStandIn(v);
+            else
+                setenv(k.c_str(), v.c_str(), 1);
+        }
         if (chdir(run.saveArea.c_str()) != 0) _exit(101);
         if (run.clockSeconds > 0) Platform_SetTestClock(run.clockSeconds);
         g_run = &run;

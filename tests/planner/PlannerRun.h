@@ -21,8 +21,10 @@ struct Probe {
 };
 
 struct Launch {
-    std::string saveArea;                   // XDG_DATA_HOME of the child
-    std::map<std::string, std::string> env; // more variables (TIDEWELL_SERVER ...)
+    std::string saveArea; // XDG_DATA_HOME of the child
+    // More variables (TIDEWELL_SERVER ...). "QF_FILE_DIALOG" is the test runner's own: the child
+    // installs that script as the file dialog's stand-in instead of setting a variable.
+    std::map<std::string, std::string> env;
     // The game ends after this many steps at the latest: far beyond any scenario's waits, which
     // end the game themselves once their conditions hold.
     int maxSteps = 20000;

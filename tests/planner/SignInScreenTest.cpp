@@ -1,6 +1,12 @@
 // The sign-in screen: what each button makes of the typed values (a notice, or the body sent), the
 // panel's layout with its account rows for several room sizes, fonts and account counts, and the
 // screen played through pushed keys against the test server.
+// Sections:
+//   the typed values' outcomes and the layout (tables);
+//   typed sign-ins, "NO LOGIN" and the notice's Enter;
+//   the panel's picture, stored rows, registration to Finish with and without a picture;
+//   the double click, the cursor codes, no stored accounts;
+//   Forgot, offline and server-down stored rows, the start-up check of the built-ins.
 #include "InputScene.h"
 #include "PlannerFixture.h"
 #include "Scenario.h"
@@ -8,9 +14,11 @@
 #include "support/ImageFiles.h"
 #include "WidgetPixels.h"
 
+#include "Files/Code/Function.h"
 #include "app/server/Settings.h"
 #include "app/signin/SignIn.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -677,4 +685,139 @@ TEST_F(SignInScreenTest, WithNoStoredAccountsTheDiscsAreConcentric) {
     EXPECT_EQ(std::stoi(r.First("ring left")), app::signin::kBrand);
     EXPECT_EQ(std::stoi(r.First("disc")), primary);
     EXPECT_NE(std::stoi(r.First("outside")), app::signin::kBrand);
+}
+
+// "Forgot password" with a typed address: the notice says to look for the e-mail, the server is
+// asked once with the address in lower case, and it queues the reminder; Enter closes the notice.
+TEST_F(SignInScreenTest, ForgotPasswordAsksTheServerOnceAndSaysSo) {
+    ServerAccount("ann@example.org", "Secret9");
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("Ann@Example.org")});
+    ClickAt(frames, [] {
+        V id = Login(v::forgot_id);
+        return std::pair<int, int>(static_cast<int>(app::Num(Of(id, v::x)) + app::Num(Of(id, v::w)) / 2),
+                                   static_cast<int>(app::Num(Of(id, v::y)) + app::Num(Of(id, v::h)) / 2));
+    });
+    frames.push_back([](Probe& p) { p.Put("notice", Notices()); });
+    frames.push_back(Until([] { return RepliesHandled(); }, "the server's answer"));
+    AddStrokes(frames, {Press(kKeyEnter)});
+    frames.push_back([](Probe& p) {
+        p.Put("after enter", Notices());
+        p.Put("mode", Login(v::mode));
+    });
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("notice"), "Forgot email|Please check your email. If your teacher did not use an email for your "
+                                 "account it will be sent to them instead.\\n");
+    EXPECT_EQ(r.First("after enter"), "");
+    EXPECT_EQ(r.First("mode"), "0");
+    EXPECT_EQ(LogCount("forgot_password ann@example.org"), 1u);
+    EXPECT_EQ(m_server->Storage().OutboxCount("forgot_password"), 1u);
+    std::size_t asked = 0;
+    for (const std::string& request : Requests())
+        asked += request.find("action=forgot_password&email=ann@example.org" + Key()) != std::string::npos;
+    EXPECT_EQ(asked, 1u);
+}
+
+// A stored student row on a machine without a network: the account opens from its own files and
+// nothing is asked of the server from the click on.
+TEST_F(SignInScreenTest, OfflineAStoredStudentRowOpensFromItsOwnFiles) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { StoreAccounts({{"stu@x.org", true}}); });
+    frames.push_back(Until([] { return RepliesHandled(); }, "the room's refresh downloads"));
+    frames.push_back([](Probe&) { Cue("click"); });
+    ClickAt(frames, [] { return RowCentre(0); });
+    frames.push_back(Until([] { return EventStoreOpen(); }, "the account to open"));
+    frames.push_back([](Probe& p) {
+        p.Put("entry 0", app::At(app::At(app::G(v::accounts), 0), 3));
+        p.Put("request", Of(V(app::ob_persistent), app::signin::v::login_request_id));
+        p.Put("notices", Notices());
+    });
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600;
+    // No interface but the loopback: the planner counts the machine as offline.
+    run.inChild = [] { Network_SetInterfaceSource([] { return std::vector<NetInterface>{}; }); };
+    std::size_t logAtClick = 0, requestsAtClick = 0;
+    run.cues["click"] = [&] {
+        logAtClick = Log().size();
+        requestsAtClick = Requests().size();
+    };
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("entry 0"), "stu@x.org");
+    EXPECT_EQ(r.First("request"), "-1");
+    EXPECT_EQ(r.First("notices"), "");
+    const std::vector<std::string> log = Log();
+    for (std::size_t i = logAtClick; i < log.size(); ++i) ADD_FAILURE() << "asked after the click: " << log[i];
+    EXPECT_EQ(Requests().size(), requestsAtClick);
+}
+
+// With the server down, a stored student row still opens: its download fails at once, and the
+// account that was waited for opens from its local files, with no notice.
+TEST_F(SignInScreenTest, AStoredRowOpensFromItsFilesWhenTheServerIsDown) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { StoreAccounts({{"stu@x.org", true}}); });
+    frames.push_back(Until([] { return RepliesHandled(); }, "the room's refresh downloads"));
+    frames.push_back([](Probe&) { Cue("server down"); });
+    ClickAt(frames, [] { return RowCentre(0); });
+    // Without its end on the failed request the wait would last 30,000 frames, past this ceiling.
+    frames.push_back(Until([] { return EventStoreOpen(); }, "the account to open"));
+    frames.push_back([](Probe& p) {
+        p.Put("entry 0", app::At(app::At(app::G(v::accounts), 0), 3));
+        p.Put("request", Of(V(app::ob_persistent), app::signin::v::login_request_id));
+        p.Put("notices", Notices());
+    });
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600;
+    run.cues["server down"] = [this] { m_server->StopListening(); };
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("entry 0"), "stu@x.org");
+    EXPECT_EQ(r.First("request"), "-1");
+    EXPECT_EQ(r.First("notices"), "");
+    EXPECT_EQ(LogCount("download"), 0u);
+}
+
+// Every built-in the planner's code names resolves at start-up, and none of them is one of the
+// fixed-result stand-ins of other platforms (the families that give -1 or 0 and do nothing).
+TEST_F(SignInScreenTest, EveryBuiltInThePlannerCallsIsResolvedAndReal) {
+    Result r = InSignInRoom([](Probe& p) {
+        p.Put("resolved", V(qf::CheckResolved()));
+        auto body = [](int id) {
+            const char* name = nullptr;
+            BuiltinFunction function = nullptr;
+            int argc = 0;
+            Function_GetEntry(id, &name, &function, &argc);
+            return function;
+        };
+        std::vector<BuiltinFunction> stubs;
+        for (const char* family : {"ps4_share_screenshot_enable", "push_local_notification", "win8_livetile_tile_clear",
+                                   "uwp_livetile_tile_clear"}) {
+            int id = -1;
+            if (Function_FindIdByName(family, &id) && body(id)) stubs.push_back(body(id));
+        }
+        p.Put("stub families", V(static_cast<int>(stubs.size())));
+        int named = 0;
+        for (CompiledRecord* record : qf::FunctionRecords()) {
+            if (!record || record->id < 0) continue;
+            ++named;
+            const BuiltinFunction function = body(record->id);
+            if (function && std::find(stubs.begin(), stubs.end(), function) != stubs.end())
+                p.Put("stub", std::string(record->name));
+        }
+        p.Put("named", V(named));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("resolved"), "1");
+    EXPECT_EQ(r.First("stub families"), "4");
+    EXPECT_GT(std::stoi(r.First("named")), 300);
+    auto [from, to] = r.probe.equal_range("stub");
+    for (auto it = from; it != to; ++it) ADD_FAILURE() << "a stand-in built-in: " << it->second;
 }

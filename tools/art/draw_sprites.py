@@ -13,11 +13,14 @@ Sprite 6, five frames of 64 x 64 from x = 0 along the top row, origin (32, 32):
 Then three white icons of 32 x 32 at x = 320, 352 and 384, y = 0: three dots in a row (the side
 panel's entry settings, sprite 16), three bars (the side panel's fold button, sprite 17) and a plus
 (the task list's add button, sprite 3).
-Below them, from y = 64: the loading ring of 256 x 256 at x = 0 (sprite 14, a white arc of three
-quarters that turns), the default profile picture of 64 x 64 at x = 256 and again at x = 320
+Below them, from y = 64: the loading ring of 256 x 256 at x = 0 (sprite 14's frame 0, the loading
+icon: a white arc of three quarters that turns), the default profile picture of 64 x 64 at x = 256 and again at x = 320
 (sprite 2, frames 0 and 1: a grey figure on a light disc), and the edit badge of 32 x 32 at
 x = 256, y = 128 (sprite 10, a white pencil), and the planner's logo of 128 x 128 at x = 288,
 y = 128 (sprite 22, the about window's: a white calendar page with a tick on a blue rounded square).
+The spinner arc of 256 x 256 (sprite 14's frame 1, the sign-in screen's waits: a white third of a
+ring along the rim, with round ends) is a page of its own, app/assets/planner_spinner.png, so that
+the sheet's places and sampling stay as they were.
 Run it again after changing a shape; the data file's texture entries name these places.
 """
 import math
@@ -59,6 +62,20 @@ def loading_ring(px, py):
     if not 108 <= d <= 128:
         return False
     return math.atan2(py - 128, px - 128) % (2 * math.pi) <= 1.5 * math.pi
+
+
+def spinner_arc(px, py):
+    # A third of a ring in the outer twelfth of the disc, with round ends: drawn over a disc of the
+    # sprite's size it runs along the disc's rim.
+    d = math.hypot(px - 128, py - 128)
+    a = math.atan2(py - 128, px - 128) % (2 * math.pi)
+    if 116 <= d <= 128 and a <= 2 * math.pi / 3:
+        return True
+    for end in (0.0, 2 * math.pi / 3):
+        ex, ey = 128 + 122 * math.cos(end), 128 + 122 * math.sin(end)
+        if math.hypot(px - ex, py - ey) <= 6:
+            return True
+    return False
 
 
 def pencil(px, py):
@@ -159,23 +176,29 @@ def pixel(x, y):
     return white, 0
 
 
-def main(path):
+def write_png(path, width, height, pixel_at):
     rows = []
-    for y in range(H):
+    for y in range(height):
         row = bytearray([0])
-        for x in range(W):
-            colour, a = pixel(x, y)
+        for x in range(width):
+            colour, a = pixel_at(x, y)
             row += bytes([colour[0], colour[1], colour[2], round(a * 255)])
         rows.append(bytes(row))
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0))
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
     with open(path, "wb") as out:
         out.write(png)
 
 
+def main(path, spinner_path):
+    write_png(path, W, H, pixel)
+    write_png(spinner_path, 256, 256, lambda x, y: ((255, 255, 255), coverage(spinner_arc, x, y)))
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "app/assets/planner_sprites.png")
+    main(sys.argv[1] if len(sys.argv) > 1 else "app/assets/planner_sprites.png",
+         sys.argv[2] if len(sys.argv) > 2 else "app/assets/planner_spinner.png")
