@@ -14,34 +14,38 @@ namespace qf {
 // Arrays of numbers read and made whole: a plain number element is taken straight from the
 // payload, anything else through the element read (not-a-number for what is no number); a new
 // array of numbers is sized once and each element taken over, with no store path per element.
+// A plain element's number, read in place: false for an accessor (VALUE_OBJECT), which answers only
+// through the element read; not-a-number for anything else that is no number.
+inline bool PlainNumber(const RValue& e, double& x) {
+    switch (e.Kind()) {
+        case VALUE_REAL:
+            x = e.val;
+            return true;
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+            x = e.ToReal();
+            return true;
+        case VALUE_OBJECT:
+            return false;
+        default:
+            x = __builtin_nan("");
+            return true;
+    }
+}
 inline void ReadNumbers(const RValue& array, std::vector<double>& out) {
     if (array.Kind() != VALUE_ARRAY || !array.pArray) return out.clear();
     const ArrayPayload* p = array.pArray;
     // Every element is written below: only the new tail needs a value first.
     out.resize(static_cast<std::size_t>(p->length));
     for (int i = 0; i < p->length; ++i) {
-        const RValue& e = p->items[i];
         double& x = out[static_cast<std::size_t>(i)];
-        switch (e.Kind()) {
-            case VALUE_REAL:
-                x = e.val;
-                break;
-            case VALUE_INT32:
-            case VALUE_INT64:
-            case VALUE_BOOL:
-                x = e.ToReal();
-                break;
-            case VALUE_OBJECT: {
-                // An accessor answers through the element read.
-                const V read = Index(V(array), i);
-                const auto kind = read.kind();
-                const bool number =
-                    kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
-                x = number ? read.real() : __builtin_nan("");
-                break;
-            }
-            default:
-                x = __builtin_nan("");
+        if (!PlainNumber(p->items[i], x)) {
+            // An accessor answers through the element read.
+            const V read = Index(V(array), i);
+            const auto kind = read.kind();
+            const bool number = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+            x = number ? read.real() : __builtin_nan("");
         }
     }
 }
@@ -57,14 +61,20 @@ inline const RValue* ItemAt(const V& array, int index) {
     const RValue* e = p->items + index;
     return e->Kind() == VALUE_OBJECT ? nullptr : e;
 }
-inline V NewNumbers(const double* values, std::size_t n) {
-    if (n == 0) return NewArray();
+// A new array of n undefined elements, for its maker to take each element over (n > 0).
+inline V NewSizedArray(std::size_t n) {
     V out;
     RValue& r = out.raw();
     r.v64 = 0;
     r.flags = 0;
     r.kind = VALUE_ARRAY;
     r.pArray = Array_CreateWithLength(static_cast<int>(n), Array_GetCurrentOwner());
+    return out;
+}
+inline V NewNumbers(const double* values, std::size_t n) {
+    if (n == 0) return NewArray();
+    V out = NewSizedArray(n);
+    RValue& r = out.raw();
     for (std::size_t i = 0; i < n; ++i) {
         RValue x;
         x.InitNumber(values[i]);
@@ -80,12 +90,8 @@ inline V NewNumbers(const std::vector<double>& values) {
 // makes tens of thousands of them): no store path per element, no array grown a store at a time.
 inline V NewArrayFrom(V* values, std::size_t n) {
     if (n == 0) return NewArray();
-    V out;
+    V out = NewSizedArray(n);
     RValue& r = out.raw();
-    r.v64 = 0;
-    r.flags = 0;
-    r.kind = VALUE_ARRAY;
-    r.pArray = Array_CreateWithLength(static_cast<int>(n), Array_GetCurrentOwner());
     for (std::size_t i = 0; i < n; ++i) Array_AdoptElement(r, static_cast<int>(i), values[i].raw());
     return out;
 }

@@ -94,23 +94,12 @@ bool SameNumbers(const RValue& array, const std::vector<double>& values) {
     const ArrayPayload* p = array.pArray;
     if (static_cast<std::size_t>(p->length) != values.size()) return false;
     for (int i = 0; i < p->length; ++i) {
-        const RValue& e = p->items[i];
         double x;
-        switch (e.Kind()) {
-            case VALUE_REAL:
-                x = e.val;
-                break;
-            case VALUE_INT32:
-            case VALUE_INT64:
-            case VALUE_BOOL:
-                x = e.ToReal();
-                break;
-            default: {
-                // An accessor or what is no number: the whole reading.
-                std::vector<double> all;
-                qf::ReadNumbers(array, all);
-                return Same(all, values);
-            }
+        if (!qf::PlainNumber(p->items[i], x)) {
+            // An accessor: the whole reading.
+            std::vector<double> all;
+            qf::ReadNumbers(array, all);
+            return Same(all, values);
         }
         if (std::memcmp(&x, &values[static_cast<std::size_t>(i)], sizeof x) != 0) return false;
     }
