@@ -96,7 +96,9 @@ void CalendarEvents(qf::Script& s, const Student& student, const V& path, const 
         for (int r = 0; r < count; ++r) {
             V row = ListIn(s, rows, bi::string(s, r));
             if (row.undefined()) continue;
-            if (!(EntryOf(s, row, 0) <= shown && EntryOf(s, row, 1) >= shown)) continue;
+            // A row whose days are not numbers is on no day (a text would stop the comparison).
+            const double day = Num(shown);
+            if (!(Number(s, row, 0, day + 1) <= day && Number(s, row, 1, day - 1) >= day)) continue;
             Push(s, v::today_array, Array({student.index, path, key, colour, 1, CopyOf(s, row)}));
         }
     }

@@ -300,7 +300,11 @@ TEST_F(DashboardTest, DamagedFilesGiveNeutralPages) {
                     "{\"settings\":{\"main\":[\"I\",0," + Number(D) +
                         "]},\"content\":{\"0\":\"x\",\"1\":{\"a\":1},\"2\":[\"n\",\"\",\"two\",0,\"w\",7,0,0,0,"
                         "\"g\",[1],\"day\",\"a\",\"b\"]}}");
-        StudentFile(f, "calendar.events", "{\"impactful_events\":[1,2],\"neutral_events\":{\"0\":\"row\"}}");
+        // Rows whose days are texts are left out; a row of the day whose times are texts is kept.
+        StudentFile(f, "calendar.events",
+                    "{\"impactful_events\":[1,2],\"neutral_events\":{\"0\":\"row\",\"1\":[" + Number(D) +
+                        ",\"\"],\"2\":[\"\"," + Number(D) + "],\"3\":[" + Number(D) + "," + Number(D) +
+                        ",\"x\",\"y\",5,6]}}");
         StudentFile(f, "bad.ics", "BEGIN:VEVENT\r\nDTSTART:garbage\r\nSUMMARY:x");
         StudentFile(f, "preferences.info", "%%%");
         RebuildRows();
@@ -350,8 +354,8 @@ TEST_F(DashboardTest, DamagedFilesGiveNeutralPages) {
     EXPECT_EQ(r.First("script error"), "<none>");
     // "order" is a map, not a list: no known colour.
     EXPECT_EQ(r.First("known"), "[]");
-    // The feed is cut short and its start is no date; the calendar's kinds are a list and a text.
-    EXPECT_EQ(r.First("today"), "0");
+    // The feed is cut short and its start is no date; of the calendar only the row with text times.
+    EXPECT_EQ(r.First("today"), "1");
     // The preferences are not readable: the defaults stay.
     EXPECT_EQ(r.First("settings"), "[[0 [] [true false false false false false true] 540 960]]");
     // The readable courses: "L" (its content a list: no items) and "I" (no item is a list of
