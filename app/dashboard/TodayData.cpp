@@ -4,6 +4,7 @@
 #include "app/calendar/Calendar.h"
 #include "app/calendar/IcalText.h"
 #include "app/dashboard/Dashboard.h"
+#include "app/store/Store.h"
 
 using namespace app;
 using namespace app::dash;
@@ -96,9 +97,11 @@ void CalendarEvents(qf::Script& s, const Student& student, const V& path, const 
         for (int r = 0; r < count; ++r) {
             V row = ListIn(s, rows, bi::string(s, r));
             if (row.undefined()) continue;
-            // A row whose days are not numbers is on no day (a text would stop the comparison).
-            const double day = Num(shown);
-            if (!(Number(s, row, 0, day + 1) <= day && Number(s, row, 1, day - 1) >= day)) continue;
+            // A row whose days are not numbers is on no day (a text would stop the comparison); the
+            // days compare by the runtime's own rule, whose tolerance a stored day may need.
+            const V first = EntryOf(s, row, 0), last = EntryOf(s, row, 1);
+            if (!store::IsNumber(first) || !store::IsNumber(last)) continue;
+            if (!(first <= shown && last >= shown)) continue;
             Push(s, v::today_array, Array({student.index, path, key, colour, 1, CopyOf(s, row)}));
         }
     }
