@@ -80,7 +80,8 @@ void HourScale(qf::Script& s, double tmin, double tmax, double P, double w, doub
     const double span = P * (h1 - h0) * 60;
     const double label = bi::string_width(s, " 12AM ").real();
     const double fit = label > 0 ? std::floor(span / label) : h1 - h0 + 1;
-    const int n = static_cast<int>(std::clamp(std::min(fit, h1 - h0 + 1), 0.0, 1440.0));
+    const double fitting = std::min(fit, h1 - h0 + 1); // not a number when the range is not
+    const int n = fitting >= 1 ? static_cast<int>(std::min(fitting, 1440.0)) : 0;
     double xl = (h0 * 60 - tmin) * P, t = h0 * 60;
     for (int k = 0; k < n; ++k) {
         const double xc = std::clamp(xl, 1.0, std::max(1.0, w - 1));
