@@ -66,6 +66,7 @@ struct DebugOverlayReadout {
     float stripLeft = 0, stripWidth = 0; // the strip's first pixel and width (ImGui units)
     float firstBarStart = 0;             // where bar 1 began on the strip (ImGui units)
     int memorySamples = 0;               // samples in the memory window's allocation history
+    int memoryPlottedSamples = 0;        // points its last drawn "alloc" line had
     int memoryFrames = 0;                // frames the memory window has sampled
 };
 DebugOverlayReadout DebugOverlay_Readout();

@@ -234,6 +234,21 @@ TEST_F(OverlayTest, TheMemoryWindowSamplesWhileOpenAndKeeps999) {
     EXPECT_EQ(DebugOverlay_Readout().memoryFrames, 1005) << "a closed window samples nothing";
 }
 
+TEST_F(OverlayTest, ThePlotsOfBothWindowsDrawEachOfTheirSamplesOnceAFrame) {
+    // The FPS plot (one line, or one per bar when stacked) and the memory window's two plots of two
+    // lines each share the plot layer's line storage from frame to frame.
+    ShowFps();
+    g_DebugOverlay.openMask |= 0x40000200u;
+    for (int f = 0; f < 5; ++f) Frame();
+    for (int f = 1; f <= 12; ++f) {
+        Frame();
+        const DebugOverlayReadout r = DebugOverlay_Readout();
+        ASSERT_EQ(r.fpsPlottedSamples, f);
+        ASSERT_EQ(r.memorySamples, f + 5);
+        ASSERT_EQ(r.memoryPlottedSamples, f + 5);
+    }
+}
+
 TEST_F(OverlayTest, TheLogDropsWholeLinesFromItsStart) {
     // Lines of 100 characters, numbered: 200 of them leave the last 102 (10,200 characters),
     // whatever console text came before.
