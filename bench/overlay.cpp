@@ -6,6 +6,7 @@
 #include "Files/Debug/DebugOverlay.h"
 #include "Files/Function/Function_Debug.h"
 #include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 
 #include <benchmark/benchmark.h>
@@ -41,14 +42,22 @@ void OverlayWindows(benchmark::State& state, std::uint32_t windows) {
     g_DebugOverlay.minimisedMask = 0;
     FramesCpuMs(20);
     double hidden = 0, shown = 0;
+    std::int64_t hiddenDraws = 0, shownDraws = 0;
     int rounds = 0;
     for (auto _ : state) {
         g_DebugOverlay.openMask = windows;
+        std::int64_t draws = g_GLDrawStats.draws;
         hidden += FramesCpuMs(frames);
+        hiddenDraws += g_GLDrawStats.draws - draws;
         g_DebugOverlay.openMask = (0x40000000u | windows);
+        draws = g_GLDrawStats.draws;
         shown += FramesCpuMs(frames);
+        shownDraws += g_GLDrawStats.draws - draws;
         ++rounds;
     }
+    // The device's draw calls a frame, the frame's own (clear and present) included.
+    state.counters["draws_hidden"] = double(hiddenDraws) / (rounds * frames);
+    state.counters["draws_shown"] = double(shownDraws) / (rounds * frames);
     state.counters["hidden_cpu_ms_per_frame"] = hidden / rounds;
     state.counters["shown_cpu_ms_per_frame"] = shown / rounds;
     state.counters["overlay_cpu_ms_per_frame"] = (shown - hidden) / rounds;

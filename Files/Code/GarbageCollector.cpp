@@ -545,6 +545,18 @@ void GCObjectTable::Remove(ZDObjectBase* object) {
     object->m_tableSlot = -1;
 }
 
+void GC_CountLiveByGeneration(std::int64_t counts[GC_GENERATION_COUNT]) {
+    for (int g = 0; g < GC_GENERATION_COUNT; ++g) counts[g] = 0;
+    const GCObjectTable& t = g_GCObjectTable;
+    std::int32_t seen = 0;
+    for (std::int32_t i = 0; t.slots && i < t.capacity && seen < t.liveCount; ++i) {
+        const ZDObjectBase* ob = t.slots[i];
+        if (!ob) continue;
+        ++seen;
+        if (ob->m_generation >= 0 && ob->m_generation < GC_GENERATION_COUNT) counts[ob->m_generation] += 1;
+    }
+}
+
 void GC_RegisterNewObject(ZDObjectBase* object) {
     GCObjectTable::Add(object);
     object->m_generation = g_GC.allocationGeneration;

@@ -30,6 +30,9 @@ struct GCObjectTable {
     static void Remove(ZDObjectBase* object);
 };
 extern GCObjectTable g_GCObjectTable;
+// The live objects of each generation, counted over the object table; the walk ends at the last
+// live object (the table keeps the count of its occupied slots).
+void GC_CountLiveByGeneration(std::int64_t counts[GC_GENERATION_COUNT]);
 
 struct IntRange {
     std::int32_t lowest = 2147483647;

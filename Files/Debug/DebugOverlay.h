@@ -51,6 +51,7 @@ struct DebugOverlayReadout {
     float displayW = 0, displayH = 0; // ImGui's display (window / scale)
     int verticesDrawn = 0;            // vertices the last render wrote
     int commandsDrawn = 0;            // draw commands the last render drew
+    int batchesDrawn = 0;             // batches the last render handed the device
     int audioRowsShown = 0;           // sources the audio window's table listed last
     bool audioDebugRequested = false; // the audio window switched the mixer's debug mode on
     std::string flexMessage;          // the flex-panel window's message line ("ok" when clear)
@@ -66,9 +67,15 @@ struct DebugOverlayReadout {
     float stripLeft = 0, stripWidth = 0; // the strip's first pixel and width (ImGui units)
     float firstBarStart = 0;             // where bar 1 began on the strip (ImGui units)
     int memorySamples = 0;               // samples in the memory window's allocation history
+    int memoryPlottedSamples = 0;        // points its last drawn "alloc" line had
     int memoryFrames = 0;                // frames the memory window has sampled
 };
 DebugOverlayReadout DebugOverlay_Readout();
+// For tests: every draw command under its own scissor, as the plain way of drawing ImGui's lists
+// (off: triangles inside their rectangle share batches across rectangles, the same pixels); and
+// the last frame's overlay drawn again over the current target.
+void DebugOverlay_SetScissorEachCommand(bool on);
+void DebugOverlay_DrawLastFrameAgain();
 // The FPS window's title as it was last given to ImGui.
 std::string DebugOverlay_FpsTitle();
 // Where ImGui keeps window places between runs ("imgui.ini" in the current folder unless set;

@@ -135,6 +135,35 @@ void DebugOverlay_SetupRenderState() {
     g_RenderStateManager.SetRenderState(12, 1);
 }
 
+namespace {
+// A scissor rectangle in window pixels: x, y, width, height.
+struct ScissorRect {
+    int r[4] = {0, 0, 0, 0};
+    bool operator==(const ScissorRect& o) const { return std::memcmp(r, o.r, sizeof r) == 0; }
+    // True when every pixel a triangle within the box [x0, x1] x [y0, y1] covers passes the
+    // rectangle. The margin of a pixel takes in the half pixel by which the overlay's projection
+    // places a window of odd size.
+    bool Holds(float x0, float y0, float x1, float y1) const {
+        return x0 >= float(r[0]) + 1 && y0 >= float(r[1]) + 1 && x1 <= float(r[0] + r[2]) - 1 &&
+               y1 <= float(r[1] + r[3]) - 1;
+    }
+    // True when such a triangle covers no pixel that passes the rectangle.
+    bool Misses(float x0, float y0, float x1, float y1) const {
+        return x1 <= float(r[0]) - 1 || y1 <= float(r[1]) - 1 || x0 >= float(r[0] + r[2]) + 1 ||
+               y0 >= float(r[1] + r[3]) + 1;
+    }
+};
+bool s_scissorEachCommand = false;
+} // namespace
+
+void DebugOverlay_SetScissorEachCommand(bool on) {
+    s_scissorEachCommand = on;
+}
+
+void DebugOverlay_DrawLastFrameAgain() {
+    if (g_Overlay.initialised) DebugOverlay_RenderDrawData(ImGui::GetDrawData());
+}
+
 void DebugOverlay_RenderDrawData(ImDrawData* data) {
     if (!data) return;
     const ImVec2 scale = data->FramebufferScale;
@@ -149,21 +178,37 @@ void DebugOverlay_RenderDrawData(ImDrawData* data) {
     const std::uint32_t saved[4] = {g_RenderStateManager.GetRenderState(1), g_RenderStateManager.GetRenderState(8),
                                     g_RenderStateManager.GetRenderState(21), g_RenderStateManager.GetRenderState(13)};
     DebugOverlay_SetupRenderState();
+    const std::int64_t batchesBefore = g_VertexBuilderStats.batches;
     int vertices = 0, commands = 0;
-    int lastClip[4] = {};
-    bool haveClip = false;
+    // Each command's triangles are clipped to its rectangle by the scissor. A triangle that lies
+    // inside its rectangle draws the same pixels under any scissor that holds it too, so it joins
+    // the batch being built whatever rectangle that batch has; only a triangle that crosses its
+    // rectangle's edge needs that rectangle as the scissor. The software renderer's cost of a
+    // batch then falls on a few batches instead of one per rectangle; the order of the triangles
+    // (which blending depends on) stays ImGui's.
+    ScissorRect whole;
+    whole.r[2] = GR_GetWindowWidth(), whole.r[3] = GR_GetWindowHeight();
+    ScissorRect current;
+    bool haveScissor = false;
+    auto useScissor = [&](const ScissorRect& next) {
+        if (haveScissor && next == current) return;
+        VertexBuilder_Flush();
+        GR_D3D_SetScissor(next.r[0], next.r[1], next.r[2], next.r[3]);
+        current = next;
+        haveScissor = true;
+    };
     for (int l = 0; l < data->CmdListsCount; ++l) {
         const ImDrawList* list = data->CmdLists[l];
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
                 VertexBuilder_Flush();
                 DebugOverlay_SetupRenderState();
-                haveClip = false;
+                haveScissor = false;
                 continue;
             }
             if (cmd.UserCallback) {
                 VertexBuilder_Flush();
-                haveClip = false;
+                haveScissor = false;
                 cmd.UserCallback(list, &cmd);
                 continue;
             }
@@ -172,28 +217,58 @@ void DebugOverlay_RenderDrawData(ImDrawData* data) {
             const float x2 = (cmd.ClipRect.z - data->DisplayPos.x) * scale.x;
             const float y2 = (cmd.ClipRect.w - data->DisplayPos.y) * scale.y;
             if (x1 >= x2 || y1 >= y2 || cmd.ElemCount == 0) continue;
-            // Commands under the same clip rectangle (most of a window's) share one batch; the
-            // vertex builder itself starts a new one when the texture changes.
-            const int clip[4] = {int(x1), int(y1), int(x2 - x1), int(y2 - y1)};
-            if (!haveClip || std::memcmp(clip, lastClip, sizeof clip) != 0) {
-                VertexBuilder_Flush();
-                GR_D3D_SetScissor(clip[0], clip[1], clip[2], clip[3]);
-                std::memcpy(lastClip, clip, sizeof clip);
-                haveClip = true;
-            }
-            auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(
-                kPrimTriangleList, static_cast<NativeTexture*>(cmd.TextureId), 24, int(cmd.ElemCount)));
-            if (!v) continue;
+            ScissorRect clip;
+            clip.r[0] = int(x1), clip.r[1] = int(y1), clip.r[2] = int(x2 - x1), clip.r[3] = int(y2 - y1);
+            auto* texture = static_cast<NativeTexture*>(cmd.TextureId);
             const ImDrawIdx* idx = list->IdxBuffer.Data + cmd.IdxOffset;
             const ImDrawVert* src = list->VtxBuffer.Data + cmd.VtxOffset;
             const int vtxCount = list->VtxBuffer.Size - int(cmd.VtxOffset);
-            for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+            auto at = [&](unsigned i) -> const ImDrawVert& {
                 const int k = idx[i];
-                const ImDrawVert& s = src[k < vtxCount ? k : 0];
-                *v++ = {s.uv.x, s.uv.y, s.col, s.pos.x * scale.x, s.pos.y * scale.y, 0.0f};
+                return src[k < vtxCount ? k : 0];
+            };
+            // The triangles [from, to) go to the batch being built, under the current scissor.
+            bool dropped = false;
+            auto draw = [&](unsigned from, unsigned to) {
+                if (to <= from) return;
+                auto* v =
+                    static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, texture, 24, int(to - from)));
+                if (!v) {
+                    dropped = true;
+                    return;
+                }
+                for (unsigned i = from; i < to; ++i) {
+                    const ImDrawVert& s = at(i);
+                    *v++ = {s.uv.x, s.uv.y, s.col, s.pos.x * scale.x, s.pos.y * scale.y, 0.0f};
+                }
+                vertices += int(to - from);
+            };
+            const unsigned n = cmd.ElemCount;
+            if (s_scissorEachCommand || n % 3 != 0) {
+                useScissor(clip);
+                draw(0, n);
+            } else {
+                unsigned from = 0;
+                for (unsigned i = 0; i < n; i += 3) {
+                    const ImDrawVert &a = at(i), &b = at(i + 1), &c = at(i + 2);
+                    const float bx0 = std::min({a.pos.x, b.pos.x, c.pos.x}) * scale.x;
+                    const float bx1 = std::max({a.pos.x, b.pos.x, c.pos.x}) * scale.x;
+                    const float by0 = std::min({a.pos.y, b.pos.y, c.pos.y}) * scale.y;
+                    const float by1 = std::max({a.pos.y, b.pos.y, c.pos.y}) * scale.y;
+                    if (clip.Misses(bx0, by0, bx1, by1)) {
+                        draw(from, i);
+                        from = i + 3;
+                        continue;
+                    }
+                    const bool inside = clip.Holds(bx0, by0, bx1, by1);
+                    if (haveScissor && (current == clip || (inside && current.Holds(bx0, by0, bx1, by1)))) continue;
+                    draw(from, i);
+                    from = i;
+                    useScissor(inside && whole.Holds(bx0, by0, bx1, by1) ? whole : clip);
+                }
+                draw(from, n);
             }
-            vertices += int(cmd.ElemCount);
-            commands += 1;
+            if (!dropped) commands += 1;
         }
     }
     VertexBuilder_Flush();
@@ -207,4 +282,5 @@ void DebugOverlay_RenderDrawData(ImDrawData* data) {
     GR_D3D_SetScissor(0, 0, GR_GetWindowWidth(), GR_GetWindowHeight());
     g_Overlay.lastVertices = vertices;
     g_Overlay.lastCommands = commands;
+    g_Overlay.lastBatches = int(g_VertexBuilderStats.batches - batchesBefore);
 }

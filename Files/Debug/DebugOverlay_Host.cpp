@@ -258,7 +258,7 @@ void DebugOverlay_DrawMainMenuBar() {
         s.average = std::int32_t((std::int64_t(e) + s.average) / 2);
     }
     s.frameCount += 1;
-    o.lastVertices = o.lastCommands = 0;
+    o.lastVertices = o.lastCommands = o.lastBatches = 0;
     if (o.initialised && (g_DebugOverlay.openMask & kOverlayShown) && g_RunDrawEventEnabled) {
         ImGuiIO& io = ImGui::GetIO();
         io.DisplayFramebufferScale = ImVec2(float(g_DebugOverlay.scale), float(g_DebugOverlay.scale));
@@ -343,6 +343,7 @@ DebugOverlayReadout DebugOverlay_Readout() {
     }
     r.verticesDrawn = g_Overlay.lastVertices;
     r.commandsDrawn = g_Overlay.lastCommands;
+    r.batchesDrawn = g_Overlay.lastBatches;
     r.timelineSpan = g_Overlay.timelineSpan;
     DebugOverlay_FillReadout(r);
     return r;

@@ -42,7 +42,7 @@ struct DebugOverlayHost {
     // The console text, at most 10,240 characters; recursive because commands run under it print.
     std::recursive_mutex logLock;
     std::string log;
-    int lastVertices = 0, lastCommands = 0;
+    int lastVertices = 0, lastCommands = 0, lastBatches = 0;
 };
 extern DebugOverlayHost g_Overlay;
 

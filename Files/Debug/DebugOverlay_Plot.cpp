@@ -27,7 +27,11 @@ struct State {
     bool limits[2] = {false, false};
     double lo[2] = {0, 0}, hi[2] = {1, 1};
     const char* labels[2] = {nullptr, nullptr};
+    // The plot's lines are the first lineCount entries; the entries beyond are kept with their
+    // storage, so that a window plotting the same lines each frame allocates nothing for them.
     std::vector<Line> lines;
+    std::size_t lineCount = 0;
+    std::vector<ImVec2> screen;
     int colourIndex = 0;
     std::map<std::string, int> lastPoints;
 };
@@ -92,7 +96,7 @@ bool BeginPlot(const char* id, ImVec2 size, const char* xLabel, const char* yLab
     s_plot.inPlot = true;
     s_plot.limits[0] = s_plot.limits[1] = false;
     s_plot.labels[0] = xLabel, s_plot.labels[1] = yLabel;
-    s_plot.lines.clear();
+    s_plot.lineCount = 0;
     s_plot.colourIndex = 0;
     return true;
 }
@@ -103,21 +107,32 @@ void SetAxisLimits(int axis, double lo, double hi) {
     s_plot.lo[axis] = lo, s_plot.hi[axis] = hi;
 }
 
+namespace {
+// The next line of the plot, its points emptied, with room for `count` of them.
+Line& NewLine(const char* label, int count) {
+    if (s_plot.lineCount == s_plot.lines.size()) s_plot.lines.emplace_back();
+    Line& line = s_plot.lines[s_plot.lineCount++];
+    line.label = label ? label : "";
+    line.colour = NextColour();
+    line.points.clear();
+    line.points.reserve(std::size_t(std::max(count, 0)));
+    return line;
+}
+} // namespace
+
 void LineXY(const char* label, const float* xy, int count, int offset, int stride) {
-    Line line{label ? label : "", {}, NextColour()};
+    Line& line = NewLine(label, xy ? count : 0);
     const int step = stride > 0 ? stride : int(2 * sizeof(float));
     for (int i = 0; xy && i < count; ++i) {
         const int k = count > 0 ? (offset + i) % count : 0;
         const float* p = reinterpret_cast<const float*>(reinterpret_cast<const char*>(xy) + std::ptrdiff_t(k) * step);
         line.points.emplace_back(p[0], p[1]);
     }
-    s_plot.lines.push_back(std::move(line));
 }
 
 template <typename T> void Values(const char* label, const T* ys, int count, double start, double scale) {
-    Line line{label ? label : "", {}, NextColour()};
+    Line& line = NewLine(label, ys ? count : 0);
     for (int i = 0; ys && i < count; ++i) line.points.emplace_back(float(start + i * scale), float(ys[i]));
-    s_plot.lines.push_back(std::move(line));
 }
 
 void LineValues(const char* label, const double* ys, int count, double start, double scale) {
@@ -134,8 +149,10 @@ namespace {
 bool OnLine(const ImVec2& a, const ImVec2& b, const ImVec2& c) {
     const float ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
     const float cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
-    // |cross| / |ab| is c's distance from the line through a and b.
-    return dot > 0 && std::fabs(cross) <= 0.01f * std::sqrt(ux * ux + uy * uy);
+    if (!(dot > 0)) return false;
+    // |cross| / |ab| is c's distance from the line through a and b; a run of equal samples lies
+    // on it exactly, which needs no root.
+    return cross == 0 || std::fabs(cross) <= 0.01f * std::sqrt(ux * ux + uy * uy);
 }
 } // namespace
 
@@ -160,8 +177,8 @@ void EndPlot() {
         lo[a] = s_plot.lo[a], hi[a] = s_plot.hi[a];
         if (s_plot.limits[a]) continue;
         lo[a] = DBL_MAX, hi[a] = -DBL_MAX;
-        for (const Line& l : s_plot.lines)
-            for (const ImVec2& q : l.points) {
+        for (std::size_t i = 0; i < s_plot.lineCount; ++i)
+            for (const ImVec2& q : s_plot.lines[i].points) {
                 const double v = a == 0 ? q.x : q.y;
                 lo[a] = std::min(lo[a], v), hi[a] = std::max(hi[a], v);
             }
@@ -170,8 +187,9 @@ void EndPlot() {
     for (int a = 0; a < 2; ++a)
         if (!(hi[a] - lo[a] > 0) || !std::isfinite(hi[a] - lo[a])) hi[a] = lo[a] + 1;
     dl->PushClipRect(p.Min, p.Max, true);
-    std::vector<ImVec2> screen;
-    for (const Line& l : s_plot.lines) {
+    std::vector<ImVec2>& screen = s_plot.screen;
+    for (std::size_t i = 0; i < s_plot.lineCount; ++i) {
+        const Line& l = s_plot.lines[i];
         screen.clear();
         for (const ImVec2& q : l.points) {
             const ImVec2 at(float(p.Min.x + (q.x - lo[0]) / (hi[0] - lo[0]) * p.GetWidth()),
@@ -191,13 +209,14 @@ void EndPlot() {
     }
     // The legend: one row across the top-right corner.
     float x = p.Max.x - 4;
-    for (auto it = s_plot.lines.rbegin(); it != s_plot.lines.rend(); ++it) {
-        if (it->label.empty() || it->label.rfind("##", 0) == 0) continue;
-        const ImVec2 ts = ImGui::CalcTextSize(it->label.c_str());
+    for (std::size_t i = s_plot.lineCount; i-- > 0;) {
+        const Line& l = s_plot.lines[i];
+        if (l.label.empty() || l.label.rfind("##", 0) == 0) continue;
+        const ImVec2 ts = ImGui::CalcTextSize(l.label.c_str());
         x -= ts.x;
-        dl->AddText(ImVec2(x, p.Min.y + 4), 0xFFFFFFFFu, it->label.c_str());
+        dl->AddText(ImVec2(x, p.Min.y + 4), 0xFFFFFFFFu, l.label.c_str());
         x -= labelH;
-        dl->AddRectFilled(ImVec2(x, p.Min.y + 6), ImVec2(x + labelH - 4, p.Min.y + 2 + labelH), it->colour);
+        dl->AddRectFilled(ImVec2(x, p.Min.y + 6), ImVec2(x + labelH - 4, p.Min.y + 2 + labelH), l.colour);
         x -= 8;
     }
     dl->PopClipRect();

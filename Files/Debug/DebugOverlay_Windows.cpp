@@ -7,7 +7,6 @@
 
 #include "Files/Code/GCScheduler.h"
 #include "Files/Code/GarbageCollector.h"
-#include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_Debug.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 
@@ -229,11 +228,8 @@ void QFMemoryView::Draw() {
             if (ImGui::Button("Force Collection")) GC_RequestCollect();
             ImGui::SameLine();
             if (ImGui::Button("Toggle GC")) g_GCSettings.collectionActive = !g_GCSettings.collectionActive;
-            int counts[5] = {0, 0, 0, 0, 0};
-            for (std::int32_t i = 0; g_GCObjectTable.slots && i < g_GCObjectTable.capacity; ++i) {
-                const ZDObjectBase* ob = g_GCObjectTable.slots[i];
-                if (ob && ob->m_generation >= 0 && ob->m_generation < 5) counts[ob->m_generation] += 1;
-            }
+            std::int64_t counts[GC_GENERATION_COUNT];
+            GC_CountLiveByGeneration(counts);
             ImGui::Columns(2);
             auto row = [](const char* name, const char* fmt, long long v) {
                 ImGui::TextUnformatted(name);
@@ -309,6 +305,7 @@ void DebugOverlay_FillReadout(DebugOverlayReadout& r) {
         r.firstBarStart = s_fps->firstBarStart;
     }
     r.fpsPlottedSamples = Plot::LastLinePoints("FrameTime");
+    r.memoryPlottedSamples = Plot::LastLinePoints("alloc");
     if (s_memory) {
         r.memorySamples = int(s_memory->allocated.size());
         r.memoryFrames = s_memory->frames;

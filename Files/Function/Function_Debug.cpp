@@ -214,17 +214,14 @@ QF_BUILTIN(F_GcGetStats) {
     out->SetMemberReal("gc_frame", g_GCSettings.collectorFrame, 0);
     out->SetMemberReal("generation_collected", last, 0);
     out->SetMemberReal("num_generations", 5, 0);
-    double counts[5] = {0, 0, 0, 0, 0};
-    for (std::int32_t i = 0; i < g_GCObjectTable.capacity; ++i) {
-        ZDObjectBase* o = g_GCObjectTable.slots ? g_GCObjectTable.slots[i] : nullptr;
-        if (o && o->m_generation >= 0 && o->m_generation < 5) counts[o->m_generation] += 1;
-    }
+    std::int64_t counts[GC_GENERATION_COUNT];
+    GC_CountLiveByGeneration(counts);
     RValue array;
     array.InitUndefined();
     Array_NewValue(array);
     for (int g = 4; g >= 0; --g) {
         RValue n;
-        n.InitNumber(counts[g]);
+        n.InitNumber(double(counts[g]));
         Array_StoreElement(array, n, nullptr, g);
     }
     out->SetMemberValue("num_objects_in_generation", &array, 0);

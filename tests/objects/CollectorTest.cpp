@@ -248,6 +248,37 @@ TEST_F(GCTest, TheTableGrowsByHalfPlusOneAndSlotsStayUnique) {
     EXPECT_EQ(g_GCObjectTable.liveCount, static_cast<std::int32_t>(slots.size()));
 }
 
+TEST_F(GCTest, LiveObjectsAreCountedByGenerationPastTheHolesBelowThem) {
+    // Every third of 42 new objects kept, the rest freed: the last one kept sits above the live
+    // count, so the count has to pass the freed slots below it.
+    std::vector<ZDObjectBase*> kept;
+    for (int i = 0; i < 42; ++i) {
+        ZDObjectBase* o = NewStruct();
+        if (i % 3 == 2) {
+            m_global->SetSlotObject(Slot(("kept" + std::to_string(i)).c_str()), o, 0);
+            kept.push_back(o);
+        }
+    }
+    Collect(0);
+    std::int64_t expected[GC_GENERATION_COUNT] = {};
+    std::int32_t highest = -1;
+    for (std::int32_t i = 0; i < g_GCObjectTable.capacity; ++i)
+        if (const ZDObjectBase* o = g_GCObjectTable.slots[i]) {
+            if (o->m_generation >= 0 && o->m_generation < GC_GENERATION_COUNT) ++expected[o->m_generation];
+            highest = i;
+        }
+    ASSERT_TRUE(Alive(kept.back()));
+    ASSERT_GE(highest, g_GCObjectTable.liveCount) << "the freed slots lie below the last live one";
+    std::int64_t counts[GC_GENERATION_COUNT];
+    GC_CountLiveByGeneration(counts);
+    std::int64_t total = 0;
+    for (int g = 0; g < GC_GENERATION_COUNT; ++g) {
+        EXPECT_EQ(counts[g], expected[g]) << "generation " << g;
+        total += counts[g];
+    }
+    EXPECT_EQ(total, g_GCObjectTable.liveCount);
+}
+
 TEST_F(GCTest, PinnedObjectsLiveUntilUnpinned) {
     ZDObjectBase* pinned = NewStruct();
     GC_PinObject(pinned);

@@ -234,6 +234,56 @@ TEST_F(OverlayTest, TheMemoryWindowSamplesWhileOpenAndKeeps999) {
     EXPECT_EQ(DebugOverlay_Readout().memoryFrames, 1005) << "a closed window samples nothing";
 }
 
+TEST_F(OverlayTest, ThePlotsOfBothWindowsDrawEachOfTheirSamplesOnceAFrame) {
+    // The FPS plot (one line, or one per bar when stacked) and the memory window's two plots of two
+    // lines each share the plot layer's line storage from frame to frame.
+    ShowFps();
+    g_DebugOverlay.openMask |= 0x40000200u;
+    for (int f = 0; f < 5; ++f) Frame();
+    for (int f = 1; f <= 12; ++f) {
+        Frame();
+        const DebugOverlayReadout r = DebugOverlay_Readout();
+        ASSERT_EQ(r.fpsPlottedSamples, f);
+        ASSERT_EQ(r.memorySamples, f + 5);
+        ASSERT_EQ(r.memoryPlottedSamples, f + 5);
+    }
+}
+
+TEST_F(OverlayTest, TrianglesSharingBatchesAcrossClipRectanglesDrawTheSamePixels) {
+    // The FPS, log and memory windows overlap; the log's lines and the memory window's rows run
+    // past their windows' edges, so triangles cross their clip rectangles and others lie inside.
+    ShowFps();
+    g_DebugOverlay.openMask |= 0x40000204u;
+    for (int i = 0; i < 200; ++i) DebugOverlay_LogCallback("a line of the log, one of many that scroll past its end\n");
+    for (int f = 0; f < 8; ++f) Frame();
+    DebugOverlay_PushTimingBar(0xFF00FFFFu, "Draw");
+    s_now += 1000;
+    DebugOverlay_PopTimingBar();
+    GR_FinishFrame();
+    VertexBuilder_Flush();
+    const Image shared = ReadWindow();
+    const int sharedBatches = DebugOverlay_Readout().batchesDrawn;
+    GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+    DebugOverlay_SetScissorEachCommand(true);
+    DebugOverlay_DrawLastFrameAgain();
+    DebugOverlay_SetScissorEachCommand(false);
+    VertexBuilder_Flush();
+    const Image plain = ReadWindow();
+    const int plainBatches = DebugOverlay_Readout().batchesDrawn;
+    GR_EndFrame(false);
+    GR_BeginFrame();
+    EXPECT_GT(LitPixels(plain), 20000);
+    EXPECT_LT(sharedBatches, plainBatches);
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < plain.h; ++y)
+        for (int x = 0; x < plain.w; ++x) {
+            const Rgba a = shared.At(x, y), b = plain.At(x, y);
+            if (a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a) continue;
+            if (differing++ == 0) firstX = x, firstY = y;
+        }
+    EXPECT_EQ(differing, 0) << "first at " << firstX << ", " << firstY;
+}
+
 TEST_F(OverlayTest, TheLogDropsWholeLinesFromItsStart) {
     // Lines of 100 characters, numbered: 200 of them leave the last 102 (10,200 characters),
     // whatever console text came before.
