@@ -94,8 +94,14 @@ bool SameNumbers(const RValue& array, const std::vector<double>& values) {
     const ArrayPayload* p = array.pArray;
     if (static_cast<std::size_t>(p->length) != values.size()) return false;
     for (int i = 0; i < p->length; ++i) {
+        const RValue& e = p->items[i];
+        // A stored number, the common case, compared without the kind switch.
+        if (e.Kind() == VALUE_REAL) {
+            if (std::memcmp(&e.val, &values[static_cast<std::size_t>(i)], sizeof e.val) != 0) return false;
+            continue;
+        }
         double x;
-        if (!qf::PlainNumber(p->items[i], x)) {
+        if (!qf::PlainNumber(e, x)) {
             // An accessor: the whole reading.
             std::vector<double> all;
             qf::ReadNumbers(array, all);

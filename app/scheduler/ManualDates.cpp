@@ -28,6 +28,21 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
     if (!Finite(perDay) || perDay < 1) perDay = 1;
     const DaysOff off(M(s, v::course_weekdays));
     TimeLeft left;
+    // A day with less than no time left holds no item of this course, and stays so while the course
+    // is planned (its items only take time off): the walk passes over a run of such days at once.
+    // With a school day of no length (or no number) an item longer than it might still fit there.
+    const std::vector<double>& values = left.Values();
+    const bool jumps = schoolDay >= 0;
+    struct Next {
+        std::vector<long> after = Spares<std::vector<long>>::Take();
+        ~Next() { Spares<std::vector<long>>::Give(std::move(after)); }
+    } nextOf;
+    std::vector<long>& next = nextOf.after; // the first day from here that may hold an item
+    if (jumps) {
+        next.resize(values.size() + 1);
+        next[values.size()] = static_cast<long>(values.size());
+        for (std::size_t k = values.size(); k-- > 0;) next[k] = Le(0, values[k]) ? static_cast<long>(k) : next[k + 1];
+    }
     double d = start, c = 0;
     for (int i = 0; i < n; ++i) {
         const RowView item(items, i);
@@ -39,12 +54,18 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
                 // (the day still counted up by one at a time).
                 long k = left.WholeIndex(d);
                 if (k >= 0) {
-                    const std::vector<double>& values = left.Values();
-                    bool passed = false;
-                    for (; static_cast<std::size_t>(k) < values.size() && !fits(values[static_cast<std::size_t>(k)]);
-                         ++k)
-                        d += 1, passed = true;
-                    if (passed) c = 0;
+                    const long from = k;
+                    const auto size = static_cast<long>(values.size());
+                    while (k < size && !fits(values[static_cast<std::size_t>(k)]))
+                        k = jumps && next[static_cast<std::size_t>(k)] > k ? next[static_cast<std::size_t>(k)] : k + 1;
+                    if (k != from) {
+                        // Whole days below 2^53 add exactly: one sum is the same as one at a time.
+                        if (std::fabs(d) < 1e15)
+                            d += static_cast<double>(k - from);
+                        else
+                            for (long m = from; m < k; ++m) d += 1;
+                        c = 0;
+                    }
                 }
                 // Past the range a day is a whole free school day, which holds any item.
                 bool ok = true;

@@ -249,7 +249,7 @@ public:
     }
     static void Give(T&& t) {
         auto& s = All();
-        if (s.size() < 8) s.push_back(std::move(t));
+        if (s.size() < 16) s.push_back(std::move(t));
     }
 
 private:

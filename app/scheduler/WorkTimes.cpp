@@ -52,8 +52,16 @@ bool TimesAre(const V& items, int p, double from, double to) {
 // the second (nothing writes them in between), one flat run of numbers per row.
 class RowsRead {
 public:
-    RowsRead() : m_numbers(Spares<std::vector<double>>::Take()) { m_numbers.clear(); }
-    ~RowsRead() { Spares<std::vector<double>>::Give(std::move(m_numbers)); }
+    RowsRead()
+        : m_numbers(Spares<std::vector<double>>::Take()), m_rows(Spares<std::vector<Row>>::Take()),
+          m_courses(Spares<std::vector<Course>>::Take()) {
+        m_numbers.clear(), m_rows.clear(), m_courses.clear();
+    }
+    ~RowsRead() {
+        Spares<std::vector<double>>::Give(std::move(m_numbers));
+        Spares<std::vector<Row>>::Give(std::move(m_rows));
+        Spares<std::vector<Course>>::Give(std::move(m_courses));
+    }
     RowsRead(const RowsRead&) = delete;
     RowsRead& operator=(const RowsRead&) = delete;
     // Rows 0 .. count - 1 of the course in context, kept under its instance.
@@ -61,12 +69,8 @@ public:
         m_courses.push_back({course, m_rows.size(), count});
         for (int k = 0; k < count; ++k) {
             Row row;
-            RowNumbers(dayRows, k, scratch);
-            row.days = m_numbers.size(), row.dayCount = scratch.size();
-            m_numbers.insert(m_numbers.end(), scratch.begin(), scratch.end());
-            RowNumbers(timeRows, k, scratch);
-            row.minutes = m_numbers.size(), row.minuteCount = scratch.size();
-            m_numbers.insert(m_numbers.end(), scratch.begin(), scratch.end());
+            Append(dayRows, k, scratch, row.days, row.dayCount);
+            Append(timeRows, k, scratch, row.minutes, row.minuteCount);
             m_rows.push_back(row);
         }
     }
@@ -92,6 +96,27 @@ private:
     struct Row {
         std::size_t days, dayCount, minutes, minuteCount;
     };
+    // Row k of `rows` appended to the numbers as RowNumbers reads it: a row of plain numbers read
+    // straight into place, anything else through the whole reading.
+    void Append(const V& rows, int k, std::vector<double>& scratch, std::size_t& at, std::size_t& count) {
+        at = m_numbers.size();
+        const RValue* row = qf::ItemAt(rows, k);
+        if (row && row->Kind() == VALUE_ARRAY && row->pArray) {
+            const ArrayPayload* p = row->pArray;
+            const auto length = static_cast<std::size_t>(p->length);
+            m_numbers.resize(at + length);
+            bool plain = true;
+            for (std::size_t i = 0; i < length && plain; ++i) plain = qf::PlainNumber(p->items[i], m_numbers[at + i]);
+            if (plain) {
+                count = length;
+                return;
+            }
+            m_numbers.resize(at);
+        }
+        RowNumbers(rows, k, scratch);
+        count = scratch.size();
+        m_numbers.insert(m_numbers.end(), scratch.begin(), scratch.end());
+    }
     std::vector<double> m_numbers;
     std::vector<Row> m_rows;
     std::vector<Course> m_courses;
@@ -164,15 +189,22 @@ QF_SCRIPT(sc_ai_set_times) {
     std::vector<std::vector<double>>& own = ownOf.lists;
     own.resize(static_cast<std::size_t>(range));
     std::vector<int> readBy(static_cast<std::size_t>(range), -1);
+    // In a pass, what the pass read of a day's list, asked once per course and day.
+    std::vector<const std::vector<double>*> passRead(static_cast<std::size_t>(range));
+    // Each course's clock times, in vectors shared by the courses of the call.
+    Numbers_ startsOf, endsOf;
+    std::vector<double>&starts = startsOf.v, &ends = endsOf.v;
     V rowsOfPanel = Of(V(ob_calendar_course_selector), v::list);
+    int visit = -1; // the course instances visited, each reading its own lists
     for (int r = 0; r < qf::Length(rowsOfPanel); ++r) {
         V course = Slot(Slot(rowsOfPanel, r), 2);
         if (!LiveInstance(s, course)) continue;
         if (Of(course, v::object_index) != V(ob_course)) continue;
         for (qf::With w(here, course); w.next();) {
+            ++visit;
             V items = M(here, v::course_content);
             const int count = APP_CALL(sc_array_length, items).i32();
-            std::vector<double> starts(static_cast<std::size_t>(std::max(0, count)), 0), ends = starts;
+            starts.assign(static_cast<std::size_t>(std::max(0, count)), 0), ends.assign(starts.size(), 0);
             V dayRows = M(here, v::course_ai_percents_day);
             const int rows = APP_CALL(sc_array_length, dayRows).i32();
             if (rows > 0) {
@@ -198,10 +230,13 @@ QF_SCRIPT(sc_ai_set_times) {
                         const double factor = d < n ? multiple[ud] : 1;
                         double start = cursor[ud], end = start + NumberAt(minuteRun, q) * factor;
                         const std::vector<double>* read = &own[ud];
-                        if (PassShare::Current())
-                            read = &DayList(lists, static_cast<int>(d), own[ud]);
-                        else if (readBy[ud] != r)
-                            qf::ListNumbers(Slot(lists, static_cast<int>(d)), own[ud]), readBy[ud] = r;
+                        if (PassShare::Current()) {
+                            if (readBy[ud] != visit)
+                                passRead[ud] = &DayList(lists, static_cast<int>(d), own[ud]), readBy[ud] = visit;
+                            read = passRead[ud];
+                        } else if (readBy[ud] != visit) {
+                            qf::ListNumbers(Slot(lists, static_cast<int>(d)), own[ud]), readBy[ud] = visit;
+                        }
                         const std::vector<double>& L = *read;
                         const long size = static_cast<long>(L.size());
                         auto gap = [&](long g, double& from, double& to) {
