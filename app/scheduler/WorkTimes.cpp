@@ -64,9 +64,16 @@ public:
     }
     RowsRead(const RowsRead&) = delete;
     RowsRead& operator=(const RowsRead&) = delete;
-    // Rows 0 .. count - 1 of the course in context, kept under its instance.
+    // Rows 0 .. count - 1 of the course in context, kept under its instance: those its planner
+    // stored in this pass when the pass kept them (the same numbers the arrays hold), else read.
     void Read(const CInstance* course, const V& dayRows, const V& timeRows, int count, std::vector<double>& scratch) {
-        m_courses.push_back({course, m_rows.size(), count});
+        const Plan* kept = PassShare::Current() ? PassShare::Current()->RowsOf(course) : nullptr;
+        if (kept && kept->days.size() == static_cast<std::size_t>(qf::Length(dayRows)) &&
+            kept->minutes.size() == static_cast<std::size_t>(qf::Length(timeRows))) {
+            m_courses.push_back({course, 0, count, kept});
+            return;
+        }
+        m_courses.push_back({course, m_rows.size(), count, nullptr});
         for (int k = 0; k < count; ++k) {
             Row row;
             Append(dayRows, k, scratch, row.days, row.dayCount);
@@ -76,13 +83,18 @@ public:
     }
     // The course's rows as read, when they were read with this count.
     bool Find(const CInstance* course, int count, std::size_t& first) const {
-        for (const Course& k : m_courses)
-            if (k.who == course && k.count == count) return first = k.firstRow, true;
+        for (std::size_t k = 0; k < m_courses.size(); ++k)
+            if (m_courses[k].who == course && m_courses[k].count == count) return first = k, true;
         return false;
     }
-    // Row `r` (an index from Find, plus the item), valid until the next Read.
-    void Take(std::size_t r, Run& days, Run& minutes) const {
-        const Row& row = m_rows[r];
+    // Row `p` of the course found as `first` by Find, valid until the next Read.
+    void Take(std::size_t first, int p, Run& days, Run& minutes) const {
+        const Course& course = m_courses[first];
+        if (course.plan) {
+            days = KeptRow(course.plan->days, p), minutes = KeptRow(course.plan->minutes, p);
+            return;
+        }
+        const Row& row = m_rows[course.firstRow + static_cast<std::size_t>(p)];
         days = {m_numbers.data() + row.days, row.dayCount};
         minutes = {m_numbers.data() + row.minutes, row.minuteCount};
     }
@@ -92,7 +104,13 @@ private:
         const CInstance* who;
         std::size_t firstRow;
         int count;
+        const Plan* plan; // the rows kept by the pass, or null for rows read here
     };
+    // A kept row as the stored array reads: a position without a row holds 0, which reads empty.
+    static Run KeptRow(const std::vector<Plan::Row>& rows, int p) {
+        const auto k = static_cast<std::size_t>(p);
+        return k < rows.size() && rows[k].made ? RunOf(rows[k].v) : Run{};
+    }
     struct Row {
         std::size_t days, dayCount, minutes, minuteCount;
     };
@@ -158,7 +176,7 @@ QF_SCRIPT(sc_ai_set_times) {
         seen.Find(here.self, read, first);
         for (int k = 0; k < read; ++k) {
             Run dayRun, minuteRun;
-            seen.Take(first + static_cast<std::size_t>(k), dayRun, minuteRun);
+            seen.Take(first, k, dayRun, minuteRun);
             for (std::size_t m = 0; m < dayRun.size(); ++m) {
                 const long i = Offset(dayRun[m], E, n);
                 if (i >= 0) work[static_cast<std::size_t>(i)] += NumberAt(minuteRun, m);
@@ -216,7 +234,7 @@ QF_SCRIPT(sc_ai_set_times) {
                 for (int p = 0; p < read; ++p) {
                     Run dayRun, minuteRun;
                     if (kept) {
-                        seen.Take(first + static_cast<std::size_t>(p), dayRun, minuteRun);
+                        seen.Take(first, p, dayRun, minuteRun);
                     } else {
                         RowNumbers(dayRows, p, days);
                         RowNumbers(timeRows, p, minutes);
