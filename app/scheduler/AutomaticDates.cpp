@@ -21,18 +21,25 @@ public:
         m_weights = Of(holder, v::time_free_array_skew);
         m_earliest = Num(Of(V(ob_persistent_events), v::earliest_course_date));
         m_weightCount = static_cast<std::size_t>(qf::Length(m_weights));
-        const int n = qf::Length(m_lists);
-        // The day lists of an earlier course keep their storage for this one's.
-        m_cache = Spares<std::vector<std::vector<double>>>::Take();
-        m_cache.resize(static_cast<std::size_t>(n));
-        m_read.assign(static_cast<std::size_t>(n), false);
+        m_count = static_cast<std::size_t>(qf::Length(m_lists));
         m_pass = PassShare::Current();
-        if (m_pass)
-            m_seen = Spares<std::vector<const std::vector<double>*>>::Take(), m_seen.assign(m_cache.size(), nullptr);
+        if (m_pass) {
+            // Entries of earlier courses carry older stamps, so nothing needs clearing.
+            m_stamp = ++s_stamps;
+            m_seen = Spares<std::vector<Seen>>::Take();
+            if (m_seen.size() < m_count) m_seen.resize(m_count);
+        } else {
+            // The day lists of an earlier course keep their storage for this one's.
+            m_cache = Spares<std::vector<std::vector<double>>>::Take();
+            m_cache.resize(m_count);
+            m_read.assign(m_count, false);
+        }
     }
     ~Days() {
-        Spares<std::vector<std::vector<double>>>::Give(std::move(m_cache));
-        if (m_pass) Spares<std::vector<const std::vector<double>*>>::Give(std::move(m_seen));
+        if (m_pass)
+            Spares<std::vector<Seen>>::Give(std::move(m_seen));
+        else
+            Spares<std::vector<std::vector<double>>>::Give(std::move(m_cache));
     }
     Days(const Days&) = delete;
     Days& operator=(const Days&) = delete;
@@ -41,7 +48,7 @@ public:
         static const std::vector<double> none;
         weight = 0;
         const double offset = day - m_earliest;
-        if (!Finite(offset) || offset < 0 || offset >= static_cast<double>(m_cache.size())) return none;
+        if (!Finite(offset) || offset < 0 || offset >= static_cast<double>(m_count)) return none;
         const auto d = static_cast<std::size_t>(offset);
         // Read in place: a window looks at only some of the range's days.
         const double w = d < m_weightCount ? NumberAt(m_weights, static_cast<int>(d)) : 0;
@@ -49,9 +56,9 @@ public:
         // In a pass the day lists are read once for every reader of the pass (what the pass read
         // stays valid while it lasts, so each day is asked for once per course).
         if (m_pass) {
-            const std::vector<double>*& seen = m_seen[d];
-            if (!seen) seen = &m_pass->ListIn(m_lists, static_cast<int>(d));
-            return *seen;
+            Seen& seen = m_seen[d];
+            if (seen.stamp != m_stamp) seen = {m_stamp, &m_pass->ListIn(m_lists, static_cast<int>(d))};
+            return *seen.list;
         }
         if (!m_read[d]) {
             qf::ListNumbers(At(m_lists, static_cast<int>(d)), m_cache[d]);
@@ -61,16 +68,23 @@ public:
     }
     // The first and last day that can hold free time.
     double First() const { return m_earliest; }
-    double Last() const { return m_earliest + static_cast<double>(m_cache.size()) - 1; }
+    double Last() const { return m_earliest + static_cast<double>(m_count) - 1; }
 
 private:
     V m_lists, m_weights;
-    std::size_t m_weightCount = 0;
+    std::size_t m_weightCount = 0, m_count = 0;
     double m_earliest;
     std::vector<std::vector<double>> m_cache;
     std::vector<bool> m_read;
     PassShare* m_pass = nullptr;
-    std::vector<const std::vector<double>*> m_seen;
+    // What the pass read of a day's list, valid when stamped by this course's planner.
+    struct Seen {
+        unsigned long long stamp = 0;
+        const std::vector<double>* list = nullptr;
+    };
+    std::vector<Seen> m_seen;
+    unsigned long long m_stamp = 0;
+    static inline unsigned long long s_stamps = 0;
 };
 
 struct Breakpoint {
