@@ -114,21 +114,6 @@ std::string Outputs(const std::vector<V>& courses) {
     return d.Hex();
 }
 
-// A progress list in its text form: false for an open task.
-V Progress(std::initializer_list<bool> ticks) {
-    qf::Ctx c = C();
-    V list = app::bi::ds_list_create(c);
-    for (bool t : ticks) app::bi::ds_list_add(c, list, t);
-    V text = app::bi::ds_list_write(c, list);
-    app::bi::ds_list_destroy(c, list);
-    return text;
-}
-
-void Slot(const V& course, int item, int slot, const V& value) {
-    V row = At(app::Of(course, v::course_content), item);
-    qf::SetIndex(row, slot, value);
-}
-
 // The term, made from the seed: courses of both kinds over different spans, weekdays off, daily
 // limits (one of them no number), items of every sort (no estimate, dated inside and outside the
 // span, completed, with open tasks), catch-up periods, breaks and events; then the changes a user
@@ -157,8 +142,8 @@ std::string Term(unsigned seed) {
         }
         courses.push_back(NewCourse(r));
         if (k % 3 == 0) {
-            Slot(courses.back(), 0, 5, Progress({true, false}));
-            Slot(courses.back(), 1, 5, Progress({false}));
+            SetSlot(courses.back(), 0, 5, Progress({true, false}));
+            SetSlot(courses.back(), 1, 5, Progress({false}));
             app::SetOf(courses.back(), v::days_to_get_back_on_track, 2 + below(5));
         }
     }
@@ -192,11 +177,11 @@ std::string Term(unsigned seed) {
     pass(true);
     pass(false);
     pass(false);
-    Slot(courses[1], 2, 2, 45);
+    SetSlot(courses[1], 2, 2, 45);
     pass(false);
-    Slot(courses[4], 1, 6, Base() + 5);
+    SetSlot(courses[4], 1, 6, Base() + 5);
     pass(false);
-    Slot(courses[2], 0, 3, Base() + 9);
+    SetSlot(courses[2], 0, 3, Base() + 9);
     pass(false);
     app::SetG(v::today, Base() + 6);
     pass(false);
