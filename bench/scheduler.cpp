@@ -89,7 +89,8 @@ double ThreadCpuMs() {
 }
 
 // Times each iteration and reports the median and the 99th percentile in milliseconds, of the wall
-// clock and of the thread's CPU time (`cpu_median_ms`).
+// clock and of the thread's CPU time (`cpu_median_ms`, `cpu_p99_ms`: what waiting for a core on a
+// shared machine does not inflate).
 template <class F> void Timed(benchmark::State& state, F&& body) {
     std::vector<double> ms, cpu;
     for (auto _ : state) {
@@ -108,6 +109,7 @@ template <class F> void Timed(benchmark::State& state, F&& body) {
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+    state.counters["cpu_p99_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
 }
 
 // One re-plan (a function of its own, so that a profile can be cut to it).

@@ -989,7 +989,7 @@ bool DsList_ReadNumbers(const RValue& list, std::vector<double>& out) {
             case VALUE_INT32:
             case VALUE_INT64:
             case VALUE_BOOL:
-                out[static_cast<std::size_t>(k)] = e.ToReal();
+                out[static_cast<std::size_t>(k)] = e.Kind() == VALUE_REAL ? e.val : e.ToReal();
                 break;
             default:
                 out[static_cast<std::size_t>(k)] = __builtin_nan("");

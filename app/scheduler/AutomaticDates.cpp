@@ -21,13 +21,26 @@ public:
         m_weights = Of(holder, v::time_free_array_skew);
         m_earliest = Num(Of(V(ob_persistent_events), v::earliest_course_date));
         m_weightCount = static_cast<std::size_t>(qf::Length(m_weights));
-        const int n = qf::Length(m_lists);
-        // The day lists of an earlier course keep their storage for this one's.
-        m_cache = Spares<std::vector<std::vector<double>>>::Take();
-        m_cache.resize(static_cast<std::size_t>(n));
-        m_read.assign(static_cast<std::size_t>(n), false);
+        m_count = static_cast<std::size_t>(qf::Length(m_lists));
+        m_pass = PassShare::Current();
+        if (m_pass) {
+            // Entries of earlier courses carry older stamps, so nothing needs clearing.
+            m_stamp = ++s_stamps;
+            m_seen = Spares<std::vector<Seen>>::Take();
+            if (m_seen.size() < m_count) m_seen.resize(m_count);
+        } else {
+            // The day lists of an earlier course keep their storage for this one's.
+            m_cache = Spares<std::vector<std::vector<double>>>::Take();
+            m_cache.resize(m_count);
+            m_read.assign(m_count, false);
+        }
     }
-    ~Days() { Spares<std::vector<std::vector<double>>>::Give(std::move(m_cache)); }
+    ~Days() {
+        if (m_pass)
+            Spares<std::vector<Seen>>::Give(std::move(m_seen));
+        else
+            Spares<std::vector<std::vector<double>>>::Give(std::move(m_cache));
+    }
     Days(const Days&) = delete;
     Days& operator=(const Days&) = delete;
     // The free intervals of day `day` and its weight.
@@ -35,13 +48,18 @@ public:
         static const std::vector<double> none;
         weight = 0;
         const double offset = day - m_earliest;
-        if (!Finite(offset) || offset < 0 || offset >= static_cast<double>(m_cache.size())) return none;
+        if (!Finite(offset) || offset < 0 || offset >= static_cast<double>(m_count)) return none;
         const auto d = static_cast<std::size_t>(offset);
         // Read in place: a window looks at only some of the range's days.
         const double w = d < m_weightCount ? NumberAt(m_weights, static_cast<int>(d)) : 0;
         weight = Finite(w) ? w : 0;
-        // In a pass the day lists are read once for every reader of the pass.
-        if (PassShare* pass = PassShare::Current()) return pass->ListIn(m_lists, static_cast<int>(d));
+        // In a pass the day lists are read once for every reader of the pass (what the pass read
+        // stays valid while it lasts, so each day is asked for once per course).
+        if (m_pass) {
+            Seen& seen = m_seen[d];
+            if (seen.stamp != m_stamp) seen = {m_stamp, &m_pass->ListIn(m_lists, static_cast<int>(d))};
+            return *seen.list;
+        }
         if (!m_read[d]) {
             qf::ListNumbers(At(m_lists, static_cast<int>(d)), m_cache[d]);
             m_read[d] = true;
@@ -50,14 +68,23 @@ public:
     }
     // The first and last day that can hold free time.
     double First() const { return m_earliest; }
-    double Last() const { return m_earliest + static_cast<double>(m_cache.size()) - 1; }
+    double Last() const { return m_earliest + static_cast<double>(m_count) - 1; }
 
 private:
     V m_lists, m_weights;
-    std::size_t m_weightCount = 0;
+    std::size_t m_weightCount = 0, m_count = 0;
     double m_earliest;
     std::vector<std::vector<double>> m_cache;
     std::vector<bool> m_read;
+    PassShare* m_pass = nullptr;
+    // What the pass read of a day's list, valid when stamped by this course's planner.
+    struct Seen {
+        unsigned long long stamp = 0;
+        const std::vector<double>* list = nullptr;
+    };
+    std::vector<Seen> m_seen;
+    unsigned long long m_stamp = 0;
+    static inline unsigned long long s_stamps = 0;
 };
 
 struct Breakpoint {
@@ -143,6 +170,15 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
         int p = F.item;
         double e = p < n ? est[static_cast<std::size_t>(p)] : 0, need = e / R, acc = 0;
         bool finished = p >= n;
+        // The three rows of the item being planned, taken once per item (taking a row marks it
+        // made and makes the rows before it, so it is taken where the item first gets an entry).
+        std::size_t rowsOf = static_cast<std::size_t>(-1);
+        Plan::Row *pr = nullptr, *dr = nullptr, *mr = nullptr;
+        const auto rows = [&](std::size_t up) {
+            if (rowsOf == up) return;
+            pr = &Plan::At(plan.percents, up), dr = &Plan::At(plan.days, up), mr = &Plan::At(plan.minutes, up);
+            rowsOf = up;
+        };
         x = J <= H ? H + 1 : J;
         for (double d = from; d <= to && !finished; d += 1) {
             const std::vector<double>& L = days.Free(d, w);
@@ -157,13 +193,13 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
                 acc += (b - a) * w;
                 for (;;) {
                     const auto up = static_cast<std::size_t>(p);
+                    rows(up);
                     if (Le(need, acc)) {
                         plan.SetDate(up, d);
-                        Plan::Row& pr = Plan::At(plan.percents, up);
-                        const double prev = pr.v.empty() ? 0 : pr.v.back();
-                        pr.v.push_back(1);
-                        Plan::At(plan.days, up).v.push_back(d);
-                        Plan::At(plan.minutes, up).v.push_back((1 - prev) * e);
+                        const double prev = pr->v.empty() ? 0 : pr->v.back();
+                        pr->v.push_back(1);
+                        dr->v.push_back(d);
+                        mr->v.push_back((1 - prev) * e);
                         p += 1;
                         if (p == n || p > K.item) {
                             P.assign(1, Breakpoint{p, d * 10000 + b - (acc - need)});
@@ -177,14 +213,13 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
                         need += e / R;
                         continue;
                     }
-                    Plan::Row& pr = Plan::At(plan.percents, up);
-                    const std::size_t O = pr.v.size();
-                    const double prev = O >= 1 ? pr.v[O - 1] : 0;
+                    const std::size_t O = pr->v.size();
+                    const double prev = O >= 1 ? pr->v[O - 1] : 0;
                     const double share = e / R;
                     const double f = share > 0 ? 1 - (need - acc) / share : 0;
-                    Plan::Put(pr, O, f);
-                    Plan::Put(Plan::At(plan.days, up), O, d);
-                    Plan::Put(Plan::At(plan.minutes, up), O, (f - prev) * e);
+                    Plan::Put(*pr, O, f);
+                    Plan::Put(*dr, O, d);
+                    Plan::Put(*mr, O, (f - prev) * e);
                     break;
                 }
             }

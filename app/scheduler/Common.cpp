@@ -94,8 +94,14 @@ bool SameNumbers(const RValue& array, const std::vector<double>& values) {
     const ArrayPayload* p = array.pArray;
     if (static_cast<std::size_t>(p->length) != values.size()) return false;
     for (int i = 0; i < p->length; ++i) {
+        const RValue& e = p->items[i];
+        // A stored number, the common case, compared without the kind switch.
+        if (e.Kind() == VALUE_REAL) {
+            if (std::memcmp(&e.val, &values[static_cast<std::size_t>(i)], sizeof e.val) != 0) return false;
+            continue;
+        }
         double x;
-        if (!qf::PlainNumber(p->items[i], x)) {
+        if (!qf::PlainNumber(e, x)) {
             // An accessor: the whole reading.
             std::vector<double> all;
             qf::ReadNumbers(array, all);
@@ -149,12 +155,13 @@ void KeepNumbers(const qf::Member& holder, const std::vector<double>& values) {
     holder = Numbers(values);
 }
 
-void Plan::Store(const qf::Ctx& c) const {
+void Plan::Store(const qf::Ctx& c) {
     KeepNumbers(qf::Member(c.self, v::course_ai_dates), dates);
     KeepNumbers(qf::Member(c.self, v::course_dates_was_due), wasDue);
     StoreRows(qf::Member(c.self, v::course_ai_percents), percents);
     StoreRows(qf::Member(c.self, v::course_ai_percents_day), days);
     StoreRows(qf::Member(c.self, v::course_ai_percents_time), minutes);
+    if (PassShare* pass = PassShare::Current()) pass->KeepRows(c.self, *this);
 }
 
 namespace {
@@ -230,6 +237,7 @@ PassShare::PassShare() {
     // state; the outer one reads again what the inner one may have changed.
     m_outer = s_current;
     m_reads = Spares<std::vector<ListsRead>>::Take();
+    m_kept = Spares<std::vector<KeptRows>>::Take();
     s_current = this;
     m_open = true;
 }
@@ -239,6 +247,9 @@ PassShare::~PassShare() {
     s_current = m_outer;
     ListsChanged();
     Spares<std::vector<ListsRead>>::Give(std::move(m_reads));
+    for (std::size_t k = 0; k < m_keptCount; ++k) m_kept[k].course = nullptr;
+    m_keptCount = 0;
+    Spares<std::vector<KeptRows>>::Give(std::move(m_kept));
     if (m_outer) {
         m_outer->ListsChanged();
         m_outer->m_weekdays.clear(), m_outer->m_weekBaseSet = false;
@@ -300,6 +311,35 @@ const std::vector<double>& PassShare::ListIn(const V& lists, int d) {
         e->read[ud] = 1;
     }
     return e->days[ud];
+}
+
+void PassShare::KeepRows(const CInstance* course, Plan& plan) {
+    KeptRows* slot = nullptr;
+    for (std::size_t k = 0; k < m_keptCount && !slot; ++k)
+        if (m_kept[k].course == course) slot = &m_kept[k];
+    if (!slot) {
+        if (m_keptCount == m_kept.size()) m_kept.emplace_back();
+        slot = &m_kept[m_keptCount++];
+        slot->course = course;
+    }
+    std::swap(slot->plan.days, plan.days);
+    std::swap(slot->plan.minutes, plan.minutes);
+}
+
+const Plan* PassShare::RowsOf(const CInstance* course) const {
+    for (std::size_t k = 0; k < m_keptCount; ++k)
+        if (m_kept[k].course == course) return &m_kept[k].plan;
+    return nullptr;
+}
+
+void PassShare::DropRows(const CInstance* course) {
+    for (std::size_t k = 0; k < m_keptCount; ++k)
+        if (m_kept[k].course == course) {
+            // The last kept course takes its place; its rows stay as storage at the end.
+            std::swap(m_kept[k], m_kept[m_keptCount - 1]);
+            m_kept[--m_keptCount].course = nullptr;
+            return;
+        }
 }
 
 void PassShare::ListsChanged() {

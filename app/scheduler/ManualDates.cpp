@@ -8,6 +8,53 @@
 using namespace app;
 using namespace app::sched;
 
+namespace {
+// The largest of the numbers over each power-of-two run, kept as they change: the first index from
+// k whose number is at least x is found in logarithmic steps. What is no number counts as none.
+class MaxTree {
+public:
+    void Build(const std::vector<double>& values) {
+        m_leaves = 1;
+        while (m_leaves < values.size()) m_leaves <<= 1;
+        auto& t = m_tree.v;
+        t.assign(2 * m_leaves, -kInfinity);
+        for (std::size_t i = 0; i < values.size(); ++i) t[m_leaves + i] = Leaf(values[i]);
+        for (std::size_t i = m_leaves; i-- > 1;) t[i] = std::max(t[2 * i], t[2 * i + 1]);
+    }
+    void Set(std::size_t i, double x) {
+        auto& t = m_tree.v;
+        i += m_leaves;
+        t[i] = Leaf(x);
+        for (i >>= 1; i >= 1; i >>= 1) t[i] = std::max(t[2 * i], t[2 * i + 1]);
+    }
+    // The first index from k whose number is at least x (the number of leaves when there is none).
+    long FirstAtLeast(std::size_t k, double x) const {
+        const auto& t = m_tree.v;
+        if (k >= m_leaves) return static_cast<long>(m_leaves);
+        std::size_t i = k + m_leaves;
+        if (!(t[i] >= x)) {
+            // Up while no run to the right holds one, then down the leftmost run that does.
+            for (;;) {
+                while (i & 1) {
+                    i >>= 1;
+                    if (i == 0) return static_cast<long>(m_leaves);
+                }
+                ++i;
+                if (t[i] >= x) break;
+            }
+            while (i < m_leaves) i = t[2 * i] >= x ? 2 * i : 2 * i + 1;
+        }
+        return static_cast<long>(i - m_leaves);
+    }
+
+private:
+    static constexpr double kInfinity = __builtin_inf();
+    static double Leaf(double x) { return x == x ? x : -kInfinity; }
+    std::size_t m_leaves = 1;
+    Numbers_ m_tree;
+};
+} // namespace
+
 QF_SCRIPT(sc_ai_set_course_dates_manual) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const double S1 = Num(G(v::school_end_time_default)), S0 = Num(G(v::school_start_time_default));
@@ -28,6 +75,11 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
     if (!Finite(perDay) || perDay < 1) perDay = 1;
     const DaysOff off(M(s, v::course_weekdays));
     TimeLeft left;
+    // The largest time left over runs of days, so that the walk finds the next day that may hold an
+    // item without looking at each full day before it.
+    const std::vector<double>& values = left.Values();
+    MaxTree most;
+    most.Build(values);
     double d = start, c = 0;
     for (int i = 0; i < n; ++i) {
         const RowView item(items, i);
@@ -39,12 +91,24 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
                 // (the day still counted up by one at a time).
                 long k = left.WholeIndex(d);
                 if (k >= 0) {
-                    const std::vector<double>& values = left.Values();
-                    bool passed = false;
-                    for (; static_cast<std::size_t>(k) < values.size() && !fits(values[static_cast<std::size_t>(k)]);
-                         ++k)
-                        d += 1, passed = true;
-                    if (passed) c = 0;
+                    const long from = k;
+                    const auto size = static_cast<long>(values.size());
+                    // A day that holds the item has at least its length less twice the tolerance
+                    // (and the rounding of the difference) left, unless the item is longer than a
+                    // school day: such an item is also let onto a whole free day, so its walk
+                    // looks at every day.
+                    const bool skip = !Lt(schoolDay, est) && Finite(g_CompareEpsilon);
+                    const double least = est - (2 * std::fabs(g_CompareEpsilon) + 1e-12 * est);
+                    while (k < size && !fits(values[static_cast<std::size_t>(k)]))
+                        k = skip ? std::min(most.FirstAtLeast(static_cast<std::size_t>(k) + 1, least), size) : k + 1;
+                    if (k != from) {
+                        // Whole days below 2^53 add exactly: one sum is the same as one at a time.
+                        if (std::fabs(d) < 1e15)
+                            d += static_cast<double>(k - from);
+                        else
+                            for (long m = from; m < k; ++m) d += 1;
+                        c = 0;
+                    }
                 }
                 // Past the range a day is a whole free school day, which holds any item.
                 bool ok = true;
@@ -71,7 +135,10 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
         Plan::At(plan.percents, ui).v.assign(1, 1);
         Plan::At(plan.days, ui).v.assign(1, d);
         Plan::At(plan.minutes, ui).v.assign(1, est);
-        if (left.Inside(d)) left[d] -= est;
+        if (left.Inside(d)) {
+            left[d] -= est;
+            most.Set(static_cast<std::size_t>(left.Index(d)), left[d]);
+        }
     }
     double latest = 0;
     for (double day : plan.dates) latest = std::max(latest, day);

@@ -249,7 +249,7 @@ public:
     }
     static void Give(T&& t) {
         auto& s = All();
-        if (s.size() < 8) s.push_back(std::move(t));
+        if (s.size() < 16) s.push_back(std::move(t));
     }
 
 private:
@@ -323,8 +323,9 @@ struct Plan {
         dates[k] = wasDue[k] = day;
     }
     // The five arrays stored on the holder in context: a new array where the numbers differ from
-    // those it holds (a row that has not changed is kept).
-    void Store(const qf::Ctx& holder) const;
+    // those it holds (a row that has not changed is kept). In a pass the work days and minutes then
+    // go to the pass for the work times, and the plan is left with spare rows.
+    void Store(const qf::Ctx& holder);
 
     // What a window may change: the entries of its items and those after them. A window planned
     // again starts from this, not from a copy of the whole plan.
@@ -389,6 +390,13 @@ public:
     const std::vector<double>& ListIn(const V& lists, int d);
     // The day lists were filled again: what was read of them is read anew.
     void ListsChanged();
+    // The work days and minutes a planner has just stored for a course, kept for the work times,
+    // which read the same rows (the plan's rows are taken, it is left with spare ones). Dropped by
+    // anything else of the pass that writes the course's rows.
+    void KeepRows(const CInstance* course, Plan& plan);
+    // The rows kept for a course, or null.
+    const Plan* RowsOf(const CInstance* course) const;
+    void DropRows(const CInstance* course);
 
 private:
     struct ListsRead {
@@ -405,6 +413,12 @@ private:
     std::vector<signed char> m_weekdays;
     std::vector<ListsRead> m_reads;
     std::size_t m_readCount = 0, m_last = 0;
+    struct KeptRows {
+        const CInstance* course = nullptr;
+        Plan plan; // only its days and minutes
+    };
+    std::vector<KeptRows> m_kept; // the first m_keptCount are this pass's; the rest keep storage
+    std::size_t m_keptCount = 0;
     static PassShare* s_current;
 };
 

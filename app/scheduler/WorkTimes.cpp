@@ -52,33 +52,49 @@ bool TimesAre(const V& items, int p, double from, double to) {
 // the second (nothing writes them in between), one flat run of numbers per row.
 class RowsRead {
 public:
-    RowsRead() : m_numbers(Spares<std::vector<double>>::Take()) { m_numbers.clear(); }
-    ~RowsRead() { Spares<std::vector<double>>::Give(std::move(m_numbers)); }
+    RowsRead()
+        : m_numbers(Spares<std::vector<double>>::Take()), m_rows(Spares<std::vector<Row>>::Take()),
+          m_courses(Spares<std::vector<Course>>::Take()) {
+        m_numbers.clear(), m_rows.clear(), m_courses.clear();
+    }
+    ~RowsRead() {
+        Spares<std::vector<double>>::Give(std::move(m_numbers));
+        Spares<std::vector<Row>>::Give(std::move(m_rows));
+        Spares<std::vector<Course>>::Give(std::move(m_courses));
+    }
     RowsRead(const RowsRead&) = delete;
     RowsRead& operator=(const RowsRead&) = delete;
-    // Rows 0 .. count - 1 of the course in context, kept under its instance.
+    // Rows 0 .. count - 1 of the course in context, kept under its instance: those its planner
+    // stored in this pass when the pass kept them (the same numbers the arrays hold), else read.
     void Read(const CInstance* course, const V& dayRows, const V& timeRows, int count, std::vector<double>& scratch) {
-        m_courses.push_back({course, m_rows.size(), count});
+        const Plan* kept = PassShare::Current() ? PassShare::Current()->RowsOf(course) : nullptr;
+        if (kept && kept->days.size() == static_cast<std::size_t>(qf::Length(dayRows)) &&
+            kept->minutes.size() == static_cast<std::size_t>(qf::Length(timeRows))) {
+            m_courses.push_back({course, 0, count, kept});
+            return;
+        }
+        m_courses.push_back({course, m_rows.size(), count, nullptr});
         for (int k = 0; k < count; ++k) {
             Row row;
-            RowNumbers(dayRows, k, scratch);
-            row.days = m_numbers.size(), row.dayCount = scratch.size();
-            m_numbers.insert(m_numbers.end(), scratch.begin(), scratch.end());
-            RowNumbers(timeRows, k, scratch);
-            row.minutes = m_numbers.size(), row.minuteCount = scratch.size();
-            m_numbers.insert(m_numbers.end(), scratch.begin(), scratch.end());
+            Append(dayRows, k, scratch, row.days, row.dayCount);
+            Append(timeRows, k, scratch, row.minutes, row.minuteCount);
             m_rows.push_back(row);
         }
     }
     // The course's rows as read, when they were read with this count.
     bool Find(const CInstance* course, int count, std::size_t& first) const {
-        for (const Course& k : m_courses)
-            if (k.who == course && k.count == count) return first = k.firstRow, true;
+        for (std::size_t k = 0; k < m_courses.size(); ++k)
+            if (m_courses[k].who == course && m_courses[k].count == count) return first = k, true;
         return false;
     }
-    // Row `r` (an index from Find, plus the item), valid until the next Read.
-    void Take(std::size_t r, Run& days, Run& minutes) const {
-        const Row& row = m_rows[r];
+    // Row `p` of the course found as `first` by Find, valid until the next Read.
+    void Take(std::size_t first, int p, Run& days, Run& minutes) const {
+        const Course& course = m_courses[first];
+        if (course.plan) {
+            days = KeptRow(course.plan->days, p), minutes = KeptRow(course.plan->minutes, p);
+            return;
+        }
+        const Row& row = m_rows[course.firstRow + static_cast<std::size_t>(p)];
         days = {m_numbers.data() + row.days, row.dayCount};
         minutes = {m_numbers.data() + row.minutes, row.minuteCount};
     }
@@ -88,10 +104,37 @@ private:
         const CInstance* who;
         std::size_t firstRow;
         int count;
+        const Plan* plan; // the rows kept by the pass, or null for rows read here
     };
+    // A kept row as the stored array reads: a position without a row holds 0, which reads empty.
+    static Run KeptRow(const std::vector<Plan::Row>& rows, int p) {
+        const auto k = static_cast<std::size_t>(p);
+        return k < rows.size() && rows[k].made ? RunOf(rows[k].v) : Run{};
+    }
     struct Row {
         std::size_t days, dayCount, minutes, minuteCount;
     };
+    // Row k of `rows` appended to the numbers as RowNumbers reads it: a row of plain numbers read
+    // straight into place, anything else through the whole reading.
+    void Append(const V& rows, int k, std::vector<double>& scratch, std::size_t& at, std::size_t& count) {
+        at = m_numbers.size();
+        const RValue* row = qf::ItemAt(rows, k);
+        if (row && row->Kind() == VALUE_ARRAY && row->pArray) {
+            const ArrayPayload* p = row->pArray;
+            const auto length = static_cast<std::size_t>(p->length);
+            m_numbers.resize(at + length);
+            bool plain = true;
+            for (std::size_t i = 0; i < length && plain; ++i) plain = qf::PlainNumber(p->items[i], m_numbers[at + i]);
+            if (plain) {
+                count = length;
+                return;
+            }
+            m_numbers.resize(at);
+        }
+        RowNumbers(rows, k, scratch);
+        count = scratch.size();
+        m_numbers.insert(m_numbers.end(), scratch.begin(), scratch.end());
+    }
     std::vector<double> m_numbers;
     std::vector<Row> m_rows;
     std::vector<Course> m_courses;
@@ -133,7 +176,7 @@ QF_SCRIPT(sc_ai_set_times) {
         seen.Find(here.self, read, first);
         for (int k = 0; k < read; ++k) {
             Run dayRun, minuteRun;
-            seen.Take(first + static_cast<std::size_t>(k), dayRun, minuteRun);
+            seen.Take(first, k, dayRun, minuteRun);
             for (std::size_t m = 0; m < dayRun.size(); ++m) {
                 const long i = Offset(dayRun[m], E, n);
                 if (i >= 0) work[static_cast<std::size_t>(i)] += NumberAt(minuteRun, m);
@@ -164,15 +207,22 @@ QF_SCRIPT(sc_ai_set_times) {
     std::vector<std::vector<double>>& own = ownOf.lists;
     own.resize(static_cast<std::size_t>(range));
     std::vector<int> readBy(static_cast<std::size_t>(range), -1);
+    // In a pass, what the pass read of a day's list, asked once per course and day.
+    std::vector<const std::vector<double>*> passRead(static_cast<std::size_t>(range));
+    // Each course's clock times, in vectors shared by the courses of the call.
+    Numbers_ startsOf, endsOf;
+    std::vector<double>&starts = startsOf.v, &ends = endsOf.v;
     V rowsOfPanel = Of(V(ob_calendar_course_selector), v::list);
+    int visit = -1; // the course instances visited, each reading its own lists
     for (int r = 0; r < qf::Length(rowsOfPanel); ++r) {
         V course = Slot(Slot(rowsOfPanel, r), 2);
         if (!LiveInstance(s, course)) continue;
         if (Of(course, v::object_index) != V(ob_course)) continue;
         for (qf::With w(here, course); w.next();) {
+            ++visit;
             V items = M(here, v::course_content);
             const int count = APP_CALL(sc_array_length, items).i32();
-            std::vector<double> starts(static_cast<std::size_t>(std::max(0, count)), 0), ends = starts;
+            starts.assign(static_cast<std::size_t>(std::max(0, count)), 0), ends.assign(starts.size(), 0);
             V dayRows = M(here, v::course_ai_percents_day);
             const int rows = APP_CALL(sc_array_length, dayRows).i32();
             if (rows > 0) {
@@ -184,7 +234,7 @@ QF_SCRIPT(sc_ai_set_times) {
                 for (int p = 0; p < read; ++p) {
                     Run dayRun, minuteRun;
                     if (kept) {
-                        seen.Take(first + static_cast<std::size_t>(p), dayRun, minuteRun);
+                        seen.Take(first, p, dayRun, minuteRun);
                     } else {
                         RowNumbers(dayRows, p, days);
                         RowNumbers(timeRows, p, minutes);
@@ -198,10 +248,13 @@ QF_SCRIPT(sc_ai_set_times) {
                         const double factor = d < n ? multiple[ud] : 1;
                         double start = cursor[ud], end = start + NumberAt(minuteRun, q) * factor;
                         const std::vector<double>* read = &own[ud];
-                        if (PassShare::Current())
-                            read = &DayList(lists, static_cast<int>(d), own[ud]);
-                        else if (readBy[ud] != r)
-                            qf::ListNumbers(Slot(lists, static_cast<int>(d)), own[ud]), readBy[ud] = r;
+                        if (PassShare::Current()) {
+                            if (readBy[ud] != visit)
+                                passRead[ud] = &DayList(lists, static_cast<int>(d), own[ud]), readBy[ud] = visit;
+                            read = passRead[ud];
+                        } else if (readBy[ud] != visit) {
+                            qf::ListNumbers(Slot(lists, static_cast<int>(d)), own[ud]), readBy[ud] = visit;
+                        }
                         const std::vector<double>& L = *read;
                         const long size = static_cast<long>(L.size());
                         auto gap = [&](long g, double& from, double& to) {

@@ -40,6 +40,20 @@ inline std::string Num(const V& x) {
 inline V Item(const V& estimate, double due = -1, double done = -1) {
     return Array({"item", "", estimate, due, "", "", done, 0, "", -1, "", -1, 0, 0});
 }
+// A progress list in its text form: false for an open task.
+inline V Progress(std::initializer_list<bool> ticks) {
+    qf::Ctx c = C();
+    V list = app::bi::ds_list_create(c);
+    for (bool t : ticks) app::bi::ds_list_add(c, list, t);
+    V text = app::bi::ds_list_write(c, list);
+    app::bi::ds_list_destroy(c, list);
+    return text;
+}
+// Slot `slot` of a course's item `item`, written in place.
+inline void SetSlot(const V& course, int item, int slot, const V& value) {
+    V row = At(app::Of(course, v::course_content), item);
+    qf::SetIndex(row, slot, value);
+}
 struct CourseRecipe {
     const char* type = "automatic";
     double start = 0, end = 20; // offsets from the base day

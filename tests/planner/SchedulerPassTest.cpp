@@ -495,15 +495,6 @@ std::vector<Case> YearRoomCases() {
 
 // [SECTION] The catch-up plan
 
-// A progress list in its text form: false for an open task.
-V Progress(std::initializer_list<bool> ticks) {
-    qf::Ctx c = C();
-    V list = app::bi::ds_list_create(c);
-    for (bool t : ticks) app::bi::ds_list_add(c, list, t);
-    V text = app::bi::ds_list_write(c, list);
-    app::bi::ds_list_destroy(c, list);
-    return text;
-}
 // An item planned on a day (an offset), with its tasks' ticks.
 V Overdue(double estimate, double planned, std::initializer_list<bool> ticks, double due = -1) {
     V item = Item(estimate, due);

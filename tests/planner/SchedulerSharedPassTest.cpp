@@ -12,21 +12,6 @@ namespace {
 void Change(bool freeTime) {
     qf::CallScript(C(), &qfl_Script_sc_ai_change, freeTime, true);
 }
-// A progress list in its text form: false for an open task.
-V Progress(std::initializer_list<bool> ticks) {
-    qf::Ctx c = C();
-    V list = app::bi::ds_list_create(c);
-    for (bool t : ticks) app::bi::ds_list_add(c, list, t);
-    V text = app::bi::ds_list_write(c, list);
-    app::bi::ds_list_destroy(c, list);
-    return text;
-}
-
-// Slot `slot` of a course's item `item`, written in place.
-void SetSlot(const V& course, int item, int slot, const V& value) {
-    V row = At(app::Of(course, v::course_content), item);
-    qf::SetIndex(row, slot, value);
-}
 
 // Everything a pass leaves behind, days as offsets: each course's five arrays, its items' planned
 // days and work times, its blocks' times, the daily loads and the time left.
