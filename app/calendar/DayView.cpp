@@ -99,7 +99,7 @@ void BeginBackground(const qf::Ctx& c, int blocks) {
 }
 
 namespace {
-bool g_barsPainted = false;
+bool g_barsPainted = false, g_blocksPainted = false;
 } // namespace
 
 void NoteBarsPainted(bool painted) {
@@ -108,6 +108,14 @@ void NoteBarsPainted(bool painted) {
 
 bool BarsPainted() {
     return g_barsPainted;
+}
+
+void NoteBlocksPainted(bool painted) {
+    g_blocksPainted = painted;
+}
+
+bool BlocksPainted() {
+    return g_blocksPainted;
 }
 
 void Separators(const qf::Ctx& c) {
