@@ -431,31 +431,43 @@ void BM_WeekViewFrameScrolling(benchmark::State& state) {
                   ViewFrame};
     Report(state, Timed("week scrolling", job, Reps(50)));
 }
+// What the week loops share: the two surfaces (made once), the 100 work blocks' keys sorted as
+// the panel sorts them, and a surface's background with it the target: cleared, the two days
+// off hatched, the separators.
+struct LoopKey {
+    double day, order, item;
+};
+std::vector<LoopKey> SortedKeys() {
+    std::vector<LoopKey> keys;
+    for (int i = 0; i < 100; ++i) keys.push_back({D + i % 7, double(4 - i % 5), double(i)});
+    std::sort(keys.begin(), keys.end(), [](const LoopKey& a, const LoopKey& b) {
+        return std::tie(a.day, a.order, a.item) < std::tie(b.day, b.order, b.item);
+    });
+    return keys;
+}
+void MakeSurfaces(qf::Ctx& c, V (&surfaces)[2]) {
+    for (V& surface : surfaces)
+        if (!app::bi::surface_exists(c, surface).truthy()) surface = app::bi::surface_create(c, 1000, 300);
+}
+void LoopBackground(qf::Ctx& c) {
+    app::bi::draw_clear(c, 0xFFFFFF);
+    for (int col = 5; col < 7; ++col)
+        for (double j = 0; j < 300 + 142; j += 10)
+            app::bi::draw_line(c, col * 142 + std::min(j, 142.0), std::max(0.0, j - 142), col * 142,
+                               std::min(j, 300.0));
+    for (int i = 1; i < 7; ++i) app::bi::draw_line(c, 142 * i, 0, 142 * i, 300);
+}
 // The same calls without the view's objects: the two surfaces cleared, the two days off hatched in
 // each, the separators, 300 bars and 100 boxes filled, the boxes' keys sorted, both surfaces shown.
 void BM_WeekViewFrameCppLoop(benchmark::State& state) {
     const Job job{app::RoomDays, WeekView, nullptr, [] {
                       qf::Ctx c = C();
                       static V surfaces[2];
-                      for (V& surface : surfaces)
-                          if (!app::bi::surface_exists(c, surface).truthy())
-                              surface = app::bi::surface_create(c, 1000, 300);
-                      struct Key {
-                          double day, order, item;
-                      };
-                      std::vector<Key> keys;
-                      for (int i = 0; i < 100; ++i) keys.push_back({D + i % 7, double(4 - i % 5), double(i)});
-                      std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-                          return std::tie(a.day, a.order, a.item) < std::tie(b.day, b.order, b.item);
-                      });
+                      MakeSurfaces(c, surfaces);
+                      const std::vector<LoopKey> keys = SortedKeys();
                       for (int k = 0; k < 2; ++k) {
                           app::bi::surface_set_target(c, surfaces[k]);
-                          app::bi::draw_clear(c, 0xFFFFFF);
-                          for (int col = 5; col < 7; ++col)
-                              for (double j = 0; j < 300 + 142; j += 10)
-                                  app::bi::draw_line(c, col * 142 + std::min(j, 142.0), std::max(0.0, j - 142),
-                                                     col * 142, std::min(j, 300.0));
-                          for (int i = 1; i < 7; ++i) app::bi::draw_line(c, 142 * i, 0, 142 * i, 300);
+                          LoopBackground(c);
                           const int count = k ? 100 : 300;
                           for (int i = 0; i < count; ++i)
                               app::bi::draw_rectangle(c, (i % 7) * 142 + 5, (i / 7) * 12, (i % 7) * 142 + 137,
@@ -475,27 +487,13 @@ void BM_WeekViewFrameCppLoopWithTargets(benchmark::State& state) {
                       qf::Ctx c = C();
                       static V surfaces[2];
                       static V boxes[100];
-                      for (V& surface : surfaces)
-                          if (!app::bi::surface_exists(c, surface).truthy())
-                              surface = app::bi::surface_create(c, 1000, 300);
+                      MakeSurfaces(c, surfaces);
                       for (V& box : boxes)
                           if (!app::bi::surface_exists(c, box).truthy()) box = app::bi::surface_create(c, 133, 41);
-                      struct Key {
-                          double day, order, item;
-                      };
-                      std::vector<Key> keys;
-                      for (int i = 0; i < 100; ++i) keys.push_back({D + i % 7, double(4 - i % 5), double(i)});
-                      std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-                          return std::tie(a.day, a.order, a.item) < std::tie(b.day, b.order, b.item);
-                      });
+                      const std::vector<LoopKey> keys = SortedKeys();
                       for (int k = 0; k < 2; ++k) {
                           app::bi::surface_set_target(c, surfaces[k]);
-                          app::bi::draw_clear(c, 0xFFFFFF);
-                          for (int col = 5; col < 7; ++col)
-                              for (double j = 0; j < 300 + 142; j += 10)
-                                  app::bi::draw_line(c, col * 142 + std::min(j, 142.0), std::max(0.0, j - 142),
-                                                     col * 142, std::min(j, 300.0));
-                          for (int i = 1; i < 7; ++i) app::bi::draw_line(c, 142 * i, 0, 142 * i, 300);
+                          LoopBackground(c);
                           app::bi::surface_reset_target(c);
                       }
                       for (int i = 0; i < 300; ++i) {
@@ -570,8 +568,7 @@ void BM_WeekViewFrameCppLoopSameCalls(benchmark::State& state) {
             qf::Ctx c = C();
             static V surfaces[2];
             static std::vector<V> boxes;
-            for (V& surface : surfaces)
-                if (!app::bi::surface_exists(c, surface).truthy()) surface = app::bi::surface_create(c, 1000, 300);
+            MakeSurfaces(c, surfaces);
             if (boxes.empty())
                 for (const BlockPlace& b : workBlocks) {
                     boxes.push_back(app::bi::surface_create(c, std::max(1.0, b.w), std::max(1.0, b.h)));
@@ -580,22 +577,10 @@ void BM_WeekViewFrameCppLoopSameCalls(benchmark::State& state) {
                     app::bi::draw_rectangle(c, 1, 1, b.w - 1, 12, false);
                     app::bi::surface_reset_target(c);
                 }
-            struct Key {
-                double day, order, item;
-            };
-            std::vector<Key> keys;
-            for (int i = 0; i < 100; ++i) keys.push_back({D + i % 7, double(4 - i % 5), double(i)});
-            std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-                return std::tie(a.day, a.order, a.item) < std::tie(b.day, b.order, b.item);
-            });
+            const std::vector<LoopKey> keys = SortedKeys();
             for (int k = 0; k < 2; ++k) {
                 app::bi::surface_set_target(c, surfaces[k]);
-                app::bi::draw_clear(c, 0xFFFFFF);
-                for (int col = 5; col < 7; ++col)
-                    for (double j = 0; j < 300 + 142; j += 10)
-                        app::bi::draw_line(c, col * 142 + std::min(j, 142.0), std::max(0.0, j - 142), col * 142,
-                                           std::min(j, 300.0));
-                for (int i = 1; i < 7; ++i) app::bi::draw_line(c, 142 * i, 0, 142 * i, 300);
+                LoopBackground(c);
                 if (k == 0) {
                     app::bi::draw_set_font(c, app::G(v::font_main));
                     for (const BarPiece& b : bars) {

@@ -118,6 +118,16 @@ bool BlocksPainted() {
     return g_blocksPainted;
 }
 
+bool PaintInside(const qf::Ctx& c, int object) {
+    const V surface = M(c, v::surface);
+    if (!Is(bi::surface_exists(c, surface))) return false;
+    bi::surface_set_target(c, surface);
+    qf::Ctx in = c;
+    for (qf::With w(in, V(object)); w.next();) bi::event_perform(in, 8, 72);
+    bi::surface_reset_target(c);
+    return true;
+}
+
 void Separators(const qf::Ctx& c) {
     bi::draw_set_alpha(c, 1);
     const V dayW = M(c, v::day_w), H = M(c, v::h);

@@ -64,6 +64,9 @@ bool BarsPainted();
 // Begin of this frame unless it asked to render again since.
 void NoteBlocksPainted(bool painted);
 bool BlocksPainted();
+// Every instance of `object` performs its Draw Begin inside one switch to self's (a panel's)
+// surface; false, with nothing performed, while self has no surface.
+bool PaintInside(const qf::Ctx& c, int object);
 // Alpha 1 and the lines between the day columns, in the panel's surface.
 void Separators(const qf::Ctx& c);
 // A panel's own scrollbar on "la_10" below the panel's corner, told its height and its panel.

@@ -102,13 +102,7 @@ void Place(const qf::Ctx& c) {
 // work and bind the surface again once a block. Blocks do not overlap, so the order of the copies
 // does not show.
 void PaintBlocks(const qf::Ctx& c) {
-    const V surface = M(c, v::surface);
-    if (!Is(bi::surface_exists(c, surface))) return;
-    bi::surface_set_target(c, surface);
-    qf::Ctx in = c;
-    for (qf::With w(in, V(ob_day_course_event)); w.next();) bi::event_perform(in, 8, 72);
-    bi::surface_reset_target(c);
-    days::NoteBlocksPainted(true);
+    if (days::PaintInside(c, ob_day_course_event)) days::NoteBlocksPainted(true);
 }
 
 void Render(const qf::Ctx& c) {
