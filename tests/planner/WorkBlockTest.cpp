@@ -502,3 +502,36 @@ TEST_F(WorkBlockTest, TaskListsAreLaidOutAgainForANewWidthOnly) {
     EXPECT_EQ(r.First("narrower h"), r.First("narrower fresh h"));
     EXPECT_GT(std::stod(r.First("narrower h")), std::stod(r.First("taller h")));
 }
+
+// The layout pass gives each block its time pairs from the day's free time at every pass: an
+// array that holds other numbers (of the same length) is written again, one that holds the same
+// ones keeps its numbers.
+TEST_F(WorkBlockTest, EveryLayoutPassWritesTheBlocksTimes) {
+    auto k = std::make_shared<Shared>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(k, 7, false, 3));
+    auto times = [k] {
+        const V t = app::Of(BlockOf(k->course), v::time_array);
+        std::string out;
+        for (int i = 0; i < qf::Length(t); ++i) out += Num(At(t, i)) + " ";
+        return out;
+    };
+    steps.push_back({nullptr, nullptr, [times](Probe& p) { p.Put("planned", times()); }, 1});
+    steps.push_back({nullptr, nullptr,
+                     [k, times](Probe& p) {
+                         qf::CallScript(C(), &qfl_Script_sc_ob_day_process_drawing);
+                         p.Put("again", times());
+                         const V block = BlockOf(k->course);
+                         V wrong = qf::NewArray();
+                         for (int i = 0; i < qf::Length(app::Of(block, v::time_array)); ++i)
+                             qf::SetIndex(wrong, i, 7 + i);
+                         app::SetOf(block, v::time_array, wrong);
+                         qf::CallScript(C(), &qfl_Script_sc_ob_day_process_drawing);
+                         p.Put("written again", times());
+                     },
+                     1});
+    Result r = PlayIn(steps);
+    EXPECT_NE(r.First("planned").find(' '), std::string::npos) << r.First("planned");
+    EXPECT_EQ(r.First("again"), r.First("planned"));
+    EXPECT_EQ(r.First("written again"), r.First("planned"));
+}
