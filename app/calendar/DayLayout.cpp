@@ -108,6 +108,8 @@ void CutCourseWork(qf::Ctx& s) {
         if (i < height()) day = qf::GridGet(grid, 1, i);
     }
     if (own) bi::ds_grid_destroy(s, grid);
+    // No value outlives the pass in the kept vector (its storage stays for the next one).
+    t_times.clear();
 }
 
 // One block's span on day d of the one-day view, optionally clipped to the school day.
