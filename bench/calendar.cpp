@@ -21,6 +21,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Platform/MemoryManager.h"
 #include "app/calendar/Calendar.h"
+#include "app/calendar/Events.h"
 #include "app/scheduler/Scheduler.h"
 #include "app/ui/Widget.h"
 
@@ -430,31 +431,43 @@ void BM_WeekViewFrameScrolling(benchmark::State& state) {
                   ViewFrame};
     Report(state, Timed("week scrolling", job, Reps(50)));
 }
+// What the week loops share: the two surfaces (made once), the 100 work blocks' keys sorted as
+// the panel sorts them, and a surface's background with it the target: cleared, the two days
+// off hatched, the separators.
+struct LoopKey {
+    double day, order, item;
+};
+std::vector<LoopKey> SortedKeys() {
+    std::vector<LoopKey> keys;
+    for (int i = 0; i < 100; ++i) keys.push_back({D + i % 7, double(4 - i % 5), double(i)});
+    std::sort(keys.begin(), keys.end(), [](const LoopKey& a, const LoopKey& b) {
+        return std::tie(a.day, a.order, a.item) < std::tie(b.day, b.order, b.item);
+    });
+    return keys;
+}
+void MakeSurfaces(qf::Ctx& c, V (&surfaces)[2]) {
+    for (V& surface : surfaces)
+        if (!app::bi::surface_exists(c, surface).truthy()) surface = app::bi::surface_create(c, 1000, 300);
+}
+void LoopBackground(qf::Ctx& c) {
+    app::bi::draw_clear(c, 0xFFFFFF);
+    for (int col = 5; col < 7; ++col)
+        for (double j = 0; j < 300 + 142; j += 10)
+            app::bi::draw_line(c, col * 142 + std::min(j, 142.0), std::max(0.0, j - 142), col * 142,
+                               std::min(j, 300.0));
+    for (int i = 1; i < 7; ++i) app::bi::draw_line(c, 142 * i, 0, 142 * i, 300);
+}
 // The same calls without the view's objects: the two surfaces cleared, the two days off hatched in
 // each, the separators, 300 bars and 100 boxes filled, the boxes' keys sorted, both surfaces shown.
 void BM_WeekViewFrameCppLoop(benchmark::State& state) {
     const Job job{app::RoomDays, WeekView, nullptr, [] {
                       qf::Ctx c = C();
                       static V surfaces[2];
-                      for (V& surface : surfaces)
-                          if (!app::bi::surface_exists(c, surface).truthy())
-                              surface = app::bi::surface_create(c, 1000, 300);
-                      struct Key {
-                          double day, order, item;
-                      };
-                      std::vector<Key> keys;
-                      for (int i = 0; i < 100; ++i) keys.push_back({D + i % 7, double(4 - i % 5), double(i)});
-                      std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-                          return std::tie(a.day, a.order, a.item) < std::tie(b.day, b.order, b.item);
-                      });
+                      MakeSurfaces(c, surfaces);
+                      const std::vector<LoopKey> keys = SortedKeys();
                       for (int k = 0; k < 2; ++k) {
                           app::bi::surface_set_target(c, surfaces[k]);
-                          app::bi::draw_clear(c, 0xFFFFFF);
-                          for (int col = 5; col < 7; ++col)
-                              for (double j = 0; j < 300 + 142; j += 10)
-                                  app::bi::draw_line(c, col * 142 + std::min(j, 142.0), std::max(0.0, j - 142),
-                                                     col * 142, std::min(j, 300.0));
-                          for (int i = 1; i < 7; ++i) app::bi::draw_line(c, 142 * i, 0, 142 * i, 300);
+                          LoopBackground(c);
                           const int count = k ? 100 : 300;
                           for (int i = 0; i < count; ++i)
                               app::bi::draw_rectangle(c, (i % 7) * 142 + 5, (i / 7) * 12, (i % 7) * 142 + 137,
@@ -474,27 +487,13 @@ void BM_WeekViewFrameCppLoopWithTargets(benchmark::State& state) {
                       qf::Ctx c = C();
                       static V surfaces[2];
                       static V boxes[100];
-                      for (V& surface : surfaces)
-                          if (!app::bi::surface_exists(c, surface).truthy())
-                              surface = app::bi::surface_create(c, 1000, 300);
+                      MakeSurfaces(c, surfaces);
                       for (V& box : boxes)
                           if (!app::bi::surface_exists(c, box).truthy()) box = app::bi::surface_create(c, 133, 41);
-                      struct Key {
-                          double day, order, item;
-                      };
-                      std::vector<Key> keys;
-                      for (int i = 0; i < 100; ++i) keys.push_back({D + i % 7, double(4 - i % 5), double(i)});
-                      std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-                          return std::tie(a.day, a.order, a.item) < std::tie(b.day, b.order, b.item);
-                      });
+                      const std::vector<LoopKey> keys = SortedKeys();
                       for (int k = 0; k < 2; ++k) {
                           app::bi::surface_set_target(c, surfaces[k]);
-                          app::bi::draw_clear(c, 0xFFFFFF);
-                          for (int col = 5; col < 7; ++col)
-                              for (double j = 0; j < 300 + 142; j += 10)
-                                  app::bi::draw_line(c, col * 142 + std::min(j, 142.0), std::max(0.0, j - 142),
-                                                     col * 142, std::min(j, 300.0));
-                          for (int i = 1; i < 7; ++i) app::bi::draw_line(c, 142 * i, 0, 142 * i, 300);
+                          LoopBackground(c);
                           app::bi::surface_reset_target(c);
                       }
                       for (int i = 0; i < 300; ++i) {
@@ -516,6 +515,108 @@ void BM_WeekViewFrameCppLoopWithTargets(benchmark::State& state) {
                       benchmark::DoNotOptimize(keys.data());
                   }};
     Report(state, Timed("week loop targets", job, Reps(50)));
+}
+// The calls the view's frame makes, from a plain loop over what the laid-out view holds, read once
+// after two of the view's own frames: the two backgrounds as above; each bar piece the strip shows
+// filled, its tips, its title (the text read once, as the bars keep their cut titles) measured and
+// drawn in the main font, its grips and two lines, in one switch to the strip's surface; each work
+// block's picture (a surface of the block's size, made once) copied into the panel's surface at
+// the block's place in one switch; the 100 keys sorted; both surfaces shown.
+struct BarPiece {
+    double x, y, w, h;
+    bool before, after;
+    V title;
+};
+std::vector<BarPiece> bars;
+struct BlockPlace {
+    double x, y, w, h;
+};
+std::vector<BlockPlace> workBlocks;
+void ReadWeek() {
+    qf::Ctx c = C();
+    bars.clear();
+    workBlocks.clear();
+    const double offset = app::Num(app::Of(V(app::ob_days_top), v::draw_y_offset));
+    for (qf::With w(c, V(app::ob_day_calendar_event)); w.next();) {
+        const V pieces = app::M(c, v::draw_array), height = app::events::BarHeight(c, app::M(c, v::calendar));
+        if (!app::events::LaidOut(pieces)) continue;
+        for (int k = 0; k < qf::Length(pieces); ++k) {
+            const V piece = app::events::Piece(pieces, k);
+            if (piece.undefined() || app::At(piece, 0) == V(-1)) break;
+            bars.push_back({app::Num(app::At(piece, 0)), app::Num(app::At(piece, 1)) + offset,
+                            app::Num(app::At(piece, 2)), app::Num(height), app::At(piece, 3).truthy(),
+                            app::At(piece, 4).truthy(), app::M(c, v::title)});
+        }
+    }
+    for (qf::With w(c, V(app::ob_day_course_event)); w.next();)
+        workBlocks.push_back({app::Num(app::M(c, v::x)), app::Num(app::M(c, v::y)), app::Num(app::M(c, v::w)),
+                              app::Num(app::M(c, v::h))});
+    counted[0] = double(bars.size());
+    counted[1] = double(workBlocks.size());
+}
+void BM_WeekViewFrameCppLoopSameCalls(benchmark::State& state) {
+    const Job job{
+        app::RoomDays,
+        [] {
+            WeekView();
+            ViewFrame();
+            ViewFrame();
+            ReadWeek();
+        },
+        nullptr,
+        [] {
+            qf::Ctx c = C();
+            static V surfaces[2];
+            static std::vector<V> boxes;
+            MakeSurfaces(c, surfaces);
+            if (boxes.empty())
+                for (const BlockPlace& b : workBlocks) {
+                    boxes.push_back(app::bi::surface_create(c, std::max(1.0, b.w), std::max(1.0, b.h)));
+                    app::bi::surface_set_target(c, boxes.back());
+                    app::bi::draw_clear(c, 0xE0E0FF);
+                    app::bi::draw_rectangle(c, 1, 1, b.w - 1, 12, false);
+                    app::bi::surface_reset_target(c);
+                }
+            const std::vector<LoopKey> keys = SortedKeys();
+            for (int k = 0; k < 2; ++k) {
+                app::bi::surface_set_target(c, surfaces[k]);
+                LoopBackground(c);
+                if (k == 0) {
+                    app::bi::draw_set_font(c, app::G(v::font_main));
+                    for (const BarPiece& b : bars) {
+                        const double half = b.h / 2;
+                        app::bi::draw_set_colour(c, 0x3050A0);
+                        if (b.before)
+                            app::bi::draw_triangle(c, b.x, b.y + half, b.x + half, b.y, b.x + half, b.y + b.h, false);
+                        if (b.after)
+                            app::bi::draw_triangle(c, b.x + b.w, b.y + half, b.x + b.w - half, b.y, b.x + b.w - half,
+                                                   b.y + b.h, false);
+                        app::bi::draw_rectangle(c, b.before ? b.x + half : b.x, b.y,
+                                                b.after ? b.x + b.w - half : b.x + b.w, b.y + b.h, false);
+                        app::bi::draw_set_colour(c, 0xFFFFFF);
+                        const double tw = app::bi::string_width(c, b.title).real();
+                        app::bi::draw_text(c, std::max(3.0, std::min(b.x + 11, b.x + b.w - tw - 11)), b.y, b.title);
+                        app::bi::draw_set_colour(c, 0x808080);
+                        for (int dx : {4, 6}) {
+                            if (!b.before) app::bi::draw_line(c, b.x + dx, b.y + 2, b.x + dx, b.y + b.h - 2);
+                            if (!b.after) app::bi::draw_line(c, b.x + b.w - dx, b.y + 2, b.x + b.w - dx, b.y + b.h - 2);
+                        }
+                        for (int dy : {1, 3})
+                            app::bi::draw_line(c, b.x + b.w / 2 - 10, b.y + b.h - dy, b.x + b.w / 2 + 10,
+                                               b.y + b.h - dy);
+                    }
+                } else {
+                    for (std::size_t i = 0; i < workBlocks.size(); ++i)
+                        app::bi::draw_surface(c, boxes[i], workBlocks[i].x, workBlocks[i].y);
+                }
+                app::bi::surface_reset_target(c);
+                app::bi::draw_surface(c, surfaces[k], 0, 0);
+            }
+            benchmark::DoNotOptimize(keys.data());
+        }};
+    Report(state, Timed("week loop same calls", job, Reps(50)));
+    state.counters["bar_pieces"] = counted[0];
+    state.counters["work_blocks"] = counted[1];
 }
 // The month view's rebuild (its user event 0) in the month room over 10,000 store rows of which 300
 // fall into the 42 shown days: every bar written back, culled or refreshed, the bars made anew,
@@ -1157,6 +1258,7 @@ BENCHMARK(BM_WeekViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark:
 BENCHMARK(BM_WeekViewFrameScrolling)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameCppLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameCppLoopWithTargets)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekViewFrameCppLoopSameCalls)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthRebuildTenThousandRows)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthRebuildPlainLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,10 @@
 // by hand and enters the day room; the benchmarks run in its first step there, then it ends.
 #include "PlannerBench.h"
 
+#include "app/calendar/CourseItems.h"
+
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Object/Instance.h"
 #include "Platform/MemoryManager.h"
 
 #include <benchmark/benchmark.h>
@@ -162,6 +165,8 @@ bool FirstOf(CInstance* instance, void* out) {
     return false;
 }
 bool Collect(CInstance* instance, void*) {
+    // A block the last re-plan destroyed stays linked until the step ends.
+    if (instance->m_instanceFlags & kInstanceNotLive) return true;
     g_blocks.push_back(instance);
     return true;
 }
@@ -241,6 +246,55 @@ void BM_DayRoomWorkBlocks(benchmark::State& state, bool all) {
     state.counters["blocks"] = double(g_blocks.size());
 }
 
+// The same room after a resize: each frame a new room size, the day room's layout for it, then
+// the panel's frame. Every item has three tasks first (one of them wraps), so each block's task
+// list has rows to lay out. `_width` changes the width (and so every block's and list's width)
+// by 10 pixels a frame, back and forth; `_height` the height only, by 5.
+void TasksForEveryItem() {
+    qf::Ctx c = C();
+    V course = -4;
+    for (qf::With w(c, V(app::ob_course)); w.next();) course = qf::BuiltinGet(c, v::id);
+    V items = app::Of(course, v::course_content);
+    for (int i = 0; i < qf::Length(items); ++i) {
+        V item = app::At(items, i);
+        qf::SetIndex(item, 10,
+                     app::items::WriteList(c, {V("Read the chapter"),
+                                               V("Write a summary of every section in it, "
+                                                 "with the questions it leaves open"),
+                                               V("Check the answers")}));
+        qf::SetIndex(item, 5, app::items::WriteList(c, {V(i % 2), V(0), V(0)}));
+        qf::SetIndex(items, i, item);
+    }
+    app::SetOf(course, v::course_content, items);
+    qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
+    qf::CallScript(c, &qfl_Script_sc_rm_calendar_days_arrange_objects);
+    g_blocks.clear();
+    Object_ForEachInstance(app::ob_day_course_event, &Collect, nullptr);
+}
+void BM_DayRoomWorkBlocksResized(benchmark::State& state, bool width) {
+    static bool tasks = false;
+    if (!tasks) TasksForEveryItem(), tasks = true;
+    if (!g_panel) {
+        state.SkipWithError("no course-work panel");
+        return;
+    }
+    g_pointerX = g_pointerY = 0;
+    int i = 0;
+    auto frame = [&] {
+        const int step = i % 20 < 10 ? i % 10 : 10 - i % 10;
+        qf::BuiltinSet(C(), v::room_width, 1280 + (width ? step * 10 : 0));
+        qf::BuiltinSet(C(), v::room_height, 720 + (width ? 0 : step * 5));
+        qf::CallScript(C(), &qfl_Script_sc_rm_calendar_days_arrange_objects);
+        WorkBlockFrame(false);
+        ++i;
+    };
+    for (int warm = 0; warm < 20; ++warm) frame();
+    const Requests requests;
+    for (auto _ : state) frame();
+    requests.Record(state);
+    state.counters["blocks"] = double(g_blocks.size());
+}
+
 void RunBenchmarks() {
     app::bi::draw_set_font(C(), app::G(v::font_main));
     benchmark::RegisterBenchmark("wrap_paragraph_2000_5_links", BM_Wrap, &Paragraph);
@@ -253,6 +307,11 @@ void RunBenchmarks() {
     benchmark::RegisterBenchmark("day_room_200_work_blocks_pointer_moving", BM_DayRoomWorkBlocks, false)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("day_room_200_work_blocks_all_rendered", BM_DayRoomWorkBlocks, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("day_room_200_work_blocks_with_tasks_resized_width", BM_DayRoomWorkBlocksResized, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("day_room_200_work_blocks_with_tasks_resized_height", BM_DayRoomWorkBlocksResized,
+                                 false)
         ->Unit(benchmark::kMillisecond);
     planner_bench::RunRegisteredAndEnd();
 }

@@ -34,7 +34,8 @@
     X(shown_course)                                                                                                    \
     X(shown_course_item)                                                                                               \
     X(course_h)                                                                                                        \
-    X(max_courses_per_day)
+    X(max_courses_per_day)                                                                                             \
+    X(layout_key)
 
 namespace app {
 namespace bi {
@@ -61,6 +62,13 @@ V ListOwner(const qf::Ctx& c);
 V OwnerItem(const qf::Ctx& c, const V& owner);
 // Slot k of an item array, undefined past its end.
 V ItemSlot(const V& item, int k);
+// A task list laid out for its width, with the list as the current instance: its user events 2
+// and 1 (the scrollbar check, then the rows read, measured and refilled), run only when something
+// they read changed since its last layout (the width, the height limit, the tasks and marks, the
+// font, the row height, the course colour, the scrollbar, its boxes still there). Otherwise, when
+// `refresh`, only its boxes are asked to render again, as the layout would have asked them.
+// Answers whether it laid the list out.
+bool LayOutTasks(const qf::Ctx& list, bool refresh);
 // The 1st of a month (1..12) as a whole day, 1 January 1970 included in every time zone.
 V FirstOfMonth(const qf::Ctx& c, const V& year, int month);
 // The Sunday on or before the 1st of a month (month 1..12), as a whole day: its local midnight

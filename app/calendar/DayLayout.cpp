@@ -27,6 +27,27 @@ void Refill(const qf::Ctx& c, const V& grid, int w, int h) {
     if (bi::ds_grid_height(c, grid).i32() != h) bi::ds_grid_resize(c, grid, w, h);
     bi::ds_grid_clear(c, grid, 0);
 }
+// A block's time pairs as numbers, its `time_array` (0 for none). The pass runs at every layout
+// (a resize, a re-plan, a page) for every block: an array that holds the same numbers already is
+// kept rather than made again.
+thread_local std::vector<V> t_times;
+void KeepTimes(const qf::Ctx& c, const std::vector<V>& times) {
+    if (times.empty()) {
+        M(c, v::time_array) = 0;
+        return;
+    }
+    const V kept = M(c, v::time_array);
+    const int n = static_cast<int>(times.size());
+    bool same = kept.kind() == VALUE_ARRAY && qf::Length(kept) == n;
+    for (int k = 0; same && k < n; ++k) {
+        const V old = At(kept, k);
+        same = old.kind() == times[std::size_t(k)].kind() && Num(old) == Num(times[std::size_t(k)]);
+    }
+    if (same) return;
+    V made = qf::NewArray();
+    for (int k = n - 1; k >= 0; --k) qf::SetIndex(made, k, times[std::size_t(k)]);
+    M(c, v::time_array) = made;
+}
 void CutCourseWork(qf::Ctx& s) {
     const int n = bi::instance_number(s, ob_day_course_event).i32();
     // The view's own grid; a pass without the view (or before its grid) takes one for itself.
@@ -59,15 +80,16 @@ void CutCourseWork(qf::Ctx& s) {
         V b = 0;
         for (int j = first; j < i; ++j) {
             for (qf::With w(s, qf::GridGet(grid, 0, j)); w.next();) {
-                V times = 0;
+                std::vector<V>& times = t_times;
+                times.clear();
                 V given = 0, need = M(s, v::time_weight);
                 for (int m = a; m < size; m += 2) {
                     V from = bi::ds_list_find_value(s, free, m), to = bi::ds_list_find_value(s, free, m + 1);
                     V start = from + b;
-                    Push(times, start);
+                    times.push_back(start);
                     b = 0;
                     V end = start + V(std::min((need - given).real(), (to - start).real()));
-                    Push(times, end);
+                    times.push_back(end);
                     given += end - start;
                     if (given >= need) {
                         a = m;
@@ -79,13 +101,15 @@ void CutCourseWork(qf::Ctx& s) {
                         break;
                     }
                 }
-                M(s, v::time_array) = times;
-                if (APP_CALL(sc_array_length, times) == V(0)) APP_CALL(sc_show_debug_message, "A");
+                KeepTimes(s, times);
+                if (times.empty()) APP_CALL(sc_show_debug_message, Literal("A"));
             }
         }
         if (i < height()) day = qf::GridGet(grid, 1, i);
     }
     if (own) bi::ds_grid_destroy(s, grid);
+    // No value outlives the pass in the kept vector (its storage stays for the next one).
+    t_times.clear();
 }
 
 // One block's span on day d of the one-day view, optionally clipped to the school day.

@@ -99,7 +99,7 @@ void BeginBackground(const qf::Ctx& c, int blocks) {
 }
 
 namespace {
-bool g_barsPainted = false;
+bool g_barsPainted = false, g_blocksPainted = false;
 } // namespace
 
 void NoteBarsPainted(bool painted) {
@@ -108,6 +108,24 @@ void NoteBarsPainted(bool painted) {
 
 bool BarsPainted() {
     return g_barsPainted;
+}
+
+void NoteBlocksPainted(bool painted) {
+    g_blocksPainted = painted;
+}
+
+bool BlocksPainted() {
+    return g_blocksPainted;
+}
+
+bool PaintInside(const qf::Ctx& c, int object) {
+    const V surface = M(c, v::surface);
+    if (!Is(bi::surface_exists(c, surface))) return false;
+    bi::surface_set_target(c, surface);
+    qf::Ctx in = c;
+    for (qf::With w(in, V(object)); w.next();) bi::event_perform(in, 8, 72);
+    bi::surface_reset_target(c);
+    return true;
 }
 
 void Separators(const qf::Ctx& c) {

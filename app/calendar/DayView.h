@@ -59,6 +59,14 @@ void BeginBackground(const qf::Ctx& c, int blocks);
 // to paint again since.
 void NoteBarsPainted(bool painted);
 bool BarsPainted();
+// The same for the course-work panel and its work blocks: after a render the panel performs every
+// block's Draw Begin inside its own switch to its surface, and a block then leaves its own Draw
+// Begin of this frame unless it asked to render again since.
+void NoteBlocksPainted(bool painted);
+bool BlocksPainted();
+// Every instance of `object` performs its Draw Begin inside one switch to self's (a panel's)
+// surface; false, with nothing performed, while self has no surface.
+bool PaintInside(const qf::Ctx& c, int object);
 // Alpha 1 and the lines between the day columns, in the panel's surface.
 void Separators(const qf::Ctx& c);
 // A panel's own scrollbar on "la_10" below the panel's corner, told its height and its panel.

@@ -35,6 +35,26 @@ bool LaidOut(const V& pieces) {
     const V first = sched::Slot(pieces, 0);
     return qf::Length(first) >= 1 && !(At(first, 0) == V(-1));
 }
+V ClippedTitle(const qf::Ctx& c, const V& width) {
+    constexpr int kWidths = 8;
+    const V title = M(c, v::title), font = bi::draw_get_font(c);
+    V cuts = M(c, v::title_clips);
+    if (!(qf::Length(cuts) >= 2 && At(cuts, 0) == title && At(cuts, 1) == font)) {
+        cuts = qf::NewArray();
+        qf::SetIndex(cuts, 0, title);
+        qf::SetIndex(cuts, 1, font);
+        M(c, v::title_clips) = cuts;
+    }
+    const int n = qf::Length(cuts);
+    for (int i = 2; i + 1 < n; i += 2)
+        if (At(cuts, i) == width) return At(cuts, i + 1);
+    const V cut = qf::CallScript(c, &qfl_Script_sc_text_clip, title, width);
+    if (n < 2 + 2 * kWidths) {
+        qf::SetIndex(cuts, n, width);
+        qf::SetIndex(cuts, n + 1, cut);
+    }
+    return cut;
+}
 bool Slot(const V& piece, int k) {
     return days::True(sched::Slot(piece, k));
 }

@@ -23,6 +23,11 @@ V BarHeight(const qf::Ctx& c, const V& calendar);
 V Piece(const V& pieces, int k);
 // Whether a block is laid out: its first piece's slot 0 is not -1.
 bool LaidOut(const V& pieces);
+// Self's `title` cut to `width` in the current font (`sc_text_clip`). A bar paints again often
+// (under the pointer, at every repaint of its grid): the cuts are kept in its `title_clips` with
+// the title and font they were made for, a few widths at most, so that painting an unchanged bar
+// makes no new text.
+V ClippedTitle(const qf::Ctx& c, const V& width);
 // A flag of a piece: what is unset counts as false.
 bool Slot(const V& piece, int k);
 

@@ -14,6 +14,7 @@
 #include "app/calendar/Events.h"
 #include "app/ui/Widget.h"
 
+#include <array>
 #include <cmath>
 
 using namespace app;
@@ -93,6 +94,7 @@ QF_EVENT(ob_course_event_details_list_of_tasks, Create, 0) {
     M(s, v::ds_list_ids) = qf::NewArray();
     M(s, v::line) = qf::NewArray();
     M(s, v::line_links) = qf::NewArray();
+    M(s, v::layout_key) = -1;
 }
 
 QF_EVENT(ob_course_event_details_list_of_tasks, Destroy, 0) {
@@ -226,6 +228,47 @@ QF_EVENT(ob_course_event_details_list_of_tasks, Other, 12) {
         SetOf(made, v::parent_id, SelfId(s));
     }
 }
+
+namespace app::items {
+bool LayOutTasks(const qf::Ctx& c, bool refresh) {
+    const V owner = ListOwner(c);
+    const V course = Live(c, owner) ? Of(owner, v::course) : V(-4);
+    const auto inputs = [&] {
+        return std::array<V, 8>{M(c, v::w),
+                                M(c, v::h_max),
+                                M(c, v::ds_list_string),
+                                M(c, v::ds_progress_string),
+                                bi::draw_get_font(c),
+                                E(),
+                                Live(c, course) ? Of(course, v::color) : G(v::accent),
+                                V(Live(c, M(c, v::scrollbar_id)))};
+    };
+    const V boxes = M(c, v::checkbox_list);
+    const int n = qf::Length(boxes);
+    bool same = V(M(c, v::checkbox_list_length)) == V(n);
+    for (int k = 0; same && k < n; ++k) same = Live(c, At(boxes, k));
+    V key = M(c, v::layout_key);
+    if (same && qf::Length(key) == 8) {
+        const auto now = inputs();
+        for (std::size_t i = 0; same && i < now.size(); ++i) same = At(key, int(i)) == now[i];
+        if (same) {
+            if (refresh)
+                for (int k = 0; k < n; ++k) SetOf(At(boxes, k), v::update, true);
+            return false;
+        }
+    }
+    bi::event_user(c, 2);
+    bi::event_user(c, 1);
+    // Kept as the layout left them: the scrollbar check may have made or removed the bar.
+    if (qf::Length(key) != 8) {
+        key = qf::NewArray();
+        M(c, v::layout_key) = key;
+    }
+    const auto now = inputs();
+    for (std::size_t i = 0; i < now.size(); ++i) qf::SetIndex(key, int(i), now[i]);
+    return true;
+}
+} // namespace app::items
 
 // [SECTION] A tick or an untick
 

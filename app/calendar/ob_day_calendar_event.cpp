@@ -276,31 +276,7 @@ QF_EVENT(ob_day_calendar_event, Other, 25) {
     M(s, v::change_end) = false;
 }
 
-namespace {
-// The title cut to a piece's width in the current (main) font. The block renders again while the
-// pointer is over it: the cuts are kept with the title and font they were made for, a few
-// widths at most, so that a render of an unchanged block makes no new text.
-V ClippedTitle(const qf::Ctx& c, const V& width) {
-    constexpr int kWidths = 8;
-    const V title = M(c, v::title), font = bi::draw_get_font(c);
-    V cuts = M(c, v::title_clips);
-    if (!(qf::Length(cuts) >= 2 && At(cuts, 0) == title && At(cuts, 1) == font)) {
-        cuts = qf::NewArray();
-        qf::SetIndex(cuts, 0, title);
-        qf::SetIndex(cuts, 1, font);
-        M(c, v::title_clips) = cuts;
-    }
-    const int n = qf::Length(cuts);
-    for (int i = 2; i + 1 < n; i += 2)
-        if (At(cuts, i) == width) return At(cuts, i + 1);
-    const V cut = qf::CallScript(c, &qfl_Script_sc_text_clip, title, width);
-    if (n < 2 + 2 * kWidths) {
-        qf::SetIndex(cuts, n, width);
-        qf::SetIndex(cuts, n + 1, cut);
-    }
-    return cut;
-}
-} // namespace
+namespace {} // namespace
 
 // The pieces painted into the strip's surface: bars with arrow tips where the event goes on, the
 // title in the main font, and grips where the block can be dragged.

@@ -3,6 +3,7 @@
 // to another day column (the item's due date follows and the plan is made again), and cleared of
 // its due date by its corner button. Coordinates are the panel surface's unless said otherwise.
 #include "app/calendar/WorkBlock.h"
+#include "app/calendar/CourseItems.h"
 #include "app/calendar/DayView.h"
 #include "app/courses/Courses.h"
 #include "app/scheduler/Scheduler.h"
@@ -110,6 +111,7 @@ void KeepSurface(const qf::Ctx& c, bool partial) {
 }
 bool BeginRender(const qf::Ctx& c, bool partial) {
     if (!Exists(c, ob_days_bottom) || !Exists(c, ob_days)) return false;
+    if (days::BlocksPainted() && !Is(M(c, v::update))) return false;
     if (!Drawable(c) && !partial) return false;
     KeepSurface(c, partial);
     const bool over = OverBlock(c) && InPanel(c);
@@ -334,6 +336,8 @@ void PlaceTasks(const qf::Ctx& c, const V& tasks) {
 QF_EVENT(ob_day_course_event, Draw, 72) {
     qf::Event s(__func__, self, other);
     if (!Exists(s, ob_days_bottom) || !Exists(s, ob_days) || !Drawable(s)) return;
+    // Painted by the panel's own Draw Begin in this frame, unless asked again since.
+    if (days::BlocksPainted() && !Is(M(s, v::update))) return;
     KeepSurface(s, false);
     const bool over = OverBlock(s) && InPanel(s);
     if (!EventOpen(s) && over) M(s, v::mouse_hover) = true;
@@ -410,11 +414,9 @@ QF_EVENT(ob_day_course_event, Draw, 72) {
         for (qf::With with(in, tasks); with.next();) {
             M(in, v::course_color) = back;
             M(in, v::w) = w - V(10);
-            // The list reads and lays out its tasks again only when the picture changed.
-            if (!same) {
-                bi::event_user(in, 2);
-                bi::event_user(in, 1);
-            }
+            // The list reads and lays out its tasks again only when the picture changed, and then
+            // only when what its rows are made from changed too (a resize has laid it out already).
+            if (!same) items::LayOutTasks(in, true);
             M(in, v::update) = true;
         }
     }

@@ -96,6 +96,15 @@ void Place(const qf::Ctx& c) {
     }
 }
 
+// After a render every block copies its picture into the panel (its Draw Begin comes after this
+// one). They do it here, inside one switch to the panel's surface: the switch each block makes to
+// copy then finds that surface set already, where the graphics driver would otherwise finish its
+// work and bind the surface again once a block. Blocks do not overlap, so the order of the copies
+// does not show.
+void PaintBlocks(const qf::Ctx& c) {
+    if (days::PaintInside(c, ob_day_course_event)) days::NoteBlocksPainted(true);
+}
+
 void Render(const qf::Ctx& c) {
     // The work blocks are not asked to render: each renders when what it shows changed and
     // otherwise copies its kept picture into the new background.
@@ -174,6 +183,7 @@ QF_EVENT(ob_days_bottom, Alarm, 0) {
 
 QF_EVENT(ob_days_bottom, Draw, 72) {
     qf::Event s(__func__, self, other);
+    days::NoteBlocksPainted(false);
     // A panel of no size keeps its surface and draws nothing until it has one again.
     if (!days::Drawable(M(s, v::w), M(s, v::h))) return;
     const V surface = M(s, v::surface);
@@ -194,6 +204,7 @@ QF_EVENT(ob_days_bottom, Draw, 72) {
     qf::Ctx in = s;
     if (sched::LiveInstance(s, bar))
         for (qf::With w(in, bar); w.next();) bi::event_user(in, 0);
+    PaintBlocks(s);
 }
 
 QF_EVENT(ob_days_bottom, Draw, 73) {

@@ -155,13 +155,7 @@ void Render(const qf::Ctx& c) {
 // that surface set already, where the graphics driver would otherwise finish its work and bind
 // the surface again once a bar.
 void PaintBars(const qf::Ctx& c) {
-    const V surface = M(c, v::surface);
-    if (!Is(bi::surface_exists(c, surface))) return;
-    bi::surface_set_target(c, surface);
-    qf::Ctx in = c;
-    for (qf::With w(in, V(ob_day_calendar_event)); w.next();) bi::event_perform(in, 8, 72);
-    bi::surface_reset_target(c);
-    days::NoteBarsPainted(true);
+    if (days::PaintInside(c, ob_day_calendar_event)) days::NoteBarsPainted(true);
 }
 } // namespace
 

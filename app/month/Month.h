@@ -6,7 +6,8 @@
 
 #define APP_MONTH_BUILTINS(X) X(power) X(variable_instance_exists)
 
-#define APP_MONTH_VARS(X) X(change_from) X(link_reverse_id) X(depth_start) X(hover_stamp)
+#define APP_MONTH_VARS(X)                                                                                              \
+    X(change_from) X(link_reverse_id) X(depth_start) X(hover_stamp) X(progress_key) X(time_text_key)
 
 namespace app {
 namespace bi {

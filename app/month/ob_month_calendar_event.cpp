@@ -3,6 +3,7 @@
 // next or previous week, its time and title, and grips where it may be dragged. Its copy in the
 // day window (a child object sharing these handlers) paints straight to the room every frame.
 #include "app/month/Month.h"
+#include "app/calendar/Events.h"
 
 #include "app/least/Widgets.h"
 
@@ -29,6 +30,36 @@ bool LaidOut(const qf::Ctx& c) {
 // A piece's slot; pieces come from the layout pass and the copy, always 8 slots long.
 V PieceSlot(const V& piece, int k) {
     return k < qf::Length(piece) ? At(piece, k) : V(0);
+}
+// A bar paints at every repaint of its grid: the text of its start time, and that text's width
+// with a space after it in the current font, are kept in `time_text_key` as [start time, text,
+// font, width] with what they were made from.
+V TimeText(const qf::Ctx& c) {
+    const V start = M(c, v::start_time);
+    const V kept = M(c, v::time_text_key);
+    // Only a finite number is kept, and found again only by the same number exactly.
+    const double minutes = start.kind() == VALUE_STRING ? NAN : Num(start);
+    if (std::isfinite(minutes) && qf::Length(kept) == 4 && Num(At(kept, 0)) == minutes) return At(kept, 1);
+    const V text = qf::CallScript(c, &qfl_Script_sc_time_to_text, start);
+    if (std::isfinite(minutes)) {
+        V key = qf::NewArray();
+        const V slots[] = {V(minutes), text, V(-1), V(0)};
+        for (int i = 0; i < 4; ++i) qf::SetIndex(key, i, slots[i]);
+        M(c, v::time_text_key) = key;
+    }
+    return text;
+}
+V TimeWidth(const qf::Ctx& c, const V& text) {
+    V kept = M(c, v::time_text_key);
+    const V font = bi::draw_get_font(c);
+    const bool mine = qf::Length(kept) == 4 && At(kept, 1) == text;
+    if (mine && At(kept, 2) == font) return At(kept, 3);
+    const V width = bi::string_width(c, text + Literal(" "));
+    if (mine) {
+        qf::SetIndex(kept, 2, font);
+        qf::SetIndex(kept, 3, width);
+    }
+    return width;
 }
 } // namespace
 
@@ -357,7 +388,7 @@ QF_EVENT(ob_month_calendar_event, Draw, 72) {
                             Of(V(ob_calendar_event_details), v::opened_from) == me;
     const V fill = selected || openedHere ? qf::CallScript(s, &qfl_Script_sc_color_selected, colour) : colour;
     const bool allDay = M(s, v::start_time) == V(0) && M(s, v::end_time) == V(1439);
-    const V time = allDay ? Literal("") : qf::CallScript(s, &qfl_Script_sc_time_to_text, M(s, v::start_time));
+    const V time = allDay ? Literal("") : TimeText(s);
     const bool barsOnly = Is(Of(calendar, v::bars_only));
     const V h = Of(calendar, v::event_height), half = h / V(2);
     const V shown = Of(month, v::items_max_shown), offset = M(s, v::day_window_y_offset);
@@ -376,18 +407,17 @@ QF_EVENT(ob_month_calendar_event, Draw, 72) {
         bi::draw_rectangle(s, before ? x + half : x, y, after ? x + w - half : x + w - indent, y + h, false);
         if (!barsOnly) {
             bi::draw_set_colour(s, qf::CallScript(s, &qfl_Script_sc_text_color, Of(calendar, v::color)));
-            const V title = M(s, v::title);
             if (allDay) {
                 // Titles without a time are set in the main font, top-aligned, whatever came before.
                 bi::draw_set_font(s, G(v::font_main));
                 bi::draw_set_valign(s, 0);
-                bi::draw_text(s, x + V(11), y, qf::CallScript(s, &qfl_Script_sc_text_clip, title, w - V(22)));
+                bi::draw_text(s, x + V(11), y, events::ClippedTitle(s, w - V(22)));
             } else {
                 bi::draw_set_font(s, G(v::font_main_bold));
                 bi::draw_text(s, x + V(11), y, time);
-                const V tw = bi::string_width(s, time + Literal(" "));
+                const V tw = TimeWidth(s, time);
                 bi::draw_set_font(s, G(v::font_main));
-                bi::draw_text(s, x + V(11) + tw, y, qf::CallScript(s, &qfl_Script_sc_text_clip, title, w - V(22) - tw));
+                bi::draw_text(s, x + V(11) + tw, y, events::ClippedTitle(s, w - V(22) - tw));
             }
         }
         if (!Is(M(s, v::readonly))) {

@@ -3,6 +3,7 @@
 // an overlay from the left, and a red border while it is overdue. It paints into the grid's
 // surface, or straight into the room over the day window while the window shows its day.
 #include "app/month/Month.h"
+#include "app/calendar/Events.h"
 
 #include "app/ui/Layout.h"
 #include "app/ui/Widget.h"
@@ -41,10 +42,7 @@ double WindowOffset(const qf::Ctx& c) {
     return InDayWindow(c) ? month::WindowField(c, v::y) - month::WindowField(c, v::y_start) : 0;
 }
 
-// The mean of the progress list's entries (every entry counts, only numbers add), kept in 0..1.
-double Progress(const qf::Ctx& c) {
-    const V text = ItemSlot(c, 5);
-    if (text.kind() != VALUE_STRING) return 0;
+double ReadProgress(const qf::Ctx& c, const V& text) {
     const V list = bi::ds_list_create(c);
     bi::ds_list_read(c, list, text);
     const int n = bi::ds_list_size(c, list).i32();
@@ -59,6 +57,20 @@ double Progress(const qf::Ctx& c) {
     return std::clamp(p, 0.0, 1.0);
 }
 
+// The mean of the progress list's entries (every entry counts, only numbers add), kept in 0..1.
+// An item paints at every repaint of the grid: the mean is kept with the text it was read from.
+double Progress(const qf::Ctx& c) {
+    const V text = ItemSlot(c, 5);
+    if (text.kind() != VALUE_STRING) return 0;
+    const V kept = M(c, v::progress_key);
+    if (qf::Length(kept) == 2 && At(kept, 0) == text) return Num(At(kept, 1));
+    const double p = ReadProgress(c, text);
+    V key = qf::Length(kept) == 2 ? kept : qf::NewArray();
+    qf::SetIndex(key, 0, text);
+    qf::SetIndex(key, 1, p);
+    M(c, v::progress_key) = key;
+    return p;
+}
 bool Highlighted(const qf::Ctx& c) {
     const V shown = Of(V(ob_course_event_details), v::active_event);
     if (shown == SelfId(c)) return true;
@@ -287,11 +299,10 @@ QF_EVENT(ob_month_course_event, Draw, 72) {
     const V top = Of(month, v::y) - Of(month, v::header_h) + M(s, v::draw_y) + V(WindowOffset(s));
     const bool onSquare = PointIn(MouseX(s), MouseY(s), left - E - V(1), top + V(1), E, E - V(2));
     const V iconColour = bi::merge_colour(s, kIconGrey, qf::CallScript(s, &qfl_Script_sc_text_color, colour), 0.5);
-    const V title = M(s, v::title);
     // The name, the square and its icon, at (x0, y0) with the bar's right end at x1.
     auto face = [&](const V& x0, const V& y0, const V& x1, const V& ink, const V& squareFill, const V& hoverFill) {
         bi::draw_set_colour(s, ink);
-        bi::draw_text(s, x0 + V(11), y0, qf::CallScript(s, &qfl_Script_sc_text_clip, title, w - V(22)));
+        bi::draw_text(s, x0 + V(11), y0, events::ClippedTitle(s, w - V(22)));
         if (!hasDue && !hasDone) return;
         bi::draw_set_colour(s, squareFill);
         bi::draw_rectangle(s, x1 - Mh, y0 + V(1), x1 - V(1), y0 + Mh, false);

@@ -1,5 +1,6 @@
 // The layouts of the day and week, month and year rooms: each starts with the general layout,
 // then fits its view below the view tabs and places the view's header row.
+#include "app/calendar/CourseItems.h"
 #include "app/ui/Layout.h"
 #include "app/ui/TextMeasure.h"
 
@@ -95,7 +96,10 @@ QF_SCRIPT(sc_rm_calendar_days_arrange_objects) {
             SetOf(bar, v::h, M(s, v::h));
         }
     }
-    // 10. The course work blocks and their task lists follow the day's width.
+    // 10. The course work blocks and their task lists follow the day's width. A list is laid out
+    // again only when its width (or what else its rows are made from) changed: a resize that
+    // keeps the day's width reads no task list, and the block's next render finds its list laid
+    // out already.
     if (Exists(s, ob_days_bottom))
         for (qf::With w(s, V(ob_day_course_event)); w.next();) {
             M(s, v::w) = Of(V(ob_days_bottom), v::day_w) - V(10);
@@ -103,8 +107,7 @@ QF_SCRIPT(sc_rm_calendar_days_arrange_objects) {
             if (!Live(s, tasks)) continue;
             SetOf(tasks, v::w, V(M(s, v::w)) - V(10));
             for (qf::With t(s, tasks); t.next();) {
-                bi::event_user(s, 2);
-                bi::event_user(s, 1);
+                items::LayOutTasks(s, false);
                 M(s, v::update) = true;
             }
         }

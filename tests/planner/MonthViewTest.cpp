@@ -822,12 +822,31 @@ TEST_F(PlannerTest, TheMonthsCourseItems) {
              const Piece plain = ItemAt(0);
              const int selected = qf::CallScript(C(), &qfl_Script_sc_color_selected, colour).i32();
              p.Put("highlighted item", Shows(plain.x + 20, plain.y + plain.h / 2, selected));
+             PushMouse(SDL_MOUSEMOTION, 5, 700);
+         }},
+        // The plain item's progress becomes complete: its next paint shows the overlay.
+        {[] {
+             const V course = app::Of(V(app::ob_month_course_event), v::course);
+             V items = app::Of(course, v::course_content), first = At(items, 0);
+             qf::SetIndex(first, 5, At(At(items, 3), 5));
+             qf::SetIndex(items, 0, first);
+             app::SetOf(course, v::course_content, items);
+             app::SetOf(V(app::ob_month), v::update, true);
+         },
+         frames(3),
+         [colour](Probe& p) {
+             qf::Ctx c = C();
+             const Piece plain = ItemAt(0);
+             const int tint = app::bi::merge_colour(c, G(v::primary), colour, G(v::alpha_highlight)).i32();
+             const int at = PixelOf(c, FrameSurface(c), plain.x + 20, plain.y + plain.h / 2);
+             p.Put("overlay after the progress changed", Near(at, tint, 2) ? std::string("ok") : Hex(at));
          }},
     });
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    for (const char* key : {"item body", "plain border", "overdue border", "due-date icon", "overlay",
-                            "no overlay for a progress that is no list", "highlighted item"})
+    for (const char* key :
+         {"item body", "plain border", "overdue border", "due-date icon", "overlay",
+          "no overlay for a progress that is no list", "highlighted item", "overlay after the progress changed"})
         EXPECT_EQ(r.First(key), "ok") << key;
 }
 

@@ -7,6 +7,8 @@
 #include "SchedulerFixture.h"
 #include "WidgetPixels.h"
 
+#include "app/calendar/CourseItems.h"
+
 using namespace planner_test;
 using namespace planner_test::sched;
 
@@ -436,4 +438,100 @@ TEST_F(WorkBlockTest, ThePictureIsKeptUntilWhatItShowsChanges) {
     EXPECT_EQ(r.First("recoloured"), plain);
     EXPECT_EQ(r.First("hovered"), r.First("darker") + " " + r.First("back"));
     EXPECT_EQ(r.First("left"), plain);
+}
+
+// A block's task list follows the day's width: a resize that keeps the width leaves the list as
+// it was laid out (its rows are not read again), a narrower window lays it out at the new width
+// (as tall as a fresh layout there, and taller than before, its long task wrapping into more
+// lines).
+TEST_F(WorkBlockTest, TaskListsAreLaidOutAgainForANewWidthOnly) {
+    auto k = std::make_shared<Shared>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(k, 7, false, 3));
+    steps.push_back({[k] {
+                         qf::Ctx c = C();
+                         V items = app::Of(k->course, v::course_content);
+                         V item = At(items, 0);
+                         qf::SetIndex(item, 10,
+                                      app::items::WriteList(c, {V("Read"), V("Write a summary of every section of the "
+                                                                             "chapter with the questions it leaves")}));
+                         qf::SetIndex(item, 5, app::items::WriteList(c, {V(0), V(0)}));
+                         qf::SetIndex(items, 0, item);
+                         app::SetOf(k->course, v::course_content, items);
+                         qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
+                     },
+                     [k] {
+                         const V b = BlockOf(k->course);
+                         return b != V(-4) && app::Num(app::Of(app::Of(b, v::tasks_id), v::h)) > 20;
+                     },
+                     nullptr});
+    auto tasks = [k] { return app::Of(BlockOf(k->course), v::tasks_id); };
+    auto resize = [](int dw, int dh) {
+        return [dw, dh] {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
+            SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), w + dw, h + dh);
+        };
+    };
+    auto look = [k, tasks](const std::string& key) {
+        return [k, tasks, key](Probe& p) {
+            const V list = tasks();
+            p.Put(key + " read", Num(app::Num(app::Of(list, v::surface_total_h))));
+            p.Put(key + " w", Num(app::Num(app::Of(list, v::w)) + 10 - app::Num(app::Of(BlockOf(k->course), v::w))));
+            p.Put(key + " h", Num(app::Num(app::Of(list, v::h))));
+            qf::Ctx c = C();
+            app::bi::draw_set_font(c, G(v::font_main));
+            for (qf::With w(c, list); w.next();) {
+                app::bi::event_user(c, 2);
+                app::bi::event_user(c, 1);
+            }
+            p.Put(key + " fresh h", Num(app::Num(app::Of(list, v::h))));
+        };
+    };
+    // A mark in place of the rows' total: only a layout writes it again.
+    steps.push_back({[tasks] { app::SetOf(tasks(), v::surface_total_h, -7); }, nullptr, nullptr, 2});
+    steps.push_back({resize(0, 40), nullptr, look("taller"), 4});
+    steps.push_back({[tasks] { app::SetOf(tasks(), v::surface_total_h, -7); }, nullptr, nullptr, 2});
+    steps.push_back({resize(-280, 0), nullptr, look("narrower"), 4});
+    Result r = PlayIn(steps);
+    EXPECT_EQ(r.First("taller read"), "-7");
+    EXPECT_EQ(r.First("taller w"), "0");
+    EXPECT_EQ(r.First("taller h"), r.First("taller fresh h"));
+    EXPECT_NE(r.First("narrower read"), "-7");
+    EXPECT_EQ(r.First("narrower w"), "0");
+    EXPECT_EQ(r.First("narrower h"), r.First("narrower fresh h"));
+    EXPECT_GT(std::stod(r.First("narrower h")), std::stod(r.First("taller h")));
+}
+
+// The layout pass gives each block its time pairs from the day's free time at every pass: an
+// array that holds other numbers (of the same length) is written again, one that holds the same
+// ones keeps its numbers.
+TEST_F(WorkBlockTest, EveryLayoutPassWritesTheBlocksTimes) {
+    auto k = std::make_shared<Shared>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(k, 7, false, 3));
+    auto times = [k] {
+        const V t = app::Of(BlockOf(k->course), v::time_array);
+        std::string out;
+        for (int i = 0; i < qf::Length(t); ++i) out += Num(At(t, i)) + " ";
+        return out;
+    };
+    steps.push_back({nullptr, nullptr, [times](Probe& p) { p.Put("planned", times()); }, 1});
+    steps.push_back({nullptr, nullptr,
+                     [k, times](Probe& p) {
+                         qf::CallScript(C(), &qfl_Script_sc_ob_day_process_drawing);
+                         p.Put("again", times());
+                         const V block = BlockOf(k->course);
+                         V wrong = qf::NewArray();
+                         for (int i = 0; i < qf::Length(app::Of(block, v::time_array)); ++i)
+                             qf::SetIndex(wrong, i, 7 + i);
+                         app::SetOf(block, v::time_array, wrong);
+                         qf::CallScript(C(), &qfl_Script_sc_ob_day_process_drawing);
+                         p.Put("written again", times());
+                     },
+                     1});
+    Result r = PlayIn(steps);
+    EXPECT_NE(r.First("planned").find(' '), std::string::npos) << r.First("planned");
+    EXPECT_EQ(r.First("again"), r.First("planned"));
+    EXPECT_EQ(r.First("written again"), r.First("planned"));
 }
