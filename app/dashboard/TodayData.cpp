@@ -96,9 +96,10 @@ void CalendarEvents(qf::Script& s, const Student& student, const V& path, const 
         for (int r = 0; r < count; ++r) {
             V row = ListIn(s, rows, bi::string(s, r));
             if (row.undefined()) continue;
-            // A row whose days are not numbers is on no day (a text would stop the comparison).
+            // A row whose days are not numbers is on no day (a text would stop the comparison);
+            // numbers compare by the runtime's tolerance, as the shown day is a computed date.
             const double day = Num(shown);
-            if (!(Number(s, row, 0, day + 1) <= day && Number(s, row, 1, day - 1) >= day)) continue;
+            if (!(V(Number(s, row, 0, day + 1)) <= shown && V(Number(s, row, 1, day - 1)) >= shown)) continue;
             Push(s, v::today_array, Array({student.index, path, key, colour, 1, CopyOf(s, row)}));
         }
     }
