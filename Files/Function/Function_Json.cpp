@@ -647,6 +647,17 @@ private:
                 return;
         }
     }
+    // The value's copy in its container is the container's: the local one lets go of its mark first.
+    static void Drop(RValue& v) {
+        v.kind &= KIND_MASK;
+        v.Release();
+    }
+    // Past the white space and the comma after a member or element.
+    void Separator() {
+        Space();
+        if (*m_p == ',') ++m_p;
+        Space();
+    }
     int List() {
         DsMutex_Guard lock;
         auto* list = new CDS_List();
@@ -657,11 +668,8 @@ private:
             v.InitUndefined();
             Value(v);
             list->Add(v);
-            v.kind &= KIND_MASK;
-            v.Release();
-            Space();
-            if (*m_p == ',') ++m_p;
-            Space();
+            Drop(v);
+            Separator();
         }
         ++m_p;
         return DsList_Insert(list);
@@ -683,11 +691,8 @@ private:
             Value(v);
             map->Add(k, v);
             k.Release();
-            v.kind &= KIND_MASK;
-            v.Release();
-            Space();
-            if (*m_p == ',') ++m_p;
-            Space();
+            Drop(v);
+            Separator();
         }
         ++m_p;
         return DsMap_Insert(map);
