@@ -3,6 +3,7 @@
 // Sections: argument helpers; general (ds_exists, ds_set_precision); maps (under "DsMutex");
 // lists; grids (no lock); stacks, queues and priority queues (no lock); the direct grid entries;
 // the registrar, in table order.
+#include "Files/Function/DataStructures_Direct.h"
 #include "Files/Function/Function_DsSecure.h"
 #include "Files/Function/Function_DataStructures.h"
 
@@ -959,6 +960,36 @@ void DsGrid_SetValue(std::int32_t id, std::int32_t x, std::int32_t y, const RVal
 
 // ---------------------------------------------------------------------------------------------
 // Direct list read
+
+namespace {
+// The id of the list a reference or an id number names; -1 for a value that names none.
+int ListIdOf(const RValue& list) {
+    switch (list.Kind()) {
+        case VALUE_REF:
+            if (static_cast<std::uint32_t>(static_cast<std::uint64_t>(list.v64) >> 32) != DS_REF_LIST) return -1;
+            return static_cast<std::int32_t>(list.v64 & 0xFFFFFFFF);
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+            // An id is a whole number inside the table's range; anything else names no list.
+            if (!(list.ToReal() >= 0 && list.ToReal() < 2147483647.0)) return -1;
+            return list.ToInt32();
+        default:
+            return -1;
+    }
+}
+} // namespace
+
+int DsList_CopyFirst(const RValue& list, RValue* out, int n) {
+    for (int k = 0; k < n; ++k) out[k].InitUndefined();
+    const int id = ListIdOf(list);
+    if (id < 0) return -1;
+    DsMutex_Guard lock;
+    const CDS_List* l = g_DsLists.Get(id);
+    if (!l) return -1;
+    for (int k = 0; k < n && k < l->count; ++k) Ds_CopyOut(out[k], l->items[k]);
+    return l->count;
+}
 
 bool DsList_ReadNumbers(const RValue& list, std::vector<double>& out) {
     out.clear();

@@ -3,6 +3,7 @@
 //   Call state        the filters and marker flag of the call in progress, filter calls
 //   Writing           values to json-c objects and texts (maps, lists, structs, arrays, markers)
 //   Reading           marker texts back to values, the tokener, values under keys and in lists
+//   Direct reading    plain strict objects straight into maps and lists, the rest left to json-c
 //   Built-ins         json_encode, json_decode, json_stringify, json_parse
 //   Entry points      Json_EncodeValue, the map conversions, Json_ToDsValue
 //   Struct reading    member names resolved to slots per parse, ToValue
@@ -32,7 +33,12 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <locale.h>
+#include <string>
+#include <string_view>
+#include <vector>
 
 std::string Json_LastError;
 bool (*g_JsonHandleExists)(std::uint32_t typeCode, std::int32_t index) = nullptr;
@@ -266,17 +272,19 @@ bool DecodeMarker(const char* s, std::size_t n, RValue& out) {
     return true;
 }
 
-void IntegerValue(RValue& out, json_object* value) {
-    const std::int64_t n = json_object_get_int64(value);
+void IntegerValueOf(RValue& out, std::int64_t n) {
     if (n >= -2147483647LL && n <= 2147483647LL)
         out.InitNumber(static_cast<double>(n));
     else
         out.InitInt64(n);
 }
 
-void StringValue(RValue& out, json_object* value, bool markers) {
-    const char* s = json_object_get_string(value);
-    const std::size_t n = static_cast<std::size_t>(json_object_get_string_len(value));
+void IntegerValue(RValue& out, json_object* value) {
+    IntegerValueOf(out, json_object_get_int64(value));
+}
+
+// `s` holds n characters and a terminating zero (the markers are compared as whole texts).
+void StringValueOf(RValue& out, const char* s, std::size_t n, bool markers) {
     out.InitUndefined();
     if (markers && DecodeMarker(s, n, out)) return;
     // The text up to its first zero byte, as every script string.
@@ -289,6 +297,11 @@ void StringValue(RValue& out, json_object* value, bool markers) {
     } else {
         out.SetString("");
     }
+}
+
+void StringValue(RValue& out, json_object* value, bool markers) {
+    StringValueOf(out, json_object_get_string(value), static_cast<std::size_t>(json_object_get_string_len(value)),
+                  markers);
 }
 
 // A tokener over the whole text; null and the error text on failure. `end` receives the offset
@@ -376,6 +389,326 @@ int DecodeDefault(json_object* value) {
     return id;
 }
 
+// ---- Direct reading
+// A data file's object in plain strict JSON is read straight into maps and lists: through json-c
+// every value would be an allocation of its own and every object a hash table, all made only to
+// be copied and freed. The direct reader takes only a narrow form: no comments, single quotes,
+// NaN or trailing commas, no escape but the eight one-character ones (none in keys), only bytes
+// 0x20-0x7F inside strings, integers of up to 18 digits (not "-0"), decimals of a plain form, no
+// key twice in one object, at most kDirectDepth levels, nothing but white space after the object.
+// A check of the whole text comes first and anything outside that form goes to the tokener, so
+// the two roads give the same maps, lists and values, and ids in the same order (each nested
+// container stored before the one holding it).
+constexpr int kDirectDepth = 64;
+
+bool DirectSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool Digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+class DirectCheck {
+public:
+    explicit DirectCheck(const char* text) : m_p(text), m_keys(Keys()) { m_keys.clear(); }
+    bool Whole() {
+        Space();
+        if (*m_p != '{' || !Object(1)) return false;
+        Space();
+        return *m_p == 0;
+    }
+
+private:
+    void Space() {
+        while (DirectSpace(*m_p)) ++m_p;
+    }
+    bool Literal(const char* word) {
+        const std::size_t n = std::strlen(word);
+        if (std::strncmp(m_p, word, n) != 0) return false;
+        m_p += n;
+        return true;
+    }
+    bool String(bool key) {
+        ++m_p;
+        for (;;) {
+            const unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                ++m_p;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x80) return false;
+            if (c == '\\') {
+                if (key || !std::strchr("\"\\/bfnrt", m_p[1]) || m_p[1] == 0) return false;
+                m_p += 2;
+                continue;
+            }
+            ++m_p;
+        }
+    }
+    bool Number() {
+        const char* start = m_p;
+        if (*m_p == '-') ++m_p;
+        const char* digits = m_p;
+        if (*m_p == '0') {
+            ++m_p;
+        } else if (*m_p >= '1' && *m_p <= '9') {
+            while (Digit(*m_p)) ++m_p;
+        } else {
+            return false;
+        }
+        if (Digit(*m_p)) return false; // a leading zero
+        const std::size_t whole = static_cast<std::size_t>(m_p - digits);
+        bool plain = true;
+        if (*m_p == '.') {
+            plain = false;
+            ++m_p;
+            if (!Digit(*m_p)) return false;
+            while (Digit(*m_p)) ++m_p;
+        }
+        if (*m_p == 'e' || *m_p == 'E') {
+            plain = false;
+            ++m_p;
+            if (*m_p == '+' || *m_p == '-') ++m_p;
+            // One or two exponent digits: with the length bound below the value stays finite
+            // and normal.
+            if (!Digit(*m_p)) return false;
+            ++m_p;
+            if (Digit(*m_p)) ++m_p;
+            if (Digit(*m_p)) return false;
+        }
+        const std::size_t length = static_cast<std::size_t>(m_p - start);
+        if (plain) return whole <= 18 && !(length == 2 && start[0] == '-' && start[1] == '0');
+        return length <= 40;
+    }
+    bool Value(int depth) {
+        switch (*m_p) {
+            case '{':
+                return Object(depth + 1);
+            case '[':
+                return Array(depth + 1);
+            case '"':
+                return String(false);
+            case 't':
+                return Literal("true");
+            case 'f':
+                return Literal("false");
+            case 'n':
+                return Literal("null");
+            default:
+                return Number();
+        }
+    }
+    bool Array(int depth) {
+        if (depth > kDirectDepth) return false;
+        ++m_p;
+        Space();
+        if (*m_p == ']') {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            if (!Value(depth)) return false;
+            Space();
+            if (*m_p == ']') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p != ',') return false;
+            ++m_p;
+            Space();
+        }
+    }
+    bool Object(int depth) {
+        if (depth > kDirectDepth) return false;
+        ++m_p;
+        Space();
+        const std::size_t first = m_keys.size();
+        if (*m_p == '}') {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            if (*m_p != '"') return false;
+            const char* key = m_p + 1;
+            if (!String(true)) return false;
+            m_keys.emplace_back(key, static_cast<std::size_t>(m_p - 1 - key));
+            Space();
+            if (*m_p != ':') return false;
+            ++m_p;
+            Space();
+            if (!Value(depth)) return false;
+            Space();
+            if (*m_p == '}') {
+                ++m_p;
+                break;
+            }
+            if (*m_p != ',') return false;
+            ++m_p;
+            Space();
+        }
+        // A key given twice keeps its first place with its last value in json-c: left to it.
+        const auto begin = m_keys.begin() + static_cast<std::ptrdiff_t>(first);
+        std::sort(begin, m_keys.end());
+        const bool repeated = std::adjacent_find(begin, m_keys.end()) != m_keys.end();
+        m_keys.erase(begin, m_keys.end());
+        return !repeated;
+    }
+
+    // One list per thread, kept between texts.
+    static std::vector<std::string_view>& Keys() {
+        static thread_local std::vector<std::string_view> keys;
+        return keys;
+    }
+
+    const char* m_p;
+    std::vector<std::string_view>& m_keys; // the keys of the objects open
+};
+
+// Builds what DirectCheck accepted, as ObjectToNewMap, ArrayToNewList and DsValue build it from
+// json-c's tree.
+class DirectBuild {
+public:
+    explicit DirectBuild(const char* text) : m_p(text), m_text(Text()) {}
+    int Whole() {
+        Space();
+        return Map();
+    }
+
+private:
+    void Space() {
+        while (DirectSpace(*m_p)) ++m_p;
+    }
+    // The text of the string at m_p, unescaped, into m_text.
+    void String() {
+        m_text.clear();
+        ++m_p;
+        for (;;) {
+            const char* run = m_p;
+            while (*m_p != '"' && *m_p != '\\') ++m_p;
+            m_text.append(run, static_cast<std::size_t>(m_p - run));
+            if (*m_p == '"') {
+                ++m_p;
+                return;
+            }
+            const char e = m_p[1];
+            m_text.push_back(e == 'b'   ? '\b'
+                             : e == 'f' ? '\f'
+                             : e == 'n' ? '\n'
+                             : e == 'r' ? '\r'
+                             : e == 't' ? '\t'
+                                        : e);
+            m_p += 2;
+        }
+    }
+    void Number(RValue& v) {
+        const char* start = m_p;
+        bool plain = true;
+        std::int64_t n = 0;
+        const bool negative = *m_p == '-';
+        if (negative) ++m_p;
+        for (; Digit(*m_p); ++m_p) n = n * 10 + (*m_p - '0');
+        if (*m_p == '.' || *m_p == 'e' || *m_p == 'E') plain = false;
+        if (plain) {
+            IntegerValueOf(v, negative ? -n : n);
+            return;
+        }
+        static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+        char* end = nullptr;
+        v.InitNumber(strtod_l(start, &end, c));
+        m_p = end;
+    }
+    void Value(RValue& v) {
+        switch (*m_p) {
+            case '{':
+                v.InitNumber(Map());
+                v.kind |= DS_MARK_MAP;
+                return;
+            case '[':
+                v.InitNumber(List());
+                v.kind |= DS_MARK_LIST;
+                return;
+            case '"':
+                String();
+                StringValueOf(v, m_text.c_str(), m_text.size(), true);
+                return;
+            case 't':
+                v.InitNumber(1);
+                m_p += 4;
+                return;
+            case 'f':
+                v.InitNumber(0);
+                m_p += 5;
+                return;
+            case 'n':
+                m_p += 4;
+                return;
+            default:
+                Number(v);
+                return;
+        }
+    }
+    // The value's copy in its container is the container's: the local one lets go of its mark first.
+    static void Drop(RValue& v) {
+        v.kind &= KIND_MASK;
+        v.Release();
+    }
+    // Past the white space and the comma after a member or element.
+    void Separator() {
+        Space();
+        if (*m_p == ',') ++m_p;
+        Space();
+    }
+    int List() {
+        DsMutex_Guard lock;
+        auto* list = new CDS_List();
+        ++m_p;
+        Space();
+        while (*m_p != ']') {
+            RValue v;
+            v.InitUndefined();
+            Value(v);
+            list->Add(v);
+            Drop(v);
+            Separator();
+        }
+        ++m_p;
+        return DsList_Insert(list);
+    }
+    int Map() {
+        DsMutex_Guard lock;
+        auto* map = new CDS_Map();
+        ++m_p;
+        Space();
+        while (*m_p != '}') {
+            String();
+            RValue k, v;
+            k.InitUndefined();
+            k.SetString(m_text.c_str());
+            Space();
+            ++m_p; // ':'
+            Space();
+            v.InitUndefined();
+            Value(v);
+            map->Add(k, v);
+            k.Release();
+            Drop(v);
+            Separator();
+        }
+        ++m_p;
+        return DsMap_Insert(map);
+    }
+
+    // One buffer per thread, kept between texts: a string's text is copied out of it before the
+    // next string is read.
+    static std::string& Text() {
+        static thread_local std::string text;
+        return text;
+    }
+
+    const char* m_p;
+    std::string& m_text;
+};
+
 const char* JsonText(json_object* o, int flags) {
     return o ? json_object_to_json_string_ext(o, flags) : "null";
 }
@@ -403,16 +736,7 @@ void F_JsonDecode(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     if (argc > 0 && args[0].Kind() == VALUE_STRING) {
         // Every string, the empty one included, is parsed: text that is not JSON becomes
         // {"default": text} instead of an argument error inside a data-file loader.
-        const char* text = args[0].GetStringOrEmpty();
-        json_object* value = ParseWhole(text, nullptr, nullptr);
-        if (value && json_object_get_type(value) == json_type_object) {
-            id = ObjectToNewMap(value);
-            json_object_put(value);
-        } else if (value) {
-            id = DecodeDefault(value);
-        } else {
-            id = DecodeDefault(json_object_new_string(text));
-        }
+        id = Json_DecodeText(args[0].GetStringOrEmpty());
     } else {
         id = DecodeDefault(json_object_new_double(argc > 0 ? Arg_GetReal(args, 0) : 0.0));
     }
@@ -510,6 +834,17 @@ void Json_MapToText(int mapId, std::string& text) {
     json_object* o = EncodeMapObject(map);
     text = json_object_to_json_string_ext(o, JSON_C_TO_STRING_SPACED);
     json_object_put(o);
+}
+
+int Json_DecodeText(const char* text, bool direct) {
+    if (direct && DirectCheck(text).Whole()) return DirectBuild(text).Whole();
+    json_object* value = ParseWhole(text, nullptr, nullptr);
+    if (value && json_object_get_type(value) == json_type_object) {
+        const int id = ObjectToNewMap(value);
+        json_object_put(value);
+        return id;
+    }
+    return DecodeDefault(value ? value : json_object_new_string(text));
 }
 
 int Json_ObjectToNewMap(json_object* object) {

@@ -28,6 +28,10 @@ bool Json_ParseText(RValue& out, const char* text);
 int Json_ParseToMap(const char* text, int mapId);
 // The form other callers use: the parsed value, undefined on failure (Json_LastError says why).
 RValue Json_ParseText(const char* text);
+// json_decode's map of a text (its id): an object in the plain strict form that data files use is
+// read straight into maps and lists, anything else through json-c, with the same result. `direct`
+// false takes json-c always (for comparing the two).
+int Json_DecodeText(const char* text, bool direct = true);
 int Json_ObjectToNewMap(json_object* object);
 void Json_ToValue(RValue& out, const char* key, json_object* value);
 void Json_ToDsValue(json_object* value, RValue& out);

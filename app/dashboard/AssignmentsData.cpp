@@ -135,9 +135,10 @@ QF_SCRIPT(sc_dashboard_assignments_data) {
                 // The content is a live map (MapIn): only the item's kind is asked.
                 if (!Is(store::bi::ds_map_is_list(s, content, key))) continue;
                 V item = bi::ds_map_find_value(s, content, key);
-                const int size = SizeOf(s, item);
-                auto slot = [&](int i) { return i < size ? bi::ds_list_find_value(s, item, i) : V(); };
-                const V due = slot(11), grade = slot(9), weight = slot(4), flags = slot(5);
+                // The slots read, up to the due date, in one call.
+                V slots[12];
+                qf::ListFirst(item, slots, 12);
+                const V &due = slots[11], &grade = slots[9], &weight = slots[4], &flags = slots[5];
                 bool completed = true;
                 if (flags.kind() == VALUE_STRING && !Text(flags).empty()) {
                     // One list holds each item's ticks in turn, emptied first: a text that does
@@ -152,7 +153,7 @@ QF_SCRIPT(sc_dashboard_assignments_data) {
                 // go of it (its place now holds 0), so destroying the document leaves it whole.
                 bi::ds_map_replace(s, content, key, 0);
                 const int k = static_cast<int>(entries.size());
-                entries.push_back(Array({k, student.index, courseId, name, n, slot(0), completed, overdue,
+                entries.push_back(Array({k, student.index, courseId, name, n, slots[0], completed, overdue,
                                          V(weight != V(0)), grade, due, item}));
                 colours.push_back(colour);
                 sources.push_back(source);

@@ -6,6 +6,8 @@
 
 #include "app/rt/qf.h"
 
+#include "Files/Function/DataStructures_Direct.h"
+
 #include <initializer_list>
 #include <vector>
 
@@ -112,6 +114,20 @@ inline V NewArrayOf(std::initializer_list<V> values) {
 // is no number); false, with `out` empty, when the value names no live list.
 inline bool ListNumbers(const V& list, std::vector<double>& out) {
     return DsList_ReadNumbers(list.raw(), out);
+}
+// A list's first n elements, each as ds_list_find_value gives it (undefined past the end), in one
+// call: the list's size, or -1 (all undefined) when the value names no live list.
+inline int ListFirst(const V& list, V* out, int n) {
+    RValue small[16];
+    std::vector<RValue> large;
+    RValue* raw = small;
+    if (n > 16) {
+        large.resize(static_cast<std::size_t>(n));
+        raw = large.data();
+    }
+    const int size = DsList_CopyFirst(list.raw(), raw, n);
+    for (int k = 0; k < n; ++k) out[k] = V::Adopt(raw[k]);
+    return size;
 }
 
 } // namespace qf

@@ -3,9 +3,16 @@
 
 #include "Files/Option/Options.h"
 
+#include "Files/Support/DS_Containers.h"
+
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
 #include <sstream>
+#include <utility>
 
 TEST_F(DsTest, JsonEncodeTexts) {
     const RValue m = Call("ds_map_create");
@@ -250,4 +257,170 @@ TEST_F(DsTest, JsonParseShapesAndMemberOrderWithRecycledStructs) {
     EXPECT_GE(ZDObjectBase_PooledCount(OBJECT_KIND_STRUCT), 64);
     EXPECT_EQ(parseAndWrite(), fresh);
     EXPECT_TRUE(Errors().empty());
+}
+
+namespace {
+// A decoded map written out with every id, key and value in iteration order, so that two decodes
+// of one text from the same table state compare as texts.
+std::string Describe(const RValue& v);
+std::string DescribeMap(int id) {
+    const CDS_Map* map = g_DsMaps.Get(id);
+    if (!map) return "no map";
+    std::string out = "M" + std::to_string(id) + "{";
+    for (const DsMapNode* n = map->First(); n; n = map->Next(n))
+        out += Describe(n->key) + ":" + Describe(n->value) + ",";
+    return out + "}";
+}
+std::string DescribeList(int id) {
+    const CDS_List* list = g_DsLists.Get(id);
+    if (!list) return "no list";
+    std::string out = "L" + std::to_string(id) + "[";
+    for (int i = 0; i < list->Size(); ++i) out += Describe(*list->ElementAt(i)) + ",";
+    return out + "]";
+}
+std::string Describe(const RValue& v) {
+    RValue plain = v;
+    plain.kind &= KIND_MASK;
+    if (v.kind & DS_MARK_MAP) return DescribeMap(plain.ToInt32());
+    if (v.kind & DS_MARK_LIST) return DescribeList(plain.ToInt32());
+    switch (plain.kind) {
+        case VALUE_STRING:
+            return "s" + std::to_string(plain.pString->Length()) + ":" + plain.GetStringOrEmpty();
+        case VALUE_UNDEFINED:
+            return "u";
+        default: {
+            char bits[48];
+            std::snprintf(bits, sizeof bits, "k%u:%016llx", plain.kind, static_cast<unsigned long long>(plain.v64));
+            return bits;
+        }
+    }
+}
+// The text decoded by the direct reader, then (after the first map is destroyed) by json-c.
+std::pair<std::string, std::string> BothDecodes(const std::string& text) {
+    const int direct = Json_DecodeText(text.c_str(), true);
+    const std::string a = DescribeMap(direct);
+    Ds_DestroyMap(direct);
+    const int tokener = Json_DecodeText(text.c_str(), false);
+    const std::string b = DescribeMap(tokener);
+    Ds_DestroyMap(tokener);
+    return {a, b};
+}
+} // namespace
+
+// Texts the direct reader takes and texts it leaves to json-c: both ways give the same maps,
+// lists, values and ids, and nothing is left behind.
+TEST_F(DsTest, JsonDecodeDirectAndThroughTheTokenerAgree) {
+    const char* texts[] = {
+        "{}",
+        " \t\r\n{ } \n",
+        "{\"settings\":{\"main\":[\"Course 1\",0,20000]},\"content\":{\"0\":[\"Item "
+        "0\",\"\",1,0,1,\"\",0,0,0,70,\"\",3.5,480,520]}}",
+        "{\"a\":[[],[[]],{},{\"b\":null}],\"c\":true,\"d\":false,\"e\":null}",
+        "{\"n\":[0,-1,7,2147483647,-2147483647,2147483648,-2147483648,999999999999999999,-999999999999999999]}",
+        "{\"n\":[0.5,-0.0,1e5,1E-5,2.5e+10,-3.25E2,0.1,123456789.123456789]}",
+        "{\"s\":[\"\",\"a\\\"b\",\"\\\\\",\"\\/"
+        "\",\"\\b\\f\\n\\r\\t\",\"@@nan$$\",\"@@infinity$$\",\"@@-infinity$$\",\"@i64@7fffffffffffffff$i64$\",\"@ref "
+        "ds_map(0)\",\"@x\"]}",
+        "{\"x\":1,\"y\":2,\"z\":3,\"w\":4,\"v\":5,\"u\":6,\"t\":7,\"s\":8,\"r\":9,\"q\":10,\"p\":11,\"o\":12,\"n\":13,"
+        "\"m\":14,\"l\":15,\"k\":16,\"j\":17,\"i\":18}",
+        // Left to json-c: each is outside the direct form.
+        "{\"a\":1,\"a\":2}",
+        "{\"a\":{\"b\":1,\"b\":[2]}}",
+        "{\"a\\n\":1}",
+        "{\"a\":\"\\u00e9\"}",
+        "{\"a\":\"\xc3\xa9\"}",
+        "{\"a\":-0}",
+        "{\"a\":1234567890123456789}",
+        "{\"a\":1e400}",
+        "{\"a\":1e-400}",
+        "{\"a\":NaN}",
+        "{\"a\":[1,]}",
+        "{\"a\":1,}",
+        "{\"a\":'x'}",
+        "{/*c*/\"a\":1}",
+        "{\"a\":1} x",
+        "{\"a\":1}}",
+        "{\"a\":01}",
+        "{\"a\":TRUE}",
+        "{\"a\":\"\\x\"}",
+        "{\"a\":",
+        "{\"a\"",
+        "[1,2]",
+        "\"text\"",
+        "",
+        "null",
+        "{\"a\":\"tab\there\"}",
+        "\v{\"a\":1}",
+        "{\"a\":1.}",
+        "{\"a\":.5}",
+        "{\"a\":+1}",
+        "{\"a\":1e}",
+    };
+    for (const char* text : texts) {
+        const auto [direct, tokener] = BothDecodes(text);
+        EXPECT_EQ(direct, tokener) << text;
+    }
+    const std::string deep = "{\"a\":" + std::string(70, '[') + std::string(70, ']') + "}";
+    const std::string edge = "{\"a\":" + std::string(62, '[') + std::string(62, ']') + "}";
+    for (const std::string& text : {deep, edge}) {
+        const auto [direct, tokener] = BothDecodes(text);
+        EXPECT_EQ(direct, tokener);
+    }
+    EXPECT_EQ(DsMap_CountLive(nullptr, nullptr), 0);
+    EXPECT_EQ(DsList_CountLive(nullptr, nullptr), 0);
+    EXPECT_TRUE(Errors().empty());
+}
+
+// Documents built at random from pieces of both forms (a fixed seed): each gives the same result
+// both ways.
+TEST_F(DsTest, JsonDecodeDirectAgreesOnRandomDocuments) {
+    std::mt19937 random(4711);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* scalars[] = {"0",
+                             "-12",
+                             "3.75",
+                             "1e3",
+                             "-2.5E-3",
+                             "true",
+                             "false",
+                             "null",
+                             "\"\"",
+                             "\"a b\"",
+                             "\"q\\\"\"",
+                             "\"\\u0041\"",
+                             "1e999",
+                             "007",
+                             "\"\xe2\x82\xac\"",
+                             "-0",
+                             "12345678901234567890",
+                             "\"@@nan$$\"",
+                             "NaN",
+                             "\"\\t\""};
+    const char* keys[] = {"a", "b", "c", "0", "1", "main", "content", "a\\tb", "\xc3\xa9"};
+    const char* spaces[] = {"", "", " ", "\n", "\t ", "\r\n"};
+    std::function<std::string(int)> value = [&](int depth) -> std::string {
+        const int kind = depth > 4 ? 0 : pick(4);
+        if (kind == 0) return scalars[pick(static_cast<int>(std::size(scalars)))];
+        std::string out(1, kind == 1 ? '[' : '{');
+        const int n = pick(5);
+        for (int i = 0; i < n; ++i) {
+            if (i) out += std::string(",") + spaces[pick(6)];
+            if (kind != 1)
+                out += std::string("\"") + keys[pick(static_cast<int>(std::size(keys)))] + "\":" + spaces[pick(6)];
+            out += value(depth + 1);
+        }
+        if (pick(40) == 0) out += ",";
+        return out + (kind == 1 ? ']' : '}');
+    };
+    for (int round = 0; round < 1500; ++round) {
+        std::string text = "{";
+        const int n = pick(6);
+        for (int i = 0; i < n; ++i)
+            text += std::string(i ? "," : "") + "\"" + keys[pick(static_cast<int>(std::size(keys)))] + "\":" + value(0);
+        text += std::string("}") + spaces[pick(6)];
+        const auto [a, b] = BothDecodes(text);
+        ASSERT_EQ(a, b) << text;
+    }
+    EXPECT_EQ(DsMap_CountLive(nullptr, nullptr), 0);
+    EXPECT_EQ(DsList_CountLive(nullptr, nullptr), 0);
 }

@@ -1,5 +1,6 @@
 // Fuzz target of the JSON readers: the input goes through json_parse's conversion (structs,
-// arrays, markers) and json_decode's (nested maps and lists), and each result is written back.
+// arrays, markers) and json_decode's (nested maps and lists), and each result is written back;
+// json_decode's direct reader must give what json-c gives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string out;
     Json_MapToText(map, out);
     Ds_FreeAll();
+    // json_decode's direct reader and json-c agree: the same map from the same tables.
+    const int direct = Json_DecodeText(text.c_str(), true);
+    std::string directText;
+    Json_MapToText(direct, directText);
+    Ds_FreeAll();
+    const int tokener = Json_DecodeText(text.c_str(), false);
+    std::string tokenerText;
+    Json_MapToText(tokener, tokenerText);
+    Ds_FreeAll();
+    if (direct != tokener || directText != tokenerText) __builtin_trap();
     // A full collection now and then frees what the inputs made without slowing every run.
     static unsigned runs = 0;
     if (++runs % 256 == 0) GC_Collect(4, 0, true);
