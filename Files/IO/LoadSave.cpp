@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 PathListEntry* g_ReadAccessList = nullptr;
 PathListEntry* g_WriteAccessList = nullptr;
@@ -379,9 +380,17 @@ void* LoadSave_ReadFoundFile(const char* fullPath, std::size_t* outSize) {
     if (!f) return nullptr;
     char fileBuffer[32768];
     std::setvbuf(f, fileBuffer, _IOFBF, sizeof fileBuffer);
-    std::fseek(f, 0, SEEK_END);
-    const long length = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
+    // A regular file's length comes from one look at the open file; anything else is measured by
+    // seeking to its end and back.
+    long length = -1;
+    struct stat info {};
+    if (::fstat(::fileno(f), &info) == 0 && S_ISREG(info.st_mode)) {
+        length = info.st_size < static_cast<off_t>(INT_MAX) ? static_cast<long>(info.st_size) : INT_MAX;
+    } else {
+        std::fseek(f, 0, SEEK_END);
+        length = std::ftell(f);
+        std::fseek(f, 0, SEEK_SET);
+    }
     if (length < 0 || length >= INT_MAX) {
         std::fclose(f);
         return nullptr;
