@@ -215,13 +215,14 @@ void PlainDraw() {
         const Row& r = g_rows[nextOpen];
         app::bi::draw_set_colour(c, inverse);
         const double lx = std::floor(N(r.time, v::w) + 10);
-        app::bi::draw_text(c, lx, std::floor(N(r.time, v::y) - y + e / 2), "(Approximate time in minutes)");
-        app::bi::draw_text(c, lx, std::floor(N(r.mark, v::y) - y + e / 2), "(Grade weight)");
+        app::bi::draw_text(c, lx, std::floor(N(r.time, v::y) - y + e / 2),
+                           app::Literal("(Approximate time in minutes)"));
+        app::bi::draw_text(c, lx, std::floor(N(r.mark, v::y) - y + e / 2), app::Literal("(Grade weight)"));
         app::bi::draw_line(c, 0, std::floor(top + ih), iw, std::floor(top + ih));
         app::bi::draw_set_colour(c, 255);
-        const double sw = app::Num(app::bi::string_width(c, "Delete item"));
+        const double sw = app::Num(app::bi::string_width(c, app::Literal("Delete item")));
         app::bi::draw_text(c, std::floor(iw - sw - 5), std::floor(bottom - app::Num(app::G(v::event_height_min))),
-                           "Delete item");
+                           app::Literal("Delete item"));
         opened += d;
         ++nextOpen;
     }

@@ -51,7 +51,16 @@ void Maths_Extreme(RValue& result, int count, RValue** values, bool larger) {
 }
 
 void Maths_ExtremeArgs(RValue& result, int argc, RValue* args, bool larger) {
-    std::vector<RValue*> pointers(static_cast<std::size_t>(argc > 0 ? argc : 0));
+    // min and max run in layouts every frame: the usual few arguments are pointed to from the
+    // stack, and only a long list asks for memory.
+    constexpr int kOnStack = 16;
+    if (argc <= kOnStack) {
+        RValue* pointers[kOnStack];
+        for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
+        Maths_Extreme(result, argc, pointers, larger);
+        return;
+    }
+    std::vector<RValue*> pointers(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) pointers[static_cast<std::size_t>(i)] = &args[i];
     Maths_Extreme(result, argc, pointers.data(), larger);
 }

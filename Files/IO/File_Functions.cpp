@@ -50,11 +50,13 @@ void SetText(RValue& result, const std::string& text) {
     result.SetString(text.c_str());
 }
 
-// Save area when the file is there, else the bundle when it is there; "" when neither has it.
+// Save area when the file is there, else the bundle when it is there; "" when neither has it (or
+// its path is longer than the resolvers hand out). One resolution per place looked in.
 std::string File_ResolveExisting(const char* name) {
-    char path[2048];
-    if (LoadSave_SaveFileExists(name) && LoadSave_SavePath(path, sizeof path, name) == 0) return path;
-    if (LoadSave_BundleFileExists(name) && LoadSave_BundlePath(path, sizeof path, name) == 0 && path[0]) return path;
+    constexpr std::size_t kLongest = 2047;
+    std::string path;
+    if (LoadSave_FindSaveFile(name, path) && path.size() <= kLongest) return path;
+    if (LoadSave_FindBundleFile(name, path) && path.size() <= kLongest) return path;
     return {};
 }
 
@@ -84,7 +86,7 @@ void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int, RValue* arg
         g_OutputConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
         return;
     }
-    LoadSaveFile* f = LoadSaveFile_Open(path.c_str(), "rt");
+    LoadSaveFile* f = LoadSaveFile_OpenFound(path.c_str(), true);
     if (!f) {
         g_OutputConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
         return;

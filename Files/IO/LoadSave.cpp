@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 PathListEntry* g_ReadAccessList = nullptr;
 PathListEntry* g_WriteAccessList = nullptr;
@@ -85,10 +86,12 @@ int LoadSave_Result(char* out, std::size_t capacity, const std::string& path, in
 
 // A path whose longest existing prefix leaves the folder through a symbolic link. A path below the
 // folder whose own components are no links stays in it: only such a path (the common case, one
-// look per component) skips resolving the folder and the path through every component.
-bool LoadSave_EscapesByLink(const std::string& path, const std::string& folder) {
+// look per component) skips resolving the folder and the path through every component; `end`
+// then tells what that walk found at the path.
+bool LoadSave_EscapesByLink(const std::string& path, const std::string& folder, Host::WalkEnd* end) {
     thread_local std::string rest;
-    if (LoadSave_InFolder(path, folder, &rest) && (rest.empty() || Host::TakesNoLinkBelow(folder, rest))) return false;
+    if (LoadSave_InFolder(path, folder, &rest) && (rest.empty() || Host::TakesNoLinkBelow(folder, rest, end)))
+        return false;
     const std::string realFolder = LoadSave_AsFolder(Host::RealPathOfPrefix(folder));
     const std::string realPath = Host::RealPathOfPrefix(path);
     return !LoadSave_InFolder(realPath, realFolder, nullptr);
@@ -98,9 +101,11 @@ const std::string& LoadSave_SaveFolderKept();
 const std::string& LoadSave_BundleFolderKept();
 
 // The save-area resolution; quiet leaves out the refusal message (internal second looks). Its
-// working texts are kept per thread: a file check made every few frames asks for no memory.
-int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet) {
+// working texts are kept per thread: a file check made every few frames asks for no memory. When
+// the link check walked the path, `end` says what it found there (Unknown otherwise).
+int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet, Host::WalkEnd* end = nullptr) {
     result.clear();
+    if (end) *end = Host::WalkEnd::Unknown;
     // 1. A name is needed.
     if (!name || !*name) return -1;
     // 2. Canonical join under the save folder.
@@ -139,7 +144,7 @@ int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet) {
             g_OutputConsole->Output("Error! not allowing file operation with filename '%s'.\n", t.combined.c_str());
         return -1;
     }
-    if (!listed && LoadSave_EscapesByLink(result, t.save)) {
+    if (!listed && LoadSave_EscapesByLink(result, t.save, end)) {
         if (!quiet) g_OutputConsole->Output("Error! not allowing file operation with filename '%s'.\n", result.c_str());
         result.clear();
         return -1;
@@ -148,8 +153,9 @@ int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet) {
     return 0;
 }
 
-int LoadSave_ResolveBundle(std::string& result, const char* name) {
+int LoadSave_ResolveBundle(std::string& result, const char* name, Host::WalkEnd* end = nullptr) {
     result.clear();
+    if (end) *end = Host::WalkEnd::Unknown;
     if (!name) return -1;
     struct Texts {
         std::string sys, full, bundle, rest, working;
@@ -172,7 +178,7 @@ int LoadSave_ResolveBundle(std::string& result, const char* name) {
         }
     }
     if (LoadSave_SandboxOn() && !PathList_Match(g_ReadAccessList, result.c_str()) &&
-        LoadSave_EscapesByLink(result, t.bundle))
+        LoadSave_EscapesByLink(result, t.bundle, end))
         result.clear();
     return 0;
 }
@@ -185,6 +191,21 @@ bool LoadSave_IsFile(const std::string& path) {
 
 bool LoadSave_IsFolder(const std::string& path) {
     return !path.empty() && Host::FS().IsDirectory(path);
+}
+
+// The same questions after a resolution whose link check walked the path: that walk's last look
+// answers them. A missing path may still be found by case folding, which only a full look does.
+bool LoadSave_IsFileAfter(const std::string& path, Host::WalkEnd end) {
+    if (path.empty()) return false;
+    if (end == Host::WalkEnd::NotFolder) return true;
+    if (end == Host::WalkEnd::Folder || (end == Host::WalkEnd::Missing && !Host::CaseFolding())) return false;
+    return LoadSave_IsFile(path);
+}
+bool LoadSave_IsFolderAfter(const std::string& path, Host::WalkEnd end) {
+    if (path.empty()) return false;
+    if (end == Host::WalkEnd::Folder) return true;
+    if (end == Host::WalkEnd::NotFolder || (end == Host::WalkEnd::Missing && !Host::CaseFolding())) return false;
+    return LoadSave_IsFolder(path);
 }
 
 bool LoadSave_MatchEntry(const PathListEntry* e, const char* path) {
@@ -315,36 +336,61 @@ bool LoadSave_FileExists(const char* fullPath) {
     return fullPath && LoadSave_IsFile(fullPath);
 }
 
+bool LoadSave_FindSaveFile(const char* name, std::string& path) {
+    Host::WalkEnd end;
+    if (LoadSave_ResolveSave(path, name, true, &end) == 0 && LoadSave_IsFileAfter(path, end)) return true;
+    path.clear();
+    return false;
+}
+
+bool LoadSave_FindBundleFile(const char* name, std::string& path) {
+    Host::WalkEnd end;
+    if (LoadSave_ResolveBundle(path, name, &end) == 0 && LoadSave_IsFileAfter(path, end)) return true;
+    path.clear();
+    return false;
+}
+
 bool LoadSave_SaveFileExists(const char* name) {
     thread_local std::string path;
-    return LoadSave_ResolveSave(path, name, true) == 0 && LoadSave_IsFile(path);
+    return LoadSave_FindSaveFile(name, path);
 }
 
 bool LoadSave_BundleFileExists(const char* name) {
     thread_local std::string path;
-    return LoadSave_ResolveBundle(path, name) == 0 && LoadSave_IsFile(path);
+    return LoadSave_FindBundleFile(name, path);
 }
 
 bool LoadSave_SaveFolderExists(const char* name) {
     thread_local std::string path;
-    return LoadSave_ResolveSave(path, name, true) == 0 && LoadSave_IsFolder(path);
+    Host::WalkEnd end;
+    return LoadSave_ResolveSave(path, name, true, &end) == 0 && LoadSave_IsFolderAfter(path, end);
 }
 
 bool LoadSave_BundleFolderExists(const char* name) {
     thread_local std::string path;
-    return LoadSave_ResolveBundle(path, name) == 0 && LoadSave_IsFolder(path);
+    Host::WalkEnd end;
+    return LoadSave_ResolveBundle(path, name, &end) == 0 && LoadSave_IsFolderAfter(path, end);
 }
 
-void* LoadSave_ReadWholeFile(const char* fullPath, std::size_t* outSize) {
+namespace {
+// The whole file at a path already known to name a file.
+void* LoadSave_ReadFoundFile(const char* fullPath, std::size_t* outSize) {
     if (outSize) *outSize = 0;
-    if (!fullPath || !*fullPath || !LoadSave_IsFile(fullPath)) return nullptr;
     std::FILE* f = Host::FS().Open(fullPath, "rb");
     if (!f) return nullptr;
     char fileBuffer[32768];
     std::setvbuf(f, fileBuffer, _IOFBF, sizeof fileBuffer);
-    std::fseek(f, 0, SEEK_END);
-    const long length = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
+    // A regular file's length comes from one look at the open file; anything else is measured by
+    // seeking to its end and back.
+    long length = -1;
+    struct stat info {};
+    if (::fstat(::fileno(f), &info) == 0 && S_ISREG(info.st_mode)) {
+        length = info.st_size < static_cast<off_t>(INT_MAX) ? static_cast<long>(info.st_size) : INT_MAX;
+    } else {
+        std::fseek(f, 0, SEEK_END);
+        length = std::ftell(f);
+        std::fseek(f, 0, SEEK_SET);
+    }
     if (length < 0 || length >= INT_MAX) {
         std::fclose(f);
         return nullptr;
@@ -360,19 +406,26 @@ void* LoadSave_ReadWholeFile(const char* fullPath, std::size_t* outSize) {
     if (outSize) *outSize = n;
     return block;
 }
+} // namespace
+
+void* LoadSave_ReadWholeFile(const char* fullPath, std::size_t* outSize) {
+    if (outSize) *outSize = 0;
+    if (!fullPath || !*fullPath || !LoadSave_IsFile(fullPath)) return nullptr;
+    return LoadSave_ReadFoundFile(fullPath, outSize);
+}
 
 void* LoadSave_ReadSaveFile(const char* name, std::size_t* outSize, int) {
     std::string path;
     if (outSize) *outSize = 0;
-    if (LoadSave_ResolveSave(path, name, true) != 0) return nullptr;
-    return LoadSave_ReadWholeFile(path.c_str(), outSize);
+    if (!LoadSave_FindSaveFile(name, path)) return nullptr;
+    return LoadSave_ReadFoundFile(path.c_str(), outSize);
 }
 
 void* LoadSave_ReadBundleFile(const char* name, std::size_t* outSize) {
     std::string path;
     if (outSize) *outSize = 0;
-    if (LoadSave_ResolveBundle(path, name) != 0) return nullptr;
-    return LoadSave_ReadWholeFile(path.c_str(), outSize);
+    if (!LoadSave_FindBundleFile(name, path)) return nullptr;
+    return LoadSave_ReadFoundFile(path.c_str(), outSize);
 }
 
 namespace {
@@ -453,20 +506,8 @@ void LoadSave_CreateFoldersForFile(const char* path) {
 // ---------------------------------------------------------------------------------------------
 // The file object
 
-LoadSaveFile* LoadSaveFile_Open(const char* path, const char* mode) {
-    if (!path || !mode) return nullptr;
-    const bool text = std::strchr(mode, 't') != nullptr;
-    const bool append = std::strchr(mode, 'a') != nullptr;
-    const bool writes = std::strchr(mode, 'w') || append || std::strchr(mode, '+');
-    // 1. Save area first, then the bundle.
-    std::size_t size = 0;
-    void* bytes = nullptr;
-    if (std::strchr(mode, 'r') || append) {
-        bytes = LoadSave_ReadSaveFile(path, &size);
-        if (!bytes) bytes = LoadSave_ReadBundleFile(path, &size);
-    }
-    // 3. Reading a file that is not there.
-    if (!bytes && !writes) return nullptr;
+namespace {
+LoadSaveFile* LoadSaveFile_Make(const char* path, bool text, bool append, bool writes, void* bytes, std::size_t size) {
     auto* file = new LoadSaveFile;
     file->textMode = text;
     if (bytes) {
@@ -487,6 +528,31 @@ LoadSaveFile* LoadSaveFile_Open(const char* path, const char* mode) {
         file->writable = 1;
     }
     return file;
+}
+} // namespace
+
+LoadSaveFile* LoadSaveFile_Open(const char* path, const char* mode) {
+    if (!path || !mode) return nullptr;
+    const bool text = std::strchr(mode, 't') != nullptr;
+    const bool append = std::strchr(mode, 'a') != nullptr;
+    const bool writes = std::strchr(mode, 'w') || append || std::strchr(mode, '+');
+    // 1. Save area first, then the bundle.
+    std::size_t size = 0;
+    void* bytes = nullptr;
+    if (std::strchr(mode, 'r') || append) {
+        bytes = LoadSave_ReadSaveFile(path, &size);
+        if (!bytes) bytes = LoadSave_ReadBundleFile(path, &size);
+    }
+    // 3. Reading a file that is not there.
+    if (!bytes && !writes) return nullptr;
+    return LoadSaveFile_Make(path, text, append, writes, bytes, size);
+}
+
+LoadSaveFile* LoadSaveFile_OpenFound(const char* fullPath, bool text) {
+    if (!fullPath || !*fullPath) return nullptr;
+    std::size_t size = 0;
+    void* bytes = LoadSave_ReadFoundFile(fullPath, &size);
+    return bytes ? LoadSaveFile_Make(fullPath, text, false, false, bytes, size) : nullptr;
 }
 
 void LoadSaveFile_Discard(LoadSaveFile* file) {

@@ -45,6 +45,10 @@ int LoadSave_BundlePath(char* out, std::size_t capacity, const char* name);
 bool LoadSave_FileExists(const char* fullPath);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
+// The same checks handing back the resolved path of the file found (emptied when none is): one
+// resolution where a check and then the resolver made two.
+bool LoadSave_FindSaveFile(const char* name, std::string& path);
+bool LoadSave_FindBundleFile(const char* name, std::string& path);
 bool LoadSave_SaveFolderExists(const char* name);
 bool LoadSave_BundleFolderExists(const char* name);
 // New memory (memory manager) with the bytes and one NUL after them, or null.
@@ -68,6 +72,9 @@ struct LoadSaveFile {
     int writable = 0;
 };
 LoadSaveFile* LoadSaveFile_Open(const char* path, const char* mode);
+// For reading only, a file whose full path a resolver (LoadSave_FindSaveFile or
+// LoadSave_FindBundleFile) has just handed out: it is read as found, without a second resolution.
+LoadSaveFile* LoadSaveFile_OpenFound(const char* fullPath, bool text);
 bool LoadSaveFile_Close(LoadSaveFile* file);
 // Frees the object without writing it back (shutdown).
 void LoadSaveFile_Discard(LoadSaveFile* file);

@@ -132,7 +132,8 @@ std::string RealPathOfPrefix(std::string_view path) {
     return std::string(path);
 }
 
-bool TakesNoLinkBelow(const std::string& folder, std::string_view rest) {
+bool TakesNoLinkBelow(const std::string& folder, std::string_view rest, WalkEnd* end) {
+    if (end) *end = WalkEnd::Unknown;
     if (folder.empty() || folder.back() != '/') return false;
     // Asked for every file operation in the save area: the walk's path is a kept buffer.
     thread_local std::string at;
@@ -143,9 +144,18 @@ bool TakesNoLinkBelow(const std::string& folder, std::string_view rest) {
         if (part.empty() || part == "." || part == "..") return false;
         at.append(part.data(), part.size());
         struct stat info {};
-        if (::lstat(at.c_str(), &info) != 0) return errno == ENOENT; // nothing below it exists to follow
+        if (::lstat(at.c_str(), &info) != 0) {
+            // Nothing below it exists to follow, and so nothing at the path either.
+            if (errno != ENOENT) return false;
+            if (end) *end = WalkEnd::Missing;
+            return true;
+        }
         if (S_ISLNK(info.st_mode)) return false;
-        if (cut == std::string_view::npos) break;
+        if (cut == std::string_view::npos) {
+            // The last component is no link: what lstat saw is what a look through it would see.
+            if (end) *end = S_ISDIR(info.st_mode) ? WalkEnd::Folder : WalkEnd::NotFolder;
+            break;
+        }
         rest.remove_prefix(cut + 1);
         at += '/';
     }

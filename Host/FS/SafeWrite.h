@@ -25,6 +25,9 @@ std::string RealPathOfPrefix(std::string_view path);
 // component, an empty one, or a component that cannot be examined; a caller then resolves the
 // whole path. One look per component below the folder, where resolving costs one per component
 // of the whole path, twice.
-bool TakesNoLinkBelow(const std::string& folder, std::string_view rest);
+// When it answers true, `end` (if given) tells what the walk found at the path itself, so that a
+// caller asking whether a file or folder is there needs no further look.
+enum class WalkEnd { Unknown, Missing, Folder, NotFolder };
+bool TakesNoLinkBelow(const std::string& folder, std::string_view rest, WalkEnd* end = nullptr);
 
 } // namespace Host

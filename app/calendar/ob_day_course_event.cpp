@@ -17,6 +17,10 @@ using namespace app;
 namespace {
 constexpr int kDueIcon = 11, kDoneIcon = 15;
 constexpr double kRed = 255, kGrey = 8421504;
+// Every block asks this every frame: a plain number is floored here, anything else by the built-in.
+V Floor(const qf::Ctx& c, const V& x) {
+    return x.kind() == VALUE_REAL ? V(std::floor(x.real())) : bi::floor(c, x);
+}
 } // namespace
 
 namespace app::blocks {
@@ -54,10 +58,13 @@ void SetItemSlot(const qf::Ctx& c, int k, const V& value) {
 bool PointerIn(const qf::Ctx& c, const V& left, const V& top, const V& w, const V& h) {
     return PointIn(MouseX(c), MouseY(c), left, top, w, h);
 }
-bool InPanel(const qf::Ctx& c) {
-    if (!Exists(c, ob_days_bottom)) return false;
+// The pointer over the panel, which is known to exist.
+bool InLivePanel(const qf::Ctx& c) {
     const V p = Panel();
     return PointerIn(c, Of(p, v::x), Of(p, v::y), Of(p, v::w), Of(p, v::h));
+}
+bool InPanel(const qf::Ctx& c) {
+    return Exists(c, ob_days_bottom) && InLivePanel(c);
 }
 V Left(const qf::Ctx& c) {
     return Of(Panel(), v::x) + V(M(c, v::x));
@@ -100,11 +107,12 @@ double Progress(const qf::Ctx& c, const V& text) {
 // Draw Begin's start: the surface kept, the hover flag; false when nothing is to be rendered.
 // Otherwise the block's surface is the target and the draw colour the base colour.
 void KeepSurface(const qf::Ctx& c, bool partial) {
-    if (!Is(bi::surface_exists(c, M(c, v::surface)))) {
+    const V surface = M(c, v::surface);
+    if (!Is(bi::surface_exists(c, surface))) {
         M(c, v::surface) = bi::surface_create(c, V(M(c, v::w)) + V(1), V(M(c, v::h)) + V(1));
         M(c, v::update) = true;
-    } else if (bi::surface_get_width(c, M(c, v::surface)) != bi::floor(c, M(c, v::w)) ||
-               bi::surface_get_height(c, M(c, v::surface)) != bi::floor(c, M(c, v::h))) {
+    } else if (bi::surface_get_width(c, surface) != Floor(c, M(c, v::w)) ||
+               bi::surface_get_height(c, surface) != Floor(c, M(c, v::h))) {
         bi::surface_resize(c, M(c, v::surface), M(c, v::w), partial ? bi::max(c, M(c, v::h), 1) : V(M(c, v::h)));
         M(c, v::update) = true;
     }
@@ -114,8 +122,8 @@ bool BeginRender(const qf::Ctx& c, bool partial) {
     if (days::BlocksPainted() && !Is(M(c, v::update))) return false;
     if (!Drawable(c) && !partial) return false;
     KeepSurface(c, partial);
-    const bool over = OverBlock(c) && InPanel(c);
-    if (!EventOpen(c) && over) M(c, v::mouse_hover) = true;
+    const bool over = InLivePanel(c) && OverBlock(c);
+    if (over && !EventOpen(c)) M(c, v::mouse_hover) = true;
     if (!Is(M(c, v::mouse_hover)) && !Is(M(c, v::update)) && !Is(Of(Panel(), v::update))) return false;
     const V course = M(c, v::course);
     if (!sched::LiveInstance(c, course)) return false;
@@ -139,7 +147,7 @@ void EndRender(const qf::Ctx& c) {
     CopyToPanel(c);
 }
 void CopyToPanel(const qf::Ctx& c) {
-    if (!(OverBlock(c) && InPanel(c))) M(c, v::mouse_hover) = false;
+    if (!(InPanel(c) && OverBlock(c))) M(c, v::mouse_hover) = false;
     bi::surface_set_target(c, Of(Panel(), v::surface));
     bi::draw_surface(c, M(c, v::surface), M(c, v::x), M(c, v::y));
     bi::surface_reset_target(c);
@@ -339,8 +347,10 @@ QF_EVENT(ob_day_course_event, Draw, 72) {
     // Painted by the panel's own Draw Begin in this frame, unless asked again since.
     if (days::BlocksPainted() && !Is(M(s, v::update))) return;
     KeepSurface(s, false);
-    const bool over = OverBlock(s) && InPanel(s);
-    if (!EventOpen(s) && over) M(s, v::mouse_hover) = true;
+    // The panel's test first: while the pointer is elsewhere it answers for every block; the
+    // open-event test is asked only of the block under the pointer.
+    const bool over = InLivePanel(s) && OverBlock(s);
+    if (over && !EventOpen(s)) M(s, v::mouse_hover) = true;
     const bool asked = Is(M(s, v::mouse_hover)) || Is(M(s, v::update));
     if (!asked && !Is(Of(Panel(), v::update))) return;
     const V course = M(s, v::course);

@@ -39,7 +39,8 @@ QF_SCRIPT(sc_course_editor_activate) {
     const V listWidth = width - e - V(5);
     ActivateAndPlace(s, tasks, left, WidgetBottom(description) + V(10), &listWidth);
     if (cp::Kept(tasks)) {
-        const V rows = cp::Field(tasks, pv::ds_list_ids, qf::NewArray());
+        // No stand-in list for a missing field: this runs for every open row in view every step.
+        const V rows = cp::Field(tasks, pv::ds_list_ids);
         for (int k = 0; k < qf::Length(rows); ++k) cp::Wake(s, At(rows, k));
         qf::Ctx in = s;
         for (qf::With w(in, tasks); w.next();) bi::event_user(in, 0);
@@ -59,7 +60,7 @@ QF_SCRIPT(sc_course_editor_deactivate) {
          {&pv::title_id, &pv::description_id, &pv::weight_time_id, &pv::weight_mark_id, &pv::due_date_id})
         cp::Sleep(s, cp::Widget(s, *array, i));
     const V tasks = cp::Widget(s, pv::tasks_id, i);
-    const V rows = cp::Field(tasks, pv::ds_list_ids, qf::NewArray());
+    const V rows = cp::Field(tasks, pv::ds_list_ids);
     for (int k = 0; k < qf::Length(rows); ++k) cp::Sleep(s, At(rows, k));
     cp::Sleep(s, tasks);
     return s.ret();

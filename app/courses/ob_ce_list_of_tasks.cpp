@@ -159,7 +159,8 @@ QF_EVENT(ob_ce_list_of_tasks, Other, 10) {
         SetOf(row, pv::y, V(M(s, pv::y)) + top);
         SetOf(row, pv::w, V(M(s, pv::w)) - E() - V(5));
         // A row keeps its lines while its text, width and font are those it was last wrapped at.
-        const V text = cp::Field(row, pv::text, ""), width = cp::Field(row, pv::w, 0), font = bi::draw_get_font(s);
+        const V text = cp::Field(row, pv::text, Literal("")), width = cp::Field(row, pv::w, 0),
+                font = bi::draw_get_font(s);
         if (!(cp::Field(row, pv::layout_text, V()) == text && cp::Field(row, pv::layout_w, V()) == width &&
               cp::Field(row, pv::layout_font, V()) == font)) {
             qf::Ctx in = s;

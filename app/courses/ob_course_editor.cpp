@@ -1085,7 +1085,7 @@ QF_EVENT(ob_course_editor, Draw, 72) {
                 bi::draw_rectangle(s, 0, top, iw, top + ih, false);
                 Grip(s, iw, bi::floor(s, top + ih - V(3)), bi::floor(s, top + ih - V(5)));
                 bi::draw_set_colour(s, TextColour(s, expanded ? accent : collapsedFill));
-                bi::draw_text(s, 5, bi::floor(s, top + ih / V(2)), Slot(At(list, i), 0, ""));
+                bi::draw_text(s, 5, bi::floor(s, top + ih / V(2)), Slot(At(list, i), 0, Literal("")));
             }
             // c. Right of the header: the arrow, the due mark, and for an open row the labels,
             // the separator and the delete control.
@@ -1106,20 +1106,20 @@ QF_EVENT(ob_course_editor, Draw, 72) {
                 bi::draw_set_colour(s, inverse);
                 const V lx = bi::floor(s, cp::Field(time, pv::w, 0) + V(10));
                 bi::draw_text(s, lx, bi::floor(s, cp::Field(time, pv::y, 0) - y + e / V(2)),
-                              "(Approximate time in minutes)");
-                bi::draw_text(s, lx, bi::floor(s, cp::Field(mark, pv::y, 0) - y + e / V(2)), "(Grade weight)");
+                              Literal("(Approximate time in minutes)"));
+                bi::draw_text(s, lx, bi::floor(s, cp::Field(mark, pv::y, 0) - y + e / V(2)), Literal("(Grade weight)"));
             }
             bi::draw_set_colour(s, inverse);
             bi::draw_line(s, 0, bi::floor(s, top + ih), iw, bi::floor(s, top + ih));
             bi::draw_set_colour(s, kRed);
-            const V sw = bi::string_width(s, "Delete item");
+            const V sw = bi::string_width(s, Literal("Delete item"));
             if (x + iw - sw - V(10) <= mx && mx <= x + iw && y + bottom - e <= my && my <= y + bottom && MouseOver(s)) {
                 bi::draw_set_alpha(s, alpha);
                 bi::draw_rectangle(s, iw - sw - V(10), bottom - e, iw, bottom, false);
                 bi::draw_set_alpha(s, 1);
             }
             bi::draw_text(s, bi::floor(s, iw - sw - V(5)), bi::floor(s, bottom - G(v::event_height_min)),
-                          "Delete item");
+                          Literal("Delete item"));
             opened = opened + d;
         }
         // 7. A list shorter than the panel starts at the top; a longer one cannot leave a gap

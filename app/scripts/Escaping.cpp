@@ -1,7 +1,21 @@
 // The server's escaping of "&", "=", "+" and "%" into tokens, and back, in four ordered passes.
 #include "app/Planner.h"
 
+#include <cstring>
+#include <string>
+
 using namespace app;
+
+namespace {
+constexpr const char* kMarker = "QwErTy[";
+struct Token {
+    const char* token;
+    std::size_t length;
+    char plain;
+};
+constexpr Token kTokens[] = {
+    {"QwErTy[AND]", 11, '&'}, {"QwErTy[EQUALS]", 14, '='}, {"QwErTy[PLUS]", 12, '+'}, {"QwErTy[PERCENT]", 15, '%'}};
+} // namespace
 
 QF_SCRIPT(sc_safe_for_server) {
     qf::Script s(__func__, self, other, result, argc, argv);
@@ -14,8 +28,30 @@ QF_SCRIPT(sc_safe_for_server) {
 
 QF_SCRIPT(sc_safe_for_server_reverse) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    // Every escape begins with the same marker: a text without it is already plain.
-    if (s.arg(0).kind() == VALUE_STRING && !Is(bi::string_pos(s, "QwErTy[", s.arg(0)))) return s.ret(s.arg(0));
+    if (s.arg(0).kind() == VALUE_STRING) {
+        // Every escape begins with the same marker: a text without it is already plain. Otherwise
+        // one pass does what the four ordered passes do: no token contains another's start or any
+        // of the four characters, so no replacement can make or break another token.
+        const char* text = s.arg(0).text();
+        const char* at = std::strstr(text, kMarker);
+        if (!at) return s.ret(s.arg(0));
+        std::string plain(text, at);
+        while (at) {
+            const char* next = at + 1;
+            bool replaced = false;
+            for (const Token& t : kTokens) {
+                if (std::strncmp(at, t.token, t.length) != 0) continue;
+                plain += t.plain;
+                next = at + t.length;
+                replaced = true;
+                break;
+            }
+            if (!replaced) plain += *at;
+            at = std::strstr(next, kMarker);
+            plain.append(next, at ? at : next + std::strlen(next));
+        }
+        return s.ret(V(plain.c_str()));
+    }
     V text = bi::string_replace_all(s, s.arg(0), "QwErTy[AND]", "&");
     text = bi::string_replace_all(s, text, "QwErTy[EQUALS]", "=");
     text = bi::string_replace_all(s, text, "QwErTy[PLUS]", "+");

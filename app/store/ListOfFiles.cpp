@@ -70,10 +70,31 @@ QF_SCRIPT(sc_file_find_first) {
     V slash = G(v::slash);
     V found = qf::NewArray();
     V list = G(v::list_of_files);
+    // The recorded paths are texts: their names are cut out here directly, as the text built-ins
+    // would (counts, first and last separators), and each name is kept once, in the order found.
+    const std::string prefix = Text(mask), separator = Text(slash);
+    const bool texts = mask.kind() == VALUE_STRING && slash.kind() == VALUE_STRING && !separator.empty();
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (std::size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, at + 1)) ++n;
+        return n;
+    };
+    std::unordered_set<std::string> seen;
+    auto keep = [&](std::string name) {
+        if (seen.insert(name).second) bi::array_push(s, found, V(name.c_str()));
+    };
     if (attribute == V(0)) {
         V separators = bi::string_count(s, slash, mask);
+        const int wanted = texts ? count(prefix) : 0;
         for (int i = 0; i < qf::Length(list); ++i) {
             V entry = At(list, i);
+            if (texts && entry.kind() == VALUE_STRING) {
+                const std::string path = Text(entry);
+                if (path.compare(0, prefix.size(), prefix) != 0 || count(path) != wanted) continue;
+                const std::size_t last = path.rfind(separator);
+                keep(last == std::string::npos ? path : path.substr(last + 1));
+                continue;
+            }
             if (!Is(bi::string_starts_with(s, entry, mask)) || bi::string_count(s, slash, entry) != separators)
                 continue;
             V last = bi::string_last_pos(s, slash, entry);
@@ -82,6 +103,18 @@ QF_SCRIPT(sc_file_find_first) {
     } else if (attribute == V(16)) {
         for (int i = 0; i < qf::Length(list); ++i) {
             V entry = At(list, i);
+            if (texts && entry.kind() == VALUE_STRING) {
+                const std::string path = Text(entry);
+                if (path.compare(0, prefix.size(), prefix) != 0) continue;
+                // The part before the first separator of the path up to its last one.
+                const std::size_t last = path.rfind(separator);
+                if (last == std::string::npos) continue;
+                const std::string folder = path.substr(0, last + 1);
+                const std::size_t first = folder.find(separator);
+                const std::string name = first == std::string::npos ? folder : folder.substr(0, first);
+                if (!name.empty()) keep(name);
+                continue;
+            }
             if (!Is(bi::string_starts_with(s, entry, mask))) continue;
             V folder = bi::string_copy(s, entry, 1, bi::string_last_pos(s, slash, entry));
             V first = bi::string_pos(s, slash, folder);

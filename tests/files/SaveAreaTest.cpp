@@ -97,6 +97,55 @@ TEST_F(SaveAreaTest, LinksBelowTheSaveAreaAreFoundAtAnyDepth) {
     Call("file_text_close", {N(h)});
 }
 
+// The existence checks and the text open answer from one look at each place: a file, a folder, a
+// name below a missing folder or below a file, a link that stays inside (followed) and one that
+// leaves (refused), in the save area and in the bundle alike.
+TEST_F(SaveAreaTest, ExistenceChecksTellFilesFromFoldersThroughLinksAndMissingParts) {
+    namespace fs = std::filesystem;
+    fs::create_directories(m_root / "outside");
+    fs::create_directories(m_root / "save" / "sub" / "folder");
+    fs::create_directories(m_root / "bundle" / "packed" / "inner");
+    WriteFile((m_root / "outside" / "secret.txt").string(), "secret");
+    WriteFile(Save("sub/file.txt"), "saved");
+    WriteFile(Bundle("packed/file.txt"), "packed");
+    fs::create_symlink(m_root / "save" / "sub" / "file.txt", m_root / "save" / "sub" / "near.txt");
+    fs::create_symlink(m_root / "save" / "sub" / "folder", m_root / "save" / "sub" / "near");
+    fs::create_symlink(m_root / "outside" / "secret.txt", m_root / "save" / "sub" / "away.txt");
+    fs::create_symlink(m_root / "outside", m_root / "save" / "sub" / "away");
+    const struct {
+        const char* name;
+        double file, folder;
+        const char* text; // the first line read, or null when the open fails
+    } cases[] = {
+        {"sub/file.txt", 1, 0, "saved"},
+        {"sub/folder", 0, 1, nullptr},
+        {"sub", 0, 1, nullptr},
+        {"sub/missing.txt", 0, 0, nullptr},
+        {"missing/deeper/x.txt", 0, 0, nullptr},
+        {"sub/file.txt/x", 0, 0, nullptr},
+        {"sub/near.txt", 1, 0, "saved"},
+        {"sub/near", 0, 1, nullptr},
+        {"sub/away.txt", 0, 0, nullptr},
+        {"sub/away", 0, 0, nullptr},
+        {"packed/file.txt", 1, 0, "packed"},
+        {"packed/inner", 0, 1, nullptr},
+        {"packed/missing.txt", 0, 0, nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(Num("file_exists", {S(k.name)}), k.file);
+        EXPECT_EQ(Num("directory_exists", {S(k.name)}), k.folder);
+        const double h = Num("file_text_open_read", {S(k.name)});
+        if (!k.text) {
+            EXPECT_EQ(h, -1);
+            continue;
+        }
+        ASSERT_GE(h, 1);
+        EXPECT_EQ(Text("file_text_read_string", {N(h)}), k.text);
+        Call("file_text_close", {N(h)});
+    }
+}
+
 // A file check made every few frames (the planner looks for an unsent report) asks for no memory
 // once its folders are known, with the folders set or taken from the working folder and the data
 // file, and its answers stay those of the sandbox: a link out of the save area is still refused.

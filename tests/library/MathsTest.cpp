@@ -2,6 +2,7 @@
 #include "LibraryTestSupport.h"
 
 #include "Files/Function/Function_Maths.h"
+#include "Platform/MemoryManager.h"
 
 #include <functional>
 #include <limits>
@@ -104,6 +105,29 @@ TEST_F(LibraryTest, MaxReturnsTheFirstOfEqualValuesItself) {
     Math_MinValue(out, 1, values);
     EXPECT_EQ(out.Kind(), VALUE_STRING);
     out.Release();
+}
+
+// Layouts take min and max every frame: a short argument list asks for no memory, and a list
+// longer than the calls' usual few still gives its extreme.
+TEST_F(LibraryTest, MinAndMaxOfAFewArgumentsAskForNoMemory) {
+    int maxId = -1, minId = -1;
+    ASSERT_TRUE(Function_FindIdByName("max", &maxId));
+    ASSERT_TRUE(Function_FindIdByName("min", &minId));
+    RValue few[3] = {Num(3), Num(9), Num(-2)};
+    RValue* fewArgs[] = {&few[0], &few[1], &few[2]};
+    RValue out;
+    out.InitUndefined();
+    const std::int64_t before = MemoryManager_ThreadRequests();
+    for (int k = 0; k < 100; ++k) {
+        Builtin_Call(nullptr, nullptr, out, 3, maxId, fewArgs);
+        Builtin_Call(nullptr, nullptr, out, 3, minId, fewArgs);
+    }
+    EXPECT_EQ(MemoryManager_ThreadRequests() - before, 0);
+    EXPECT_EQ(out.ToReal(), -2);
+    std::vector<RValue> many;
+    for (int k = 0; k < 40; ++k) many.push_back(Num(k == 23 ? 100 : k % 7));
+    EXPECT_EQ(CallNum("max", many), 100);
+    EXPECT_EQ(CallNum("min", many), 0);
 }
 
 TEST_F(LibraryTest, EpsilonRules) {

@@ -192,6 +192,7 @@ TEST_F(PlannerTest, EscapingEmailChecksAndTheScrambler) {
         p.Put("roundtrip", rev(esc("a&b=c+d%e")));
         p.Put("unprotected", rev(esc("xQwErTy[PLUS]y")));
         p.Put("lowercase marker", rev("qwerty[AND]"));
+        p.Put("broken markers", rev("QwErTy[QwErTy[AND]QwErTy[PLUSQwErTy[PERCENT]QwErTy[EQUALS]QwErTy["));
         p.Put("empty", esc(""));
         int i = 0;
         for (const char* t : {"ann@x.org", "a+b@x.org", "a@b@x.org", "a.b@x", "a@", "a b@x.org", "t@x.org#amy",
@@ -216,6 +217,7 @@ TEST_F(PlannerTest, EscapingEmailChecksAndTheScrambler) {
     EXPECT_EQ(r.First("roundtrip"), "a&b=c+d%e");
     EXPECT_EQ(r.First("unprotected"), "x+y");
     EXPECT_EQ(r.First("lowercase marker"), "qwerty[AND]");
+    EXPECT_EQ(r.First("broken markers"), "QwErTy[&QwErTy[PLUS%=QwErTy[");
     EXPECT_EQ(r.First("empty"), "");
     const char* valid = "10100000010";
     const char* hash = "10100010010";
