@@ -83,7 +83,11 @@ VMCell* TopFailed(VMContext& c, int type) {
     return nullptr;
 }
 
-void PushOverflow(VMContext& c, const VMCell& cell) {
+void PushFull(VMContext& c, const VMCell& cell) {
+    if (c.stack.size() < kMaxStackItems) {
+        c.stack.push_back(cell);
+        return;
+    }
     VMCell dropped = cell;
     Release(dropped);
     if (!c.stopped) Fatal(c, "Stack overflow");
@@ -403,6 +407,9 @@ struct Decoder {
             if (j >= raw.size() || (raw[j].top() != 0xB7 && raw[j].top() != 0xB8)) return false;
             op.kind = FusedKind(op.srcA, op.srcB, 0, 4);
             op.flag = raw[j].top() == 0xB7 ? 1 : 0;
+            // The orders each relation holds for: 1 <, 2 <=, 3 ==, 4 !=, 5 >=, 6 >.
+            constexpr std::uint8_t kHolds[7] = {0, 1, 3, 2, 5, 6, 4};
+            op.mask = op.flag ? kHolds[op.op] : std::uint8_t(~kHolds[op.op] & 7);
             op.target = Target(raw[j]);
             op.next = std::uint32_t(j + 1);
             return true;
@@ -557,6 +564,14 @@ struct Decoder {
                 op.jump = 1;
             }
         }
+        for (VMOp& op : b->ops) {
+            // A local's new number compared at once (the step and test of a counted loop).
+            if (!op.jump || op.kind < OP_FUSED || (op.kind - OP_FUSED) % 5 == 4 || op.dest != SRC_LOCAL) continue;
+            const VMOp& test = b->ops[op.next];
+            if (test.kind >= OP_FUSED && (test.kind - OP_FUSED) % 5 == 4 && test.srcA == SRC_LOCAL && test.a == op.d &&
+                test.srcB != SRC_STACK)
+                op.loop = 1;
+        }
     }
 };
 
@@ -602,6 +617,7 @@ bool VMBuffer_Verify(VMBuffer* b) {
     if (b->start > length || b->start % 4 != 0 || b->index[b->start / 4] < 0)
         return Refuse(b, "the start offset %u starts no instruction%.0u", b->start, 0);
     Decode(b);
+    b->startEntry = b->start >= length ? std::uint32_t(b->ops.size() - 1) : std::uint32_t(b->index[b->start / 4]);
     return true;
 }
 
@@ -1171,7 +1187,7 @@ bool TakeArguments(VMContext& c, int argc, int pad, std::vector<RValue>& args) {
     return true;
 }
 
-void ReleaseAll(std::vector<RValue>& values) {
+template <class List> void ReleaseAll(List& values) {
     for (RValue& v : values) v.Release();
     values.clear();
 }
@@ -1238,6 +1254,8 @@ void UseLocals(VMContext& c, VMLocalsSet* set) {
     c.localsOwned = set && set->owned;
 }
 
+void MoveArguments(VMContext& c, VMBuffer* buffer, int argc);
+
 // Pushes a frame and switches the context to the script's code.
 bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     VMBuffer* buffer = code->bytecode;
@@ -1266,23 +1284,30 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
                         c.other, c.base, c.triesBase, profiled});
     if (profiled) s_profileHooks->push(1, code->index);
     c.triesBase = c.tries.size();
+    MoveArguments(c, buffer, argc);
+    c.code = code;
+    if (self) c.self = self;
+    return true;
+}
+
+// The part of a call's entry after its checks: the arguments (values, the first on top) move from
+// the stack to the top of the argument store, and the context switches to the block, with its
+// locals.
+void MoveArguments(VMContext& c, VMBuffer* buffer, int argc) {
+    const std::size_t top = c.stack.size();
     const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
     c.args.base = c.argStore.size();
     c.args.count = std::size_t(n);
-    c.argStore.resize(c.args.base + std::size_t(n));
-    RValue* args = c.argStore.data() + c.args.base;
+    RValue* args = c.argStore.Extend(std::size_t(n));
     // Bit for bit: the references travel with the values.
-    for (int k = 0; k < argc; ++k)
-        std::memcpy(static_cast<void*>(&args[k]), &c.stack[top - 1 - std::size_t(k)].v, sizeof(RValue));
+    const VMCell* from = c.stack.data() + top;
+    for (int k = 0; k < argc; ++k) std::memcpy(static_cast<void*>(&args[k]), &(--from)->v, sizeof(RValue));
     for (int k = argc; k < n; ++k) args[k].InitUndefined();
     c.stack.resize(top - std::size_t(argc));
     c.base = c.stack.size();
     c.buffer = buffer;
-    c.code = code;
     c.pc = buffer->start;
-    if (self) c.self = self;
     UseLocals(c, buffer->needsLocals ? TakeLocals(c, buffer) : nullptr);
-    return true;
 }
 
 // Leaves the innermost frame, dropping what it left on the stack and its try records.
@@ -1291,8 +1316,8 @@ void FrameLeave(VMContext& c) {
         Release(c.stack.back());
         c.stack.pop_back();
     }
-    GiveLocals(c, c.localsSet);
-    for (std::size_t k = c.args.base; k < c.argStore.size(); ++k) c.argStore[k].Release();
+    if (c.localsSet) GiveLocals(c, c.localsSet);
+    for (RValue *v = c.argStore.data() + c.args.base, *end = c.argStore.end(); v != end; ++v) v->Release();
     c.argStore.resize(c.args.base);
     VMFrame& f = c.frames.back();
     c.buffer = f.buffer;
@@ -1306,7 +1331,7 @@ void FrameLeave(VMContext& c) {
     c.self = f.self;
     c.other = f.other;
     c.base = f.base;
-    c.tries.resize(c.triesBase);
+    if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
     c.triesBase = f.triesBase;
     const bool profiled = f.profiled;
     c.frames.pop_back();
@@ -2026,6 +2051,30 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op) {
     return true;
 }
 
+// A call of a byte-code script by id from the decoded entries: a script that is no constructor,
+// whose block is verified, with its arguments as values, while no profiler records. False, with
+// nothing changed, for any other call (the general call then runs).
+bool EnterScriptDirect(VMContext& c, const VMOp& op) {
+    CScript* script = Script_Get(op.id - kScriptIdBase);
+    CCode* code = script ? script->code : nullptr;
+    VMBuffer* buffer = code ? code->bytecode : nullptr;
+    if (!buffer || !buffer->checked || !buffer->valid || script->codeIndex < 0 || c.frames.size() >= kMaxFrames ||
+        (s_profileHooks && *s_profileHooks->active))
+        return false;
+    const std::size_t argc = op.argc;
+    const std::size_t top = c.stack.size();
+    if (argc > top - c.base) return false;
+    for (std::size_t k = 1; k <= argc; ++k)
+        if (c.stack[top - k].type != VM_VARIABLE) return false;
+    c.lastPc = op.at;
+    c.frames.push_back({c.buffer, c.code, op.at + 8, c.args.base, c.args.count, c.locals, c.localsOwned, c.localsSet,
+                        c.self, c.other, c.base, c.triesBase, false});
+    c.triesBase = c.tries.size();
+    MoveArguments(c, buffer, int(argc));
+    c.code = code;
+    return true;
+}
+
 // A taken branch of the decoded entries: every 4,096th pumps the window messages and counts those
 // branches against the instruction limit. False when the loop must take its state again (the
 // program counter then holds the target, or the run has stopped).
@@ -2062,6 +2111,18 @@ template <int S>
 
 enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 
+// Whether a comparison's branch is taken for the difference d (not NaN) of its operands: the bit
+// of their order (less, equal within the tolerance, greater) in its mask.
+[[gnu::always_inline]] inline bool Taken(std::uint8_t mask, double d) {
+    const double e = g_CompareEpsilon;
+    const int order = 1 + int(d > e) - int(d < -e);
+    return (mask >> order) & 1;
+}
+
+// A number source other than the stack (the comparison of a counted loop's test reads one).
+[[gnu::always_inline]] inline bool SourceNumber(const Window& w, std::uint8_t source, std::int32_t index,
+                                                double constant, double& out);
+
 // One fused entry: the operands from their sources, the operator (X: 0 add, 1 sub, 2 mul, 3 div)
 // and the result onto the stack or into a local (D), or the comparison and its branch (X = 4).
 template <int SA, int SB, int D, int X>
@@ -2082,7 +2143,7 @@ template <int SA, int SB, int D, int X>
         const double d = x - y;
         if (std::isnan(d)) return FUSED_GENERAL;
         for (std::size_t k = 0; k < onStack; ++k) c.stack.pop_back();
-        if (Relation(op.op, d) == (op.flag != 0)) {
+        if (Taken(op.mask, d)) {
             if (!BranchTick(c, c.buffer->ops[op.target].at)) return FUSED_RELOAD;
             ip = op.target;
         } else {
@@ -2097,6 +2158,23 @@ template <int SA, int SB, int D, int X>
             for (std::size_t k = 0; k < onStack; ++k) c.stack.pop_back();
             dest->val = r;
             dest->kind = VALUE_REAL;
+            if (op.loop) {
+                // The jump, then the test at its target with the number just stored.
+                ip = op.next;
+                if (!BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
+                const VMOp& test = c.buffer->ops[op.next];
+                double y;
+                if (!SourceNumber(w, test.srcB, test.b, test.kb, y)) return FUSED_DONE;
+                const double d = r - y;
+                if (std::isnan(d)) return FUSED_DONE;
+                if (Taken(test.mask, d)) {
+                    if (!BranchTick(c, c.buffer->ops[test.target].at)) return FUSED_RELOAD;
+                    ip = test.target;
+                } else {
+                    ip = test.next;
+                }
+                return FUSED_DONE;
+            }
         } else if constexpr (onStack > 0) {
             for (std::size_t k = 1; k < onStack; ++k) c.stack.pop_back();
             VMCell& out = c.stack.back();
@@ -2335,6 +2413,14 @@ reload:
             }
             case OP_CALL_SCRIPT:
                 if (!Tick(c)) return;
+                if (EnterScriptDirect(c, op)) {
+                    ops = c.buffer->ops.data();
+                    ip = c.buffer->startEntry;
+                    w.cells = c.localsSet ? c.localsSet->cells.data() : nullptr;
+                    w.args = c.args.data();
+                    w.argCount = c.args.size();
+                    continue;
+                }
                 c.lastPc = op.at;
                 c.pc = op.at + 8;
                 if (!CallScriptIndex(c, op.id - kScriptIdBase, op.argc, nullptr)) c.stopped = true;
