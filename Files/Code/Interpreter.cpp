@@ -291,6 +291,12 @@ constexpr std::uint8_t FusedKind(int sa, int sb, int dest, int x) {
     return std::uint8_t(FusedKindNumber(sa, sb, dest, x));
 }
 static_assert(FusedKindNumber(3, 3, 1, 4) <= 255, "the fused kinds fit the kind byte");
+static_assert(OP_CHAIN == 13 && OP_FUSED == 14, "the loop's handler table follows the kinds' order");
+// F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
+#define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
+#define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
+#define QF_FUSED_B(F, SA) QF_FUSED_D(F, SA, 0) QF_FUSED_D(F, SA, 1) QF_FUSED_D(F, SA, 2) QF_FUSED_D(F, SA, 3)
+#define QF_FUSED_ALL(F) QF_FUSED_B(F, 0) QF_FUSED_B(F, 1) QF_FUSED_B(F, 2) QF_FUSED_B(F, 3)
 
 // One instruction of the block as the decoder reads it.
 struct Raw {
@@ -2219,6 +2225,17 @@ template <int SA, int SB, int D, int X>
 // Runs the decoded entries from the program counter until the run ends, stops or an exception
 // leaves it.
 void RunEntries(VMContext& c) {
+    // The handler of each entry kind, in the order of the kinds' numbers (threaded dispatch: each
+    // handler's jump to the next is an indirect jump of its own, which the processor predicts
+    // from where it stands).
+#define QF_FUSED_ADDRESS(SA, SB, D, X) &&L_F_##SA##_##SB##_##D##_##X,
+    static const void* const kLabels[] = {
+        &&L_GENERIC,      &&L_END,         &&L_PUSH_LOCAL, &&L_PUSH_ARG,  &&L_PUSH_NUMBER,
+        &&L_PUSH_INT,     &&L_STORE_LOCAL, &&L_BRANCH,     &&L_BRANCH_IF, &&L_READ_MEMBER,
+        &&L_CALL_BUILTIN, &&L_CALL_SCRIPT, &&L_RETURN,     &&L_CHAIN,     QF_FUSED_ALL(QF_FUSED_ADDRESS)};
+#undef QF_FUSED_ADDRESS
+    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(FusedKindNumber(3, 3, 1, 4) + 1),
+                  "a handler for every kind");
     const VMOp* ops = nullptr;
     std::uint32_t ip = 0;
     Window w;
@@ -2246,190 +2263,180 @@ reload:
     for (;;) {
         const VMOp& op = ops[ip];
         FusedResult result = FUSED_GENERAL;
-        switch (op.kind) {
-            case OP_END:
-                if (c.frames.empty()) return;
-                FramePop(c, zero);
-                goto reload;
-            case OP_PUSH_LOCAL: {
-                const RValue* v = CopyableValue(w.cells ? w.cells[op.a] : nullptr);
-                if (!v) goto general;
+        goto* kLabels[op.kind];
+        {
+        L_END:
+            if (c.frames.empty()) return;
+            FramePop(c, zero);
+            goto reload;
+        L_PUSH_LOCAL : {
+            const RValue* v = CopyableValue(w.cells ? w.cells[op.a] : nullptr);
+            if (!v) goto general;
+            VMCell cell;
+            cell.v.CopyInit(*v);
+            cell.type = VM_VARIABLE;
+            PushCell(c, cell);
+            ip = op.next;
+            continue;
+        }
+        L_PUSH_ARG : {
+            const RValue* v = std::size_t(op.a) < w.argCount ? CopyableValue(&w.args[op.a]) : nullptr;
+            if (!v) goto general;
+            VMCell cell;
+            cell.v.CopyInit(*v);
+            cell.type = VM_VARIABLE;
+            PushCell(c, cell);
+            ip = op.next;
+            continue;
+        }
+        L_PUSH_NUMBER : {
+            VMCell cell;
+            cell.v.InitNumber(op.ka);
+            cell.type = VM_VARIABLE;
+            PushCell(c, cell);
+            ip = op.next;
+            continue;
+        }
+        L_PUSH_INT:
+            PushRaw4(c, VM_INT32, std::uint32_t(op.a));
+            ip = op.next;
+            continue;
+        L_STORE_LOCAL : {
+            if (c.stack.size() <= c.base) goto general;
+            const VMCell& top = c.stack.back();
+            RValue* cell = PlainCell(w, op.d);
+            if (top.type != op.srcA || !cell) goto general;
+            if (op.srcA == VM_VARIABLE) {
+                if (!Kind_InMask(top.v.Kind(), kPlainKinds)) goto general;
+                cell->v64 = top.v.v64;
+                cell->kind = top.v.kind;
+            } else if (op.srcA == VM_DOUBLE) {
+                std::memcpy(&cell->val, &top.v.v64, 8);
+                cell->kind = VALUE_REAL;
+            } else {
+                cell->val = double(std::int32_t(Bits4(top)));
+                cell->kind = VALUE_REAL;
+            }
+            c.stack.pop_back();
+            ip = op.next;
+            if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
+            continue;
+        }
+        L_CHAIN : {
+            double x, y, z;
+            if (!SourceNumber(w, op.srcA, op.a, op.ka, x) || !SourceNumber(w, op.srcB, op.b, op.kb, y) ||
+                !SourceNumber(w, op.srcC, op.c, op.kc, z))
+                goto general;
+            RValue* dest = nullptr;
+            if (op.dest == SRC_LOCAL && !(dest = PlainCell(w, op.d))) goto general;
+            const double r = Operate(op.op2, Operate(op.op, x, y), z);
+            if (dest) {
+                dest->val = r;
+                dest->kind = VALUE_REAL;
+            } else {
                 VMCell cell;
-                cell.v.CopyInit(*v);
+                cell.v.InitNumber(r);
                 cell.type = VM_VARIABLE;
                 PushCell(c, cell);
-                ip = op.next;
-                continue;
             }
-            case OP_PUSH_ARG: {
-                const RValue* v = std::size_t(op.a) < w.argCount ? CopyableValue(&w.args[op.a]) : nullptr;
-                if (!v) goto general;
-                VMCell cell;
-                cell.v.CopyInit(*v);
-                cell.type = VM_VARIABLE;
-                PushCell(c, cell);
-                ip = op.next;
-                continue;
-            }
-            case OP_PUSH_NUMBER: {
-                VMCell cell;
-                cell.v.InitNumber(op.ka);
-                cell.type = VM_VARIABLE;
-                PushCell(c, cell);
-                ip = op.next;
-                continue;
-            }
-            case OP_PUSH_INT:
-                PushRaw4(c, VM_INT32, std::uint32_t(op.a));
-                ip = op.next;
-                continue;
-            case OP_STORE_LOCAL: {
-                if (c.stack.size() <= c.base) goto general;
-                const VMCell& top = c.stack.back();
-                RValue* cell = PlainCell(w, op.d);
-                if (top.type != op.srcA || !cell) goto general;
-                if (op.srcA == VM_VARIABLE) {
-                    if (!Kind_InMask(top.v.Kind(), kPlainKinds)) goto general;
-                    cell->v64 = top.v.v64;
-                    cell->kind = top.v.kind;
-                } else if (op.srcA == VM_DOUBLE) {
-                    std::memcpy(&cell->val, &top.v.v64, 8);
-                    cell->kind = VALUE_REAL;
-                } else {
-                    cell->val = double(std::int32_t(Bits4(top)));
-                    cell->kind = VALUE_REAL;
-                }
-                c.stack.pop_back();
-                ip = op.next;
-                if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
-                continue;
-            }
-            case OP_CHAIN: {
-                double x, y, z;
-                if (!SourceNumber(w, op.srcA, op.a, op.ka, x) || !SourceNumber(w, op.srcB, op.b, op.kb, y) ||
-                    !SourceNumber(w, op.srcC, op.c, op.kc, z))
-                    goto general;
-                RValue* dest = nullptr;
-                if (op.dest == SRC_LOCAL && !(dest = PlainCell(w, op.d))) goto general;
-                const double r = Operate(op.op2, Operate(op.op, x, y), z);
-                if (dest) {
-                    dest->val = r;
-                    dest->kind = VALUE_REAL;
-                } else {
-                    VMCell cell;
-                    cell.v.InitNumber(r);
-                    cell.type = VM_VARIABLE;
-                    PushCell(c, cell);
-                }
-                ip = op.next;
-                if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
-                continue;
-            }
-#define QF_FUSED_CASE(SA, SB, D, X)                                                                                    \
-    case FusedKind(SA, SB, D, X):                                                                                      \
-        result = Fused<SA, SB, D, X>(c, op, w, ip);                                                                    \
-        break;
-#define QF_FUSED_X(SA, SB, D)                                                                                          \
-    QF_FUSED_CASE(SA, SB, D, 0)                                                                                        \
-    QF_FUSED_CASE(SA, SB, D, 1) QF_FUSED_CASE(SA, SB, D, 2) QF_FUSED_CASE(SA, SB, D, 3) QF_FUSED_CASE(SA, SB, D, 4)
-#define QF_FUSED_D(SA, SB) QF_FUSED_X(SA, SB, 0) QF_FUSED_X(SA, SB, 1)
-#define QF_FUSED_B(SA) QF_FUSED_D(SA, 0) QF_FUSED_D(SA, 1) QF_FUSED_D(SA, 2) QF_FUSED_D(SA, 3)
-                QF_FUSED_B(0)
-                QF_FUSED_B(1)
-                QF_FUSED_B(2)
-                QF_FUSED_B(3)
-#undef QF_FUSED_B
-#undef QF_FUSED_D
-#undef QF_FUSED_X
-#undef QF_FUSED_CASE
-            case OP_BRANCH:
+            ip = op.next;
+            if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
+            continue;
+        }
+#define QF_FUSED_LABEL(SA, SB, D, X)                                                                                   \
+    L_F_##SA##_##SB##_##D##_##X : result = Fused<SA, SB, D, X>(c, op, w, ip);                                          \
+    goto fused;
+            QF_FUSED_ALL(QF_FUSED_LABEL)
+#undef QF_FUSED_LABEL
+        L_BRANCH:
+            if (!BranchTick(c, ops[op.target].at)) goto reload;
+            ip = op.target;
+            continue;
+        L_BRANCH_IF : {
+            if (c.stack.size() <= c.base || ClassOf(c.stack.back().type) != RAW4) goto general;
+            const bool set = Bits4(c.stack.back()) != 0;
+            c.stack.pop_back();
+            if (set == (op.flag != 0)) {
                 if (!BranchTick(c, ops[op.target].at)) goto reload;
                 ip = op.target;
-                continue;
-            case OP_BRANCH_IF: {
-                if (c.stack.size() <= c.base || ClassOf(c.stack.back().type) != RAW4) goto general;
-                const bool set = Bits4(c.stack.back()) != 0;
-                c.stack.pop_back();
-                if (set == (op.flag != 0)) {
-                    if (!BranchTick(c, ops[op.target].at)) goto reload;
-                    ip = op.target;
-                } else {
-                    ip = op.next;
-                }
-                continue;
-            }
-            case OP_READ_MEMBER: {
-                const RValue* source = op.srcA == SRC_LOCAL             ? (w.cells ? w.cells[op.a] : nullptr)
-                                       : std::size_t(op.a) < w.argCount ? &w.args[op.a]
-                                                                        : nullptr;
-                if (!source || source->Kind() != VALUE_OBJECT || !source->pObject) goto general;
-                const RValue* member = Variable_PlainOwnMember(source->pObject, op.id);
-                if (!member) goto general;
-                if (op.dest == SRC_LOCAL) {
-                    RValue* dest = PlainCell(w, op.d);
-                    if (!dest || !Kind_InMask(member->Kind(), kPlainKinds)) goto general;
-                    dest->v64 = member->v64;
-                    dest->kind = member->kind;
-                } else {
-                    VMCell cell;
-                    cell.v.CopyInit(*member);
-                    cell.type = VM_VARIABLE;
-                    PushCell(c, cell);
-                }
+            } else {
                 ip = op.next;
-                continue;
             }
-            case OP_CALL_BUILTIN: {
-                if (!Tick(c)) return;
-                const VMBuffer* buffer = c.buffer;
-                const std::size_t depth = c.frames.size();
-                if (!CallBuiltinDirect(c, op)) goto general;
-                if (c.stopped) return;
-                // Unless the call unwound to a handler or changed the frame, go straight on.
-                if (PendingException.unwinding || c.buffer != buffer || c.frames.size() != depth) {
-                    if (!ResumeAtHandler(c)) return;
-                    goto reload;
-                }
-                ip = op.next;
-                if (op.dest == SRC_LOCAL) {
-                    // The store that follows, done here when the result and the local are plain.
-                    RValue* cell = PlainCell(w, op.d);
-                    const VMCell& top = c.stack.back();
-                    if (cell && Kind_InMask(top.v.Kind(), kPlainKinds)) {
-                        cell->v64 = top.v.v64;
-                        cell->kind = top.v.kind;
-                        c.stack.pop_back();
-                        ip = op.target;
-                    }
-                }
-                continue;
-            }
-            case OP_RETURN: {
-                if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
-                VMCell value = c.stack.back();
-                c.stack.pop_back();
-                FramePop(c, value);
-                goto reload;
-            }
-            case OP_CALL_SCRIPT:
-                if (!Tick(c)) return;
-                if (EnterScriptDirect(c, op)) {
-                    ops = c.buffer->ops.data();
-                    ip = c.buffer->startEntry;
-                    w.cells = c.localsSet ? c.localsSet->cells.data() : nullptr;
-                    w.args = c.args.data();
-                    w.argCount = c.args.size();
-                    continue;
-                }
-                c.lastPc = op.at;
-                c.pc = op.at + 8;
-                if (!CallScriptIndex(c, op.id - kScriptIdBase, op.argc, nullptr)) c.stopped = true;
-                if (c.stopped || !ResumeAtHandler(c)) return;
-                goto reload;
-            default:
-                goto general;
+            continue;
         }
-        // Only the fused kinds leave the switch.
+        L_READ_MEMBER : {
+            const RValue* source = op.srcA == SRC_LOCAL             ? (w.cells ? w.cells[op.a] : nullptr)
+                                   : std::size_t(op.a) < w.argCount ? &w.args[op.a]
+                                                                    : nullptr;
+            if (!source || source->Kind() != VALUE_OBJECT || !source->pObject) goto general;
+            const RValue* member = Variable_PlainOwnMember(source->pObject, op.id);
+            if (!member) goto general;
+            if (op.dest == SRC_LOCAL) {
+                RValue* dest = PlainCell(w, op.d);
+                if (!dest || !Kind_InMask(member->Kind(), kPlainKinds)) goto general;
+                dest->v64 = member->v64;
+                dest->kind = member->kind;
+            } else {
+                VMCell cell;
+                cell.v.CopyInit(*member);
+                cell.type = VM_VARIABLE;
+                PushCell(c, cell);
+            }
+            ip = op.next;
+            continue;
+        }
+        L_CALL_BUILTIN : {
+            if (!Tick(c)) return;
+            const VMBuffer* buffer = c.buffer;
+            const std::size_t depth = c.frames.size();
+            if (!CallBuiltinDirect(c, op)) goto general;
+            if (c.stopped) return;
+            // Unless the call unwound to a handler or changed the frame, go straight on.
+            if (PendingException.unwinding || c.buffer != buffer || c.frames.size() != depth) {
+                if (!ResumeAtHandler(c)) return;
+                goto reload;
+            }
+            ip = op.next;
+            if (op.dest == SRC_LOCAL) {
+                // The store that follows, done here when the result and the local are plain.
+                RValue* cell = PlainCell(w, op.d);
+                const VMCell& top = c.stack.back();
+                if (cell && Kind_InMask(top.v.Kind(), kPlainKinds)) {
+                    cell->v64 = top.v.v64;
+                    cell->kind = top.v.kind;
+                    c.stack.pop_back();
+                    ip = op.target;
+                }
+            }
+            continue;
+        }
+        L_RETURN : {
+            if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
+            VMCell value = c.stack.back();
+            c.stack.pop_back();
+            FramePop(c, value);
+            goto reload;
+        }
+        L_CALL_SCRIPT:
+            if (!Tick(c)) return;
+            if (EnterScriptDirect(c, op)) {
+                ops = c.buffer->ops.data();
+                ip = c.buffer->startEntry;
+                w.cells = c.localsSet ? c.localsSet->cells.data() : nullptr;
+                w.args = c.args.data();
+                w.argCount = c.args.size();
+                continue;
+            }
+            c.lastPc = op.at;
+            c.pc = op.at + 8;
+            if (!CallScriptIndex(c, op.id - kScriptIdBase, op.argc, nullptr)) c.stopped = true;
+            if (c.stopped || !ResumeAtHandler(c)) return;
+            goto reload;
+        L_GENERIC:
+            goto general;
+        }
+        // The fused kinds come here with their result.
+    fused:
         if (result == FUSED_DONE) continue;
         if (result == FUSED_RELOAD) goto reload;
         if (result == FUSED_STOP) return;
