@@ -1260,7 +1260,7 @@ void UseLocals(VMContext& c, VMLocalsSet* set) {
     c.localsOwned = set && set->owned;
 }
 
-void MoveArguments(VMContext& c, VMBuffer* buffer, int argc);
+[[gnu::always_inline]] inline void MoveArguments(VMContext& c, VMBuffer* buffer, int argc);
 
 // Pushes a frame and switches the context to the script's code.
 bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
@@ -1299,7 +1299,7 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
 // The part of a call's entry after its checks: the arguments (values, the first on top) move from
 // the stack to the top of the argument store, and the context switches to the block, with its
 // locals.
-void MoveArguments(VMContext& c, VMBuffer* buffer, int argc) {
+[[gnu::always_inline]] inline void MoveArguments(VMContext& c, VMBuffer* buffer, int argc) {
     const std::size_t top = c.stack.size();
     const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
     c.args.base = c.argStore.size();
@@ -1317,7 +1317,7 @@ void MoveArguments(VMContext& c, VMBuffer* buffer, int argc) {
 }
 
 // Leaves the innermost frame, dropping what it left on the stack and its try records.
-void FrameLeave(VMContext& c) {
+[[gnu::always_inline]] inline void FrameLeave(VMContext& c) {
     while (c.stack.size() > c.base) {
         Release(c.stack.back());
         c.stack.pop_back();
@@ -2060,7 +2060,7 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op) {
 // A call of a byte-code script by id from the decoded entries: a script that is no constructor,
 // whose block is verified, with its arguments as values, while no profiler records. False, with
 // nothing changed, for any other call (the general call then runs).
-bool EnterScriptDirect(VMContext& c, const VMOp& op) {
+[[gnu::always_inline]] inline bool EnterScriptDirect(VMContext& c, const VMOp& op) {
     CScript* script = Script_Get(op.id - kScriptIdBase);
     CCode* code = script ? script->code : nullptr;
     VMBuffer* buffer = code ? code->bytecode : nullptr;
@@ -2073,8 +2073,10 @@ bool EnterScriptDirect(VMContext& c, const VMOp& op) {
     for (std::size_t k = 1; k <= argc; ++k)
         if (c.stack[top - k].type != VM_VARIABLE) return false;
     c.lastPc = op.at;
-    c.frames.push_back({c.buffer, c.code, op.at + 8, c.args.base, c.args.count, c.locals, c.localsOwned, c.localsSet,
-                        c.self, c.other, c.base, c.triesBase, false});
+    VMFrame& f = *c.frames.Extend(1);
+    f.buffer = c.buffer, f.code = c.code, f.pc = op.at + 8, f.argBase = c.args.base, f.argCount = c.args.count;
+    f.locals = c.locals, f.localsOwned = c.localsOwned, f.localsSet = c.localsSet, f.self = c.self, f.other = c.other;
+    f.base = c.base, f.triesBase = c.triesBase, f.profiled = false;
     c.triesBase = c.tries.size();
     MoveArguments(c, buffer, int(argc));
     c.code = code;
@@ -2414,7 +2416,8 @@ reload:
             if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
             VMCell value = c.stack.back();
             c.stack.pop_back();
-            FramePop(c, value);
+            FrameLeave(c);
+            c.stack.PushUnchecked(value); // the leave only shrank the stack
             goto reload;
         }
         L_CALL_SCRIPT:

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +241,8 @@ public:
     const T* data() const { return first_; }
     T* begin() { return first_; }
     T* end() { return top_; }
+    std::reverse_iterator<const T*> rbegin() const { return std::reverse_iterator<const T*>(top_); }
+    std::reverse_iterator<const T*> rend() const { return std::reverse_iterator<const T*>(first_); }
     T& back() { return top_[-1]; }
     T& operator[](std::size_t i) { return first_[i]; }
     void pop_back() { --top_; }
@@ -330,7 +333,7 @@ struct VMContext {
     std::size_t base = 0; // the running frame's first item: nothing below it may be popped
     std::uint32_t pc = 0;
     std::uint32_t lastPc = 0;
-    std::vector<VMFrame> frames;
+    VMArray<VMFrame, 8> frames;
     std::vector<VMEnvironment> environments;
     std::vector<VMTry> tries;                    // every frame's, the running frame's last, newest last
     std::size_t triesBase = 0;                   // the running frame's first entry
