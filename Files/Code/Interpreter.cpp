@@ -292,11 +292,22 @@ constexpr std::uint8_t FusedKind(int sa, int sb, int dest, int x) {
 }
 static_assert(FusedKindNumber(3, 3, 1, 4) <= 255, "the fused kinds fit the kind byte");
 static_assert(OP_CHAIN == 13 && OP_FUSED == 14, "the loop's handler table follows the kinds' order");
+// Chained operators by the sources of their three operands (a local, an argument or a constant:
+// SA, SB, SC from 1 to 3) and their destination; these follow the fused kinds.
+constexpr int ChainKindNumber(int sa, int sb, int sc, int dest) {
+    return FusedKindNumber(3, 3, 1, 4) + 1 + (((sa - 1) * 3 + (sb - 1)) * 3 + (sc - 1)) * 2 + dest;
+}
+static_assert(ChainKindNumber(3, 3, 3, 1) <= 255, "the chained kinds fit the kind byte");
 // F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
 #define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
 #define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
 #define QF_FUSED_B(F, SA) QF_FUSED_D(F, SA, 0) QF_FUSED_D(F, SA, 1) QF_FUSED_D(F, SA, 2) QF_FUSED_D(F, SA, 3)
 #define QF_FUSED_ALL(F) QF_FUSED_B(F, 0) QF_FUSED_B(F, 1) QF_FUSED_B(F, 2) QF_FUSED_B(F, 3)
+// F(SA, SB, SC, D) for every chained kind, in the order of the kinds' numbers.
+#define QF_CHAIN_C(F, SA, SB)                                                                                          \
+    F(SA, SB, 1, 0) F(SA, SB, 1, 1) F(SA, SB, 2, 0) F(SA, SB, 2, 1) F(SA, SB, 3, 0) F(SA, SB, 3, 1)
+#define QF_CHAIN_B(F, SA) QF_CHAIN_C(F, SA, 1) QF_CHAIN_C(F, SA, 2) QF_CHAIN_C(F, SA, 3)
+#define QF_CHAIN_ALL(F) QF_CHAIN_B(F, 1) QF_CHAIN_B(F, 2) QF_CHAIN_B(F, 3)
 
 // One instruction of the block as the decoder reads it.
 struct Raw {
@@ -578,6 +589,9 @@ struct Decoder {
                 test.srcB != SRC_STACK)
                 op.loop = 1;
         }
+        for (VMOp& op : b->ops)
+            if (op.kind == OP_CHAIN && op.srcA != SRC_STACK && op.srcB != SRC_STACK && op.srcC != SRC_STACK)
+                op.kind = std::uint8_t(ChainKindNumber(op.srcA, op.srcB, op.srcC, op.dest));
     }
 };
 
@@ -623,6 +637,12 @@ bool VMBuffer_Verify(VMBuffer* b) {
     if (b->start > length || b->start % 4 != 0 || b->index[b->start / 4] < 0)
         return Refuse(b, "the start offset %u starts no instruction%.0u", b->start, 0);
     Decode(b);
+    static RValue s_unset = [] {
+        RValue v;
+        v.InitUnset();
+        return v;
+    }();
+    b->unsetCells.assign(b->localSlots.size(), &s_unset);
     b->startEntry = b->start >= length ? std::uint32_t(b->ops.size() - 1) : std::uint32_t(b->index[b->start / 4]);
     return true;
 }
@@ -2002,8 +2022,8 @@ struct Window {
 
 // A local that a plain value may overwrite in place (it holds nothing to release or to unlink).
 inline RValue* PlainCell(const Window& w, std::int32_t index) {
-    RValue* cell = w.cells ? w.cells[index] : nullptr;
-    return cell && Kind_InMask(cell->Kind(), kPlainKinds) ? cell : nullptr;
+    RValue* cell = w.cells[index];
+    return Kind_InMask(cell->Kind(), kPlainKinds) ? cell : nullptr;
 }
 
 // A value a push copies without the general read: no accessor, no array or object to own.
@@ -2102,8 +2122,8 @@ template <int S>
         out = constant;
         return true;
     } else if constexpr (S == SRC_LOCAL) {
-        const RValue* cell = w.cells ? w.cells[index] : nullptr;
-        if (!cell || cell->Kind() != VALUE_REAL) return false;
+        const RValue* cell = w.cells[index];
+        if (cell->Kind() != VALUE_REAL) return false;
         out = cell->val;
         return true;
     } else if constexpr (S == SRC_ARG) {
@@ -2224,6 +2244,31 @@ template <int SA, int SB, int D, int X>
     }
 }
 
+// A chained entry of operands from the sources SA, SB and SC, its two operators, and the result
+// onto the stack or into a local (D).
+template <int SA, int SB, int SC, int D>
+[[gnu::always_inline]] inline FusedResult Chain(VMContext& c, const VMOp& op, const Window& w, std::uint32_t& ip) {
+    double x, y, z;
+    if (!FusedOperand<SA>(w, op.a, op.ka, nullptr, x) || !FusedOperand<SB>(w, op.b, op.kb, nullptr, y) ||
+        !FusedOperand<SC>(w, op.c, op.kc, nullptr, z))
+        return FUSED_GENERAL;
+    const double r = Operate(op.op2, Operate(op.op, x, y), z);
+    if constexpr (D == SRC_LOCAL) {
+        RValue* dest = PlainCell(w, op.d);
+        if (!dest) return FUSED_GENERAL;
+        dest->val = r;
+        dest->kind = VALUE_REAL;
+    } else {
+        VMCell cell;
+        cell.v.InitNumber(r);
+        cell.type = VM_VARIABLE;
+        PushCell(c, cell);
+    }
+    ip = op.next;
+    if (op.jump && !BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
+    return FUSED_DONE;
+}
+
 // Runs the decoded entries from the program counter until the run ends, stops or an exception
 // leaves it.
 void RunEntries(VMContext& c) {
@@ -2231,12 +2276,16 @@ void RunEntries(VMContext& c) {
     // handler's jump to the next is an indirect jump of its own, which the processor predicts
     // from where it stands).
 #define QF_FUSED_ADDRESS(SA, SB, D, X) &&L_F_##SA##_##SB##_##D##_##X,
+#define QF_CHAIN_ADDRESS(SA, SB, SC, D) &&L_C_##SA##_##SB##_##SC##_##D,
     static const void* const kLabels[] = {
-        &&L_GENERIC,      &&L_END,         &&L_PUSH_LOCAL, &&L_PUSH_ARG,  &&L_PUSH_NUMBER,
-        &&L_PUSH_INT,     &&L_STORE_LOCAL, &&L_BRANCH,     &&L_BRANCH_IF, &&L_READ_MEMBER,
-        &&L_CALL_BUILTIN, &&L_CALL_SCRIPT, &&L_RETURN,     &&L_CHAIN,     QF_FUSED_ALL(QF_FUSED_ADDRESS)};
+        &&L_GENERIC,     &&L_END,          &&L_PUSH_LOCAL,
+        &&L_PUSH_ARG,    &&L_PUSH_NUMBER,  &&L_PUSH_INT,
+        &&L_STORE_LOCAL, &&L_BRANCH,       &&L_BRANCH_IF,
+        &&L_READ_MEMBER, &&L_CALL_BUILTIN, &&L_CALL_SCRIPT,
+        &&L_RETURN,      &&L_CHAIN,        QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS)};
 #undef QF_FUSED_ADDRESS
-    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(FusedKindNumber(3, 3, 1, 4) + 1),
+#undef QF_CHAIN_ADDRESS
+    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(ChainKindNumber(3, 3, 3, 1) + 1),
                   "a handler for every kind");
     const VMOp* ops = nullptr;
     std::uint32_t ip = 0;
@@ -2258,7 +2307,7 @@ reload:
         } else {
             ip = std::uint32_t(b->index[c.pc / 4]);
         }
-        w.cells = c.localsSet ? c.localsSet->cells.data() : nullptr;
+        w.cells = c.localsSet ? c.localsSet->cells.data() : b->unsetCells.data();
         w.args = c.args.data();
         w.argCount = c.args.size();
     }
@@ -2272,7 +2321,7 @@ reload:
             FramePop(c, zero);
             goto reload;
         L_PUSH_LOCAL : {
-            const RValue* v = CopyableValue(w.cells ? w.cells[op.a] : nullptr);
+            const RValue* v = CopyableValue(w.cells[op.a]);
             if (!v) goto general;
             VMCell cell;
             cell.v.CopyInit(*v);
@@ -2350,6 +2399,11 @@ reload:
     goto fused;
             QF_FUSED_ALL(QF_FUSED_LABEL)
 #undef QF_FUSED_LABEL
+#define QF_CHAIN_LABEL(SA, SB, SC, D)                                                                                  \
+    L_C_##SA##_##SB##_##SC##_##D : result = Chain<SA, SB, SC, D>(c, op, w, ip);                                        \
+    goto fused;
+            QF_CHAIN_ALL(QF_CHAIN_LABEL)
+#undef QF_CHAIN_LABEL
         L_BRANCH:
             if (!BranchTick(c, ops[op.target].at)) goto reload;
             ip = op.target;
@@ -2367,7 +2421,7 @@ reload:
             continue;
         }
         L_READ_MEMBER : {
-            const RValue* source = op.srcA == SRC_LOCAL             ? (w.cells ? w.cells[op.a] : nullptr)
+            const RValue* source = op.srcA == SRC_LOCAL             ? w.cells[op.a]
                                    : std::size_t(op.a) < w.argCount ? &w.args[op.a]
                                                                     : nullptr;
             if (!source || source->Kind() != VALUE_OBJECT || !source->pObject) goto general;
@@ -2425,7 +2479,7 @@ reload:
             if (EnterScriptDirect(c, op)) {
                 ops = c.buffer->ops.data();
                 ip = c.buffer->startEntry;
-                w.cells = c.localsSet ? c.localsSet->cells.data() : nullptr;
+                w.cells = c.localsSet ? c.localsSet->cells.data() : c.buffer->unsetCells.data();
                 w.args = c.args.data();
                 w.argCount = c.args.size();
                 continue;

@@ -144,6 +144,9 @@ public:
     // The variable slots the block reads and writes as locals (their position is the local number
     // the decoded entries use), and whether a run needs a locals object at all.
     std::vector<std::int32_t> localSlots;
+    // A cell for each local slot, all one unset value: the decoded entries read these when a run
+    // has no locals object, and take the general way, as for any unset local.
+    std::vector<RValue*> unsetCells;
     bool needsLocals = false;
     // What ties the code to its script's text, when the data file came with its debug
     // information: a line table (offsets into the code to positions in the text, never read past

@@ -463,6 +463,36 @@ TEST_F(InterpreterTest, ArgumentsArePaddedAndReadByNumber) {
               "Pop :: Execution Error - Variable set failed <unknown built-in variable> - read only variable?");
 }
 
+// Two operators in a row over locals, arguments and constants, in both loops.
+TEST_F(InterpreterTest, ChainedOperatorsReadEverySource) {
+    RValue a, b;
+    a.InitNumber(3), b.InitNumber(4);
+    const struct {
+        std::vector<std::string> code;
+        const char* result;
+    } cases[] = {
+        {{"push.v arg 0", "push.v arg 1", "sub.v.v", "pushi 2", "mul.i.v"}, "number -2"},
+        {{"push.d 10", "pop.v.d local $a", "pushl $a", "pushi 4", "div.i.v", "push.v arg 0", "add.v.v"}, "number 5.5"},
+        {{"push.d 10", "pop.v.d local $a", "push.d 1.5", "pushl $a", "add.v.d", "pushl $a", "sub.v.v",
+          "pop.v.v local $b", "pushl $b"},
+         "number 1.5"},
+        // An argument past the count is undefined: the general add stops there.
+        {{"push.v arg 0", "push.v arg 2", "add.v.v", "pushi 1", "add.i.v"}, nullptr},
+    };
+    for (const auto& k : cases)
+        for (const bool debuggerLoop : {false, true}) {
+            SCOPED_TRACE(k.code[2] + (debuggerLoop ? " (debugger loop)" : ""));
+            VM_SetDebugHooks(debuggerLoop ? &kLinkedHooks : nullptr);
+            const Outcome out = Run(k.code, {a, b});
+            VM_SetDebugHooks(nullptr);
+            EXPECT_EQ(out.ran, k.result != nullptr) << out.fatal;
+            if (k.result)
+                EXPECT_EQ(out.result, k.result);
+            else
+                EXPECT_EQ(out.fatal, "DoAdd :1: undefined value");
+        }
+}
+
 TEST_F(InterpreterTest, BuiltinsScriptsAndCompiledCodeCallEachOther) {
     Code_SetCompiledCode(&s_info);
     Function_Add("interp_sum", InterpTest_Sum, -1, false);
