@@ -298,6 +298,12 @@ constexpr int ChainKindNumber(int sa, int sb, int sc, int dest) {
     return FusedKindNumber(3, 3, 1, 4) + 1 + (((sa - 1) * 3 + (sb - 1)) * 3 + (sc - 1)) * 2 + dest;
 }
 static_assert(ChainKindNumber(3, 3, 3, 1) <= 255, "the chained kinds fit the kind byte");
+// Member reads by the source of the struct (a local or an argument: 1 or 2) and their
+// destination; these follow the chained kinds.
+constexpr int MemberKindNumber(int source, int dest) {
+    return ChainKindNumber(3, 3, 3, 1) + 1 + (source - 1) * 2 + dest;
+}
+static_assert(MemberKindNumber(2, 1) <= 255, "the member kinds fit the kind byte");
 // F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
 #define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
 #define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
@@ -592,6 +598,11 @@ struct Decoder {
         for (VMOp& op : b->ops)
             if (op.kind == OP_CHAIN && op.srcA != SRC_STACK && op.srcB != SRC_STACK && op.srcC != SRC_STACK)
                 op.kind = std::uint8_t(ChainKindNumber(op.srcA, op.srcB, op.srcC, op.dest));
+        for (VMOp& op : b->ops)
+            if (op.kind == OP_READ_MEMBER && (op.srcA == SRC_LOCAL || op.srcA == SRC_ARG)) {
+                op.kind = std::uint8_t(MemberKindNumber(op.srcA, op.dest));
+                op.c = std::int32_t(MemberMap::HashSlot(op.id));
+            }
     }
 };
 
@@ -2269,6 +2280,40 @@ template <int SA, int SB, int SC, int D>
     return FUSED_DONE;
 }
 
+// A member read of a struct in a local or an argument (S), the member found by its slot's hash
+// computed when the block was decoded, onto the stack or into a local (D). False when the read
+// needs the general way (no struct, no plain own member, a destination that is not plain).
+template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext& c, const VMOp& op, const Window& w) {
+    const RValue* source;
+    if constexpr (S == SRC_LOCAL) {
+        source = w.cells[op.a];
+    } else {
+        if (std::size_t(op.a) >= w.argCount) return false;
+        source = &w.args[op.a];
+    }
+    if (source->Kind() != VALUE_OBJECT || !source->pObject || op.id < g_BuiltinVariableInstanceCount) return false;
+    const MemberMap* map = source->pObject->m_pMembers;
+    if (!map) return false;
+    const std::uint32_t hash = std::uint32_t(op.c);
+    const MemberEntry& home = map->entries[hash & map->mask];
+    const RValue* member = home.hash == hash && home.slot == op.id ? home.value
+                           : home.hash == 0                        ? nullptr
+                                                                   : map->FindPastHome(op.id, hash);
+    if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET) return false;
+    if constexpr (D == SRC_LOCAL) {
+        RValue* dest = PlainCell(w, op.d);
+        if (!dest || !Kind_InMask(member->Kind(), kPlainKinds)) return false;
+        dest->v64 = member->v64;
+        dest->kind = member->kind;
+    } else {
+        VMCell cell;
+        cell.v.CopyInit(*member);
+        cell.type = VM_VARIABLE;
+        PushCell(c, cell);
+    }
+    return true;
+}
+
 // Runs the decoded entries from the program counter until the run ends, stops or an exception
 // leaves it.
 void RunEntries(VMContext& c) {
@@ -2277,15 +2322,27 @@ void RunEntries(VMContext& c) {
     // from where it stands).
 #define QF_FUSED_ADDRESS(SA, SB, D, X) &&L_F_##SA##_##SB##_##D##_##X,
 #define QF_CHAIN_ADDRESS(SA, SB, SC, D) &&L_C_##SA##_##SB##_##SC##_##D,
+#define QF_MEMBER_ADDRESSES &&L_M_1_0, &&L_M_1_1, &&L_M_2_0, &&L_M_2_1
     static const void* const kLabels[] = {
-        &&L_GENERIC,     &&L_END,          &&L_PUSH_LOCAL,
-        &&L_PUSH_ARG,    &&L_PUSH_NUMBER,  &&L_PUSH_INT,
-        &&L_STORE_LOCAL, &&L_BRANCH,       &&L_BRANCH_IF,
-        &&L_READ_MEMBER, &&L_CALL_BUILTIN, &&L_CALL_SCRIPT,
-        &&L_RETURN,      &&L_CHAIN,        QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS)};
+        &&L_GENERIC,
+        &&L_END,
+        &&L_PUSH_LOCAL,
+        &&L_PUSH_ARG,
+        &&L_PUSH_NUMBER,
+        &&L_PUSH_INT,
+        &&L_STORE_LOCAL,
+        &&L_BRANCH,
+        &&L_BRANCH_IF,
+        &&L_READ_MEMBER,
+        &&L_CALL_BUILTIN,
+        &&L_CALL_SCRIPT,
+        &&L_RETURN,
+        &&L_CHAIN,
+        QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS) QF_MEMBER_ADDRESSES};
 #undef QF_FUSED_ADDRESS
 #undef QF_CHAIN_ADDRESS
-    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(ChainKindNumber(3, 3, 3, 1) + 1),
+#undef QF_MEMBER_ADDRESSES
+    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(MemberKindNumber(2, 1) + 1),
                   "a handler for every kind");
     const VMOp* ops = nullptr;
     std::uint32_t ip = 0;
@@ -2404,6 +2461,15 @@ reload:
     goto fused;
             QF_CHAIN_ALL(QF_CHAIN_LABEL)
 #undef QF_CHAIN_LABEL
+#define QF_MEMBER_LABEL(S, D)                                                                                          \
+    L_M_##S##_##D : if (!ReadMember<S, D>(c, op, w)) goto general;                                                     \
+    ip = op.next;                                                                                                      \
+    continue;
+            QF_MEMBER_LABEL(1, 0)
+            QF_MEMBER_LABEL(1, 1)
+            QF_MEMBER_LABEL(2, 0)
+            QF_MEMBER_LABEL(2, 1)
+#undef QF_MEMBER_LABEL
         L_BRANCH:
             if (!BranchTick(c, ops[op.target].at)) goto reload;
             ip = op.target;

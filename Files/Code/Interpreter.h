@@ -114,7 +114,7 @@ struct VMOp {
     // The entry stores a number into a local and goes on at a comparison of that local with an
     // operand that is not on the stack: it makes that comparison and its branch itself.
     std::uint8_t loop = 0;
-    std::int32_t c = 0;
+    std::int32_t c = 0; // the chained operand's local or argument number; a member read's slot hash
     double kc = 0;
     std::uint16_t argc = 0;           // a call's argument count
     std::int32_t a = 0, b = 0, d = 0; // the operands' and the destination's local or argument numbers

@@ -493,6 +493,41 @@ TEST_F(InterpreterTest, ChainedOperatorsReadEverySource) {
         }
 }
 
+// Members of a struct whose slots share one home entry of its member map (the read probes past
+// it), read from an argument onto the stack and from a local into a local, in both loops; a slot
+// the struct lacks takes the general read in both.
+TEST_F(InterpreterTest, StructMembersReadFromAnArgumentAndALocal) {
+    ZDObjectBase* object = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    GC_PinObject(object);
+    for (int k = 0; k < 10; ++k) {
+        RValue v;
+        v.InitNumber(k);
+        Variable_SetOnObject(object, 100000 + k * 1024, ARRAY_INDEX_NONE, &v);
+    }
+    RValue arg;
+    arg.InitObject(object);
+    for (int k = 0; k <= 10; ++k) {
+        const std::string slot = std::to_string(100000 + k * 1024);
+        const std::vector<std::string> forms[] = {{"push.v arg 0", "push.v stacktop " + slot},
+                                                  {"push.v arg 0", "pop.v.v local $a", "pushl $a",
+                                                   "push.v stacktop " + slot, "pop.v.v local $b", "pushl $b"}};
+        for (const auto& code : forms) {
+            SCOPED_TRACE(code[1] + " " + slot);
+            VM_SetDebugHooks(&kLinkedHooks);
+            const Outcome general = Run(code, {arg});
+            VM_SetDebugHooks(nullptr);
+            const Outcome decoded = Run(code, {arg});
+            EXPECT_EQ(decoded.ran, general.ran);
+            EXPECT_EQ(decoded.result, general.result);
+            EXPECT_EQ(decoded.fatal, general.fatal);
+            if (k < 10) {
+                EXPECT_EQ(decoded.result, "number " + std::to_string(k));
+            }
+        }
+    }
+    GC_UnpinObject(object);
+}
+
 TEST_F(InterpreterTest, BuiltinsScriptsAndCompiledCodeCallEachOther) {
     Code_SetCompiledCode(&s_info);
     Function_Add("interp_sum", InterpTest_Sum, -1, false);
