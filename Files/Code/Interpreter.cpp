@@ -2042,9 +2042,10 @@ inline const RValue* CopyableValue(const RValue* v) {
     return v && v->Kind() != VALUE_UNSET && !Kind_InMask(v->kind, KIND_MASK_COLLECTED) ? v : nullptr;
 }
 
-// A built-in called by id with the arguments on the stack, without the general call's lists.
-// False when the call is of a form this does not take (the general call then runs).
-bool CallBuiltinDirect(VMContext& c, const VMOp& op) {
+// A built-in called by id with the arguments on the stack, without the general call's lists; its
+// result is left in `result` (owned by the caller). False when the call is of a form this does not
+// take (the general call then runs).
+bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     const int id = op.id;
     if (!Function_IsBuiltinId(id)) return false;
     const int argc = op.argc;
@@ -2064,7 +2065,6 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op) {
     c.stack.resize(top - std::size_t(argc));
     c.lastPc = op.at;
     c.pc = op.at + 8;
-    RValue result;
     result.InitUndefined();
     const int depth = GC_LocalRootDepth();
     GC_PushLocalRoot(nullptr);
@@ -2084,7 +2084,6 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op) {
     }
     GC_RestoreLocalRootDepth(depth);
     for (int k = 0; k < n; ++k) args[k].Release();
-    PushValue(c, result);
     return true;
 }
 
@@ -2511,25 +2510,27 @@ reload:
             if (!Tick(c)) return;
             const VMBuffer* buffer = c.buffer;
             const std::size_t depth = c.frames.size();
-            if (!CallBuiltinDirect(c, op)) goto general;
-            if (c.stopped) return;
-            // Unless the call unwound to a handler or changed the frame, go straight on.
-            if (PendingException.unwinding || c.buffer != buffer || c.frames.size() != depth) {
-                if (!ResumeAtHandler(c)) return;
+            RValue result;
+            if (!CallBuiltinDirect(c, op, result)) goto general;
+            // Unless the call stopped the run, unwound to a handler or changed the frame, go
+            // straight on.
+            if (c.stopped || PendingException.unwinding || c.buffer != buffer || c.frames.size() != depth) {
+                PushValue(c, result);
+                if (c.stopped || !ResumeAtHandler(c)) return;
                 goto reload;
             }
-            ip = op.next;
             if (op.dest == SRC_LOCAL) {
                 // The store that follows, done here when the result and the local are plain.
                 RValue* cell = PlainCell(w, op.d);
-                const VMCell& top = c.stack.back();
-                if (cell && Kind_InMask(top.v.Kind(), kPlainKinds)) {
-                    cell->v64 = top.v.v64;
-                    cell->kind = top.v.kind;
-                    c.stack.pop_back();
+                if (cell && Kind_InMask(result.Kind(), kPlainKinds)) {
+                    cell->v64 = result.v64;
+                    cell->kind = result.kind;
                     ip = op.target;
+                    continue;
                 }
             }
+            PushValue(c, result);
+            ip = op.next;
             continue;
         }
         L_RETURN : {
