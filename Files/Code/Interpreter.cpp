@@ -2429,27 +2429,9 @@ reload:
             if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
             continue;
         }
-        L_CHAIN : {
-            double x, y, z;
-            if (!SourceNumber(w, op.srcA, op.a, op.ka, x) || !SourceNumber(w, op.srcB, op.b, op.kb, y) ||
-                !SourceNumber(w, op.srcC, op.c, op.kc, z))
-                goto general;
-            RValue* dest = nullptr;
-            if (op.dest == SRC_LOCAL && !(dest = PlainCell(w, op.d))) goto general;
-            const double r = Operate(op.op2, Operate(op.op, x, y), z);
-            if (dest) {
-                dest->val = r;
-                dest->kind = VALUE_REAL;
-            } else {
-                VMCell cell;
-                cell.v.InitNumber(r);
-                cell.type = VM_VARIABLE;
-                PushCell(c, cell);
-            }
-            ip = op.next;
-            if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
-            continue;
-        }
+        L_CHAIN:
+            // The decoder gives every chain the kind of its operands' sources (none is the stack).
+            goto general;
 #define QF_FUSED_LABEL(SA, SB, D, X)                                                                                   \
     L_F_##SA##_##SB##_##D##_##X : result = Fused<SA, SB, D, X>(c, op, w, ip);                                          \
     goto fused;
