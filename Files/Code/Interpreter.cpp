@@ -2149,6 +2149,29 @@ template <int S>
 
 enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 
+// A copy of a value that CopyableValue passed (false for none) onto the stack.
+[[gnu::always_inline]] inline bool PushCopy(VMContext& c, const RValue* v) {
+    if (!v) return false;
+    VMCell cell;
+    cell.v.CopyInit(*v);
+    cell.type = VM_VARIABLE;
+    PushCell(c, cell);
+    return true;
+}
+[[gnu::always_inline]] inline void PushNumber(VMContext& c, double r) {
+    VMCell cell;
+    cell.v.InitNumber(r);
+    cell.type = VM_VARIABLE;
+    PushCell(c, cell);
+}
+// The end of an entry that goes on at its next one (through the branch that followed its run,
+// when one did).
+[[gnu::always_inline]] inline FusedResult GoOn(VMContext& c, const VMOp& op, std::uint32_t& ip) {
+    ip = op.next;
+    if (op.jump && !BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
+    return FUSED_DONE;
+}
+
 // Whether a comparison's branch is taken for the difference d (not NaN) of its operands: the bit
 // of their order (less, equal within the tolerance, greater) in its mask.
 [[gnu::always_inline]] inline bool Taken(std::uint8_t mask, double d) {
@@ -2219,14 +2242,9 @@ template <int SA, int SB, int D, int X>
             out.v.InitNumber(r);
             out.type = VM_VARIABLE;
         } else {
-            VMCell cell;
-            cell.v.InitNumber(r);
-            cell.type = VM_VARIABLE;
-            PushCell(c, cell);
+            PushNumber(c, r);
         }
-        ip = op.next;
-        if (op.jump && !BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
-        return FUSED_DONE;
+        return GoOn(c, op, ip);
     }
 }
 
@@ -2269,14 +2287,9 @@ template <int SA, int SB, int SC, int D>
         dest->val = r;
         dest->kind = VALUE_REAL;
     } else {
-        VMCell cell;
-        cell.v.InitNumber(r);
-        cell.type = VM_VARIABLE;
-        PushCell(c, cell);
+        PushNumber(c, r);
     }
-    ip = op.next;
-    if (op.jump && !BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
-    return FUSED_DONE;
+    return GoOn(c, op, ip);
 }
 
 // A member read of a struct in a local or an argument (S), the member found by its slot's hash
@@ -2376,26 +2389,14 @@ reload:
             if (c.frames.empty()) return;
             FramePop(c, zero);
             goto reload;
-        L_PUSH_LOCAL : {
-            const RValue* v = CopyableValue(w.cells[op.a]);
-            if (!v) goto general;
-            VMCell cell;
-            cell.v.CopyInit(*v);
-            cell.type = VM_VARIABLE;
-            PushCell(c, cell);
+        L_PUSH_LOCAL:
+            if (!PushCopy(c, CopyableValue(w.cells[op.a]))) goto general;
             ip = op.next;
             continue;
-        }
-        L_PUSH_ARG : {
-            const RValue* v = std::size_t(op.a) < w.argCount ? CopyableValue(&w.args[op.a]) : nullptr;
-            if (!v) goto general;
-            VMCell cell;
-            cell.v.CopyInit(*v);
-            cell.type = VM_VARIABLE;
-            PushCell(c, cell);
+        L_PUSH_ARG:
+            if (!PushCopy(c, std::size_t(op.a) < w.argCount ? CopyableValue(&w.args[op.a]) : nullptr)) goto general;
             ip = op.next;
             continue;
-        }
         L_PUSH_NUMBER : {
             VMCell cell;
             cell.v.InitNumber(op.ka);
@@ -2467,27 +2468,9 @@ reload:
             }
             continue;
         }
-        L_READ_MEMBER : {
-            const RValue* source = op.srcA == SRC_LOCAL             ? w.cells[op.a]
-                                   : std::size_t(op.a) < w.argCount ? &w.args[op.a]
-                                                                    : nullptr;
-            if (!source || source->Kind() != VALUE_OBJECT || !source->pObject) goto general;
-            const RValue* member = Variable_PlainOwnMember(source->pObject, op.id);
-            if (!member) goto general;
-            if (op.dest == SRC_LOCAL) {
-                RValue* dest = PlainCell(w, op.d);
-                if (!dest || !Kind_InMask(member->Kind(), kPlainKinds)) goto general;
-                dest->v64 = member->v64;
-                dest->kind = member->kind;
-            } else {
-                VMCell cell;
-                cell.v.CopyInit(*member);
-                cell.type = VM_VARIABLE;
-                PushCell(c, cell);
-            }
-            ip = op.next;
-            continue;
-        }
+        L_READ_MEMBER:
+            // The decoder gives every member read the kind of its source (a local or an argument).
+            goto general;
         L_CALL_BUILTIN : {
             if (!Tick(c)) return;
             const VMBuffer* buffer = c.buffer;
