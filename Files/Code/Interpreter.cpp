@@ -7,7 +7,7 @@
 // (where a run of instructions that does one thing is one entry), and the debugger loop, which
 // takes every instruction through its own handler; both give the same results and errors.
 //
-// The value stack is a vector of tagged items rather than raw bytes, so that an item is always
+// The value stack is an array of tagged items rather than raw bytes, so that an item is always
 // taken as the class of thing it was pushed as: byte code read from a data file cannot make the
 // interpreter read a number as a pointer.
 #include "Files/Code/Interpreter.h"
