@@ -7,7 +7,7 @@
 // (where a run of instructions that does one thing is one entry), and the debugger loop, which
 // takes every instruction through its own handler; both give the same results and errors.
 //
-// The value stack is a vector of tagged items rather than raw bytes, so that an item is always
+// The value stack is an array of tagged items rather than raw bytes, so that an item is always
 // taken as the class of thing it was pushed as: byte code read from a data file cannot make the
 // interpreter read a number as a pointer.
 #include "Files/Code/Interpreter.h"
@@ -83,7 +83,11 @@ VMCell* TopFailed(VMContext& c, int type) {
     return nullptr;
 }
 
-void PushOverflow(VMContext& c, const VMCell& cell) {
+void PushFull(VMContext& c, const VMCell& cell) {
+    if (c.stack.size() < kMaxStackItems) {
+        c.stack.push_back(cell);
+        return;
+    }
     VMCell dropped = cell;
     Release(dropped);
     if (!c.stopped) Fatal(c, "Stack overflow");
@@ -287,6 +291,29 @@ constexpr std::uint8_t FusedKind(int sa, int sb, int dest, int x) {
     return std::uint8_t(FusedKindNumber(sa, sb, dest, x));
 }
 static_assert(FusedKindNumber(3, 3, 1, 4) <= 255, "the fused kinds fit the kind byte");
+static_assert(OP_CHAIN == 13 && OP_FUSED == 14, "the loop's handler table follows the kinds' order");
+// Chained operators by the sources of their three operands (a local, an argument or a constant:
+// SA, SB, SC from 1 to 3) and their destination; these follow the fused kinds.
+constexpr int ChainKindNumber(int sa, int sb, int sc, int dest) {
+    return FusedKindNumber(3, 3, 1, 4) + 1 + (((sa - 1) * 3 + (sb - 1)) * 3 + (sc - 1)) * 2 + dest;
+}
+static_assert(ChainKindNumber(3, 3, 3, 1) <= 255, "the chained kinds fit the kind byte");
+// Member reads by the source of the struct (a local or an argument: 1 or 2) and their
+// destination; these follow the chained kinds.
+constexpr int MemberKindNumber(int source, int dest) {
+    return ChainKindNumber(3, 3, 3, 1) + 1 + (source - 1) * 2 + dest;
+}
+static_assert(MemberKindNumber(2, 1) <= 255, "the member kinds fit the kind byte");
+// F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
+#define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
+#define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
+#define QF_FUSED_B(F, SA) QF_FUSED_D(F, SA, 0) QF_FUSED_D(F, SA, 1) QF_FUSED_D(F, SA, 2) QF_FUSED_D(F, SA, 3)
+#define QF_FUSED_ALL(F) QF_FUSED_B(F, 0) QF_FUSED_B(F, 1) QF_FUSED_B(F, 2) QF_FUSED_B(F, 3)
+// F(SA, SB, SC, D) for every chained kind, in the order of the kinds' numbers.
+#define QF_CHAIN_C(F, SA, SB)                                                                                          \
+    F(SA, SB, 1, 0) F(SA, SB, 1, 1) F(SA, SB, 2, 0) F(SA, SB, 2, 1) F(SA, SB, 3, 0) F(SA, SB, 3, 1)
+#define QF_CHAIN_B(F, SA) QF_CHAIN_C(F, SA, 1) QF_CHAIN_C(F, SA, 2) QF_CHAIN_C(F, SA, 3)
+#define QF_CHAIN_ALL(F) QF_CHAIN_B(F, 1) QF_CHAIN_B(F, 2) QF_CHAIN_B(F, 3)
 
 // One instruction of the block as the decoder reads it.
 struct Raw {
@@ -403,6 +430,9 @@ struct Decoder {
             if (j >= raw.size() || (raw[j].top() != 0xB7 && raw[j].top() != 0xB8)) return false;
             op.kind = FusedKind(op.srcA, op.srcB, 0, 4);
             op.flag = raw[j].top() == 0xB7 ? 1 : 0;
+            // The orders each relation holds for: 1 <, 2 <=, 3 ==, 4 !=, 5 >=, 6 >.
+            constexpr std::uint8_t kHolds[7] = {0, 1, 3, 2, 5, 6, 4};
+            op.mask = op.flag ? kHolds[op.op] : std::uint8_t(~kHolds[op.op] & 7);
             op.target = Target(raw[j]);
             op.next = std::uint32_t(j + 1);
             return true;
@@ -557,6 +587,22 @@ struct Decoder {
                 op.jump = 1;
             }
         }
+        for (VMOp& op : b->ops) {
+            // A local's new number compared at once (the step and test of a counted loop).
+            if (!op.jump || op.kind < OP_FUSED || (op.kind - OP_FUSED) % 5 == 4 || op.dest != SRC_LOCAL) continue;
+            const VMOp& test = b->ops[op.next];
+            if (test.kind >= OP_FUSED && (test.kind - OP_FUSED) % 5 == 4 && test.srcA == SRC_LOCAL && test.a == op.d &&
+                test.srcB != SRC_STACK)
+                op.loop = 1;
+        }
+        for (VMOp& op : b->ops)
+            if (op.kind == OP_CHAIN && op.srcA != SRC_STACK && op.srcB != SRC_STACK && op.srcC != SRC_STACK)
+                op.kind = std::uint8_t(ChainKindNumber(op.srcA, op.srcB, op.srcC, op.dest));
+        for (VMOp& op : b->ops)
+            if (op.kind == OP_READ_MEMBER && (op.srcA == SRC_LOCAL || op.srcA == SRC_ARG)) {
+                op.kind = std::uint8_t(MemberKindNumber(op.srcA, op.dest));
+                op.c = std::int32_t(MemberMap::HashSlot(op.id));
+            }
     }
 };
 
@@ -602,6 +648,13 @@ bool VMBuffer_Verify(VMBuffer* b) {
     if (b->start > length || b->start % 4 != 0 || b->index[b->start / 4] < 0)
         return Refuse(b, "the start offset %u starts no instruction%.0u", b->start, 0);
     Decode(b);
+    static RValue s_unset = [] {
+        RValue v;
+        v.InitUnset();
+        return v;
+    }();
+    b->unsetCells.assign(b->localSlots.size(), &s_unset);
+    b->startEntry = b->start >= length ? std::uint32_t(b->ops.size() - 1) : std::uint32_t(b->index[b->start / 4]);
     return true;
 }
 
@@ -1171,7 +1224,7 @@ bool TakeArguments(VMContext& c, int argc, int pad, std::vector<RValue>& args) {
     return true;
 }
 
-void ReleaseAll(std::vector<RValue>& values) {
+template <class List> void ReleaseAll(List& values) {
     for (RValue& v : values) v.Release();
     values.clear();
 }
@@ -1238,6 +1291,8 @@ void UseLocals(VMContext& c, VMLocalsSet* set) {
     c.localsOwned = set && set->owned;
 }
 
+[[gnu::always_inline]] inline void MoveArguments(VMContext& c, VMBuffer* buffer, int argc);
+
 // Pushes a frame and switches the context to the script's code.
 bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     VMBuffer* buffer = code->bytecode;
@@ -1266,33 +1321,40 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
                         c.other, c.base, c.triesBase, profiled});
     if (profiled) s_profileHooks->push(1, code->index);
     c.triesBase = c.tries.size();
+    MoveArguments(c, buffer, argc);
+    c.code = code;
+    if (self) c.self = self;
+    return true;
+}
+
+// The part of a call's entry after its checks: the arguments (values, the first on top) move from
+// the stack to the top of the argument store, and the context switches to the block, with its
+// locals.
+[[gnu::always_inline]] inline void MoveArguments(VMContext& c, VMBuffer* buffer, int argc) {
+    const std::size_t top = c.stack.size();
     const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
     c.args.base = c.argStore.size();
     c.args.count = std::size_t(n);
-    c.argStore.resize(c.args.base + std::size_t(n));
-    RValue* args = c.argStore.data() + c.args.base;
+    RValue* args = c.argStore.Extend(std::size_t(n));
     // Bit for bit: the references travel with the values.
-    for (int k = 0; k < argc; ++k)
-        std::memcpy(static_cast<void*>(&args[k]), &c.stack[top - 1 - std::size_t(k)].v, sizeof(RValue));
+    const VMCell* from = c.stack.data() + top;
+    for (int k = 0; k < argc; ++k) std::memcpy(static_cast<void*>(&args[k]), &(--from)->v, sizeof(RValue));
     for (int k = argc; k < n; ++k) args[k].InitUndefined();
     c.stack.resize(top - std::size_t(argc));
     c.base = c.stack.size();
     c.buffer = buffer;
-    c.code = code;
     c.pc = buffer->start;
-    if (self) c.self = self;
     UseLocals(c, buffer->needsLocals ? TakeLocals(c, buffer) : nullptr);
-    return true;
 }
 
 // Leaves the innermost frame, dropping what it left on the stack and its try records.
-void FrameLeave(VMContext& c) {
+[[gnu::always_inline]] inline void FrameLeave(VMContext& c) {
     while (c.stack.size() > c.base) {
         Release(c.stack.back());
         c.stack.pop_back();
     }
-    GiveLocals(c, c.localsSet);
-    for (std::size_t k = c.args.base; k < c.argStore.size(); ++k) c.argStore[k].Release();
+    if (c.localsSet) GiveLocals(c, c.localsSet);
+    for (RValue *v = c.argStore.data() + c.args.base, *end = c.argStore.end(); v != end; ++v) v->Release();
     c.argStore.resize(c.args.base);
     VMFrame& f = c.frames.back();
     c.buffer = f.buffer;
@@ -1306,7 +1368,7 @@ void FrameLeave(VMContext& c) {
     c.self = f.self;
     c.other = f.other;
     c.base = f.base;
-    c.tries.resize(c.triesBase);
+    if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
     c.triesBase = f.triesBase;
     const bool profiled = f.profiled;
     c.frames.pop_back();
@@ -1971,8 +2033,8 @@ struct Window {
 
 // A local that a plain value may overwrite in place (it holds nothing to release or to unlink).
 inline RValue* PlainCell(const Window& w, std::int32_t index) {
-    RValue* cell = w.cells ? w.cells[index] : nullptr;
-    return cell && Kind_InMask(cell->Kind(), kPlainKinds) ? cell : nullptr;
+    RValue* cell = w.cells[index];
+    return Kind_InMask(cell->Kind(), kPlainKinds) ? cell : nullptr;
 }
 
 // A value a push copies without the general read: no accessor, no array or object to own.
@@ -1980,9 +2042,10 @@ inline const RValue* CopyableValue(const RValue* v) {
     return v && v->Kind() != VALUE_UNSET && !Kind_InMask(v->kind, KIND_MASK_COLLECTED) ? v : nullptr;
 }
 
-// A built-in called by id with the arguments on the stack, without the general call's lists.
-// False when the call is of a form this does not take (the general call then runs).
-bool CallBuiltinDirect(VMContext& c, const VMOp& op) {
+// A built-in called by id with the arguments on the stack, without the general call's lists; its
+// result is left in `result` (owned by the caller). False when the call is of a form this does not
+// take (the general call then runs).
+bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     const int id = op.id;
     if (!Function_IsBuiltinId(id)) return false;
     const int argc = op.argc;
@@ -2002,7 +2065,6 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op) {
     c.stack.resize(top - std::size_t(argc));
     c.lastPc = op.at;
     c.pc = op.at + 8;
-    RValue result;
     result.InitUndefined();
     const int depth = GC_LocalRootDepth();
     GC_PushLocalRoot(nullptr);
@@ -2022,7 +2084,32 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op) {
     }
     GC_RestoreLocalRootDepth(depth);
     for (int k = 0; k < n; ++k) args[k].Release();
-    PushValue(c, result);
+    return true;
+}
+
+// A call of a byte-code script by id from the decoded entries: a script that is no constructor,
+// whose block is verified, with its arguments as values, while no profiler records. False, with
+// nothing changed, for any other call (the general call then runs).
+[[gnu::always_inline]] inline bool EnterScriptDirect(VMContext& c, const VMOp& op) {
+    CScript* script = Script_Get(op.id - kScriptIdBase);
+    CCode* code = script ? script->code : nullptr;
+    VMBuffer* buffer = code ? code->bytecode : nullptr;
+    if (!buffer || !buffer->checked || !buffer->valid || script->codeIndex < 0 || c.frames.size() >= kMaxFrames ||
+        (s_profileHooks && *s_profileHooks->active))
+        return false;
+    const std::size_t argc = op.argc;
+    const std::size_t top = c.stack.size();
+    if (argc > top - c.base) return false;
+    for (std::size_t k = 1; k <= argc; ++k)
+        if (c.stack[top - k].type != VM_VARIABLE) return false;
+    c.lastPc = op.at;
+    VMFrame& f = *c.frames.Extend(1);
+    f.buffer = c.buffer, f.code = c.code, f.pc = op.at + 8, f.argBase = c.args.base, f.argCount = c.args.count;
+    f.locals = c.locals, f.localsOwned = c.localsOwned, f.localsSet = c.localsSet, f.self = c.self, f.other = c.other;
+    f.base = c.base, f.triesBase = c.triesBase, f.profiled = false;
+    c.triesBase = c.tries.size();
+    MoveArguments(c, buffer, int(argc));
+    c.code = code;
     return true;
 }
 
@@ -2045,8 +2132,8 @@ template <int S>
         out = constant;
         return true;
     } else if constexpr (S == SRC_LOCAL) {
-        const RValue* cell = w.cells ? w.cells[index] : nullptr;
-        if (!cell || cell->Kind() != VALUE_REAL) return false;
+        const RValue* cell = w.cells[index];
+        if (cell->Kind() != VALUE_REAL) return false;
         out = cell->val;
         return true;
     } else if constexpr (S == SRC_ARG) {
@@ -2061,6 +2148,41 @@ template <int S>
 }
 
 enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
+
+// A copy of a value that CopyableValue passed (false for none) onto the stack.
+[[gnu::always_inline]] inline bool PushCopy(VMContext& c, const RValue* v) {
+    if (!v) return false;
+    VMCell cell;
+    cell.v.CopyInit(*v);
+    cell.type = VM_VARIABLE;
+    PushCell(c, cell);
+    return true;
+}
+[[gnu::always_inline]] inline void PushNumber(VMContext& c, double r) {
+    VMCell cell;
+    cell.v.InitNumber(r);
+    cell.type = VM_VARIABLE;
+    PushCell(c, cell);
+}
+// The end of an entry that goes on at its next one (through the branch that followed its run,
+// when one did).
+[[gnu::always_inline]] inline FusedResult GoOn(VMContext& c, const VMOp& op, std::uint32_t& ip) {
+    ip = op.next;
+    if (op.jump && !BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
+    return FUSED_DONE;
+}
+
+// Whether a comparison's branch is taken for the difference d (not NaN) of its operands: the bit
+// of their order (less, equal within the tolerance, greater) in its mask.
+[[gnu::always_inline]] inline bool Taken(std::uint8_t mask, double d) {
+    const double e = g_CompareEpsilon;
+    const int order = 1 + int(d > e) - int(d < -e);
+    return (mask >> order) & 1;
+}
+
+// A number source other than the stack (the comparison of a counted loop's test reads one).
+[[gnu::always_inline]] inline bool SourceNumber(const Window& w, std::uint8_t source, std::int32_t index,
+                                                double constant, double& out);
 
 // One fused entry: the operands from their sources, the operator (X: 0 add, 1 sub, 2 mul, 3 div)
 // and the result onto the stack or into a local (D), or the comparison and its branch (X = 4).
@@ -2082,7 +2204,7 @@ template <int SA, int SB, int D, int X>
         const double d = x - y;
         if (std::isnan(d)) return FUSED_GENERAL;
         for (std::size_t k = 0; k < onStack; ++k) c.stack.pop_back();
-        if (Relation(op.op, d) == (op.flag != 0)) {
+        if (Taken(op.mask, d)) {
             if (!BranchTick(c, c.buffer->ops[op.target].at)) return FUSED_RELOAD;
             ip = op.target;
         } else {
@@ -2097,20 +2219,32 @@ template <int SA, int SB, int D, int X>
             for (std::size_t k = 0; k < onStack; ++k) c.stack.pop_back();
             dest->val = r;
             dest->kind = VALUE_REAL;
+            if (op.loop) {
+                // The jump, then the test at its target with the number just stored.
+                ip = op.next;
+                if (!BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
+                const VMOp& test = c.buffer->ops[op.next];
+                double y;
+                if (!SourceNumber(w, test.srcB, test.b, test.kb, y)) return FUSED_DONE;
+                const double d = r - y;
+                if (std::isnan(d)) return FUSED_DONE;
+                if (Taken(test.mask, d)) {
+                    if (!BranchTick(c, c.buffer->ops[test.target].at)) return FUSED_RELOAD;
+                    ip = test.target;
+                } else {
+                    ip = test.next;
+                }
+                return FUSED_DONE;
+            }
         } else if constexpr (onStack > 0) {
             for (std::size_t k = 1; k < onStack; ++k) c.stack.pop_back();
             VMCell& out = c.stack.back();
             out.v.InitNumber(r);
             out.type = VM_VARIABLE;
         } else {
-            VMCell cell;
-            cell.v.InitNumber(r);
-            cell.type = VM_VARIABLE;
-            PushCell(c, cell);
+            PushNumber(c, r);
         }
-        ip = op.next;
-        if (op.jump && !BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
-        return FUSED_DONE;
+        return GoOn(c, op, ip);
     }
 }
 
@@ -2138,9 +2272,90 @@ template <int SA, int SB, int D, int X>
     }
 }
 
+// A chained entry of operands from the sources SA, SB and SC, its two operators, and the result
+// onto the stack or into a local (D).
+template <int SA, int SB, int SC, int D>
+[[gnu::always_inline]] inline FusedResult Chain(VMContext& c, const VMOp& op, const Window& w, std::uint32_t& ip) {
+    double x, y, z;
+    if (!FusedOperand<SA>(w, op.a, op.ka, nullptr, x) || !FusedOperand<SB>(w, op.b, op.kb, nullptr, y) ||
+        !FusedOperand<SC>(w, op.c, op.kc, nullptr, z))
+        return FUSED_GENERAL;
+    const double r = Operate(op.op2, Operate(op.op, x, y), z);
+    if constexpr (D == SRC_LOCAL) {
+        RValue* dest = PlainCell(w, op.d);
+        if (!dest) return FUSED_GENERAL;
+        dest->val = r;
+        dest->kind = VALUE_REAL;
+    } else {
+        PushNumber(c, r);
+    }
+    return GoOn(c, op, ip);
+}
+
+// A member read of a struct in a local or an argument (S), the member found by its slot's hash
+// computed when the block was decoded, onto the stack or into a local (D). False when the read
+// needs the general way (no struct, no plain own member, a destination that is not plain).
+template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext& c, const VMOp& op, const Window& w) {
+    const RValue* source;
+    if constexpr (S == SRC_LOCAL) {
+        source = w.cells[op.a];
+    } else {
+        if (std::size_t(op.a) >= w.argCount) return false;
+        source = &w.args[op.a];
+    }
+    if (source->Kind() != VALUE_OBJECT || !source->pObject || op.id < g_BuiltinVariableInstanceCount) return false;
+    const MemberMap* map = source->pObject->m_pMembers;
+    if (!map) return false;
+    const std::uint32_t hash = std::uint32_t(op.c);
+    const MemberEntry& home = map->entries[hash & map->mask];
+    const RValue* member = home.hash == hash && home.slot == op.id ? home.value
+                           : home.hash == 0                        ? nullptr
+                                                                   : map->FindPastHome(op.id, hash);
+    if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET) return false;
+    if constexpr (D == SRC_LOCAL) {
+        RValue* dest = PlainCell(w, op.d);
+        if (!dest || !Kind_InMask(member->Kind(), kPlainKinds)) return false;
+        dest->v64 = member->v64;
+        dest->kind = member->kind;
+    } else {
+        VMCell cell;
+        cell.v.CopyInit(*member);
+        cell.type = VM_VARIABLE;
+        PushCell(c, cell);
+    }
+    return true;
+}
+
 // Runs the decoded entries from the program counter until the run ends, stops or an exception
 // leaves it.
 void RunEntries(VMContext& c) {
+    // The handler of each entry kind, in the order of the kinds' numbers (threaded dispatch: each
+    // handler's jump to the next is an indirect jump of its own, which the processor predicts
+    // from where it stands).
+#define QF_FUSED_ADDRESS(SA, SB, D, X) &&L_F_##SA##_##SB##_##D##_##X,
+#define QF_CHAIN_ADDRESS(SA, SB, SC, D) &&L_C_##SA##_##SB##_##SC##_##D,
+#define QF_MEMBER_ADDRESSES &&L_M_1_0, &&L_M_1_1, &&L_M_2_0, &&L_M_2_1
+    static const void* const kLabels[] = {
+        &&L_GENERIC,
+        &&L_END,
+        &&L_PUSH_LOCAL,
+        &&L_PUSH_ARG,
+        &&L_PUSH_NUMBER,
+        &&L_PUSH_INT,
+        &&L_STORE_LOCAL,
+        &&L_BRANCH,
+        &&L_BRANCH_IF,
+        &&L_READ_MEMBER,
+        &&L_CALL_BUILTIN,
+        &&L_CALL_SCRIPT,
+        &&L_RETURN,
+        &&L_CHAIN,
+        QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS) QF_MEMBER_ADDRESSES};
+#undef QF_FUSED_ADDRESS
+#undef QF_CHAIN_ADDRESS
+#undef QF_MEMBER_ADDRESSES
+    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(MemberKindNumber(2, 1) + 1),
+                  "a handler for every kind");
     const VMOp* ops = nullptr;
     std::uint32_t ip = 0;
     Window w;
@@ -2161,189 +2376,156 @@ reload:
         } else {
             ip = std::uint32_t(b->index[c.pc / 4]);
         }
-        w.cells = c.localsSet ? c.localsSet->cells.data() : nullptr;
+        w.cells = c.localsSet ? c.localsSet->cells.data() : b->unsetCells.data();
         w.args = c.args.data();
         w.argCount = c.args.size();
     }
     for (;;) {
         const VMOp& op = ops[ip];
         FusedResult result = FUSED_GENERAL;
-        switch (op.kind) {
-            case OP_END:
-                if (c.frames.empty()) return;
-                FramePop(c, zero);
-                goto reload;
-            case OP_PUSH_LOCAL: {
-                const RValue* v = CopyableValue(w.cells ? w.cells[op.a] : nullptr);
-                if (!v) goto general;
-                VMCell cell;
-                cell.v.CopyInit(*v);
-                cell.type = VM_VARIABLE;
-                PushCell(c, cell);
-                ip = op.next;
-                continue;
+        goto* kLabels[op.kind];
+        {
+        L_END:
+            if (c.frames.empty()) return;
+            FramePop(c, zero);
+            goto reload;
+        L_PUSH_LOCAL:
+            if (!PushCopy(c, CopyableValue(w.cells[op.a]))) goto general;
+            ip = op.next;
+            continue;
+        L_PUSH_ARG:
+            if (!PushCopy(c, std::size_t(op.a) < w.argCount ? CopyableValue(&w.args[op.a]) : nullptr)) goto general;
+            ip = op.next;
+            continue;
+        L_PUSH_NUMBER : {
+            VMCell cell;
+            cell.v.InitNumber(op.ka);
+            cell.type = VM_VARIABLE;
+            PushCell(c, cell);
+            ip = op.next;
+            continue;
+        }
+        L_PUSH_INT:
+            PushRaw4(c, VM_INT32, std::uint32_t(op.a));
+            ip = op.next;
+            continue;
+        L_STORE_LOCAL : {
+            if (c.stack.size() <= c.base) goto general;
+            const VMCell& top = c.stack.back();
+            RValue* cell = PlainCell(w, op.d);
+            if (top.type != op.srcA || !cell) goto general;
+            if (op.srcA == VM_VARIABLE) {
+                if (!Kind_InMask(top.v.Kind(), kPlainKinds)) goto general;
+                cell->v64 = top.v.v64;
+                cell->kind = top.v.kind;
+            } else if (op.srcA == VM_DOUBLE) {
+                std::memcpy(&cell->val, &top.v.v64, 8);
+                cell->kind = VALUE_REAL;
+            } else {
+                cell->val = double(std::int32_t(Bits4(top)));
+                cell->kind = VALUE_REAL;
             }
-            case OP_PUSH_ARG: {
-                const RValue* v = std::size_t(op.a) < w.argCount ? CopyableValue(&w.args[op.a]) : nullptr;
-                if (!v) goto general;
-                VMCell cell;
-                cell.v.CopyInit(*v);
-                cell.type = VM_VARIABLE;
-                PushCell(c, cell);
-                ip = op.next;
-                continue;
-            }
-            case OP_PUSH_NUMBER: {
-                VMCell cell;
-                cell.v.InitNumber(op.ka);
-                cell.type = VM_VARIABLE;
-                PushCell(c, cell);
-                ip = op.next;
-                continue;
-            }
-            case OP_PUSH_INT:
-                PushRaw4(c, VM_INT32, std::uint32_t(op.a));
-                ip = op.next;
-                continue;
-            case OP_STORE_LOCAL: {
-                if (c.stack.size() <= c.base) goto general;
-                const VMCell& top = c.stack.back();
-                RValue* cell = PlainCell(w, op.d);
-                if (top.type != op.srcA || !cell) goto general;
-                if (op.srcA == VM_VARIABLE) {
-                    if (!Kind_InMask(top.v.Kind(), kPlainKinds)) goto general;
-                    cell->v64 = top.v.v64;
-                    cell->kind = top.v.kind;
-                } else if (op.srcA == VM_DOUBLE) {
-                    std::memcpy(&cell->val, &top.v.v64, 8);
-                    cell->kind = VALUE_REAL;
-                } else {
-                    cell->val = double(std::int32_t(Bits4(top)));
-                    cell->kind = VALUE_REAL;
-                }
-                c.stack.pop_back();
-                ip = op.next;
-                if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
-                continue;
-            }
-            case OP_CHAIN: {
-                double x, y, z;
-                if (!SourceNumber(w, op.srcA, op.a, op.ka, x) || !SourceNumber(w, op.srcB, op.b, op.kb, y) ||
-                    !SourceNumber(w, op.srcC, op.c, op.kc, z))
-                    goto general;
-                RValue* dest = nullptr;
-                if (op.dest == SRC_LOCAL && !(dest = PlainCell(w, op.d))) goto general;
-                const double r = Operate(op.op2, Operate(op.op, x, y), z);
-                if (dest) {
-                    dest->val = r;
-                    dest->kind = VALUE_REAL;
-                } else {
-                    VMCell cell;
-                    cell.v.InitNumber(r);
-                    cell.type = VM_VARIABLE;
-                    PushCell(c, cell);
-                }
-                ip = op.next;
-                if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
-                continue;
-            }
-#define QF_FUSED_CASE(SA, SB, D, X)                                                                                    \
-    case FusedKind(SA, SB, D, X):                                                                                      \
-        result = Fused<SA, SB, D, X>(c, op, w, ip);                                                                    \
-        break;
-#define QF_FUSED_X(SA, SB, D)                                                                                          \
-    QF_FUSED_CASE(SA, SB, D, 0)                                                                                        \
-    QF_FUSED_CASE(SA, SB, D, 1) QF_FUSED_CASE(SA, SB, D, 2) QF_FUSED_CASE(SA, SB, D, 3) QF_FUSED_CASE(SA, SB, D, 4)
-#define QF_FUSED_D(SA, SB) QF_FUSED_X(SA, SB, 0) QF_FUSED_X(SA, SB, 1)
-#define QF_FUSED_B(SA) QF_FUSED_D(SA, 0) QF_FUSED_D(SA, 1) QF_FUSED_D(SA, 2) QF_FUSED_D(SA, 3)
-                QF_FUSED_B(0)
-                QF_FUSED_B(1)
-                QF_FUSED_B(2)
-                QF_FUSED_B(3)
-#undef QF_FUSED_B
-#undef QF_FUSED_D
-#undef QF_FUSED_X
-#undef QF_FUSED_CASE
-            case OP_BRANCH:
+            c.stack.pop_back();
+            ip = op.next;
+            if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
+            continue;
+        }
+        L_CHAIN:
+            // The decoder gives every chain the kind of its operands' sources (none is the stack).
+            goto general;
+#define QF_FUSED_LABEL(SA, SB, D, X)                                                                                   \
+    L_F_##SA##_##SB##_##D##_##X : result = Fused<SA, SB, D, X>(c, op, w, ip);                                          \
+    goto fused;
+            QF_FUSED_ALL(QF_FUSED_LABEL)
+#undef QF_FUSED_LABEL
+#define QF_CHAIN_LABEL(SA, SB, SC, D)                                                                                  \
+    L_C_##SA##_##SB##_##SC##_##D : result = Chain<SA, SB, SC, D>(c, op, w, ip);                                        \
+    goto fused;
+            QF_CHAIN_ALL(QF_CHAIN_LABEL)
+#undef QF_CHAIN_LABEL
+#define QF_MEMBER_LABEL(S, D)                                                                                          \
+    L_M_##S##_##D : if (!ReadMember<S, D>(c, op, w)) goto general;                                                     \
+    ip = op.next;                                                                                                      \
+    continue;
+            QF_MEMBER_LABEL(1, 0)
+            QF_MEMBER_LABEL(1, 1)
+            QF_MEMBER_LABEL(2, 0)
+            QF_MEMBER_LABEL(2, 1)
+#undef QF_MEMBER_LABEL
+        L_BRANCH:
+            if (!BranchTick(c, ops[op.target].at)) goto reload;
+            ip = op.target;
+            continue;
+        L_BRANCH_IF : {
+            if (c.stack.size() <= c.base || ClassOf(c.stack.back().type) != RAW4) goto general;
+            const bool set = Bits4(c.stack.back()) != 0;
+            c.stack.pop_back();
+            if (set == (op.flag != 0)) {
                 if (!BranchTick(c, ops[op.target].at)) goto reload;
                 ip = op.target;
-                continue;
-            case OP_BRANCH_IF: {
-                if (c.stack.size() <= c.base || ClassOf(c.stack.back().type) != RAW4) goto general;
-                const bool set = Bits4(c.stack.back()) != 0;
-                c.stack.pop_back();
-                if (set == (op.flag != 0)) {
-                    if (!BranchTick(c, ops[op.target].at)) goto reload;
-                    ip = op.target;
-                } else {
-                    ip = op.next;
-                }
-                continue;
-            }
-            case OP_READ_MEMBER: {
-                const RValue* source = op.srcA == SRC_LOCAL             ? (w.cells ? w.cells[op.a] : nullptr)
-                                       : std::size_t(op.a) < w.argCount ? &w.args[op.a]
-                                                                        : nullptr;
-                if (!source || source->Kind() != VALUE_OBJECT || !source->pObject) goto general;
-                const RValue* member = Variable_PlainOwnMember(source->pObject, op.id);
-                if (!member) goto general;
-                if (op.dest == SRC_LOCAL) {
-                    RValue* dest = PlainCell(w, op.d);
-                    if (!dest || !Kind_InMask(member->Kind(), kPlainKinds)) goto general;
-                    dest->v64 = member->v64;
-                    dest->kind = member->kind;
-                } else {
-                    VMCell cell;
-                    cell.v.CopyInit(*member);
-                    cell.type = VM_VARIABLE;
-                    PushCell(c, cell);
-                }
+            } else {
                 ip = op.next;
-                continue;
             }
-            case OP_CALL_BUILTIN: {
-                if (!Tick(c)) return;
-                const VMBuffer* buffer = c.buffer;
-                const std::size_t depth = c.frames.size();
-                if (!CallBuiltinDirect(c, op)) goto general;
-                if (c.stopped) return;
-                // Unless the call unwound to a handler or changed the frame, go straight on.
-                if (PendingException.unwinding || c.buffer != buffer || c.frames.size() != depth) {
-                    if (!ResumeAtHandler(c)) return;
-                    goto reload;
-                }
-                ip = op.next;
-                if (op.dest == SRC_LOCAL) {
-                    // The store that follows, done here when the result and the local are plain.
-                    RValue* cell = PlainCell(w, op.d);
-                    const VMCell& top = c.stack.back();
-                    if (cell && Kind_InMask(top.v.Kind(), kPlainKinds)) {
-                        cell->v64 = top.v.v64;
-                        cell->kind = top.v.kind;
-                        c.stack.pop_back();
-                        ip = op.target;
-                    }
-                }
-                continue;
-            }
-            case OP_RETURN: {
-                if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
-                VMCell value = c.stack.back();
-                c.stack.pop_back();
-                FramePop(c, value);
-                goto reload;
-            }
-            case OP_CALL_SCRIPT:
-                if (!Tick(c)) return;
-                c.lastPc = op.at;
-                c.pc = op.at + 8;
-                if (!CallScriptIndex(c, op.id - kScriptIdBase, op.argc, nullptr)) c.stopped = true;
+            continue;
+        }
+        L_READ_MEMBER:
+            // The decoder gives every member read the kind of its source (a local or an argument).
+            goto general;
+        L_CALL_BUILTIN : {
+            if (!Tick(c)) return;
+            const VMBuffer* buffer = c.buffer;
+            const std::size_t depth = c.frames.size();
+            RValue result;
+            if (!CallBuiltinDirect(c, op, result)) goto general;
+            // Unless the call stopped the run, unwound to a handler or changed the frame, go
+            // straight on.
+            if (c.stopped || PendingException.unwinding || c.buffer != buffer || c.frames.size() != depth) {
+                PushValue(c, result);
                 if (c.stopped || !ResumeAtHandler(c)) return;
                 goto reload;
-            default:
-                goto general;
+            }
+            if (op.dest == SRC_LOCAL) {
+                // The store that follows, done here when the result and the local are plain.
+                RValue* cell = PlainCell(w, op.d);
+                if (cell && Kind_InMask(result.Kind(), kPlainKinds)) {
+                    cell->v64 = result.v64;
+                    cell->kind = result.kind;
+                    ip = op.target;
+                    continue;
+                }
+            }
+            PushValue(c, result);
+            ip = op.next;
+            continue;
         }
-        // Only the fused kinds leave the switch.
+        L_RETURN : {
+            if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
+            VMCell value = c.stack.back();
+            c.stack.pop_back();
+            FrameLeave(c);
+            c.stack.PushUnchecked(value); // the leave only shrank the stack
+            goto reload;
+        }
+        L_CALL_SCRIPT:
+            if (!Tick(c)) return;
+            if (EnterScriptDirect(c, op)) {
+                ops = c.buffer->ops.data();
+                ip = c.buffer->startEntry;
+                w.cells = c.localsSet ? c.localsSet->cells.data() : c.buffer->unsetCells.data();
+                w.args = c.args.data();
+                w.argCount = c.args.size();
+                continue;
+            }
+            c.lastPc = op.at;
+            c.pc = op.at + 8;
+            if (!CallScriptIndex(c, op.id - kScriptIdBase, op.argc, nullptr)) c.stopped = true;
+            if (c.stopped || !ResumeAtHandler(c)) return;
+            goto reload;
+        L_GENERIC:
+            goto general;
+        }
+        // The fused kinds come here with their result.
+    fused:
         if (result == FUSED_DONE) continue;
         if (result == FUSED_RELOAD) goto reload;
         if (result == FUSED_STOP) return;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,7 +108,13 @@ struct VMOp {
     std::uint8_t flag = 0;           // branch when the comparison is true (1) or false (0)
     std::uint8_t jump = 0;           // `next` is the target of a branch that followed the run
     std::uint8_t srcC = 0, op2 = 0;  // a chained second operator and its right operand
-    std::int32_t c = 0;
+    // A comparison's branch as a mask over the three orders (bit 0 less, 1 equal, 2 greater):
+    // the branch is taken when the bit of the operands' order is set.
+    std::uint8_t mask = 0;
+    // The entry stores a number into a local and goes on at a comparison of that local with an
+    // operand that is not on the stack: it makes that comparison and its branch itself.
+    std::uint8_t loop = 0;
+    std::int32_t c = 0; // the chained operand's local or argument number; a member read's slot hash
     double kc = 0;
     std::uint16_t argc = 0;           // a call's argument count
     std::int32_t a = 0, b = 0, d = 0; // the operands' and the destination's local or argument numbers
@@ -133,9 +140,13 @@ public:
     int argumentCount = 0;
     std::vector<std::int32_t> index; // per 4-byte word: instruction number, -1 inside an operand
     std::vector<VMOp> ops;           // per instruction, and one entry for the end of the code
+    std::uint32_t startEntry = 0;    // the entry at the start offset
     // The variable slots the block reads and writes as locals (their position is the local number
     // the decoded entries use), and whether a run needs a locals object at all.
     std::vector<std::int32_t> localSlots;
+    // A cell for each local slot, all one unset value: the decoded entries read these when a run
+    // has no locals object, and take the general way, as for any unset local.
+    std::vector<RValue*> unsetCells;
     bool needsLocals = false;
     // What ties the code to its script's text, when the data file came with its debug
     // information: a line table (offsets into the code to positions in the text, never read past
@@ -214,9 +225,92 @@ struct VMCell {
     }
 };
 
+// A growable array of items that move bit for bit (the run's value stack and argument store): the
+// first N inside its owner, so that a short run allocates nothing; a push is one comparison and a
+// copy, growth is out of line. It never runs the items' destructors: their owners release them.
+template <class T, std::size_t N> class VMArray {
+public:
+    VMArray() : first_(inline_), top_(inline_), end_(inline_ + N) {}
+    ~VMArray() {
+        if (first_ != inline_) ::operator delete(first_);
+    }
+    VMArray(const VMArray&) = delete;
+    VMArray& operator=(const VMArray&) = delete;
+
+    std::size_t size() const { return std::size_t(top_ - first_); }
+    bool empty() const { return top_ == first_; }
+    bool full() const { return top_ == end_; }
+    T* data() { return first_; }
+    const T* data() const { return first_; }
+    T* begin() { return first_; }
+    T* end() { return top_; }
+    std::reverse_iterator<const T*> rbegin() const { return std::reverse_iterator<const T*>(top_); }
+    std::reverse_iterator<const T*> rend() const { return std::reverse_iterator<const T*>(first_); }
+    T& back() { return top_[-1]; }
+    T& operator[](std::size_t i) { return first_[i]; }
+    void pop_back() { --top_; }
+    void clear() { top_ = first_; }
+    // A push into room the caller made sure of (not full()).
+    void PushUnchecked(const T& item) { std::memcpy(static_cast<void*>(top_++), &item, sizeof(T)); }
+    void push_back(const T& item) {
+        if (top_ == end_) {
+            const T copy = item; // the item may live in this array
+            Grow(size() + 1);
+            PushUnchecked(copy);
+            return;
+        }
+        PushUnchecked(item);
+    }
+    // Growth makes zeroed items.
+    void resize(std::size_t n) {
+        if (n <= size()) {
+            top_ = first_ + n;
+            return;
+        }
+        if (n > std::size_t(end_ - first_)) Grow(n);
+        for (T* end = first_ + n; top_ != end; ++top_) std::memset(static_cast<void*>(top_), 0, sizeof(T));
+    }
+    void reserve(std::size_t n) {
+        if (n > std::size_t(end_ - first_)) Grow(n);
+    }
+    // Makes room for n more items and answers the first of them (their contents undefined).
+    T* Extend(std::size_t n) {
+        if (n > std::size_t(end_ - top_)) Grow(size() + n);
+        T* first = top_;
+        top_ += n;
+        return first;
+    }
+    // Inserts the item before the given position (inside this array, or its end).
+    void insert(T* at, const T& item) {
+        const std::size_t k = std::size_t(at - first_);
+        const T copy = item;
+        push_back(copy);
+        std::memmove(static_cast<void*>(first_ + k + 1), first_ + k, (size() - 1 - k) * sizeof(T));
+        std::memcpy(static_cast<void*>(first_ + k), &copy, sizeof(T));
+    }
+
+private:
+    void Grow(std::size_t least) {
+        std::size_t capacity = std::size_t(end_ - first_) * 2;
+        if (capacity < least) capacity = least;
+        const std::size_t n = size();
+        T* items = static_cast<T*>(::operator new(capacity * sizeof(T)));
+        std::memcpy(static_cast<void*>(items), first_, n * sizeof(T));
+        if (first_ != inline_) ::operator delete(first_);
+        first_ = items;
+        top_ = items + n;
+        end_ = items + capacity;
+    }
+    T* first_;
+    T* top_;
+    T* end_;
+    T inline_[N];
+};
+
 // The running frame's arguments: a window at the top of the run's argument store.
+using VMArgumentStore = VMArray<RValue, 16>;
 struct VMArguments {
-    std::vector<RValue>* store;
+    VMArgumentStore* store;
     std::size_t base = 0, count = 0;
     std::size_t size() const { return count; }
     RValue& operator[](std::size_t i) { return (*store)[base + i]; }
@@ -236,13 +330,13 @@ struct VMContext {
     std::vector<std::unique_ptr<VMLocalsSet>> localsSets; // every set the run made
     std::vector<VMLocalsSet*> spareLocals;                // emptied sets of returned frames
     // The arguments of every frame, the running one's last: each frame's own copies.
-    std::vector<RValue> argStore;
+    VMArgumentStore argStore;
     VMArguments args{&argStore};
-    std::vector<VMCell> stack;
+    VMArray<VMCell, 64> stack;
     std::size_t base = 0; // the running frame's first item: nothing below it may be popped
     std::uint32_t pc = 0;
     std::uint32_t lastPc = 0;
-    std::vector<VMFrame> frames;
+    VMArray<VMFrame, 8> frames;
     std::vector<VMEnvironment> environments;
     std::vector<VMTry> tries;                    // every frame's, the running frame's last, newest last
     std::size_t triesBase = 0;                   // the running frame's first entry

@@ -25,9 +25,10 @@ constexpr std::size_t kMaxStackItems = 1u << 20;
 // Stops the run with an interpreter error (which ends the program unless errors are suppressed).
 void Fatal(VMContext& c, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// The error of a failed Top (always null), and of a push past the ceiling (the item is freed).
+// The error of a failed Top (always null); the push onto a full stack: it grows, or past the
+// ceiling the item is freed and the run stops.
 VMCell* TopFailed(VMContext& c, int type);
-void PushOverflow(VMContext& c, const VMCell& cell);
+void PushFull(VMContext& c, const VMCell& cell);
 
 // The top item for reading in place; null, after an error, when the stack of the running frame is
 // empty or its top was pushed as a type of another class.
@@ -48,10 +49,10 @@ inline bool Pop(VMContext& c, int type, VMCell& out) {
     return true;
 }
 [[gnu::always_inline]] inline void PushCell(VMContext& c, const VMCell& cell) {
-    if (c.stack.size() < kMaxStackItems)
-        c.stack.push_back(cell);
+    if (__builtin_expect(!c.stack.full(), 1))
+        c.stack.PushUnchecked(cell);
     else
-        PushOverflow(c, cell);
+        PushFull(c, cell);
 }
 inline void PushRaw4(VMContext& c, int type, std::uint32_t bits) {
     VMCell cell;

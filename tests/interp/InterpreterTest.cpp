@@ -364,6 +364,24 @@ const OpCase kOpCases[] = {
       "no:", "pushi 0"},
      "int32 1",
      nullptr},
+    // A counted loop's step and test run as one entry; its test falls back when its bound is no
+    // longer a number.
+    {"a counted loop up to a local bound",
+     {"pushi 0", "pop.v.i local $a", "pushi 7", "pop.v.i local $b", "top:", "pushl $a", "pushl $b", "set.v.v lt",
+      "bf done", "pushl $a", "pushi 1", "add.i.v", "pop.v.v local $a", "b top", "done:", "pushl $a"},
+     "number 7",
+     nullptr},
+    {"a counted loop tested at its foot",
+     {"pushi 0", "pop.v.i local $a", "b test", "body:", "pushl $a", "pushi 2", "add.i.v", "pop.v.v local $a", "b test",
+      "test:", "pushl $a", "push.i 10", "set.i.v ne", "bt body", "pushl $a"},
+     "number 10",
+     nullptr},
+    {"a counted loop whose bound becomes a text",
+     {"pushi 0", "pop.v.i local $a", "pushi 3", "pop.v.i local $b", "top:", "pushl $a", "pushl $b", "set.v.v lt",
+      "bf done", "push.s \"x\"", "conv.s.v", "pop.v.v local $b", "pushl $a", "pushi 1", "add.i.v", "pop.v.v local $a",
+      "b top", "done:", "pushl $a"},
+     "number 1",
+     "reported"},
     {"a local over zero", {"push.d 1", "pop.v.d local $a", "pushl $a", "push.d 0", "div.d.v"}, "number inf", nullptr},
     {"a sum stored into an unset local",
      {"push.d 1", "pop.v.d local $a", "pushl $a", "pushl $a", "add.v.v", "pop.v.v local $b", "pushl $b"},
@@ -443,6 +461,71 @@ TEST_F(InterpreterTest, ArgumentsArePaddedAndReadByNumber) {
     EXPECT_EQ(Run({"push.d 9", "pop.v.d -13 0", "push.v arg 0"}, {a, b}).result, "number 9");
     EXPECT_EQ(Run({"push.d 9", "pop.v.d -13 2"}, {a, b}).fatal,
               "Pop :: Execution Error - Variable set failed <unknown built-in variable> - read only variable?");
+}
+
+// Two operators in a row over locals, arguments and constants, in both loops.
+TEST_F(InterpreterTest, ChainedOperatorsReadEverySource) {
+    RValue a, b;
+    a.InitNumber(3), b.InitNumber(4);
+    const struct {
+        std::vector<std::string> code;
+        const char* result;
+    } cases[] = {
+        {{"push.v arg 0", "push.v arg 1", "sub.v.v", "pushi 2", "mul.i.v"}, "number -2"},
+        {{"push.d 10", "pop.v.d local $a", "pushl $a", "pushi 4", "div.i.v", "push.v arg 0", "add.v.v"}, "number 5.5"},
+        {{"push.d 10", "pop.v.d local $a", "push.d 1.5", "pushl $a", "add.v.d", "pushl $a", "sub.v.v",
+          "pop.v.v local $b", "pushl $b"},
+         "number 1.5"},
+        // An argument past the count is undefined: the general add stops there.
+        {{"push.v arg 0", "push.v arg 2", "add.v.v", "pushi 1", "add.i.v"}, nullptr},
+    };
+    for (const auto& k : cases)
+        for (const bool debuggerLoop : {false, true}) {
+            SCOPED_TRACE(k.code[2] + (debuggerLoop ? " (debugger loop)" : ""));
+            VM_SetDebugHooks(debuggerLoop ? &kLinkedHooks : nullptr);
+            const Outcome out = Run(k.code, {a, b});
+            VM_SetDebugHooks(nullptr);
+            EXPECT_EQ(out.ran, k.result != nullptr) << out.fatal;
+            if (k.result)
+                EXPECT_EQ(out.result, k.result);
+            else
+                EXPECT_EQ(out.fatal, "DoAdd :1: undefined value");
+        }
+}
+
+// Members of a struct whose slots share one home entry of its member map (the read probes past
+// it), read from an argument onto the stack and from a local into a local, in both loops; a slot
+// the struct lacks takes the general read in both.
+TEST_F(InterpreterTest, StructMembersReadFromAnArgumentAndALocal) {
+    ZDObjectBase* object = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    GC_PinObject(object);
+    for (int k = 0; k < 10; ++k) {
+        RValue v;
+        v.InitNumber(k);
+        Variable_SetOnObject(object, 100000 + k * 1024, ARRAY_INDEX_NONE, &v);
+    }
+    RValue arg;
+    arg.InitObject(object);
+    for (int k = 0; k <= 10; ++k) {
+        const std::string slot = std::to_string(100000 + k * 1024);
+        const std::vector<std::string> forms[] = {{"push.v arg 0", "push.v stacktop " + slot},
+                                                  {"push.v arg 0", "pop.v.v local $a", "pushl $a",
+                                                   "push.v stacktop " + slot, "pop.v.v local $b", "pushl $b"}};
+        for (const auto& code : forms) {
+            SCOPED_TRACE(code[1] + " " + slot);
+            VM_SetDebugHooks(&kLinkedHooks);
+            const Outcome general = Run(code, {arg});
+            VM_SetDebugHooks(nullptr);
+            const Outcome decoded = Run(code, {arg});
+            EXPECT_EQ(decoded.ran, general.ran);
+            EXPECT_EQ(decoded.result, general.result);
+            EXPECT_EQ(decoded.fatal, general.fatal);
+            if (k < 10) {
+                EXPECT_EQ(decoded.result, "number " + std::to_string(k));
+            }
+        }
+    }
+    GC_UnpinObject(object);
 }
 
 TEST_F(InterpreterTest, BuiltinsScriptsAndCompiledCodeCallEachOther) {
