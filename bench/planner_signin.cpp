@@ -3,8 +3,8 @@
 // sign-in wait's spinner turning and a notice open. A frame is the runner's own, from one start of
 // a step to the next (events, the step passes, the draw and the present), timed as this thread's
 // CPU time; the runner is let run unpaced. Per frame: the median and the 99th percentile, the
-// drawing built-ins called and the render-target switches. Then what must not grow: live sprites,
-// textures, surfaces and the resident size, before and after 10,000 idle frames and after 200
+// drawing built-ins called, the render-target switches and the vertex batches sent to the device. Then what must not
+// grow: live sprites, textures, surfaces and the resident size, before and after 10,000 idle frames and after 200
 // visits of the room. Last, a press in the e-mail field holding 200 characters, scrolled to its end,
 // with the pointer at the end: the caret found from the pointer (the field's press handler, run
 // 200 times in one step). The planner starts in this process; the benchmark drives it from its
@@ -13,6 +13,7 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/VertexBuilder.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
 #include "app/server/Replies.h"
@@ -84,21 +85,23 @@ std::vector<Row> g_rows;
 // One scene's frames: the CPU time of each, with the drawing calls and switches they made.
 struct Frames {
     std::vector<double> ms;
-    long draws = 0, targets = 0;
+    long draws = 0, targets = 0, batches = 0;
 };
 Frames g_frames;
 double g_last = 0;
-long g_lastDraws = 0, g_lastTargets = 0;
+long g_lastDraws = 0, g_lastTargets = 0, g_lastBatches = 0;
 void Tick() {
     const double now = ThreadMs();
     if (g_last > 0) {
         g_frames.ms.push_back(now - g_last);
         g_frames.draws += g_draws - g_lastDraws;
         g_frames.targets += g_targets - g_lastTargets;
+        g_frames.batches += long(g_VertexBuilderStats.batches) - g_lastBatches;
     }
     g_last = now;
     g_lastDraws = g_draws;
     g_lastTargets = g_targets;
+    g_lastBatches = long(g_VertexBuilderStats.batches);
 }
 // The run is long (some 17,000 frames): each finished part says so on the error stream.
 void Say(const std::string& what) {
@@ -114,6 +117,7 @@ void Keep(const std::string& name) {
     row.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, std::size_t(n * 0.99))];
     row.counters["draws_per_frame"] = n > 0 ? double(g_frames.draws) / n : 0;
     row.counters["targets_per_frame"] = n > 0 ? double(g_frames.targets) / n : 0;
+    row.counters["batches_per_frame"] = n > 0 ? double(g_frames.batches) / n : 0;
     g_rows.push_back(row);
     g_frames = Frames{};
     g_last = 0;
