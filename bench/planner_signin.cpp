@@ -3,16 +3,18 @@
 // sign-in wait's spinner turning and a notice open. A frame is the runner's own, from one start of
 // a step to the next (events, the step passes, the draw and the present), timed as this thread's
 // CPU time; the runner is let run unpaced. Per frame: the median and the 99th percentile, the
-// drawing built-ins called and the render-target switches. Then what must not grow: live sprites,
-// textures, surfaces and the resident size, before and after 10,000 idle frames and after 200
+// drawing built-ins called, the render-target switches and the vertex batches sent to the device. Then what must not
+// grow: live sprites, textures, surfaces and the resident size, before and after 10,000 idle frames and after 200
 // visits of the room. Last, a press in the e-mail field holding 200 characters, scrolled to its end,
 // with the pointer at the end: the caret found from the pointer (the field's press handler, run
-// 200 times in one step). The planner starts in this process; the benchmark drives it from its
+// 200 times in one step). Then 30 characters typed into the emptied field, each pushed before a
+// frame and counted when that frame drew it. The planner starts in this process; the benchmark drives it from its
 // hook.
 #include "PlannerBench.h"
 
 #include "Files/Code/Function.h"
 #include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/VertexBuilder.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
 #include "app/server/Replies.h"
@@ -84,21 +86,23 @@ std::vector<Row> g_rows;
 // One scene's frames: the CPU time of each, with the drawing calls and switches they made.
 struct Frames {
     std::vector<double> ms;
-    long draws = 0, targets = 0;
+    long draws = 0, targets = 0, batches = 0;
 };
 Frames g_frames;
 double g_last = 0;
-long g_lastDraws = 0, g_lastTargets = 0;
+long g_lastDraws = 0, g_lastTargets = 0, g_lastBatches = 0;
 void Tick() {
     const double now = ThreadMs();
     if (g_last > 0) {
         g_frames.ms.push_back(now - g_last);
         g_frames.draws += g_draws - g_lastDraws;
         g_frames.targets += g_targets - g_lastTargets;
+        g_frames.batches += long(g_VertexBuilderStats.batches) - g_lastBatches;
     }
     g_last = now;
     g_lastDraws = g_draws;
     g_lastTargets = g_targets;
+    g_lastBatches = long(g_VertexBuilderStats.batches);
 }
 // The run is long (some 17,000 frames): each finished part says so on the error stream.
 void Say(const std::string& what) {
@@ -114,6 +118,7 @@ void Keep(const std::string& name) {
     row.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, std::size_t(n * 0.99))];
     row.counters["draws_per_frame"] = n > 0 ? double(g_frames.draws) / n : 0;
     row.counters["targets_per_frame"] = n > 0 ? double(g_frames.targets) / n : 0;
+    row.counters["batches_per_frame"] = n > 0 ? double(g_frames.batches) / n : 0;
     g_rows.push_back(row);
     g_frames = Frames{};
     g_last = 0;
@@ -167,13 +172,31 @@ void PushMotion(int x, int y) {
     e.motion.y = y;
     SDL_PushEvent(&e);
 }
+int g_typedInFrame = 0;
+bool g_arrived = false;
+void PushKeyEvent(bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
+    e.key.keysym.sym = SDLK_a;
+    SDL_PushEvent(&e);
+}
+void PushTextEvent(const std::string& text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text.c_str());
+    SDL_PushEvent(&e);
+}
 bool Ready() {
     const qf::Ctx c = C();
     return app::CurrentRoom(c) == V(app::RoomLogin) && qf::BuiltinGet(c, v::room_width) == V(1280) &&
            qf::BuiltinGet(c, v::room_height) == V(720) && qf::Length(app::Of(V(app::ob_login), v::list)) == 7;
 }
 
-enum class Phase { Start, Entering, Idle, Busy, Flat, Visits, CaretSetUp, Caret, Done };
+enum class Phase { Start, Entering, Idle, Busy, Flat, Visits, CaretSetUp, Caret, Typing, Done };
 Phase g_phase = Phase::Start;
 int g_count = 0;
 Counts g_before{};
@@ -280,6 +303,41 @@ void Hook(CInstance* controller) {
             row.ms = total / presses;
             row.counters["caret"] = app::Num(app::Of(field, tv::cursor_position_1));
             row.counters["length"] = app::Num(app::te::bi::string_length(in, app::Of(field, tv::text_drawn)));
+            g_rows.push_back(row);
+            app::SetOf(field, tv::text_actual, "");
+            app::SetOf(field, tv::text_x, 0);
+            app::SetOf(field, tv::cursor_position_1, 0);
+            app::SetOf(field, tv::cursor_position_2, 0);
+            app::SetOf(field, tv::update, true);
+            g_count = 0;
+            g_phase = Phase::Typing;
+            return;
+        }
+        case Phase::Typing: {
+            // A key with its character pushed before a frame: the hook of that frame (which runs after
+            // the key events) finds it in the field's text, and the next one finds it in the text the
+            // frame drew, the field's picture rendered (update cleared).
+            namespace tv = app::te::v;
+            const V field = app::Of(V(app::ob_login), v::username_id);
+            const int typed = 30, k = g_count / 3;
+            const char expected = char('a' + k % 26);
+            auto endsWith = [&](const qf::Var& var) {
+                const std::string text = app::Text(app::Of(field, var));
+                return !text.empty() && text.back() == expected;
+            };
+            if (g_count % 3 == 0 && k < typed) {
+                PushKeyEvent(true);
+                PushTextEvent(std::string(1, expected));
+            } else if (g_count % 3 == 1) {
+                g_arrived = endsWith(tv::text_actual) && !endsWith(tv::text_drawn);
+                PushKeyEvent(false);
+            } else if (g_count % 3 == 2) {
+                g_typedInFrame += g_arrived && endsWith(tv::text_drawn) && !app::Is(app::Of(field, tv::update));
+            }
+            if (++g_count < 3 * typed) return;
+            Row row{"signin_characters_drawn_in_their_frame", {}, 0};
+            row.counters["typed"] = typed;
+            row.counters["drawn_in_their_frame"] = g_typedInFrame;
             g_rows.push_back(row);
             g_phase = Phase::Done;
             ReportAndEnd();

@@ -45,33 +45,44 @@ QF_EVENT(ob_login, Draw, 0) {
     ib::draw_set_font(s, G(v::font_button_bold));
     ib::draw_text(s, std::floor(W / 2), std::floor(H / 2 - h - R / 2), "Login As");
     ib::draw_set_font(s, G(v::font_main));
-    // 4. The rows that fit.
+    // 4. The rows that fit, drawn kind by kind: the highlight, the pictures, the rings, the names.
+    // Rows never overlap, and within a row the order stays highlight, picture, ring, name, so the
+    // picture is the one row by row drawing makes; each kind is then one batch of one texture
+    // instead of a texture change at every part of every row.
     const V rows = M(s, v::list);
     const int shown = std::min(qf::Length(rows), M(s, iv::rows_shown).get().i32());
     const bool dialog = signin::QuestionOrNoticeOpen(s);
     const double alpha = 2 * Num(G(v::alpha_highlight));
+    auto top = [&](int i) { return H / 2 - h + i * 2 * e + i * 10; };
+    int hovered = -1;
+    for (int i = 0; i < shown && !dialog; ++i)
+        if (Inside(mx, my, W / 2 - R, top(i), W / 2 + R, top(i) + 2 * e)) hovered = i;
+    if (hovered >= 0) {
+        ib::draw_set_alpha(s, alpha);
+        bi::draw_rectangle(s, W / 2 - R, top(hovered), W / 2 + R, top(hovered) + 2 * e, false);
+        ib::draw_set_alpha(s, 1);
+    }
     for (int i = 0; i < shown; ++i) {
-        const V row = At(rows, i);
-        const double top = H / 2 - h + i * 2 * e + i * 10;
-        const bool hovered = Inside(mx, my, W / 2 - R, top, W / 2 + R, top + 2 * e) && !dialog;
-        if (hovered) {
-            ib::draw_set_alpha(s, alpha);
-            bi::draw_rectangle(s, W / 2 - R, top, W / 2 + R, top + 2 * e, false);
-            ib::draw_set_alpha(s, 1);
-        }
-        const V picture = At(row, 0);
+        const V picture = At(At(rows, i), 0);
         if (picture != V(kDefaultAvatar) && !picture.undefined() && Is(ib::sprite_exists(s, picture)))
-            ib::draw_sprite_stretched(s, picture, -1, W / 2 - R + 10, top, 2 * e, 2 * e);
+            ib::draw_sprite_stretched(s, picture, -1, W / 2 - R + 10, top(i), 2 * e, 2 * e);
         else
-            ib::draw_sprite_stretched(s, kDefaultAvatar, 1, W / 2 - R + 10, top, 2 * e, 2 * e);
-        ib::draw_sprite_stretched_ext(s, kRing, 4, W / 2 - R + 10, top, 2 * e, 2 * e, kBrand, 1);
-        if (hovered) ib::draw_sprite_stretched_ext(s, kRing, 4, W / 2 - R + 10, top, 2 * e, 2 * e, primary, alpha);
+            ib::draw_sprite_stretched(s, kDefaultAvatar, 1, W / 2 - R + 10, top(i), 2 * e, 2 * e);
+    }
+    for (int i = 0; i < shown; ++i) {
+        ib::draw_sprite_stretched_ext(s, kRing, 4, W / 2 - R + 10, top(i), 2 * e, 2 * e, kBrand, 1);
+        if (i == hovered)
+            ib::draw_sprite_stretched_ext(s, kRing, 4, W / 2 - R + 10, top(i), 2 * e, 2 * e, primary, alpha);
+    }
+    if (shown > 0) {
         // A long name is cut to the capsule.
         ib::draw_set_halign(s, 0);
         bi::draw_set_colour(s, primary);
         ib::draw_set_font(s, G(v::font_button));
-        const V name = APP_CALL(sc_text_clip, At(row, 1), V(2 * R - 2 * e - 25));
-        ib::draw_text(s, std::floor(W / 2 - R + 2 * e + 15), std::floor(top + e), name);
+        for (int i = 0; i < shown; ++i) {
+            const V name = APP_CALL(sc_text_clip, At(At(rows, i), 1), V(2 * R - 2 * e - 25));
+            ib::draw_text(s, std::floor(W / 2 - R + 2 * e + 15), std::floor(top(i) + e), name);
+        }
         ib::draw_set_font(s, G(v::font_main));
     }
     // 5. The lower disc.

@@ -267,4 +267,8 @@ inline V PrefixWidth(const qf::Ctx& c, const V& text, const V& n) {
     if (text.kind() == VALUE_STRING && !(n < bi::string_length(c, text))) return bi::string_width(c, text);
     return bi::string_width(c, bi::string_copy(c, text, 1, n));
 }
+// The caret position t pixels right of the start of the first `length` characters of a text, in
+// the current font: before the first character whose middle lies right of t (a pointer exactly
+// on a middle goes after that character).
+int CaretAtPointer(const qf::Ctx& c, const V& text, int length, const V& t);
 } // namespace app::te

@@ -1,5 +1,6 @@
 // The records of the text-entry lists, and the tests every field and control makes alike.
 #include "app/ui/TextEntry.h"
+#include "app/ui/TextMeasure.h"
 
 namespace app::te {
 namespace bi {
@@ -12,6 +13,28 @@ namespace v {
 TE_VARS(TE_DEFINE_VAR)
 #undef TE_DEFINE_VAR
 } // namespace v
+
+// The rule walks the characters from the left and stops at the first p whose prefix width plus
+// half the next character's width passes t. That sum never falls as p grows: prefix widths do not
+// fall, and the pull of kerning between two characters is far less than their two half widths in
+// the planner's fonts. So the first p found by halving the range is the one the walk stops at,
+// with some 2 log2(length) measures in place of the walk's length of them, each of a prefix (a
+// press at the end of a 200-character field measured 20,000 glyphs one by one). A text holding a
+// line break is walked: its lines are measured apart, and a prefix's width can then stand still
+// while the next half width falls.
+int CaretAtPointer(const qf::Ctx& c, const V& text, int length, const V& t) {
+    auto passes = [&](int p) {
+        return PrefixWidth(c, text, p) + bi::string_width(c, bi::string_char_at(c, text, p + 1)) / V(2) > t;
+    };
+    const bool lines = Num(bi::string_pos(c, "\n", text)) > 0 || Num(bi::string_pos(c, "\r", text)) > 0;
+    if (lines) {
+        int p = 0;
+        while (p < length && !passes(p)) ++p;
+        return p;
+    }
+    // The longest n for which no p below n passes is the first p that passes (or the length).
+    return LongestFitBy(length, [&](int n) { return !passes(n - 1); });
+}
 
 V FieldOr(const V& instance, const qf::Var& var, const V& fallback) {
     CInstance* target = Instance_FindById(instance.i32());

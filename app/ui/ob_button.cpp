@@ -1,11 +1,40 @@
 // The push button: a centred label on a filled face, or a sprite stretched over it, rendered into
-// a surface of its own every Draw (so the hover stays current) and copied into the room or into
-// its owner's surface. A click sets `pressed`; the owner polls and clears it.
+// a surface of its own at every Draw whose face differs from the one the surface holds (so the
+// hover stays current) and copied into the room or into its owner's surface. A click sets
+// `pressed`; the owner polls and clears it.
 #include "app/ui/Widget.h"
+
+#include <string>
+#include <unordered_map>
 
 using namespace app;
 
 namespace {
+// What a labelled face is rendered from. A face rendered from the same values into the same
+// surface, untouched since, is the picture the surface already holds, so the render (and its
+// switch of the drawing target, which makes the device finish the frame so far) is skipped. The
+// drawing colour is then left as the render would leave it.
+struct Face {
+    // Surfaces and fonts are handles, read by their numbers.
+    int surface = -1, font = -1;
+    double w = 0, h = 0, background = 0, primary = 0, color = 0, alpha = 0, highlight = 0, outline = 0, textColour = 0;
+    bool hovered = false;
+    std::string text;
+};
+// The same face but for the text, which is compared apart (without a copy).
+bool SameValues(const Face& a, const Face& b) {
+    return a.surface == b.surface && a.w == b.w && a.h == b.h && a.background == b.background &&
+           a.primary == b.primary && a.color == b.color && a.alpha == b.alpha && a.highlight == b.highlight &&
+           a.outline == b.outline && a.textColour == b.textColour && a.font == b.font && a.hovered == b.hovered;
+}
+std::unordered_map<int, Face>& Faces() {
+    static std::unordered_map<int, Face> faces;
+    return faces;
+}
+int InstanceId(const qf::Ctx& c) {
+    return M(c, v::id).get().i32();
+}
+
 // Hover, and room 8's extra rule that the pointer be inside the owner as well.
 bool Pointed(const qf::Ctx& c) {
     return MouseOver(c) && (CurrentRoom(c) != V(RoomCourse) || MouseInSurface(c));
@@ -16,6 +45,56 @@ bool OfOpenDialog(const qf::Ctx& c) {
     if (Exists(c, ob_window_statement)) return owner == Of(V(ob_window_statement), v::id);
     if (Exists(c, ob_window_question)) return owner == Of(V(ob_window_question), v::id);
     return false;
+}
+// Renders the face into the button's own surface: the clear, then the sprite with its hover
+// rectangle or the filled label, then the outline. A labelled face is kept as rendered.
+void Render(const qf::Ctx& s, Face& face, bool kept, bool hovered) {
+    const V w = M(s, v::w), h = M(s, v::h), color = M(s, v::color), alpha = M(s, v::alpha);
+    const V background = M(s, v::color_background), outline = M(s, v::outline);
+    const V primary = G(v::primary), highlight = G(v::alpha_highlight);
+    bi::surface_set_target(s, M(s, v::surface));
+    bi::draw_clear(s, OrPrimary(background));
+    if (Is(M(s, v::image))) {
+        bi::draw_sprite_stretched_ext(s, M(s, v::sprite), -1, 0, 0, w, h, color, 1);
+        if (hovered) {
+            const V over = M(s, v::highlight_color);
+            bi::draw_set_colour(s, over == V(-1) ? color : over);
+            bi::draw_set_alpha(s, highlight);
+            bi::draw_rectangle(s, 0, 0, w, h, false);
+            bi::draw_set_alpha(s, 1);
+        }
+    } else {
+        const V base = background == V(-1) ? color : background;
+        V fill;
+        if (!hovered)
+            fill = bi::merge_colour(s, primary, color, alpha);
+        else if (color == primary)
+            fill = bi::merge_colour(s, base, primary, alpha - V(2) * highlight);
+        else
+            fill = bi::merge_colour(s, base, primary, V(3) * highlight);
+        bi::draw_set_colour(s, fill);
+        bi::draw_set_alpha(s, 1);
+        bi::draw_rectangle(s, 0, 0, w, h, false);
+        bi::draw_set_halign(s, 1);
+        bi::draw_set_valign(s, 1);
+        bi::draw_set_colour(s, qf::CallScript(s, &qfl_Script_sc_text_color, color));
+        bi::draw_set_font(s, M(s, v::font));
+        bi::draw_text(s, bi::floor(s, w / V(2)), bi::floor(s, h / V(2)), M(s, v::text));
+        bi::draw_set_font(s, G(v::font_main));
+        bi::draw_set_halign(s, 0);
+        bi::draw_set_valign(s, 0);
+    }
+    if (outline != V(-1)) {
+        bi::draw_set_colour(s, outline);
+        bi::draw_rectangle(s, 1, 1, w - V(2), h - V(2), true);
+    }
+    bi::surface_reset_target(s);
+    if (kept) {
+        face.text = M(s, v::text).get().text();
+        Faces()[InstanceId(s)] = std::move(face);
+    } else {
+        Faces().erase(InstanceId(s));
+    }
 }
 } // namespace
 
@@ -45,6 +124,7 @@ QF_EVENT(ob_button, Create, 0) {
 
 QF_EVENT(ob_button, Destroy, 0) {
     qf::Event s(__func__, self, other);
+    Faces().erase(InstanceId(s));
     FreeSurface(s);
 }
 
@@ -65,50 +145,44 @@ QF_EVENT(ob_button, Other, 21) {
 QF_EVENT(ob_button, Draw, 0) {
     qf::Event s(__func__, self, other);
     if (Is(M(s, v::disabled)) || !Drawable(s)) return;
+    // A surface made or resized now holds no face yet.
+    const V before = M(s, v::surface);
+    const bool fresh = !Is(bi::surface_exists(s, before)) ||
+                       bi::surface_get_width(s, before) != bi::floor(s, M(s, v::w)) ||
+                       bi::surface_get_height(s, before) != bi::floor(s, M(s, v::h));
     KeepSurface(s, false, true);
     const V w = M(s, v::w), h = M(s, v::h), color = M(s, v::color), alpha = M(s, v::alpha);
     if (Is(M(s, v::update))) {
-        bi::surface_set_target(s, M(s, v::surface));
         const V background = M(s, v::color_background);
-        bi::draw_clear(s, OrPrimary(background));
         const V primary = G(v::primary), highlight = G(v::alpha_highlight);
-        if (Is(M(s, v::image))) {
-            bi::draw_sprite_stretched_ext(s, M(s, v::sprite), -1, 0, 0, w, h, color, 1);
-            if (Pointed(s) && !DialogOpen(s)) {
-                const V over = M(s, v::highlight_color);
-                bi::draw_set_colour(s, over == V(-1) ? color : over);
-                bi::draw_set_alpha(s, highlight);
-                bi::draw_rectangle(s, 0, 0, w, h, false);
-                bi::draw_set_alpha(s, 1);
-            }
-        } else {
-            const bool hovered = Pointed(s) && (OfOpenDialog(s) || !DialogOpen(s));
-            const V base = background == V(-1) ? color : background;
-            V fill;
-            if (!hovered)
-                fill = bi::merge_colour(s, primary, color, alpha);
-            else if (color == primary)
-                fill = bi::merge_colour(s, base, primary, alpha - V(2) * highlight);
-            else
-                fill = bi::merge_colour(s, base, primary, V(3) * highlight);
-            bi::draw_set_colour(s, fill);
-            bi::draw_set_alpha(s, 1);
-            bi::draw_rectangle(s, 0, 0, w, h, false);
-            bi::draw_set_halign(s, 1);
-            bi::draw_set_valign(s, 1);
-            bi::draw_set_colour(s, qf::CallScript(s, &qfl_Script_sc_text_color, color));
-            bi::draw_set_font(s, M(s, v::font));
-            bi::draw_text(s, bi::floor(s, w / V(2)), bi::floor(s, h / V(2)), M(s, v::text));
-            bi::draw_set_font(s, G(v::font_main));
-            bi::draw_set_halign(s, 0);
-            bi::draw_set_valign(s, 0);
-        }
         const V outline = M(s, v::outline);
-        if (outline != V(-1)) {
-            bi::draw_set_colour(s, outline);
-            bi::draw_rectangle(s, 1, 1, w - V(2), h - V(2), true);
+        const bool image = Is(M(s, v::image));
+        const bool hovered = image ? Pointed(s) && !DialogOpen(s) : Pointed(s) && (OfOpenDialog(s) || !DialogOpen(s));
+        const V text = M(s, v::text);
+        // Sprite faces (whose frame may move) and labels that are not texts are rendered every time.
+        const bool kept = !image && text.kind() == VALUE_STRING;
+        Face face;
+        bool unchanged = false;
+        if (kept) {
+            face = {M(s, v::surface).get().i32(),
+                    M(s, v::font).get().i32(),
+                    Num(w),
+                    Num(h),
+                    Num(background),
+                    Num(primary),
+                    Num(color),
+                    Num(alpha),
+                    Num(highlight),
+                    Num(outline),
+                    Num(qf::CallScript(s, &qfl_Script_sc_text_color, color)),
+                    hovered,
+                    {}};
+            const auto found = Faces().find(InstanceId(s));
+            unchanged = !fresh && found != Faces().end() && SameValues(found->second, face) &&
+                        found->second.text == text.text();
+            if (unchanged) bi::draw_set_colour(s, outline != V(-1) ? outline : V(face.textColour));
         }
-        bi::surface_reset_target(s);
+        if (!unchanged) Render(s, face, kept, hovered);
     }
     const CopyTarget target = BeginCopy(s);
     if (target == CopyTarget::Nowhere) return;

@@ -54,14 +54,7 @@ V CaretX(const qf::Ctx& c, const V& position) {
 V CaretFromMouse(const qf::Ctx& c) {
     const V t = Builtin(c, tv::mouse_x) - V(F(c, tv::x)) - V(F(c, tv::text_x));
     const V drawn = F(c, tv::text_drawn);
-    const int length = Length(c, drawn).i32();
-    int p = 0;
-    while (p < length) {
-        const V a = PrefixWidth(c, drawn, p);
-        const V b = tb::string_width(c, tb::string_char_at(c, drawn, p + 1));
-        if (a + b / V(2) > t) break;
-        ++p;
-    }
+    const int p = CaretAtPointer(c, drawn, Length(c, drawn).i32(), t);
     return qf::CallScript(c, &qfl_Script_sc_skip_smart_text, p);
 }
 // A press may reach the field: not disabled, and no dialog unless the field is in a question

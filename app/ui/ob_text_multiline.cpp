@@ -182,14 +182,7 @@ V FromMouse(const qf::Ctx& c) {
     const V t = At(At(rows, r), 0);
     const double s = Start(rows, r);
     const V mx = Builtin(c, tv::mouse_x) - V(F(c, tv::x));
-    const int length = static_cast<int>(Len(c, rows, r));
-    int col = 0;
-    while (col < length) {
-        const V a = PrefixWidth(c, t, col);
-        const V b = tb::string_width(c, tb::string_char_at(c, t, col + 1));
-        if (a + b / V(2) > mx) break;
-        ++col;
-    }
+    int col = CaretAtPointer(c, t, static_cast<int>(Len(c, rows, r)), mx);
     if (r < n - 1 && s + col == Start(rows, r + 1)) --col;
     F(c, columnIdeal) = col;
     return Skip(c, s + col);

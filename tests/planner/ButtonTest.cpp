@@ -198,6 +198,43 @@ TEST_F(ButtonTest, Faces) {
     EXPECT_EQ(r.First("owner's surface missing frame").substr(0, 6), Hex(kWhite));
 }
 
+// One button kept from row to row while only its label or its width changes: each change is on
+// the next frame's face, and the face goes back with the change undone.
+TEST_F(ButtonTest, AFaceFollowsItsLabelAndWidth) {
+    struct Row {
+        const char* name;
+        const char* text;
+        int w;
+        int left, right; // the frame at (215, 218), in the label's first glyph when it is long, and (300, 218)
+    };
+    static const Row kRows[] = {
+        {"short", "A", 80, kRed, kWhite},
+        {"long label", "AAAAAA", 80, kWhite, kWhite},
+        {"wider", "AAAAAA", 120, kRed, kRed},
+        {"short again", "A", 80, kRed, kWhite},
+    };
+    auto driver = std::make_shared<GestureDriver>();
+    for (const Row& row : kRows) driver->Add(row.name, "m 600 600||", row.name);
+    driver->roles = [](const qf::Ctx& c) { return Roles{{"B", NewButton(c)}}; };
+    driver->scene = [](const qf::Ctx&, const std::string& setup, Roles& roles) {
+        V b = RoleOf(roles, "B");
+        Configure(b);
+        for (const Row& row : kRows)
+            if (setup == row.name) {
+                app::SetOf(b, v::text, row.text);
+                app::SetOf(b, v::w, row.w);
+            }
+        return std::vector<V>{};
+    };
+    driver->after = [](const std::string& name, Probe& p, const Roles&) {
+        p.Put(name + " frame", FramePixels(Controller(), {{215, 218}, {300, 218}}));
+    };
+    Result r = RunPlanner(Run(driver));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Row& row : kRows)
+        EXPECT_EQ(r.First(std::string(row.name) + " frame"), Hex(row.left) + " " + Hex(row.right)) << row.name;
+}
+
 // In the course room a button drawn into a panel takes hover and clicks only while the pointer is
 // inside that panel as well.
 TEST_F(ButtonTest, CourseRoomAsksForThePanelToo) {

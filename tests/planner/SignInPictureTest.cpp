@@ -10,6 +10,8 @@
 
 #include "app/signin/SignIn.h"
 
+#include "Files/Graphics_API/ImageCodecs.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -360,5 +362,147 @@ TEST_F(SignInPictureTest, ARowsPictureComesOnlyFromAFileOfTheRightSize) {
         ASSERT_NE(r.First(key), "") << key << " not shown";
         EXPECT_TRUE(Near(std::stoi(r.First(key)), rows[i].colour, 3))
             << key << ": " << Hex(std::stoi(r.First(key))) << " against " << Hex(rows[i].colour);
+    }
+}
+
+namespace {
+// A part of the frame holding text, and the reference picture it is compared with.
+struct TextRegion {
+    std::string name;
+    int x, y, w, h;
+};
+qf::Builtin<> surfaceSavePart{"surface_save_part"}, stringHeight{"string_height"};
+
+// The box round a text drawn at (x, y) with the given alignment, a few pixels wider on each side.
+TextRegion AroundText(const std::string& name, const V& font, const char* text, double x, double y, bool centred) {
+    qf::Ctx c = C();
+    app::bi::draw_set_font(c, font);
+    const int w = app::bi::string_width(c, text).i32(), h = stringHeight(c, text).i32();
+    app::bi::draw_set_font(c, G(v::font_main));
+    const int left = centred ? int(std::floor(x - w / 2.0)) : int(x);
+    return {name, left - 4, int(std::floor(y - h / 2.0)) - 3, w + 8, h + 6};
+}
+TextRegion AroundWidget(const std::string& name, const V& widget) {
+    return {name, int(Num(Of(widget, v::x))) - 2, int(Num(Of(widget, v::y))) - 2, int(Num(Of(widget, v::w))) + 4,
+            int(Num(Of(widget, v::h))) + 4};
+}
+// The first form's texts: the captions, the rows' names, the fields' placeholders and the buttons'
+// labels on their fills.
+std::vector<TextRegion> SignInTexts() {
+    qf::Ctx c = C();
+    const double W = Num(qf::BuiltinGet(c, v::room_width)), H = Num(qf::BuiltinGet(c, v::room_height));
+    const double e = Num(G(v::event_height_max)), h = Num(Login(v::h_offset));
+    std::vector<TextRegion> out = {
+        AroundText("caption", G(v::font_button_bold), "Login As", std::floor(W / 2), std::floor(H / 2 - h - kR / 2),
+                   true),
+        AroundText("add_user", G(v::font_button), "Add User", std::floor(W / 2), std::floor(H / 2 + h - kR + 2.5 * e),
+                   true),
+    };
+    const char* names[] = {"Ann 0", "Ann 1"};
+    for (int i = 0; i < 2; ++i)
+        out.push_back(AroundText("row_" + std::to_string(i), G(v::font_button), names[i],
+                                 std::floor(W / 2 - kR + 2 * e + 15), std::floor(H / 2 - h + i * (2 * e + 10) + e),
+                                 false));
+    out.push_back(AroundWidget("email", Login(v::username_id)));
+    out.push_back(AroundWidget("password", Login(v::password_id)));
+    out.push_back(AroundWidget("login", Login(v::login_id)));
+    out.push_back(AroundWidget("register", Login(v::new_id)));
+    out.push_back(AroundWidget("forgot", Login(v::forgot_id)));
+    return out;
+}
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+};
+Picture ReadPicture(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    Picture p;
+    std::uint8_t* pixels = Image_DecodePNGOwned(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                std::uint32_t(bytes.size()), &p.w, &p.h, false);
+    if (!pixels) return {};
+    p.rgba.assign(pixels, pixels + std::size_t(p.w) * std::size_t(p.h) * 4);
+    Image_FreePixels(pixels);
+    return p;
+}
+// The pixels whose colour differs by more than `tolerance` on a channel, marked in red on a grey
+// copy of the reference; their count.
+int Differences(const Picture& got, const Picture& want, int tolerance, Picture& diff) {
+    diff = want;
+    int n = 0;
+    for (std::size_t i = 0; i + 3 < want.rgba.size(); i += 4) {
+        bool differs = false;
+        for (int k = 0; k < 3; ++k) differs |= std::abs(int(got.rgba[i + k]) - int(want.rgba[i + k])) > tolerance;
+        const std::uint8_t grey = std::uint8_t((want.rgba[i] + want.rgba[i + 1] + want.rgba[i + 2]) / 6 + 128);
+        diff.rgba[i] = differs ? 255 : grey;
+        diff.rgba[i + 1] = diff.rgba[i + 2] = differs ? 0 : grey;
+        diff.rgba[i + 3] = 255;
+        n += differs;
+    }
+    return n;
+}
+void WritePicture(const std::string& path, const Picture& p) {
+    std::uint8_t* png = nullptr;
+    std::uint32_t length = 0;
+    if (!Image_EncodePNG(p.rgba.data(), p.w, p.h, &png, &length)) return;
+    WriteFile(path, std::string(reinterpret_cast<const char*>(png), length));
+    Image_FreePixels(png);
+}
+} // namespace
+
+// The texts of the first form at 1280 x 720 in the light theme, two stored rows, the pointer away
+// and no field focused, compared with reference pictures (tests/planner/golden/signin, made again
+// only on purpose: QF_UPDATE_GOLDEN=1). Text is the one thing probe points cannot check; its
+// glyphs come from the pinned fonts, so the pictures do not depend on the machine. On a
+// difference the frame's part and a picture of the differing pixels are kept beside it.
+TEST_F(SignInPictureTest, TheFirstFormsTextsMatchTheirReferencePictures) {
+    const std::string area = m_saveArea;
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 1280, 720);
+        StoreAccounts(2);
+        app::bi::room_goto(C(), app::RoomLogin);
+    });
+    frames.push_back(Until([] { return RoomIs(1280, 720) && qf::Length(Login(v::list)) == 2; }, "the room"));
+    // A press on nothing takes the focus from the e-mail field, so no caret blinks in a picture.
+    frames.push_back([](Probe&) {
+        PushMotion(3, 3);
+        PushButton(true, 3, 3);
+    });
+    frames.push_back([](Probe&) { PushButton(false, 3, 3); });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        p.Put("email focused", Of(Login(v::username_id), v::active));
+        for (const TextRegion& region : SignInTexts()) {
+            surfaceSavePart(c, FrameSurface(c), ("text_" + region.name + ".png").c_str(), region.x, region.y, region.w,
+                            region.h);
+            p.Put("region", region.name);
+        }
+    });
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("email focused"), "0");
+    const bool update = std::getenv("QF_UPDATE_GOLDEN") != nullptr;
+    auto [from, to] = r.probe.equal_range("region");
+    ASSERT_EQ(std::distance(from, to), 9);
+    for (auto it = from; it != to; ++it) {
+        const std::string name = it->second, made = area + "/Tidewell/text_" + name + ".png";
+        const std::string reference = std::string(QF_PLANNER_GOLDEN) + "/signin/" + name + ".png";
+        const Picture got = ReadPicture(made);
+        ASSERT_GT(got.w, 0) << made;
+        if (update) WriteFile(reference, ReadFile(made));
+        const Picture want = ReadPicture(reference);
+        ASSERT_GT(want.w, 0) << reference << " is missing: make it with QF_UPDATE_GOLDEN=1";
+        ASSERT_EQ(std::to_string(got.w) + "x" + std::to_string(got.h),
+                  std::to_string(want.w) + "x" + std::to_string(want.h))
+            << name;
+        Picture diff;
+        const int n = Differences(got, want, 2, diff);
+        if (n > 0) WritePicture(area + "/Tidewell/text_" + name + "_diff.png", diff);
+        EXPECT_EQ(n, 0) << name << ": " << n << " pixels differ; " << made << " and its _diff.png show them";
     }
 }

@@ -5,6 +5,8 @@
 
 #include "app/ui/TextEntry.h"
 
+#include <set>
+
 using namespace planner_test;
 namespace tv = app::te::v;
 using app::G;
@@ -515,6 +517,97 @@ TEST_F(PlannerTest, TextLineMouse) {
     EXPECT_EQ(r.First("read-only right press"), "1 0 0 0");
     EXPECT_EQ(r.First("presses behind a dialog"), "0 0 0 0");
     EXPECT_EQ(r.First("menu behind a dialog"), "0");
+}
+
+namespace {
+// The caret the rule's walk finds for a pointer t pixels right of the text's start: before the
+// first character whose prefix width plus half its own width passes t.
+int WalkedCaret(const V& field, double t) {
+    qf::Ctx c = C();
+    app::bi::draw_set_font(c, Of(field, tv::font));
+    const V drawn = Of(field, tv::text_drawn);
+    const int length = app::bi::string_length(c, drawn).i32();
+    int p = 0;
+    while (p < length) {
+        const double a = app::Num(app::bi::string_width(c, app::bi::string_copy(c, drawn, 1, p)));
+        const double b = app::Num(app::bi::string_width(c, app::bi::string_char_at(c, drawn, p + 1)));
+        if (a + b / 2 > t) break;
+        ++p;
+    }
+    app::bi::draw_set_font(c, G(tv::font_main));
+    return p;
+}
+} // namespace
+
+// In the planner's own proportional fonts, kerned pairs among the glyphs, a press and then a drag
+// across the text one pixel at a time from its left edge: at every pixel the caret is where the rule's walk over the
+// prefix widths puts it, in a plain and in a bold field, and in a text holding a line break.
+TEST_F(PlannerTest, TextLineCaretAtEveryPixelOfAProportionalText) {
+    struct Text {
+        const char* name;
+        const char* text;
+        bool bold;
+    };
+    const std::vector<Text> texts = {{"plain", "AVAWAT To, Wolf ffi.Ty LT", false},
+                                     {"bold", "AVAWAT To, Wolf ffi.Ty LT", true},
+                                     {"line break", "Wa\nTo yAv", false}};
+    auto field = std::make_shared<V>(-4);
+    auto width = std::make_shared<int>(0);
+    auto t = std::make_shared<int>(0);
+    auto wrong = std::make_shared<std::string>();
+    auto reached = std::make_shared<std::set<int>>();
+    std::vector<Frame> frames;
+    for (const Text& text : texts) {
+        frames.push_back([field, text](Probe&) {
+            SetOf(Of(V(app::ob_login), app::v::username_id), tv::active, false);
+            *field = NewField(900, 500, 300, text.text);
+            if (text.bold) SetOf(*field, tv::font, G(app::v::font_button_bold));
+        });
+        frames.push_back([](Probe&) {});
+        frames.push_back([field, width, t, reached](Probe&) {
+            qf::Ctx c = C();
+            app::bi::draw_set_font(c, Of(*field, tv::font));
+            *width = app::bi::string_width(c, Of(*field, tv::text_drawn)).i32();
+            app::bi::draw_set_font(c, G(tv::font_main));
+            *t = 0;
+            reached->clear();
+            PushMotion(900 + *t, 505);
+            PushButton(true, 900 + *t, 505);
+        });
+        // Each frame reads the caret the last motion gave and moves the pointer on by a pixel.
+        frames.push_back(Until(
+            [field, width, t, wrong, reached, text] {
+                const int got = Of(*field, tv::cursor_position_2).i32();
+                const int expected = WalkedCaret(*field, *t);
+                reached->insert(got);
+                if (got != expected)
+                    *wrong += std::string(text.name) + " at " + std::to_string(*t) + ": " + std::to_string(got) +
+                              " for " + std::to_string(expected) + "; ";
+                if (++*t > *width + 2) return true;
+                PushMotion(900 + *t, 505);
+                return false;
+            },
+            "the drag across the text"));
+        frames.push_back([field, reached, text](Probe& p) {
+            PushButton(false, 1210, 505);
+            qf::Ctx c = C();
+            const int length = app::bi::string_length(c, Of(*field, tv::text_drawn)).i32();
+            p.Put(std::string(text.name) + " positions",
+                  std::to_string(reached->size()) + " of " + std::to_string(length + 1));
+            app::bi::instance_destroy(c, *field);
+        });
+        frames.push_back([](Probe&) { StepClock(1000000); });
+    }
+    frames.push_back([wrong](Probe& p) { p.Put("wrong carets", *wrong); });
+    Launch run = NewRun();
+    run.clockSeconds = 1800000000;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("wrong carets"), "");
+    EXPECT_EQ(r.First("plain positions"), "26 of 26");
+    EXPECT_EQ(r.First("bold positions"), "26 of 26");
 }
 
 // A double click (two quick presses at one spot, through the gestures) widens the caret to the
