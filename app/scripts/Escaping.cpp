@@ -33,7 +33,7 @@ QF_SCRIPT(sc_safe_for_server_reverse) {
         // one pass does what the four ordered passes do: no token contains another's start or any
         // of the four characters, so no replacement can make or break another token.
         const char* text = s.arg(0).text();
-        const char* at = std::strstr(text, kMarker);
+        const char* at = text ? std::strstr(text, kMarker) : nullptr; // an empty text may hold none
         if (!at) return s.ret(s.arg(0));
         std::string plain(text, at);
         while (at) {

@@ -160,7 +160,9 @@ std::string Term(unsigned seed) {
     auto events = [&](int count) {
         for (int e = 0; e < count; ++e) {
             const double day = below(50), from = 480 + below(420);
-            rows.push_back(Event(day, day + (below(6) == 0), from, from + 20 + below(150), cal));
+            // Each draw in a statement of its own: the order of a call's arguments is the compiler's.
+            const double length = 20 + below(150), days = below(6) == 0;
+            rows.push_back(Event(day, day + days, from, from + length, cal));
         }
         V all = qf::NewArray();
         for (std::size_t e = 0; e < rows.size(); ++e) qf::SetIndex(all, static_cast<int>(e), rows[e]);
