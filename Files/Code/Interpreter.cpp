@@ -2180,6 +2180,18 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
     return (mask >> order) & 1;
 }
 
+// A comparison entry's branch for the difference d (not NaN): to its target when taken (after the
+// branch's tick, which may ask for a reload), else on to its next entry.
+[[gnu::always_inline]] inline FusedResult Branch(VMContext& c, const VMOp& test, double d, std::uint32_t& ip) {
+    if (!Taken(test.mask, d)) {
+        ip = test.next;
+        return FUSED_DONE;
+    }
+    if (!BranchTick(c, c.buffer->ops[test.target].at)) return FUSED_RELOAD;
+    ip = test.target;
+    return FUSED_DONE;
+}
+
 // A number source other than the stack (the comparison of a counted loop's test reads one).
 [[gnu::always_inline]] inline bool SourceNumber(const Window& w, std::uint8_t source, std::int32_t index,
                                                 double constant, double& out);
@@ -2204,13 +2216,7 @@ template <int SA, int SB, int D, int X>
         const double d = x - y;
         if (std::isnan(d)) return FUSED_GENERAL;
         for (std::size_t k = 0; k < onStack; ++k) c.stack.pop_back();
-        if (Taken(op.mask, d)) {
-            if (!BranchTick(c, c.buffer->ops[op.target].at)) return FUSED_RELOAD;
-            ip = op.target;
-        } else {
-            ip = op.next;
-        }
-        return FUSED_DONE;
+        return Branch(c, op, d, ip);
     } else {
         const double r = X == 0 ? x + y : X == 1 ? x - y : X == 2 ? x * y : x / y;
         if constexpr (D == SRC_LOCAL) {
@@ -2228,13 +2234,7 @@ template <int SA, int SB, int D, int X>
                 if (!SourceNumber(w, test.srcB, test.b, test.kb, y)) return FUSED_DONE;
                 const double d = r - y;
                 if (std::isnan(d)) return FUSED_DONE;
-                if (Taken(test.mask, d)) {
-                    if (!BranchTick(c, c.buffer->ops[test.target].at)) return FUSED_RELOAD;
-                    ip = test.target;
-                } else {
-                    ip = test.next;
-                }
-                return FUSED_DONE;
+                return Branch(c, test, d, ip);
             }
         } else if constexpr (onStack > 0) {
             for (std::size_t k = 1; k < onStack; ++k) c.stack.pop_back();
