@@ -43,6 +43,7 @@ std::string NoCarriageReturns(std::string text) {
 
 TEST_F(PlannerTest, ACrashIsReportedAndSentOnceAtTheNextStart) {
     Launch run = NewRun();
+    run.crashExpected = true;
     // The crash comes once the start's update check has been answered, so no request is in flight.
     run.hook = Play({{[] {
                           PutAccount("ann@x.org", "pw", true);

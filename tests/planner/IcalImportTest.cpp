@@ -153,6 +153,9 @@ TEST_F(PlannerTest, TheFeedNamesTheCalendarAndItsFirstSidePanelRow) {
             qf::CallScript(c, &qfl_Script_sc_ical_load, "ann@x.org/missing.ics", other);
             p.Put("missing", Show(app::Of(other, v::name)) + "|" + Show(app::Of(panel, v::update)));
             p.Put("rows after", V(qf::Length(Rows())));
+            // The dashboard's own panel lists students: this one's calendar rows leave before the
+            // room's end reads them as students.
+            app::SetOf(panel, v::list, qf::NewArray());
         },
         NewRun());
     ASSERT_EQ(r.exitCode, 0) << r.output;

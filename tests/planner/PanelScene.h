@@ -89,9 +89,8 @@ inline void AddClick(std::vector<Scenario>& steps, std::function<std::pair<int, 
                      nullptr, nullptr, 3});
 }
 inline int LiveSurfaces() {
-    qf::Builtin<> surfaceExists{"surface_exists"};
     int n = 0;
-    for (int id = 0; id < 4096; ++id) n += surfaceExists(C(), id).truthy() ? 1 : 0;
+    for (int id = 0; id < 4096; ++id) n += app::bi::surface_exists(C(), id).truthy() ? 1 : 0;
     return n;
 }
 } // namespace panel_scene

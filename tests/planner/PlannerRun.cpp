@@ -305,6 +305,7 @@ Result RunPlanner(const Launch& run, int seconds) {
         if (crash != crashBefore) {
             result.output += "\n[the planner wrote a crash report]\n" + crash;
             std::fprintf(stderr, "[the planner wrote a crash report]\n%s\n", crash.c_str());
+            if (!run.crashExpected) ADD_FAILURE() << "the planner wrote a crash report:\n" << crash;
         }
     }
     // A scenario's wait that reached its ceiling says what it waited for.

@@ -47,6 +47,9 @@ struct Launch {
     // of this key (a run that never writes it ends as usual).
     std::string killAfterKey;
     int killAfterMs = 0;
+    // A crash report written by the run fails the test unless the run means to write one: a script
+    // error at a room's or the game's end shows nowhere else.
+    bool crashExpected = false;
 };
 
 struct Result {

@@ -8,6 +8,7 @@
 #include "app/scheduler/Scheduler.h"
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -210,9 +211,15 @@ inline void CheckCases(PlannerTest& test, Launch run, const char* zone, int room
                     p.Put(k.name, std::string("unknown error"));
                 }
             }
+            // The dashboard's panel lists students: the courses made here leave with the run's
+            // cases, before the room's end reads the panel's rows as students.
+            Reset();
         },
         run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    // A script error after the cases (the room's end, the game's end) leaves only a crash report.
+    const std::string crash = SaveFile(run.saveArea, "crash_current.txt");
+    EXPECT_FALSE(std::filesystem::exists(crash)) << ReadFile(crash);
     for (const Case& k : cases) EXPECT_EQ(r.First(k.name), k.expected) << k.name << " in " << zone;
 }
 } // namespace planner_test::sched

@@ -132,10 +132,7 @@ TEST_F(UiLayoutTest, GeneralAndMonthLayoutsAtSeveralSizes) {
         p.Put("scrollbar", Rect(Panel()) + " bar " + Rect(bar));
         app::SetOf(Panel(), v::scrollbar_id, -4);
         // A student's add buttons keep their captions; the calendar button sits under the course one.
-        V accounts = qf::NewArray(), account = qf::NewArray();
-        for (int k = 0; k < 3; ++k) qf::SetIndex(account, k, k == 2);
-        qf::SetIndex(accounts, 0, account);
-        app::SetG(v::accounts, accounts);
+        UseAccount("ann@x.org", "pw", true);
         app::SetOf(Of(Panel(), v::add_course_id), v::text, "mine");
         app::SetOf(Of(Panel(), v::add_calendar_id), v::text, "theirs");
         Arrange(&qfl_Script_sc_rm_calendar_month_arrange_objects, 1280, 720);
