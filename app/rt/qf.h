@@ -702,9 +702,9 @@ inline bool IsLive(CInstance* instance) {
 }
 
 // Every live instance of the room in play, in room order, handed to visit(instance, object index).
-// Unlike a with-statement it gathers no list, so a pass over hundreds of instances every frame
-// costs a few instructions each and allocates nothing. The visit must make and destroy nothing:
-// one that may do either gathers what it needs and acts after the walk.
+// Unlike a with-statement it gathers no list and allocates nothing, so a pass over hundreds of
+// instances every frame pays only its visits. The visit must make and destroy nothing: one that
+// may do either gathers what it needs and acts after the walk.
 template <class Fn> void ForEachLive(Fn&& visit) {
     using Visit = std::remove_reference_t<Fn>;
     Room_ForEachInstance(
