@@ -17,6 +17,7 @@
 
 #include "Files/IO/IO_FrameState.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Run/Run_Room.h"
 #include "Platform/MemoryManager.h"
@@ -1015,9 +1016,11 @@ void MonthFrameScene() {
     PointerAt(5, 5);
 }
 void MonthFramePasses();
-// The scene with its first frame drawn, so that the timed frames find the surfaces made.
+// The scene with its first two frames drawn, so that the timed frames find the surfaces made and
+// the hover tests that the first frame's repaint asks for in the next one done.
 void MonthFrameWarm() {
     MonthFrameScene();
+    MonthFramePasses();
     MonthFramePasses();
 }
 // One timed frame (a function of its own, so that a profile can be cut to the timed frames).
@@ -1026,29 +1029,30 @@ void MonthFrame() {
 }
 // One frame of the view's own events in the pass order: the Step events (hover), every Draw Begin
 // (the grid's surface, then the bars and items painting into it when asked), then the Draws.
-// Each pass walks the room's instances as the runner's own passes do (a bar's copies with the
-// bars), so that the frame measures the view's events, not a gathering of their instances.
+// Each pass visits the instances as the runner's own passes do, so that the frame measures the
+// view's events, not a gathering of their instances: a Step pass only the instances of objects
+// that have the event (the runner's per-event object lists), a Draw pass every instance of the
+// view's objects, each tested for the event (the runner walks the layers' instances so), the grid
+// (the deeper layer) first, the day window and the bars' copies (nearer) last.
 void MonthFramePasses() {
-    const std::pair<int, std::pair<int, int>> passes[] = {
-        {app::ob_month, {3, 0}},
-        {app::ob_month_calendar_event, {3, 0}},
-        {app::ob_month_course_event, {3, 0}},
-        {app::ob_month, {8, 72}},
-        {app::ob_month_calendar_event, {8, 72}},
-        {app::ob_month_course_event, {8, 72}},
-        {app::ob_month, {8, 0}},
-        {app::ob_month_day_window, {8, 0}},
-        {app::ob_month_calendar_event, {8, 0}},
-        {app::ob_month_course_event, {8, 0}},
+    struct Pass {
+        int type, subtype;
+        bool listed;
     };
-    CInstanceList* list = Run_Room ? Room_ActiveList(Run_Room) : nullptr;
-    if (!list) return;
-    for (const auto& [object, event] : passes)
-        for (CInstance* i = list->first; i; i = i->m_pNext) {
-            const int kind = i->m_objectIndex;
-            const bool mine = kind == object || (object == app::ob_month_calendar_event &&
-                                                 kind == app::ob_month_calendar_event_day_window);
-            if (mine && i->IsLive()) Event_Perform(i, i, event.first, event.second);
+    const Pass passes[] = {{3, 0, true}, {8, 72, false}, {8, 0, false}};
+    const int objects[] = {app::ob_month, app::ob_month_calendar_event, app::ob_month_course_event,
+                           app::ob_month_day_window, app::ob_month_calendar_event_day_window};
+    for (const Pass& pass : passes)
+        for (int index : objects) {
+            CObject* object = Object_Find(index);
+            if (!object || (pass.listed && !Object_HasEvent(object, pass.type, pass.subtype))) continue;
+            CObjectInstanceNode* next = nullptr;
+            for (CObjectInstanceNode* n = object->ownInstances.first; n; n = next) {
+                next = n->next;
+                CInstance* i = n->instance;
+                if (i && i->IsLive() && Object_HasEvent(object, pass.type, pass.subtype))
+                    Event_Perform(i, i, pass.type, pass.subtype);
+            }
         }
 }
 void BM_MonthViewFrameIdle(benchmark::State& state) {

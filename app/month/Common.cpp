@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace app {
 namespace bi {
@@ -141,21 +142,31 @@ V DayOfMonth(const qf::Ctx& c, const V& day) {
 }
 
 namespace {
-// What the hover tests read that is the same for every bar and item, as last seen, and the stamp
-// that moves with it.
+// What the hover tests read that is the same for every bar and item, as last seen, the stamp that
+// moves with it and the stamp of the last tests.
 constexpr int kHoverInputs = 16;
 double g_hoverSeen[kHoverInputs];
-double g_hoverStamp = 1;
-bool g_repaint = false;
+double g_hoverStamp = 1, g_testedStamp = 0;
+
+// The bars, copies and items of a pass, gathered first so that what a visit does cannot disturb
+// the walk; kept from frame to frame, so that a pass allocates nothing once they have grown.
+struct Visit {
+    CInstance* instance;
+    int object;
+};
+std::vector<Visit> g_visits;
+
+bool IsBar(int object) {
+    return object == ob_month_calendar_event || object == ob_month_calendar_event_day_window;
+}
+// Gathers the live instances of the room for which `wanted(instance, object)` holds, in room order.
+template <class Wanted> void Gather(Wanted&& wanted) {
+    g_visits.clear();
+    qf::ForEachLive([&](CInstance* instance, int object) {
+        if (wanted(instance, object)) g_visits.push_back({instance, object});
+    });
+}
 } // namespace
-
-void NoteRepaint(bool repaint) {
-    g_repaint = repaint;
-}
-
-bool GridRepaints() {
-    return g_repaint;
-}
 
 void NoteHoverFrame(const qf::Ctx& grid) {
     double now[kHoverInputs] = {Num(MouseX(grid)),
@@ -187,11 +198,47 @@ void HoverMoved() {
     g_hoverStamp += 1;
 }
 
-bool HoverSettled(const qf::Ctx& c) {
-    const qf::Member mine = M(c, v::hover_stamp);
-    if (Num(mine) == g_hoverStamp) return true;
-    mine = g_hoverStamp;
-    return false;
+void TestHovers() {
+    if (g_testedStamp == g_hoverStamp) return;
+    g_testedStamp = g_hoverStamp;
+    Gather([](CInstance*, int object) { return IsBar(object) || object == ob_month_course_event; });
+    for (const Visit& at : g_visits) {
+        if (!qf::IsLive(at.instance)) continue;
+        const qf::Ctx c{at.instance, at.instance};
+        if (at.object == ob_month_course_event)
+            ItemHover(c);
+        else
+            BarHover(c);
+    }
+}
+
+void PaintInto(bool repaint) {
+    // Room order, as the Draw Begin pass visited them when they painted in their own events. The
+    // copies paint in their Draw, and an item the day window shows is painted by the window.
+    Gather([repaint](CInstance* instance, int object) {
+        if (object != ob_month_calendar_event && object != ob_month_course_event) return false;
+        return repaint || Is(qf::Member(instance, v::update).get());
+    });
+    for (const Visit& at : g_visits) {
+        if (!qf::IsLive(at.instance)) continue;
+        // Each paints as in its own event, owning the arrays it keeps.
+        qf::Frame frame(__func__, at.instance, at.instance);
+        if (at.object == ob_month_calendar_event)
+            BarPaint(frame);
+        else if (!ItemInDayWindow(frame))
+            ItemPaint(frame);
+    }
+}
+
+void PaintWindowItems() {
+    Gather([](CInstance*, int object) { return object == ob_month_course_event; });
+    for (const Visit& at : g_visits) {
+        if (!qf::IsLive(at.instance)) continue;
+        qf::Frame frame(__func__, at.instance, at.instance);
+        if (!ItemInDayWindow(frame)) continue;
+        M(frame, v::update) = true;
+        ItemPaint(frame);
+    }
 }
 
 } // namespace month

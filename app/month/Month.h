@@ -6,8 +6,7 @@
 
 #define APP_MONTH_BUILTINS(X) X(power) X(variable_instance_exists)
 
-#define APP_MONTH_VARS(X)                                                                                              \
-    X(change_from) X(link_reverse_id) X(depth_start) X(hover_stamp) X(progress_key) X(time_text_key)
+#define APP_MONTH_VARS(X) X(change_from) X(link_reverse_id) X(depth_start) X(progress_key) X(time_text_key)
 
 namespace app {
 namespace bi {
@@ -63,20 +62,31 @@ double WindowField(const qf::Ctx& c, const qf::Var& field);
 // January 1970 shows at the top of its grid, so those are counted back from 1 January.
 V DayOfMonth(const qf::Ctx& c, const V& day);
 
-// The bars' and items' hover tests run again only when something they read has moved: the pointer,
-// the grid's place and size, the shown range, the day window. The grid takes that reading once a
-// frame at the end of its Step (`NoteHoverFrame`), before theirs; a bar or item asks `HoverSettled`
-// first and skips its test while nothing has moved since its last one. A repaint of the grid counts
-// as a move in its frame and the next: the layout pass asks for one whenever it moves bars or items,
-// and the grid's Draw notes one asked for after the Step events.
+// The bars and course items have no per-frame events of their own, so that an idle frame of a
+// full month costs the grid's few events, not one dispatch per bar, item and pass. The grid does
+// their per-frame work:
+// - in its Step, after its buttons, it takes the reading their hover tests go by (the pointer,
+//   its own place, size and shown range, the day window) and, only when that moved since the
+//   last tests, tests every bar, copy and item (`TestHovers`). A repaint of the grid counts as a
+//   move in its frame and the next: the layout pass asks for one whenever it moves bars or items,
+//   and the grid's Draw notes one asked for after its Step.
+// - in its Draw Begin, after its own picture, it has each grid bar and item that asks for it
+//   (`update`), or all of them when the picture was painted anew, paint itself into the picture
+//   (`PaintInto`), in room order.
+// The bars' copies in the day window paint themselves in their Draw; the course items the window
+// shows are painted by the window's Draw, after its frame.
 void NoteHoverFrame(const qf::Ctx& grid);
 void HoverMoved();
-// Whether the instance in context tested its hover since the last move; when not, it is marked as
-// testing now.
-bool HoverSettled(const qf::Ctx& c);
-// Whether the grid repaints its picture in this frame's Draw Begin, as its own Draw Begin (which
-// comes before every bar's and item's) found it; false again after its Draw.
-void NoteRepaint(bool repaint);
-bool GridRepaints();
+void TestHovers();
+void PaintInto(bool repaint);
+// The pieces of one bar or copy, and one course item, as the grid and the window have them done.
+void BarHover(const qf::Ctx& bar);
+void BarPaint(const qf::Ctx& bar);
+void ItemHover(const qf::Ctx& item);
+void ItemPaint(const qf::Ctx& item);
+// Whether the open day window shows the item's day (it is then drawn over the window).
+bool ItemInDayWindow(const qf::Ctx& item);
+// The course items the open day window shows, painted in front of it.
+void PaintWindowItems();
 } // namespace month
 } // namespace app

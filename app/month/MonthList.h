@@ -21,26 +21,20 @@
     X(ob_month, Other, 24)                                                                                             \
     X(ob_month_calendar_event, Create, 0)                                                                              \
     X(ob_month_calendar_event, Destroy, 0)                                                                             \
-    X(ob_month_calendar_event, Step, 0)                                                                                \
     X(ob_month_calendar_event, Other, 10)                                                                              \
     X(ob_month_calendar_event, Other, 21)                                                                              \
     X(ob_month_calendar_event, Other, 23)                                                                              \
     X(ob_month_calendar_event, Other, 24)                                                                              \
     X(ob_month_calendar_event, Other, 25)                                                                              \
-    X(ob_month_calendar_event, Draw, 72)                                                                               \
-    X(ob_month_calendar_event, Draw, 0)                                                                                \
     X(ob_month_course_event, Create, 0)                                                                                \
     X(ob_month_course_event, Destroy, 0)                                                                               \
     X(ob_month_course_event, CleanUp, 0)                                                                               \
     X(ob_month_course_event, Alarm, 0)                                                                                 \
-    X(ob_month_course_event, Step, 0)                                                                                  \
     X(ob_month_course_event, Other, 10)                                                                                \
     X(ob_month_course_event, Other, 21)                                                                                \
     X(ob_month_course_event, Other, 23)                                                                                \
     X(ob_month_course_event, Other, 24)                                                                                \
     X(ob_month_course_event, Other, 25)                                                                                \
-    X(ob_month_course_event, Draw, 72)                                                                                 \
-    X(ob_month_course_event, Draw, 0)                                                                                  \
     X(ob_month_day_window, Create, 0)                                                                                  \
     X(ob_month_day_window, Draw, 0)                                                                                    \
     X(ob_month_day_window, Other, 10)                                                                                  \
@@ -48,4 +42,5 @@
     X(ob_month_day_window, Other, 23)                                                                                  \
     X(ob_month_day_window, Other, 24)                                                                                  \
     X(ob_month_day_window, Other, 25)                                                                                  \
-    X(ob_month_calendar_event_day_window, Step, 2)
+    X(ob_month_calendar_event_day_window, Step, 2)                                                                     \
+    X(ob_month_calendar_event_day_window, Draw, 0)

@@ -247,6 +247,7 @@ QF_EVENT(ob_month, Step, 0) {
     qf::Event s(__func__, self, other);
     StepButtons(s);
     month::NoteHoverFrame(s);
+    month::TestHovers();
 }
 
 QF_EVENT(ob_month, Alarm, 9) {
@@ -270,11 +271,10 @@ QF_EVENT(ob_month, Mouse, 61) {
     Wheel(s, 1);
 }
 
-// Surface upkeep every frame; the picture is painted again only on `update`.
-QF_EVENT(ob_month, Draw, 72) {
-    qf::Event s(__func__, self, other);
-    month::NoteRepaint(Is(M(s, v::update)));
-    if (!PictureFits(s)) return;
+namespace {
+// Surface upkeep every frame; the picture is painted again only on `update`. Whether it was.
+bool PaintPicture(qf::Event& s) {
+    if (!PictureFits(s)) return Is(M(s, v::update));
     const V W = M(s, v::w), H = M(s, v::h), T = M(s, v::header_h);
     const V surface = M(s, v::surface);
     if (Is(bi::surface_exists(s, surface))) {
@@ -287,8 +287,7 @@ QF_EVENT(ob_month, Draw, 72) {
         M(s, v::surface) = bi::surface_create(s, W, T + H);
         M(s, v::update) = true;
     }
-    month::NoteRepaint(Is(M(s, v::update)));
-    if (!Is(M(s, v::update))) return;
+    if (!Is(M(s, v::update))) return false;
 
     const V C = W / V(7), R = H / V(6), E = G(v::event_height_max);
     const V ink = G(v::primary_inverse), accent = G(v::accent);
@@ -372,6 +371,14 @@ QF_EVENT(ob_month, Draw, 72) {
     const V names = bi::string_width(s, At(G(v::weekday), 3)) <= C ? G(v::weekday) : G(v::weekday_3);
     for (int i = 0; i < 7; ++i) bi::draw_text(s, W * (V(i) + V(0.5)) / V(7), bi::floor(s, T - E), At(names, i));
     bi::surface_reset_target(s);
+    return true;
+}
+} // namespace
+
+// The picture, then the bars and items into it: those that ask, or all when it was painted anew.
+QF_EVENT(ob_month, Draw, 72) {
+    qf::Event s(__func__, self, other);
+    month::PaintInto(PaintPicture(s));
 }
 
 // The picture, the bold label of a crowded day under the pointer, and the selected day's frame.
@@ -646,7 +653,6 @@ QF_EVENT(ob_month, Draw, 0) {
     // A repaint may have moved bars and items after their hover tests of this frame: they test
     // again in the next.
     if (Is(M(s, v::update))) month::HoverMoved();
-    month::NoteRepaint(false);
     if (!PictureFits(s) || !Is(bi::surface_exists(s, M(s, v::surface)))) {
         M(s, v::update) = false;
         return;
@@ -656,10 +662,16 @@ QF_EVENT(ob_month, Draw, 0) {
     bi::draw_surface(s, M(s, v::surface), x, y - T);
     bi::draw_set_font(s, G(v::font_main));
     bi::draw_set_valign(s, 0);
-    // The label's form is measured only for a crowded day under the pointer.
+    // The label's form is measured only for a crowded day under the pointer. Only a day whose
+    // label band holds the pointer shows the patch: the bands in plain numbers, a pixel wider all
+    // round, leave the few days worth the exact test.
     int form = -1;
     const V mx = MouseX(s), my = MouseY(s), fill = M(s, v::calendar_fill), crowded = CrowdedFill(s);
+    const double px = Num(mx), py = Num(my), left0 = Num(x + W / V(14)), top0 = Num(y), col = Num(C), row = Num(R);
+    const double reach = Num(V(3) * E) + 1, band = Num(E) + 1;
     for (int i = 0; i < 42; ++i) {
+        const double dx = px - (left0 + col * (i % 7)), dy = py - (top0 + row * (i / 7));
+        if (!(std::fabs(dx) <= reach && dy >= -1 && dy <= band)) continue;
         if (!(At(fill, i) >= crowded)) continue;
         const V cx = x + C * V(i % 7) + W / V(14), top = y + R * V(i / 7);
         if (!PointIn(mx, my, cx - V(3) * E, top, V(6) * E, E)) continue;

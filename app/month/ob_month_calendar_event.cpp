@@ -137,10 +137,9 @@ QF_EVENT(ob_month_calendar_event, Other, 10) {
     M(s, v::link_id) = copy;
 }
 
-// Whether the pointer is over one of the pieces; a change asks for a repaint.
-QF_EVENT(ob_month_calendar_event, Step, 0) {
-    qf::Event s(__func__, self, other);
-    if (month::HoverSettled(s) || !LaidOut(s)) return;
+// Whether the pointer is over one of the pieces; a change asks for a repaint. The grid runs it.
+void month::BarHover(const qf::Ctx& s) {
+    if (!LaidOut(s)) return;
     const bool copy = IsCopy(s);
     const V month(ob_month);
     V ox = Of(month, v::x), oy = Of(month, v::y) - Of(month, v::header_h);
@@ -356,11 +355,10 @@ QF_EVENT(ob_month_calendar_event, Other, 25) {
     month::CloseOpenDayWindow(s);
 }
 
-QF_EVENT(ob_month_calendar_event, Draw, 72) {
-    qf::Event s(__func__, self, other);
+// The bar's pieces: a grid bar's into the grid's picture, when the grid has it paint; a copy's to
+// the room, every frame.
+void month::BarPaint(const qf::Ctx& s) {
     const V month(ob_month);
-    // A grid bar with nothing to repaint leaves at once; a copy paints every frame.
-    if (!Is(M(s, v::update)) && !month::GridRepaints() && !IsCopy(s)) return;
     if (!LaidOut(s)) return;
     const bool copy = IsCopy(s);
     if (!copy) {
@@ -433,10 +431,4 @@ QF_EVENT(ob_month_calendar_event, Draw, 72) {
     }
     bi::draw_set_alpha(s, 1);
     if (!copy) bi::surface_reset_target(s);
-}
-
-// The copy paints again in Draw; a grid bar's picture is in the grid's surface.
-QF_EVENT(ob_month_calendar_event, Draw, 0) {
-    qf::Event s(__func__, self, other);
-    if (IsCopy(s)) bi::event_perform(s, 8, 72);
 }

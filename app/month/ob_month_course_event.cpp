@@ -84,6 +84,10 @@ void FreeOverlay(const qf::Ctx& c) {
 }
 } // namespace
 
+bool month::ItemInDayWindow(const qf::Ctx& c) {
+    return InDayWindow(c);
+}
+
 QF_EVENT(ob_month_course_event, Create, 0) {
     qf::Event s(__func__, self, other);
     M(s, v::start_date) = -1;
@@ -131,9 +135,8 @@ QF_EVENT(ob_month_course_event, Alarm, 0) {
     APP_CALL(sc_ai_change, true, true);
 }
 
-QF_EVENT(ob_month_course_event, Step, 0) {
-    qf::Event s(__func__, self, other);
-    if (month::HoverSettled(s)) return;
+// Whether the pointer is over the item; a change asks for a repaint. The grid runs it.
+void month::ItemHover(const qf::Ctx& s) {
     const V month(ob_month);
     const V course = M(s, v::course);
     if (!Live(s, course)) return;
@@ -146,7 +149,8 @@ QF_EVENT(ob_month_course_event, Step, 0) {
     if (hover != was) M(s, v::update) = true;
 }
 
-// In front of the day window while it shows the item's day, which lowers itself by one.
+// In front of the day window while it shows the item's day, which lowers itself by one (the
+// window paints the item then, after its frame).
 QF_EVENT(ob_month_course_event, Other, 10) {
     qf::Event s(__func__, self, other);
     qf::BuiltinSet(s, v::depth, InDayWindow(s) ? M(s, v::depth_start) - V(2) : M(s, v::depth_start).get());
@@ -259,10 +263,10 @@ QF_EVENT(ob_month_course_event, Other, 25) {
     month::CloseOpenDayWindow(s);
 }
 
-QF_EVENT(ob_month_course_event, Draw, 72) {
-    qf::Event s(__func__, self, other);
+// The item: into the grid's picture when the grid has it paint, or to the room in front of the
+// day window while the window shows its day.
+void month::ItemPaint(const qf::Ctx& s) {
     const V month(ob_month);
-    if (!Is(M(s, v::update)) && !month::GridRepaints()) return;
     const V course = M(s, v::course);
     if (!Live(s, course)) return;
     const bool windowed = InDayWindow(s);
@@ -339,12 +343,4 @@ QF_EVENT(ob_month_course_event, Draw, 72) {
     bi::draw_set_colour(s, overdue ? V(kRed) : primary);
     bi::draw_rectangle(s, X + V(1), Y + V(1), X1 - V(1), Y + E - V(1), true);
     if (!windowed) bi::surface_reset_target(s);
-}
-
-// Over the day window, the item is painted again in Draw, in front of the window.
-QF_EVENT(ob_month_course_event, Draw, 0) {
-    qf::Event s(__func__, self, other);
-    if (!InDayWindow(s)) return;
-    M(s, v::update) = true;
-    bi::event_perform(s, 8, 72);
 }

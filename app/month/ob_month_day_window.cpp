@@ -1,7 +1,8 @@
 // The pop-up list of one crowded day: a frame over the day's column with the day's number in its
-// title bar and a close box. The day's items are laid over it by themselves (the bars' copies and
-// the raised course items), so the window only draws its frame, moves up and down by its title
-// bar within its week row and the grid, and closes from its close box or a click outside it.
+// title bar and a close box. The day's bars lay their copies over it, and the window paints the
+// day's course items over its frame (they have no Draw of their own), so it draws little else; it
+// moves up and down by its title bar within its week row and the grid, and closes from its close
+// box or a click outside it.
 #include "app/month/Month.h"
 
 #include "app/ui/Layout.h"
@@ -74,6 +75,7 @@ QF_EVENT(ob_month_day_window, Draw, 0) {
     const V p = hm / V(4);
     bi::draw_line_width(s, x + w - hm + p, y + p, x + w - p, y + hm - p, 2);
     bi::draw_line_width(s, x + w - p, y + p, x + w - hm + p, y + hm - p, 2);
+    month::PaintWindowItems();
 }
 
 // Close: hidden, and the bars' copies gone. Its callers set the grid's `show_more` themselves.
@@ -145,4 +147,10 @@ QF_EVENT(ob_month_calendar_event_day_window, Step, 2) {
         SetOf(link, v::mouse_hover, true);
     else if (Is(Of(link, v::mouse_hover)))
         M(s, v::mouse_hover) = true;
+}
+
+// The copy paints itself in front of the window; its grid bar's picture is in the grid's.
+QF_EVENT(ob_month_calendar_event_day_window, Draw, 0) {
+    qf::Event s(__func__, self, other);
+    month::BarPaint(s);
 }

@@ -6,6 +6,7 @@
 //   Variables    members, statics, globals, instance fields
 //   Arrays       element reads and writes
 //   Built-ins    built-in variables
+//   Walks        the live instances of the room, without a list
 //   Control      with, try/finally, throw
 //
 // The way the planner's compiled code is written by hand. Every function here is a thin, inlined
@@ -49,6 +50,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -689,6 +691,28 @@ inline V BuiltinGet(const Ctx& c, const Var& var, int index = ARRAY_INDEX_NONE) 
 inline void BuiltinSet(const Ctx& c, const Var& var, const V& value, int index = ARRAY_INDEX_NONE) {
     RValue copy = value.raw();
     BuiltinVariable_Set(c.self, var.id, index, &copy);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Walks
+
+// Whether an instance is live: neither destroyed, deactivated nor waiting for destruction.
+inline bool IsLive(CInstance* instance) {
+    return (Instance_GetFlags(instance) & kInstanceNotLive) == 0;
+}
+
+// Every live instance of the room in play, in room order, handed to visit(instance, object index).
+// Unlike a with-statement it gathers no list and allocates nothing, so a pass over hundreds of
+// instances every frame pays only its visits. The visit must make and destroy nothing: one that
+// may do either gathers what it needs and acts after the walk.
+template <class Fn> void ForEachLive(Fn&& visit) {
+    using Visit = std::remove_reference_t<Fn>;
+    Room_ForEachInstance(
+        [](CInstance* instance, void* fn) {
+            if (IsLive(instance)) (*static_cast<Visit*>(fn))(instance, Instance_GetObjectIndex(instance));
+            return true;
+        },
+        &visit);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1224,6 +1224,32 @@ std::string Items() {
     for (const auto& [k, text] : byItem) out += std::to_string(k) + ":" + text + " ";
     return out;
 }
+constexpr int kCourseColour = 0x00A000, kBusyColour = 0x00FFFF;
+// The course the drags below move, planned anew at the next rebuild: automatic (or "manual") from
+// the 5th to the 25th, its items due on the 8th, the 15th, never and the 22nd. With "crowded", six
+// events of January's `busyDay`, more than its cell shows: its label opens the day window.
+V DraggedCourse(const std::string& setup, int busyDay) {
+    sched::Reset();
+    const auto day = [](int d) { return Num(Day(2026, 1, d)) - sched::Base(); };
+    V course = sched::NewCourse(
+        {HasWord(setup, "manual") ? "manual" : "automatic",
+         day(5),
+         day(25),
+         {sched::Item(60, day(8)), sched::Item(60, day(15)), sched::Item(60), sched::Item(60, day(22))}});
+    Set(course, {{&v::order, 0}, {&v::color, kCourseColour}, {&v::bars_only, false}, {&v::show, true}});
+    // The side panel's list names the courses the scheduler plans; the next rebuild plans anew.
+    app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, course})}));
+    app::SetOf(V(app::ob_persistent_events), v::uninitiated, true);
+    if (HasWord(setup, "crowded")) {
+        V calendar = MonthCalendar("neutral", kBusyColour);
+        app::SetG(v::neutral_id, calendar);
+        V rows = qf::NewArray();
+        const double busy = Num(Day(2026, 1, busyDay));
+        for (int i = 0; i < 6; ++i) qf::SetIndex(rows, i, Row(busy, busy, 0, 1439, "busy", "", calendar));
+        SetRows(rows);
+    }
+    return course;
+}
 } // namespace
 
 // Course items moved on the grid of January 2026 (Berlin, the grid as above, today the 1st). The
@@ -1243,26 +1269,7 @@ TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
         qf::SetIndex(account, 2, HasWord(setup, "student"));
         app::SetG(v::loaded_student_from_teacher, false);
         app::SetG(v::permissions, Array({false, false, HasWord(setup, "p2")}));
-        sched::Reset();
-        const auto day = [](int d) { return Num(Day(2026, 1, d)) - sched::Base(); };
-        *course = sched::NewCourse(
-            {HasWord(setup, "manual") ? "manual" : "automatic",
-             day(5),
-             day(25),
-             {sched::Item(60, day(8)), sched::Item(60, day(15)), sched::Item(60), sched::Item(60, day(22))}});
-        Set(*course, {{&v::order, 0}, {&v::color, 0x00A000}, {&v::bars_only, false}, {&v::show, true}});
-        // The side panel's list names the courses the scheduler plans; the next rebuild plans anew.
-        app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, *course})}));
-        app::SetOf(V(app::ob_persistent_events), v::uninitiated, true);
-        if (HasWord(setup, "crowded")) {
-            // Six events on the 14th, more than its cell shows: its label opens the day window.
-            V calendar = MonthCalendar("neutral", 0x00FFFF);
-            app::SetG(v::neutral_id, calendar);
-            V rows = qf::NewArray();
-            for (int i = 0; i < 6; ++i)
-                qf::SetIndex(rows, i, Row(Num(Day(2026, 1, 14)), Num(Day(2026, 1, 14)), 0, 1439, "busy", "", calendar));
-            SetRows(rows);
-        }
+        *course = DraggedCourse(setup, 14);
         return std::vector<V>{};
     };
     driver->after = [course](const std::string& name, Probe& p, const Roles&) {
@@ -1339,6 +1346,89 @@ TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
     // its own once it is laid out.
     EXPECT_EQ(r.First("a pop-up larger than the grid corner"), "right edge, not at the bottom edge");
     EXPECT_EQ(r.First("a press on the day window over another day's item window"), "17");
+}
+
+// The day window of a crowded 15 January over the course above: the course item planned on the
+// 15th (item 1) is drawn in front of the window, as the day's bar copies are, and each of them
+// shows the highlight while the pointer rests on it, and only then. Bodies are probed 5 pixels
+// from their left ends, left of their titles and between a copy's grips.
+namespace {
+// A point of the body of item 1 where the window shows it, and of the first copy; (-1, -1) when
+// there is none.
+std::pair<int, int> ItemInWindow() {
+    qf::Ctx c = C();
+    const V month(app::ob_month), window(app::ob_month_day_window);
+    for (qf::With w(c, V(app::ob_month_course_event)); w.next();) {
+        if (app::M(c, v::course_item) != V(1)) continue;
+        const V offset = app::Of(window, v::y) - app::Of(window, v::y_start);
+        const V x = app::Of(month, v::x) + app::M(c, v::draw_x) + V(5);
+        const V y = app::Of(month, v::y) - app::Of(month, v::header_h) + app::M(c, v::draw_y) + offset +
+                    app::Of(app::M(c, v::course), v::event_height) / V(2);
+        return {int(Num(x)), int(Num(y))};
+    }
+    return {-1, -1};
+}
+std::pair<int, int> CopyInWindow() {
+    qf::Ctx c = C();
+    for (qf::With w(c, V(app::ob_month_calendar_event_day_window)); w.next();) {
+        const V piece = At(app::M(c, v::draw_array), 0);
+        const V y =
+            At(piece, 1) + app::M(c, v::day_window_y_offset) + app::Of(app::M(c, v::calendar), v::event_height) / V(2);
+        return {int(Num(At(piece, 0))) + 5, int(Num(y))};
+    }
+    return {-1, -1};
+}
+// "plain" or "lit" (the colour's highlight) for what the frame shows at a point, else the colour.
+std::string Lit(std::pair<int, int> at, int colour) {
+    qf::Ctx c = C();
+    const int seen = PixelOf(c, FrameSurface(c), at.first, at.second) & 0xFFFFFF;
+    if (seen == colour) return "plain";
+    return seen == (qf::CallScript(c, &qfl_Script_sc_color_selected, colour).i32() & 0xFFFFFF) ? "lit" : Hex(seen);
+}
+} // namespace
+
+TEST_F(WidgetTest, TheDayWindowsItemsAndCopiesUnderThePointer) {
+    auto driver = MonthDriver();
+    driver->scene = [](const qf::Ctx&, const std::string& setup, Roles&) {
+        app::SetOf(V(app::ob_course_event_details), v::active_event, -4);
+        app::SetOf(V(app::ob_calendar_event_details), v::active_event, -4);
+        app::SetOf(V(app::ob_persistent), v::ban_create_new_event, true);
+        if (HasWord(setup, "crowded")) DraggedCourse(setup, 15);
+        return std::vector<V>{};
+    };
+    for (const auto& [name, point] : {std::pair{"item", &ItemInWindow}, std::pair{"copy", &CopyInWindow}})
+        driver->actions[name] = [point](const qf::Ctx&) {
+            const auto [x, y] = point();
+            PushMouse(SDL_MOUSEMOTION, x, y);
+        };
+    driver->after = [](const std::string& name, Probe& p, const Roles&) {
+        p.Put(name + " window", Show(app::Of(V(app::ob_month), v::show_more)));
+        p.Put(name + " item", Lit(ItemInWindow(), kCourseColour));
+        p.Put(name + " copy", Lit(CopyInWindow(), kBusyColour));
+    };
+    struct Case {
+        const char* name;
+        const char* frames;
+        const char* item;
+        const char* copy;
+    };
+    // The 15th's label, at the top of its cell (cell 18, x 677 to 793).
+    const Case cases[] = {
+        {"opened", "wd|wu|m 735 306|d|u|m 1000 700||", "plain", "plain"},
+        {"the pointer on the item", "m 1000 700|do item||", "lit", "plain"},
+        {"the pointer on a copy", "do copy||", "plain", "lit"},
+        {"the pointer away", "m 1000 700||", "plain", "plain"},
+    };
+    for (const Case& k : cases) driver->Add(k.name, k.frames, k.name == cases[0].name ? "crowded" : "");
+    Result r = RunPlanner(Run(driver, "Europe/Berlin"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(r.First(std::string(k.name) + " window"), "18");
+        EXPECT_EQ(r.First(std::string(k.name) + " item"), k.item);
+        EXPECT_EQ(r.First(std::string(k.name) + " copy"), k.copy);
+    }
 }
 
 // [SECTION] Against the server
