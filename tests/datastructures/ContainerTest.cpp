@@ -136,6 +136,50 @@ TEST_F(DsTest, MapIndexFollowsRandomAddsAndDeletes) {
     for (RValue& k : keys) k.Release();
 }
 
+// Iteration order under churn, forwards and backwards, against a model of its rule: by bucket
+// (hash masked by the bucket count less one), then by when the key last entered. Bucket counts
+// below, at and past one word of occupancy bits, one that is no power of two, and the default.
+TEST_F(DsTest, MapOrderFollowsBucketThenInsertionThroughAddsDeletesAndClears) {
+    for (const int buckets : {1, 8, 64, 100, 256}) {
+        CDS_Map map(buckets);
+        const std::uint32_t mask = static_cast<std::uint32_t>(buckets - 1);
+        std::vector<RValue> keys;
+        for (int i = 0; i < 300; ++i) keys.push_back(N(i * 1.25));
+        std::vector<std::int64_t> entered(keys.size(), -1); // -1: absent
+        std::mt19937 random(static_cast<unsigned>(buckets));
+        std::int64_t clock = 0;
+        for (int step = 0; step < 4000; ++step) {
+            const std::size_t k = random() % keys.size();
+            if (step == 2000) {
+                map.Clear();
+                std::fill(entered.begin(), entered.end(), -1);
+            } else if (random() % 3 != 0) {
+                if (map.Add(keys[k], N(0))) entered[k] = clock++;
+            } else {
+                map.Delete(keys[k]);
+                entered[k] = -1;
+            }
+            if (step % 400 != 399) continue;
+            std::vector<std::size_t> want;
+            for (std::size_t j = 0; j < keys.size(); ++j)
+                if (entered[j] >= 0) want.push_back(j);
+            std::sort(want.begin(), want.end(), [&](std::size_t a, std::size_t b) {
+                const std::uint32_t ba = DsMap_KeyHash(keys[a]) & mask, bb = DsMap_KeyHash(keys[b]) & mask;
+                return ba != bb ? ba < bb : entered[a] < entered[b];
+            });
+            std::vector<double> forward, backward, expected;
+            for (std::size_t j : want) expected.push_back(keys[j].val);
+            for (const DsMapNode* n = map.First(); n; n = map.Next(n)) forward.push_back(n->key.val);
+            for (const DsMapNode* n = map.Last(); n; n = map.Previous(n)) backward.insert(backward.begin(), n->key.val);
+            ASSERT_EQ(forward, expected) << buckets << " buckets, step " << step;
+            ASSERT_EQ(backward, expected) << buckets << " buckets, step " << step;
+        }
+        map.Clear();
+        EXPECT_EQ(map.First(), nullptr);
+        EXPECT_EQ(map.Last(), nullptr);
+    }
+}
+
 TEST_F(DsTest, MapIterationVisitsEveryKeyInBucketOrder) {
     const RValue m = Call("ds_map_create");
     for (int i = 0; i < 300; ++i) Call("ds_map_add", {m, N(i), N(i)});
