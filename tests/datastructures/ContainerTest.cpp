@@ -1,4 +1,13 @@
 // Ids, maps, lists and their text form through the built-ins.
+//
+// Sections:
+//   [SECTION] Ids and their tables
+//   [SECTION] Maps: keys, the index, iteration order
+//   [SECTION] Lists, nesting and the text forms
+//   [SECTION] Queues, stacks and priorities
+//   [SECTION] Event maps, collected values and threads
+//   [SECTION] Hashes, bucket counts and registration
+//   [SECTION] Sorting and shuffling
 #include "DsTestSupport.h"
 
 #include <algorithm>
@@ -18,6 +27,8 @@
 #include "Win32/QuillfenM.h"
 
 #include <zlib.h>
+
+// [SECTION] Ids and their tables
 
 TEST_F(DsTest, IdsAreReusedLowestFirstAndTablesGrowBySixteen) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(IdOf(Call("ds_list_create")), i);
@@ -84,6 +95,8 @@ TEST_F(DsTest, DsExistsTable) {
     for (Case& c : cases) EXPECT_EQ(Call("ds_exists", {c.id, N(c.kind)}).val != 0, c.expected);
     EXPECT_TRUE(Errors().empty());
 }
+
+// [SECTION] Maps: keys, the index, iteration order
 
 TEST_F(DsTest, MapKeysByKindAndHash) {
     const RValue m = Call("ds_map_create");
@@ -236,6 +249,8 @@ TEST_F(DsTest, KeysToArray) {
     EXPECT_EQ(Errors(), std::vector<std::string>{"expected array got number"});
 }
 
+// [SECTION] Lists, nesting and the text forms
+
 TEST_F(DsTest, ListEdges) {
     const RValue l = Call("ds_list_create");
     Call("ds_list_add", {l, N(1), N(2), N(3)});
@@ -378,6 +393,8 @@ TEST_F(DsTest, ReadersRefuseBadRecords) {
     EXPECT_EQ(Call("ds_grid_width", {g}).val, 2);
 }
 
+// [SECTION] Queues, stacks and priorities
+
 TEST_F(DsTest, QueueCompactsAfterSeventeenDequeues) {
     const RValue q = Call("ds_queue_create");
     for (int i = 0; i < 20; ++i) Call("ds_queue_enqueue", {q, N(i)});
@@ -420,6 +437,8 @@ TEST_F(DsTest, StackAndPriority) {
     Call("ds_stack_destroy", {s});
     EXPECT_EQ(Errors().size(), 1u);
 }
+
+// [SECTION] Event maps, collected values and threads
 
 TEST_F(DsTest, AsyncMapsAreRealMaps) {
     const int id = CreateDsMap(3, "status", 1.0, (const char*)nullptr, "status", 0.0, "x", "result", 5.0, "abc");
@@ -565,6 +584,8 @@ TEST_F(DsTest, DsMutexExcludesEveryOtherThread) {
     EXPECT_EQ(counter, 20000 + 3 * 300);
 }
 
+// [SECTION] Hashes, bucket counts and registration
+
 // The key hash is zlib's CRC-32 without the final inversion, at every length (the table steps
 // of eight and four bytes, the byte tail, and zlib beyond them).
 TEST_F(DsTest, KeyHashIsTheCrcWithoutFinalInversion) {
@@ -621,6 +642,8 @@ TEST_F(DsTest, RegistrationOrderAndCounts) {
     Function_GetEntry(137, &name, &fn, &argc);
     EXPECT_STREQ(name, "json_encode");
 }
+
+// [SECTION] Sorting and shuffling
 
 // Sorts and shuffles of lists and grids, and the priority queue's removals, move counted values
 // (strings, arrays) as whole records: moved by assignment, one would lose its last reference
