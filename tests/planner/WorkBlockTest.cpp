@@ -440,6 +440,43 @@ TEST_F(WorkBlockTest, ThePictureIsKeptUntilWhatItShowsChanges) {
     EXPECT_EQ(r.First("left"), plain);
 }
 
+// A block whose own surface is gone while nothing asks it to render still shows in the panel's
+// picture; the panel's next redraw makes the surface again and the block renders into it.
+TEST_F(WorkBlockTest, ASurfaceLostWhileIdleIsMadeAgainAtTheNextRedraw) {
+    auto k = std::make_shared<Shared>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(k, 7, false, 3));
+    auto look = [k](const std::string& key) {
+        return Scenario{
+            nullptr, nullptr,
+            [k, key](planner_test::Probe& p) {
+                qf::Ctx c = C();
+                const V b = BlockOf(k->course), panel = app::Of(Panel(), v::surface);
+                const int x = int(app::Num(app::Of(b, v::x))), y = int(app::Num(app::Of(b, v::y)));
+                const int w = int(app::Num(app::Of(b, v::w))), h = int(app::Num(app::Of(b, v::h)));
+                const int hm = int(app::Num(G(v::height_mid)));
+                const V band = app::Of(k->course, v::color);
+                const V back = app::bi::merge_colour(c, G(v::primary), band, G(v::alpha_highlight));
+                const bool shown = Near(PixelOf(c, panel, x + w - hm - 2, y + 2), band.i32(), 3) &&
+                                   Near(PixelOf(c, panel, x + w - 5, y + h - 5), back.i32(), 3);
+                p.Put(key, std::string(shown ? "shown" : "not shown") + " " +
+                               (app::bi::surface_exists(c, app::Of(b, v::surface)).truthy() ? "surface" : "none"));
+            },
+            3};
+    };
+    steps.push_back({[] { PushMouse(SDL_MOUSEMOTION, 2, 2); }, nullptr, nullptr, 3});
+    steps.push_back(look("before"));
+    steps.push_back(
+        {[k] { app::bi::surface_free(C(), app::Of(BlockOf(k->course), v::surface)); }, nullptr, nullptr, 3});
+    steps.push_back(look("lost"));
+    steps.push_back({[] { app::SetOf(Panel(), v::update, true); }, nullptr, nullptr, 2});
+    steps.push_back(look("redrawn"));
+    Result r = PlayIn(steps);
+    EXPECT_EQ(r.First("before"), "shown surface");
+    EXPECT_EQ(r.First("lost"), "shown none");
+    EXPECT_EQ(r.First("redrawn"), "shown surface");
+}
+
 // A block's task list follows the day's width: a resize that keeps the width leaves the list as
 // it was laid out (its rows are not read again), a narrower window lays it out at the new width
 // (as tall as a fresh layout there, and taller than before, its long task wrapping into more
