@@ -3,7 +3,9 @@
 // `sc_load_accounts_from_file` (the folders searched, each account file opened, its first line
 // decoded, the folder it names checked, the six slots unescaped and the password deciphered).
 // Beside it, in the same run, a plain C++ loop that lists the same folders, reads each account
-// file, decodes it with json-c and keeps the six entries of its "main" when the folder matches.
+// file, decodes it with json-c and keeps the six entries of its "main" when the folder matches,
+// asking as the planner does for a "temp" folder, each folder's "noaccess.txt" and, for an entry
+// kept, its "profile.img".
 #include "PlannerBench.h"
 
 #include <json-c/json.h>
@@ -45,8 +47,12 @@ void BM_PlainReadLoop(benchmark::State& state) {
     std::size_t n = 0;
     for (auto _ : state) {
         std::vector<Entry> entries;
+        std::error_code ec;
+        if (fs::is_directory(planner_bench::SaveFolder() / "temp", ec))
+            fs::remove_all(planner_bench::SaveFolder() / "temp", ec);
         for (const fs::directory_entry& folder : fs::directory_iterator(planner_bench::SaveFolder())) {
             if (!folder.is_directory()) continue;
+            if (fs::exists(folder.path() / "noaccess.txt", ec)) continue;
             std::ifstream in(folder.path() / "account.info");
             if (!in) continue;
             std::string line;
@@ -61,7 +67,10 @@ void BM_PlainReadLoop(benchmark::State& state) {
                     const char* text = json_object_get_string(json_object_array_get_idx(main, k));
                     e.slots[k] = text ? text : "";
                 }
-                if (e.slots[3] == folder.path().filename().string()) entries.push_back(std::move(e));
+                if (e.slots[3] == folder.path().filename().string()) {
+                    entries.push_back(std::move(e));
+                    benchmark::DoNotOptimize(fs::exists(folder.path() / "profile.img", ec));
+                }
             }
             json_object_put(root);
         }

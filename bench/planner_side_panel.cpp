@@ -183,6 +183,11 @@ void RunBenchmarks() {
     const V list = Field(v::list);
     for (int i = 0; i < qf::Length(list); ++i) g_names.push_back(At(At(list, i), 0));
     app::bi::draw_set_font(C(), app::G(v::font_button));
+    // The software driver's first twenty thousand or so idle frames cost this thread two to three
+    // times what later ones do (the driver's queue of unpresented work and its memory still grow),
+    // whichever row runs first: both idle rows are taken after it has settled.
+    g_render = false, g_dragging = false;
+    for (int warm = 0; warm < (planner_bench::Smoke() ? 10 : 25000); ++warm) PlainFrame();
     benchmark::RegisterBenchmark("side_panel_200_rows_idle", BM_Idle)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("plain_cpp_panel_idle", BM_PlainIdle)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("side_panel_200_rows_scrolling", BM_Scroll)->Unit(benchmark::kMicrosecond);

@@ -354,7 +354,12 @@ void CDS_List::Shuffle() {
 CDS_Map::CDS_Map(int bucketCount) {
     // A table needs at least one bucket.
     if (bucketCount < 1) bucketCount = 1;
-    buckets = static_cast<Bucket*>(std::calloc(static_cast<std::size_t>(bucketCount), sizeof(Bucket)));
+    const std::size_t n = static_cast<std::size_t>(bucketCount), words = (n + 63) / 64;
+    void* block = std::malloc(n * sizeof(Bucket) + words * sizeof(std::uint64_t));
+    if (!block) std::abort();
+    buckets = static_cast<Bucket*>(block);
+    occupied = reinterpret_cast<std::uint64_t*>(buckets + n);
+    std::memset(occupied, 0, words * sizeof(std::uint64_t));
     mask = bucketCount - 1;
 }
 
@@ -501,12 +506,17 @@ DsMapNode* CDS_Map::Append(const RValue& key, const RValue& value, std::uint32_t
     node->key.CopyInit(key);
     node->value.CopyInit(value);
     if (collected) GC_PopLocalRoots(1);
-    Bucket& b = buckets[hash & static_cast<std::uint32_t>(mask)];
-    node->prev = b.last;
-    if (b.last)
+    const std::uint32_t at = hash & static_cast<std::uint32_t>(mask);
+    Bucket& b = buckets[at];
+    const std::uint64_t bit = std::uint64_t{1} << (at & 63);
+    if (occupied[at >> 6] & bit) {
+        node->prev = b.last;
         b.last->next = node;
-    else
+    } else {
+        node->prev = nullptr;
         b.first = node;
+        occupied[at >> 6] |= bit;
+    }
     b.last = node;
     ++count;
     IndexInsert(node);
@@ -576,7 +586,8 @@ void CDS_Map::Delete(const RValue& key) {
     DsMapNode* node = Find(key);
     if (!node) return;
     IndexRemove(node);
-    Bucket& b = buckets[node->hash & static_cast<std::uint32_t>(mask)];
+    const std::uint32_t at = node->hash & static_cast<std::uint32_t>(mask);
+    Bucket& b = buckets[at];
     if (node->prev)
         node->prev->next = node->next;
     else
@@ -585,6 +596,7 @@ void CDS_Map::Delete(const RValue& key) {
         node->next->prev = node->prev;
     else
         b.last = node->prev;
+    if (!b.first) occupied[at >> 6] &= ~(std::uint64_t{1} << (at & 63));
     node->key.kind &= KIND_MASK;
     node->value.kind &= KIND_MASK;
     node->key.Release();
@@ -593,30 +605,49 @@ void CDS_Map::Delete(const RValue& key) {
     --count;
 }
 
+int CDS_Map::FirstOccupied(int from) const {
+    if (from > mask) return -1;
+    int word = from >> 6;
+    std::uint64_t bits = occupied[word] & (~std::uint64_t{0} << (from & 63));
+    const int words = (mask >> 6) + 1;
+    while (!bits) {
+        if (++word == words) return -1;
+        bits = occupied[word];
+    }
+    return word * 64 + __builtin_ctzll(bits);
+}
+
+int CDS_Map::LastOccupied(int from) const {
+    if (from < 0) return -1;
+    int word = from >> 6;
+    std::uint64_t bits = occupied[word] & (~std::uint64_t{0} >> (63 - (from & 63)));
+    while (!bits) {
+        if (--word < 0) return -1;
+        bits = occupied[word];
+    }
+    return word * 64 + 63 - __builtin_clzll(bits);
+}
+
 DsMapNode* CDS_Map::First() const {
-    for (int i = 0; i <= mask; ++i)
-        if (buckets[i].first) return buckets[i].first;
-    return nullptr;
+    const int i = FirstOccupied(0);
+    return i < 0 ? nullptr : buckets[i].first;
 }
 
 DsMapNode* CDS_Map::Next(const DsMapNode* node) const {
     if (node->next) return node->next;
-    for (int i = static_cast<int>(node->hash & static_cast<std::uint32_t>(mask)) + 1; i <= mask; ++i)
-        if (buckets[i].first) return buckets[i].first;
-    return nullptr;
+    const int i = FirstOccupied(static_cast<int>(node->hash & static_cast<std::uint32_t>(mask)) + 1);
+    return i < 0 ? nullptr : buckets[i].first;
 }
 
 DsMapNode* CDS_Map::Last() const {
-    for (int i = mask; i >= 0; --i)
-        if (buckets[i].last) return buckets[i].last;
-    return nullptr;
+    const int i = LastOccupied(mask);
+    return i < 0 ? nullptr : buckets[i].last;
 }
 
 DsMapNode* CDS_Map::Previous(const DsMapNode* node) const {
     if (node->prev) return node->prev;
-    for (int i = static_cast<int>(node->hash & static_cast<std::uint32_t>(mask)) - 1; i >= 0; --i)
-        if (buckets[i].last) return buckets[i].last;
-    return nullptr;
+    const int i = LastOccupied(static_cast<int>(node->hash & static_cast<std::uint32_t>(mask)) - 1);
+    return i < 0 ? nullptr : buckets[i].last;
 }
 
 const RValue* CDS_Map::FindFirst() const {
@@ -651,7 +682,7 @@ const RValue* CDS_Map::FindPrevious(const RValue& key) const {
 }
 
 void CDS_Map::FreeEntries() {
-    for (int i = 0; i <= mask; ++i) {
+    for (int i = FirstOccupied(0); i >= 0; i = FirstOccupied(i + 1)) {
         for (DsMapNode* n = buckets[i].first; n;) {
             DsMapNode* next = n->next;
             n->key.kind &= KIND_MASK;
@@ -660,8 +691,8 @@ void CDS_Map::FreeEntries() {
             n->value.Release();
             n = next;
         }
-        buckets[i].first = buckets[i].last = nullptr;
     }
+    std::memset(occupied, 0, static_cast<std::size_t>((mask >> 6) + 1) * sizeof(std::uint64_t));
     count = 0;
     for (NodeChunk* c = m_chunks; c;) {
         NodeChunk* next = c->next;

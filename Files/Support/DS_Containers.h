@@ -121,7 +121,9 @@ struct DsMapNode {
 
 // A map's fixed bucket array fixes its iteration order (bucket by bucket, insertion order inside
 // one); a growing side index from hash to nodes keeps lookups constant-time however long the
-// chains become.
+// chains become. A bitmap beside the buckets marks the ones that hold entries: a bucket whose bit
+// is clear is never read (its memory is left as allocated), so a new map clears a few words
+// instead of its whole array, and walks and clears visit occupied buckets only.
 class CDS_Map {
 public:
     explicit CDS_Map(int buckets = 256);
@@ -159,12 +161,15 @@ public:
     };
     Bucket* buckets;
     std::int32_t mask;
+    std::uint64_t* occupied; // one bit a bucket, after the buckets in their allocation
     std::int32_t count = 0;
     std::uint32_t destroying = 0;
     DS_GCProxy* proxy = nullptr;
 
 private:
     void FreeEntries();
+    int FirstOccupied(int from) const; // the first occupied bucket at or after `from`, or -1
+    int LastOccupied(int from) const;  // the last occupied bucket at or before `from`, or -1
     void IndexInsert(DsMapNode* node);
     void IndexLink(DsMapNode* node);
     void IndexRemove(DsMapNode* node);

@@ -118,6 +118,22 @@ bool BlocksPainted() {
     return g_blocksPainted;
 }
 
+namespace {
+std::int64_t g_pointerStep = -1;
+bool g_pointerInPanel = false;
+} // namespace
+
+void NotePointerInPanel(bool inside) {
+    g_pointerStep = qf::StepNumber();
+    g_pointerInPanel = inside;
+}
+
+bool PointerInPanelNoted(bool* inside) {
+    if (g_pointerStep != qf::StepNumber()) return false;
+    *inside = g_pointerInPanel;
+    return true;
+}
+
 bool PaintInside(const qf::Ctx& c, int object) {
     const V surface = M(c, v::surface);
     if (!Is(bi::surface_exists(c, surface))) return false;

@@ -64,6 +64,11 @@ bool BarsPainted();
 // Begin of this frame unless it asked to render again since.
 void NoteBlocksPainted(bool painted);
 bool BlocksPainted();
+// Whether the pointer is over the course-work panel, as the panel's Draw Begin found it in this
+// step (it draws before its blocks, each of which would otherwise ask the same). False, with
+// `inside` untouched, when the panel has noted nothing in this step.
+void NotePointerInPanel(bool inside);
+bool PointerInPanelNoted(bool* inside);
 // Every instance of `object` performs its Draw Begin inside one switch to self's (a panel's)
 // surface; false, with nothing performed, while self has no surface.
 bool PaintInside(const qf::Ctx& c, int object);

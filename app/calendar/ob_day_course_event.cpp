@@ -346,13 +346,18 @@ QF_EVENT(ob_day_course_event, Draw, 72) {
     if (!Exists(s, ob_days_bottom) || !Exists(s, ob_days) || !Drawable(s)) return;
     // Painted by the panel's own Draw Begin in this frame, unless asked again since.
     if (days::BlocksPainted() && !Is(M(s, v::update))) return;
-    KeepSurface(s, false);
-    // The panel's test first: while the pointer is elsewhere it answers for every block; the
-    // open-event test is asked only of the block under the pointer.
-    const bool over = InLivePanel(s) && OverBlock(s);
+    // The panel's test first (as the panel noted it in this step's drawing): while the pointer is
+    // elsewhere it answers for every block; the open-event test is asked only of the block under
+    // the pointer.
+    bool inPanel = false;
+    if (!days::PointerInPanelNoted(&inPanel)) inPanel = InLivePanel(s);
+    const bool over = inPanel && OverBlock(s);
     if (over && !EventOpen(s)) M(s, v::mouse_hover) = true;
+    // Nothing asked: the panel's picture holds the block's, and the block's own surface is looked
+    // at (made again, or resized, which asks for a render) when the block or the panel next asks.
+    if (!Is(M(s, v::mouse_hover)) && !Is(M(s, v::update)) && !Is(Of(Panel(), v::update))) return;
+    KeepSurface(s, false);
     const bool asked = Is(M(s, v::mouse_hover)) || Is(M(s, v::update));
-    if (!asked && !Is(Of(Panel(), v::update))) return;
     const V course = M(s, v::course);
     if (!sched::LiveInstance(s, course)) return;
     const V tasks = M(s, v::tasks_id);

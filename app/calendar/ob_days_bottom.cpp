@@ -25,6 +25,10 @@ double Number(const V& value) {
 void HeightPass(const qf::Ctx& c) {
     const V mid = G(v::height_mid), e = G(v::event_height_max);
     bool changed = false;
+    // Blocks of one course follow each other: its items are looked up once for them (nothing
+    // runs between two blocks of the pass that could end the course or change its items).
+    V lastCourse, lastItems;
+    bool lastLive = false;
     qf::Ctx in = c;
     for (qf::With w(in, V(ob_day_course_event)); w.next();) {
         const V tasks = M(in, v::tasks_id);
@@ -33,8 +37,13 @@ void HeightPass(const qf::Ctx& c) {
             h = Of(tasks, v::h) + mid + V(10);
             const V course = M(in, v::course);
             const double item = Num(M(in, v::course_item));
-            if (sched::LiveInstance(in, course) && item >= 0) {
-                const V grade = sched::Slot(sched::Slot(Of(course, v::course_content), int(item)), 9);
+            if (!(course.kind() == lastCourse.kind() && course == lastCourse)) {
+                lastCourse = course;
+                lastLive = sched::LiveInstance(in, course);
+                lastItems = lastLive ? Of(course, v::course_content) : V();
+            }
+            if (lastLive && item >= 0) {
+                const V grade = sched::Slot(sched::Slot(lastItems, int(item)), 9);
                 if (!grade.undefined() && grade != V(-1)) h = h + e;
             }
         } else {
@@ -184,6 +193,7 @@ QF_EVENT(ob_days_bottom, Alarm, 0) {
 QF_EVENT(ob_days_bottom, Draw, 72) {
     qf::Event s(__func__, self, other);
     days::NoteBlocksPainted(false);
+    days::NotePointerInPanel(PointIn(MouseX(s), MouseY(s), M(s, v::x), M(s, v::y), M(s, v::w), M(s, v::h)));
     // A panel of no size keeps its surface and draws nothing until it has one again.
     if (!days::Drawable(M(s, v::w), M(s, v::h))) return;
     const V surface = M(s, v::surface);

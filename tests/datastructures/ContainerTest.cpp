@@ -1,4 +1,13 @@
 // Ids, maps, lists and their text form through the built-ins.
+//
+// Sections:
+//   [SECTION] Ids and their tables
+//   [SECTION] Maps: keys, the index, iteration order
+//   [SECTION] Lists, nesting and the text forms
+//   [SECTION] Queues, stacks and priorities
+//   [SECTION] Event maps, collected values and threads
+//   [SECTION] Hashes, bucket counts and registration
+//   [SECTION] Sorting and shuffling
 #include "DsTestSupport.h"
 
 #include <algorithm>
@@ -18,6 +27,8 @@
 #include "Win32/QuillfenM.h"
 
 #include <zlib.h>
+
+// [SECTION] Ids and their tables
 
 TEST_F(DsTest, IdsAreReusedLowestFirstAndTablesGrowBySixteen) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(IdOf(Call("ds_list_create")), i);
@@ -85,6 +96,8 @@ TEST_F(DsTest, DsExistsTable) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// [SECTION] Maps: keys, the index, iteration order
+
 TEST_F(DsTest, MapKeysByKindAndHash) {
     const RValue m = Call("ds_map_create");
     Call("ds_map_add", {m, N(5), S("five")});
@@ -134,6 +147,50 @@ TEST_F(DsTest, MapIndexFollowsRandomAddsAndDeletes) {
     EXPECT_EQ(map.Size(), static_cast<int>(std::count(present.begin(), present.end(), true)));
     map.Clear();
     for (RValue& k : keys) k.Release();
+}
+
+// Iteration order under churn, forwards and backwards, against a model of its rule: by bucket
+// (hash masked by the bucket count less one), then by when the key last entered. Bucket counts
+// below, at and past one word of occupancy bits, one that is no power of two, and the default.
+TEST_F(DsTest, MapOrderFollowsBucketThenInsertionThroughAddsDeletesAndClears) {
+    for (const int buckets : {1, 8, 64, 100, 256}) {
+        CDS_Map map(buckets);
+        const std::uint32_t mask = static_cast<std::uint32_t>(buckets - 1);
+        std::vector<RValue> keys;
+        for (int i = 0; i < 300; ++i) keys.push_back(N(i * 1.25));
+        std::vector<std::int64_t> entered(keys.size(), -1); // -1: absent
+        std::mt19937 random(static_cast<unsigned>(buckets));
+        std::int64_t clock = 0;
+        for (int step = 0; step < 4000; ++step) {
+            const std::size_t k = random() % keys.size();
+            if (step == 2000) {
+                map.Clear();
+                std::fill(entered.begin(), entered.end(), -1);
+            } else if (random() % 3 != 0) {
+                if (map.Add(keys[k], N(0))) entered[k] = clock++;
+            } else {
+                map.Delete(keys[k]);
+                entered[k] = -1;
+            }
+            if (step % 400 != 399) continue;
+            std::vector<std::size_t> want;
+            for (std::size_t j = 0; j < keys.size(); ++j)
+                if (entered[j] >= 0) want.push_back(j);
+            std::sort(want.begin(), want.end(), [&](std::size_t a, std::size_t b) {
+                const std::uint32_t ba = DsMap_KeyHash(keys[a]) & mask, bb = DsMap_KeyHash(keys[b]) & mask;
+                return ba != bb ? ba < bb : entered[a] < entered[b];
+            });
+            std::vector<double> forward, backward, expected;
+            for (std::size_t j : want) expected.push_back(keys[j].val);
+            for (const DsMapNode* n = map.First(); n; n = map.Next(n)) forward.push_back(n->key.val);
+            for (const DsMapNode* n = map.Last(); n; n = map.Previous(n)) backward.insert(backward.begin(), n->key.val);
+            ASSERT_EQ(forward, expected) << buckets << " buckets, step " << step;
+            ASSERT_EQ(backward, expected) << buckets << " buckets, step " << step;
+        }
+        map.Clear();
+        EXPECT_EQ(map.First(), nullptr);
+        EXPECT_EQ(map.Last(), nullptr);
+    }
 }
 
 TEST_F(DsTest, MapIterationVisitsEveryKeyInBucketOrder) {
@@ -191,6 +248,8 @@ TEST_F(DsTest, KeysToArray) {
     Call("ds_map_keys_to_array", {m, N(3)});
     EXPECT_EQ(Errors(), std::vector<std::string>{"expected array got number"});
 }
+
+// [SECTION] Lists, nesting and the text forms
 
 TEST_F(DsTest, ListEdges) {
     const RValue l = Call("ds_list_create");
@@ -334,6 +393,8 @@ TEST_F(DsTest, ReadersRefuseBadRecords) {
     EXPECT_EQ(Call("ds_grid_width", {g}).val, 2);
 }
 
+// [SECTION] Queues, stacks and priorities
+
 TEST_F(DsTest, QueueCompactsAfterSeventeenDequeues) {
     const RValue q = Call("ds_queue_create");
     for (int i = 0; i < 20; ++i) Call("ds_queue_enqueue", {q, N(i)});
@@ -376,6 +437,8 @@ TEST_F(DsTest, StackAndPriority) {
     Call("ds_stack_destroy", {s});
     EXPECT_EQ(Errors().size(), 1u);
 }
+
+// [SECTION] Event maps, collected values and threads
 
 TEST_F(DsTest, AsyncMapsAreRealMaps) {
     const int id = CreateDsMap(3, "status", 1.0, (const char*)nullptr, "status", 0.0, "x", "result", 5.0, "abc");
@@ -521,6 +584,8 @@ TEST_F(DsTest, DsMutexExcludesEveryOtherThread) {
     EXPECT_EQ(counter, 20000 + 3 * 300);
 }
 
+// [SECTION] Hashes, bucket counts and registration
+
 // The key hash is zlib's CRC-32 without the final inversion, at every length (the table steps
 // of eight and four bytes, the byte tail, and zlib beyond them).
 TEST_F(DsTest, KeyHashIsTheCrcWithoutFinalInversion) {
@@ -577,6 +642,8 @@ TEST_F(DsTest, RegistrationOrderAndCounts) {
     Function_GetEntry(137, &name, &fn, &argc);
     EXPECT_STREQ(name, "json_encode");
 }
+
+// [SECTION] Sorting and shuffling
 
 // Sorts and shuffles of lists and grids, and the priority queue's removals, move counted values
 // (strings, arrays) as whole records: moved by assignment, one would lose its last reference

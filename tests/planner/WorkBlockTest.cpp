@@ -35,6 +35,14 @@ std::pair<int, int> PointOf(const V& block, double dx, double dy) {
     return {int(app::Num(app::Of(Panel(), v::x) + app::Of(block, v::x)) + dx),
             int(app::Num(app::Of(Panel(), v::y) + app::Of(block, v::y)) + dy)};
 }
+// The panel's pixels at the course's block's header band and in its back below the band.
+std::pair<int, int> BandAndBackPixels(const qf::Ctx& c, const V& course) {
+    const V b = BlockOf(course), panel = app::Of(Panel(), v::surface);
+    const int x = int(app::Num(app::Of(b, v::x))), y = int(app::Num(app::Of(b, v::y)));
+    const int w = int(app::Num(app::Of(b, v::w))), h = int(app::Num(app::Of(b, v::h)));
+    const int hm = int(app::Num(app::G(v::height_mid)));
+    return {PixelOf(c, panel, x + w - hm - 2, y + 2), PixelOf(c, panel, x + w - 5, y + h - 5)};
+}
 struct Shared {
     V course = -4;
     std::pair<int, int> press;
@@ -387,13 +395,8 @@ TEST_F(WorkBlockTest, ThePictureIsKeptUntilWhatItShowsChanges) {
     auto look = [k](const std::string& key) {
         return Scenario{nullptr, nullptr,
                         [k, key](planner_test::Probe& p) {
-                            qf::Ctx c = C();
-                            const V b = BlockOf(k->course), panel = app::Of(Panel(), v::surface);
-                            const int x = int(app::Num(app::Of(b, v::x))), y = int(app::Num(app::Of(b, v::y)));
-                            const int w = int(app::Num(app::Of(b, v::w))), h = int(app::Num(app::Of(b, v::h)));
-                            const int hm = int(app::Num(G(v::height_mid)));
-                            p.Put(key, Hex(PixelOf(c, panel, x + w - hm - 2, y + 2)) + " " +
-                                           Hex(PixelOf(c, panel, x + w - 5, y + h - 5)));
+                            const auto [band, back] = BandAndBackPixels(C(), k->course);
+                            p.Put(key, Hex(band) + " " + Hex(back));
                         },
                         3};
     };
@@ -438,6 +441,39 @@ TEST_F(WorkBlockTest, ThePictureIsKeptUntilWhatItShowsChanges) {
     EXPECT_EQ(r.First("recoloured"), plain);
     EXPECT_EQ(r.First("hovered"), r.First("darker") + " " + r.First("back"));
     EXPECT_EQ(r.First("left"), plain);
+}
+
+// A block whose own surface is gone while nothing asks it to render still shows in the panel's
+// picture; the panel's next redraw makes the surface again and the block renders into it.
+TEST_F(WorkBlockTest, ASurfaceLostWhileIdleIsMadeAgainAtTheNextRedraw) {
+    auto k = std::make_shared<Shared>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(k, 7, false, 3));
+    auto look = [k](const std::string& key) {
+        return Scenario{nullptr, nullptr,
+                        [k, key](planner_test::Probe& p) {
+                            qf::Ctx c = C();
+                            const auto [bandAt, backAt] = BandAndBackPixels(c, k->course);
+                            const V band = app::Of(k->course, v::color);
+                            const V back = app::bi::merge_colour(c, G(v::primary), band, G(v::alpha_highlight));
+                            const bool shown = Near(bandAt, band.i32(), 3) && Near(backAt, back.i32(), 3);
+                            const V surface = app::Of(BlockOf(k->course), v::surface);
+                            p.Put(key, std::string(shown ? "shown" : "not shown") + " " +
+                                           (app::bi::surface_exists(c, surface).truthy() ? "surface" : "none"));
+                        },
+                        3};
+    };
+    steps.push_back({[] { PushMouse(SDL_MOUSEMOTION, 2, 2); }, nullptr, nullptr, 3});
+    steps.push_back(look("before"));
+    steps.push_back(
+        {[k] { app::bi::surface_free(C(), app::Of(BlockOf(k->course), v::surface)); }, nullptr, nullptr, 3});
+    steps.push_back(look("lost"));
+    steps.push_back({[] { app::SetOf(Panel(), v::update, true); }, nullptr, nullptr, 2});
+    steps.push_back(look("redrawn"));
+    Result r = PlayIn(steps);
+    EXPECT_EQ(r.First("before"), "shown surface");
+    EXPECT_EQ(r.First("lost"), "shown none");
+    EXPECT_EQ(r.First("redrawn"), "shown surface");
 }
 
 // A block's task list follows the day's width: a resize that keeps the width leaves the list as
