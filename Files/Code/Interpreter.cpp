@@ -1317,8 +1317,10 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
             return false;
         }
     const bool profiled = s_profileHooks && *s_profileHooks->active && code;
-    c.frames.push_back({c.buffer, c.code, c.pc, c.args.base, c.args.count, c.locals, c.localsOwned, c.localsSet, c.self,
-                        c.other, c.base, c.triesBase, profiled});
+    VMFrame& f = *c.frames.Extend(1);
+    static_cast<VMFrameState&>(f) = c;
+    f.resume = VMFrame::kNoEntry;
+    f.profiled = profiled;
     if (profiled) s_profileHooks->push(1, code->index);
     c.triesBase = c.tries.size();
     MoveArguments(c, buffer, argc);
@@ -1340,8 +1342,8 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     const VMCell* from = c.stack.data() + top;
     for (int k = 0; k < argc; ++k) std::memcpy(static_cast<void*>(&args[k]), &(--from)->v, sizeof(RValue));
     for (int k = argc; k < n; ++k) args[k].InitUndefined();
-    c.stack.resize(top - std::size_t(argc));
-    c.base = c.stack.size();
+    c.stack.ShrinkTo(c.stack.data() + (top - std::size_t(argc)));
+    c.base = top - std::size_t(argc);
     c.buffer = buffer;
     c.pc = buffer->start;
     UseLocals(c, buffer->needsLocals ? TakeLocals(c, buffer) : nullptr);
@@ -1349,27 +1351,17 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
 
 // Leaves the innermost frame, dropping what it left on the stack and its try records.
 [[gnu::always_inline]] inline void FrameLeave(VMContext& c) {
-    while (c.stack.size() > c.base) {
+    for (VMCell* bottom = c.stack.data() + c.base; c.stack.end() != bottom;) {
         Release(c.stack.back());
         c.stack.pop_back();
     }
     if (c.localsSet) GiveLocals(c, c.localsSet);
-    for (RValue *v = c.argStore.data() + c.args.base, *end = c.argStore.end(); v != end; ++v) v->Release();
-    c.argStore.resize(c.args.base);
-    VMFrame& f = c.frames.back();
-    c.buffer = f.buffer;
-    c.code = f.code;
-    c.pc = f.pc;
-    c.args.base = f.argBase;
-    c.args.count = f.argCount;
-    c.locals = f.locals;
-    c.localsOwned = f.localsOwned;
-    c.localsSet = f.localsSet;
-    c.self = f.self;
-    c.other = f.other;
-    c.base = f.base;
+    RValue* first = c.argStore.data() + c.args.base;
+    for (RValue *v = first, *end = c.argStore.end(); v != end; ++v) v->Release();
+    c.argStore.ShrinkTo(first);
     if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
-    c.triesBase = f.triesBase;
+    VMFrame& f = c.frames.back();
+    static_cast<VMFrameState&>(c) = f;
     const bool profiled = f.profiled;
     c.frames.pop_back();
     if (profiled && s_profileHooks) s_profileHooks->pop();
@@ -2031,8 +2023,15 @@ struct Window {
     std::size_t argCount = 0;
 };
 
+// The running frame's window.
+[[gnu::always_inline]] inline void TakeWindow(VMContext& c, Window& w) {
+    w.cells = c.localsSet ? c.localsSet->cells.data() : c.buffer->unsetCells.data();
+    w.args = c.args.data();
+    w.argCount = c.args.size();
+}
+
 // A local that a plain value may overwrite in place (it holds nothing to release or to unlink).
-inline RValue* PlainCell(const Window& w, std::int32_t index) {
+[[gnu::always_inline]] inline RValue* PlainCell(const Window& w, std::int32_t index) {
     RValue* cell = w.cells[index];
     return Kind_InMask(cell->Kind(), kPlainKinds) ? cell : nullptr;
 }
@@ -2104,25 +2103,31 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
         if (c.stack[top - k].type != VM_VARIABLE) return false;
     c.lastPc = op.at;
     VMFrame& f = *c.frames.Extend(1);
-    f.buffer = c.buffer, f.code = c.code, f.pc = op.at + 8, f.argBase = c.args.base, f.argCount = c.args.count;
-    f.locals = c.locals, f.localsOwned = c.localsOwned, f.localsSet = c.localsSet, f.self = c.self, f.other = c.other;
-    f.base = c.base, f.triesBase = c.triesBase, f.profiled = false;
+    static_cast<VMFrameState&>(f) = c;
+    f.pc = op.at + 8;
+    f.resume = op.next;
+    f.profiled = false;
     c.triesBase = c.tries.size();
     MoveArguments(c, buffer, int(argc));
     c.code = code;
     return true;
 }
 
-// A taken branch of the decoded entries: every 4,096th pumps the window messages and counts those
-// branches against the instruction limit. False when the loop must take its state again (the
-// program counter then holds the target, or the run has stopped).
-inline bool BranchTick(VMContext& c, std::uint32_t targetPc) {
-    if (__builtin_expect((++s_branchCount & 4095) != 0, 1)) return true;
-    c.pc = targetPc;
+// The 4,096th taken branch, to the entry `target` of the running block (see BranchTick): the
+// target's offset is looked up only here, off the path of the other 4,095.
+[[gnu::noinline]] bool BranchTickSlow(VMContext& c, std::uint32_t target) {
+    c.pc = c.buffer->ops[target].at;
     c.steps += 4095;
     if (!Tick(c)) return false;
     if (s_messagePump) s_messagePump();
     return false;
+}
+// A taken branch of the decoded entries to the entry `target`: every 4,096th pumps the window
+// messages and counts those branches against the instruction limit. False when the loop must take
+// its state again (the program counter then holds the target's offset, or the run has stopped).
+[[gnu::always_inline]] inline bool BranchTick(VMContext& c, std::uint32_t target) {
+    if (__builtin_expect((++s_branchCount & 4095) != 0, 1)) return true;
+    return BranchTickSlow(c, target);
 }
 
 template <int S>
@@ -2152,6 +2157,12 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 // A copy of a value that CopyableValue passed (false for none) onto the stack.
 [[gnu::always_inline]] inline bool PushCopy(VMContext& c, const RValue* v) {
     if (!v) return false;
+    if (__builtin_expect(!c.stack.full(), 1)) {
+        VMCell* cell = c.stack.RoomUnchecked();
+        cell->v.CopyInit(*v);
+        cell->type = VM_VARIABLE;
+        return true;
+    }
     VMCell cell;
     cell.v.CopyInit(*v);
     cell.type = VM_VARIABLE;
@@ -2159,16 +2170,23 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
     return true;
 }
 [[gnu::always_inline]] inline void PushNumber(VMContext& c, double r) {
+    if (__builtin_expect(!c.stack.full(), 1)) {
+        // Written in place: the item's spare bytes are never read.
+        VMCell* cell = c.stack.RoomUnchecked();
+        cell->v.InitNumber(r);
+        cell->type = VM_VARIABLE;
+        return;
+    }
     VMCell cell;
     cell.v.InitNumber(r);
     cell.type = VM_VARIABLE;
-    PushCell(c, cell);
+    PushFull(c, cell);
 }
 // The end of an entry that goes on at its next one (through the branch that followed its run,
 // when one did).
 [[gnu::always_inline]] inline FusedResult GoOn(VMContext& c, const VMOp& op, std::uint32_t& ip) {
     ip = op.next;
-    if (op.jump && !BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
+    if (op.jump && !BranchTick(c, op.next)) return FUSED_RELOAD;
     return FUSED_DONE;
 }
 
@@ -2187,7 +2205,7 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
         ip = test.next;
         return FUSED_DONE;
     }
-    if (!BranchTick(c, c.buffer->ops[test.target].at)) return FUSED_RELOAD;
+    if (!BranchTick(c, test.target)) return FUSED_RELOAD;
     ip = test.target;
     return FUSED_DONE;
 }
@@ -2228,7 +2246,7 @@ template <int SA, int SB, int D, int X>
             if (op.loop) {
                 // The jump, then the test at its target with the number just stored.
                 ip = op.next;
-                if (!BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
+                if (!BranchTick(c, op.next)) return FUSED_RELOAD;
                 const VMOp& test = c.buffer->ops[op.next];
                 double y;
                 if (!SourceNumber(w, test.srcB, test.b, test.kb, y)) return FUSED_DONE;
@@ -2311,13 +2329,15 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
     const RValue* member = home.hash == hash && home.slot == op.id ? home.value
                            : home.hash == 0                        ? nullptr
                                                                    : map->FindPastHome(op.id, hash);
-    if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET) return false;
     if constexpr (D == SRC_LOCAL) {
+        // A plain kind is neither collected nor unset.
+        if (!member || !Kind_InMask(member->kind, kPlainKinds)) return false;
         RValue* dest = PlainCell(w, op.d);
-        if (!dest || !Kind_InMask(member->Kind(), kPlainKinds)) return false;
+        if (!dest) return false;
         dest->v64 = member->v64;
         dest->kind = member->kind;
     } else {
+        if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET) return false;
         VMCell cell;
         cell.v.CopyInit(*member);
         cell.type = VM_VARIABLE;
@@ -2376,9 +2396,7 @@ reload:
         } else {
             ip = std::uint32_t(b->index[c.pc / 4]);
         }
-        w.cells = c.localsSet ? c.localsSet->cells.data() : b->unsetCells.data();
-        w.args = c.args.data();
-        w.argCount = c.args.size();
+        TakeWindow(c, w);
     }
     for (;;) {
         const VMOp& op = ops[ip];
@@ -2398,10 +2416,7 @@ reload:
             ip = op.next;
             continue;
         L_PUSH_NUMBER : {
-            VMCell cell;
-            cell.v.InitNumber(op.ka);
-            cell.type = VM_VARIABLE;
-            PushCell(c, cell);
+            PushNumber(c, op.ka);
             ip = op.next;
             continue;
         }
@@ -2427,7 +2442,7 @@ reload:
             }
             c.stack.pop_back();
             ip = op.next;
-            if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
+            if (op.jump && !BranchTick(c, op.next)) goto reload;
             continue;
         }
         L_CHAIN:
@@ -2453,7 +2468,7 @@ reload:
             QF_MEMBER_LABEL(2, 1)
 #undef QF_MEMBER_LABEL
         L_BRANCH:
-            if (!BranchTick(c, ops[op.target].at)) goto reload;
+            if (!BranchTick(c, op.target)) goto reload;
             ip = op.target;
             continue;
         L_BRANCH_IF : {
@@ -2461,7 +2476,7 @@ reload:
             const bool set = Bits4(c.stack.back()) != 0;
             c.stack.pop_back();
             if (set == (op.flag != 0)) {
-                if (!BranchTick(c, ops[op.target].at)) goto reload;
+                if (!BranchTick(c, op.target)) goto reload;
                 ip = op.target;
             } else {
                 ip = op.next;
@@ -2502,18 +2517,22 @@ reload:
             if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
             VMCell value = c.stack.back();
             c.stack.pop_back();
+            const std::uint32_t resume = c.frames.back().resume;
             FrameLeave(c);
             c.stack.PushUnchecked(value); // the leave only shrank the stack
-            goto reload;
+            // A call from the decoded entries goes on at the entry after it, in the caller's window.
+            if (resume == VMFrame::kNoEntry || c.stopped) goto reload;
+            ops = c.buffer->ops.data();
+            ip = resume;
+            TakeWindow(c, w);
+            continue;
         }
         L_CALL_SCRIPT:
             if (!Tick(c)) return;
             if (EnterScriptDirect(c, op)) {
                 ops = c.buffer->ops.data();
                 ip = c.buffer->startEntry;
-                w.cells = c.localsSet ? c.localsSet->cells.data() : c.buffer->unsetCells.data();
-                w.args = c.args.data();
-                w.argCount = c.args.size();
+                TakeWindow(c, w);
                 continue;
             }
             c.lastPc = op.at;

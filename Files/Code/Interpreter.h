@@ -183,22 +183,6 @@ struct VMLocalsSet {
     bool owned; // the run made the object (else the caller gave it)
 };
 
-// One call of a byte-code script inside a run: the caller's state to come back to.
-struct VMFrame {
-    VMBuffer* buffer;
-    CCode* code;
-    std::uint32_t pc;
-    std::size_t argBase, argCount;
-    ZDObjectBase* locals;
-    bool localsOwned;
-    VMLocalsSet* localsSet;
-    CInstance* self;
-    CInstance* other;
-    std::size_t base;
-    std::size_t triesBase; // the caller's first entry in the run's try list
-    bool profiled;         // the call opened a profiler marker, which its return closes
-};
-
 // One `with` body in progress: the saved self and other, and the instances still to run.
 struct VMEnvironment {
     CInstance* self;
@@ -250,8 +234,12 @@ public:
     T& operator[](std::size_t i) { return first_[i]; }
     void pop_back() { --top_; }
     void clear() { top_ = first_; }
+    // Drops the items from `at` (inside this array) on, without touching them.
+    void ShrinkTo(T* at) { top_ = at; }
     // A push into room the caller made sure of (not full()).
     void PushUnchecked(const T& item) { std::memcpy(static_cast<void*>(top_++), &item, sizeof(T)); }
+    // The room of one more item, which the caller made sure of (not full()) and fills.
+    T* RoomUnchecked() { return top_++; }
     void push_back(const T& item) {
         if (top_ == end_) {
             const T copy = item; // the item may live in this array
@@ -317,29 +305,47 @@ struct VMArguments {
     RValue* data() { return store->data() + base; }
 };
 
-// The state of one run. Script calls inside it push a frame and switch its code.
-struct VMContext {
-    VMContext* previous = nullptr;
+// What a script call saves of the running frame and its return puts back, in one record so that
+// both are a block copy.
+struct VMFrameState {
+    VMBuffer* buffer = nullptr;
+    CCode* code = nullptr;
+    ZDObjectBase* locals = nullptr;
+    VMLocalsSet* localsSet = nullptr; // the frame's, or null
     CInstance* self = nullptr;
     CInstance* other = nullptr;
-    CCode* code = nullptr;
-    VMBuffer* buffer = nullptr;
-    ZDObjectBase* locals = nullptr;
+    VMArguments args{nullptr};
+    std::size_t base = 0;      // the frame's first stack item: nothing below it may be popped
+    std::size_t triesBase = 0; // the frame's first entry in the run's try list
+    std::uint32_t pc = 0;
     bool localsOwned = false;
-    VMLocalsSet* localsSet = nullptr;                     // the running frame's, or null
+};
+
+// One call of a byte-code script inside a run: the caller's state to come back to.
+struct VMFrame : VMFrameState {
+    // The caller's entry to go on at when the call returns inside the decoded loop (kNoEntry: found
+    // again from pc).
+    std::uint32_t resume;
+    bool profiled; // the call opened a profiler marker, which its return closes
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+};
+
+// The state of one run: the running frame's (the base record) and what every frame shares. Script
+// calls inside it push a frame and switch its code.
+struct VMContext : VMFrameState {
+    VMContext() { args.store = &argStore; }
+    VMContext(const VMContext&) = delete;
+    VMContext& operator=(const VMContext&) = delete;
+    VMContext* previous = nullptr;
     std::vector<std::unique_ptr<VMLocalsSet>> localsSets; // every set the run made
     std::vector<VMLocalsSet*> spareLocals;                // emptied sets of returned frames
     // The arguments of every frame, the running one's last: each frame's own copies.
     VMArgumentStore argStore;
-    VMArguments args{&argStore};
     VMArray<VMCell, 64> stack;
-    std::size_t base = 0; // the running frame's first item: nothing below it may be popped
-    std::uint32_t pc = 0;
     std::uint32_t lastPc = 0;
     VMArray<VMFrame, 8> frames;
     std::vector<VMEnvironment> environments;
     std::vector<VMTry> tries;                    // every frame's, the running frame's last, newest last
-    std::size_t triesBase = 0;                   // the running frame's first entry
     std::vector<std::vector<RValue>> spareLists; // emptied argument lists kept for the next calls
     std::uint64_t steps = 0;                     // counted against the instruction limit
     bool stopped = false;

@@ -563,6 +563,18 @@ TEST_F(InterpreterTest, BuiltinsScriptsAndCompiledCodeCallEachOther) {
         } else
             EXPECT_EQ(out.fatal, "call to non-existent script\n");
     }
+    // After a call into a block with locals of its own, the caller reads its own local and argument
+    // again (3 * 3 + 10 + 10), the store of the first result included.
+    const int square = AddScript(
+        "square", {"push.v arg 0", "pop.v.v local 100060", "pushl 100060", "pushl 100060", "mul.v.v", "ret.v"}, 1, 3);
+    RValue ten;
+    ten.InitNumber(10);
+    const std::string squareCall = "call " + std::to_string(square) + " 1";
+    EXPECT_EQ(Run({"push.v arg 0", "pop.v.v local 100050", "pushi 3", "conv.i.v", squareCall, "pop.v.v local 100051",
+                   "pushl 100051", "pushl 100050", "add.v.v", "push.v arg 0", "add.v.v"},
+                  {ten})
+                  .result,
+              "number 29");
     // Compiled code reaches the byte-code script through the script call of its id.
     RValue arg, result;
     arg.InitNumber(4), result.InitUndefined();
