@@ -592,8 +592,13 @@ struct Decoder {
             if (!op.jump || op.kind < OP_FUSED || (op.kind - OP_FUSED) % 5 == 4 || op.dest != SRC_LOCAL) continue;
             const VMOp& test = b->ops[op.next];
             if (test.kind >= OP_FUSED && (test.kind - OP_FUSED) % 5 == 4 && test.srcA == SRC_LOCAL && test.a == op.d &&
-                test.srcB != SRC_STACK)
+                test.srcB != SRC_STACK) {
+                // The test's right operand and branch, copied into the fields this kind leaves free,
+                // so that the step reads no second entry.
                 op.loop = 1;
+                op.srcC = test.srcB, op.c = test.b, op.kc = test.kb;
+                op.mask = test.mask, op.target = test.target, op.id = std::int32_t(test.next);
+            }
         }
         for (VMOp& op : b->ops)
             if (op.kind == OP_CHAIN && op.srcA != SRC_STACK && op.srcB != SRC_STACK && op.srcC != SRC_STACK)
@@ -1333,17 +1338,17 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
 // the stack to the top of the argument store, and the context switches to the block, with its
 // locals.
 [[gnu::always_inline]] inline void MoveArguments(VMContext& c, VMBuffer* buffer, int argc) {
-    const std::size_t top = c.stack.size();
-    const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
-    c.args.base = c.argStore.size();
-    c.args.count = std::size_t(n);
-    RValue* args = c.argStore.Extend(std::size_t(n));
+    const std::size_t n = std::size_t(argc > buffer->argumentCount ? argc : buffer->argumentCount);
+    RValue* const args = c.argStore.Extend(n);
+    c.args.base = std::size_t(args - c.argStore.data());
+    c.args.count = n;
     // Bit for bit: the references travel with the values.
-    const VMCell* from = c.stack.data() + top;
-    for (int k = 0; k < argc; ++k) std::memcpy(static_cast<void*>(&args[k]), &(--from)->v, sizeof(RValue));
-    for (int k = argc; k < n; ++k) args[k].InitUndefined();
-    c.stack.ShrinkTo(c.stack.data() + (top - std::size_t(argc)));
-    c.base = top - std::size_t(argc);
+    VMCell* from = c.stack.end();
+    RValue* to = args;
+    for (RValue* end = args + argc; to != end; ++to) std::memcpy(static_cast<void*>(to), &(--from)->v, sizeof(RValue));
+    for (RValue* end = args + n; to != end; ++to) to->InitUndefined();
+    c.stack.ShrinkTo(from);
+    c.base = c.stack.size();
     c.buffer = buffer;
     c.pc = buffer->start;
     UseLocals(c, buffer->needsLocals ? TakeLocals(c, buffer) : nullptr);
@@ -2026,8 +2031,8 @@ struct Window {
 // The running frame's window.
 [[gnu::always_inline]] inline void TakeWindow(VMContext& c, Window& w) {
     w.cells = c.localsSet ? c.localsSet->cells.data() : c.buffer->unsetCells.data();
-    w.args = c.args.data();
-    w.argCount = c.args.size();
+    w.args = c.argStore.data() + c.args.base;
+    w.argCount = c.args.count;
 }
 
 // A local that a plain value may overwrite in place (it holds nothing to release or to unlink).
@@ -2245,14 +2250,20 @@ template <int SA, int SB, int D, int X>
             dest->kind = VALUE_REAL;
             if (op.loop) {
                 // The jump, then the test at its target with the number just stored.
+                // (the test's fields are this entry's srcC, c, kc, mask, target and id).
                 ip = op.next;
                 if (!BranchTick(c, op.next)) return FUSED_RELOAD;
-                const VMOp& test = c.buffer->ops[op.next];
                 double y;
-                if (!SourceNumber(w, test.srcB, test.b, test.kb, y)) return FUSED_DONE;
+                if (!SourceNumber(w, op.srcC, op.c, op.kc, y)) return FUSED_DONE;
                 const double d = r - y;
                 if (std::isnan(d)) return FUSED_DONE;
-                return Branch(c, test, d, ip);
+                if (!Taken(op.mask, d)) {
+                    ip = std::uint32_t(op.id);
+                    return FUSED_DONE;
+                }
+                if (!BranchTick(c, op.target)) return FUSED_RELOAD;
+                ip = op.target;
+                return FUSED_DONE;
             }
         } else if constexpr (onStack > 0) {
             for (std::size_t k = 1; k < onStack; ++k) c.stack.pop_back();
@@ -2515,11 +2526,19 @@ reload:
         }
         L_RETURN : {
             if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
-            VMCell value = c.stack.back();
-            c.stack.pop_back();
             const std::uint32_t resume = c.frames.back().resume;
-            FrameLeave(c);
-            c.stack.PushUnchecked(value); // the leave only shrank the stack
+            if (c.stack.size() == c.base + 1) {
+                // The value is the frame's only item, so its item becomes the caller's top as it is:
+                // the leave drops nothing, and frees nothing of the stack.
+                c.stack.pop_back();
+                FrameLeave(c);
+                c.stack.RoomUnchecked();
+            } else {
+                VMCell value = c.stack.back();
+                c.stack.pop_back();
+                FrameLeave(c);
+                c.stack.PushUnchecked(value); // the leave only shrank the stack
+            }
             // A call from the decoded entries goes on at the entry after it, in the caller's window.
             if (resume == VMFrame::kNoEntry || c.stopped) goto reload;
             ops = c.buffer->ops.data();

@@ -112,7 +112,9 @@ struct VMOp {
     // the branch is taken when the bit of the operands' order is set.
     std::uint8_t mask = 0;
     // The entry stores a number into a local and goes on at a comparison of that local with an
-    // operand that is not on the stack: it makes that comparison and its branch itself.
+    // operand that is not on the stack: it makes that comparison and its branch itself (the
+    // comparison's right operand is then in srcC, c and kc, its mask, target and next entry in
+    // mask, target and id).
     std::uint8_t loop = 0;
     std::int32_t c = 0; // the chained operand's local or argument number; a member read's slot hash
     double kc = 0;
