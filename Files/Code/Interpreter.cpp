@@ -304,6 +304,12 @@ constexpr int MemberKindNumber(int source, int dest) {
     return ChainKindNumber(3, 3, 3, 1) + 1 + (source - 1) * 2 + dest;
 }
 static_assert(MemberKindNumber(2, 1) <= 255, "the member kinds fit the kind byte");
+// The step and test of a counted loop in its commonest form (a local that adds or subtracts a
+// constant, X: 0 or 1, and is then compared with a constant); these follow the member kinds.
+constexpr int StepKindNumber(int x) {
+    return MemberKindNumber(2, 1) + 1 + x;
+}
+static_assert(StepKindNumber(1) <= 255, "the step kinds fit the kind byte");
 // F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
 #define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
 #define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
@@ -608,6 +614,10 @@ struct Decoder {
                 op.kind = std::uint8_t(MemberKindNumber(op.srcA, op.dest));
                 op.c = std::int32_t(MemberMap::HashSlot(op.id));
             }
+        for (VMOp& op : b->ops)
+            for (int x = 0; x < 2; ++x)
+                if (op.loop && op.kind == FusedKind(SRC_LOCAL, SRC_CONST, 1, x) && op.d == op.a && op.srcC == SRC_CONST)
+                    op.kind = std::uint8_t(StepKindNumber(x));
     }
 };
 
@@ -2277,6 +2287,30 @@ template <int SA, int SB, int D, int X>
     }
 }
 
+// A counted loop's step and test (see StepKindNumber): the local a, a number, plus or minus (X)
+// the constant kb, stored back; the jump to the test, and the test of the new number against the
+// constant kc with its branch. The local's own kind check serves as the store's.
+template <int X>
+[[gnu::always_inline]] inline FusedResult CountedStep(VMContext& c, const VMOp& op, const Window& w,
+                                                      std::uint32_t& ip) {
+    RValue* cell = w.cells[op.a];
+    if (cell->Kind() != VALUE_REAL) return FUSED_GENERAL;
+    const double r = X == 0 ? cell->val + op.kb : cell->val - op.kb;
+    cell->val = r;
+    cell->kind = VALUE_REAL;
+    ip = op.next;
+    if (!BranchTick(c, op.next)) return FUSED_RELOAD;
+    const double d = r - op.kc;
+    if (std::isnan(d)) return FUSED_DONE; // the test's own entry takes it
+    if (!Taken(op.mask, d)) {
+        ip = std::uint32_t(op.id);
+        return FUSED_DONE;
+    }
+    if (!BranchTick(c, op.target)) return FUSED_RELOAD;
+    ip = op.target;
+    return FUSED_DONE;
+}
+
 // A number operand from a source other than the stack; false when it is not a number value.
 [[gnu::always_inline]] inline bool SourceNumber(const Window& w, std::uint8_t source, std::int32_t index,
                                                 double constant, double& out) {
@@ -2381,12 +2415,13 @@ void RunEntries(VMContext& c) {
         &&L_CALL_SCRIPT,
         &&L_RETURN,
         &&L_CHAIN,
-        QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS) QF_MEMBER_ADDRESSES};
+        QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS) QF_MEMBER_ADDRESSES,
+        &&L_STEP_ADD,
+        &&L_STEP_SUB};
 #undef QF_FUSED_ADDRESS
 #undef QF_CHAIN_ADDRESS
 #undef QF_MEMBER_ADDRESSES
-    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(MemberKindNumber(2, 1) + 1),
-                  "a handler for every kind");
+    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(StepKindNumber(1) + 1), "a handler for every kind");
     const VMOp* ops = nullptr;
     std::uint32_t ip = 0;
     Window w;
@@ -2478,6 +2513,12 @@ reload:
             QF_MEMBER_LABEL(2, 0)
             QF_MEMBER_LABEL(2, 1)
 #undef QF_MEMBER_LABEL
+        L_STEP_ADD:
+            result = CountedStep<0>(c, op, w, ip);
+            goto fused;
+        L_STEP_SUB:
+            result = CountedStep<1>(c, op, w, ip);
+            goto fused;
         L_BRANCH:
             if (!BranchTick(c, op.target)) goto reload;
             ip = op.target;
