@@ -310,11 +310,22 @@ constexpr int StepKindNumber(int x) {
     return MemberKindNumber(2, 1) + 1 + x;
 }
 static_assert(StepKindNumber(1) <= 255, "the step kinds fit the kind byte");
+// A chain that adds to or subtracts from a local two operands, each a local or a constant (SB, SC:
+// 1 or 3), and stores the result back into that local (x = x + y - z): its operators (X1, X2: 0
+// add, 1 sub) are part of the kind; these follow the step kinds.
+constexpr int AccumulateKindNumber(int sb, int sc, int x1, int x2) {
+    return StepKindNumber(1) + 1 + (((sb == SRC_CONST) * 2 + (sc == SRC_CONST)) * 2 + x1) * 2 + x2;
+}
+static_assert(AccumulateKindNumber(3, 3, 1, 1) <= 255, "the accumulating kinds fit the kind byte");
 // F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
 #define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
 #define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
 #define QF_FUSED_B(F, SA) QF_FUSED_D(F, SA, 0) QF_FUSED_D(F, SA, 1) QF_FUSED_D(F, SA, 2) QF_FUSED_D(F, SA, 3)
 #define QF_FUSED_ALL(F) QF_FUSED_B(F, 0) QF_FUSED_B(F, 1) QF_FUSED_B(F, 2) QF_FUSED_B(F, 3)
+// F(SB, SC, X1, X2) for every accumulating kind, in the order of the kinds' numbers.
+#define QF_ACCUMULATE_X(F, SB, SC) F(SB, SC, 0, 0) F(SB, SC, 0, 1) F(SB, SC, 1, 0) F(SB, SC, 1, 1)
+#define QF_ACCUMULATE_ALL(F)                                                                                           \
+    QF_ACCUMULATE_X(F, 1, 1) QF_ACCUMULATE_X(F, 1, 3) QF_ACCUMULATE_X(F, 3, 1) QF_ACCUMULATE_X(F, 3, 3)
 // F(SA, SB, SC, D) for every chained kind, in the order of the kinds' numbers.
 #define QF_CHAIN_C(F, SA, SB)                                                                                          \
     F(SA, SB, 1, 0) F(SA, SB, 1, 1) F(SA, SB, 2, 0) F(SA, SB, 2, 1) F(SA, SB, 3, 0) F(SA, SB, 3, 1)
@@ -614,6 +625,11 @@ struct Decoder {
                 op.kind = std::uint8_t(MemberKindNumber(op.srcA, op.dest));
                 op.c = std::int32_t(MemberMap::HashSlot(op.id));
             }
+        for (VMOp& op : b->ops)
+            for (const std::uint8_t sb : {SRC_LOCAL, SRC_CONST})
+                for (const std::uint8_t sc : {SRC_LOCAL, SRC_CONST})
+                    if (op.kind == ChainKindNumber(SRC_LOCAL, sb, sc, 1) && op.d == op.a && op.op < 2 && op.op2 < 2)
+                        op.kind = std::uint8_t(AccumulateKindNumber(sb, sc, op.op, op.op2));
         for (VMOp& op : b->ops)
             for (int x = 0; x < 2; ++x)
                 if (op.loop && op.kind == FusedKind(SRC_LOCAL, SRC_CONST, 1, x) && op.d == op.a && op.srcC == SRC_CONST)
@@ -2355,6 +2371,22 @@ template <int SA, int SB, int SC, int D>
     return GoOn(c, op, ip);
 }
 
+// An accumulating chain (see AccumulateKindNumber): the local a, a number, with the operands from
+// SB and SC by the operators X1 and X2, stored back into it; the local's own kind check serves as
+// the store's.
+template <int SB, int SC, int X1, int X2>
+[[gnu::always_inline]] inline FusedResult Accumulate(VMContext& c, const VMOp& op, const Window& w, std::uint32_t& ip) {
+    RValue* cell = w.cells[op.a];
+    double y, z;
+    if (cell->Kind() != VALUE_REAL || !FusedOperand<SB>(w, op.b, op.kb, nullptr, y) ||
+        !FusedOperand<SC>(w, op.c, op.kc, nullptr, z))
+        return FUSED_GENERAL;
+    const double t = X1 == 0 ? cell->val + y : cell->val - y;
+    cell->val = X2 == 0 ? t + z : t - z;
+    cell->kind = VALUE_REAL;
+    return GoOn(c, op, ip);
+}
+
 // A member read of a struct in a local or an argument (S), the member found by its slot's hash
 // computed when the block was decoded, onto the stack or into a local (D). False when the read
 // needs the general way (no struct, no plain own member, a destination that is not plain).
@@ -2400,6 +2432,7 @@ void RunEntries(VMContext& c) {
 #define QF_FUSED_ADDRESS(SA, SB, D, X) &&L_F_##SA##_##SB##_##D##_##X,
 #define QF_CHAIN_ADDRESS(SA, SB, SC, D) &&L_C_##SA##_##SB##_##SC##_##D,
 #define QF_MEMBER_ADDRESSES &&L_M_1_0, &&L_M_1_1, &&L_M_2_0, &&L_M_2_1
+#define QF_ACCUMULATE_ADDRESS(SB, SC, X1, X2) &&L_A_##SB##_##SC##_##X1##_##X2,
     static const void* const kLabels[] = {
         &&L_GENERIC,
         &&L_END,
@@ -2417,11 +2450,14 @@ void RunEntries(VMContext& c) {
         &&L_CHAIN,
         QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS) QF_MEMBER_ADDRESSES,
         &&L_STEP_ADD,
-        &&L_STEP_SUB};
+        &&L_STEP_SUB,
+        QF_ACCUMULATE_ALL(QF_ACCUMULATE_ADDRESS)};
 #undef QF_FUSED_ADDRESS
 #undef QF_CHAIN_ADDRESS
 #undef QF_MEMBER_ADDRESSES
-    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(StepKindNumber(1) + 1), "a handler for every kind");
+#undef QF_ACCUMULATE_ADDRESS
+    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(AccumulateKindNumber(3, 3, 1, 1) + 1),
+                  "a handler for every kind");
     const VMOp* ops = nullptr;
     std::uint32_t ip = 0;
     Window w;
@@ -2519,6 +2555,11 @@ reload:
         L_STEP_SUB:
             result = CountedStep<1>(c, op, w, ip);
             goto fused;
+#define QF_ACCUMULATE_LABEL(SB, SC, X1, X2)                                                                            \
+    L_A_##SB##_##SC##_##X1##_##X2 : result = Accumulate<SB, SC, X1, X2>(c, op, w, ip);                                 \
+    goto fused;
+            QF_ACCUMULATE_ALL(QF_ACCUMULATE_LABEL)
+#undef QF_ACCUMULATE_LABEL
         L_BRANCH:
             if (!BranchTick(c, op.target)) goto reload;
             ip = op.target;

@@ -505,6 +505,18 @@ TEST_F(InterpreterTest, ChainedOperatorsReadEverySource) {
         {{"push.d 10", "pop.v.d local $a", "push.d 1.5", "pushl $a", "add.v.d", "pushl $a", "sub.v.v",
           "pop.v.v local $b", "pushl $b"},
          "number 1.5"},
+        // A local that takes two operands back into itself, by each pair of add and sub and each of
+        // locals and constants: 10 - 4 + 1, + 2.5 - 4, + 4 + 4, - 1 - 2.
+        {{"push.d 10", "pop.v.d local $a", "push.d 4", "pop.v.d local $b", "pushl $a", "pushl $b",
+          "sub.v.v",   "pushi 1",          "add.i.v",  "pop.v.v local $a", "pushl $a", "push.d 2.5",
+          "add.d.v",   "pushl $b",         "sub.v.v",  "pop.v.v local $a", "pushl $a", "pushl $b",
+          "add.v.v",   "pushl $b",         "add.v.v",  "pop.v.v local $a", "pushl $a", "pushi 1",
+          "sub.i.v",   "pushi 2",          "sub.i.v",  "pop.v.v local $a", "pushl $a"},
+         "number 10.5"},
+        // The same form over texts takes the general add.
+        {{"push.s \"x\"", "conv.s.v", "pop.v.v local $a", "push.s \"y\"", "conv.s.v", "pop.v.v local $b", "pushl $a",
+          "pushl $b", "add.v.v", "pushl $b", "add.v.v", "pop.v.v local $a", "pushl $a"},
+         "string xyy"},
         // An argument past the count is undefined: the general add stops there.
         {{"push.v arg 0", "push.v arg 2", "add.v.v", "pushi 1", "add.i.v"}, nullptr},
     };
