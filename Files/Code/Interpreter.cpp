@@ -2124,14 +2124,14 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     CScript* script = Script_Get(op.id - kScriptIdBase);
     CCode* code = script ? script->code : nullptr;
     VMBuffer* buffer = code ? code->bytecode : nullptr;
-    if (!buffer || !buffer->checked || !buffer->valid || script->codeIndex < 0 || c.frames.size() >= kMaxFrames ||
+    if (!buffer || !(buffer->checked & buffer->valid) || script->codeIndex < 0 || c.frames.size() >= kMaxFrames ||
         (s_profileHooks && *s_profileHooks->active))
         return false;
     const std::size_t argc = op.argc;
-    const std::size_t top = c.stack.size();
-    if (argc > top - c.base) return false;
-    for (std::size_t k = 1; k <= argc; ++k)
-        if (c.stack[top - k].type != VM_VARIABLE) return false;
+    const VMCell* const top = c.stack.end();
+    if (argc > c.stack.size() - c.base) return false;
+    for (const VMCell* item = top - argc; item != top; ++item)
+        if (item->type != VM_VARIABLE) return false;
     c.lastPc = op.at;
     VMFrame& f = *c.frames.Extend(1);
     static_cast<VMFrameState&>(f) = c;
@@ -2403,9 +2403,11 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
     if (!map) return false;
     const std::uint32_t hash = std::uint32_t(op.c);
     const MemberEntry& home = map->entries[hash & map->mask];
-    const RValue* member = home.hash == hash && home.slot == op.id ? home.value
-                           : home.hash == 0                        ? nullptr
-                                                                   : map->FindPastHome(op.id, hash);
+    const RValue* member;
+    if (__builtin_expect(home.hash == hash && home.slot == op.id, 1))
+        member = home.value;
+    else
+        member = home.hash == 0 ? nullptr : map->FindPastHome(op.id, hash);
     if constexpr (D == SRC_LOCAL) {
         // A plain kind is neither collected nor unset.
         if (!member || !Kind_InMask(member->kind, kPlainKinds)) return false;
