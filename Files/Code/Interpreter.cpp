@@ -2245,6 +2245,20 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 [[gnu::always_inline]] inline bool SourceNumber(const Window& w, std::uint8_t source, std::int32_t index,
                                                 double constant, double& out);
 
+// The test of a counted loop's step entry (its fields are the step's: see VMOp::loop) for the
+// difference d of the stored number and the bound, with ip at the test's own entry: a NaN is left to
+// that entry; else the branch to the test's target, or on past the test.
+[[gnu::always_inline]] inline FusedResult LoopTest(VMContext& c, const VMOp& op, double d, std::uint32_t& ip) {
+    if (std::isnan(d)) return FUSED_DONE;
+    if (!Taken(op.mask, d)) {
+        ip = std::uint32_t(op.id);
+        return FUSED_DONE;
+    }
+    if (!BranchTick(c, op.target)) return FUSED_RELOAD;
+    ip = op.target;
+    return FUSED_DONE;
+}
+
 // One fused entry: the operands from their sources, the operator (X: 0 add, 1 sub, 2 mul, 3 div)
 // and the result onto the stack or into a local (D), or the comparison and its branch (X = 4).
 template <int SA, int SB, int D, int X>
@@ -2276,20 +2290,11 @@ template <int SA, int SB, int D, int X>
             dest->kind = VALUE_REAL;
             if (op.loop) {
                 // The jump, then the test at its target with the number just stored.
-                // (the test's fields are this entry's srcC, c, kc, mask, target and id).
                 ip = op.next;
                 if (!BranchTick(c, op.next)) return FUSED_RELOAD;
                 double y;
                 if (!SourceNumber(w, op.srcC, op.c, op.kc, y)) return FUSED_DONE;
-                const double d = r - y;
-                if (std::isnan(d)) return FUSED_DONE;
-                if (!Taken(op.mask, d)) {
-                    ip = std::uint32_t(op.id);
-                    return FUSED_DONE;
-                }
-                if (!BranchTick(c, op.target)) return FUSED_RELOAD;
-                ip = op.target;
-                return FUSED_DONE;
+                return LoopTest(c, op, r - y, ip);
             }
         } else if constexpr (onStack > 0) {
             for (std::size_t k = 1; k < onStack; ++k) c.stack.pop_back();
@@ -2316,15 +2321,7 @@ template <int X>
     cell->kind = VALUE_REAL;
     ip = op.next;
     if (!BranchTick(c, op.next)) return FUSED_RELOAD;
-    const double d = r - op.kc;
-    if (std::isnan(d)) return FUSED_DONE; // the test's own entry takes it
-    if (!Taken(op.mask, d)) {
-        ip = std::uint32_t(op.id);
-        return FUSED_DONE;
-    }
-    if (!BranchTick(c, op.target)) return FUSED_RELOAD;
-    ip = op.target;
-    return FUSED_DONE;
+    return LoopTest(c, op, r - op.kc, ip);
 }
 
 // A number operand from a source other than the stack; false when it is not a number value.
