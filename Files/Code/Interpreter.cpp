@@ -260,6 +260,10 @@ bool Refuse(VMBuffer* b, const char* format, unsigned a, unsigned c) {
 // ---- Decoding for the loop
 
 namespace {
+// The entry at a byte offset into a block's entries (the form of the decoded entries' links).
+[[gnu::always_inline]] inline const VMOp& EntryAt(const VMOp* ops, std::uint32_t offset) {
+    return *reinterpret_cast<const VMOp*>(reinterpret_cast<const char*>(ops) + offset);
+}
 // Handler kinds of a decoded entry.
 enum OpKind : std::uint8_t {
     OP_GENERIC,     // the instruction's own handler
@@ -634,6 +638,13 @@ struct Decoder {
             for (int x = 0; x < 2; ++x)
                 if (op.loop && op.kind == FusedKind(SRC_LOCAL, SRC_CONST, 1, x) && op.d == op.a && op.srcC == SRC_CONST)
                     op.kind = std::uint8_t(StepKindNumber(x));
+        // Last: the links between entries become byte offsets into the entries, so that the loop
+        // reaches the next entry by one addition (the verifier kept the entries' bytes in range).
+        for (VMOp& op : b->ops) {
+            op.next *= std::uint32_t(sizeof(VMOp));
+            op.target *= std::uint32_t(sizeof(VMOp));
+            if (op.loop) op.id *= std::int32_t(sizeof(VMOp));
+        }
     }
 };
 
@@ -670,6 +681,9 @@ bool VMBuffer_Verify(VMBuffer* b) {
             return Refuse(b, "the operand at offset %u runs past the end (%u bytes)", at, length);
         at += size;
     }
+    // The decoded entries link to each other by byte offsets of 32 bits.
+    if ((std::uint64_t(count) + 1) * sizeof(VMOp) > 0xFFFFFFFFu)
+        return Refuse(b, "the code of %u instructions is too long%.0u", unsigned(count), 0);
     b->index[length / 4] = count;
     for (std::uint32_t at : branches) {
         const std::int64_t target = std::int64_t(at) + 4 * std::int64_t(BranchOffset(Word(b, at)));
@@ -1420,8 +1434,7 @@ bool CallNative(VMContext& c, int id, int argc) {
     if (!TakeArguments(c, argc, declared, args)) return false;
     RValue result;
     result.InitUndefined();
-    const int depth = GC_LocalRootDepth();
-    GC_PushLocalRoot(nullptr);
+    const int depth = GC_PushLocalRootMark();
     try {
         ProfileMark mark(0, id, id < kScriptIdBase && Function_IsBuiltinId(id));
         Script_Call(id, c.self, c.other, argc > declared ? argc : declared, &result, args.data());
@@ -2096,8 +2109,7 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     c.lastPc = op.at;
     c.pc = op.at + 8;
     result.InitUndefined();
-    const int depth = GC_LocalRootDepth();
-    GC_PushLocalRoot(nullptr);
+    const int depth = GC_PushLocalRootMark();
     try {
         ProfileMark mark(0, id);
         Function_EntryScope scope(&g_FunctionTable[id]);
@@ -2147,7 +2159,7 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
 // The 4,096th taken branch, to the entry `target` of the running block (see BranchTick): the
 // target's offset is looked up only here, off the path of the other 4,095.
 [[gnu::noinline]] bool BranchTickSlow(VMContext& c, std::uint32_t target) {
-    c.pc = c.buffer->ops[target].at;
+    c.pc = EntryAt(c.buffer->ops.data(), target).at;
     c.steps += 4095;
     if (!Tick(c)) return false;
     if (s_messagePump) s_messagePump();
@@ -2470,17 +2482,17 @@ reload:
         ops = b->ops.data();
         const std::uint32_t length = std::uint32_t(b->code.size());
         if (c.pc >= length) {
-            ip = std::uint32_t(b->ops.size() - 1);
+            ip = std::uint32_t((b->ops.size() - 1) * sizeof(VMOp));
         } else if (c.pc % 4 != 0 || b->index[c.pc / 4] < 0) {
             Fatal(c, "the code offset %u starts no instruction", c.pc);
             return;
         } else {
-            ip = std::uint32_t(b->index[c.pc / 4]);
+            ip = std::uint32_t(b->index[c.pc / 4]) * std::uint32_t(sizeof(VMOp));
         }
         TakeWindow(c, w);
     }
     for (;;) {
-        const VMOp& op = ops[ip];
+        const VMOp& op = EntryAt(ops, ip);
         FusedResult result = FUSED_GENERAL;
         goto* kLabels[op.kind];
         {
@@ -2631,7 +2643,7 @@ reload:
             if (!Tick(c)) return;
             if (EnterScriptDirect(c, op)) {
                 ops = c.buffer->ops.data();
-                ip = c.buffer->startEntry;
+                ip = c.buffer->startEntry * std::uint32_t(sizeof(VMOp));
                 TakeWindow(c, w);
                 continue;
             }

@@ -122,9 +122,11 @@ struct VMOp {
     std::int32_t a = 0, b = 0, d = 0; // the operands' and the destination's local or argument numbers
     std::int32_t id = 0;              // a call's function id, a member's slot
     std::uint32_t at = 0;             // byte offset of the (first) instruction
-    std::uint32_t next = 0;           // the entry after the run
-    std::uint32_t target = 0;         // a branch's target entry
-    double ka = 0, kb = 0;            // constant operands
+    // The entry after the run, and a branch's target entry: entry numbers while the block is
+    // decoded, then byte offsets into the block's entries (as is a counted loop's `id`).
+    std::uint32_t next = 0;
+    std::uint32_t target = 0;
+    double ka = 0, kb = 0; // constant operands
 };
 
 // A block of byte code with what its runs need: its own copy of the code, where it starts, its
