@@ -303,26 +303,27 @@ private:
 using VMArgumentStore = VMArray<RValue, 16>;
 struct VMArguments {
     VMArgumentStore* store;
-    std::size_t base = 0, count = 0;
+    std::size_t base, count;
     std::size_t size() const { return count; }
     RValue& operator[](std::size_t i) { return (*store)[base + i]; }
     RValue* data() { return store->data() + base; }
 };
 
 // What a script call saves of the running frame and its return puts back, in one record so that
-// both are a block copy.
+// both are a block copy. No initialisers: the frames a run keeps inside itself are made with it and
+// written only when pushed (the context value-initialises its own record).
 struct VMFrameState {
-    VMBuffer* buffer = nullptr;
-    CCode* code = nullptr;
-    ZDObjectBase* locals = nullptr;
-    VMLocalsSet* localsSet = nullptr; // the frame's, or null
-    CInstance* self = nullptr;
-    CInstance* other = nullptr;
-    VMArguments args{nullptr};
-    std::size_t base = 0;      // the frame's first stack item: nothing below it may be popped
-    std::size_t triesBase = 0; // the frame's first entry in the run's try list
-    std::uint32_t pc = 0;
-    bool localsOwned = false;
+    VMBuffer* buffer;
+    CCode* code;
+    ZDObjectBase* locals;
+    VMLocalsSet* localsSet; // the frame's, or null
+    CInstance* self;
+    CInstance* other;
+    VMArguments args;
+    std::size_t base;      // the frame's first stack item: nothing below it may be popped
+    std::size_t triesBase; // the frame's first entry in the run's try list
+    std::uint32_t pc;
+    bool localsOwned;
 };
 
 // One call of a byte-code script inside a run: the caller's state to come back to.
@@ -337,7 +338,7 @@ struct VMFrame : VMFrameState {
 // The state of one run: the running frame's (the base record) and what every frame shares. Script
 // calls inside it push a frame and switch its code.
 struct VMContext : VMFrameState {
-    VMContext() { args.store = &argStore; }
+    VMContext() : VMFrameState() { args.store = &argStore; }
     VMContext(const VMContext&) = delete;
     VMContext& operator=(const VMContext&) = delete;
     VMContext* previous = nullptr;
