@@ -714,6 +714,11 @@ int GC_LocalRootDepth() {
 void GC_RestoreLocalRootDepth(int depth) {
     if (depth >= 0 && depth < s_gcLocalRoots.count) s_gcLocalRoots.count = depth;
 }
+int GC_PushLocalRootMark() {
+    const int depth = s_gcLocalRoots.count;
+    s_gcLocalRoots.Push(nullptr);
+    return depth;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Global object, container and pinning

@@ -127,6 +127,9 @@ ZDObjectBase* GC_PeekLocalRoot();
 // Depth save and restore for unwinding paths (a thrown exception skips the pops).
 int GC_LocalRootDepth();
 void GC_RestoreLocalRootDepth(int depth);
+// Pushes a null root (the mark of a native call's own roots) and answers the depth before it, for
+// GC_RestoreLocalRootDepth: the two calls of the common entry in one.
+int GC_PushLocalRootMark();
 
 // Pinning into the global object container.
 void GC_PinObject(ZDObjectBase* object);

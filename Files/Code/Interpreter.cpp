@@ -260,6 +260,10 @@ bool Refuse(VMBuffer* b, const char* format, unsigned a, unsigned c) {
 // ---- Decoding for the loop
 
 namespace {
+// The entry at a byte offset into a block's entries (the form of the decoded entries' links).
+[[gnu::always_inline]] inline const VMOp& EntryAt(const VMOp* ops, std::uint32_t offset) {
+    return *reinterpret_cast<const VMOp*>(reinterpret_cast<const char*>(ops) + offset);
+}
 // Handler kinds of a decoded entry.
 enum OpKind : std::uint8_t {
     OP_GENERIC,     // the instruction's own handler
@@ -304,11 +308,28 @@ constexpr int MemberKindNumber(int source, int dest) {
     return ChainKindNumber(3, 3, 3, 1) + 1 + (source - 1) * 2 + dest;
 }
 static_assert(MemberKindNumber(2, 1) <= 255, "the member kinds fit the kind byte");
+// The step and test of a counted loop in its commonest form (a local that adds or subtracts a
+// constant, X: 0 or 1, and is then compared with a constant); these follow the member kinds.
+constexpr int StepKindNumber(int x) {
+    return MemberKindNumber(2, 1) + 1 + x;
+}
+static_assert(StepKindNumber(1) <= 255, "the step kinds fit the kind byte");
+// A chain that adds to or subtracts from a local two operands, each a local or a constant (SB, SC:
+// 1 or 3), and stores the result back into that local (x = x + y - z): its operators (X1, X2: 0
+// add, 1 sub) are part of the kind; these follow the step kinds.
+constexpr int AccumulateKindNumber(int sb, int sc, int x1, int x2) {
+    return StepKindNumber(1) + 1 + (((sb == SRC_CONST) * 2 + (sc == SRC_CONST)) * 2 + x1) * 2 + x2;
+}
+static_assert(AccumulateKindNumber(3, 3, 1, 1) <= 255, "the accumulating kinds fit the kind byte");
 // F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
 #define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
 #define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
 #define QF_FUSED_B(F, SA) QF_FUSED_D(F, SA, 0) QF_FUSED_D(F, SA, 1) QF_FUSED_D(F, SA, 2) QF_FUSED_D(F, SA, 3)
 #define QF_FUSED_ALL(F) QF_FUSED_B(F, 0) QF_FUSED_B(F, 1) QF_FUSED_B(F, 2) QF_FUSED_B(F, 3)
+// F(SB, SC, X1, X2) for every accumulating kind, in the order of the kinds' numbers.
+#define QF_ACCUMULATE_X(F, SB, SC) F(SB, SC, 0, 0) F(SB, SC, 0, 1) F(SB, SC, 1, 0) F(SB, SC, 1, 1)
+#define QF_ACCUMULATE_ALL(F)                                                                                           \
+    QF_ACCUMULATE_X(F, 1, 1) QF_ACCUMULATE_X(F, 1, 3) QF_ACCUMULATE_X(F, 3, 1) QF_ACCUMULATE_X(F, 3, 3)
 // F(SA, SB, SC, D) for every chained kind, in the order of the kinds' numbers.
 #define QF_CHAIN_C(F, SA, SB)                                                                                          \
     F(SA, SB, 1, 0) F(SA, SB, 1, 1) F(SA, SB, 2, 0) F(SA, SB, 2, 1) F(SA, SB, 3, 0) F(SA, SB, 3, 1)
@@ -592,8 +613,13 @@ struct Decoder {
             if (!op.jump || op.kind < OP_FUSED || (op.kind - OP_FUSED) % 5 == 4 || op.dest != SRC_LOCAL) continue;
             const VMOp& test = b->ops[op.next];
             if (test.kind >= OP_FUSED && (test.kind - OP_FUSED) % 5 == 4 && test.srcA == SRC_LOCAL && test.a == op.d &&
-                test.srcB != SRC_STACK)
+                test.srcB != SRC_STACK) {
+                // The test's right operand and branch, copied into the fields this kind leaves free,
+                // so that the step reads no second entry.
                 op.loop = 1;
+                op.srcC = test.srcB, op.c = test.b, op.kc = test.kb;
+                op.mask = test.mask, op.target = test.target, op.id = std::int32_t(test.next);
+            }
         }
         for (VMOp& op : b->ops)
             if (op.kind == OP_CHAIN && op.srcA != SRC_STACK && op.srcB != SRC_STACK && op.srcC != SRC_STACK)
@@ -603,6 +629,22 @@ struct Decoder {
                 op.kind = std::uint8_t(MemberKindNumber(op.srcA, op.dest));
                 op.c = std::int32_t(MemberMap::HashSlot(op.id));
             }
+        for (VMOp& op : b->ops)
+            for (const std::uint8_t sb : {SRC_LOCAL, SRC_CONST})
+                for (const std::uint8_t sc : {SRC_LOCAL, SRC_CONST})
+                    if (op.kind == ChainKindNumber(SRC_LOCAL, sb, sc, 1) && op.d == op.a && op.op < 2 && op.op2 < 2)
+                        op.kind = std::uint8_t(AccumulateKindNumber(sb, sc, op.op, op.op2));
+        for (VMOp& op : b->ops)
+            for (int x = 0; x < 2; ++x)
+                if (op.loop && op.kind == FusedKind(SRC_LOCAL, SRC_CONST, 1, x) && op.d == op.a && op.srcC == SRC_CONST)
+                    op.kind = std::uint8_t(StepKindNumber(x));
+        // Last: the links between entries become byte offsets into the entries, so that the loop
+        // reaches the next entry by one addition (the verifier kept the entries' bytes in range).
+        for (VMOp& op : b->ops) {
+            op.next *= std::uint32_t(sizeof(VMOp));
+            op.target *= std::uint32_t(sizeof(VMOp));
+            if (op.loop) op.id *= std::int32_t(sizeof(VMOp));
+        }
     }
 };
 
@@ -639,6 +681,9 @@ bool VMBuffer_Verify(VMBuffer* b) {
             return Refuse(b, "the operand at offset %u runs past the end (%u bytes)", at, length);
         at += size;
     }
+    // The decoded entries link to each other by byte offsets of 32 bits.
+    if ((std::uint64_t(count) + 1) * sizeof(VMOp) > 0xFFFFFFFFu)
+        return Refuse(b, "the code of %u instructions is too long%.0u", unsigned(count), 0);
     b->index[length / 4] = count;
     for (std::uint32_t at : branches) {
         const std::int64_t target = std::int64_t(at) + 4 * std::int64_t(BranchOffset(Word(b, at)));
@@ -1317,8 +1362,10 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
             return false;
         }
     const bool profiled = s_profileHooks && *s_profileHooks->active && code;
-    c.frames.push_back({c.buffer, c.code, c.pc, c.args.base, c.args.count, c.locals, c.localsOwned, c.localsSet, c.self,
-                        c.other, c.base, c.triesBase, profiled});
+    VMFrame& f = *c.frames.Extend(1);
+    static_cast<VMFrameState&>(f) = c;
+    f.resume = VMFrame::kNoEntry;
+    f.profiled = profiled;
     if (profiled) s_profileHooks->push(1, code->index);
     c.triesBase = c.tries.size();
     MoveArguments(c, buffer, argc);
@@ -1331,16 +1378,16 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
 // the stack to the top of the argument store, and the context switches to the block, with its
 // locals.
 [[gnu::always_inline]] inline void MoveArguments(VMContext& c, VMBuffer* buffer, int argc) {
-    const std::size_t top = c.stack.size();
-    const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
-    c.args.base = c.argStore.size();
-    c.args.count = std::size_t(n);
-    RValue* args = c.argStore.Extend(std::size_t(n));
+    const std::size_t n = std::size_t(argc > buffer->argumentCount ? argc : buffer->argumentCount);
+    RValue* const args = c.argStore.Extend(n);
+    c.args.base = std::size_t(args - c.argStore.data());
+    c.args.count = n;
     // Bit for bit: the references travel with the values.
-    const VMCell* from = c.stack.data() + top;
-    for (int k = 0; k < argc; ++k) std::memcpy(static_cast<void*>(&args[k]), &(--from)->v, sizeof(RValue));
-    for (int k = argc; k < n; ++k) args[k].InitUndefined();
-    c.stack.resize(top - std::size_t(argc));
+    VMCell* from = c.stack.end();
+    RValue* to = args;
+    for (RValue* end = args + argc; to != end; ++to) std::memcpy(static_cast<void*>(to), &(--from)->v, sizeof(RValue));
+    for (RValue* end = args + n; to != end; ++to) to->InitUndefined();
+    c.stack.ShrinkTo(from);
     c.base = c.stack.size();
     c.buffer = buffer;
     c.pc = buffer->start;
@@ -1349,27 +1396,17 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
 
 // Leaves the innermost frame, dropping what it left on the stack and its try records.
 [[gnu::always_inline]] inline void FrameLeave(VMContext& c) {
-    while (c.stack.size() > c.base) {
+    for (VMCell* bottom = c.stack.data() + c.base; c.stack.end() != bottom;) {
         Release(c.stack.back());
         c.stack.pop_back();
     }
     if (c.localsSet) GiveLocals(c, c.localsSet);
-    for (RValue *v = c.argStore.data() + c.args.base, *end = c.argStore.end(); v != end; ++v) v->Release();
-    c.argStore.resize(c.args.base);
-    VMFrame& f = c.frames.back();
-    c.buffer = f.buffer;
-    c.code = f.code;
-    c.pc = f.pc;
-    c.args.base = f.argBase;
-    c.args.count = f.argCount;
-    c.locals = f.locals;
-    c.localsOwned = f.localsOwned;
-    c.localsSet = f.localsSet;
-    c.self = f.self;
-    c.other = f.other;
-    c.base = f.base;
+    RValue* first = c.argStore.data() + c.args.base;
+    for (RValue *v = first, *end = c.argStore.end(); v != end; ++v) v->Release();
+    c.argStore.ShrinkTo(first);
     if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
-    c.triesBase = f.triesBase;
+    VMFrame& f = c.frames.back();
+    static_cast<VMFrameState&>(c) = f;
     const bool profiled = f.profiled;
     c.frames.pop_back();
     if (profiled && s_profileHooks) s_profileHooks->pop();
@@ -1397,8 +1434,7 @@ bool CallNative(VMContext& c, int id, int argc) {
     if (!TakeArguments(c, argc, declared, args)) return false;
     RValue result;
     result.InitUndefined();
-    const int depth = GC_LocalRootDepth();
-    GC_PushLocalRoot(nullptr);
+    const int depth = GC_PushLocalRootMark();
     try {
         ProfileMark mark(0, id, id < kScriptIdBase && Function_IsBuiltinId(id));
         Script_Call(id, c.self, c.other, argc > declared ? argc : declared, &result, args.data());
@@ -2031,8 +2067,15 @@ struct Window {
     std::size_t argCount = 0;
 };
 
+// The running frame's window.
+[[gnu::always_inline]] inline void TakeWindow(VMContext& c, Window& w) {
+    w.cells = c.localsSet ? c.localsSet->cells.data() : c.buffer->unsetCells.data();
+    w.args = c.argStore.data() + c.args.base;
+    w.argCount = c.args.count;
+}
+
 // A local that a plain value may overwrite in place (it holds nothing to release or to unlink).
-inline RValue* PlainCell(const Window& w, std::int32_t index) {
+[[gnu::always_inline]] inline RValue* PlainCell(const Window& w, std::int32_t index) {
     RValue* cell = w.cells[index];
     return Kind_InMask(cell->Kind(), kPlainKinds) ? cell : nullptr;
 }
@@ -2066,8 +2109,7 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     c.lastPc = op.at;
     c.pc = op.at + 8;
     result.InitUndefined();
-    const int depth = GC_LocalRootDepth();
-    GC_PushLocalRoot(nullptr);
+    const int depth = GC_PushLocalRootMark();
     try {
         ProfileMark mark(0, id);
         Function_EntryScope scope(&g_FunctionTable[id]);
@@ -2094,35 +2136,41 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     CScript* script = Script_Get(op.id - kScriptIdBase);
     CCode* code = script ? script->code : nullptr;
     VMBuffer* buffer = code ? code->bytecode : nullptr;
-    if (!buffer || !buffer->checked || !buffer->valid || script->codeIndex < 0 || c.frames.size() >= kMaxFrames ||
+    if (!buffer || !(buffer->checked & buffer->valid) || script->codeIndex < 0 || c.frames.size() >= kMaxFrames ||
         (s_profileHooks && *s_profileHooks->active))
         return false;
     const std::size_t argc = op.argc;
-    const std::size_t top = c.stack.size();
-    if (argc > top - c.base) return false;
-    for (std::size_t k = 1; k <= argc; ++k)
-        if (c.stack[top - k].type != VM_VARIABLE) return false;
+    const VMCell* const top = c.stack.end();
+    if (argc > c.stack.size() - c.base) return false;
+    for (const VMCell* item = top - argc; item != top; ++item)
+        if (item->type != VM_VARIABLE) return false;
     c.lastPc = op.at;
     VMFrame& f = *c.frames.Extend(1);
-    f.buffer = c.buffer, f.code = c.code, f.pc = op.at + 8, f.argBase = c.args.base, f.argCount = c.args.count;
-    f.locals = c.locals, f.localsOwned = c.localsOwned, f.localsSet = c.localsSet, f.self = c.self, f.other = c.other;
-    f.base = c.base, f.triesBase = c.triesBase, f.profiled = false;
+    static_cast<VMFrameState&>(f) = c;
+    f.pc = op.at + 8;
+    f.resume = op.next;
+    f.profiled = false;
     c.triesBase = c.tries.size();
     MoveArguments(c, buffer, int(argc));
     c.code = code;
     return true;
 }
 
-// A taken branch of the decoded entries: every 4,096th pumps the window messages and counts those
-// branches against the instruction limit. False when the loop must take its state again (the
-// program counter then holds the target, or the run has stopped).
-inline bool BranchTick(VMContext& c, std::uint32_t targetPc) {
-    if (__builtin_expect((++s_branchCount & 4095) != 0, 1)) return true;
-    c.pc = targetPc;
+// The 4,096th taken branch, to the entry `target` of the running block (see BranchTick): the
+// target's offset is looked up only here, off the path of the other 4,095.
+[[gnu::noinline]] bool BranchTickSlow(VMContext& c, std::uint32_t target) {
+    c.pc = EntryAt(c.buffer->ops.data(), target).at;
     c.steps += 4095;
     if (!Tick(c)) return false;
     if (s_messagePump) s_messagePump();
     return false;
+}
+// A taken branch of the decoded entries to the entry `target`: every 4,096th pumps the window
+// messages and counts those branches against the instruction limit. False when the loop must take
+// its state again (the program counter then holds the target's offset, or the run has stopped).
+[[gnu::always_inline]] inline bool BranchTick(VMContext& c, std::uint32_t target) {
+    if (__builtin_expect((++s_branchCount & 4095) != 0, 1)) return true;
+    return BranchTickSlow(c, target);
 }
 
 template <int S>
@@ -2152,6 +2200,12 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 // A copy of a value that CopyableValue passed (false for none) onto the stack.
 [[gnu::always_inline]] inline bool PushCopy(VMContext& c, const RValue* v) {
     if (!v) return false;
+    if (__builtin_expect(!c.stack.full(), 1)) {
+        VMCell* cell = c.stack.RoomUnchecked();
+        cell->v.CopyInit(*v);
+        cell->type = VM_VARIABLE;
+        return true;
+    }
     VMCell cell;
     cell.v.CopyInit(*v);
     cell.type = VM_VARIABLE;
@@ -2159,16 +2213,23 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
     return true;
 }
 [[gnu::always_inline]] inline void PushNumber(VMContext& c, double r) {
+    if (__builtin_expect(!c.stack.full(), 1)) {
+        // Written in place: the item's spare bytes are never read.
+        VMCell* cell = c.stack.RoomUnchecked();
+        cell->v.InitNumber(r);
+        cell->type = VM_VARIABLE;
+        return;
+    }
     VMCell cell;
     cell.v.InitNumber(r);
     cell.type = VM_VARIABLE;
-    PushCell(c, cell);
+    PushFull(c, cell);
 }
 // The end of an entry that goes on at its next one (through the branch that followed its run,
 // when one did).
 [[gnu::always_inline]] inline FusedResult GoOn(VMContext& c, const VMOp& op, std::uint32_t& ip) {
     ip = op.next;
-    if (op.jump && !BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
+    if (op.jump && !BranchTick(c, op.next)) return FUSED_RELOAD;
     return FUSED_DONE;
 }
 
@@ -2187,7 +2248,7 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
         ip = test.next;
         return FUSED_DONE;
     }
-    if (!BranchTick(c, c.buffer->ops[test.target].at)) return FUSED_RELOAD;
+    if (!BranchTick(c, test.target)) return FUSED_RELOAD;
     ip = test.target;
     return FUSED_DONE;
 }
@@ -2195,6 +2256,20 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 // A number source other than the stack (the comparison of a counted loop's test reads one).
 [[gnu::always_inline]] inline bool SourceNumber(const Window& w, std::uint8_t source, std::int32_t index,
                                                 double constant, double& out);
+
+// The test of a counted loop's step entry (its fields are the step's: see VMOp::loop) for the
+// difference d of the stored number and the bound, with ip at the test's own entry: a NaN is left to
+// that entry; else the branch to the test's target, or on past the test.
+[[gnu::always_inline]] inline FusedResult LoopTest(VMContext& c, const VMOp& op, double d, std::uint32_t& ip) {
+    if (std::isnan(d)) return FUSED_DONE;
+    if (!Taken(op.mask, d)) {
+        ip = std::uint32_t(op.id);
+        return FUSED_DONE;
+    }
+    if (!BranchTick(c, op.target)) return FUSED_RELOAD;
+    ip = op.target;
+    return FUSED_DONE;
+}
 
 // One fused entry: the operands from their sources, the operator (X: 0 add, 1 sub, 2 mul, 3 div)
 // and the result onto the stack or into a local (D), or the comparison and its branch (X = 4).
@@ -2228,13 +2303,10 @@ template <int SA, int SB, int D, int X>
             if (op.loop) {
                 // The jump, then the test at its target with the number just stored.
                 ip = op.next;
-                if (!BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
-                const VMOp& test = c.buffer->ops[op.next];
+                if (!BranchTick(c, op.next)) return FUSED_RELOAD;
                 double y;
-                if (!SourceNumber(w, test.srcB, test.b, test.kb, y)) return FUSED_DONE;
-                const double d = r - y;
-                if (std::isnan(d)) return FUSED_DONE;
-                return Branch(c, test, d, ip);
+                if (!SourceNumber(w, op.srcC, op.c, op.kc, y)) return FUSED_DONE;
+                return LoopTest(c, op, r - y, ip);
             }
         } else if constexpr (onStack > 0) {
             for (std::size_t k = 1; k < onStack; ++k) c.stack.pop_back();
@@ -2246,6 +2318,22 @@ template <int SA, int SB, int D, int X>
         }
         return GoOn(c, op, ip);
     }
+}
+
+// A counted loop's step and test (see StepKindNumber): the local a, a number, plus or minus (X)
+// the constant kb, stored back; the jump to the test, and the test of the new number against the
+// constant kc with its branch. The local's own kind check serves as the store's.
+template <int X>
+[[gnu::always_inline]] inline FusedResult CountedStep(VMContext& c, const VMOp& op, const Window& w,
+                                                      std::uint32_t& ip) {
+    RValue* cell = w.cells[op.a];
+    if (cell->Kind() != VALUE_REAL) return FUSED_GENERAL;
+    const double r = X == 0 ? cell->val + op.kb : cell->val - op.kb;
+    cell->val = r;
+    cell->kind = VALUE_REAL;
+    ip = op.next;
+    if (!BranchTick(c, op.next)) return FUSED_RELOAD;
+    return LoopTest(c, op, r - op.kc, ip);
 }
 
 // A number operand from a source other than the stack; false when it is not a number value.
@@ -2292,6 +2380,22 @@ template <int SA, int SB, int SC, int D>
     return GoOn(c, op, ip);
 }
 
+// An accumulating chain (see AccumulateKindNumber): the local a, a number, with the operands from
+// SB and SC by the operators X1 and X2, stored back into it; the local's own kind check serves as
+// the store's.
+template <int SB, int SC, int X1, int X2>
+[[gnu::always_inline]] inline FusedResult Accumulate(VMContext& c, const VMOp& op, const Window& w, std::uint32_t& ip) {
+    RValue* cell = w.cells[op.a];
+    double y, z;
+    if (cell->Kind() != VALUE_REAL || !FusedOperand<SB>(w, op.b, op.kb, nullptr, y) ||
+        !FusedOperand<SC>(w, op.c, op.kc, nullptr, z))
+        return FUSED_GENERAL;
+    const double t = X1 == 0 ? cell->val + y : cell->val - y;
+    cell->val = X2 == 0 ? t + z : t - z;
+    cell->kind = VALUE_REAL;
+    return GoOn(c, op, ip);
+}
+
 // A member read of a struct in a local or an argument (S), the member found by its slot's hash
 // computed when the block was decoded, onto the stack or into a local (D). False when the read
 // needs the general way (no struct, no plain own member, a destination that is not plain).
@@ -2308,16 +2412,20 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
     if (!map) return false;
     const std::uint32_t hash = std::uint32_t(op.c);
     const MemberEntry& home = map->entries[hash & map->mask];
-    const RValue* member = home.hash == hash && home.slot == op.id ? home.value
-                           : home.hash == 0                        ? nullptr
-                                                                   : map->FindPastHome(op.id, hash);
-    if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET) return false;
+    const RValue* member;
+    if (__builtin_expect(home.hash == hash && home.slot == op.id, 1))
+        member = home.value;
+    else
+        member = home.hash == 0 ? nullptr : map->FindPastHome(op.id, hash);
     if constexpr (D == SRC_LOCAL) {
+        // A plain kind is neither collected nor unset.
+        if (!member || !Kind_InMask(member->kind, kPlainKinds)) return false;
         RValue* dest = PlainCell(w, op.d);
-        if (!dest || !Kind_InMask(member->Kind(), kPlainKinds)) return false;
+        if (!dest) return false;
         dest->v64 = member->v64;
         dest->kind = member->kind;
     } else {
+        if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET) return false;
         VMCell cell;
         cell.v.CopyInit(*member);
         cell.type = VM_VARIABLE;
@@ -2335,6 +2443,7 @@ void RunEntries(VMContext& c) {
 #define QF_FUSED_ADDRESS(SA, SB, D, X) &&L_F_##SA##_##SB##_##D##_##X,
 #define QF_CHAIN_ADDRESS(SA, SB, SC, D) &&L_C_##SA##_##SB##_##SC##_##D,
 #define QF_MEMBER_ADDRESSES &&L_M_1_0, &&L_M_1_1, &&L_M_2_0, &&L_M_2_1
+#define QF_ACCUMULATE_ADDRESS(SB, SC, X1, X2) &&L_A_##SB##_##SC##_##X1##_##X2,
     static const void* const kLabels[] = {
         &&L_GENERIC,
         &&L_END,
@@ -2350,11 +2459,15 @@ void RunEntries(VMContext& c) {
         &&L_CALL_SCRIPT,
         &&L_RETURN,
         &&L_CHAIN,
-        QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS) QF_MEMBER_ADDRESSES};
+        QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS) QF_MEMBER_ADDRESSES,
+        &&L_STEP_ADD,
+        &&L_STEP_SUB,
+        QF_ACCUMULATE_ALL(QF_ACCUMULATE_ADDRESS)};
 #undef QF_FUSED_ADDRESS
 #undef QF_CHAIN_ADDRESS
 #undef QF_MEMBER_ADDRESSES
-    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(MemberKindNumber(2, 1) + 1),
+#undef QF_ACCUMULATE_ADDRESS
+    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(AccumulateKindNumber(3, 3, 1, 1) + 1),
                   "a handler for every kind");
     const VMOp* ops = nullptr;
     std::uint32_t ip = 0;
@@ -2369,19 +2482,17 @@ reload:
         ops = b->ops.data();
         const std::uint32_t length = std::uint32_t(b->code.size());
         if (c.pc >= length) {
-            ip = std::uint32_t(b->ops.size() - 1);
+            ip = std::uint32_t((b->ops.size() - 1) * sizeof(VMOp));
         } else if (c.pc % 4 != 0 || b->index[c.pc / 4] < 0) {
             Fatal(c, "the code offset %u starts no instruction", c.pc);
             return;
         } else {
-            ip = std::uint32_t(b->index[c.pc / 4]);
+            ip = std::uint32_t(b->index[c.pc / 4]) * std::uint32_t(sizeof(VMOp));
         }
-        w.cells = c.localsSet ? c.localsSet->cells.data() : b->unsetCells.data();
-        w.args = c.args.data();
-        w.argCount = c.args.size();
+        TakeWindow(c, w);
     }
     for (;;) {
-        const VMOp& op = ops[ip];
+        const VMOp& op = EntryAt(ops, ip);
         FusedResult result = FUSED_GENERAL;
         goto* kLabels[op.kind];
         {
@@ -2398,10 +2509,7 @@ reload:
             ip = op.next;
             continue;
         L_PUSH_NUMBER : {
-            VMCell cell;
-            cell.v.InitNumber(op.ka);
-            cell.type = VM_VARIABLE;
-            PushCell(c, cell);
+            PushNumber(c, op.ka);
             ip = op.next;
             continue;
         }
@@ -2427,7 +2535,7 @@ reload:
             }
             c.stack.pop_back();
             ip = op.next;
-            if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
+            if (op.jump && !BranchTick(c, op.next)) goto reload;
             continue;
         }
         L_CHAIN:
@@ -2452,8 +2560,19 @@ reload:
             QF_MEMBER_LABEL(2, 0)
             QF_MEMBER_LABEL(2, 1)
 #undef QF_MEMBER_LABEL
+        L_STEP_ADD:
+            result = CountedStep<0>(c, op, w, ip);
+            goto fused;
+        L_STEP_SUB:
+            result = CountedStep<1>(c, op, w, ip);
+            goto fused;
+#define QF_ACCUMULATE_LABEL(SB, SC, X1, X2)                                                                            \
+    L_A_##SB##_##SC##_##X1##_##X2 : result = Accumulate<SB, SC, X1, X2>(c, op, w, ip);                                 \
+    goto fused;
+            QF_ACCUMULATE_ALL(QF_ACCUMULATE_LABEL)
+#undef QF_ACCUMULATE_LABEL
         L_BRANCH:
-            if (!BranchTick(c, ops[op.target].at)) goto reload;
+            if (!BranchTick(c, op.target)) goto reload;
             ip = op.target;
             continue;
         L_BRANCH_IF : {
@@ -2461,7 +2580,7 @@ reload:
             const bool set = Bits4(c.stack.back()) != 0;
             c.stack.pop_back();
             if (set == (op.flag != 0)) {
-                if (!BranchTick(c, ops[op.target].at)) goto reload;
+                if (!BranchTick(c, op.target)) goto reload;
                 ip = op.target;
             } else {
                 ip = op.next;
@@ -2500,20 +2619,32 @@ reload:
         }
         L_RETURN : {
             if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
-            VMCell value = c.stack.back();
-            c.stack.pop_back();
-            FrameLeave(c);
-            c.stack.PushUnchecked(value); // the leave only shrank the stack
-            goto reload;
+            const std::uint32_t resume = c.frames.back().resume;
+            if (c.stack.size() == c.base + 1) {
+                // The value is the frame's only item, so its item becomes the caller's top as it is:
+                // the leave drops nothing, and frees nothing of the stack.
+                c.stack.pop_back();
+                FrameLeave(c);
+                c.stack.RoomUnchecked();
+            } else {
+                VMCell value = c.stack.back();
+                c.stack.pop_back();
+                FrameLeave(c);
+                c.stack.PushUnchecked(value); // the leave only shrank the stack
+            }
+            // A call from the decoded entries goes on at the entry after it, in the caller's window.
+            if (resume == VMFrame::kNoEntry || c.stopped) goto reload;
+            ops = c.buffer->ops.data();
+            ip = resume;
+            TakeWindow(c, w);
+            continue;
         }
         L_CALL_SCRIPT:
             if (!Tick(c)) return;
             if (EnterScriptDirect(c, op)) {
                 ops = c.buffer->ops.data();
-                ip = c.buffer->startEntry;
-                w.cells = c.localsSet ? c.localsSet->cells.data() : c.buffer->unsetCells.data();
-                w.args = c.args.data();
-                w.argCount = c.args.size();
+                ip = c.buffer->startEntry * std::uint32_t(sizeof(VMOp));
+                TakeWindow(c, w);
                 continue;
             }
             c.lastPc = op.at;

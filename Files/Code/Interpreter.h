@@ -112,7 +112,9 @@ struct VMOp {
     // the branch is taken when the bit of the operands' order is set.
     std::uint8_t mask = 0;
     // The entry stores a number into a local and goes on at a comparison of that local with an
-    // operand that is not on the stack: it makes that comparison and its branch itself.
+    // operand that is not on the stack: it makes that comparison and its branch itself (the
+    // comparison's right operand is then in srcC, c and kc, its mask, target and next entry in
+    // mask, target and id).
     std::uint8_t loop = 0;
     std::int32_t c = 0; // the chained operand's local or argument number; a member read's slot hash
     double kc = 0;
@@ -120,9 +122,11 @@ struct VMOp {
     std::int32_t a = 0, b = 0, d = 0; // the operands' and the destination's local or argument numbers
     std::int32_t id = 0;              // a call's function id, a member's slot
     std::uint32_t at = 0;             // byte offset of the (first) instruction
-    std::uint32_t next = 0;           // the entry after the run
-    std::uint32_t target = 0;         // a branch's target entry
-    double ka = 0, kb = 0;            // constant operands
+    // The entry after the run, and a branch's target entry: entry numbers while the block is
+    // decoded, then byte offsets into the block's entries (as is a counted loop's `id`).
+    std::uint32_t next = 0;
+    std::uint32_t target = 0;
+    double ka = 0, kb = 0; // constant operands
 };
 
 // A block of byte code with what its runs need: its own copy of the code, where it starts, its
@@ -183,22 +187,6 @@ struct VMLocalsSet {
     bool owned; // the run made the object (else the caller gave it)
 };
 
-// One call of a byte-code script inside a run: the caller's state to come back to.
-struct VMFrame {
-    VMBuffer* buffer;
-    CCode* code;
-    std::uint32_t pc;
-    std::size_t argBase, argCount;
-    ZDObjectBase* locals;
-    bool localsOwned;
-    VMLocalsSet* localsSet;
-    CInstance* self;
-    CInstance* other;
-    std::size_t base;
-    std::size_t triesBase; // the caller's first entry in the run's try list
-    bool profiled;         // the call opened a profiler marker, which its return closes
-};
-
 // One `with` body in progress: the saved self and other, and the instances still to run.
 struct VMEnvironment {
     CInstance* self;
@@ -250,8 +238,12 @@ public:
     T& operator[](std::size_t i) { return first_[i]; }
     void pop_back() { --top_; }
     void clear() { top_ = first_; }
+    // Drops the items from `at` (inside this array) on, without touching them.
+    void ShrinkTo(T* at) { top_ = at; }
     // A push into room the caller made sure of (not full()).
     void PushUnchecked(const T& item) { std::memcpy(static_cast<void*>(top_++), &item, sizeof(T)); }
+    // The room of one more item, which the caller made sure of (not full()) and fills.
+    T* RoomUnchecked() { return top_++; }
     void push_back(const T& item) {
         if (top_ == end_) {
             const T copy = item; // the item may live in this array
@@ -311,35 +303,54 @@ private:
 using VMArgumentStore = VMArray<RValue, 16>;
 struct VMArguments {
     VMArgumentStore* store;
-    std::size_t base = 0, count = 0;
+    std::size_t base, count;
     std::size_t size() const { return count; }
     RValue& operator[](std::size_t i) { return (*store)[base + i]; }
     RValue* data() { return store->data() + base; }
 };
 
-// The state of one run. Script calls inside it push a frame and switch its code.
-struct VMContext {
+// What a script call saves of the running frame and its return puts back, in one record so that
+// both are a block copy. No initialisers: the frames a run keeps inside itself are made with it and
+// written only when pushed (the context value-initialises its own record).
+struct VMFrameState {
+    VMBuffer* buffer;
+    CCode* code;
+    ZDObjectBase* locals;
+    VMLocalsSet* localsSet; // the frame's, or null
+    CInstance* self;
+    CInstance* other;
+    VMArguments args;
+    std::size_t base;      // the frame's first stack item: nothing below it may be popped
+    std::size_t triesBase; // the frame's first entry in the run's try list
+    std::uint32_t pc;
+    bool localsOwned;
+};
+
+// One call of a byte-code script inside a run: the caller's state to come back to.
+struct VMFrame : VMFrameState {
+    // The caller's entry to go on at when the call returns inside the decoded loop (kNoEntry: found
+    // again from pc).
+    std::uint32_t resume;
+    bool profiled; // the call opened a profiler marker, which its return closes
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+};
+
+// The state of one run: the running frame's (the base record) and what every frame shares. Script
+// calls inside it push a frame and switch its code.
+struct VMContext : VMFrameState {
+    VMContext() : VMFrameState() { args.store = &argStore; }
+    VMContext(const VMContext&) = delete;
+    VMContext& operator=(const VMContext&) = delete;
     VMContext* previous = nullptr;
-    CInstance* self = nullptr;
-    CInstance* other = nullptr;
-    CCode* code = nullptr;
-    VMBuffer* buffer = nullptr;
-    ZDObjectBase* locals = nullptr;
-    bool localsOwned = false;
-    VMLocalsSet* localsSet = nullptr;                     // the running frame's, or null
     std::vector<std::unique_ptr<VMLocalsSet>> localsSets; // every set the run made
     std::vector<VMLocalsSet*> spareLocals;                // emptied sets of returned frames
     // The arguments of every frame, the running one's last: each frame's own copies.
     VMArgumentStore argStore;
-    VMArguments args{&argStore};
     VMArray<VMCell, 64> stack;
-    std::size_t base = 0; // the running frame's first item: nothing below it may be popped
-    std::uint32_t pc = 0;
     std::uint32_t lastPc = 0;
     VMArray<VMFrame, 8> frames;
     std::vector<VMEnvironment> environments;
     std::vector<VMTry> tries;                    // every frame's, the running frame's last, newest last
-    std::size_t triesBase = 0;                   // the running frame's first entry
     std::vector<std::vector<RValue>> spareLists; // emptied argument lists kept for the next calls
     std::uint64_t steps = 0;                     // counted against the instruction limit
     bool stopped = false;

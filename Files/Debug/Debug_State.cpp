@@ -363,8 +363,8 @@ void WriteFrameRecord(DbgWriter& out, const VMBuffer* buffer, std::uint32_t offs
 std::uint32_t WriteInnerFrames(DbgWriter& out, const VMContext& c) {
     std::uint32_t n = 0;
     for (auto f = c.frames.rbegin(); f != c.frames.rend() && n < 100; ++f, ++n) {
-        const std::size_t end = std::min(c.argStore.size(), f->argBase + f->argCount);
-        const std::size_t base = std::min(f->argBase, end);
+        const std::size_t end = std::min(c.argStore.size(), f->args.base + f->args.count);
+        const std::size_t base = std::min(f->args.base, end);
         WriteFrameRecord(out, f->buffer, f->pc, f->self, f->other, c.argStore.data() + base, end - base, f->locals);
     }
     return n;

@@ -376,6 +376,35 @@ const OpCase kOpCases[] = {
       "test:", "pushl $a", "push.i 10", "set.i.v ne", "bt body", "pushl $a"},
      "number 10",
      nullptr},
+    // NaN holds no relation in the general comparison; taken as equal, ge would go on until the count
+    // of five stops the loop.
+    {"a counted loop whose step makes NaN leaves by the general comparison",
+     {"push.d inf",
+      "pop.v.d local $a",
+      "pushi 0",
+      "pop.v.i local $b",
+      "top:",
+      "pushl $a",
+      "push.i 0",
+      "set.i.v ge",
+      "bf done",
+      "pushl $b",
+      "pushi 1",
+      "add.i.v",
+      "pop.v.v local $b",
+      "pushl $b",
+      "push.i 5",
+      "set.i.v ge",
+      "bt done",
+      "pushl $a",
+      "push.d inf",
+      "sub.d.v",
+      "pop.v.v local $a",
+      "b top",
+      "done:",
+      "pushl $b"},
+     "number 1",
+     nullptr},
     {"a counted loop whose bound becomes a text",
      {"pushi 0", "pop.v.i local $a", "pushi 3", "pop.v.i local $b", "top:", "pushl $a", "pushl $b", "set.v.v lt",
       "bf done", "push.s \"x\"", "conv.s.v", "pop.v.v local $b", "pushl $a", "pushi 1", "add.i.v", "pop.v.v local $a",
@@ -476,6 +505,18 @@ TEST_F(InterpreterTest, ChainedOperatorsReadEverySource) {
         {{"push.d 10", "pop.v.d local $a", "push.d 1.5", "pushl $a", "add.v.d", "pushl $a", "sub.v.v",
           "pop.v.v local $b", "pushl $b"},
          "number 1.5"},
+        // A local that takes two operands back into itself, by each pair of add and sub and each of
+        // locals and constants: 10 - 4 + 1, + 2.5 - 4, + 4 + 4, - 1 - 2.
+        {{"push.d 10", "pop.v.d local $a", "push.d 4", "pop.v.d local $b", "pushl $a", "pushl $b",
+          "sub.v.v",   "pushi 1",          "add.i.v",  "pop.v.v local $a", "pushl $a", "push.d 2.5",
+          "add.d.v",   "pushl $b",         "sub.v.v",  "pop.v.v local $a", "pushl $a", "pushl $b",
+          "add.v.v",   "pushl $b",         "add.v.v",  "pop.v.v local $a", "pushl $a", "pushi 1",
+          "sub.i.v",   "pushi 2",          "sub.i.v",  "pop.v.v local $a", "pushl $a"},
+         "number 10.5"},
+        // The same form over texts takes the general add.
+        {{"push.s \"x\"", "conv.s.v", "pop.v.v local $a", "push.s \"y\"", "conv.s.v", "pop.v.v local $b", "pushl $a",
+          "pushl $b", "add.v.v", "pushl $b", "add.v.v", "pop.v.v local $a", "pushl $a"},
+         "string xyy"},
         // An argument past the count is undefined: the general add stops there.
         {{"push.v arg 0", "push.v arg 2", "add.v.v", "pushi 1", "add.i.v"}, nullptr},
     };
@@ -563,6 +604,18 @@ TEST_F(InterpreterTest, BuiltinsScriptsAndCompiledCodeCallEachOther) {
         } else
             EXPECT_EQ(out.fatal, "call to non-existent script\n");
     }
+    // After a call into a block with locals of its own, the caller reads its own local and argument
+    // again (3 * 3 + 10 + 10), the store of the first result included.
+    const int square = AddScript(
+        "square", {"push.v arg 0", "pop.v.v local 100060", "pushl 100060", "pushl 100060", "mul.v.v", "ret.v"}, 1, 3);
+    RValue ten;
+    ten.InitNumber(10);
+    const std::string squareCall = "call " + std::to_string(square) + " 1";
+    EXPECT_EQ(Run({"push.v arg 0", "pop.v.v local 100050", "pushi 3", "conv.i.v", squareCall, "pop.v.v local 100051",
+                   "pushl 100051", "pushl 100050", "add.v.v", "push.v arg 0", "add.v.v"},
+                  {ten})
+                  .result,
+              "number 29");
     // Compiled code reaches the byte-code script through the script call of its id.
     RValue arg, result;
     arg.InitNumber(4), result.InitUndefined();
