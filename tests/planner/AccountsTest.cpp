@@ -11,9 +11,6 @@ using app::At;
 using app::G;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 const qf::Builtin<0> window_get_caption{"window_get_caption"};
 
 std::string Root() {

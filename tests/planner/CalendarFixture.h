@@ -13,15 +13,6 @@ namespace planner_test {
 using app::At;
 using app::G;
 
-inline qf::Ctx C() {
-    return Controller();
-}
-inline V Array(std::initializer_list<V> items) {
-    V array = qf::NewArray();
-    int i = 0;
-    for (const V& item : items) qf::SetIndex(array, i++, item);
-    return array;
-}
 // A store row: days, minutes, texts and its calendar; recover false, save true.
 inline V Row(double start, double end, double startTime, double endTime, const char* title, const char* description,
              const V& calendar) {

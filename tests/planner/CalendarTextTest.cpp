@@ -9,9 +9,6 @@ using namespace planner_test;
 using app::bi::date_create_datetime;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 // A date value of a UTC moment, as the date built-ins make one.
 V Utc(std::int64_t seconds) {
     return V((static_cast<double>(seconds) + 0.5) / 86400 + 25569);

@@ -14,12 +14,6 @@ V RoleOf(const Roles& roles, const std::string& name) {
         if (n == name) return id;
     return V(-4);
 }
-V Array(std::initializer_list<V> items) {
-    V array = qf::NewArray();
-    int i = 0;
-    for (const V& item : items) qf::SetIndex(array, i++, item);
-    return array;
-}
 // A panel record at (x, y), w x h, with a white surface of its own when `surface`.
 V Panel(const qf::Ctx& c, int x, int y, int w, int h, bool surface) {
     V panel = Create(c, app::ob_radial, x, y);

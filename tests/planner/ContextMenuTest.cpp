@@ -9,12 +9,6 @@ using namespace planner_test;
 namespace v = app::v;
 
 namespace {
-V Array(std::initializer_list<V> items) {
-    V array = qf::NewArray();
-    int i = 0;
-    for (const V& item : items) qf::SetIndex(array, i++, item);
-    return array;
-}
 V TheMenu() {
     return app::Exists(Controller(), app::ob_context_menu) ? V(app::ob_context_menu) : V(-4);
 }

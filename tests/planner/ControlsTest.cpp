@@ -12,9 +12,6 @@ using app::Of;
 using app::SetOf;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 qf::Var items{"items"}, selected{"selected"}, option{"option"};
 qf::Builtin<> surfaceGetPixel{"surface_getpixel"}, surfaceSave{"surface_save"};
 

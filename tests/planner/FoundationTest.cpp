@@ -20,9 +20,6 @@ using app::G;
 
 namespace {
 const std::string kKey = app::Settings_DefaultAccessKey();
-qf::Ctx C() {
-    return Controller();
-}
 V Entry(const char* email, const char* password, bool student) {
     V entry = qf::NewArray();
     const V slots[] = {V(true), V("Ann & Co"), V(student), V(email), V(password), V(true)};

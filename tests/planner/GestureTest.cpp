@@ -13,12 +13,6 @@ const RecordedEvents kReceivers = {{"ob_radial", {11, 12, 13, 14, 15}},   {"ob_b
                                    {"ob_checkbox", {11, 12, 13, 14, 15}}, {"ob_window_question", {11}},
                                    {"ob_window_statement", {11}},         {"ob_calendar_course_selector", {11}}};
 
-V Array(std::initializer_list<V> items) {
-    V array = qf::NewArray();
-    int i = 0;
-    for (const V& item : items) qf::SetIndex(array, i++, item);
-    return array;
-}
 V RoleOf(const Roles& roles, const std::string& name) {
     for (const auto& [n, id] : roles)
         if (n == name) return id;

@@ -14,9 +14,6 @@ using app::Of;
 using app::SetOf;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 qf::Var ids{"array_of_ranges_ids"}, number{"number"}, gradeRanges{"grade_ranges"};
 
 std::string Table() {

@@ -13,9 +13,6 @@ using app::Of;
 using app::SetOf;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 // The pop-up drawn into a green surface: the fill near the box's right end, its left outline,
 // and the first column past it.
 std::string Popup(const V& mark) {

@@ -165,6 +165,12 @@ inline void AddClick(std::vector<Frame>& frames, std::function<std::pair<int, in
     });
     frames.push_back([](Probe&) {});
 }
+// A click a second after the last on the scripts' test clock (a launch with `clockSeconds`), so
+// that it is never the second half of a double click, however slowly the frames come.
+inline void AddApartClick(std::vector<Frame>& frames, std::function<std::pair<int, int>()> at) {
+    frames.push_back([](Probe&) { StepClock(1000000); });
+    AddClick(frames, std::move(at));
+}
 // The letter-grade table, "low high letter" rows joined by "|".
 inline qf::Var gradeRangesForTest{"grade_ranges"};
 inline std::string GradeTable(const qf::Ctx& c) {

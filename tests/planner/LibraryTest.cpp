@@ -65,11 +65,6 @@ std::pair<int, int> Marker(int i) {
     for (int k = 0; k < i; ++k) ry = ry + ih + At(open, k);
     return {kCpX + kCpW - int(Num(ih / V(2))), int(Num(ry + ih / V(2)))};
 }
-// A click a second after the last on the scripts' clock: never half of a double click.
-void AddApartClick(std::vector<Frame>& frames, std::function<std::pair<int, int>()> at) {
-    frames.push_back([](Probe&) { StepClock(1000000); });
-    AddClick(frames, std::move(at));
-}
 void AddSearch(std::vector<Frame>& frames, const std::string& text) {
     AddApartClick(frames, [] { return std::pair<int, int>{kLbX + 20, int(Num(V(40) + E() / V(2)))}; });
     AddStrokes(frames, {Press(kKeyA, false, true), text.empty() ? Press(kKeyBackspace) : Type(text)}, 3);
@@ -538,14 +533,24 @@ TEST_F(LibraryTest, RefusedCutLostAndLateRepliesThroughTheServersControls) {
     AddApartClick(frames, [] { return RowAt(1); });
     frames.push_back(Until([] { return RepliesHandled(); }, "the package once the server is back"));
     frames.push_back([](Probe& p) { p.Put("back items", Slots(Import(gv::list), 0)); });
-    // The late reply: every package shown on the way is noted, frame by frame.
+    // The late reply: every package shown on the way is noted, frame by frame from the first
+    // click's frames on (the prompt reply may be shown before the second click's frames end).
     auto seen = std::make_shared<std::vector<std::string>>();
-    AddApartClick(frames, [] { return RowAt(0); });
-    AddApartClick(frames, [] { return RowAt(1); });
+    const auto note = [seen] {
+        const std::string now = Slots(Import(gv::list), 0);
+        if (seen->empty() || seen->back() != now) seen->push_back(now);
+    };
+    std::vector<Frame> clicks;
+    AddApartClick(clicks, [] { return RowAt(0); });
+    AddApartClick(clicks, [] { return RowAt(1); });
+    for (Frame& click : clicks)
+        frames.push_back([note, run = std::move(click.run)](Probe& p) {
+            note();
+            run(p);
+        });
     frames.push_back(Until(
-        [seen] {
-            const std::string now = Slots(Import(gv::list), 0);
-            if (seen->empty() || seen->back() != now) seen->push_back(now);
+        [note] {
+            note();
             return RepliesHandled();
         },
         "both packages"));

@@ -25,9 +25,6 @@ using app::SetG;
 using app::SetOf;
 
 namespace {
-inline qf::Ctx C() {
-    return Controller();
-}
 inline qf::Builtin<> surfaceFree{"surface_free"}, surfaceExists{"surface_exists"}, surfaceWidth{"surface_get_width"};
 qf::Builtin<> windowSetSize{"window_set_size"}, clipboardGetText{"clipboard_get_text"}, drawSetFont{"draw_set_font"},
     stringWidth{"string_width"};
@@ -52,13 +49,6 @@ inline V WinField(const qf::Var& field) {
 }
 inline V FieldOfId(const V& id, const qf::Var& field) {
     return app::win::FieldOf(id, field);
-}
-// An array of numbers or texts.
-inline V Array(std::initializer_list<V> items) {
-    V array = qf::NewArray();
-    int i = 0;
-    for (const V& item : items) qf::SetIndex(array, i++, item);
-    return array;
 }
 
 // What the opener does, then a wait for the new window (a window of another id in that room).

@@ -12,9 +12,6 @@ namespace planner_test {
 namespace panel_scene {
 using app::At;
 using app::G;
-inline qf::Ctx C() {
-    return Controller();
-}
 const V kPanel(app::ob_calendar_course_selector);
 
 inline V Panel(const qf::Var& field) {

@@ -84,6 +84,16 @@ void StepClock(std::int64_t micros);
 
 // The controller instance, as the context hooks call scripts in.
 qf::Ctx Controller();
+inline qf::Ctx C() {
+    return Controller();
+}
+// An array of numbers or texts.
+inline V Array(std::initializer_list<V> items) {
+    V array = qf::NewArray();
+    int i = 0;
+    for (const V& item : items) qf::SetIndex(array, i++, item);
+    return array;
+}
 // A fresh folder under the system's temporary folder.
 std::string TempFolder(const std::string& name);
 // A file of the child's save area ("<saveArea>/Tidewell/<name>").

@@ -11,9 +11,6 @@ using app::At;
 using app::G;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 void Dispatch(const char* text) {
     app::Reply_Dispatch(C(), text);
 }

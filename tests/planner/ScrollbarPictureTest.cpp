@@ -13,9 +13,6 @@ using app::SetG;
 using app::SetOf;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 qf::Builtin<> mergeColour{"merge_colour"};
 qf::Var surfaceTotalH{"surface_total_h"}, drawYOffset{"draw_y_offset"}, parentId{"parent_id"};
 

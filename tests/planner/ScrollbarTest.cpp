@@ -12,9 +12,6 @@ using app::Of;
 using app::SetOf;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 qf::Builtin<> surfaceGetPixel{"surface_getpixel"};
 qf::Var surfaceTotalH{"surface_total_h"}, drawYOffset{"draw_y_offset"}, parentId{"parent_id"};
 

@@ -17,9 +17,6 @@ using app::Of;
 using app::SetOf;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 qf::Var ids{"array_of_ranges_ids"}, skewYear{"skew_year"};
 
 std::string Table() {

@@ -25,9 +25,6 @@ using app::Num;
 using app::Of;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 constexpr double kR = 130;
 qf::Builtin<> keyboardCheck{"keyboard_check"};
 constexpr KeyName kKeyTab{SDL_SCANCODE_TAB, SDLK_TAB};

@@ -25,9 +25,6 @@ using app::Num;
 using app::Of;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 constexpr double kR = 130;            // the discs' radius
 constexpr int kAvatarGrey = 0x8C8C8C; // the default picture's figure
 qf::Builtin<> dsListAdd{"ds_list_add"}, dsListClear{"ds_list_clear"};

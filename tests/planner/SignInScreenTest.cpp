@@ -29,9 +29,6 @@ using app::Of;
 using app::signin::Outcome;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 std::string Key() {
     return "&key=" + app::Settings_DefaultAccessKey();
 }

@@ -17,9 +17,6 @@ using app::Of;
 using app::SetOf;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 qf::Var minValue{"min_value"}, maxValue{"max_value"}, value{"value"}, increment{"increment"}, change{"change"},
     showPercent{"show_percent_on_left"}, percentText{"percent_text"};
 qf::Builtin<> drawSetColourForTest{"draw_set_colour"}, drawRectangleForTest{"draw_rectangle"},

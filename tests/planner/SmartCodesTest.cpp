@@ -13,9 +13,6 @@ using app::Of;
 using app::SetOf;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 std::string Filter(const V& text, const V& n, bool first) {
     qf::Ctx c = C();
     return app::Text(qf::CallScript(c, &qfl_Script_sc_assignment_generator_filter_text, text, n, first));

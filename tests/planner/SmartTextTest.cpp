@@ -16,9 +16,6 @@ using app::Of;
 using app::SetOf;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 constexpr const char* kMarker = " SmCoDe[001] ";
 qf::Var objectsVar{"objects"}, numberVar{"number"};
 qf::Builtin<> instanceNumber{"instance_number"}, pixelExt{"surface_getpixel_ext"};

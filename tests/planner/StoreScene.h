@@ -25,15 +25,6 @@ using app::SetOf;
 // 14 March 2026 09:26:53 in Berlin, the moment every store test's clock stands at.
 constexpr std::int64_t kFixedMoment = 1773476813;
 
-inline qf::Ctx C() {
-    return Controller();
-}
-inline V Array(std::initializer_list<V> values) {
-    V out = qf::NewArray();
-    int i = 0;
-    for (const V& value : values) qf::SetIndex(out, i++, value);
-    return out;
-}
 inline V Make(int object) {
     return app::bi::instance_create_layer(C(), 0, 0, "la_10", object);
 }

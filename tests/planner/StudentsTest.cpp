@@ -11,9 +11,6 @@ using app::At;
 using app::G;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 std::string Root() {
     return std::string(std::getenv("XDG_DATA_HOME")) + "/Tidewell/";
 }

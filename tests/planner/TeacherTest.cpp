@@ -18,9 +18,6 @@ namespace {
 const std::string kKey = app::Settings_DefaultAccessKey();
 constexpr const char* kEmail = "ann@example.org";
 constexpr const char* kPassword = "Secret9";
-qf::Ctx C() {
-    return Controller();
-}
 void Offline(RValue& result, CInstance*, CInstance*, int, RValue*) {
     result.InitBool(false);
 }

@@ -14,9 +14,6 @@ using app::Of;
 using app::SetOf;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 V Make(int object, const V& w, const V& h) {
     V field = app::bi::instance_create_layer(C(), 100, 600, "la_10", object);
     SetOf(field, tv::w, w);

@@ -14,9 +14,6 @@ using app::Of;
 using app::SetOf;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 constexpr const char* kMarker = " SmCoDe[001] ";
 
 struct FieldSetup {

@@ -13,9 +13,6 @@ using app::Of;
 using app::SetOf;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 qf::Var columnIdeal{"column_ideal"}, changeH{"change_h"}, blue{"blue"};
 qf::Builtin<> surfaceGetPixel{"surface_getpixel"};
 constexpr const char* kMarker = " SmCoDe[001] ";

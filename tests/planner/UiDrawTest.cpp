@@ -24,9 +24,6 @@ qf::Builtin<> surfaceCreate{"surface_create"}, surfaceSetTarget{"surface_set_tar
 qf::Builtin<> surfaceGetWidth{"surface_get_width"}, surfaceGetHeight{"surface_get_height"};
 qf::Var applicationSurface{"application_surface"};
 
-qf::Ctx C() {
-    return Controller();
-}
 constexpr int kWhite = 0xFFFFFF, kBlack = 0, kGreen = 0x00FF00;
 
 // Wraps `text` on the controller and draws it with links into a fresh white surface at (0, 0),

@@ -15,9 +15,6 @@ using app::G;
 using app::Of;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 using Script = RValue& (*)(CInstance*, CInstance*, RValue&, int, RValue**);
 
 // The room at a size, with a resize ratio (1: no resize), and the layout run.

@@ -8,9 +8,6 @@ namespace v = app::v;
 using app::G;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 V Create(const qf::Ctx& c, int object, const V& x = 0, const V& y = 0) {
     return app::bi::instance_create_layer(c, x, y, "la_10", object);
 }

@@ -11,9 +11,6 @@ using app::At;
 using app::G;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 using UiTextTest = PlannerTest;
 
 // `line` as "text@start|..." and `line_links` as "line:address:first-end#link ...".

@@ -22,9 +22,6 @@ using app::G;
 using app::Num;
 
 namespace {
-qf::Ctx C() {
-    return Controller();
-}
 qf::Builtin<> windowSetSize{"window_set_size"}, windowGetFullscreen{"window_get_fullscreen"},
     spriteExists{"sprite_exists"}, spriteGetWidth{"sprite_get_width"}, dsListAdd{"ds_list_add"},
     dsListSize{"ds_list_size"}, dsListFindValue{"ds_list_find_value"}, dsListClear{"ds_list_clear"},

@@ -59,7 +59,10 @@ std::string Lines(int n) {
 
 class WizardPagesTest : public PlannerTest {
 protected:
+    // On the scripts' test clock: a double click is a matter of the clicks' order alone, never of
+    // how long a frame or the file dialog's stand-in took.
     Result Run(std::vector<Frame> frames, Launch run) {
+        run.clockSeconds = 1767225600;
         run.hook = PlayFrames(std::move(frames));
         Result r = RunPlanner(run);
         EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -162,14 +165,14 @@ TEST_F(WizardPagesTest, ThePictureSquareAndAFailedPicture) {
     for (const auto& [name, offset] : points) {
         const std::string key = name;
         const auto at = offset;
-        AddClick(frames, [at] {
+        AddApartClick(frames, [at] {
             return std::pair{(RoomWidth() - 100) / 2 + at.first, Field(ob::v::content_y).i32() + at.second};
         });
         frames.push_back([key, count](Probe& p) { p.Put(key, count()); });
     }
     // A picked file that decodes to nothing.
     frames.push_back([](Probe&) { WriteFile(answer, bad); });
-    AddClick(frames, [] { return std::pair{RoomWidth() / 2, Field(ob::v::content_y).i32() + 50}; });
+    AddApartClick(frames, [] { return std::pair{RoomWidth() / 2, Field(ob::v::content_y).i32() + 50}; });
     frames.push_back(Until([] { return !Field(v::save_loading).truthy(); }, "the failed load"));
     frames.push_back([](Probe& p) {
         p.Put("after failure",
@@ -252,7 +255,7 @@ TEST_F(WizardPagesTest, BadPicturesAndHugeMessagesAreNeutral) {
     for (const char* pick : {"empty.png", "big.png", ""}) {
         const std::string name = *pick ? pick : "cancelled";
         frames.push_back([pick](Probe&) { WriteFile(answer, *pick ? folder + "/" + pick : ""); });
-        AddClick(frames, [] { return std::pair{RoomWidth() / 2, Field(ob::v::content_y).i32() + 50}; });
+        AddApartClick(frames, [] { return std::pair{RoomWidth() / 2, Field(ob::v::content_y).i32() + 50}; });
         frames.push_back(Until([] { return !Field(v::save_loading).truthy(); }, "no load pending"));
         for (int i = 0; i < 5; ++i) frames.push_back([](Probe&) {});
         frames.push_back([name](Probe& p) {

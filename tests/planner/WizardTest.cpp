@@ -23,9 +23,6 @@ constexpr const char* kTeacher = "tea@example.org";
 constexpr const char* kTeacherPassword = "Secret9";
 constexpr const char* kStudent = "tea@example.org#amy";
 
-qf::Ctx C() {
-    return Controller();
-}
 V Wizard() {
     return V(app::ob_student_wizard);
 }
