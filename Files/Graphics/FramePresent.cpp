@@ -17,6 +17,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Shader/Shader_Records.h"
+#include "Host/Sys/FilePages.h"
 #include "Host/Video/Display.h"
 
 #include <algorithm>
@@ -150,8 +151,10 @@ bool Flip() {
     GR_BlitFrameTexture();
     if (GLRecorder_EndFrame()) {
         GR_KeepPresented();
+        FramePresent_CountShownFrame(true);
     } else {
         GR_Present();
+        FramePresent_CountShownFrame(false);
     }
     // 2-3. The first presented frame shows the window (the host window's own first present does).
     g_FramePacing.windowNotShown = false;
@@ -215,6 +218,19 @@ void GR_KeepPresented() {
     else
         GR_WaitFrame();
     p.pacingTime = g_FrameClock() - start;
+}
+
+std::uint64_t (*g_FrameReleaseFilePages)() = &Host::ReleaseFilePages;
+
+void FramePresent_CountShownFrame(bool unchanged) {
+    // The code and constant pages that start-up touched once (the GL driver's shader compiler
+    // above all) are given back when start-up is over, and again whenever the window has shown
+    // the same picture for a while, nothing drawing. Counted in frames, not time, so that a slow
+    // start or a low game speed waits longer rather than releasing in the middle of the work.
+    FramePacing& p = g_FramePacing;
+    if (++p.shownFrames == kFramesBeforeRelease) g_FrameReleaseFilePages();
+    p.idleFrames = unchanged ? p.idleFrames + 1 : 0;
+    if (p.idleFrames == kFramesBeforeRelease && p.shownFrames > kFramesBeforeRelease) g_FrameReleaseFilePages();
 }
 
 void FramePresent_WriteCounts() {

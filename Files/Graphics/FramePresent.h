@@ -18,6 +18,8 @@ struct FramePacing {
     int ringWrite = 0, ringOldest = 0, longWaits = 0;
     int presentedFrames = 0;
     int unchangedFrames = 0; // frames dropped because the window already showed their picture
+    int idleFrames = 0;      // of them, in a row since the last presented frame
+    int shownFrames = 0;     // presented or unchanged, since start
     std::int64_t pacingTime = 0, presentTime = 0, frameEndTime = 0;
     bool windowNotShown = true;
     int frameOpen = 0;
@@ -37,6 +39,12 @@ bool Flip();
 void GR_Present();
 // The pacing of a present for a frame whose picture the window already shows; nothing is swapped.
 void GR_KeepPresented();
+// A shown frame counted (`unchanged`: the window kept its picture). The file pages are given back
+// at this count of frames since start, and of unchanged frames in a row (tests put a counter in
+// place of the release).
+constexpr int kFramesBeforeRelease = 120;
+extern std::uint64_t (*g_FrameReleaseFilePages)();
+void FramePresent_CountShownFrame(bool unchanged);
 // With QF_FRAME_COUNTS set, the frame counts go to that file now and then.
 void FramePresent_WriteCounts();
 void GR_BlitFrameTexture();

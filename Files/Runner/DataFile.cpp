@@ -57,9 +57,19 @@ bool DataFile_ReadWhole(const std::string& path, std::vector<std::uint8_t>& out)
     out.clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
+    bool ok = true;
+    // The image stays for the whole run: read at the file's size, it leaves neither spare capacity
+    // nor the outgrown copies of a growing buffer behind in the heap (about twice the file).
+    long expected = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) expected = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) expected = -1;
+    if (expected > 0 && static_cast<unsigned long>(expected) <= 0xFFFFFFF0ul) {
+        out.resize(static_cast<std::size_t>(expected));
+        out.resize(std::fread(out.data(), 1, out.size(), file));
+    }
+    // Whatever the size did not cover (a file that grew meanwhile, or one without a size).
     std::uint8_t buffer[65536];
     std::size_t got;
-    bool ok = true;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
         if (out.size() + got > 0xFFFFFFF0u) { // sizes and offsets are 32-bit
             ok = false;

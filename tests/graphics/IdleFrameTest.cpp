@@ -3,6 +3,7 @@
 // read-back) presents again, and what is read back after dropped frames is the current picture.
 #include "graphics/GraphicsFixture.h"
 
+#include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Host/Video/Events.h"
 #include "Host/Video/GLContext.h"
@@ -99,6 +100,43 @@ TEST_F(IdleFrameTest, TheSameDrawingEveryFramePresentsOnceThenNothing) {
     EXPECT_TRUE(PixelIs(window, 15, 15, kRed));
     EXPECT_TRUE(PixelIs(window, 125, 65, kGreen));
     if (HasFailure()) SavePng(window, "idle_window");
+}
+
+int s_releases = 0;
+std::uint64_t CountRelease() {
+    ++s_releases;
+    return 0;
+}
+
+TEST_F(IdleFrameTest, FilePagesAreGivenBackAfterStartUpAndOnceInEachIdleRun) {
+    std::uint64_t (*const release)() = g_FrameReleaseFilePages;
+    g_FrameReleaseFilePages = &CountRelease;
+    s_releases = 0;
+    g_FramePacing.shownFrames = 0;
+    Scene scene;
+    // Start-up's pages go at the count of frames since start, made or not: a frame that changes
+    // each time (the moving rectangle) does not hold them back.
+    auto move = [](int i, Scene& s) { s.rectX = float(10 + i % 50); };
+    Frames(kFramesBeforeRelease - 1, scene, move);
+    EXPECT_EQ(s_releases, 0);
+    Frames(1, scene, move);
+    EXPECT_EQ(s_releases, 1);
+    // Then with each run of unchanged frames of that count, once per run.
+    scene.rectX = 100;
+    Frames(kFramesBeforeRelease, scene); // the first of them is made
+    EXPECT_EQ(s_releases, 1);
+    Frames(1, scene);
+    EXPECT_EQ(s_releases, 2);
+    Frames(3 * kFramesBeforeRelease, scene);
+    EXPECT_EQ(s_releases, 2);
+    scene.pixel = Word(0, 255, 0);
+    Frames(kFramesBeforeRelease + 1, scene);
+    EXPECT_EQ(s_releases, 3);
+    // With the real release, the frames go on drawing the same picture.
+    g_FrameReleaseFilePages = release;
+    scene.pixel = Word(0, 0, 255);
+    EXPECT_EQ(Frames(kFramesBeforeRelease + 2, scene), 1);
+    EXPECT_TRUE(PixelIs(ReadTexture(GR_Texture_GetHandle(surface)), 8, 8, kGreen));
 }
 
 TEST_F(IdleFrameTest, AReadBackAfterDroppedFramesReturnsTheCurrentPicture) {
