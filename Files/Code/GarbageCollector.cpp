@@ -562,6 +562,13 @@ void GC_RegisterNewObject(ZDObjectBase* object) {
     object->m_generation = g_GC.allocationGeneration;
     object->m_creationEpoch = g_GC.epoch;
     g_GCGenerations[object->m_generation].slotRange.Include(object->m_tableSlot);
+    // An object made while a collection runs survives it (it is born in the collection's epoch):
+    // its mark bit is set as well, so that a sweep still to come counts it among the marked
+    // instead of listing it as dead, for the free pass to read it back from memory only to skip it
+    // (a young collection spread over several frames met a frame's worth of such objects or more).
+    const std::int32_t slot = object->m_tableSlot;
+    if (g_GC.collectionState == 1 && s_gcMarkBits && slot < s_gcMarkBitWords * 32)
+        s_gcMarkBits[slot >> 5] |= 1u << (slot & 31);
 }
 
 void GC_SetAllocationGeneration(int generation) {
@@ -1118,6 +1125,23 @@ void GC_EndSweepSlice(std::int32_t from, std::int32_t to) {
     s_gcEnd.markedCount += markedCount;
 }
 
+// Whether clearing the weak references of a dead object has anything to do. The call is virtual,
+// and its dispatch reads the object's first cache line, which the free pass otherwise never
+// touches (it fetches ahead the fields from the weak references on): at a thousand dead structs a
+// frame that miss was the largest single cost of the main thread's free pass. Plain structs,
+// arrays and method values keep the base class's clearing, which only empties the list; every
+// kind whose class adds to it (weak references, curves, skins, effect instances) is called.
+bool GC_MayHoldWeakRefs(const ZDObjectBase* object) {
+    switch (object->m_objectKind) {
+        case OBJECT_KIND_STRUCT:
+        case OBJECT_KIND_ARRAY:
+        case OBJECT_KIND_METHOD:
+            return object->m_pWeakRefs || object->m_weakRefCount != 0;
+        default:
+            return true;
+    }
+}
+
 void GC_EndFreeObject(ZDObjectBase* object, bool useThread) {
     if (object->m_tableSlot < s_gcEnd.firstDeadSlot) s_gcEnd.firstDeadSlot = object->m_tableSlot;
     // The slots that a collection of generation 2 or more frees are not handed out again before its
@@ -1135,7 +1159,7 @@ void GC_EndFreeObject(ZDObjectBase* object, bool useThread) {
         if (useThread) GC_ReleaseContents(object);
         object->RemoveFromGCTable(true);
     } else {
-        object->ClearWeakRefs();
+        if (GC_MayHoldWeakRefs(object)) object->ClearWeakRefs();
         GCObjectTable::Remove(object);
         g_GCDeferred.AddHandOver(object);
     }

@@ -334,6 +334,41 @@ TEST_F(GCTest, WeakReferenceReadsUndefinedBeforeTheThreadFreesItsTarget) {
     EXPECT_TRUE(Alive(weak));
 }
 
+// Every kind of object freed on the collector thread settles its weak references on the main
+// thread first: a dropped target (a struct or an array) leaves its weak reference empty, and a
+// weak reference dropped with its target goes too (its own clearing unlinks it from the target).
+TEST_F(GCTest, ObjectsFreedOnTheThreadLeaveNoWeakReferenceBehind) {
+    GC_StartThread();
+    struct Case {
+        const char* name;
+        bool arrayTarget;
+        bool keepWeak;
+    };
+    const Case cases[] = {
+        {"struct target dropped", false, true},
+        {"array target dropped", true, true},
+        {"weak reference dropped with its target", false, false},
+    };
+    const int weakSlot = Slot("weak");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZDObjectBase* target = c.arrayTarget ? static_cast<ZDObjectBase*>(Array_Create()->holder) : NewStruct();
+        CWeakRef* weak = WeakRef_Create(target);
+        if (c.keepWeak) m_global->SetSlotObject(weakSlot, weak, 0);
+        Collect(0); // unforced: the dead objects go to the collector thread
+        GC_WaitAndMerge();
+        EXPECT_FALSE(Alive(target));
+        EXPECT_EQ(Alive(weak), c.keepWeak);
+        if (c.keepWeak) {
+            EXPECT_EQ(weak->m_pTarget, nullptr);
+        }
+        RValue none;
+        none.InitUndefined();
+        m_global->SetSlotValue(weakSlot, &none, 0);
+        FullCollect();
+    }
+}
+
 TEST_F(GCTest, IndexingTheRefPropertyIsAnError) {
     test_support::TestConsole capture;
     tagIConsole* savedOutput = g_OutputConsole;
