@@ -166,6 +166,16 @@ constexpr std::int64_t kGCBehindFloor = 4096;
 // budget (GC_CatchUpBudget), so that the collection catches up in a few longer steps instead of
 // letting memory grow, or of finishing in one step of tens of milliseconds.
 int s_gcStepsBehind = 0;
+// The steps of this collection so far, and those the last young collection (generation 0 or 1)
+// took. A young collection frees what the program made while the one before it ran, so one that
+// takes more steps than the one before hands the next one more to free: when the steps do a
+// little less (a busier machine), the lengths run away from one collection to the next (20, 27,
+// 44, 90, 190, ... 590 steps in the paced rows of the collector benchmark) while each collection
+// on its own grows the live count by less than the catch-up rule looks for. A young collection
+// that has run longer than the one before it, once that one was long, has fallen behind.
+int s_gcStepsThisCollection = 0;
+int s_gcLastYoungSteps = 0;
+constexpr int kGCLongYoungCollection = 32;
 // What the last collection kept of the objects that existed when it started (the live count then,
 // less what it freed), and the same for the last collection of generation 3 or more: what the
 // program really holds, near enough. Objects made while a collection runs are left out: a young
@@ -838,6 +848,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcEnd = GCEndState{}; // an abandoned collection had freed nothing yet
         s_gcEndPutOff = false;
         s_gcStepsBehind = 0;
+        s_gcStepsThisCollection = 0;
         s_gcLiveAtStart = s_gcLiveWhenStarted = t.liveCount;
         s_gcDeadList.count = 0;
         g_GC.touched = 0;
@@ -853,6 +864,10 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     // Once behind, the collection catches up until it ends: its own freeing brings the live count
     // down again long before it is done, and the budget would fall back with it.
     if (behind == GC_KEEPING_UP && s_gcStepsBehind > 0 && !forced) behind = GC_BEHIND;
+    ++s_gcStepsThisCollection;
+    if (behind == GC_KEEPING_UP && !forced && g_GC.collectingGeneration <= 1 &&
+        s_gcLastYoungSteps >= kGCLongYoungCollection && s_gcStepsThisCollection > s_gcLastYoungSteps)
+        behind = GC_BEHIND;
     s_gcStepsBehind = behind == GC_KEEPING_UP ? 0 : s_gcStepsBehind + 1;
     if (behind == GC_BEHIND) budget = GC_CatchUpBudget(budget);
     g_GC.lastStepBudget = budget;
@@ -1276,6 +1291,7 @@ bool GC_EndCompactSlice(std::int32_t slots) {
 
 void GC_EndStatistics(int collectorFrame) {
     const int g = g_GC.collectingGeneration;
+    if (g <= 1) s_gcLastYoungSteps = s_gcStepsThisCollection;
     GCGenerationStats& record = g_GCGenerations[g];
     if (record.lastCollectionFrame == -1) {
         record.baselineTouched = g_GC.touched;
@@ -1497,6 +1513,7 @@ void GC_Shutdown() {
     s_gcEndPutOff = false;
     s_gcLiveAtStart = 0;
     s_gcStepsBehind = 0;
+    s_gcStepsThisCollection = s_gcLastYoungSteps = 0;
     s_gcLiveWhenStarted = 0;
     s_gcLastKept = s_gcOlderKept = -1;
     GCObjectTable& t = g_GCObjectTable;
