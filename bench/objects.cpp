@@ -343,6 +343,14 @@ void gc_step_1m_live(benchmark::State& state) {
     state.counters["marked_per_step"] = marked / kFrames;
     state.counters["mark_units_per_step"] = (static_cast<double>(g_GC.markUnits) - unitsBefore) / kFrames;
     state.counters["freed_per_step"] = (made - (g_GCObjectTable.liveCount - liveBefore)) / kFrames;
+    // The steps' CPU time over everything they freed: the collector's main-thread cost per object,
+    // which decides how many a step of the default budget gets through (at about 60 ns a young
+    // collection takes as many steps as the one before it, and the next one frees that many frames'
+    // objects), and which the machine's load moves less than the step times.
+    const double freed = made - (g_GCObjectTable.liveCount - liveBefore);
+    double cpuTotal = 0;
+    for (double c : cpuTimes) cpuTotal += c;
+    state.counters["cpu_ns_per_freed"] = freed > 0 ? cpuTotal * 1000.0 / freed : 0.0;
     RValue none;
     none.InitUndefined();
     w.global->SetSlotValue(keep, &none, 0);

@@ -77,7 +77,16 @@ void GCScheduler_DoWork() {
         delete holder; // without a payload only the object part is released
     }
     ctx.arrayFreeCount = 0;
-    for (std::uint32_t i = 0; i < ctx.itemCount && i < ctx.handOverCount; ++i) {
+    // The handed-over objects lie scattered over the heap, and freeing one reads its first cache
+    // line (its class, member map and free-list links) and then its member map: the steps wait for
+    // this loop when the program outpaces it, so both are fetched ahead, the object kAheadFar
+    // entries on and the map of the one kAheadNear entries on (whose first line came in meanwhile).
+    constexpr std::uint32_t kAheadFar = 16, kAheadNear = 4;
+    const std::uint32_t count = ctx.itemCount < ctx.handOverCount ? ctx.itemCount : ctx.handOverCount;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i + kAheadFar < count) __builtin_prefetch(ctx.handOver[i + kAheadFar], 1);
+        if (i + kAheadNear < count)
+            if (const MemberMap* map = ctx.handOver[i + kAheadNear]->m_pMembers) map->PrefetchBlock(true);
         ZDObjectBase* object = ctx.handOver[i];
         if (ZDObjectBase_IsPlain(object)) {
             object->FreeDeferredBody(true, &ctx);

@@ -166,6 +166,16 @@ constexpr std::int64_t kGCBehindFloor = 4096;
 // budget (GC_CatchUpBudget), so that the collection catches up in a few longer steps instead of
 // letting memory grow, or of finishing in one step of tens of milliseconds.
 int s_gcStepsBehind = 0;
+// The steps of this collection so far, and those the last young collection (generation 0 or 1)
+// took. A young collection frees what the program made while the one before it ran, so one that
+// takes more steps than the one before hands the next one more to free: when the steps do a
+// little less (a busier machine), the lengths run away from one collection to the next (20, 27,
+// 44, 90, 190, ... 590 steps in the paced rows of the collector benchmark) while each collection
+// on its own grows the live count by less than the catch-up rule looks for. A young collection
+// that has run longer than the one before it, once that one was long, has fallen behind.
+int s_gcStepsThisCollection = 0;
+int s_gcLastYoungSteps = 0;
+constexpr int kGCLongYoungCollection = 32;
 // What the last collection kept of the objects that existed when it started (the live count then,
 // less what it freed), and the same for the last collection of generation 3 or more: what the
 // program really holds, near enough. Objects made while a collection runs are left out: a young
@@ -562,6 +572,13 @@ void GC_RegisterNewObject(ZDObjectBase* object) {
     object->m_generation = g_GC.allocationGeneration;
     object->m_creationEpoch = g_GC.epoch;
     g_GCGenerations[object->m_generation].slotRange.Include(object->m_tableSlot);
+    // An object made while a collection runs survives it (it is born in the collection's epoch):
+    // its mark bit is set as well, so that a sweep still to come counts it among the marked
+    // instead of listing it as dead, for the free pass to read it back from memory only to skip it
+    // (a young collection spread over several frames met a frame's worth of such objects or more).
+    const std::int32_t slot = object->m_tableSlot;
+    if (g_GC.collectionState == 1 && s_gcMarkBits && slot < s_gcMarkBitWords * 32)
+        s_gcMarkBits[slot >> 5] |= 1u << (slot & 31);
 }
 
 void GC_SetAllocationGeneration(int generation) {
@@ -836,6 +853,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcEnd = GCEndState{}; // an abandoned collection had freed nothing yet
         s_gcEndPutOff = false;
         s_gcStepsBehind = 0;
+        s_gcStepsThisCollection = 0;
         s_gcLiveAtStart = s_gcLiveWhenStarted = t.liveCount;
         s_gcDeadList.count = 0;
         g_GC.touched = 0;
@@ -851,6 +869,10 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     // Once behind, the collection catches up until it ends: its own freeing brings the live count
     // down again long before it is done, and the budget would fall back with it.
     if (behind == GC_KEEPING_UP && s_gcStepsBehind > 0 && !forced) behind = GC_BEHIND;
+    ++s_gcStepsThisCollection;
+    if (behind == GC_KEEPING_UP && !forced && g_GC.collectingGeneration <= 1 &&
+        s_gcLastYoungSteps >= kGCLongYoungCollection && s_gcStepsThisCollection > s_gcLastYoungSteps)
+        behind = GC_BEHIND;
     s_gcStepsBehind = behind == GC_KEEPING_UP ? 0 : s_gcStepsBehind + 1;
     if (behind == GC_BEHIND) budget = GC_CatchUpBudget(budget);
     g_GC.lastStepBudget = budget;
@@ -1123,6 +1145,23 @@ void GC_EndSweepSlice(std::int32_t from, std::int32_t to) {
     s_gcEnd.markedCount += markedCount;
 }
 
+// Whether clearing the weak references of a dead object has anything to do. The call is virtual,
+// and its dispatch reads the object's first cache line, which the free pass otherwise never
+// touches (it fetches ahead the fields from the weak references on): at a thousand dead structs a
+// frame that miss was the largest single cost of the main thread's free pass. Plain structs,
+// arrays and method values keep the base class's clearing, which only empties the list; every
+// kind whose class adds to it (weak references, curves, skins, effect instances) is called.
+bool GC_MayHoldWeakRefs(const ZDObjectBase* object) {
+    switch (object->m_objectKind) {
+        case OBJECT_KIND_STRUCT:
+        case OBJECT_KIND_ARRAY:
+        case OBJECT_KIND_METHOD:
+            return object->m_pWeakRefs || object->m_weakRefCount != 0;
+        default:
+            return true;
+    }
+}
+
 void GC_EndFreeObject(ZDObjectBase* object, bool useThread) {
     if (object->m_tableSlot < s_gcEnd.firstDeadSlot) s_gcEnd.firstDeadSlot = object->m_tableSlot;
     // The slots that a collection of generation 2 or more frees are not handed out again before its
@@ -1140,7 +1179,7 @@ void GC_EndFreeObject(ZDObjectBase* object, bool useThread) {
         if (useThread) GC_ReleaseContents(object);
         object->RemoveFromGCTable(true);
     } else {
-        object->ClearWeakRefs();
+        if (GC_MayHoldWeakRefs(object)) object->ClearWeakRefs();
         GCObjectTable::Remove(object);
         g_GCDeferred.AddHandOver(object);
     }
@@ -1257,6 +1296,7 @@ bool GC_EndCompactSlice(std::int32_t slots) {
 
 void GC_EndStatistics(int collectorFrame) {
     const int g = g_GC.collectingGeneration;
+    if (g <= 1) s_gcLastYoungSteps = s_gcStepsThisCollection;
     GCGenerationStats& record = g_GCGenerations[g];
     if (record.lastCollectionFrame == -1) {
         record.baselineTouched = g_GC.touched;
@@ -1478,6 +1518,7 @@ void GC_Shutdown() {
     s_gcEndPutOff = false;
     s_gcLiveAtStart = 0;
     s_gcStepsBehind = 0;
+    s_gcStepsThisCollection = s_gcLastYoungSteps = 0;
     s_gcLiveWhenStarted = 0;
     s_gcLastKept = s_gcOlderKept = -1;
     GCObjectTable& t = g_GCObjectTable;

@@ -334,6 +334,41 @@ TEST_F(GCTest, WeakReferenceReadsUndefinedBeforeTheThreadFreesItsTarget) {
     EXPECT_TRUE(Alive(weak));
 }
 
+// Every kind of object freed on the collector thread settles its weak references on the main
+// thread first: a dropped target (a struct or an array) leaves its weak reference empty, and a
+// weak reference dropped with its target goes too (its own clearing unlinks it from the target).
+TEST_F(GCTest, ObjectsFreedOnTheThreadLeaveNoWeakReferenceBehind) {
+    GC_StartThread();
+    struct Case {
+        const char* name;
+        bool arrayTarget;
+        bool keepWeak;
+    };
+    const Case cases[] = {
+        {"struct target dropped", false, true},
+        {"array target dropped", true, true},
+        {"weak reference dropped with its target", false, false},
+    };
+    const int weakSlot = Slot("weak");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZDObjectBase* target = c.arrayTarget ? static_cast<ZDObjectBase*>(Array_Create()->holder) : NewStruct();
+        CWeakRef* weak = WeakRef_Create(target);
+        if (c.keepWeak) m_global->SetSlotObject(weakSlot, weak, 0);
+        Collect(0); // unforced: the dead objects go to the collector thread
+        GC_WaitAndMerge();
+        EXPECT_FALSE(Alive(target));
+        EXPECT_EQ(Alive(weak), c.keepWeak);
+        if (c.keepWeak) {
+            EXPECT_EQ(weak->m_pTarget, nullptr);
+        }
+        RValue none;
+        none.InitUndefined();
+        m_global->SetSlotValue(weakSlot, &none, 0);
+        FullCollect();
+    }
+}
+
 TEST_F(GCTest, IndexingTheRefPropertyIsAnError) {
     test_support::TestConsole capture;
     tagIConsole* savedOutput = g_OutputConsole;
@@ -714,6 +749,52 @@ TEST_F(GCTest, ACollectionThatFallsBehindRunsAtTheCatchUpBudgetUntilItEnds) {
     EXPECT_LE(most, before + kKept / 5) << "the live count grew by a fifth before the collection caught up";
     EXPECT_LT(settling, 1000) << "the live count never came back";
     for (const std::int64_t b : after) EXPECT_EQ(b, 100);
+}
+
+// A young collection that runs longer than the young collection before it, once that one was
+// long, has fallen behind: from its first step past the last one's length it runs at the catch-up
+// budget until it ends. Each step ends after one slice of work, so the lengths are counts of
+// slices (a few dead objects each), whatever the clock; nothing is made while they run, so the
+// live count gives no other reason to catch up.
+TEST_F(GCTest, AYoungCollectionLongerThanALongOneBeforeItCatchesUp) {
+    struct Case {
+        const char* name;
+        int firstDropped, secondDropped;
+        bool catchesUp;
+    };
+    const Case cases[] = {
+        {"long, then longer", 400, 800, true},
+        {"long, then shorter", 400, 200, false},
+        {"short, then longer", 40, 800, false},
+    };
+    g_GCSettings.threadUseRequested = g_GCSettings.threadInUse = false;
+    g_GCEndSlicing.stopAfterEachSlice = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = [this](int dropped) {
+            for (int i = 0; i < dropped; ++i) NewStruct();
+            std::vector<std::int64_t> budgets;
+            do {
+                GC_Collect(0, m_frame, false);
+                budgets.push_back(g_GC.lastStepBudget);
+            } while (g_GC.collectionState == 1 && budgets.size() < 100000);
+            ++m_frame;
+            return budgets;
+        };
+        const std::vector<std::int64_t> first = run(c.firstDropped);
+        const std::vector<std::int64_t> second = run(c.secondDropped);
+        ASSERT_EQ(first.size() >= 32, c.firstDropped >= 400) << first.size() << " steps";
+        for (std::size_t i = 0; i < second.size(); ++i) {
+            const bool past = c.catchesUp && i >= first.size();
+            EXPECT_EQ(second[i], past ? kGCCatchUpBudgetCap : 100) << "step " << i << " of " << second.size();
+        }
+        if (c.catchesUp) {
+            EXPECT_GT(second.size(), first.size());
+        }
+        FullCollect(); // the next case starts from a short collection again
+        run(0);
+    }
+    g_GCEndSlicing.stopAfterEachSlice = false;
 }
 
 // Young collections that run over many frames (what the program makes meanwhile piles up beside
