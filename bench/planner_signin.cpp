@@ -15,6 +15,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
 #include "app/server/Replies.h"
@@ -86,11 +87,12 @@ std::vector<Row> g_rows;
 // One scene's frames: the CPU time of each, with the drawing calls and switches they made.
 struct Frames {
     std::vector<double> ms;
-    long draws = 0, targets = 0, batches = 0;
+    long draws = 0, targets = 0, batches = 0, unchanged = 0;
+    std::map<std::string, long> madeBecause;
 };
 Frames g_frames;
 double g_last = 0;
-long g_lastDraws = 0, g_lastTargets = 0, g_lastBatches = 0;
+long g_lastDraws = 0, g_lastTargets = 0, g_lastBatches = 0, g_lastUnchanged = 0, g_lastMade = 0;
 void Tick() {
     const double now = ThreadMs();
     if (g_last > 0) {
@@ -98,11 +100,16 @@ void Tick() {
         g_frames.draws += g_draws - g_lastDraws;
         g_frames.targets += g_targets - g_lastTargets;
         g_frames.batches += long(g_VertexBuilderStats.batches) - g_lastBatches;
+        g_frames.unchanged += long(g_GLRecorderStats.unchangedFrames) - g_lastUnchanged;
+        if (long(g_GLRecorderStats.recordedFrames) != g_lastMade)
+            ++g_frames.madeBecause[g_GLRecorderStats.lastMadeBecause];
     }
     g_last = now;
     g_lastDraws = g_draws;
     g_lastTargets = g_targets;
     g_lastBatches = long(g_VertexBuilderStats.batches);
+    g_lastUnchanged = long(g_GLRecorderStats.unchangedFrames);
+    g_lastMade = long(g_GLRecorderStats.recordedFrames);
 }
 // The run is long (some 17,000 frames): each finished part says so on the error stream.
 void Say(const std::string& what) {
@@ -119,6 +126,14 @@ void Keep(const std::string& name) {
     row.counters["draws_per_frame"] = n > 0 ? double(g_frames.draws) / n : 0;
     row.counters["targets_per_frame"] = n > 0 ? double(g_frames.targets) / n : 0;
     row.counters["batches_per_frame"] = n > 0 ? double(g_frames.batches) / n : 0;
+    // Frames the device dropped as drawing what the window already shows, and why the others were
+    // made (for each reason, the share of frames).
+    row.counters["unchanged_share"] = n > 0 ? double(g_frames.unchanged) / n : 0;
+    for (const auto& [why, count] : g_frames.madeBecause) {
+        std::string key = "made_" + why;
+        std::replace(key.begin(), key.end(), ' ', '_');
+        row.counters[key] = n > 0 ? double(count) / n : 0;
+    }
     g_rows.push_back(row);
     g_frames = Frames{};
     g_last = 0;
