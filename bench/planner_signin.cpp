@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -138,11 +139,25 @@ void Keep(const std::string& name) {
     g_frames = Frames{};
     g_last = 0;
 }
+// What the resident size is made of: the C heap's bytes handed out and those it holds (in use or
+// kept free in its arenas), the runner's memory manager's own live bytes and blocks, and the GL
+// state the frame recorder mirrors.
 struct Counts {
     double sprites, textures, surfaces, rssKb;
+    double heapInUseKb, heapHeldKb, managerKb, managerBlocks, recorderEntries;
 };
 Counts Now() {
-    return {double(Sprite_CountLive()), double(GR_D3D_TextureCount()), double(LiveSurfaces()), double(RssKb())};
+    const struct mallinfo2 heap = mallinfo2();
+    const MemoryManagerCounters manager = MemoryManager_GetCounters();
+    return {double(Sprite_CountLive()),
+            double(GR_D3D_TextureCount()),
+            double(LiveSurfaces()),
+            double(RssKb()),
+            double(heap.uordblks + heap.hblkhd) / 1024,
+            double(heap.arena + heap.hblkhd) / 1024,
+            double(manager.bytesInUse) / 1024,
+            double(manager.liveBlocks),
+            double(GLRecorder_StateEntries())};
 }
 void KeepCounts(const std::string& name, const Counts& before, const Counts& after, double repeats) {
     Say(name);
@@ -152,6 +167,11 @@ void KeepCounts(const std::string& name, const Counts& before, const Counts& aft
     row.counters["textures_grown"] = after.textures - before.textures;
     row.counters["surfaces_grown"] = after.surfaces - before.surfaces;
     row.counters["rss_grown_kb"] = after.rssKb - before.rssKb;
+    row.counters["heap_in_use_grown_kb"] = after.heapInUseKb - before.heapInUseKb;
+    row.counters["heap_held_grown_kb"] = after.heapHeldKb - before.heapHeldKb;
+    row.counters["manager_grown_kb"] = after.managerKb - before.managerKb;
+    row.counters["manager_blocks_grown"] = after.managerBlocks - before.managerBlocks;
+    row.counters["recorder_state_entries_grown"] = after.recorderEntries - before.recorderEntries;
     g_rows.push_back(row);
 }
 

@@ -296,3 +296,35 @@ TEST_F(IdleFrameTest, AnOpaqueFillIsMadeAClearOnlyWhereItGivesTheFillsPixels) {
         EXPECT_EQ(differing, 0);
     }
 }
+
+// Surfaces made, drawn into, shown and freed frame after frame (as rooms come and go): what the
+// recorder keeps of the GL's state goes with each freed texture and framebuffer, and a still
+// picture after them is dropped again.
+TEST_F(IdleFrameTest, SurfacesMadeAndFreedFrameAfterFrameLeaveTheKeptStateAsItWas) {
+    Scene scene;
+    auto cycle = [&] {
+        const int made = GR_Texture_CreateSurface(24, 24, true, kSurfaceRGBA8);
+        ASSERT_GE(made, 0);
+        GR_BeginFrame();
+        Draw(scene);
+        ASSERT_TRUE(GR_D3D_PushTarget());
+        GR_D3D_SetTarget(0, GR_Texture_GetHandle(made), nullptr);
+        GR_SetViewport(0, 0, 24, 24);
+        GR_SetupView(0, 0, 24, 24, 0);
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        FillRect(0, 0, 24, 24, Word(0, 0, 255));
+        VertexBuilder_Flush();
+        GR_D3D_PopTarget();
+        GR_SetViewport(0, 0, kGfxW, kGfxH);
+        GR_SetupView(0, 0, kGfxW, kGfxH, 0);
+        EXPECT_TRUE(GR_Texture_Draw(made, 0, 0, 30, 80, 1, 1, 0, 0xFFFFFF, 1));
+        GR_EndFrame(true);
+        GR_Texture_Free(made);
+    };
+    for (int i = 0; i < 3; ++i) cycle();
+    const long settled = GLRecorder_StateEntries();
+    for (int i = 0; i < 100; ++i) cycle();
+    EXPECT_LE(GLRecorder_StateEntries(), settled);
+    Frames(3, scene);
+    EXPECT_EQ(Frames(20, scene), 0) << g_GLRecorderStats.lastMadeBecause;
+}
