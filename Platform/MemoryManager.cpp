@@ -857,6 +857,12 @@ std::uint64_t MemoryManager_PoolUsage() {
     return bytes + MM_CachedBytes();
 }
 
+void MemoryManager_ReturnFreePages() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 void MemoryManager_Init() {
     s_mmPoolSwitch.store(true, std::memory_order_relaxed);
     // Heap blocks come from the C library. By default it hands memory at the top of its heap back

@@ -37,6 +37,11 @@ std::uint64_t MemoryManager_PoolUsage();
 // itself (call it with none of them held); the debugger's heap-usage service can forward here.
 void MemoryManager_HeapUsage(std::int64_t* totalUsed, std::int64_t* freeBytes, std::int64_t* peak);
 void MemoryManager_Init();
+// Hands the pages the C heap holds free back to the system. The heap keeps what a program frees
+// for its next requests; one whose sizes shift as rooms come and go keeps more and more of it
+// free but resident. For the moments a large part of the program's memory has just been freed
+// (a room change); it walks the whole heap, so never once a frame.
+void MemoryManager_ReturnFreePages();
 
 void* MemoryManager_AllocRaw(std::uint64_t size);
 void* Mem_AllocNoThrow(std::uint64_t size);

@@ -15,6 +15,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
 #include "app/server/Replies.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -86,11 +88,12 @@ std::vector<Row> g_rows;
 // One scene's frames: the CPU time of each, with the drawing calls and switches they made.
 struct Frames {
     std::vector<double> ms;
-    long draws = 0, targets = 0, batches = 0;
+    long draws = 0, targets = 0, batches = 0, unchanged = 0;
+    std::map<std::string, long> madeBecause;
 };
 Frames g_frames;
 double g_last = 0;
-long g_lastDraws = 0, g_lastTargets = 0, g_lastBatches = 0;
+long g_lastDraws = 0, g_lastTargets = 0, g_lastBatches = 0, g_lastUnchanged = 0, g_lastMade = 0;
 void Tick() {
     const double now = ThreadMs();
     if (g_last > 0) {
@@ -98,11 +101,16 @@ void Tick() {
         g_frames.draws += g_draws - g_lastDraws;
         g_frames.targets += g_targets - g_lastTargets;
         g_frames.batches += long(g_VertexBuilderStats.batches) - g_lastBatches;
+        g_frames.unchanged += long(g_GLRecorderStats.unchangedFrames) - g_lastUnchanged;
+        if (long(g_GLRecorderStats.recordedFrames) != g_lastMade)
+            ++g_frames.madeBecause[g_GLRecorderStats.lastMadeBecause];
     }
     g_last = now;
     g_lastDraws = g_draws;
     g_lastTargets = g_targets;
     g_lastBatches = long(g_VertexBuilderStats.batches);
+    g_lastUnchanged = long(g_GLRecorderStats.unchangedFrames);
+    g_lastMade = long(g_GLRecorderStats.recordedFrames);
 }
 // The run is long (some 17,000 frames): each finished part says so on the error stream.
 void Say(const std::string& what) {
@@ -119,15 +127,37 @@ void Keep(const std::string& name) {
     row.counters["draws_per_frame"] = n > 0 ? double(g_frames.draws) / n : 0;
     row.counters["targets_per_frame"] = n > 0 ? double(g_frames.targets) / n : 0;
     row.counters["batches_per_frame"] = n > 0 ? double(g_frames.batches) / n : 0;
+    // Frames the device dropped as drawing what the window already shows, and why the others were
+    // made (for each reason, the share of frames).
+    row.counters["unchanged_share"] = n > 0 ? double(g_frames.unchanged) / n : 0;
+    for (const auto& [why, count] : g_frames.madeBecause) {
+        std::string key = "made_" + why;
+        std::replace(key.begin(), key.end(), ' ', '_');
+        row.counters[key] = n > 0 ? double(count) / n : 0;
+    }
     g_rows.push_back(row);
     g_frames = Frames{};
     g_last = 0;
 }
+// What the resident size is made of: the C heap's bytes handed out and those it holds (in use or
+// kept free in its arenas), the runner's memory manager's own live bytes and blocks, and the GL
+// state the frame recorder mirrors.
 struct Counts {
     double sprites, textures, surfaces, rssKb;
+    double heapInUseKb, heapHeldKb, managerKb, managerBlocks, recorderEntries;
 };
 Counts Now() {
-    return {double(Sprite_CountLive()), double(GR_D3D_TextureCount()), double(LiveSurfaces()), double(RssKb())};
+    const struct mallinfo2 heap = mallinfo2();
+    const MemoryManagerCounters manager = MemoryManager_GetCounters();
+    return {double(Sprite_CountLive()),
+            double(GR_D3D_TextureCount()),
+            double(LiveSurfaces()),
+            double(RssKb()),
+            double(heap.uordblks + heap.hblkhd) / 1024,
+            double(heap.arena + heap.hblkhd) / 1024,
+            double(manager.bytesInUse) / 1024,
+            double(manager.liveBlocks),
+            double(GLRecorder_StateEntries())};
 }
 void KeepCounts(const std::string& name, const Counts& before, const Counts& after, double repeats) {
     Say(name);
@@ -137,6 +167,11 @@ void KeepCounts(const std::string& name, const Counts& before, const Counts& aft
     row.counters["textures_grown"] = after.textures - before.textures;
     row.counters["surfaces_grown"] = after.surfaces - before.surfaces;
     row.counters["rss_grown_kb"] = after.rssKb - before.rssKb;
+    row.counters["heap_in_use_grown_kb"] = after.heapInUseKb - before.heapInUseKb;
+    row.counters["heap_held_grown_kb"] = after.heapHeldKb - before.heapHeldKb;
+    row.counters["manager_grown_kb"] = after.managerKb - before.managerKb;
+    row.counters["manager_blocks_grown"] = after.managerBlocks - before.managerBlocks;
+    row.counters["recorder_state_entries_grown"] = after.recorderEntries - before.recorderEntries;
     g_rows.push_back(row);
 }
 

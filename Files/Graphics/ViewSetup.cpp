@@ -9,6 +9,7 @@
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
+#include "Files/Graphics_API/OpenGL/GL_Functions.h"
 #include "Files/Graphics_API/OpenGL/GL_Texture.h"
 #include "Files/Shader/Shader_Records.h"
 
@@ -238,6 +239,46 @@ void GR_SetAppSurfaceSize(int w, int h) {
 void GR_GetAppSurfaceSize(int* w, int* h) {
     *w = s_appW;
     *h = s_appH;
+}
+
+namespace {
+bool OpaqueSourceReplaces() {
+    const RenderStateManager& m = g_RenderStateManager;
+    if ((m.GetRenderState(kRsColourWriteEnable) & 0xF) != 0xF || m.GetRenderState(kRsAlphaTestEnable) ||
+        m.GetRenderState(kRsZTestEnable) || m.GetRenderState(kRsStencilEnable) || m.GetRenderState(kRsLighting))
+        return false;
+    const std::uint32_t fill = m.GetRenderState(kRsFillMode);
+    if (fill == 1 || fill == 2) return false;
+    if (!m.GetRenderState(kRsBlendEnable)) return true;
+    auto one = [](unsigned f) { return f == GL_ONE || f == GL_SRC_ALPHA; };
+    auto zero = [](unsigned f) { return f == GL_ZERO || f == GL_ONE_MINUS_SRC_ALPHA; };
+    return one(GR_D3D_MapBlendFactor(int(m.GetRenderState(kRsSrcBlend)))) &&
+           zero(GR_D3D_MapBlendFactor(int(m.GetRenderState(kRsDestBlend)))) &&
+           one(GR_D3D_MapAlphaBlendFactor(int(m.GetRenderState(kRsSrcBlendAlpha)))) &&
+           zero(GR_D3D_MapAlphaBlendFactor(int(m.GetRenderState(kRsDestBlendAlpha)))) &&
+           GR_D3D_MapBlendOp(int(m.GetRenderState(kRsBlendOp))) == GL_FUNC_ADD &&
+           GR_D3D_MapBlendOp(int(m.GetRenderState(kRsBlendOpAlpha))) == GL_FUNC_ADD;
+}
+} // namespace
+
+bool GR_D3D_ClearInsteadOfOpaqueFill(unsigned colour) {
+    if (!GR_DeviceExists() || (colour >> 24) != 0xFF || Shader_GetSelected() || !OpaqueSourceReplaces()) return false;
+    const RenderTargetLevel& level = GR_D3D_CurrentTargets();
+    if (level.colour[1] || level.colour[2] || level.colour[3]) return false;
+    int tw = 0, th = 0;
+    if (const NativeTexture* t = level.colour[0]) {
+        if (!t->device) return false;
+        tw = t->width;
+        th = t->height;
+    } else {
+        GLDevice_WindowSize(&tw, &th);
+    }
+    const int* v = s_deviceViewport;
+    const int* s = s_deviceScissor;
+    if (v[0] != 0 || v[1] != 0 || v[2] != tw || v[3] != th) return false;
+    if (s[0] > 0 || s[1] > 0 || s[0] + s[2] < tw || s[1] + s[3] < th) return false;
+    GR_D3D_Clear(colour, 1.0f, 0, 1);
+    return true;
 }
 
 void GR_D3D_Clear(unsigned colour, float depth, int stencil, unsigned flags) {

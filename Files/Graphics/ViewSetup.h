@@ -35,3 +35,10 @@ void GR_SetAppSurfaceSizeRaw(int w, int h);
 // Clear flags: 1 colour, 2 depth, 4 stencil; with 8, only the colour slots whose bit
 // 0x1000000 << slot is set.
 void GR_D3D_Clear(unsigned colour, float depth, int stencil, unsigned flags);
+// An opaque fill of the whole viewport made as a colour clear (0xAABBGGRR, alpha 255): done and
+// true only when the draw would give exactly the clear's pixels, that is when the viewport and
+// the scissor take in the whole of a single target and the states in force make the drawn colour
+// the result (blending off, or a factor of one on the opaque source and zero on what is there;
+// every channel written; no alpha, depth or stencil test; no lighting; no shader). Otherwise
+// nothing is done. A frame that starts with such a clear depends on nothing drawn before it.
+bool GR_D3D_ClearInsteadOfOpaqueFill(unsigned colour);

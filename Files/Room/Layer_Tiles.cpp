@@ -12,6 +12,7 @@
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Shader/Shader_Records.h"
@@ -295,7 +296,13 @@ void Background_Draw(const LayerRect& view, CLayer* layer, CLayerBackgroundEleme
         s->originY = oy;
         return;
     }
-    // 3. No sprite: the whole target filled with the colour, in clip space.
+    // 3. No sprite: the whole target filled with the colour, in clip space. An opaque colour
+    // that the states in force put down as it is gives the pixels of a clear: a clear it is, so
+    // that a frame drawn over it does not depend on what the target held before.
+    int a = int(b->alpha * 255.0f);
+    a = a >= 256 ? 255 : a < 0 ? 0 : a;
+    const std::uint32_t colour = (b->blend & 0xFFFFFF) | (std::uint32_t(a) << 24);
+    if (GR_D3D_ClearInsteadOfOpaqueFill(colour)) return;
     float world[16], viewM[16], projection[16], identity[16];
     Matrix_Get(kMatrixWorld, world);
     Matrix_Get(kMatrixView, viewM);
@@ -305,9 +312,6 @@ void Background_Draw(const LayerRect& view, CLayer* layer, CLayerBackgroundEleme
     g_RenderStateManager.PushState();
     g_RenderStateManager.SetRenderState(kRsCullMode, 0);
     g_RenderStateManager.SetRenderState(kRsFogEnable, 0);
-    int a = int(b->alpha * 255.0f);
-    a = a >= 256 ? 255 : a < 0 ? 0 : a;
-    const std::uint32_t colour = (b->blend & 0xFFFFFF) | (std::uint32_t(a) << 24);
     const float px[4] = {-1, -1, 1, 1}, py[4] = {-1, 1, -1, 1};
     NativeTexture* shapes = GR_Texture_GetHandle(g_GRFallbackTexture);
     if (Shader_GetSelected() && shapes) {

@@ -212,6 +212,10 @@ void Run_RoomSwitch(int index) {
                          g_RunServices.roomGetName(index));
     Run_RoomEnd(false);
     Run_RoomStart(index, false);
+    // The old room's instances, surfaces and lists are freed and the new room's made: what the
+    // heap now holds free goes back to the system, or a program moving between rooms would keep
+    // the free memory of every room it left resident.
+    MemoryManager_ReturnFreePages();
 }
 
 void Run_RoomEnd(bool gameEnding) {

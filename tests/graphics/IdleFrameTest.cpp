@@ -258,3 +258,111 @@ TEST(IdleFrameEvents, AnExposedWindowAsksForAPaint) {
 }
 
 } // namespace
+
+// An opaque fill over the whole target may be made as a clear (a frame then depends on nothing
+// the target held), but only where the draw would give the clear's pixels: each case is drawn both
+// ways over the same picture and must match pixel for pixel; a refused case is drawn as before.
+TEST_F(IdleFrameTest, AnOpaqueFillIsMadeAClearOnlyWhereItGivesTheFillsPixels) {
+    struct Case {
+        const char* name;
+        std::function<void()> states; // with the surface the target and its viewport set
+        std::uint32_t colour;
+        bool clears;
+    };
+    RenderStateManager& m = g_RenderStateManager;
+    const std::uint32_t opaque = Word(200, 100, 50, 255);
+    const Case cases[] = {
+        {"the normal blend", [] {}, opaque, true},
+        {"blending off", [&] { m.SetRenderState(kRsBlendEnable, 0); }, opaque, true},
+        {"one and zero",
+         [&] {
+             for (int s : {kRsSrcBlend, kRsSrcBlendAlpha}) m.SetRenderState(s, 2);
+             for (int d : {kRsDestBlend, kRsDestBlendAlpha}) m.SetRenderState(d, 1);
+         },
+         opaque, true},
+        {"additive", [] { GR_SetBlendMode(1); }, opaque, false},
+        {"what is there kept in alpha", [&] { m.SetRenderState(kRsDestBlendAlpha, 2); }, opaque, false},
+        {"a subtracting equation", [&] { m.SetRenderState(kRsBlendOp, 2); }, opaque, false},
+        {"alpha not written", [&] { m.SetRenderState(kRsColourWriteEnable, 7); }, opaque, false},
+        {"an alpha test", [&] { m.SetRenderState(kRsAlphaTestEnable, 1); }, opaque, false},
+        {"a depth test", [&] { m.SetRenderState(kRsZTestEnable, 1); }, opaque, false},
+        {"a stencil test", [&] { m.SetRenderState(kRsStencilEnable, 1); }, opaque, false},
+        {"a colour short of opaque", [] {}, Word(200, 100, 50, 254), false},
+        {"a viewport over part of the target", [] { GR_SetViewport(0, 0, 8, 16); }, opaque, false},
+        {"a scissor over part of the target", [] { GR_D3D_SetScissor(0, 0, 8, 8); }, opaque, false},
+    };
+    NativeTexture* target = GR_Texture_GetHandle(surface);
+    // Two halves of another colour, neither opaque, drawn with blending off.
+    auto paintPicture = [&] {
+        m.SetRenderState(kRsBlendEnable, 0);
+        FillRect(0, 0, 8, 16, Word(10, 20, 30, 100));
+        FillRect(8, 0, 16, 16, Word(90, 80, 70, 30));
+        VertexBuilder_Flush();
+        m.SetRenderState(kRsBlendEnable, 1);
+    };
+    // The picture, then the fill under the case's states, made as a clear when `asClear` may.
+    auto fill = [&](const Case& c, bool asClear, bool* cleared) {
+        g_RenderStateManager.Reset();
+        g_RenderStateManager.ApplyAll();
+        GR_SetBlendMode(0);
+        EXPECT_TRUE(GR_D3D_PushTarget());
+        GR_D3D_SetTarget(0, target, nullptr);
+        GR_SetViewport(0, 0, 16, 16);
+        GR_SetupView(0, 0, 16, 16, 0);
+        paintPicture();
+        c.states();
+        *cleared = asClear && GR_D3D_ClearInsteadOfOpaqueFill(c.colour);
+        if (!*cleared) FillRect(0, 0, 16, 16, c.colour);
+        VertexBuilder_Flush();
+        g_RenderStateManager.Reset();
+        g_RenderStateManager.ApplyAll();
+        GR_SetBlendMode(0);
+        GR_D3D_PopTarget();
+        GR_SetViewport(0, 0, kGfxW, kGfxH);
+        GR_SetupView(0, 0, kGfxW, kGfxH, 0);
+        return ReadTexture(target);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool cleared = false, drawn = false;
+        const Image asClear = fill(c, true, &cleared);
+        const Image asDrawn = fill(c, false, &drawn);
+        EXPECT_EQ(cleared, c.clears);
+        ASSERT_EQ(asClear.px.size(), asDrawn.px.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < asClear.px.size(); ++i) differing += asClear.px[i] != asDrawn.px[i];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// Surfaces made, drawn into, shown and freed frame after frame (as rooms come and go): what the
+// recorder keeps of the GL's state goes with each freed texture and framebuffer, and a still
+// picture after them is dropped again.
+TEST_F(IdleFrameTest, SurfacesMadeAndFreedFrameAfterFrameLeaveTheKeptStateAsItWas) {
+    Scene scene;
+    auto cycle = [&] {
+        const int made = GR_Texture_CreateSurface(24, 24, true, kSurfaceRGBA8);
+        ASSERT_GE(made, 0);
+        GR_BeginFrame();
+        Draw(scene);
+        ASSERT_TRUE(GR_D3D_PushTarget());
+        GR_D3D_SetTarget(0, GR_Texture_GetHandle(made), nullptr);
+        GR_SetViewport(0, 0, 24, 24);
+        GR_SetupView(0, 0, 24, 24, 0);
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        FillRect(0, 0, 24, 24, Word(0, 0, 255));
+        VertexBuilder_Flush();
+        GR_D3D_PopTarget();
+        GR_SetViewport(0, 0, kGfxW, kGfxH);
+        GR_SetupView(0, 0, kGfxW, kGfxH, 0);
+        EXPECT_TRUE(GR_Texture_Draw(made, 0, 0, 30, 80, 1, 1, 0, 0xFFFFFF, 1));
+        GR_EndFrame(true);
+        GR_Texture_Free(made);
+    };
+    for (int i = 0; i < 3; ++i) cycle();
+    const long settled = GLRecorder_StateEntries();
+    for (int i = 0; i < 100; ++i) cycle();
+    EXPECT_LE(GLRecorder_StateEntries(), settled);
+    Frames(3, scene);
+    EXPECT_EQ(Frames(20, scene), 0) << g_GLRecorderStats.lastMadeBecause;
+}

@@ -768,6 +768,25 @@ TEST_F(RoomDrawTest, ARoomWhoseDrawEventsRepeatPresentsItsPictureOnceThenNothing
     BeginTestFrame();
 }
 
+TEST_F(RoomDrawTest, ARoomWithoutViewsBlendedOverItsColourBackgroundPresentsOnceThenNothing) {
+    // The whole room into the application surface, which no clear empties, and a half-transparent
+    // square blended over the background: the background's opaque fill starts each frame afresh,
+    // so the frames after the first draw the same picture.
+    g_body[rRedDraw] = [](CInstance*) { FillRect(100, 90, 110, 100, Word(255, 0, 0, 128)); };
+    Start();
+    EndTestFrame(false);
+    // The first frames make the GL objects and settle; then the picture is still.
+    EXPECT_LE(PresentedFrames(3), 3);
+    EXPECT_EQ(PresentedFrames(100), 0) << g_GLRecorderStats.lastMadeBecause;
+    const Image img = ReadBackFrame();
+    EXPECT_TRUE(g_AppSurface.inUse);
+    EXPECT_TRUE(PixelIs(img, 3, 3, kBlue));
+    EXPECT_TRUE(PixelIs(img, 105, 95, {128, 0, 127, 191}, 2)); // blended once over the background
+    EXPECT_TRUE(PixelIs(img, 20, 20, kRed));
+    EXPECT_TRUE(PixelIs(img, 50, 50, kGreen));
+    BeginTestFrame();
+}
+
 TEST_F(RoomDrawTest, AUILayerTreeGrownByTheFlexpanelBuiltinsAtTwoGuiAreas) {
     const Rgba kCyan{0, 255, 255, 255};
     // A row: a 40-pixel empty panel, then a growing panel filled by a stretched cyan sprite.

@@ -149,6 +149,31 @@ public:
             if (slots_[i].key == 0) return 0;
         }
     }
+    // Takes `key` out, giving its value; false when it is not there. The entries after it in its
+    // run move back, so that every key stays reachable from its home slot.
+    bool Erase(std::uint64_t key, std::uint64_t* value) {
+        if (key == 0) key = 1;
+        if (slots_.empty()) return false;
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = std::size_t(key) & mask;
+        for (;; i = (i + 1) & mask) {
+            if (slots_[i].key == key) break;
+            if (slots_[i].key == 0) return false;
+        }
+        *value = slots_[i].value;
+        for (std::size_t j = (i + 1) & mask; slots_[j].key != 0; j = (j + 1) & mask) {
+            const std::size_t home = std::size_t(slots_[j].key) & mask;
+            // An entry whose home lies after the hole, up to where it sits, stays.
+            const bool stays = i < j ? (home > i && home <= j) : (home > i || home <= j);
+            if (stays) continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i] = Slot{};
+        --used_;
+        return true;
+    }
+    std::size_t size() const { return used_; }
     void Clear() {
         slots_.clear();
         used_ = 0;
@@ -179,15 +204,17 @@ std::uint64_t Key(std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0) {
     return Mix(Mix(Mix(0x51u, a), b), c);
 }
 
-void SetIn(std::uint64_t* sum, std::uint64_t key, std::uint64_t value) {
+// Returns whether the key is new to the table.
+bool SetIn(std::uint64_t* sum, std::uint64_t key, std::uint64_t value) {
     bool fresh = false;
     std::uint64_t& slot = s_state.At(key, &fresh);
     if (!fresh) {
-        if (slot == value) return;
+        if (slot == value) return false;
         *sum ^= Mix(key, slot);
     }
     slot = value;
     *sum ^= Mix(key, value);
+    return fresh;
 }
 void SetState(std::uint64_t key, std::uint64_t value) {
     SetIn(&s_stateSum, key, value);
@@ -197,6 +224,32 @@ void SetState(std::uint64_t key, std::uint64_t value) {
 std::uint64_t s_sideSum = 0;
 void SetSide(std::uint64_t key, std::uint64_t value) {
     SetIn(&s_sideSum, key, value);
+}
+
+// The entries that belong to one GL object (a texture's parameters, a framebuffer's buffers, a
+// vertex array's attributes), by the object's kind and name, with the sum each is in: they go
+// with the object, or a program that makes and frees objects (surfaces, room after room) would
+// grow the table without end.
+enum ObjectKind : std::uint64_t { kObjectTexture = 1, kObjectFramebuffer, kObjectVertexArray };
+std::uint64_t ObjectTag(ObjectKind kind, GLuint name) {
+    return (std::uint64_t(kind) << 32) | name;
+}
+struct ObjectKey {
+    std::uint64_t key;
+    std::uint64_t* sum;
+};
+std::unordered_map<std::uint64_t, std::vector<ObjectKey>> s_keysOf;
+void SetOf(ObjectKind kind, GLuint name, std::uint64_t* sum, std::uint64_t key, std::uint64_t value) {
+    if (SetIn(sum, key, value) && name != 0) s_keysOf[ObjectTag(kind, name)].push_back({key, sum});
+}
+void ForgetObject(ObjectKind kind, GLuint name) {
+    const auto it = s_keysOf.find(ObjectTag(kind, name));
+    if (it == s_keysOf.end()) return;
+    for (const ObjectKey& k : it->second) {
+        std::uint64_t value = 0;
+        if (s_state.Erase(k.key, &value)) *k.sum ^= Mix(k.key, value);
+    }
+    s_keysOf.erase(it);
 }
 
 // A program's uniforms count for the draws that use it only: each program has a sum of its own,
@@ -698,7 +751,8 @@ template <int Id, typename... A> void TrackState(A... a) {
     } else if constexpr (Id == kFnDisable) {
         Switch(GLenum(args[0]), false);
     } else if constexpr (Id == kFnEnableVertexAttribArray || Id == kFnDisableVertexAttribArray) {
-        SetState(Key(kFnEnableVertexAttribArray, s_vao, args[0]), Id == kFnEnableVertexAttribArray);
+        SetOf(kObjectVertexArray, s_vao, &s_stateSum, Key(kFnEnableVertexAttribArray, s_vao, args[0]),
+              Id == kFnEnableVertexAttribArray);
     } else if constexpr (Id == kFnPixelStorei) {
         SetSide(Key(Id, args[0]), value);
     } else if constexpr (Id == kFnPolygonMode) {
@@ -706,13 +760,15 @@ template <int Id, typename... A> void TrackState(A... a) {
     } else if constexpr (Id == kFnDrawBuffers) {
         const auto* buffers = FromWord<const GLenum*>(args[1]);
         const std::size_t n = GLsizei(args[0]) > 0 ? std::size_t(GLsizei(args[0])) : 0;
-        SetState(Key(Id, s_drawFbo), buffers ? HashBytes(Id, buffers, n * sizeof(GLenum)) : 0);
+        SetOf(kObjectFramebuffer, s_drawFbo, &s_stateSum, Key(Id, s_drawFbo),
+              buffers ? HashBytes(Id, buffers, n * sizeof(GLenum)) : 0);
     } else if constexpr (Id == kFnReadBuffer) {
-        SetSide(Key(Id, s_readFbo), value);
+        SetOf(kObjectFramebuffer, s_readFbo, &s_sideSum, Key(Id, s_readFbo), value);
     } else if constexpr (Id == kFnSamplerParameterf || Id == kFnSamplerParameteri) {
         SetState(Key(kFnSamplerParameteri, args[0], args[1]), value);
     } else if constexpr (Id == kFnTexParameteri) {
-        SetState(Key(Id, s_unit < kUnits ? s_unitTex[s_unit] : 0, args[1]), value);
+        const GLuint texture = s_unit < kUnits ? s_unitTex[s_unit] : 0;
+        SetOf(kObjectTexture, texture, &s_stateSum, Key(Id, texture, args[1]), value);
     } else if constexpr (Id == kFnUniform1f || Id == kFnUniform1i) {
         SetUniform(s_program, Key(kFnUniform1i, s_program, args[0]), value);
     } else if constexpr (Id == kFnUniformBlockBinding) {
@@ -723,7 +779,8 @@ template <int Id, typename... A> void TrackState(A... a) {
     } else if constexpr (Id == kFnVertexAttribPointer || Id == kFnVertexAttribIPointer) {
         const GLsizei stride = GLsizei(args[Id == kFnVertexAttribPointer ? 4 : 3]);
         s_vaos[s_vao] = VaoInfo{s_arrayBuffer, stride};
-        SetState(Key(kFnVertexAttribPointer, s_vao, args[0]), Mix(value, s_arrayBuffer));
+        SetOf(kObjectVertexArray, s_vao, &s_stateSum, Key(kFnVertexAttribPointer, s_vao, args[0]),
+              Mix(value, s_arrayBuffer));
     } else if constexpr (Id == kFnStencilFunc) {
         s_stencilAlways = GLenum(args[0]) == GL_ALWAYS;
         SetState(Key(Id), value);
@@ -748,11 +805,19 @@ template <int Id, typename... A> void TrackState(A... a) {
 void DeleteNames(int id, GLsizei n, const GLuint* names) {
     if (!names) return;
     for (GLsizei i = 0; i < n; ++i) {
-        if (id == kFnDeleteFramebuffers) s_fbos.erase(names[i]);
-        if (id == kFnDeleteVertexArrays) s_vaos.erase(names[i]);
-        if (id == kFnDeleteTextures)
+        if (id == kFnDeleteFramebuffers) {
+            s_fbos.erase(names[i]);
+            ForgetObject(kObjectFramebuffer, names[i]);
+        }
+        if (id == kFnDeleteVertexArrays) {
+            s_vaos.erase(names[i]);
+            ForgetObject(kObjectVertexArray, names[i]);
+        }
+        if (id == kFnDeleteTextures) {
             for (GLuint& t : s_unitTex)
                 if (t == names[i]) t = 0;
+            ForgetObject(kObjectTexture, names[i]);
+        }
     }
 }
 
@@ -903,6 +968,7 @@ template <int Id, typename R, typename... A> struct Hook<Id, R (*)(A...)> {
 
 void ResetTracking() {
     s_state.Clear();
+    s_keysOf.clear();
     s_stateSum = s_sideSum = s_uniformSum = 0;
     s_programSums.clear();
     s_fbos.clear();
@@ -1012,4 +1078,8 @@ void GLRecorder_SetEnabled(bool on) {
 
 bool GLRecorder_Enabled() {
     return s_enabled;
+}
+
+long GLRecorder_StateEntries() {
+    return long(s_state.size());
 }

@@ -43,3 +43,5 @@ void GLRecorder_Invalidate();
 // On by default; QF_FRAME_SKIP=0 in the environment turns it off (for measuring what it saves).
 void GLRecorder_SetEnabled(bool on);
 bool GLRecorder_Enabled();
+// The GL state the recorder mirrors, in entries (what belongs to a freed object goes with it).
+long GLRecorder_StateEntries();
