@@ -50,11 +50,11 @@ struct BlendStates {
     }
 };
 
-// Shape particles take their vertices from a run of quads reserved at once (at most a batch's
-// worth), so that the builder's checks run once a run rather than once a particle. What a run
-// did not use is given back before anything else reaches the builder: a blend switch, a sprite or
-// an embedded shape, the end of the walk. The vertices and their order are those of one
-// reservation per particle.
+// Shape particles take their vertices from a run of quads reserved at once (what the pending
+// batch holds, or a new batch's worth), so that the builder's checks run once a run rather than
+// once a particle. What a run did not use is given back before anything else reaches the builder:
+// a blend switch, a sprite or an embedded shape, the end of the walk. The vertices, their order
+// and the batches they fall into are those of one reservation per particle.
 struct QuadRun {
     Vertex24* next = nullptr;
     int left = 0;
@@ -70,7 +70,9 @@ struct QuadRun {
     Vertex24* Take(NativeTexture* t, int most) {
         if (left == 0 || t != texture) {
             Close();
-            const int cap = VertexBuilder_MaxBatchVertices() / 6;
+            // What the pending batch still holds, else a new batch's worth.
+            const int room = VertexBuilder_QuadRoom(t, 24);
+            const int cap = room > 0 ? room : VertexBuilder_MaxBatchVertices() / 6;
             const int n = most < 1 ? 1 : most > cap ? cap : most;
             next = static_cast<Vertex24*>(VertexBuilder_AllocQuads(t, 24, n));
             left = n;
