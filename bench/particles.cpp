@@ -1,8 +1,10 @@
 // 10,000 and 100,000 particles with gravity and two colours over their life: one step of the
 // system per frame, alone (Update) and with the clear, the draw through the shape textures and the
-// present (UpdateDraw, finished on the GL context). Counters: the heap's growth after warm-up, the
-// vertex batch's growths, the draws per frame and the ring buffers the frame's vertices took. bench/love/particles runs
-// the same scene in LOVE (run_particles.sh).
+// present (UpdateDraw, finished on the GL context). The row of 0 particles is the frame's own cost
+// (the clear, the copy of the frame texture to the window, the present). Counters: the heap's
+// growth after warm-up, the vertex batch's growths, the draws per frame and the ring buffers the
+// frame's vertices took. bench/love/particles runs the same scene in LOVE (run_particles.sh);
+// bench/driver_calls.sh counts what either side asks of the GL driver in a frame.
 #include "BenchWindow.h"
 #include "Files/Graphics/EmbeddedImageTable.h"
 #include "Files/Graphics/FramePresent.h"
@@ -106,9 +108,10 @@ bool Smoke() {
 double Fastest(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
 }
-// Both benchmarks: the two sizes, the fastest of the rounds.
+// Both benchmarks: the three sizes, the fastest of the rounds.
 void Rounds(benchmark::internal::Benchmark* b) {
-    b->Arg(10000)
+    b->Arg(0)
+        ->Arg(10000)
         ->Arg(100000)
         ->ArgName("particles")
         ->Unit(benchmark::kMillisecond)

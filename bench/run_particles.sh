@@ -4,17 +4,20 @@
 # milliseconds per frame (the update alone; update, draw and present, wall and process CPU) and
 # the ratios ours / LOVE.
 # Usage: bench/run_particles.sh [build dir, default build/rel]
+# PIN=cpus (a taskset list, e.g. PIN=8-12) runs both sides on the same processors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/rel}
 command -v love >/dev/null || { echo "love is not installed (scripts/install-packages.sh)" >&2; exit 1; }
 export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
+pin=()
+[ -n "${PIN:-}" ] && pin=(taskset -c "$PIN")
 ours=$(mktemp) peer=$(mktemp)
 trap 'rm -f "$ours" "$peer"' EXIT
-echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg); LP_NUM_THREADS=$LP_NUM_THREADS"
+echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg); LP_NUM_THREADS=$LP_NUM_THREADS; PIN=${PIN:-none}"
 xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 \
-  "$build/bench/bench_particles" --benchmark_counters_tabular=true 2>&1 | tee "$ours"
-xvfb-run -a -s "-screen 0 1920x1080x24" love bench/love/particles | tee "$peer"
+  "${pin[@]}" "$build/bench/bench_particles" --benchmark_counters_tabular=true 2>&1 | tee "$ours"
+xvfb-run -a -s "-screen 0 1920x1080x24" "${pin[@]}" love bench/love/particles | tee "$peer"
 echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 # Ours: "Update/particles:N/..._min WALL ms CPU ms ..." (the fastest of five rounds); LOVE: "particles=N update U ms_per_frame frame F ms_per_frame cpu C ...".
 awk '

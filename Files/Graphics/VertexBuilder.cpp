@@ -148,6 +148,15 @@ int VertexBuilder_ResolveStride(std::uint32_t format) {
     return int(f->stride);
 }
 
+int VertexBuilder_QuadRoom(NativeTexture* texture, std::uint32_t format) {
+    const Batch& b = s_batch;
+    // The same test as a reservation's for drawing the batch first.
+    if (texture != b.texture || b.primitive != kPrimTriangleList || format != b.format ||
+        g_RenderStateManager.anyDirty != 0 || b.stripOrFan)
+        return 0;
+    return b.capacityVertices > b.reserved ? (b.capacityVertices - b.reserved) / 6 : 0;
+}
+
 namespace {
 void* Reserve(int primitive, NativeTexture* texture, std::uint32_t format, int n, bool quads);
 } // namespace

@@ -44,6 +44,9 @@ void* VertexBuilder_AllocVertices(int primitive, NativeTexture* texture, std::ui
 // Room for `quads` quads of a triangle list, six vertices each as corners 0, 1, 2, 2, 3, 0: the
 // same vertices as any triangle list, which the device may draw from their four corners.
 void* VertexBuilder_AllocQuads(NativeTexture* texture, std::uint32_t format, int quads);
+// How many quads VertexBuilder_AllocQuads takes into the pending batch without drawing it first
+// (0 when the texture, format or render states ask for a new batch).
+int VertexBuilder_QuadRoom(NativeTexture* texture, std::uint32_t format);
 void VertexBuilder_Unreserve(int n);
 void VertexBuilder_Flush();
 int VertexBuilder_MaxBatchVertices();

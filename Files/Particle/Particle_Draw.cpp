@@ -50,7 +50,42 @@ struct BlendStates {
     }
 };
 
-void WriteShape(NativeTexture* texture, float X, float Y, float hx, float hy, float a, std::uint32_t colour,
+// Shape particles take their vertices from a run of quads reserved at once (what the pending
+// batch holds, or a new batch's worth), so that the builder's checks run once a run rather than
+// once a particle. What a run did not use is given back before anything else reaches the builder:
+// a blend switch, a sprite or an embedded shape, the end of the walk. The vertices, their order
+// and the batches they fall into are those of one reservation per particle.
+struct QuadRun {
+    Vertex24* next = nullptr;
+    int left = 0;
+    NativeTexture* texture = nullptr;
+
+    void Close() {
+        if (left > 0) VertexBuilder_Unreserve(6 * left);
+        next = nullptr;
+        left = 0;
+        texture = nullptr;
+    }
+    // Six vertices for one particle; `most` bounds the particles still to come.
+    Vertex24* Take(NativeTexture* t, int most) {
+        if (left == 0 || t != texture) {
+            Close();
+            // What the pending batch still holds, else a new batch's worth.
+            const int room = VertexBuilder_QuadRoom(t, 24);
+            const int cap = room > 0 ? room : VertexBuilder_MaxBatchVertices() / 6;
+            const int n = most < 1 ? 1 : most > cap ? cap : most;
+            next = static_cast<Vertex24*>(VertexBuilder_AllocQuads(t, 24, n));
+            left = n;
+            texture = t;
+        }
+        Vertex24* v = next;
+        next += 6;
+        --left;
+        return v;
+    }
+};
+
+void WriteShape(Vertex24* v, float z, float X, float Y, float hx, float hy, float a, std::uint32_t colour,
                 float alpha) {
     std::uint32_t corners[4];
     Draw_GetCornerColours(colour, alpha, corners);
@@ -62,8 +97,6 @@ void WriteShape(NativeTexture* texture, float X, float Y, float hx, float hy, fl
         const float r = a * kParticleRadians, c = std::cos(r), s = std::sin(r);
         for (int i = 0; i < 4; ++i) px[i] = X + cx[i] * c + cy[i] * s, py[i] = Y - cx[i] * s + cy[i] * c;
     }
-    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocQuads(texture, 24, 1));
-    const float z = Draw_GetCurrentDepth();
     static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
     for (int k = 0; k < 6; ++k) {
         const int i = kOrder[k];
@@ -77,9 +110,18 @@ void DrawParticles(const CParticleSystem* s, const CParticleEmitter* e, int firs
     BlendStates kept;
     kept.Read();
     bool additive = false;
+    // Multiplying by white keeps every channel: the common untinted draw skips both products.
+    const bool untinted = (s->colour & 0xFFFFFFu) == 0xFFFFFFu && (colour & 0xFFFFFFu) == 0xFFFFFFu;
+    const float z = Draw_GetCurrentDepth();
+    QuadRun run;
+    int lastType = -1;
+    const CParticleType* t = nullptr;
     for (int i = first; i != end; i += step) {
         const CParticle& p = e->particles[std::size_t(i)];
-        const CParticleType* t = ParticleType_Get(p.type);
+        if (p.type != lastType) {
+            lastType = p.type;
+            t = ParticleType_Get(p.type);
+        }
         if (p.life <= 0 || !t) continue;
         CSprite* sprite = nullptr;
         if (t->sprite >= 0) {
@@ -92,24 +134,31 @@ void DrawParticles(const CParticleSystem* s, const CParticleEmitter* e, int firs
                         Particle_Tri(float((p.age + 2 * p.seed) % 16) / 4.0f) * t->ang_wiggle;
         const float w = Particle_Tri(float((p.age + p.seed) % 16) / 4.0f);
         const float sx = w * t->size_xwiggle + p.xsize, sy = w * t->size_ywiggle + p.ysize;
-        if (t->additive && !additive) {
-            GR_SetBlendMode(1);
-            additive = true;
-        } else if (!t->additive && additive) {
-            kept.Restore();
-            additive = false;
+        if (t->additive != additive) {
+            run.Close();
+            if (t->additive)
+                GR_SetBlendMode(1);
+            else
+                kept.Restore();
+            additive = t->additive;
         }
-        const std::uint32_t c = Multiply(s->colour, Multiply(p.colour, colour));
+        const std::uint32_t c = untinted ? p.colour & 0xFFFFFFu : Multiply(s->colour, Multiply(p.colour, colour));
         const float al = s->alpha * p.alpha * alpha;
         const float x = dx + p.x, y = dy + p.y;
+        TexturePageEntry* entry = sprite ? nullptr : g_Particles.embeddedShapes[t->shape];
+        NativeTexture* texture = sprite || entry ? nullptr : g_Particles.shapeTextures[t->shape];
         if (sprite) {
+            run.Close();
             sprite->Draw(p.image, x, y, sx * t->xscale, sy * t->yscale, a, c, al);
-        } else if (TexturePageEntry* entry = g_Particles.embeddedShapes[t->shape]) {
+        } else if (entry) {
+            run.Close();
             GR_Texture_DrawItem(entry, 32, 32, x, y, sx * t->xscale, sy * t->yscale, a * kParticleRadians, c, al);
-        } else if (NativeTexture* texture = g_Particles.shapeTextures[t->shape]) {
-            WriteShape(texture, std::trunc(x), std::trunc(y), 32 * sx * t->xscale, 32 * sy * t->yscale, a, c, al);
+        } else if (texture) {
+            WriteShape(run.Take(texture, (end - i) / step), z, std::trunc(x), std::trunc(y), 32 * sx * t->xscale,
+                       32 * sy * t->yscale, a, c, al);
         }
     }
+    run.Close();
     if (additive) kept.Restore();
 }
 } // namespace

@@ -135,6 +135,36 @@ TEST_F(ParticlePixels, TintOrderAndShapesThatDrawNothing) {
     EXPECT_TRUE(PixelIs(img, 50, 60, kBlackPx, 3));
 }
 
+// Shape particles take their vertices a run at a time: what a run reserved for particles that
+// draw nothing is given back (the batch's memory still holds the vertices of the draw before), and
+// a run longer than one batch goes on in the next.
+TEST_F(ParticlePixels, DeadParticlesInARunLeaveNoQuadAndLongRunsCrossBatches) {
+    const int white = Square(0xFFFFFF);
+    At(30, 30, white);
+    At(70, 30, white);
+    At(110, 30, white);
+    Image img = Draw();
+    for (int x : {30, 70, 110}) EXPECT_TRUE(PixelIs(img, x, 30, kWhitePx, 3)) << x;
+    FillRect(0, 0, kGfxW, kGfxH, Word(0, 0, 0));
+    CParticleEmitter* e = ParticleSystem_Find(system)->emitters[0];
+    e->particles[1].life = 0;
+    e->particles[2].life = 0;
+    img = Draw();
+    EXPECT_TRUE(PixelIs(img, 30, 30, kWhitePx, 3));
+    for (int x : {70, 110}) EXPECT_TRUE(PixelIs(img, x, 30, kBlackPx, 3)) << x;
+
+    // 3,000 particles: more than the 2,730 quads of a batch; the last one lands where it was born.
+    FillRect(0, 0, kGfxW, kGfxH, Word(0, 0, 0));
+    e->particles[1].life = e->particles[2].life = 1000;
+    for (int i = 3; i < 2999; ++i) At(30, 30, white);
+    At(150, 90, white);
+    ASSERT_EQ(Particles_Count(ParticleSystem_Find(system)), 3000);
+    img = Draw();
+    for (auto [x, y] : {std::pair{30, 30}, std::pair{70, 30}, std::pair{110, 30}, std::pair{150, 90}})
+        EXPECT_TRUE(PixelIs(img, x, y, kWhitePx, 3)) << x << ", " << y;
+    EXPECT_TRUE(PixelIs(img, 150, 60, kBlackPx, 3));
+}
+
 // ---- Rooms
 
 // A fixed system after twenty steps: disks, flares and rotated lines of random speeds, sizes and

@@ -6,6 +6,11 @@
 local W, H = 1280, 720
 local counts = {10000, 100000}
 local warmup, measured, rounds = 5, 60, 5
+-- PARTICLES=N and FRAMES=F (bench/driver_calls.sh): one count, F frames of one round.
+if os.getenv("PARTICLES") then
+    counts = {tonumber(os.getenv("PARTICLES"))}
+    warmup, measured, rounds = 1, tonumber(os.getenv("FRAMES") or "3"), 1
+end
 local dt = 1 / 60
 
 local function disk()
