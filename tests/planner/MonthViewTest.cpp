@@ -1396,8 +1396,8 @@ TEST_F(WidgetTest, TheDayWindowsItemsAndCopiesUnderThePointer) {
         if (HasWord(setup, "crowded")) DraggedCourse(setup, 15);
         return std::vector<V>{};
     };
-    for (const auto& [name, point] : {std::pair{"item", &ItemInWindow}, std::pair{"copy", &CopyInWindow}})
-        driver->actions[name] = [point](const qf::Ctx&) {
+    for (const auto& action : {std::pair{"item", &ItemInWindow}, std::pair{"copy", &CopyInWindow}})
+        driver->actions[action.first] = [point = action.second](const qf::Ctx&) {
             const auto [x, y] = point();
             PushMouse(SDL_MOUSEMOTION, x, y);
         };
