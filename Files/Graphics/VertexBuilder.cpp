@@ -148,12 +148,17 @@ int VertexBuilder_ResolveStride(std::uint32_t format) {
     return int(f->stride);
 }
 
+namespace {
+// Whether vertices of this kind may join the pending batch (room allowing): else it is drawn first.
+bool Continues(const Batch& b, int primitive, const NativeTexture* texture, std::uint32_t format) {
+    return texture == b.texture && primitive == b.primitive && format == b.format &&
+           g_RenderStateManager.anyDirty == 0 && !b.stripOrFan;
+}
+} // namespace
+
 int VertexBuilder_QuadRoom(NativeTexture* texture, std::uint32_t format) {
     const Batch& b = s_batch;
-    // The same test as a reservation's for drawing the batch first.
-    if (texture != b.texture || b.primitive != kPrimTriangleList || format != b.format ||
-        g_RenderStateManager.anyDirty != 0 || b.stripOrFan)
-        return 0;
+    if (!Continues(b, kPrimTriangleList, texture, format)) return 0;
     return b.capacityVertices > b.reserved ? (b.capacityVertices - b.reserved) / 6 : 0;
 }
 
@@ -175,8 +180,7 @@ void* Reserve(int primitive, NativeTexture* texture, std::uint32_t format, int n
     ++g_VertexBuilderStats.reservations;
     DebugOverlay_Count(kDebugOverlayReservations);
     if (n < 0) n = 0;
-    const bool flush = texture != b.texture || primitive != b.primitive || format != b.format ||
-                       g_RenderStateManager.anyDirty != 0 || b.stripOrFan || b.reserved + n > b.capacityVertices;
+    const bool flush = !Continues(b, primitive, texture, format) || b.reserved + n > b.capacityVertices;
     int needed;
     if (flush) {
         const int before = b.reserved;
