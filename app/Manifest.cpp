@@ -46,5 +46,6 @@ const bool s_installed = [] {
 // addresses are taken once all of them exist.
 void Install() {
     Code_SetCompiledCode(Descriptor());
+    qf::RecordsClosed() = true;
 }
 } // namespace app

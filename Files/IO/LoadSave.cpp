@@ -195,17 +195,19 @@ bool LoadSave_IsFolder(const std::string& path) {
 
 // The same questions after a resolution whose link check walked the path: that walk's last look
 // answers them. A missing path may still be found by case folding, which only a full look does.
-bool LoadSave_IsFileAfter(const std::string& path, Host::WalkEnd end) {
+bool LoadSave_IsKindAfter(const std::string& path, Host::WalkEnd end, bool folder) {
     if (path.empty()) return false;
-    if (end == Host::WalkEnd::NotFolder) return true;
-    if (end == Host::WalkEnd::Folder || (end == Host::WalkEnd::Missing && !Host::CaseFolding())) return false;
-    return LoadSave_IsFile(path);
+    const Host::WalkEnd is = folder ? Host::WalkEnd::Folder : Host::WalkEnd::NotFolder;
+    const Host::WalkEnd isNot = folder ? Host::WalkEnd::NotFolder : Host::WalkEnd::Folder;
+    if (end == is) return true;
+    if (end == isNot || (end == Host::WalkEnd::Missing && !Host::CaseFolding())) return false;
+    return folder ? LoadSave_IsFolder(path) : LoadSave_IsFile(path);
+}
+bool LoadSave_IsFileAfter(const std::string& path, Host::WalkEnd end) {
+    return LoadSave_IsKindAfter(path, end, false);
 }
 bool LoadSave_IsFolderAfter(const std::string& path, Host::WalkEnd end) {
-    if (path.empty()) return false;
-    if (end == Host::WalkEnd::Folder) return true;
-    if (end == Host::WalkEnd::NotFolder || (end == Host::WalkEnd::Missing && !Host::CaseFolding())) return false;
-    return LoadSave_IsFolder(path);
+    return LoadSave_IsKindAfter(path, end, true);
 }
 
 bool LoadSave_MatchEntry(const PathListEntry* e, const char* path) {

@@ -48,6 +48,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -71,7 +73,20 @@ inline std::vector<CompiledRecord*>& VariableRecords() {
     static std::vector<CompiledRecord*> list{nullptr};
     return list;
 }
+// Closed when the lists are handed to the runtime: a record made after that would stay unresolved
+// (its calls quietly failing) and could move the list the runtime holds, so it stops the program.
+inline bool& RecordsClosed() {
+    static bool closed = false;
+    return closed;
+}
 inline void Enter(std::vector<CompiledRecord*>& list, CompiledRecord* record) {
+    if (RecordsClosed()) {
+        std::fprintf(
+            stderr,
+            "compiled code: the record for %s was made after the load; records are named once at namespace scope\n",
+            record->name);
+        std::abort();
+    }
     list.back() = record;
     list.push_back(nullptr);
 }

@@ -265,6 +265,17 @@ TEST_F(CompiledTest, UnresolvedRecordFailsTheStart) {
               std::vector<std::string>{"compiled code refers to not_a_builtin, which the runner does not have"});
 }
 
+// Records are resolved once, at load: one made after the lists were handed over would stay
+// unresolved and could move the list the runtime holds, so it stops the program at once.
+TEST(CompiledRecordsTest, ARecordMadeAfterTheHandOverStopsTheProgram) {
+    EXPECT_DEATH(
+        {
+            qf::RecordsClosed() = true;
+            qf::Builtin<0> late{"get_timer"};
+        },
+        "record for get_timer was made after the load");
+}
+
 TEST_F(CompiledTest, MemberWriteAppliesTheWriteBarrier) {
     // An old parent, a young child stored only through the facade: a young collection must keep it.
     GC_SetAllocationGeneration(4);
