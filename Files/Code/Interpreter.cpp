@@ -625,7 +625,10 @@ struct Decoder {
             if (op.kind == OP_CHAIN && op.srcA != SRC_STACK && op.srcB != SRC_STACK && op.srcC != SRC_STACK)
                 op.kind = std::uint8_t(ChainKindNumber(op.srcA, op.srcB, op.srcC, op.dest));
         for (VMOp& op : b->ops)
-            if (op.kind == OP_READ_MEMBER && (op.srcA == SRC_LOCAL || op.srcA == SRC_ARG)) {
+            // A named slot is never a built-in variable (those are all below the slot base), so the
+            // read needs no test of the built-in count.
+            if (op.kind == OP_READ_MEMBER && (op.srcA == SRC_LOCAL || op.srcA == SRC_ARG) &&
+                op.id >= VARIABLE_SLOT_BASE) {
                 op.kind = std::uint8_t(MemberKindNumber(op.srcA, op.dest));
                 op.c = std::int32_t(MemberMap::HashSlot(op.id));
             }
@@ -2105,7 +2108,7 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     for (int k = 0; k < argc; ++k)
         std::memcpy(static_cast<void*>(&args[k]), &c.stack[top - 1 - std::size_t(k)].v, sizeof(RValue));
     for (int k = argc; k < n; ++k) args[k].InitUndefined();
-    c.stack.resize(top - std::size_t(argc));
+    c.stack.ShrinkTo(c.stack.end() - argc);
     c.lastPc = op.at;
     c.pc = op.at + 8;
     result.InitUndefined();
@@ -2407,7 +2410,8 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
         if (std::size_t(op.a) >= w.argCount) return false;
         source = &w.args[op.a];
     }
-    if (source->Kind() != VALUE_OBJECT || !source->pObject || op.id < g_BuiltinVariableInstanceCount) return false;
+    static_assert(BUILTIN_VARIABLE_MAX <= VARIABLE_SLOT_BASE, "the decoder's named slots are no built-ins");
+    if (source->Kind() != VALUE_OBJECT || !source->pObject) return false;
     const MemberMap* map = source->pObject->m_pMembers;
     if (!map) return false;
     const std::uint32_t hash = std::uint32_t(op.c);
