@@ -1377,36 +1377,43 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     return true;
 }
 
-// The part of a call's entry after its checks: the arguments (values, the first on top) move from
-// the stack to the top of the argument store, and the context switches to the block, with its
-// locals.
+// Fewer arguments than the block declares: the missing ones, undefined, go below the pushed ones
+// (the first argument stays on top).
+[[gnu::noinline]] void PadArguments(VMContext& c, std::size_t argc, std::size_t n) {
+    VMCell* const first = c.stack.Extend(n - argc) - argc;
+    std::memmove(static_cast<void*>(first + (n - argc)), first, argc * sizeof(VMCell));
+    for (VMCell *cell = first, *end = first + (n - argc); cell != end; ++cell) {
+        cell->v.InitUndefined();
+        cell->type = VM_VARIABLE;
+    }
+}
+
+// The part of a call's entry after its checks: the arguments (values, the first on top) stay on
+// the stack as the new frame's, and the context switches to the block, with its locals.
 [[gnu::always_inline]] inline void MoveArguments(VMContext& c, VMBuffer* buffer, int argc) {
     const std::size_t n = std::size_t(argc > buffer->argumentCount ? argc : buffer->argumentCount);
-    RValue* const args = c.argStore.Extend(n);
-    c.args.base = std::size_t(args - c.argStore.data());
+    if (__builtin_expect(n != std::size_t(argc), 0)) PadArguments(c, std::size_t(argc), n);
+    const std::size_t top = c.stack.size();
+    c.args.base = top - n;
     c.args.count = n;
-    // Bit for bit: the references travel with the values.
-    VMCell* from = c.stack.end();
-    RValue* to = args;
-    for (RValue* end = args + argc; to != end; ++to) std::memcpy(static_cast<void*>(to), &(--from)->v, sizeof(RValue));
-    for (RValue* end = args + n; to != end; ++to) to->InitUndefined();
-    c.stack.ShrinkTo(from);
-    c.base = c.stack.size();
+    c.base = top;
     c.buffer = buffer;
     c.pc = buffer->start;
     UseLocals(c, buffer->needsLocals ? TakeLocals(c, buffer) : nullptr);
 }
 
-// Leaves the innermost frame, dropping what it left on the stack and its try records.
+// Leaves the innermost frame, dropping what it left on the stack, its arguments and its try
+// records.
 [[gnu::always_inline]] inline void FrameLeave(VMContext& c) {
+    VMCell* const first = c.stack.data() + c.args.base;
     for (VMCell* bottom = c.stack.data() + c.base; c.stack.end() != bottom;) {
         Release(c.stack.back());
         c.stack.pop_back();
     }
+    // The arguments are values (the call checked them).
+    for (VMCell *cell = first, *end = c.stack.end(); cell != end; ++cell) cell->v.Release();
+    c.stack.ShrinkTo(first);
     if (c.localsSet) GiveLocals(c, c.localsSet);
-    RValue* first = c.argStore.data() + c.args.base;
-    for (RValue *v = first, *end = c.argStore.end(); v != end; ++v) v->Release();
-    c.argStore.ShrinkTo(first);
     if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
     VMFrame& f = c.frames.back();
     static_cast<VMFrameState&>(c) = f;
@@ -2050,8 +2057,8 @@ void Unwind(VMContext& c) {
         if (set->owned && set->object) GC_UnpinObject(set->object);
     c.localsSets.clear();
     c.spareLocals.clear();
-    ReleaseAll(c.argStore);
     c.args.base = c.args.count = 0;
+    c.base = 0;
 }
 
 // Counts an instruction against the limit; false, after the error, when the limit is reached.
@@ -2066,14 +2073,19 @@ bool Tick(VMContext& c) {
 // The state the decoded entries read, taken again after anything that may change the frame.
 struct Window {
     RValue* const* cells = nullptr;
-    const RValue* args = nullptr;
+    // The stack's first item, read through its slot (a push may move the items), and the item
+    // number of the first argument: argument i is item argTop - i.
+    VMCell* const* items = nullptr;
+    std::size_t argTop = 0;
     std::size_t argCount = 0;
+    const RValue& Arg(std::size_t i) const { return (*items)[argTop - i].v; }
 };
 
 // The running frame's window.
 [[gnu::always_inline]] inline void TakeWindow(VMContext& c, Window& w) {
     w.cells = c.localsSet ? c.localsSet->cells.data() : c.buffer->unsetCells.data();
-    w.args = c.argStore.data() + c.args.base;
+    w.items = c.stack.FirstSlot();
+    w.argTop = c.args.base + c.args.count - 1;
     w.argCount = c.args.count;
 }
 
@@ -2188,8 +2200,10 @@ template <int S>
         out = cell->val;
         return true;
     } else if constexpr (S == SRC_ARG) {
-        if (std::size_t(index) >= w.argCount || w.args[index].Kind() != VALUE_REAL) return false;
-        out = w.args[index].val;
+        if (std::size_t(index) >= w.argCount) return false;
+        const RValue& arg = w.Arg(std::size_t(index));
+        if (arg.Kind() != VALUE_REAL) return false;
+        out = arg.val;
         return true;
     } else {
         if (item->type != VM_VARIABLE || item->v.Kind() != VALUE_REAL) return false;
@@ -2408,7 +2422,7 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
         source = w.cells[op.a];
     } else {
         if (std::size_t(op.a) >= w.argCount) return false;
-        source = &w.args[op.a];
+        source = &w.Arg(std::size_t(op.a));
     }
     static_assert(BUILTIN_VARIABLE_MAX <= VARIABLE_SLOT_BASE, "the decoder's named slots are no built-ins");
     if (source->Kind() != VALUE_OBJECT || !source->pObject) return false;
@@ -2509,7 +2523,8 @@ reload:
             ip = op.next;
             continue;
         L_PUSH_ARG:
-            if (!PushCopy(c, std::size_t(op.a) < w.argCount ? CopyableValue(&w.args[op.a]) : nullptr)) goto general;
+            if (!PushCopy(c, std::size_t(op.a) < w.argCount ? CopyableValue(&w.Arg(std::size_t(op.a))) : nullptr))
+                goto general;
             ip = op.next;
             continue;
         L_PUSH_NUMBER : {
@@ -2624,13 +2639,7 @@ reload:
         L_RETURN : {
             if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
             const std::uint32_t resume = c.frames.back().resume;
-            if (c.stack.size() == c.base + 1) {
-                // The value is the frame's only item, so its item becomes the caller's top as it is:
-                // the leave drops nothing, and frees nothing of the stack.
-                c.stack.pop_back();
-                FrameLeave(c);
-                c.stack.RoomUnchecked();
-            } else {
+            {
                 VMCell value = c.stack.back();
                 c.stack.pop_back();
                 FrameLeave(c);
@@ -2775,7 +2784,7 @@ void TakeResult(VMContext& c, RValue* result) {
     if (!result) return;
     result->Release();
     result->InitUndefined();
-    if (c.stack.empty() || c.stopped) return;
+    if (c.stack.size() <= c.base || c.stopped) return;
     VMCell& top = c.stack.back();
     switch (top.type) {
         case VM_VARIABLE:
@@ -2821,14 +2830,19 @@ bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RV
     c.buffer = buffer;
     c.pc = buffer->start;
     const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
-    c.argStore.resize(std::size_t(n < 0 ? 0 : n));
-    c.args.count = c.argStore.size();
-    for (int k = 0; k < n; ++k) {
+    // The arguments as the run's first items, the first on top (as a call leaves them).
+    for (int k = n - 1; k >= 0; --k) {
+        VMCell cell;
         if (k < argc)
-            c.argStore[std::size_t(k)].CopyInit(args[k]);
+            cell.v.CopyInit(args[k]);
         else
-            c.argStore[std::size_t(k)].InitUndefined();
+            cell.v.InitUndefined();
+        cell.type = VM_VARIABLE;
+        c.stack.push_back(cell);
     }
+    c.args.base = 0;
+    c.args.count = c.stack.size();
+    c.base = c.stack.size();
     // Closed after the run's frames have gone (they close their own markers).
     ProfileMark mark(1, code ? code->index : 0, code != nullptr);
     ContextRun run(c);
@@ -2883,9 +2897,16 @@ bool VM_EvaluateWatch(const std::uint8_t* code, std::uint32_t length, const std:
         c.buffer = &buffer;
         c.pc = 0;
         if (outer) {
-            c.argStore.resize(outer->args.size());
-            for (std::size_t k = 0; k < outer->args.size(); ++k) c.argStore[k].CopyInit(outer->args[k]);
-            c.args.count = c.argStore.size();
+            const VMArguments& from = outer->args;
+            for (std::size_t k = from.size(); k-- > 0;) {
+                VMCell cell;
+                cell.v.CopyInit(from[k]);
+                cell.type = VM_VARIABLE;
+                c.stack.push_back(cell);
+            }
+            c.args.base = 0;
+            c.args.count = c.stack.size();
+            c.base = c.stack.size();
         }
         ContextRun run(c); // outer is the current context here
         UseLocals(c, outer && outer->locals ? GivenLocals(c, &buffer, outer->locals) : TakeLocals(c, &buffer));
