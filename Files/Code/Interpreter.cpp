@@ -2071,21 +2071,19 @@ bool Tick(VMContext& c) {
 }
 
 // The state the decoded entries read, taken again after anything that may change the frame.
+// The arguments are stack items: the decoded entries never push onto a full stack (they take the
+// general way, which takes the window again), so that the items do not move under the window.
 struct Window {
     RValue* const* cells = nullptr;
-    // The stack's first item, read through its slot (a push may move the items), and the item
-    // number of the first argument: argument i is item argTop - i.
-    VMCell* const* items = nullptr;
-    std::size_t argTop = 0;
+    const VMCell* argEnd = nullptr; // past the last argument's item: argument i is argEnd[-1 - i]
     std::size_t argCount = 0;
-    const RValue& Arg(std::size_t i) const { return (*items)[argTop - i].v; }
+    const RValue& Arg(std::size_t i) const { return argEnd[-1 - std::ptrdiff_t(i)].v; }
 };
 
 // The running frame's window.
 [[gnu::always_inline]] inline void TakeWindow(VMContext& c, Window& w) {
     w.cells = c.localsSet ? c.localsSet->cells.data() : c.buffer->unsetCells.data();
-    w.items = c.stack.FirstSlot();
-    w.argTop = c.args.base + c.args.count - 1;
+    w.argEnd = c.stack.data() + c.base;
     w.argCount = c.args.count;
 }
 
@@ -2214,33 +2212,21 @@ template <int S>
 
 enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 
-// A copy of a value that CopyableValue passed (false for none) onto the stack.
+// A copy of a value that CopyableValue passed onto the stack; false for none, or when the stack
+// is full (the general way then grows it).
 [[gnu::always_inline]] inline bool PushCopy(VMContext& c, const RValue* v) {
-    if (!v) return false;
-    if (__builtin_expect(!c.stack.full(), 1)) {
-        VMCell* cell = c.stack.RoomUnchecked();
-        cell->v.CopyInit(*v);
-        cell->type = VM_VARIABLE;
-        return true;
-    }
-    VMCell cell;
-    cell.v.CopyInit(*v);
-    cell.type = VM_VARIABLE;
-    PushCell(c, cell);
+    if (!v || c.stack.full()) return false;
+    VMCell* cell = c.stack.RoomUnchecked();
+    cell->v.CopyInit(*v);
+    cell->type = VM_VARIABLE;
     return true;
 }
+// A number onto the stack, which the caller made sure is not full.
 [[gnu::always_inline]] inline void PushNumber(VMContext& c, double r) {
-    if (__builtin_expect(!c.stack.full(), 1)) {
-        // Written in place: the item's spare bytes are never read.
-        VMCell* cell = c.stack.RoomUnchecked();
-        cell->v.InitNumber(r);
-        cell->type = VM_VARIABLE;
-        return;
-    }
-    VMCell cell;
-    cell.v.InitNumber(r);
-    cell.type = VM_VARIABLE;
-    PushFull(c, cell);
+    // Written in place: the item's spare bytes are never read.
+    VMCell* cell = c.stack.RoomUnchecked();
+    cell->v.InitNumber(r);
+    cell->type = VM_VARIABLE;
 }
 // The end of an entry that goes on at its next one (through the branch that followed its run,
 // when one did).
@@ -2293,6 +2279,9 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 template <int SA, int SB, int D, int X>
 [[gnu::always_inline]] inline FusedResult Fused(VMContext& c, const VMOp& op, const Window& w, std::uint32_t& ip) {
     constexpr std::size_t onStack = std::size_t(SA == SRC_STACK) + std::size_t(SB == SRC_STACK);
+    if constexpr (X != 4 && D == SRC_STACK && onStack == 0) {
+        if (c.stack.full()) return FUSED_GENERAL;
+    }
     // The stack items the operands come from (none for the other sources).
     const VMCell* left = nullptr;
     const VMCell* right = nullptr;
@@ -2382,6 +2371,9 @@ template <int X>
 template <int SA, int SB, int SC, int D>
 [[gnu::always_inline]] inline FusedResult Chain(VMContext& c, const VMOp& op, const Window& w, std::uint32_t& ip) {
     double x, y, z;
+    if constexpr (D == SRC_STACK) {
+        if (c.stack.full()) return FUSED_GENERAL;
+    }
     if (!FusedOperand<SA>(w, op.a, op.ka, nullptr, x) || !FusedOperand<SB>(w, op.b, op.kb, nullptr, y) ||
         !FusedOperand<SC>(w, op.c, op.kc, nullptr, z))
         return FUSED_GENERAL;
@@ -2443,11 +2435,12 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
         dest->v64 = member->v64;
         dest->kind = member->kind;
     } else {
-        if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET) return false;
-        VMCell cell;
-        cell.v.CopyInit(*member);
-        cell.type = VM_VARIABLE;
-        PushCell(c, cell);
+        if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET ||
+            c.stack.full())
+            return false;
+        VMCell* cell = c.stack.RoomUnchecked();
+        cell->v.CopyInit(*member);
+        cell->type = VM_VARIABLE;
     }
     return true;
 }
@@ -2528,11 +2521,13 @@ reload:
             ip = op.next;
             continue;
         L_PUSH_NUMBER : {
+            if (c.stack.full()) goto general;
             PushNumber(c, op.ka);
             ip = op.next;
             continue;
         }
         L_PUSH_INT:
+            if (c.stack.full()) goto general;
             PushRaw4(c, VM_INT32, std::uint32_t(op.a));
             ip = op.next;
             continue;
@@ -2632,7 +2627,9 @@ reload:
                     continue;
                 }
             }
+            // The push may move the items (the window is taken again).
             PushValue(c, result);
+            TakeWindow(c, w);
             ip = op.next;
             continue;
         }

@@ -230,9 +230,6 @@ public:
     bool full() const { return top_ == end_; }
     T* data() { return first_; }
     const T* data() const { return first_; }
-    // Where the first item's address is kept: a reader that holds this sees the items wherever
-    // growth moves them.
-    T* const* FirstSlot() const { return &first_; }
     T* begin() { return first_; }
     T* end() { return top_; }
     std::reverse_iterator<const T*> rbegin() const { return std::reverse_iterator<const T*>(top_); }
