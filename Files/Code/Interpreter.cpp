@@ -2149,8 +2149,8 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     CScript* script = Script_Get(op.id - kScriptIdBase);
     CCode* code = script ? script->code : nullptr;
     VMBuffer* buffer = code ? code->bytecode : nullptr;
-    if (!buffer || !(buffer->checked & buffer->valid) || script->codeIndex < 0 || c.frames.size() >= kMaxFrames ||
-        (s_profileHooks && *s_profileHooks->active))
+    if (!buffer || !(buffer->checked & buffer->valid) || script->codeIndex < 0 ||
+        c.frames.bytes() >= kMaxFrames * sizeof(VMFrame) || (s_profileHooks && *s_profileHooks->active))
         return false;
     const std::size_t argc = op.argc;
     const VMCell* const top = c.stack.end();
@@ -2607,12 +2607,12 @@ reload:
         L_CALL_BUILTIN : {
             if (!Tick(c)) return;
             const VMBuffer* buffer = c.buffer;
-            const std::size_t depth = c.frames.size();
+            const std::size_t depth = c.frames.bytes();
             RValue result;
             if (!CallBuiltinDirect(c, op, result)) goto general;
             // Unless the call stopped the run, unwound to a handler or changed the frame, go
             // straight on.
-            if (c.stopped || PendingException.unwinding || c.buffer != buffer || c.frames.size() != depth) {
+            if (c.stopped || PendingException.unwinding || c.buffer != buffer || c.frames.bytes() != depth) {
                 PushValue(c, result);
                 if (c.stopped || !ResumeAtHandler(c)) return;
                 goto reload;

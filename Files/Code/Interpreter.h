@@ -226,6 +226,10 @@ public:
     VMArray& operator=(const VMArray&) = delete;
 
     std::size_t size() const { return std::size_t(top_ - first_); }
+    // The items' bytes: a size to compare without the division by the item's size.
+    std::size_t bytes() const {
+        return std::size_t(reinterpret_cast<const char*>(top_) - reinterpret_cast<const char*>(first_));
+    }
     bool empty() const { return top_ == first_; }
     bool full() const { return top_ == end_; }
     T* data() { return first_; }
