@@ -571,8 +571,15 @@ struct Decoder {
                                 op.d = LocalOf(std::int32_t(raw[i + 1].operand & 0x07FFFFFF));
                                 op.target = std::uint32_t(i + 2);
                             }
-                        } else if (id >= kScriptIdBase && id < kExtensionIdBase && id != kScriptIdFromArgument)
+                        } else if (id >= kScriptIdBase && id < kExtensionIdBase && id != kScriptIdFromArgument) {
                             op.kind = OP_CALL_SCRIPT;
+                            // As for a built-in: the return stores a result bound for a local at once.
+                            if (i + 1 < raw.size() && StoresLocal(raw[i + 1]) && raw[i + 1].type2() == VM_VARIABLE) {
+                                op.dest = SRC_LOCAL;
+                                op.d = LocalOf(std::int32_t(raw[i + 1].operand & 0x07FFFFFF));
+                                op.target = std::uint32_t(i + 2);
+                            }
+                        }
                     }
                     break;
                 default:
@@ -2161,7 +2168,7 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     VMFrame& f = *c.frames.Extend(1);
     static_cast<VMFrameState&>(f) = c;
     f.pc = op.at + 8;
-    f.resume = op.next;
+    f.resume = std::uint32_t(reinterpret_cast<const char*>(&op) - reinterpret_cast<const char*>(c.buffer->ops.data()));
     f.profiled = false;
     c.triesBase = c.tries.size();
     MoveArguments(c, buffer, int(argc));
@@ -2636,17 +2643,29 @@ reload:
         L_RETURN : {
             if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
             const std::uint32_t resume = c.frames.back().resume;
-            {
-                VMCell value = c.stack.back();
-                c.stack.pop_back();
-                FrameLeave(c);
+            const VMCell value = c.stack.back();
+            c.stack.pop_back();
+            FrameLeave(c);
+            // A call from the decoded entries goes on after its entry, in the caller's window.
+            if (resume == VMFrame::kNoEntry || c.stopped) {
                 c.stack.PushUnchecked(value); // the leave only shrank the stack
+                goto reload;
             }
-            // A call from the decoded entries goes on at the entry after it, in the caller's window.
-            if (resume == VMFrame::kNoEntry || c.stopped) goto reload;
             ops = c.buffer->ops.data();
-            ip = resume;
             TakeWindow(c, w);
+            const VMOp& call = EntryAt(ops, resume);
+            if (call.dest == SRC_LOCAL) {
+                // The store that follows the call, done here when the result and the local are plain.
+                RValue* cell = PlainCell(w, call.d);
+                if (cell && Kind_InMask(value.v.Kind(), kPlainKinds)) {
+                    cell->v64 = value.v.v64;
+                    cell->kind = value.v.kind;
+                    ip = call.target;
+                    continue;
+                }
+            }
+            c.stack.PushUnchecked(value);
+            ip = call.next;
             continue;
         }
         L_CALL_SCRIPT:

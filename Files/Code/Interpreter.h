@@ -340,8 +340,8 @@ struct VMFrameState {
 
 // One call of a byte-code script inside a run: the caller's state to come back to.
 struct VMFrame : VMFrameState {
-    // The caller's entry to go on at when the call returns inside the decoded loop (kNoEntry: found
-    // again from pc).
+    // The caller's call entry (its byte offset), after which a return inside the decoded loop goes
+    // on (kNoEntry: the caller's entry is found again from pc).
     std::uint32_t resume;
     bool profiled; // the call opened a profiler marker, which its return closes
     static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
