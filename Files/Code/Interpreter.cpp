@@ -571,8 +571,15 @@ struct Decoder {
                                 op.d = LocalOf(std::int32_t(raw[i + 1].operand & 0x07FFFFFF));
                                 op.target = std::uint32_t(i + 2);
                             }
-                        } else if (id >= kScriptIdBase && id < kExtensionIdBase && id != kScriptIdFromArgument)
+                        } else if (id >= kScriptIdBase && id < kExtensionIdBase && id != kScriptIdFromArgument) {
                             op.kind = OP_CALL_SCRIPT;
+                            // As for a built-in: the return stores a result bound for a local at once.
+                            if (i + 1 < raw.size() && StoresLocal(raw[i + 1]) && raw[i + 1].type2() == VM_VARIABLE) {
+                                op.dest = SRC_LOCAL;
+                                op.d = LocalOf(std::int32_t(raw[i + 1].operand & 0x07FFFFFF));
+                                op.target = std::uint32_t(i + 2);
+                            }
+                        }
                     }
                     break;
                 default:
@@ -625,7 +632,10 @@ struct Decoder {
             if (op.kind == OP_CHAIN && op.srcA != SRC_STACK && op.srcB != SRC_STACK && op.srcC != SRC_STACK)
                 op.kind = std::uint8_t(ChainKindNumber(op.srcA, op.srcB, op.srcC, op.dest));
         for (VMOp& op : b->ops)
-            if (op.kind == OP_READ_MEMBER && (op.srcA == SRC_LOCAL || op.srcA == SRC_ARG)) {
+            // A named slot is never a built-in variable (those are all below the slot base), so the
+            // read needs no test of the built-in count.
+            if (op.kind == OP_READ_MEMBER && (op.srcA == SRC_LOCAL || op.srcA == SRC_ARG) &&
+                op.id >= VARIABLE_SLOT_BASE) {
                 op.kind = std::uint8_t(MemberKindNumber(op.srcA, op.dest));
                 op.c = std::int32_t(MemberMap::HashSlot(op.id));
             }
@@ -1374,36 +1384,43 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     return true;
 }
 
-// The part of a call's entry after its checks: the arguments (values, the first on top) move from
-// the stack to the top of the argument store, and the context switches to the block, with its
-// locals.
+// Fewer arguments than the block declares: the missing ones, undefined, go below the pushed ones
+// (the first argument stays on top).
+[[gnu::noinline]] void PadArguments(VMContext& c, std::size_t argc, std::size_t n) {
+    VMCell* const first = c.stack.Extend(n - argc) - argc;
+    std::memmove(static_cast<void*>(first + (n - argc)), first, argc * sizeof(VMCell));
+    for (VMCell *cell = first, *end = first + (n - argc); cell != end; ++cell) {
+        cell->v.InitUndefined();
+        cell->type = VM_VARIABLE;
+    }
+}
+
+// The part of a call's entry after its checks: the arguments (values, the first on top) stay on
+// the stack as the new frame's, and the context switches to the block, with its locals.
 [[gnu::always_inline]] inline void MoveArguments(VMContext& c, VMBuffer* buffer, int argc) {
     const std::size_t n = std::size_t(argc > buffer->argumentCount ? argc : buffer->argumentCount);
-    RValue* const args = c.argStore.Extend(n);
-    c.args.base = std::size_t(args - c.argStore.data());
+    if (__builtin_expect(n != std::size_t(argc), 0)) PadArguments(c, std::size_t(argc), n);
+    const std::size_t top = c.stack.size();
+    c.args.base = top - n;
     c.args.count = n;
-    // Bit for bit: the references travel with the values.
-    VMCell* from = c.stack.end();
-    RValue* to = args;
-    for (RValue* end = args + argc; to != end; ++to) std::memcpy(static_cast<void*>(to), &(--from)->v, sizeof(RValue));
-    for (RValue* end = args + n; to != end; ++to) to->InitUndefined();
-    c.stack.ShrinkTo(from);
-    c.base = c.stack.size();
+    c.base = top;
     c.buffer = buffer;
     c.pc = buffer->start;
     UseLocals(c, buffer->needsLocals ? TakeLocals(c, buffer) : nullptr);
 }
 
-// Leaves the innermost frame, dropping what it left on the stack and its try records.
+// Leaves the innermost frame, dropping what it left on the stack, its arguments and its try
+// records.
 [[gnu::always_inline]] inline void FrameLeave(VMContext& c) {
+    VMCell* const first = c.stack.data() + c.args.base;
     for (VMCell* bottom = c.stack.data() + c.base; c.stack.end() != bottom;) {
         Release(c.stack.back());
         c.stack.pop_back();
     }
+    // The arguments are values (the call checked them).
+    for (VMCell *cell = first, *end = c.stack.end(); cell != end; ++cell) cell->v.Release();
+    c.stack.ShrinkTo(first);
     if (c.localsSet) GiveLocals(c, c.localsSet);
-    RValue* first = c.argStore.data() + c.args.base;
-    for (RValue *v = first, *end = c.argStore.end(); v != end; ++v) v->Release();
-    c.argStore.ShrinkTo(first);
     if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
     VMFrame& f = c.frames.back();
     static_cast<VMFrameState&>(c) = f;
@@ -2047,8 +2064,8 @@ void Unwind(VMContext& c) {
         if (set->owned && set->object) GC_UnpinObject(set->object);
     c.localsSets.clear();
     c.spareLocals.clear();
-    ReleaseAll(c.argStore);
     c.args.base = c.args.count = 0;
+    c.base = 0;
 }
 
 // Counts an instruction against the limit; false, after the error, when the limit is reached.
@@ -2061,16 +2078,19 @@ bool Tick(VMContext& c) {
 }
 
 // The state the decoded entries read, taken again after anything that may change the frame.
+// The arguments are stack items: the decoded entries never push onto a full stack (they take the
+// general way, which takes the window again), so that the items do not move under the window.
 struct Window {
     RValue* const* cells = nullptr;
-    const RValue* args = nullptr;
+    const VMCell* argEnd = nullptr; // past the last argument's item: argument i is argEnd[-1 - i]
     std::size_t argCount = 0;
+    const RValue& Arg(std::size_t i) const { return argEnd[-1 - std::ptrdiff_t(i)].v; }
 };
 
 // The running frame's window.
 [[gnu::always_inline]] inline void TakeWindow(VMContext& c, Window& w) {
     w.cells = c.localsSet ? c.localsSet->cells.data() : c.buffer->unsetCells.data();
-    w.args = c.argStore.data() + c.args.base;
+    w.argEnd = c.stack.data() + c.base;
     w.argCount = c.args.count;
 }
 
@@ -2105,7 +2125,7 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     for (int k = 0; k < argc; ++k)
         std::memcpy(static_cast<void*>(&args[k]), &c.stack[top - 1 - std::size_t(k)].v, sizeof(RValue));
     for (int k = argc; k < n; ++k) args[k].InitUndefined();
-    c.stack.resize(top - std::size_t(argc));
+    c.stack.ShrinkTo(c.stack.end() - argc);
     c.lastPc = op.at;
     c.pc = op.at + 8;
     result.InitUndefined();
@@ -2136,8 +2156,8 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     CScript* script = Script_Get(op.id - kScriptIdBase);
     CCode* code = script ? script->code : nullptr;
     VMBuffer* buffer = code ? code->bytecode : nullptr;
-    if (!buffer || !(buffer->checked & buffer->valid) || script->codeIndex < 0 || c.frames.size() >= kMaxFrames ||
-        (s_profileHooks && *s_profileHooks->active))
+    if (!buffer || !(buffer->checked & buffer->valid) || script->codeIndex < 0 ||
+        c.frames.bytes() >= kMaxFrames * sizeof(VMFrame) || (s_profileHooks && *s_profileHooks->active))
         return false;
     const std::size_t argc = op.argc;
     const VMCell* const top = c.stack.end();
@@ -2148,7 +2168,7 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     VMFrame& f = *c.frames.Extend(1);
     static_cast<VMFrameState&>(f) = c;
     f.pc = op.at + 8;
-    f.resume = op.next;
+    f.resume = std::uint32_t(reinterpret_cast<const char*>(&op) - reinterpret_cast<const char*>(c.buffer->ops.data()));
     f.profiled = false;
     c.triesBase = c.tries.size();
     MoveArguments(c, buffer, int(argc));
@@ -2185,8 +2205,10 @@ template <int S>
         out = cell->val;
         return true;
     } else if constexpr (S == SRC_ARG) {
-        if (std::size_t(index) >= w.argCount || w.args[index].Kind() != VALUE_REAL) return false;
-        out = w.args[index].val;
+        if (std::size_t(index) >= w.argCount) return false;
+        const RValue& arg = w.Arg(std::size_t(index));
+        if (arg.Kind() != VALUE_REAL) return false;
+        out = arg.val;
         return true;
     } else {
         if (item->type != VM_VARIABLE || item->v.Kind() != VALUE_REAL) return false;
@@ -2197,33 +2219,21 @@ template <int S>
 
 enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 
-// A copy of a value that CopyableValue passed (false for none) onto the stack.
+// A copy of a value that CopyableValue passed onto the stack; false for none, or when the stack
+// is full (the general way then grows it).
 [[gnu::always_inline]] inline bool PushCopy(VMContext& c, const RValue* v) {
-    if (!v) return false;
-    if (__builtin_expect(!c.stack.full(), 1)) {
-        VMCell* cell = c.stack.RoomUnchecked();
-        cell->v.CopyInit(*v);
-        cell->type = VM_VARIABLE;
-        return true;
-    }
-    VMCell cell;
-    cell.v.CopyInit(*v);
-    cell.type = VM_VARIABLE;
-    PushCell(c, cell);
+    if (!v || c.stack.full()) return false;
+    VMCell* cell = c.stack.RoomUnchecked();
+    cell->v.CopyInit(*v);
+    cell->type = VM_VARIABLE;
     return true;
 }
+// A number onto the stack, which the caller made sure is not full.
 [[gnu::always_inline]] inline void PushNumber(VMContext& c, double r) {
-    if (__builtin_expect(!c.stack.full(), 1)) {
-        // Written in place: the item's spare bytes are never read.
-        VMCell* cell = c.stack.RoomUnchecked();
-        cell->v.InitNumber(r);
-        cell->type = VM_VARIABLE;
-        return;
-    }
-    VMCell cell;
-    cell.v.InitNumber(r);
-    cell.type = VM_VARIABLE;
-    PushFull(c, cell);
+    // Written in place: the item's spare bytes are never read.
+    VMCell* cell = c.stack.RoomUnchecked();
+    cell->v.InitNumber(r);
+    cell->type = VM_VARIABLE;
 }
 // The end of an entry that goes on at its next one (through the branch that followed its run,
 // when one did).
@@ -2276,6 +2286,9 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 template <int SA, int SB, int D, int X>
 [[gnu::always_inline]] inline FusedResult Fused(VMContext& c, const VMOp& op, const Window& w, std::uint32_t& ip) {
     constexpr std::size_t onStack = std::size_t(SA == SRC_STACK) + std::size_t(SB == SRC_STACK);
+    if constexpr (X != 4 && D == SRC_STACK && onStack == 0) {
+        if (c.stack.full()) return FUSED_GENERAL;
+    }
     // The stack items the operands come from (none for the other sources).
     const VMCell* left = nullptr;
     const VMCell* right = nullptr;
@@ -2365,6 +2378,9 @@ template <int X>
 template <int SA, int SB, int SC, int D>
 [[gnu::always_inline]] inline FusedResult Chain(VMContext& c, const VMOp& op, const Window& w, std::uint32_t& ip) {
     double x, y, z;
+    if constexpr (D == SRC_STACK) {
+        if (c.stack.full()) return FUSED_GENERAL;
+    }
     if (!FusedOperand<SA>(w, op.a, op.ka, nullptr, x) || !FusedOperand<SB>(w, op.b, op.kb, nullptr, y) ||
         !FusedOperand<SC>(w, op.c, op.kc, nullptr, z))
         return FUSED_GENERAL;
@@ -2405,9 +2421,10 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
         source = w.cells[op.a];
     } else {
         if (std::size_t(op.a) >= w.argCount) return false;
-        source = &w.args[op.a];
+        source = &w.Arg(std::size_t(op.a));
     }
-    if (source->Kind() != VALUE_OBJECT || !source->pObject || op.id < g_BuiltinVariableInstanceCount) return false;
+    static_assert(BUILTIN_VARIABLE_MAX <= VARIABLE_SLOT_BASE, "the decoder's named slots are no built-ins");
+    if (source->Kind() != VALUE_OBJECT || !source->pObject) return false;
     const MemberMap* map = source->pObject->m_pMembers;
     if (!map) return false;
     const std::uint32_t hash = std::uint32_t(op.c);
@@ -2425,11 +2442,12 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
         dest->v64 = member->v64;
         dest->kind = member->kind;
     } else {
-        if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET) return false;
-        VMCell cell;
-        cell.v.CopyInit(*member);
-        cell.type = VM_VARIABLE;
-        PushCell(c, cell);
+        if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET ||
+            c.stack.full())
+            return false;
+        VMCell* cell = c.stack.RoomUnchecked();
+        cell->v.CopyInit(*member);
+        cell->type = VM_VARIABLE;
     }
     return true;
 }
@@ -2505,15 +2523,18 @@ reload:
             ip = op.next;
             continue;
         L_PUSH_ARG:
-            if (!PushCopy(c, std::size_t(op.a) < w.argCount ? CopyableValue(&w.args[op.a]) : nullptr)) goto general;
+            if (!PushCopy(c, std::size_t(op.a) < w.argCount ? CopyableValue(&w.Arg(std::size_t(op.a))) : nullptr))
+                goto general;
             ip = op.next;
             continue;
         L_PUSH_NUMBER : {
+            if (c.stack.full()) goto general;
             PushNumber(c, op.ka);
             ip = op.next;
             continue;
         }
         L_PUSH_INT:
+            if (c.stack.full()) goto general;
             PushRaw4(c, VM_INT32, std::uint32_t(op.a));
             ip = op.next;
             continue;
@@ -2593,12 +2614,12 @@ reload:
         L_CALL_BUILTIN : {
             if (!Tick(c)) return;
             const VMBuffer* buffer = c.buffer;
-            const std::size_t depth = c.frames.size();
+            const std::size_t depth = c.frames.bytes();
             RValue result;
             if (!CallBuiltinDirect(c, op, result)) goto general;
             // Unless the call stopped the run, unwound to a handler or changed the frame, go
             // straight on.
-            if (c.stopped || PendingException.unwinding || c.buffer != buffer || c.frames.size() != depth) {
+            if (c.stopped || PendingException.unwinding || c.buffer != buffer || c.frames.bytes() != depth) {
                 PushValue(c, result);
                 if (c.stopped || !ResumeAtHandler(c)) return;
                 goto reload;
@@ -2613,30 +2634,38 @@ reload:
                     continue;
                 }
             }
+            // The push may move the items (the window is taken again).
             PushValue(c, result);
+            TakeWindow(c, w);
             ip = op.next;
             continue;
         }
         L_RETURN : {
             if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
             const std::uint32_t resume = c.frames.back().resume;
-            if (c.stack.size() == c.base + 1) {
-                // The value is the frame's only item, so its item becomes the caller's top as it is:
-                // the leave drops nothing, and frees nothing of the stack.
-                c.stack.pop_back();
-                FrameLeave(c);
-                c.stack.RoomUnchecked();
-            } else {
-                VMCell value = c.stack.back();
-                c.stack.pop_back();
-                FrameLeave(c);
+            const VMCell value = c.stack.back();
+            c.stack.pop_back();
+            FrameLeave(c);
+            // A call from the decoded entries goes on after its entry, in the caller's window.
+            if (resume == VMFrame::kNoEntry || c.stopped) {
                 c.stack.PushUnchecked(value); // the leave only shrank the stack
+                goto reload;
             }
-            // A call from the decoded entries goes on at the entry after it, in the caller's window.
-            if (resume == VMFrame::kNoEntry || c.stopped) goto reload;
             ops = c.buffer->ops.data();
-            ip = resume;
             TakeWindow(c, w);
+            const VMOp& call = EntryAt(ops, resume);
+            if (call.dest == SRC_LOCAL) {
+                // The store that follows the call, done here when the result and the local are plain.
+                RValue* cell = PlainCell(w, call.d);
+                if (cell && Kind_InMask(value.v.Kind(), kPlainKinds)) {
+                    cell->v64 = value.v.v64;
+                    cell->kind = value.v.kind;
+                    ip = call.target;
+                    continue;
+                }
+            }
+            c.stack.PushUnchecked(value);
+            ip = call.next;
             continue;
         }
         L_CALL_SCRIPT:
@@ -2771,7 +2800,7 @@ void TakeResult(VMContext& c, RValue* result) {
     if (!result) return;
     result->Release();
     result->InitUndefined();
-    if (c.stack.empty() || c.stopped) return;
+    if (c.stack.size() <= c.base || c.stopped) return;
     VMCell& top = c.stack.back();
     switch (top.type) {
         case VM_VARIABLE:
@@ -2817,14 +2846,19 @@ bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RV
     c.buffer = buffer;
     c.pc = buffer->start;
     const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
-    c.argStore.resize(std::size_t(n < 0 ? 0 : n));
-    c.args.count = c.argStore.size();
-    for (int k = 0; k < n; ++k) {
+    // The arguments as the run's first items, the first on top (as a call leaves them).
+    for (int k = n - 1; k >= 0; --k) {
+        VMCell cell;
         if (k < argc)
-            c.argStore[std::size_t(k)].CopyInit(args[k]);
+            cell.v.CopyInit(args[k]);
         else
-            c.argStore[std::size_t(k)].InitUndefined();
+            cell.v.InitUndefined();
+        cell.type = VM_VARIABLE;
+        c.stack.push_back(cell);
     }
+    c.args.base = 0;
+    c.args.count = c.stack.size();
+    c.base = c.stack.size();
     // Closed after the run's frames have gone (they close their own markers).
     ProfileMark mark(1, code ? code->index : 0, code != nullptr);
     ContextRun run(c);
@@ -2879,9 +2913,16 @@ bool VM_EvaluateWatch(const std::uint8_t* code, std::uint32_t length, const std:
         c.buffer = &buffer;
         c.pc = 0;
         if (outer) {
-            c.argStore.resize(outer->args.size());
-            for (std::size_t k = 0; k < outer->args.size(); ++k) c.argStore[k].CopyInit(outer->args[k]);
-            c.args.count = c.argStore.size();
+            const VMArguments& from = outer->args;
+            for (std::size_t k = from.size(); k-- > 0;) {
+                VMCell cell;
+                cell.v.CopyInit(from[k]);
+                cell.type = VM_VARIABLE;
+                c.stack.push_back(cell);
+            }
+            c.args.base = 0;
+            c.args.count = c.stack.size();
+            c.base = c.stack.size();
         }
         ContextRun run(c); // outer is the current context here
         UseLocals(c, outer && outer->locals ? GivenLocals(c, &buffer, outer->locals) : TakeLocals(c, &buffer));

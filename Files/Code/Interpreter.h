@@ -226,6 +226,10 @@ public:
     VMArray& operator=(const VMArray&) = delete;
 
     std::size_t size() const { return std::size_t(top_ - first_); }
+    // The items' bytes: a size to compare without the division by the item's size.
+    std::size_t bytes() const {
+        return std::size_t(reinterpret_cast<const char*>(top_) - reinterpret_cast<const char*>(first_));
+    }
     bool empty() const { return top_ == first_; }
     bool full() const { return top_ == end_; }
     T* data() { return first_; }
@@ -299,14 +303,22 @@ private:
     T inline_[N];
 };
 
-// The running frame's arguments: a window at the top of the run's argument store.
-using VMArgumentStore = VMArray<RValue, 16>;
+// The run's value stack.
+using VMStack = VMArray<VMCell, 64>;
+
+// A frame's arguments: the items its caller pushed, left where they are on the value stack, just
+// below the frame's own items (the first argument on top, as pushed). Argument i is the item
+// `count - 1 - i` above `base`.
 struct VMArguments {
-    VMArgumentStore* store;
+    VMStack* stack;
     std::size_t base, count;
     std::size_t size() const { return count; }
-    RValue& operator[](std::size_t i) { return (*store)[base + i]; }
-    RValue* data() { return store->data() + base; }
+    RValue& operator[](std::size_t i) { return (*stack)[base + count - 1 - i].v; }
+    const RValue& operator[](std::size_t i) const {
+        return static_cast<const VMStack*>(stack)->data()[base + count - 1 - i].v;
+    }
+    // Whether the window lies inside the stack (a reader outside the run checks before it reads).
+    bool Inside() const { return stack && base + count <= stack->size(); }
 };
 
 // What a script call saves of the running frame and its return puts back, in one record so that
@@ -328,8 +340,8 @@ struct VMFrameState {
 
 // One call of a byte-code script inside a run: the caller's state to come back to.
 struct VMFrame : VMFrameState {
-    // The caller's entry to go on at when the call returns inside the decoded loop (kNoEntry: found
-    // again from pc).
+    // The caller's call entry (its byte offset), after which a return inside the decoded loop goes
+    // on (kNoEntry: the caller's entry is found again from pc).
     std::uint32_t resume;
     bool profiled; // the call opened a profiler marker, which its return closes
     static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
@@ -338,15 +350,14 @@ struct VMFrame : VMFrameState {
 // The state of one run: the running frame's (the base record) and what every frame shares. Script
 // calls inside it push a frame and switch its code.
 struct VMContext : VMFrameState {
-    VMContext() : VMFrameState() { args.store = &argStore; }
+    VMContext() : VMFrameState() { args.stack = &stack; }
     VMContext(const VMContext&) = delete;
     VMContext& operator=(const VMContext&) = delete;
     VMContext* previous = nullptr;
     std::vector<std::unique_ptr<VMLocalsSet>> localsSets; // every set the run made
     std::vector<VMLocalsSet*> spareLocals;                // emptied sets of returned frames
-    // The arguments of every frame, the running one's last: each frame's own copies.
-    VMArgumentStore argStore;
-    VMArray<VMCell, 64> stack;
+    // Every frame's items, each frame's arguments just below its own (see VMArguments).
+    VMStack stack;
     std::uint32_t lastPc = 0;
     VMArray<VMFrame, 8> frames;
     std::vector<VMEnvironment> environments;

@@ -343,30 +343,29 @@ void WriteFrameObject(DbgWriter& out, CInstance* instance) {
     Debug_WriteValue(out, value);
 }
 
-void WriteArguments(DbgWriter& out, const RValue* args, std::size_t count) {
+// A frame's arguments (none when the window lies outside the run's stack).
+void WriteArguments(DbgWriter& out, const VMArguments& args) {
+    const std::size_t count = args.Inside() ? args.size() : 0;
     out.U32(std::uint32_t(count));
     for (std::size_t k = 0; k < count; ++k) Debug_WriteValue(out, args[k]);
 }
 
 // One frame of the call stack: its code, where it stands, self, other, arguments and locals.
 void WriteFrameRecord(DbgWriter& out, const VMBuffer* buffer, std::uint32_t offset, CInstance* self, CInstance* other,
-                      const RValue* args, std::size_t argCount, ZDObjectBase* locals) {
+                      const VMArguments& args, ZDObjectBase* locals) {
     out.U64(buffer ? reinterpret_cast<std::uintptr_t>(buffer->code.data()) : 0);
     out.U32(offset);
     WriteFrameObject(out, self);
     WriteFrameObject(out, other);
-    WriteArguments(out, args, argCount);
+    WriteArguments(out, args);
     Debug_WriteLocals(out, locals, true);
 }
 
 // The script calls inside one run, the most recent caller first (at most 100).
 std::uint32_t WriteInnerFrames(DbgWriter& out, const VMContext& c) {
     std::uint32_t n = 0;
-    for (auto f = c.frames.rbegin(); f != c.frames.rend() && n < 100; ++f, ++n) {
-        const std::size_t end = std::min(c.argStore.size(), f->args.base + f->args.count);
-        const std::size_t base = std::min(f->args.base, end);
-        WriteFrameRecord(out, f->buffer, f->pc, f->self, f->other, c.argStore.data() + base, end - base, f->locals);
-    }
+    for (auto f = c.frames.rbegin(); f != c.frames.rend() && n < 100; ++f, ++n)
+        WriteFrameRecord(out, f->buffer, f->pc, f->self, f->other, f->args, f->locals);
     return n;
 }
 } // namespace
@@ -397,14 +396,13 @@ void Debug_WriteCallStack(DbgWriter& out, bool enabled) {
         out.U32(0);
         return;
     }
-    WriteArguments(out, c->args.size() ? c->args.data() : nullptr, c->args.size());
+    WriteArguments(out, c->args);
     const std::size_t count = out.Placeholder();
     std::uint32_t n = WriteInnerFrames(out, *c);
     // The runs that this one was called from, each with its own script calls.
     for (const VMContext* outer = c->previous; outer; outer = outer->previous) {
-        VMContext& o = const_cast<VMContext&>(*outer);
-        WriteFrameRecord(out, o.buffer, o.lastPc, o.self, o.other, o.args.size() ? o.args.data() : nullptr,
-                         o.args.size(), o.locals);
+        const VMContext& o = *outer;
+        WriteFrameRecord(out, o.buffer, o.lastPc, o.self, o.other, o.args, o.locals);
         n += 1 + WriteInnerFrames(out, o);
     }
     out.Patch(count, n);

@@ -23,6 +23,9 @@ bool g_CompiledBuild = true;
 CCode* g_CodeList = nullptr;
 int g_CodeListCount = 0;
 
+CScript** g_ScriptTable = nullptr;
+int g_ScriptCount = 0;
+
 namespace {
 CompiledCodeInfo* s_compiledCode = nullptr;
 
@@ -35,8 +38,6 @@ struct ByteCodeUnit {
 // in a vector that a static destructor freed under them.
 std::vector<ByteCodeUnit>& s_byteCode = *new std::vector<ByteCodeUnit>;
 
-CScript** s_scripts = nullptr;
-int s_scriptCount = 0;
 char** s_scriptNames = nullptr; // one per slot; "Missing Func" for an empty slot
 int s_scriptNameCount = 0;
 
@@ -81,21 +82,21 @@ void Script_FreeNames() {
 }
 
 void Script_FreeTable() {
-    for (int i = 0; i < s_scriptCount; ++i) delete s_scripts[i];
-    QF_FREE(s_scripts);
-    s_scripts = nullptr;
-    s_scriptCount = 0;
+    for (int i = 0; i < g_ScriptCount; ++i) delete g_ScriptTable[i];
+    QF_FREE(g_ScriptTable);
+    g_ScriptTable = nullptr;
+    g_ScriptCount = 0;
 }
 
 // Fills slot i (the table already has room for it).
 void Script_FillSlot(int i, const char* name, std::int32_t codeIndex) {
     if (s_scriptNameCount != i) Error_Report("Script_Main_names mismatch");
     if (name) {
-        s_scripts[i] = new CScript(name, codeIndex);
+        g_ScriptTable[i] = new CScript(name, codeIndex);
         Script_AppendName(name);
         Script_NameMap().Insert(MemoryManager_StrDup(name), i);
     } else {
-        s_scripts[i] = nullptr;
+        g_ScriptTable[i] = nullptr;
         Script_AppendName("Missing Func");
     }
 }
@@ -205,18 +206,13 @@ bool Code_InitGlobals(CompiledCodeInfo* info) {
     return true;
 }
 
-CScript* Script_Get(int index) {
-    if (index < 0 || index >= s_scriptCount) return nullptr;
-    return s_scripts[index];
-}
-
 bool Script_IsValid(int idOrIndex) {
     int index = idOrIndex >= FUNCTION_ID_SCRIPT_BASE ? idOrIndex - FUNCTION_ID_SCRIPT_BASE : idOrIndex;
     return Script_Get(index) != nullptr;
 }
 
 int Script_Count() {
-    return s_scriptCount;
+    return g_ScriptCount;
 }
 
 int Script_FindByName(const char* name) {
@@ -247,8 +243,8 @@ CScript* Script_FindByFunction(CompiledScript function) {
     const void* key = reinterpret_cast<const void*>(function);
     if (CScript** hit = s_functionCache->Find(key)) return *hit;
     CScript* found = nullptr;
-    for (int i = 0; i < s_scriptCount && !found; ++i) {
-        CScript* script = s_scripts[i];
+    for (int i = 0; i < g_ScriptCount && !found; ++i) {
+        CScript* script = g_ScriptTable[i];
         if (!script) continue;
         CompiledFunctionRow* row = script->compiledRow ? script->compiledRow : Script_CompiledRow(script->codeIndex);
         if (row && reinterpret_cast<const void*>(row->function) == key) found = script;
@@ -261,15 +257,16 @@ CScript* Script_FindByCodeIndex(int codeIndex) {
     if (!s_codeIndexCache) s_codeIndexCache = new ScriptIndexCache(8);
     if (CScript** hit = s_codeIndexCache->Find(codeIndex)) return *hit;
     CScript* found = nullptr;
-    for (int i = 0; i < s_scriptCount && !found; ++i)
-        if (s_scripts[i] && s_scripts[i]->code && s_scripts[i]->code->index == codeIndex) found = s_scripts[i];
+    for (int i = 0; i < g_ScriptCount && !found; ++i)
+        if (g_ScriptTable[i] && g_ScriptTable[i]->code && g_ScriptTable[i]->code->index == codeIndex)
+            found = g_ScriptTable[i];
     s_codeIndexCache->Insert(codeIndex, found);
     return found;
 }
 
 int Script_CollectIds(int* ids) {
-    for (int i = 0; i < s_scriptCount; ++i) ids[i] = FUNCTION_ID_SCRIPT_BASE + i;
-    return s_scriptCount;
+    for (int i = 0; i < g_ScriptCount; ++i) ids[i] = FUNCTION_ID_SCRIPT_BASE + i;
+    return g_ScriptCount;
 }
 
 bool Script_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* image) {
@@ -279,8 +276,8 @@ bool Script_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std
     if (count > (length - 4) / 4) count = (length - 4) / 4;
     Script_FreeTable();
     Script_DropCaches();
-    s_scripts = static_cast<CScript**>(QF_ALLOC(sizeof(CScript*) * (count ? count : 1)));
-    s_scriptCount = static_cast<int>(count);
+    g_ScriptTable = static_cast<CScript**>(QF_ALLOC(sizeof(CScript*) * (count ? count : 1)));
+    g_ScriptCount = static_cast<int>(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t offset;
         std::memcpy(&offset, chunk + 4 + 4 * i, 4);
@@ -314,9 +311,9 @@ bool Script_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std
 }
 
 int Script_AddEntry(const char* name, std::int32_t codeIndex) {
-    s_scripts =
-        static_cast<CScript**>(QF_REALLOC(s_scripts, sizeof(CScript*) * static_cast<unsigned>(s_scriptCount + 1)));
-    int i = s_scriptCount++;
+    g_ScriptTable =
+        static_cast<CScript**>(QF_REALLOC(g_ScriptTable, sizeof(CScript*) * static_cast<unsigned>(g_ScriptCount + 1)));
+    int i = g_ScriptCount++;
     Script_FillSlot(i, name, codeIndex);
     Script_DropCaches();
     return i;
@@ -336,11 +333,11 @@ bool Script_Prepare() {
     // 1. The prototype of every method value, pinned for the run.
     ObjectServices_MethodPrototype();
     // 2. Each script's compiled row.
-    for (int i = 0; i < s_scriptCount; ++i) {
-        if (!s_scripts[i]) continue;
+    for (int i = 0; i < g_ScriptCount; ++i) {
+        if (!g_ScriptTable[i]) continue;
         // A data file whose code indices run past the program's table ends the load here.
-        if (!Script_CheckCodeIndex(s_scripts[i]->codeIndex, s_scripts[i]->name)) return false;
-        s_scripts[i]->LoadCode();
+        if (!Script_CheckCodeIndex(g_ScriptTable[i]->codeIndex, g_ScriptTable[i]->name)) return false;
+        g_ScriptTable[i]->LoadCode();
     }
     Script_DropCaches();
     // From here on a runtime error on the main thread is a script exception.
@@ -409,8 +406,8 @@ bool Script_Call(int id, CInstance* self, CInstance* other, int argc, RValue* re
 }
 
 void Script_Init() {
-    if (!s_scripts && !s_scriptNameCount) return;
-    g_DebugConsole->Output("Script_Init called with Script_Main_number %d\n", s_scriptCount);
+    if (!g_ScriptTable && !s_scriptNameCount) return;
+    g_DebugConsole->Output("Script_Init called with Script_Main_number %d\n", g_ScriptCount);
     Script_FreeNames();
     Script_FreeTable();
     if (s_scriptNameMap) s_scriptNameMap->Clear();
@@ -465,7 +462,7 @@ void Script_FreeByteCode() {
 
 void Script_Free() {
     Error_SetGameLoaded(false);
-    g_DebugConsole->Output("Script_Free called with %d and global %d\n", s_scriptCount, s_globalInitUnitCount);
+    g_DebugConsole->Output("Script_Free called with %d and global %d\n", g_ScriptCount, s_globalInitUnitCount);
     Script_FreeTable();
     Script_FreeNames();
     for (int i = 0; i < s_globalInitUnitCount; ++i) delete s_globalInitUnits[i];

@@ -89,7 +89,13 @@ public:
     char* name = nullptr;
 };
 
-CScript* Script_Get(int index);
+// The script table by index. Script_Get reads it inline: byte code looks its callee up on every
+// script call.
+extern CScript** g_ScriptTable;
+extern int g_ScriptCount;
+inline CScript* Script_Get(int index) {
+    return index >= 0 && index < g_ScriptCount ? g_ScriptTable[index] : nullptr;
+}
 bool Script_IsValid(int idOrIndex);
 int Script_Count();
 int Script_FindByName(const char* name);

@@ -624,6 +624,55 @@ TEST_F(InterpreterTest, BuiltinsScriptsAndCompiledCodeCallEachOther) {
     Code_SetCompiledCode(nullptr);
 }
 
+// A called script's arguments stay on the value stack below its own items: padded to the declared
+// count beneath the pushed ones, read and written by number after the script's pushes have moved
+// the stack, and dropped at the return with nothing of the caller's below them lost; a result bound
+// for a local goes there whatever the result and the local hold.
+TEST_F(InterpreterTest, ScriptArgumentsStayOnTheStackAndResultsReachTheirLocals) {
+    std::vector<std::string> grow;
+    for (int k = 0; k < 70; ++k) grow.insert(grow.end(), {"pushi 1", "conv.i.v"});
+    auto body = [&](std::vector<std::string> tail) {
+        std::vector<std::string> code = grow;
+        code.insert(code.end(), tail.begin(), tail.end());
+        return code;
+    };
+    // (a, b, c) declared, one passed: b = 5, then a * b; c is the padding.
+    const int product = AddScript(
+        "product", body({"push.d 5", "pop.v.d -13 1", "push.v arg 0", "push.v arg 1", "mul.v.v", "ret.v"}), 3, 0);
+    const int third = AddScript("third", body({"push.v arg 2", "ret.v"}), 3, 1);
+    const int second = AddScript("second", body({"push.v arg 1", "ret.v"}), 2, 2);
+    const int word = AddScript("word", {"push.s \"ab\"", "conv.s.v", "ret.v"}, 0, 3);
+    const auto call = [](int id, int argc) { return "call " + std::to_string(id) + " " + std::to_string(argc); };
+    const std::string byValue = "call 499999 ";
+    const struct {
+        std::vector<std::string> code;
+        const char* result;
+    } cases[] = {
+        // The item below the arguments is the caller's left operand after the return.
+        {{"pushi 100", "conv.i.v", "pushi 7", "conv.i.v", call(product, 1), "add.v.v"}, "number 135"},
+        {{"pushi 100", "conv.i.v", "pushi 7", "conv.i.v", "push.i " + std::to_string(product), "conv.i.v",
+          byValue + "2", "add.v.v"},
+         "number 135"},
+        {{"pushi 7", "conv.i.v", call(third, 1)}, "undefined"},
+        // Two passed, the second pushed first: arg 1 is the deeper item.
+        {{"pushi 9", "conv.i.v", "pushi 8", "conv.i.v", call(second, 2)}, "number 9"},
+        // Calls inside calls: product(second(9, 8)) + 1.
+        {{"pushi 9", "conv.i.v", "pushi 8", "conv.i.v", call(second, 2), call(product, 1), "pushi 1", "add.i.v"},
+         "number 46"},
+        // A result stored into a local at once: a number, a text, and a number over a local holding a
+        // text.
+        {{"pushi 9", "conv.i.v", "pushi 8", "conv.i.v", call(second, 2), "pop.v.v local $a", "pushl $a"}, "number 9"},
+        {{call(word, 0), "pop.v.v local $a", "pushl $a"}, "string ab"},
+        {{call(word, 0), "pop.v.v local $a", "pushi 7", "conv.i.v", call(product, 1), "pop.v.v local $a", "pushl $a"},
+         "number 35"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.code.back());
+        const Outcome out = Run(k.code);
+        EXPECT_EQ(out.result, k.result) << out.fatal;
+    }
+}
+
 TEST_F(InterpreterTest, AnExceptionFromABuiltinLeavesTheRunAndReleasesItsStack) {
     Function_Add("interp_throw", InterpTest_Throw, 1, false);
     int thrower = -1;
