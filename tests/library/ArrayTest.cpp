@@ -663,7 +663,7 @@ TEST_F(ArrayLibraryTest, YoungStructsWrittenIntoAnOldArrayByEveryWriterSurviveOl
          }},
         {"array_copy from a young array",
          [](ArrayLibraryTest& t, RValue& a, const RValue& y) {
-             RValue from = t.Keep(t.Arr({t.Num(1), y, t.Num(2)}));
+             RValue from = t.Arr({t.Num(1), y, t.Num(2)}); // (the collector frees it)
              t.Call("array_copy", {a, t.Num(20), from, t.Num(0), t.Num(3)});
          }},
         {"element reference written with the holder as parent",
