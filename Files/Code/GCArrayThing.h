@@ -6,6 +6,16 @@
 #include "Files/Code/ZDObjectBase.h"
 
 struct ArrayPayload;
+struct RValue;
+
+// The write barrier of a store whose destination is known: `slot` is the value written. Where the
+// parent is an array and the slot one of its elements, only that element is noted as referring to
+// a younger object; any other store into an array makes its younger elements unknown (see
+// GCArrayThing::NoteYoungStore). GC_WriteBarrier is this without a slot.
+void GC_WriteBarrierAt(ZDObjectBase* parent, ZDObjectBase* child, const RValue* slot);
+// Every writer that moves elements within an array (shifts, sorts, swaps, in-place filters)
+// reports it: the elements that refer to younger objects are no longer where they were noted.
+void GC_NoteArrayElementsMoved(ArrayPayload* payload);
 
 class GCArrayThing final : public ZDObjectBase {
 public:

@@ -96,15 +96,6 @@ extern GCState g_GC;
 
 // Object table and barrier.
 void GC_WriteBarrier(ZDObjectBase* parent, ZDObjectBase* child);
-// The barrier of a store whose destination is known: `slot` is the value written. Where the parent
-// is an array and the slot one of its elements, only that element is noted as referring to a
-// younger object; any other store into an array makes its younger elements unknown (see
-// GCArrayThing::NoteYoungStore).
-void GC_WriteBarrierAt(ZDObjectBase* parent, ZDObjectBase* child, const RValue* slot);
-// Every writer that moves elements within an array (shifts, sorts, swaps, in-place filters)
-// reports it: the elements that refer to younger objects are no longer where they were noted.
-struct ArrayPayload;
-void GC_NoteArrayElementsMoved(ArrayPayload* payload);
 void GC_QueueMark(ZDObjectBase* object, bool force, ZDObjectBase* parent);
 // Marks a value: an array queues its holder, an object or accessor its object.
 void GC_MarkValue(const RValue* value, ZDObjectBase* parent);
