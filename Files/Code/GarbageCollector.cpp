@@ -1571,6 +1571,7 @@ void GC_CompleteFreeing(int collectorFrame) {
 void GC_Shutdown() {
     GC_EndRememberedWalk();
     GC_CompleteFreeing(g_GCSettings.collectorFrame);
+    GC_DropArrayCursor();
     GC_StopThread();
     GC_MergeThreadResults();
     ObjectServices_ForgetPrototypes();
@@ -1612,7 +1613,7 @@ void GC_Shutdown() {
     s_gcMarkBitWords = 0;
     s_gcMarkStack.FreeStorage();
     s_gcMarkResume = 0;
-    GC_DropArrayCursor();
+    s_gcArrayCursor = GCArrayCursor{}; // (its array was dropped with the others above)
     s_gcDeadList.FreeStorage();
     s_gcEnd = GCEndState{};
     s_gcWalk = GCRememberedWalk{};

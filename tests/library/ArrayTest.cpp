@@ -608,78 +608,66 @@ TEST_F(ArrayLibraryTest, YoungStructsWrittenIntoAnOldArrayByEveryWriterSurviveOl
         v.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
         return v;
     };
+    // Each writer puts the young struct into the array; with `storedFirst` it is stored at element
+    // 90 first and the writer then moves the elements.
     struct Writer {
         const char* name;
+        bool storedFirst;
         std::function<void(ArrayLibraryTest&, RValue& array, const RValue& young)> write;
     };
+    using T = ArrayLibraryTest;
     const Writer writers[] = {
-        {"array_set",
-         [](ArrayLibraryTest& t, RValue& a, const RValue& y) {
+        {"array_set", false,
+         [](T& t, RValue& a, const RValue& y) {
              t.Call("array_set", {a, t.Num(7), y});
          }},
-        {"array_push",
-         [](ArrayLibraryTest& t, RValue& a, const RValue& y) {
+        {"array_push", false,
+         [](T& t, RValue& a, const RValue& y) {
              t.Call("array_push", {a, y});
          }},
-        {"array_insert at the front",
-         [](ArrayLibraryTest& t, RValue& a, const RValue& y) {
+        {"array_insert at the front", false,
+         [](T& t, RValue& a, const RValue& y) {
              t.Call("array_insert", {a, t.Num(0), y});
          }},
-        {"stored, then array_delete before it",
-         [](ArrayLibraryTest& t, RValue& a, const RValue& y) {
-             Array_StoreElement(a, y, nullptr, 90);
+        {"array_delete before it", true,
+         [](T& t, RValue& a, const RValue&) {
              t.Call("array_delete", {a, t.Num(0), t.Num(3)});
          }},
-        {"stored, then array_shift",
-         [](ArrayLibraryTest& t, RValue& a, const RValue& y) {
-             Array_StoreElement(a, y, nullptr, 90);
-             t.Call("array_shift", {a});
-         }},
-        {"stored, then array_reverse_ext",
-         [](ArrayLibraryTest& t, RValue& a, const RValue& y) {
-             Array_StoreElement(a, y, nullptr, 90);
-             t.Call("array_reverse_ext", {a});
-         }},
-        {"stored, then array_shuffle_ext",
-         [](ArrayLibraryTest& t, RValue& a, const RValue& y) {
-             Array_StoreElement(a, y, nullptr, 90);
-             t.Call("array_shuffle_ext", {a});
-         }},
-        {"stored, then array_sort",
-         [](ArrayLibraryTest& t, RValue& a, const RValue& y) {
-             Array_StoreElement(a, y, nullptr, 90);
+        {"array_shift", true, [](T& t, RValue& a, const RValue&) { t.Call("array_shift", {a}); }},
+        {"array_reverse_ext", true, [](T& t, RValue& a, const RValue&) { t.Call("array_reverse_ext", {a}); }},
+        {"array_shuffle_ext", true, [](T& t, RValue& a, const RValue&) { t.Call("array_shuffle_ext", {a}); }},
+        {"array_sort", true,
+         [](T& t, RValue& a, const RValue&) {
              t.Call("array_sort", {a, t.Bool(false)});
          }},
-        {"stored, then array_unique_ext",
-         [](ArrayLibraryTest& t, RValue& a, const RValue& y) {
-             Array_StoreElement(a, y, nullptr, 90);
+        {"array_unique_ext", true,
+         [](T& t, RValue& a, const RValue&) {
              for (int i = 0; i < 10; ++i) Array_StoreElement(a, t.Num(1), nullptr, i);
              t.Call("array_unique_ext", {a});
          }},
-        {"stored, then array_filter_ext",
-         [](ArrayLibraryTest& t, RValue& a, const RValue& y) {
-             Array_StoreElement(a, y, nullptr, 90);
+        {"array_filter_ext", true,
+         [](T& t, RValue& a, const RValue&) {
              t.Call("array_filter_ext", {a, t.Fn("t_struct")});
          }},
-        {"array_copy from a young array",
-         [](ArrayLibraryTest& t, RValue& a, const RValue& y) {
+        {"array_copy from a young array", false,
+         [](T& t, RValue& a, const RValue& y) {
              RValue from = t.Arr({t.Num(1), y, t.Num(2)}); // (the collector frees it)
              t.Call("array_copy", {a, t.Num(20), from, t.Num(0), t.Num(3)});
          }},
-        {"element reference written with the holder as parent",
-         [](ArrayLibraryTest&, RValue& a, const RValue& y) {
+        {"element reference written with the holder as parent", false,
+         [](T&, RValue& a, const RValue& y) {
              GC_PushLocalRoot(a.pArray->holder);
              *a.ArrayElementForWrite(30) = y;
              GC_PopLocalRoots(1);
          }},
-        {"an element taken over",
-         [](ArrayLibraryTest&, RValue& a, const RValue& y) {
+        {"an element taken over", false,
+         [](T&, RValue& a, const RValue& y) {
              RValue moved;
              moved.CopyInit(y);
              Array_AdoptElement(a, 40, moved);
          }},
-        {"raw store reported without its place",
-         [](ArrayLibraryTest&, RValue& a, const RValue& y) {
+        {"raw store reported without its place", false,
+         [](T&, RValue& a, const RValue& y) {
              a.pArray->items[60].CopyInit(y); // no parent on the stack: no barrier of its own
              GC_WriteBarrier(a.pArray->holder, y.pObject);
          }},
@@ -716,6 +704,7 @@ TEST_F(ArrayLibraryTest, YoungStructsWrittenIntoAnOldArrayByEveryWriterSurviveOl
         ASSERT_TRUE(holder->YoungElementsKnown()) << writer.name;
 
         RValue young = newStruct();
+        if (writer.storedFirst) Array_StoreElement(array, young, nullptr, 90);
         writer.write(*this, array, young);
         ASSERT_EQ(m_global->FindSlot(slot)->pArray, array.pArray) << writer.name << ": written into a copy";
         for (int generation : {1, 2, 1}) collect(generation);

@@ -1042,6 +1042,29 @@ TEST_F(GCTest, AScanOfAnOldArraysYoungerElementsStartsAgainWhenItsElementsMove) 
     array.Release();
 }
 
+// The collector shut down while a scan is learning an old array's younger elements: the array goes
+// with every other object, and nothing touches it afterwards (the sanitizer build reads this).
+TEST_F(GCTest, ShuttingDownPartWayThroughLearningAnOldArraysYoungerElements) {
+    RValue array;
+    array.InitUndefined();
+    for (int i = 0; i < 10000; ++i) *array.ArrayElementForWrite(i) = static_cast<double>(i);
+    m_global->SetSlotValue(Slot("old"), &array, 0);
+    for (int i = 0; i < 3; ++i) FullCollect();
+    GCArrayThing* holder = array.pArray->holder;
+    RValue young;
+    young.InitObject(NewStruct());
+    Array_StoreElement(array, young, nullptr, 5000);
+    g_GCSettings.targetFrameTime = 0;
+    g_GCSettings.previousLiveCount = -1;
+    GC_Collect(1, m_frame, false);
+    for (int i = 0; i < 1000 && g_GC.collectionState == 1 && holder->m_lastMarkedEpoch != g_GC.epoch; ++i)
+        GC_Collect(1, m_frame, false);
+    ASSERT_EQ(g_GC.collectionState, 1);
+    ASSERT_EQ(holder->m_youngState, GCArrayThing::YOUNG_REBUILDING);
+    array.Release();
+    // (The fixture shuts the collector down.)
+}
+
 // An array left part-way through its scan when the collection is abandoned, then dropped and freed:
 // a later array, possibly at the same address, is marked from its own start.
 TEST_F(GCTest, AnArrayFreedPartWayThroughItsScanLeavesNoCursorBehind) {
