@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -231,7 +232,8 @@ BENCHMARK(member_write_object);
 // Counters: median, 99th percentile and maximum in microseconds, and the target frame time; the
 // live count before and after, the collections finished and the objects freed per step; the
 // same split into steps that did not finish a collection (mark_*: marking, a slice of its end, or
-// waiting for the collector thread) and steps that finished one (end_*).
+// waiting for the collector thread) and steps that finished one (end_*); the collections finished
+// of each generation (cycles_gN) and the steps run under the catch-up budget (catch_up_steps).
 void gc_step_1m_live(benchmark::State& state) {
     BenchWorld& w = World();
     const int kOuter = BenchSmoke() ? 10 : 1000, kInner = 1000;
@@ -274,6 +276,9 @@ void gc_step_1m_live(benchmark::State& state) {
     std::int32_t touchedSeen = g_GC.touched;
     std::uint32_t epochSeen = g_GC.epoch;
     double liveMost = liveBefore;
+    // Collections finished per generation, and steps run under the catch-up budget.
+    double cyclesOf[GC_GENERATION_COUNT] = {};
+    double catchUpSteps = 0;
     for (auto _ : state) {
         for (int f = 0; f < kFrames; ++f) {
             const auto frameEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(16667);
@@ -295,6 +300,11 @@ void gc_step_1m_live(benchmark::State& state) {
             cappedTimes.push_back(std::min(cpuTimes.back(), t + 1));
             times.push_back(t);
             (g_GC.collectionFinishedThisFrame ? endTimes : markTimes).push_back(t);
+            if (g_GC.collectionFinishedThisFrame) {
+                const int g = g_GCSettings.lastCollectedGeneration;
+                if (g >= 0 && g < GC_GENERATION_COUNT) ++cyclesOf[g];
+            }
+            if (g_GC.lastStepBudget > GC_GetTargetFrameTime()) ++catchUpSteps;
             marked += g_GC.epoch == epochSeen ? g_GC.touched - touchedSeen : g_GC.touched;
             touchedSeen = g_GC.touched;
             epochSeen = g_GC.epoch;
@@ -339,6 +349,8 @@ void gc_step_1m_live(benchmark::State& state) {
     state.counters["live"] = g_GCObjectTable.liveCount;
     state.counters["live_max"] = liveMost;
     state.counters["cycles"] = static_cast<double>(endTimes.size());
+    for (int g = 0; g < 4; ++g) state.counters["cycles_g" + std::to_string(g)] = cyclesOf[g];
+    state.counters["catch_up_steps"] = catchUpSteps;
     const double made = static_cast<double>(kFrames) * static_cast<double>(1000 + state.range(0));
     state.counters["marked_per_step"] = marked / kFrames;
     state.counters["mark_units_per_step"] = (static_cast<double>(g_GC.markUnits) - unitsBefore) / kFrames;

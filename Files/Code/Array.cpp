@@ -185,7 +185,7 @@ void Array_AdoptElement(RValue& array, int index, RValue& element) {
     if (Kind_InMask(slot.kind, KIND_MASK_COLLECTED)) {
         ZDObjectBase* child =
             slot.Kind() == VALUE_ARRAY ? (slot.pArray ? slot.pArray->HolderObject() : nullptr) : slot.pObject;
-        ValueHook_WriteBarrier(p->HolderObject(), child);
+        ValueHook_WriteBarrierAt(p->HolderObject(), child, &slot);
     }
     element.InitUndefined();
 }

@@ -6,6 +6,8 @@
 #include "Files/Code/ObjectServices.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------------------------------------
 // Array holder
 
@@ -20,6 +22,8 @@ GCArrayThing::~GCArrayThing() {
     ReleaseElements();
     QF_FREE(m_pPayload);
     m_pPayload = nullptr;
+    QF_FREE(m_pYoungBits);
+    m_pYoungBits = nullptr;
 }
 
 void GCArrayThing::ReleaseElements() {
@@ -69,6 +73,115 @@ std::int32_t GCArrayThing::GCMarkElements(std::int32_t from, std::int32_t to) {
         GC_MarkValue(&p->items[i], this);
     }
     return to > from ? to : from;
+}
+
+namespace {
+// The collector object an element refers to, or null.
+const ZDObjectBase* GCArray_ElementObject(const RValue& element) {
+    switch (element.Kind()) {
+        case VALUE_ARRAY:
+            return element.pArray ? element.pArray->HolderObject() : nullptr;
+        case VALUE_OBJECT:
+        case VALUE_ACCESSOR:
+            return element.pObject;
+        default:
+            return nullptr;
+    }
+}
+} // namespace
+
+bool GCArrayThing::ElementIsYounger(std::int32_t index) const {
+    const ArrayPayload* p = m_pPayload;
+    if (!p || index < 0 || index >= p->length) return false;
+    const ZDObjectBase* object = GCArray_ElementObject(p->items[index]);
+    return object && object->m_generation < m_generation;
+}
+
+bool GCArrayThing::GrowYoungBits(std::int32_t index) {
+    const ArrayPayload* p = m_pPayload;
+    std::int32_t elements = p && p->capacity > index ? p->capacity : index + 1;
+    const std::int32_t words = (elements + 63) / 64;
+    if (words <= m_youngWords) return true;
+    auto* bits = static_cast<std::uint64_t*>(QF_REALLOC(m_pYoungBits, sizeof(std::uint64_t) * words));
+    if (!bits) return false;
+    for (std::int32_t w = m_youngWords; w < words; ++w) bits[w] = 0;
+    m_pYoungBits = bits;
+    m_youngWords = words;
+    return true;
+}
+
+void GCArrayThing::NoteYoungStore(const RValue* slot) {
+    if (m_youngState == YOUNG_UNKNOWN) return;
+    const ArrayPayload* p = m_pPayload;
+    if (!slot || !p || !p->items || slot < p->items || slot >= p->items + p->capacity) {
+        m_youngState = YOUNG_UNKNOWN;
+        return;
+    }
+    const auto index = static_cast<std::int32_t>(slot - p->items);
+    if (index >= m_youngWords * 64 && !GrowYoungBits(index)) {
+        m_youngState = YOUNG_UNKNOWN;
+        return;
+    }
+    m_pYoungBits[index >> 6] |= std::uint64_t{1} << (index & 63);
+}
+
+bool GCArrayThing::BeginYoungRebuild() {
+    const ArrayPayload* p = m_pPayload;
+    if (!p || p->length < kYoungBitsMinLength) return false;
+    if (!GrowYoungBits(p->capacity > 0 ? p->capacity - 1 : 0)) return false;
+    for (std::int32_t w = 0; w < m_youngWords; ++w) m_pYoungBits[w] = 0;
+    m_youngState = YOUNG_REBUILDING;
+    return true;
+}
+
+std::int32_t GCArrayThing::GCMarkElementsNotingYoung(std::int32_t from, std::int32_t to) {
+    const std::int32_t end = GCMarkElements(from, to);
+    const ArrayPayload* p = m_pPayload;
+    // (The elements' objects came into the cache with their marking.)
+    for (std::int32_t i = from; p && i < end && i < p->length; ++i)
+        if (ElementIsYounger(i)) {
+            if (i >= m_youngWords * 64 && !GrowYoungBits(i)) {
+                m_youngState = YOUNG_UNKNOWN;
+                break;
+            }
+            m_pYoungBits[i >> 6] |= std::uint64_t{1} << (i & 63);
+        }
+    return end;
+}
+
+std::int32_t GCArrayThing::GCMarkYoungElements(std::int32_t from, std::int32_t to, std::int64_t& units) {
+    ArrayPayload* p = m_pPayload;
+    if (!p) return 0;
+    if (to > p->length) to = p->length;
+    if (from >= to) return from;
+    const std::int32_t lastWord = std::min((to - 1) >> 6, m_youngWords - 1);
+    for (std::int32_t w = from >> 6; w <= lastWord; ++w) {
+        ++units;
+        std::uint64_t bits = m_pYoungBits[w];
+        if (!bits) continue;
+        const std::int32_t base = w * 64;
+        if (base < from) bits &= ~std::uint64_t{0} << (from - base);
+        if (to - base < 64) bits &= (std::uint64_t{1} << (to - base)) - 1;
+        // The objects of the word's elements are fetched before any is marked.
+        for (std::uint64_t b = bits; b; b &= b - 1)
+            if (const ZDObjectBase* object = GCArray_ElementObject(p->items[base + __builtin_ctzll(b)]))
+                __builtin_prefetch(&object->m_flags);
+        for (; bits; bits &= bits - 1) {
+            const std::int32_t i = base + __builtin_ctzll(bits);
+            ++units;
+            GC_MarkValue(&p->items[i], this);
+            if (!ElementIsYounger(i)) m_pYoungBits[w] &= ~(std::uint64_t{1} << (i & 63));
+        }
+    }
+    return to;
+}
+
+std::int32_t GCArrayThing::FirstUnnotedYoungElement() const {
+    const ArrayPayload* p = m_pPayload;
+    for (std::int32_t i = 0; p && i < p->length; ++i)
+        if (ElementIsYounger(i) && (i >= m_youngWords * 64 || !(m_pYoungBits[i >> 6] & (std::uint64_t{1} << (i & 63)))))
+            return i;
+    return -1;
 }
 
 std::int32_t GCArrayThing::ElementCount() const {

@@ -6,6 +6,16 @@
 #include "Files/Code/ZDObjectBase.h"
 
 struct ArrayPayload;
+struct RValue;
+
+// The write barrier of a store whose destination is known: `slot` is the value written. Where the
+// parent is an array and the slot one of its elements, only that element is noted as referring to
+// a younger object; any other store into an array makes its younger elements unknown (see
+// GCArrayThing::NoteYoungStore). GC_WriteBarrier is this without a slot.
+void GC_WriteBarrierAt(ZDObjectBase* parent, ZDObjectBase* child, const RValue* slot);
+// Every writer that moves elements within an array (shifts, sorts, swaps, in-place filters)
+// reports it: the elements that refer to younger objects are no longer where they were noted.
+void GC_NoteArrayElementsMoved(ArrayPayload* payload);
 
 class GCArrayThing final : public ZDObjectBase {
 public:
@@ -27,7 +37,46 @@ public:
     // Releases the counted elements, frees the element storage and nulls it.
     void ReleaseElements();
 
+    // Which elements may refer to an object younger than the array. A collection of a younger
+    // generation reaches an old array through the remembered sets only for such elements, and
+    // once they are known it visits those alone instead of every element (at a million objects in
+    // a thousand old arrays the full scans were most of the marking of every collection of
+    // generation 1 or 2). Known: one bit per element, set by the write barrier of a store into a
+    // known element (NoteYoungStore with its address), cleared by a scan that finds the element no
+    // longer younger. Unknown: any element may be; a store the barrier cannot place (no address,
+    // or one outside the elements), and every move of elements within the array
+    // (GC_NoteArrayElementsMoved), make them unknown again, and the next scan that reaches the
+    // array through a remembered set visits every element and learns them anew (rebuilding).
+    // Arrays shorter than kYoungBitsMinLength are always scanned in full.
+    enum YoungState : std::uint8_t { YOUNG_UNKNOWN = 0, YOUNG_KNOWN = 1, YOUNG_REBUILDING = 2 };
+    static constexpr std::int32_t kYoungBitsMinLength = 64;
+    void NoteYoungStore(const RValue* slot);
+    void ForgetYoungElements() { m_youngState = YOUNG_UNKNOWN; }
+    bool YoungElementsKnown() const { return m_youngState == YOUNG_KNOWN; }
+    // Rebuilding: false (nothing changes) when the array is too short to keep bits.
+    bool BeginYoungRebuild();
+    void EndYoungRebuild() {
+        if (m_youngState == YOUNG_REBUILDING) m_youngState = YOUNG_KNOWN;
+    }
+    void AbandonYoungRebuild() {
+        if (m_youngState == YOUNG_REBUILDING) m_youngState = YOUNG_UNKNOWN;
+    }
+    // GCMarkElements that also sets the bit of every element younger than the array.
+    std::int32_t GCMarkElementsNotingYoung(std::int32_t from, std::int32_t to);
+    // Marks the elements from `from` up to `to` whose bits are set, clearing the bits of those no
+    // longer younger; `units` grows by the words and elements visited.
+    std::int32_t GCMarkYoungElements(std::int32_t from, std::int32_t to, std::int64_t& units);
+    // The first element younger than the array whose bit is clear, or -1 (the check of debug builds).
+    std::int32_t FirstUnnotedYoungElement() const;
+    bool ElementIsYounger(std::int32_t index) const;
+
     ArrayPayload* m_pPayload = nullptr;
+    std::uint64_t* m_pYoungBits = nullptr;
+    std::int32_t m_youngWords = 0;
+    std::uint8_t m_youngState = YOUNG_UNKNOWN;
+
+private:
+    bool GrowYoungBits(std::int32_t index);
 };
 
 class GCObjectContainer final : public ZDObjectBase {

@@ -16,10 +16,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "Files/Code/Console.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/GCArrayThing.h"
 #include "Files/Code/GCScheduler.h"
 #include "Files/Code/MemberCell.h"
@@ -107,14 +109,28 @@ GCGrowArray<const void*> s_gcWalkJoined; // objects to insert after the walk
 // position and the first element still to mark. Elements appended meanwhile are scanned when the
 // scan reaches them; stores into the array go through the write barrier, which queues an unmarked
 // child of the (already marked) array. An array that has become shorter since the last slice may
-// have had elements moved down past the cursor, so its scan starts again from the first element.
+// have had elements moved down past the cursor, so its scan starts again from the first element,
+// as does one whose elements were moved within it (GC_NoteArrayElementsMoved).
+// An old array that a younger collection reaches through a remembered set has only its elements
+// that refer to younger objects scanned, once they are known (GCArrayThing::NoteYoungStore); until
+// then every element is, and the scan learns them. A scan of the known ones goes by words of bits,
+// a slice of kGCYoungSlice elements at a time.
 constexpr std::int32_t kGCArraySlice = 128;
+constexpr std::int32_t kGCYoungSlice = 4096;
+enum GCArrayScan : std::uint8_t { GC_SCAN_ALL = 0, GC_SCAN_YOUNG, GC_SCAN_REBUILD };
 struct GCArrayCursor {
     GCArrayThing* holder = nullptr;
     std::int32_t next = 0;
     std::int32_t lengthSeen = 0;
+    GCArrayScan scan = GC_SCAN_ALL;
 };
 GCArrayCursor s_gcArrayCursor;
+// Drops the scan in progress; a rebuild left half done leaves the elements unknown.
+void GC_DropArrayCursor() {
+    if (s_gcArrayCursor.holder && s_gcArrayCursor.scan == GC_SCAN_REBUILD)
+        s_gcArrayCursor.holder->AbandonYoungRebuild();
+    s_gcArrayCursor = GCArrayCursor{};
+}
 // The end of a collection (sweep, dispose pass, release, freeing, then promotion and compaction)
 // is spread over steps under the same budget as marking. The dead list holds table slots, not
 // pointers: an object deleted outside the collector while the sweep is paused leaves its slot
@@ -361,7 +377,7 @@ void GC_TableSetUsed(std::int32_t slot, bool used) {
 
 // Removes an object from the mark stack (it is being destroyed while queued).
 void GC_UnqueueObject(ZDObjectBase* object) {
-    if (s_gcArrayCursor.holder == object) s_gcArrayCursor = GCArrayCursor{};
+    if (s_gcArrayCursor.holder == object) GC_DropArrayCursor();
     for (std::int32_t i = 0; i < s_gcMarkStack.count; ++i)
         if (s_gcMarkStack.items[i].object == object) s_gcMarkStack.items[i].object = nullptr;
     object->m_flags &= ~OBJECT_FLAG_QUEUED;
@@ -675,6 +691,10 @@ std::uint32_t* GC_CurrentMarkBits(std::uint32_t* count) {
 //   that a collection of the young generations finds the reference without scanning the old ones.
 //   A child remembered while marking is queued too: its set may have been walked already.
 void GC_WriteBarrier(ZDObjectBase* parent, ZDObjectBase* child) {
+    GC_WriteBarrierAt(parent, child, nullptr);
+}
+
+void GC_WriteBarrierAt(ZDObjectBase* parent, ZDObjectBase* child, const RValue* slot) {
     GC_CheckMainThread(kGCCopyOffThread);
     if (!parent || !child) return;
     const std::uint32_t epoch = g_GC.epoch;
@@ -691,6 +711,7 @@ void GC_WriteBarrier(ZDObjectBase* parent, ZDObjectBase* child) {
     if (childGeneration >= parentGeneration) return;
     child->m_flags |= OBJECT_FLAG_REMEMBERED_CHILD;
     GC_RememberIn(childGeneration, child);
+    if (parent->m_objectKind == OBJECT_KIND_ARRAY) static_cast<GCArrayThing*>(parent)->NoteYoungStore(slot);
     if (marking && !queued && child->m_creationEpoch != epoch && child->m_lastMarkedEpoch != epoch &&
         childGeneration <= g_GC.collectingGeneration)
         GC_QueueMark(child, false, parent);
@@ -706,6 +727,18 @@ void GC_ForgetObject(ZDObjectBase* object) {
     if (object->m_flags & OBJECT_FLAG_REMEMBERED_PARENT) top = GC_GENERATION_COUNT - 1;
     for (int g = 0; g <= top && g < GC_GENERATION_COUNT; ++g) g_GCGenerations[g].RemoveRemembered(object);
     object->m_flags &= ~(OBJECT_FLAG_REMEMBERED_CHILD | OBJECT_FLAG_REMEMBERED_PARENT);
+}
+
+void GC_NoteArrayElementsMoved(ArrayPayload* payload) {
+    GCArrayThing* holder = payload ? payload->holder : nullptr;
+    if (!holder) return;
+    holder->ForgetYoungElements();
+    // A scan paused in this array may have had elements moved behind it: it starts again.
+    if (s_gcArrayCursor.holder == holder) {
+        if (s_gcArrayCursor.scan == GC_SCAN_REBUILD) holder->AbandonYoungRebuild();
+        s_gcArrayCursor.next = 0;
+        s_gcArrayCursor.scan = GC_SCAN_ALL;
+    }
 }
 
 void GC_NoteDroppedReference(ZDObjectBase* object) {
@@ -849,7 +882,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
             if (s_gcMarkStack.items[i].object) s_gcMarkStack.items[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
         s_gcMarkStack.count = 0;
         s_gcMarkResume = 0;
-        s_gcArrayCursor = GCArrayCursor{};
+        GC_DropArrayCursor();
         s_gcEnd = GCEndState{}; // an abandoned collection had freed nothing yet
         s_gcEndPutOff = false;
         s_gcStepsBehind = 0;
@@ -979,6 +1012,13 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
                 scanning = array->GCMarkHolder(s_gcMarkBits, markBitCount);
                 g_GC.forceFlag = false;
                 cursor = GCArrayCursor{array, 0, array->ElementCount()};
+                // Older than the collected generations: only its younger elements can matter.
+                if (scanning && array->m_generation > g_GC.collectingGeneration) {
+                    if (array->YoungElementsKnown())
+                        cursor.scan = GC_SCAN_YOUNG;
+                    else if (array->BeginYoungRebuild())
+                        cursor.scan = GC_SCAN_REBUILD;
+                }
             } else if (array->ElementCount() < cursor.lengthSeen) {
                 cursor.next = 0;
             }
@@ -986,13 +1026,38 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
             while (scanning && cursor.next < array->ElementCount()) {
                 cursor.lengthSeen = array->ElementCount();
                 std::int32_t from = cursor.next;
-                cursor.next = array->GCMarkElements(from, from + kGCArraySlice);
-                handled += cursor.next - from;
+                switch (cursor.scan) {
+                    case GC_SCAN_YOUNG:
+                        cursor.next = array->GCMarkYoungElements(from, from + kGCYoungSlice, handled);
+                        break;
+                    case GC_SCAN_REBUILD:
+                        cursor.next = array->GCMarkElementsNotingYoung(from, from + kGCArraySlice);
+                        handled += cursor.next - from;
+                        break;
+                    default:
+                        cursor.next = array->GCMarkElements(from, from + kGCArraySlice);
+                        handled += cursor.next - from;
+                        break;
+                }
                 if (cursor.next < array->ElementCount() && outOfTime()) {
                     --s_gcMarkResume; // the array's entry stays queued; the scan resumes there
                     return;
                 }
             }
+            if (cursor.scan == GC_SCAN_REBUILD) array->EndYoungRebuild();
+#ifndef NDEBUG
+            // Every element younger than the array must have been noted: one that is not was put
+            // there by a writer that neither told the barrier where nor reported a move, and a
+            // collection that trusts the bits would free what it refers to.
+            if (scanning && cursor.scan != GC_SCAN_ALL && array->YoungElementsKnown()) {
+                const std::int32_t missed = array->FirstUnnotedYoungElement();
+                if (missed >= 0) {
+                    std::fprintf(stderr, "collector: element %d of an old array refers to a younger object unnoted\n",
+                                 missed);
+                    std::abort();
+                }
+            }
+#endif
             cursor = GCArrayCursor{};
             array->m_flags &= ~OBJECT_FLAG_QUEUED;
         } else {
@@ -1506,6 +1571,7 @@ void GC_CompleteFreeing(int collectorFrame) {
 void GC_Shutdown() {
     GC_EndRememberedWalk();
     GC_CompleteFreeing(g_GCSettings.collectorFrame);
+    GC_DropArrayCursor();
     GC_StopThread();
     GC_MergeThreadResults();
     ObjectServices_ForgetPrototypes();
@@ -1547,7 +1613,7 @@ void GC_Shutdown() {
     s_gcMarkBitWords = 0;
     s_gcMarkStack.FreeStorage();
     s_gcMarkResume = 0;
-    s_gcArrayCursor = GCArrayCursor{};
+    s_gcArrayCursor = GCArrayCursor{}; // (its array was dropped with the others above)
     s_gcDeadList.FreeStorage();
     s_gcEnd = GCEndState{};
     s_gcWalk = GCRememberedWalk{};

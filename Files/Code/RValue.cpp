@@ -51,12 +51,12 @@ void RValue::RetainPayload(const RValue& src) {
                     ++pArray->count;
                     if (!pArray->owner) pArray->owner = Array_GetCurrentOwner();
                 }
-                ValueHook_WriteBarrier(ValueHook_PeekLocalRoot(), pArray->HolderObject());
+                ValueHook_WriteBarrierAt(ValueHook_PeekLocalRoot(), pArray->HolderObject(), this);
             }
             break;
         case VALUE_OBJECT:
             pObject = src.pObject;
-            if (pObject) ValueHook_WriteBarrier(ValueHook_PeekLocalRoot(), pObject);
+            if (pObject) ValueHook_WriteBarrierAt(ValueHook_PeekLocalRoot(), pObject, this);
             break;
         default:
             v64 = src.v64;
@@ -97,7 +97,7 @@ void RValue::AssignSlow(const RValue& src) {
 RValue& RValue::operator=(ZDObjectBase* object) {
     Release();
     InitObject(object);
-    ValueHook_WriteBarrier(ValueHook_PeekLocalRoot(), object);
+    ValueHook_WriteBarrierAt(ValueHook_PeekLocalRoot(), object, this);
     return *this;
 }
 

@@ -33,6 +33,9 @@ void ValueHook_PopLocalRoot() {
 void ValueHook_WriteBarrier(ZDObjectBase* parent, ZDObjectBase* child) {
     if (child) GC_WriteBarrier(parent, child);
 }
+void ValueHook_WriteBarrierAt(ZDObjectBase* parent, ZDObjectBase* child, const RValue* slot) {
+    if (child) GC_WriteBarrierAt(parent, child, slot);
+}
 void ValueHook_NoteDroppedReference(ZDObjectBase* object) {
     if (object) GC_NoteDroppedReference(object);
 }

@@ -18,6 +18,8 @@ ZDObjectBase* ValueHook_PeekLocalRoot(); // top of the write-barrier parent stac
 void ValueHook_PushLocalRoot(ZDObjectBase* object);
 void ValueHook_PopLocalRoot();
 void ValueHook_WriteBarrier(ZDObjectBase* parent, ZDObjectBase* child);
+// The same for a store into `slot` (the value written), which an array parent notes by element.
+void ValueHook_WriteBarrierAt(ZDObjectBase* parent, ZDObjectBase* child, const RValue* slot);
 void ValueHook_NoteDroppedReference(ZDObjectBase* object);
 ZDObjectBase* ValueHook_GlobalObject();
 

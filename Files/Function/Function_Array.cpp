@@ -312,6 +312,7 @@ QF_BUILTIN(F_ArrayShift) {
     Result_Copy(result, p->items[0]);
     p->items[0].Release();
     std::memmove(static_cast<void*>(p->items), p->items + 1, static_cast<std::size_t>(p->length - 1) * sizeof(RValue));
+    GC_NoteArrayElementsMoved(p);
     --p->length;
     p->items[p->length].InitUnset();
 }
@@ -336,6 +337,7 @@ QF_BUILTIN(F_ArrayInsert) {
     if (index < oldLength) {
         std::memmove(static_cast<void*>(p->items + index + values), p->items + index,
                      static_cast<std::size_t>(oldLength - index) * sizeof(RValue));
+        GC_NoteArrayElementsMoved(p);
         for (int i = index; i < index + values; ++i) p->items[i].InitNumber(0.0);
     }
     ZDObjectBase* saved = Array_GetCurrentOwner();
@@ -373,6 +375,7 @@ QF_BUILTIN(F_ArrayDelete) {
     for (int i = first; i < first + count; ++i) p->items[i].Release();
     std::memmove(static_cast<void*>(p->items + first), p->items + first + count,
                  static_cast<std::size_t>(n - first - count) * sizeof(RValue));
+    GC_NoteArrayElementsMoved(p);
     for (int i = n - count; i < n; ++i) p->items[i].InitNumber(0.0);
     p->length -= count;
 }
@@ -542,6 +545,7 @@ int Arr_CompareFor(int mode, const RValue& a, const RValue& b) {
 
 void Arr_Sort(ArrayPayload* p, int mode) {
     QuickSort(p->items, p->length, [mode](const RValue& a, const RValue& b) { return Arr_CompareFor(mode, a, b); });
+    GC_NoteArrayElementsMoved(p);
 }
 
 QF_BUILTIN(F_ArraySort) {

@@ -228,6 +228,7 @@ QF_BUILTIN(F_ArrayFilterExt) {
     Walk w;
     if (!Walk_Compute(p, argc, args, 2, "array_filter_ext", w)) return;
     ArrayRoot keep(p);
+    GC_NoteArrayElementsMoved(p);
     long long write = w.start;
     long long kept = 0;
     for (long long k = 0; k < w.count; ++k) {
@@ -386,6 +387,7 @@ QF_BUILTIN(F_ArrayReverseExt) {
     if (!p) return;
     Walk w;
     if (!Walk_Compute(p, argc, args, 1, "array_reverse_ext", w)) return;
+    GC_NoteArrayElementsMoved(p);
     for (long long k = 0; k < w.count / 2; ++k) QuickSort_SwapWhole(p->items[w.At(k)], p->items[w.At(w.count - 1 - k)]);
     Result_Number(result, static_cast<double>(w.count));
 }
@@ -417,6 +419,7 @@ QF_BUILTIN(F_ArrayShuffleExt) {
     if (!p) return;
     Walk w;
     if (!Walk_Compute(p, argc, args, 1, "array_shuffle_ext", w) || w.count <= 0) return;
+    GC_NoteArrayElementsMoved(p);
     Walk_Shuffle(p->items + w.Low(), w.count);
 }
 
@@ -450,6 +453,7 @@ QF_BUILTIN(F_ArrayUniqueExt) {
     Walk w;
     if (!Walk_Compute(p, argc, args, 1, "array_unique_ext", w)) return;
     std::vector<RValue> kept = Walk_Unique(p, w);
+    GC_NoteArrayElementsMoved(p);
     // Hold references while the positions are overwritten.
     for (RValue& v : kept) {
         const RValue bits = v;

@@ -2,6 +2,7 @@
 // built-ins, combining, comparing and sorting; with their error and warning texts.
 #include "LibraryTestSupport.h"
 
+#include "Files/Code/GCArrayThing.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Support/Support_Random.h"
 
@@ -585,5 +586,135 @@ TEST_F(ArrayLibraryTest, ReorderingKeepsTextsThatOnlyTheArrayHolds) {
         }
         Call("array_sort", {a, Bool(true)});
         EXPECT_EQ(Show(a), R"(["apple","fig","kiwi","pear"])") << row.name;
+    }
+}
+
+namespace {
+void B_IsStruct(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitBool(args[0].Kind() == VALUE_OBJECT);
+}
+} // namespace
+
+// A young struct written into an old array, through each writer of array elements, is kept by the
+// collections of generations 1 and 2, which reach it only through the array (its remembered set
+// lists the array as holding younger objects). Once the array's younger elements are known, each
+// such collection visits only those: a writer that puts an element where the barrier did not note
+// it, or moves elements without saying so, lets a collection free a struct the array still holds
+// (debug builds stop at the first scan that finds one).
+TEST_F(ArrayLibraryTest, YoungStructsWrittenIntoAnOldArrayByEveryWriterSurviveOlderCollections) {
+    constexpr int kLength = 100, kSeedAt = 50;
+    auto newStruct = [] {
+        RValue v;
+        v.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+        return v;
+    };
+    // Each writer puts the young struct into the array; with `storedFirst` it is stored at element
+    // 90 first and the writer then moves the elements.
+    struct Writer {
+        const char* name;
+        bool storedFirst;
+        std::function<void(ArrayLibraryTest&, RValue& array, const RValue& young)> write;
+    };
+    using T = ArrayLibraryTest;
+    const Writer writers[] = {
+        {"array_set", false,
+         [](T& t, RValue& a, const RValue& y) {
+             t.Call("array_set", {a, t.Num(7), y});
+         }},
+        {"array_push", false,
+         [](T& t, RValue& a, const RValue& y) {
+             t.Call("array_push", {a, y});
+         }},
+        {"array_insert at the front", false,
+         [](T& t, RValue& a, const RValue& y) {
+             t.Call("array_insert", {a, t.Num(0), y});
+         }},
+        {"array_delete before it", true,
+         [](T& t, RValue& a, const RValue&) {
+             t.Call("array_delete", {a, t.Num(0), t.Num(3)});
+         }},
+        {"array_shift", true, [](T& t, RValue& a, const RValue&) { t.Call("array_shift", {a}); }},
+        {"array_reverse_ext", true, [](T& t, RValue& a, const RValue&) { t.Call("array_reverse_ext", {a}); }},
+        {"array_shuffle_ext", true, [](T& t, RValue& a, const RValue&) { t.Call("array_shuffle_ext", {a}); }},
+        {"array_sort", true,
+         [](T& t, RValue& a, const RValue&) {
+             t.Call("array_sort", {a, t.Bool(false)});
+         }},
+        {"array_unique_ext", true,
+         [](T& t, RValue& a, const RValue&) {
+             for (int i = 0; i < 10; ++i) Array_StoreElement(a, t.Num(1), nullptr, i);
+             t.Call("array_unique_ext", {a});
+         }},
+        {"array_filter_ext", true,
+         [](T& t, RValue& a, const RValue&) {
+             t.Call("array_filter_ext", {a, t.Fn("t_struct")});
+         }},
+        {"array_copy from a young array", false,
+         [](T& t, RValue& a, const RValue& y) {
+             RValue from = t.Arr({t.Num(1), y, t.Num(2)}); // (the collector frees it)
+             t.Call("array_copy", {a, t.Num(20), from, t.Num(0), t.Num(3)});
+         }},
+        {"element reference written with the holder as parent", false,
+         [](T&, RValue& a, const RValue& y) {
+             GC_PushLocalRoot(a.pArray->holder);
+             *a.ArrayElementForWrite(30) = y;
+             GC_PopLocalRoots(1);
+         }},
+        {"an element taken over", false,
+         [](T&, RValue& a, const RValue& y) {
+             RValue moved;
+             moved.CopyInit(y);
+             Array_AdoptElement(a, 40, moved);
+         }},
+        {"raw store reported without its place", false,
+         [](T&, RValue& a, const RValue& y) {
+             a.pArray->items[60].CopyInit(y); // no parent on the stack: no barrier of its own
+             GC_WriteBarrier(a.pArray->holder, y.pObject);
+         }},
+    };
+    Function_Add("t_struct", &B_IsStruct, 2, false);
+    int frame = 0;
+    auto collect = [&frame](int generation) {
+        GC_Collect(generation, frame, false);
+        for (int i = 0; i < 100000 && g_GC.collectionState == 1; ++i) GC_Collect(generation, frame, false);
+        ++frame;
+    };
+    auto alive = [](const ZDObjectBase* object) {
+        return object->m_tableSlot >= 0 && g_GCObjectTable.slots[object->m_tableSlot] == object;
+    };
+    auto holds = [](const RValue& a, const ZDObjectBase* object) {
+        for (int i = 0; i < ArrayPayload::Length(a.pArray); ++i)
+            if (a.pArray->items[i].Kind() == VALUE_OBJECT && a.pArray->items[i].pObject == object) return true;
+        return false;
+    };
+    const int slot = Variable_FindOrAddSlot(nullptr, "old_array");
+    for (const Writer& writer : writers) {
+        RValue array;
+        array.InitUndefined();
+        Array_NewValue(array);
+        for (int i = 0; i < kLength; ++i) Array_StoreElement(array, Num(i), nullptr, i);
+        m_global->SetSlotValue(slot, &array, 0);
+        for (int i = 0; i < 3; ++i) GC_Collect(4, frame++, true);
+        GCArrayThing* holder = array.pArray->holder;
+        ASSERT_EQ(holder->m_generation, 3) << writer.name;
+        // A first younger element, and a collection that learns where it is.
+        RValue seed = newStruct();
+        Array_StoreElement(array, seed, nullptr, kSeedAt);
+        collect(1);
+        ASSERT_TRUE(holder->YoungElementsKnown()) << writer.name;
+
+        RValue young = newStruct();
+        if (writer.storedFirst) Array_StoreElement(array, young, nullptr, 90);
+        writer.write(*this, array, young);
+        ASSERT_EQ(m_global->FindSlot(slot)->pArray, array.pArray) << writer.name << ": written into a copy";
+        for (int generation : {1, 2, 1}) collect(generation);
+        EXPECT_TRUE(alive(seed.pObject) && holds(array, seed.pObject)) << writer.name;
+        EXPECT_TRUE(alive(young.pObject) && holds(array, young.pObject)) << writer.name;
+
+        RValue none;
+        none.InitUndefined();
+        m_global->SetSlotValue(slot, &none, 0);
+        GC_Collect(4, frame++, true);
+        EXPECT_FALSE(alive(young.pObject)) << writer.name << ": dropped with the array";
     }
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
@@ -988,6 +989,80 @@ TEST_F(GCTest, AStepOverAHugeArrayEndsPartWayAndTheScanResumes) {
     ++m_frame;
     EXPECT_TRUE(Alive(elements[kLength / 2]));
     array.Release();
+}
+
+// An old array whose younger elements are known is scanned for those alone, a slice at a time. Left
+// part-way, with its younger elements moved from the unscanned end into the scanned front (as the
+// reordering built-ins do, reporting the move), the scan starts again over every element and finds
+// them; without the restart they were freed while the array held them.
+TEST_F(GCTest, AScanOfAnOldArraysYoungerElementsStartsAgainWhenItsElementsMove) {
+    constexpr int kLength = 200000, kYoung = 8;
+    RValue array;
+    array.InitUndefined();
+    for (int i = 0; i < kLength; ++i) *array.ArrayElementForWrite(i) = static_cast<double>(i);
+    m_global->SetSlotValue(Slot("old"), &array, 0);
+    for (int i = 0; i < 3; ++i) FullCollect();
+    GCArrayThing* holder = array.pArray->holder;
+    ASSERT_EQ(holder->m_generation, 3);
+    std::vector<ZDObjectBase*> young;
+    for (int i = kLength - kYoung; i < kLength; ++i) {
+        RValue v;
+        v.InitObject(NewStruct());
+        young.push_back(v.pObject);
+        Array_StoreElement(array, v, nullptr, i);
+    }
+    Collect(1); // learns where they are
+    ASSERT_TRUE(holder->YoungElementsKnown());
+
+    g_GCSettings.targetFrameTime = 0;
+    g_GCSettings.previousLiveCount = -1;
+    GC_Collect(1, m_frame, false);
+    for (int i = 0; i < 1000 && g_GC.collectionState == 1 && holder->m_lastMarkedEpoch != g_GC.epoch; ++i)
+        GC_Collect(1, m_frame, false);
+    ASSERT_EQ(g_GC.collectionState, 1);
+    ASSERT_EQ(holder->m_lastMarkedEpoch, g_GC.epoch) << "the scan of the array has begun";
+    for (const ZDObjectBase* y : young) ASSERT_NE(y->m_lastMarkedEpoch, g_GC.epoch) << "still ahead of the scan";
+    for (int k = 0; k < kYoung; ++k) {
+        RValue& front = array.pArray->items[k];
+        RValue& back = array.pArray->items[kLength - kYoung + k];
+        const RValue bits = front;
+        std::memcpy(static_cast<void*>(&front), &back, sizeof(RValue));
+        std::memcpy(static_cast<void*>(&back), &bits, sizeof(RValue));
+    }
+    GC_NoteArrayElementsMoved(array.pArray);
+    EXPECT_FALSE(holder->YoungElementsKnown());
+    for (int i = 0; i < 1000000 && g_GC.collectionState == 1; ++i) GC_Collect(1, m_frame, false);
+    ++m_frame;
+    ASSERT_EQ(g_GC.collectionState, 0);
+    for (const ZDObjectBase* y : young) EXPECT_TRUE(Alive(y));
+    g_GCSettings.targetFrameTime = 100;
+    Collect(1); // the scan over every element learns them anew
+    EXPECT_TRUE(holder->YoungElementsKnown());
+    for (const ZDObjectBase* y : young) EXPECT_TRUE(Alive(y));
+    array.Release();
+}
+
+// The collector shut down while a scan is learning an old array's younger elements: the array goes
+// with every other object, and nothing touches it afterwards (the sanitizer build reads this).
+TEST_F(GCTest, ShuttingDownPartWayThroughLearningAnOldArraysYoungerElements) {
+    RValue array;
+    array.InitUndefined();
+    for (int i = 0; i < 10000; ++i) *array.ArrayElementForWrite(i) = static_cast<double>(i);
+    m_global->SetSlotValue(Slot("old"), &array, 0);
+    for (int i = 0; i < 3; ++i) FullCollect();
+    GCArrayThing* holder = array.pArray->holder;
+    RValue young;
+    young.InitObject(NewStruct());
+    Array_StoreElement(array, young, nullptr, 5000);
+    g_GCSettings.targetFrameTime = 0;
+    g_GCSettings.previousLiveCount = -1;
+    GC_Collect(1, m_frame, false);
+    for (int i = 0; i < 1000 && g_GC.collectionState == 1 && holder->m_lastMarkedEpoch != g_GC.epoch; ++i)
+        GC_Collect(1, m_frame, false);
+    ASSERT_EQ(g_GC.collectionState, 1);
+    ASSERT_EQ(holder->m_youngState, GCArrayThing::YOUNG_REBUILDING);
+    array.Release();
+    // (The fixture shuts the collector down.)
 }
 
 // An array left part-way through its scan when the collection is abandoned, then dropped and freed:
