@@ -212,13 +212,20 @@ void TestHovers() {
     }
 }
 
-void PaintInto(bool repaint) {
+void PaintInto(const qf::Ctx& grid, bool repaint) {
     // Room order, as the Draw Begin pass visited them when they painted in their own events. The
     // copies paint in their Draw, and an item the day window shows is painted by the window.
     Gather([repaint](CInstance* instance, int object) {
         if (object != ob_month_calendar_event && object != ob_month_course_event) return false;
         return repaint || Is(qf::Member(instance, v::update).get());
     });
+    // The picture is their target from the first to the last: each one's own setting of it then
+    // changes nothing, where a change of target at every bar and item made the device finish all
+    // it had been given before going on. An item's progress overlay still takes its own target
+    // and gives the picture back after it.
+    const V surface = Of(V(ob_month), v::surface);
+    const bool held = !g_visits.empty() && Is(bi::surface_exists(grid, surface));
+    if (held) bi::surface_set_target(grid, surface);
     for (const Visit& at : g_visits) {
         if (!qf::IsLive(at.instance)) continue;
         // Each paints as in its own event, owning the arrays it keeps.
@@ -228,6 +235,7 @@ void PaintInto(bool repaint) {
         else if (!ItemInDayWindow(frame))
             ItemPaint(frame);
     }
+    if (held) bi::surface_reset_target(grid);
 }
 
 void PaintWindowItems() {

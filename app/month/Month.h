@@ -78,7 +78,7 @@ V DayOfMonth(const qf::Ctx& c, const V& day);
 void NoteHoverFrame(const qf::Ctx& grid);
 void HoverMoved();
 void TestHovers();
-void PaintInto(bool repaint);
+void PaintInto(const qf::Ctx& grid, bool repaint);
 // The pieces of one bar or copy, and one course item, as the grid and the window have them done.
 void BarHover(const qf::Ctx& bar);
 void BarPaint(const qf::Ctx& bar);
