@@ -15,6 +15,7 @@
 #include "planner/PlannerRun.h"
 #include "planner/Scenario.h"
 
+#include "Files/Code/Function.h"
 #include "Files/IO/IO_FrameState.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
@@ -1205,6 +1206,73 @@ void BM_MonthViewFrameCppLoopRepaint(benchmark::State& state) {
                   nullptr, [] { MonthLoop(false); }};
     Report(state, Timed("month loop repaint", job, Reps(50)));
 }
+// The repaint's own draw calls, as the view made them: every drawing built-in (`draw_*` but the
+// `draw_get_*` queries) and every change of target, with its arguments, recorded in one repainted
+// frame of the view and then issued again from a plain vector, straight to the built-ins. The
+// loop so makes the calls the view makes, in its order, and none of the view's own work: no
+// fields read, no scripts, no texts measured or cut, no tests of what exists.
+struct DrawCall {
+    BuiltinFunction function;
+    BuiltinFunctionEntry* entry;
+    std::vector<V> owned;     // the arguments, kept alive
+    std::vector<RValue> args; // their bits, as the built-in takes them
+};
+std::vector<DrawCall> drawCalls;
+std::vector<std::pair<BuiltinFunctionEntry*, BuiltinFunction>> recorded;
+void RecordDrawCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    for (const auto& [entry, function] : recorded)
+        if (entry == Function_CurrentEntry) {
+            DrawCall call{function, entry, {}, {}};
+            for (int i = 0; i < argc; ++i) call.owned.emplace_back(args[i]);
+            for (const V& arg : call.owned) {
+                RValue bits;
+                bits.v64 = arg.raw().v64;
+                bits.flags = arg.raw().flags;
+                bits.kind = arg.raw().kind;
+                call.args.push_back(bits);
+            }
+            drawCalls.push_back(std::move(call));
+            function(result, self, other, argc, args);
+            return;
+        }
+}
+void RecordRepaintCalls() {
+    for (int i = 0; i < g_FunctionCount; ++i) {
+        BuiltinFunctionEntry* e = &g_FunctionTable[i];
+        if (!e->name) continue;
+        const std::string name = e->name;
+        const bool drawing = name.rfind("draw_", 0) == 0 && name.rfind("draw_get_", 0) != 0;
+        if (!drawing && name != "surface_set_target" && name != "surface_reset_target") continue;
+        recorded.emplace_back(e, e->function);
+        e->function = &RecordDrawCall;
+    }
+    drawCalls.clear();
+    app::SetOf(V(app::ob_month), v::update, true);
+    MonthFramePasses();
+    for (const auto& [entry, function] : recorded) entry->function = function;
+    recorded.clear();
+    counted[0] = double(drawCalls.size());
+}
+void MonthLoopSameCalls() {
+    CInstance* self = planner_test::Controller().self;
+    for (DrawCall& call : drawCalls) {
+        RValue result;
+        result.InitUndefined();
+        Function_EntryScope scope(call.entry);
+        call.function(result, self, self, int(call.args.size()), call.args.data());
+        V::Adopt(result);
+    }
+}
+void BM_MonthViewFrameCppLoopSameCalls(benchmark::State& state) {
+    const Job job{app::RoomMonth,
+                  [] {
+                      MonthFrameWarm();
+                      RecordRepaintCalls();
+                  },
+                  nullptr, MonthLoopSameCalls};
+    Report(state, Timed("month loop same calls", job, Reps(50)));
+    state.counters["draw_calls"] = counted[0];
+}
 // A click on the overflow label of a day with 200 bars opens its day window: the bars' copies made
 // and laid out. `scheduler_runs` counts the scheduler's passes of one opening.
 void BM_MonthDayWindowTwoHundredBars(benchmark::State& state) {
@@ -1280,5 +1348,6 @@ BENCHMARK(BM_MonthViewFrameRepaint)->UseManualTime()->Iterations(1)->Unit(benchm
 BENCHMARK(BM_MonthFramesIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameCppLoopIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameCppLoopRepaint)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewFrameCppLoopSameCalls)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthDayWindowTwoHundredBars)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
