@@ -202,13 +202,25 @@ void TestHovers() {
     if (g_testedStamp == g_hoverStamp) return;
     g_testedStamp = g_hoverStamp;
     Gather([](CInstance*, int object) { return IsBar(object) || object == ob_month_course_event; });
+    if (g_visits.empty()) return;
+    const qf::Ctx first{g_visits.front().instance, g_visits.front().instance};
+    HoverFrame f;
+    f.mx = MouseX(first), f.my = MouseY(first);
+    if (Exists(first, ob_month)) {
+        const V month(ob_month);
+        f.ox = Of(month, v::x), f.oy = Of(month, v::y) - Of(month, v::header_h);
+    }
+    f.window = Exists(first, ob_month_day_window) && Is(Of(V(ob_month_day_window), v::visible));
+    f.wx = WindowField(first, v::x), f.wy = WindowField(first, v::y);
+    f.ww = WindowField(first, v::w), f.wh = WindowField(first, v::h);
+    f.wOffset = WindowField(first, v::y) - WindowField(first, v::y_start);
     for (const Visit& at : g_visits) {
         if (!qf::IsLive(at.instance)) continue;
         const qf::Ctx c{at.instance, at.instance};
         if (at.object == ob_month_course_event)
-            ItemHover(c);
+            ItemHover(c, f);
         else
-            BarHover(c);
+            BarHover(c, f);
     }
 }
 

@@ -138,21 +138,18 @@ QF_EVENT(ob_month_calendar_event, Other, 10) {
 }
 
 // Whether the pointer is over one of the pieces; a change asks for a repaint. The grid runs it.
-void month::BarHover(const qf::Ctx& s) {
+void month::BarHover(const qf::Ctx& s, const HoverFrame& f) {
     if (!LaidOut(s)) return;
     const bool copy = IsCopy(s);
-    const V month(ob_month);
-    V ox = Of(month, v::x), oy = Of(month, v::y) - Of(month, v::header_h);
+    V ox = f.ox, oy = f.oy;
     if (copy) {
-        M(s, v::day_window_y_offset) = month::WindowField(s, v::y) - month::WindowField(s, v::y_start);
+        M(s, v::day_window_y_offset) = f.wOffset;
         ox = 0, oy = 0;
     }
     const bool was = Is(M(s, v::mouse_hover));
     bool hover = false;
-    const V mx = MouseX(s), my = MouseY(s);
-    const bool covered = !copy && Exists(s, ob_month_day_window) && Is(Of(V(ob_month_day_window), v::visible)) &&
-                         PointIn(mx, my, month::WindowField(s, v::x), month::WindowField(s, v::y),
-                                 month::WindowField(s, v::w), month::WindowField(s, v::h));
+    const V &mx = f.mx, &my = f.my;
+    const bool covered = !copy && f.window && PointIn(mx, my, f.wx, f.wy, f.ww, f.wh);
     if (!covered) {
         const V pieces = M(s, v::draw_array), h = Of(M(s, v::calendar), v::event_height);
         const V indent = M(s, v::indent), offset = M(s, v::day_window_y_offset);
