@@ -126,6 +126,15 @@ double allocations = 0;
 // handed back): -1 when the job counts nothing.
 double counted[2] = {-1, -1};
 
+// The mean CPU time of the planner's thread for one call of the last `Timed` job, in seconds (the
+// wall time it returns also counts the waits for the driver's threads and for the machine).
+double cpuSeconds = 0;
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Runs the job in the planner `reps` times and returns the mean seconds of one call.
 double Timed(const std::string& name, const Job& job, int reps, const std::string& feed = "") {
     Launch run;
@@ -144,7 +153,7 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                       [&job, reps](Probe& p) {
                           try {
                               job.setUp();
-                              double total = 0;
+                              double total = 0, cpu = 0;
                               // Allocation requests of the calls after the warm-up.
                               std::int64_t requests = 0;
                               const int warm = reps > 2 ? 2 : 1;
@@ -152,12 +161,15 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                                   if (job.reset) job.reset();
                                   const std::int64_t before = MemoryManager_ThreadRequests();
                                   const auto start = std::chrono::steady_clock::now();
+                                  const double cpuStart = ThreadSeconds();
                                   job.call();
+                                  cpu += ThreadSeconds() - cpuStart;
                                   total +=
                                       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                                   if (i >= warm) requests += MemoryManager_ThreadRequests() - before;
                               }
                               p.Put("seconds", std::to_string(total / reps));
+                              p.Put("cpu seconds", std::to_string(cpu / reps));
                               p.Put("allocations", std::to_string(reps > 1 ? double(requests) / (reps - warm) : -1));
                               p.Put("rows", V(qf::Length(app::Of(V(app::ob_persistent_events), v::calendar_event))));
                               p.Put("counted 0", V(counted[0]));
@@ -173,6 +185,7 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
         return -1;
     }
     rows = std::stod(r.First("rows"));
+    cpuSeconds = std::stod(r.First("cpu seconds"));
     allocations = std::stod(r.First("allocations"));
     for (int k = 0; k < 2; ++k) counted[k] = std::stod(r.First("counted " + std::to_string(k)));
     return std::stod(r.First("seconds"));
@@ -184,6 +197,7 @@ void Report(benchmark::State& state, double seconds) {
     for (auto _ : state) state.SetIterationTime(seconds);
     state.counters["rows"] = rows;
     state.counters["allocations"] = allocations;
+    state.counters["cpu_ms"] = cpuSeconds * 1000;
     if (seconds < 0) state.SkipWithError("the planner run failed");
 }
 
@@ -711,11 +725,6 @@ void PushMouse(Uint32 type, int x, int y) {
         e.button.windowID = window;
     }
     SDL_PushEvent(&e);
-}
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 Framed RunFrames(const std::string& name, const FrameJob& job) {
     Launch run;
