@@ -15,6 +15,7 @@
 #include "planner/PlannerRun.h"
 #include "planner/Scenario.h"
 
+#include "Files/Code/Function.h"
 #include "Files/IO/IO_FrameState.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
@@ -125,6 +126,15 @@ double allocations = 0;
 // handed back): -1 when the job counts nothing.
 double counted[2] = {-1, -1};
 
+// The mean CPU time of the planner's thread for one call of the last `Timed` job, in seconds (the
+// wall time it returns also counts the waits for the driver's threads and for the machine).
+double cpuSeconds = 0;
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Runs the job in the planner `reps` times and returns the mean seconds of one call.
 double Timed(const std::string& name, const Job& job, int reps, const std::string& feed = "") {
     Launch run;
@@ -143,7 +153,7 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                       [&job, reps](Probe& p) {
                           try {
                               job.setUp();
-                              double total = 0;
+                              double total = 0, cpu = 0;
                               // Allocation requests of the calls after the warm-up.
                               std::int64_t requests = 0;
                               const int warm = reps > 2 ? 2 : 1;
@@ -151,12 +161,15 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                                   if (job.reset) job.reset();
                                   const std::int64_t before = MemoryManager_ThreadRequests();
                                   const auto start = std::chrono::steady_clock::now();
+                                  const double cpuStart = ThreadSeconds();
                                   job.call();
+                                  cpu += ThreadSeconds() - cpuStart;
                                   total +=
                                       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                                   if (i >= warm) requests += MemoryManager_ThreadRequests() - before;
                               }
                               p.Put("seconds", std::to_string(total / reps));
+                              p.Put("cpu seconds", std::to_string(cpu / reps));
                               p.Put("allocations", std::to_string(reps > 1 ? double(requests) / (reps - warm) : -1));
                               p.Put("rows", V(qf::Length(app::Of(V(app::ob_persistent_events), v::calendar_event))));
                               p.Put("counted 0", V(counted[0]));
@@ -172,6 +185,7 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
         return -1;
     }
     rows = std::stod(r.First("rows"));
+    cpuSeconds = std::stod(r.First("cpu seconds"));
     allocations = std::stod(r.First("allocations"));
     for (int k = 0; k < 2; ++k) counted[k] = std::stod(r.First("counted " + std::to_string(k)));
     return std::stod(r.First("seconds"));
@@ -183,6 +197,7 @@ void Report(benchmark::State& state, double seconds) {
     for (auto _ : state) state.SetIterationTime(seconds);
     state.counters["rows"] = rows;
     state.counters["allocations"] = allocations;
+    state.counters["cpu_ms"] = cpuSeconds * 1000;
     if (seconds < 0) state.SkipWithError("the planner run failed");
 }
 
@@ -711,11 +726,6 @@ void PushMouse(Uint32 type, int x, int y) {
     }
     SDL_PushEvent(&e);
 }
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 Framed RunFrames(const std::string& name, const FrameJob& job) {
     Launch run;
     run.saveArea = TempFolder("bench_" + name);
@@ -1205,6 +1215,73 @@ void BM_MonthViewFrameCppLoopRepaint(benchmark::State& state) {
                   nullptr, [] { MonthLoop(false); }};
     Report(state, Timed("month loop repaint", job, Reps(50)));
 }
+// The repaint's own draw calls, as the view made them: every drawing built-in (`draw_*` but the
+// `draw_get_*` queries) and every change of target, with its arguments, recorded in one repainted
+// frame of the view and then issued again from a plain vector, straight to the built-ins. The
+// loop so makes the calls the view makes, in its order, and none of the view's own work: no
+// fields read, no scripts, no texts measured or cut, no tests of what exists.
+struct DrawCall {
+    BuiltinFunction function;
+    BuiltinFunctionEntry* entry;
+    std::vector<V> owned;     // the arguments, kept alive
+    std::vector<RValue> args; // their bits, as the built-in takes them
+};
+std::vector<DrawCall> drawCalls;
+std::vector<std::pair<BuiltinFunctionEntry*, BuiltinFunction>> recorded;
+void RecordDrawCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    for (const auto& [entry, function] : recorded)
+        if (entry == Function_CurrentEntry) {
+            DrawCall call{function, entry, {}, {}};
+            for (int i = 0; i < argc; ++i) call.owned.emplace_back(args[i]);
+            for (const V& arg : call.owned) {
+                RValue bits;
+                bits.v64 = arg.raw().v64;
+                bits.flags = arg.raw().flags;
+                bits.kind = arg.raw().kind;
+                call.args.push_back(bits);
+            }
+            drawCalls.push_back(std::move(call));
+            function(result, self, other, argc, args);
+            return;
+        }
+}
+void RecordRepaintCalls() {
+    for (int i = 0; i < g_FunctionCount; ++i) {
+        BuiltinFunctionEntry* e = &g_FunctionTable[i];
+        if (!e->name) continue;
+        const std::string name = e->name;
+        const bool drawing = name.rfind("draw_", 0) == 0 && name.rfind("draw_get_", 0) != 0;
+        if (!drawing && name != "surface_set_target" && name != "surface_reset_target") continue;
+        recorded.emplace_back(e, e->function);
+        e->function = &RecordDrawCall;
+    }
+    drawCalls.clear();
+    app::SetOf(V(app::ob_month), v::update, true);
+    MonthFramePasses();
+    for (const auto& [entry, function] : recorded) entry->function = function;
+    recorded.clear();
+    counted[0] = double(drawCalls.size());
+}
+void MonthLoopSameCalls() {
+    CInstance* self = planner_test::Controller().self;
+    for (DrawCall& call : drawCalls) {
+        RValue result;
+        result.InitUndefined();
+        Function_EntryScope scope(call.entry);
+        call.function(result, self, self, int(call.args.size()), call.args.data());
+        V::Adopt(result);
+    }
+}
+void BM_MonthViewFrameCppLoopSameCalls(benchmark::State& state) {
+    const Job job{app::RoomMonth,
+                  [] {
+                      MonthFrameWarm();
+                      RecordRepaintCalls();
+                  },
+                  nullptr, MonthLoopSameCalls};
+    Report(state, Timed("month loop same calls", job, Reps(50)));
+    state.counters["draw_calls"] = counted[0];
+}
 // A click on the overflow label of a day with 200 bars opens its day window: the bars' copies made
 // and laid out. `scheduler_runs` counts the scheduler's passes of one opening.
 void BM_MonthDayWindowTwoHundredBars(benchmark::State& state) {
@@ -1280,5 +1357,6 @@ BENCHMARK(BM_MonthViewFrameRepaint)->UseManualTime()->Iterations(1)->Unit(benchm
 BENCHMARK(BM_MonthFramesIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameCppLoopIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameCppLoopRepaint)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewFrameCppLoopSameCalls)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthDayWindowTwoHundredBars)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -4,13 +4,16 @@
 // a step to the next (events, the step passes, the draw and the present), timed as this thread's
 // CPU time; the runner is let run unpaced. Per frame: the median and the 99th percentile, the
 // drawing built-ins called, the render-target switches and the vertex batches sent to the device. Then what must not
-// grow: live sprites, textures, surfaces and the resident size, before and after 10,000 idle frames and after 200
-// visits of the room. Last, a press in the e-mail field holding 200 characters, scrolled to its end,
+// grow: live sprites, textures, surfaces and the resident size (with its anonymous and file-backed
+// parts), before and after 10,000 idle frames and over 200 visits of the room that follow 50
+// visits of warming up. Last, a press in the e-mail field holding 200 characters, scrolled to its end,
 // with the pointer at the end: the caret found from the pointer (the field's press handler, run
 // 200 times in one step). Then 30 characters typed into the emptied field, each pushed before a
 // frame and counted when that frame drew it. The planner starts in this process; the benchmark drives it from its
 // hook.
 #include "PlannerBench.h"
+
+#include "Host/Sys/FilePages.h"
 
 #include "Files/Code/Function.h"
 #include "Files/Graphics/NativeTexture.h"
@@ -71,6 +74,15 @@ long RssKb() {
     long pages = 0, resident = 0;
     in >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+// One line of /proc/self/status in KB ("RssAnon:", "RssFile:"), 0 when missing.
+long StatusKb(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    std::string word;
+    long kb = 0;
+    while (in >> word)
+        if (word == key) return (in >> kb) ? kb : 0;
+    return 0;
 }
 int LiveSurfaces() {
     int n = 0;
@@ -143,7 +155,7 @@ void Keep(const std::string& name) {
 // kept free in its arenas), the runner's memory manager's own live bytes and blocks, and the GL
 // state the frame recorder mirrors.
 struct Counts {
-    double sprites, textures, surfaces, rssKb;
+    double sprites, textures, surfaces, rssKb, anonKb, fileKb;
     double heapInUseKb, heapHeldKb, managerKb, managerBlocks, recorderEntries;
 };
 Counts Now() {
@@ -153,11 +165,24 @@ Counts Now() {
             double(GR_D3D_TextureCount()),
             double(LiveSurfaces()),
             double(RssKb()),
+            double(StatusKb("RssAnon:")),
+            double(StatusKb("RssFile:")),
             double(heap.uordblks + heap.hblkhd) / 1024,
             double(heap.arena + heap.hblkhd) / 1024,
             double(manager.bytesInUse) / 1024,
             double(manager.liveBlocks),
             double(GLRecorder_StateEntries())};
+}
+// A reading at the same point of the runner's cycle of giving file pages back (the code and
+// constant pages start-up touched leave the resident set after the first 120 frames and after
+// every idle run, and come back as they are touched): both readings of a row take them out just
+// before, so that the row counts what its frames or visits kept, not where the cycle stood. A
+// reading is taken and thrown away first: the first call of a library function binds its symbol,
+// and the dynamic loader's search touches the symbol tables of every library again.
+Counts Settled() {
+    Now();
+    Host::ReleaseFilePages();
+    return Now();
 }
 void KeepCounts(const std::string& name, const Counts& before, const Counts& after, double repeats) {
     Say(name);
@@ -167,6 +192,8 @@ void KeepCounts(const std::string& name, const Counts& before, const Counts& aft
     row.counters["textures_grown"] = after.textures - before.textures;
     row.counters["surfaces_grown"] = after.surfaces - before.surfaces;
     row.counters["rss_grown_kb"] = after.rssKb - before.rssKb;
+    row.counters["rss_anon_grown_kb"] = after.anonKb - before.anonKb;
+    row.counters["rss_file_grown_kb"] = after.fileKb - before.fileKb;
     row.counters["heap_in_use_grown_kb"] = after.heapInUseKb - before.heapInUseKb;
     row.counters["heap_held_grown_kb"] = after.heapHeldKb - before.heapHeldKb;
     row.counters["manager_grown_kb"] = after.managerKb - before.managerKb;
@@ -288,21 +315,26 @@ void Hook(CInstance* controller) {
             g_phase = Phase::Flat;
             return;
         case Phase::Flat:
-            if (g_count == 10) g_before = Now();
+            if (g_count == 10) g_before = Settled();
             if (++g_count < Scale(10000) + 10) return;
-            KeepCounts("signin_counts_over_idle_frames", g_before, Now(), Scale(10000));
-            g_before = Now();
+            KeepCounts("signin_counts_over_idle_frames", g_before, Settled(), Scale(10000));
             g_count = 0;
             g_phase = Phase::Visits;
             return;
-        case Phase::Visits:
-            // A visit every fifth step: the room change, its start and a few frames.
-            if (++g_count % 5 == 0) app::bi::room_goto(c, app::RoomLogin);
-            if (g_count < 5 * Scale(200) + 10) return;
-            KeepCounts("signin_counts_over_room_visits", g_before, Now(), Scale(200));
+        case Phase::Visits: {
+            // A visit every fifth step: the room change, its start and a few frames. The first
+            // visits fill what every later one reuses (the heap's free lists, the driver's pools,
+            // the caches of texts and layouts), so the row starts after them; both readings come
+            // at the same step of a visit, the third after its room change.
+            const int warm = Scale(50), visits = Scale(200);
+            if (++g_count % 5 == 0 && g_count <= 5 * (warm + visits)) app::bi::room_goto(c, app::RoomLogin);
+            if (g_count == 5 * warm + 3) g_before = Settled();
+            if (g_count < 5 * (warm + visits) + 3) return;
+            KeepCounts("signin_counts_over_room_visits", g_before, Settled(), visits);
             g_count = 0;
             g_phase = Phase::CaretSetUp;
             return;
+        }
         case Phase::CaretSetUp: {
             if (!Ready()) return;
             namespace tv = app::te::v;

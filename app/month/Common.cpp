@@ -202,23 +202,42 @@ void TestHovers() {
     if (g_testedStamp == g_hoverStamp) return;
     g_testedStamp = g_hoverStamp;
     Gather([](CInstance*, int object) { return IsBar(object) || object == ob_month_course_event; });
+    if (g_visits.empty()) return;
+    const qf::Ctx first{g_visits.front().instance, g_visits.front().instance};
+    HoverFrame f;
+    f.mx = MouseX(first), f.my = MouseY(first);
+    if (Exists(first, ob_month)) {
+        const V month(ob_month);
+        f.ox = Of(month, v::x), f.oy = Of(month, v::y) - Of(month, v::header_h);
+    }
+    f.window = Exists(first, ob_month_day_window) && Is(Of(V(ob_month_day_window), v::visible));
+    f.wx = WindowField(first, v::x), f.wy = WindowField(first, v::y);
+    f.ww = WindowField(first, v::w), f.wh = WindowField(first, v::h);
+    f.wOffset = WindowField(first, v::y) - WindowField(first, v::y_start);
     for (const Visit& at : g_visits) {
         if (!qf::IsLive(at.instance)) continue;
         const qf::Ctx c{at.instance, at.instance};
         if (at.object == ob_month_course_event)
-            ItemHover(c);
+            ItemHover(c, f);
         else
-            BarHover(c);
+            BarHover(c, f);
     }
 }
 
-void PaintInto(bool repaint) {
+void PaintInto(const qf::Ctx& grid, bool repaint) {
     // Room order, as the Draw Begin pass visited them when they painted in their own events. The
     // copies paint in their Draw, and an item the day window shows is painted by the window.
     Gather([repaint](CInstance* instance, int object) {
         if (object != ob_month_calendar_event && object != ob_month_course_event) return false;
         return repaint || Is(qf::Member(instance, v::update).get());
     });
+    // The picture is their target from the first to the last: each one's own setting of it then
+    // changes nothing, where a change of target at every bar and item made the device finish all
+    // it had been given before going on. An item's progress overlay still takes its own target
+    // and gives the picture back after it.
+    const V surface = Of(V(ob_month), v::surface);
+    const bool held = !g_visits.empty() && Is(bi::surface_exists(grid, surface));
+    if (held) bi::surface_set_target(grid, surface);
     for (const Visit& at : g_visits) {
         if (!qf::IsLive(at.instance)) continue;
         // Each paints as in its own event, owning the arrays it keeps.
@@ -228,6 +247,7 @@ void PaintInto(bool repaint) {
         else if (!ItemInDayWindow(frame))
             ItemPaint(frame);
     }
+    if (held) bi::surface_reset_target(grid);
 }
 
 void PaintWindowItems() {

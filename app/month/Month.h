@@ -78,11 +78,18 @@ V DayOfMonth(const qf::Ctx& c, const V& day);
 void NoteHoverFrame(const qf::Ctx& grid);
 void HoverMoved();
 void TestHovers();
-void PaintInto(bool repaint);
+void PaintInto(const qf::Ctx& grid, bool repaint);
+// What every hover test of one pass reads alike, read once for them all: the pointer, the grid's
+// top-left corner, and the open day window (its place and how far it was dragged).
+struct HoverFrame {
+    V mx, my, ox, oy;
+    bool window = false;
+    double wx = 0, wy = 0, ww = 0, wh = 0, wOffset = 0;
+};
 // The pieces of one bar or copy, and one course item, as the grid and the window have them done.
-void BarHover(const qf::Ctx& bar);
+void BarHover(const qf::Ctx& bar, const HoverFrame& f);
 void BarPaint(const qf::Ctx& bar);
-void ItemHover(const qf::Ctx& item);
+void ItemHover(const qf::Ctx& item, const HoverFrame& f);
 void ItemPaint(const qf::Ctx& item);
 // Whether the open day window shows the item's day (it is then drawn over the window).
 bool ItemInDayWindow(const qf::Ctx& item);

@@ -378,7 +378,8 @@ bool PaintPicture(qf::Event& s) {
 // The picture, then the bars and items into it: those that ask, or all when it was painted anew.
 QF_EVENT(ob_month, Draw, 72) {
     qf::Event s(__func__, self, other);
-    month::PaintInto(PaintPicture(s));
+    const bool repaint = PaintPicture(s);
+    month::PaintInto(s, repaint);
 }
 
 // The picture, the bold label of a crowded day under the pointer, and the selected day's frame.

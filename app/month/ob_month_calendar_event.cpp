@@ -138,21 +138,18 @@ QF_EVENT(ob_month_calendar_event, Other, 10) {
 }
 
 // Whether the pointer is over one of the pieces; a change asks for a repaint. The grid runs it.
-void month::BarHover(const qf::Ctx& s) {
+void month::BarHover(const qf::Ctx& s, const HoverFrame& f) {
     if (!LaidOut(s)) return;
     const bool copy = IsCopy(s);
-    const V month(ob_month);
-    V ox = Of(month, v::x), oy = Of(month, v::y) - Of(month, v::header_h);
+    V ox = f.ox, oy = f.oy;
     if (copy) {
-        M(s, v::day_window_y_offset) = month::WindowField(s, v::y) - month::WindowField(s, v::y_start);
+        M(s, v::day_window_y_offset) = f.wOffset;
         ox = 0, oy = 0;
     }
     const bool was = Is(M(s, v::mouse_hover));
     bool hover = false;
-    const V mx = MouseX(s), my = MouseY(s);
-    const bool covered = !copy && Exists(s, ob_month_day_window) && Is(Of(V(ob_month_day_window), v::visible)) &&
-                         PointIn(mx, my, month::WindowField(s, v::x), month::WindowField(s, v::y),
-                                 month::WindowField(s, v::w), month::WindowField(s, v::h));
+    const V &mx = f.mx, &my = f.my;
+    const bool covered = !copy && f.window && PointIn(mx, my, f.wx, f.wy, f.ww, f.wh);
     if (!covered) {
         const V pieces = M(s, v::draw_array), h = Of(M(s, v::calendar), v::event_height);
         const V indent = M(s, v::indent), offset = M(s, v::day_window_y_offset);
@@ -373,24 +370,34 @@ void month::BarPaint(const qf::Ctx& s) {
     if (!month::LiveCalendar(s, calendar)) return;
     M(s, v::indent) = M(s, v::end_time) == V(1439) ? 0 : 10;
     const V indent = M(s, v::indent);
+    const bool barsOnly = Is(Of(calendar, v::bars_only));
+    const V shown = Of(month, v::items_max_shown), pieces = M(s, v::draw_array);
+    // In a crowded day most grid bars lie in rows behind the overflow label: such a bar leaves
+    // the drawing state as a paint of it would, and looks up nothing else.
+    bool anyShown = copy;
+    for (int k = 0; k < qf::Length(pieces) && !anyShown; ++k)
+        anyShown = PieceSlot(At(pieces, k), 5) + V(barsOnly ? 0 : 1) < shown;
+    if (!anyShown) {
+        bi::draw_set_halign(s, 0);
+        bi::draw_set_alpha(s, 1);
+        return;
+    }
     if (!copy) bi::surface_set_target(s, Of(month, v::surface));
     bi::draw_set_halign(s, 0);
     V colour = Of(calendar, v::color);
     if (M(s, v::end_date) < G(v::today)) colour = bi::merge_colour(s, colour, G(v::primary), 0.3);
     const V me = SelfId(s), dragging = Of(month, v::dragging);
     const bool mine = Of(V(ob_calendar_event_details), v::active_event) == me;
-    const bool idle =
-        !month::PopupShows(s, ob_calendar_event_details) && !month::PopupShows(s, ob_course_event_details);
+    const bool detailsShown = month::PopupShows(s, ob_calendar_event_details);
+    const bool idle = !detailsShown && !month::PopupShows(s, ob_course_event_details);
     const bool selected = mine || (idle && (dragging == me || (Is(M(s, v::mouse_hover)) && dragging == V(-1))));
-    const bool openedHere = copy && month::PopupShows(s, ob_calendar_event_details) &&
-                            Of(V(ob_calendar_event_details), v::opened_from) == me;
+    const bool openedHere = copy && detailsShown && Of(V(ob_calendar_event_details), v::opened_from) == me;
     const V fill = selected || openedHere ? qf::CallScript(s, &qfl_Script_sc_color_selected, colour) : colour;
     const bool allDay = M(s, v::start_time) == V(0) && M(s, v::end_time) == V(1439);
     const V time = allDay ? Literal("") : TimeText(s);
-    const bool barsOnly = Is(Of(calendar, v::bars_only));
     const V h = Of(calendar, v::event_height), half = h / V(2);
-    const V shown = Of(month, v::items_max_shown), offset = M(s, v::day_window_y_offset);
-    const V pieces = M(s, v::draw_array);
+    const V offset = M(s, v::day_window_y_offset);
+    V ink; // the title's colour, found at the first piece shown
     for (int k = 0; k < qf::Length(pieces); ++k) {
         const V p = At(pieces, k);
         if (!copy && !(PieceSlot(p, 5) + V(barsOnly ? 0 : 1) < shown)) continue;
@@ -404,7 +411,8 @@ void month::BarPaint(const qf::Ctx& s) {
         if (after) bi::draw_triangle(s, x + w, y + half, x + w - half, y, x + w - half, y + h, false);
         bi::draw_rectangle(s, before ? x + half : x, y, after ? x + w - half : x + w - indent, y + h, false);
         if (!barsOnly) {
-            bi::draw_set_colour(s, qf::CallScript(s, &qfl_Script_sc_text_color, Of(calendar, v::color)));
+            if (ink.undefined()) ink = qf::CallScript(s, &qfl_Script_sc_text_color, Of(calendar, v::color));
+            bi::draw_set_colour(s, ink);
             if (allDay) {
                 // Titles without a time are set in the main font, top-aligned, whatever came before.
                 bi::draw_set_font(s, G(v::font_main));

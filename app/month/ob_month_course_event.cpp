@@ -136,15 +136,14 @@ QF_EVENT(ob_month_course_event, Alarm, 0) {
 }
 
 // Whether the pointer is over the item; a change asks for a repaint. The grid runs it.
-void month::ItemHover(const qf::Ctx& s) {
-    const V month(ob_month);
+void month::ItemHover(const qf::Ctx& s, const HoverFrame& f) {
     const V course = M(s, v::course);
     if (!Live(s, course)) return;
     const bool was = Is(M(s, v::mouse_hover));
-    const V left = Of(month, v::x) + M(s, v::draw_x);
-    const V top = Of(month, v::y) - Of(month, v::header_h) + M(s, v::draw_y) + V(WindowOffset(s));
+    const V left = f.ox + M(s, v::draw_x);
+    const V top = f.oy + M(s, v::draw_y) + V(InDayWindow(s) ? f.wOffset : 0);
     const bool hover =
-        PointIn(MouseX(s), MouseY(s), left, top, M(s, v::w).get() - M(s, v::indent).get(), Of(course, v::event_height));
+        PointIn(f.mx, f.my, left, top, M(s, v::w).get() - M(s, v::indent).get(), Of(course, v::event_height));
     M(s, v::mouse_hover) = hover;
     if (hover != was) M(s, v::update) = true;
 }

@@ -796,6 +796,15 @@ TEST_F(PlannerTest, TheMonthsCourseItems) {
                             {&v::course, course},
                             {&v::course_item, k}});
              }
+             // A bar made after the items paints after them, so after the complete item's overlay
+             // has taken its own target and given the grid's back.
+             V bar = Make(app::ob_month_calendar_event);
+             Set(bar, {{&v::start_date, Day(2026, 1, 21)},
+                       {&v::end_date, Day(2026, 1, 21)},
+                       {&v::start_time, 0},
+                       {&v::end_time, 1439},
+                       {&v::title, "    "},
+                       {&v::calendar, MonthCalendar("plain", 0xC04020)}});
              qf::CallScript(c, &qfl_Script_sc_ob_month_process_drawing);
          },
          frames(3),
@@ -815,6 +824,8 @@ TEST_F(PlannerTest, TheMonthsCourseItems) {
                                   ? std::string("ok")
                                   : Hex(PixelOf(c, FrameSurface(c), done.x + 20, done.y + mid)));
              p.Put("no overlay for a progress that is no list", Shows(odd.x + 20, odd.y + mid, colour));
+             const Piece after = PieceOf("    ", 0);
+             p.Put("a bar painted after an overlay", Shows(after.x + 20, after.y + after.h / 2, 0xC04020));
              PushMouse(SDL_MOUSEMOTION, plain.x + 30, plain.y + mid);
          }},
         {nullptr, frames(3),
@@ -844,9 +855,9 @@ TEST_F(PlannerTest, TheMonthsCourseItems) {
     });
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    for (const char* key :
-         {"item body", "plain border", "overdue border", "due-date icon", "overlay",
-          "no overlay for a progress that is no list", "highlighted item", "overlay after the progress changed"})
+    for (const char* key : {"item body", "plain border", "overdue border", "due-date icon", "overlay",
+                            "no overlay for a progress that is no list", "a bar painted after an overlay",
+                            "highlighted item", "overlay after the progress changed"})
         EXPECT_EQ(r.First(key), "ok") << key;
 }
 
