@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #if defined(__linux__)
+#include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace Host {
@@ -18,25 +19,32 @@ struct Range {
     std::uintptr_t first = 0, end = 0;
 };
 
+// The release runs while a frame loop sits idle, where nothing may allocate: its lists are fixed
+// tables. A segment or mapping past a table's end is simply not released.
+constexpr std::size_t kMaxRanges = 4096;
+
 struct Walk {
-    std::vector<Range> segments; // the loaded segments of the program and of every library
+    Range segments[kMaxRanges]; // the loaded segments of the program and of every library
+    std::size_t segmentCount = 0;
+    Range drop[kMaxRanges];
+    std::size_t dropCount = 0;
     std::uint64_t released = 0;
 };
 
 int AddSegments(dl_phdr_info* info, std::size_t, void* data) {
     auto* walk = static_cast<Walk*>(data);
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
+    for (int i = 0; i < info->dlpi_phnum && walk->segmentCount < kMaxRanges; ++i) {
         const ElfW(Phdr)& p = info->dlpi_phdr[i];
         if (p.p_type != PT_LOAD || p.p_memsz == 0) continue;
         const std::uintptr_t first = info->dlpi_addr + p.p_vaddr;
-        walk->segments.push_back({first, first + p.p_memsz});
+        walk->segments[walk->segmentCount++] = {first, first + p.p_memsz};
     }
     return 0;
 }
 
 bool InSegment(const Walk& walk, std::uintptr_t first, std::uintptr_t end) {
-    for (const Range& s : walk.segments)
-        if (first < s.end && end > s.first) return true;
+    for (std::size_t i = 0; i < walk.segmentCount; ++i)
+        if (first < walk.segments[i].end && end > walk.segments[i].first) return true;
     return false;
 }
 
@@ -58,52 +66,99 @@ std::uint64_t Kilobytes(const char* line, const char* field) {
     return std::strncmp(line, field, n) == 0 ? std::strtoull(line + n, nullptr, 10) : 0;
 }
 
+// Reads a file line by line with plain reads into a fixed buffer (a stdio stream would allocate
+// its own). A line longer than the buffer is cut; smaps' lines are far shorter.
+class LineReader {
+public:
+    explicit LineReader(const char* path) : m_fd(open(path, O_RDONLY | O_CLOEXEC)) {}
+    ~LineReader() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+    bool ok() const { return m_fd >= 0; }
+    // The next line without its newline, or null at the end.
+    const char* next() {
+        for (;;) {
+            char* newline = static_cast<char*>(std::memchr(m_buf + m_pos, '\n', m_len - m_pos));
+            if (newline) {
+                *newline = 0;
+                const char* line = m_buf + m_pos;
+                m_pos = static_cast<std::size_t>(newline - m_buf) + 1;
+                return line;
+            }
+            if (m_pos == 0 && m_len == sizeof m_buf - 1) { // a line too long: hand its first part out
+                m_buf[m_len] = 0;
+                m_len = 0;
+                return m_buf;
+            }
+            std::memmove(m_buf, m_buf + m_pos, m_len - m_pos);
+            m_len -= m_pos;
+            m_pos = 0;
+            const ssize_t got = m_fd >= 0 ? read(m_fd, m_buf + m_len, sizeof m_buf - 1 - m_len) : 0;
+            if (got <= 0) {
+                if (m_len == 0) return nullptr;
+                m_buf[m_len] = 0; // the last line had no newline
+                m_len = 0;
+                return m_buf;
+            }
+            m_len += static_cast<std::size_t>(got);
+        }
+    }
+
+private:
+    int m_fd;
+    char m_buf[8192];
+    std::size_t m_len = 0, m_pos = 0;
+};
+
 // Runs with the dynamic loader's lock held (inside its walk of the loaded objects), so no library
 // is loaded or unloaded between reading the mappings and dropping their pages: a range read as a
 // library's code is still that code when it is dropped.
 int ReleaseUnderLoaderLock(dl_phdr_info*, std::size_t, void* data) {
     auto* walk = static_cast<Walk*>(data);
     dl_iterate_phdr(AddSegments, walk); // the lock is recursive
-    std::FILE* smaps = std::fopen("/proc/self/smaps", "re");
-    if (!smaps) return 1;
-    std::vector<Range> drop;
+    LineReader smaps("/proc/self/smaps");
+    if (!smaps.ok()) return 1;
     Mapping m;
-    bool open = false;
-    auto close = [&] {
-        if (open && Droppable(*walk, m)) {
-            drop.push_back(m.range);
+    bool inMapping = false;
+    auto finish = [&] {
+        if (inMapping && Droppable(*walk, m) && walk->dropCount < kMaxRanges) {
+            walk->drop[walk->dropCount++] = m.range;
             walk->released += m.rss * 1024;
         }
-        open = false;
+        inMapping = false;
     };
-    char line[512];
-    while (std::fgets(line, sizeof line, smaps)) {
+    while (const char* line = smaps.next()) {
         unsigned long first = 0, end = 0, offset = 0, inode = 0;
         char perms[5] = {};
         unsigned major = 0, minor = 0;
         if (std::sscanf(line, "%lx-%lx %4s %lx %x:%x %lu", &first, &end, perms, &offset, &major, &minor, &inode) == 7) {
-            close();
+            finish();
             m = Mapping{};
             m.range = {first, end};
             m.candidate = inode != 0 && perms[0] == 'r' && perms[1] == '-' && perms[3] == 'p';
-            open = true;
+            inMapping = true;
             continue;
         }
         m.rss += Kilobytes(line, "Rss:");
         m.anonymous += Kilobytes(line, "Anonymous:");
         m.locked += Kilobytes(line, "Locked:");
     }
-    close();
-    std::fclose(smaps);
+    finish();
     // A private file page that was never written is the file's: dropped, it is read back from the
     // page cache (or the file) when touched again.
-    for (const Range& r : drop) madvise(reinterpret_cast<void*>(r.first), r.end - r.first, MADV_DONTNEED);
+    for (std::size_t i = 0; i < walk->dropCount; ++i)
+        madvise(reinterpret_cast<void*>(walk->drop[i].first), walk->drop[i].end - walk->drop[i].first, MADV_DONTNEED);
     return 1; // once, under the first object's call
 }
 } // namespace
 
 std::uint64_t ReleaseFilePages() {
-    Walk walk;
+    // Called from the frame loop's thread only; the tables are too large for a thread's stack.
+    static Walk walk;
+    walk.segmentCount = walk.dropCount = 0;
+    walk.released = 0;
     dl_iterate_phdr(ReleaseUnderLoaderLock, &walk);
     return walk.released;
 }

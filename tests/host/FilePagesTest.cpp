@@ -2,6 +2,7 @@
 // the same afterwards, and the relocated tables (which are not the file's bytes) are kept, or the
 // calls after it through them would crash.
 #include "Host/Sys/FilePages.h"
+#include "Platform/MemoryManager.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,14 @@ TEST(FilePages, CodeLeavesTheResidentSetAndReadsTheSame) {
     EXPECT_EQ(Sum(code), sum);
     std::function<std::string(int)> call = [](int n) { return std::to_string(n); };
     EXPECT_EQ(call(42), "42");
+}
+
+// The release runs in the middle of an idle frame loop, whose frames allocate nothing.
+TEST(FilePages, TheReleaseAllocatesNothing) {
+    Host::ReleaseFilePages(); // whatever a first call of the system's functions sets up
+    const std::int64_t before = MemoryManager_ThreadRequests();
+    EXPECT_GT(Host::ReleaseFilePages(), 0u);
+    EXPECT_EQ(MemoryManager_ThreadRequests(), before);
 }
 
 } // namespace
