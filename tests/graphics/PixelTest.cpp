@@ -258,6 +258,28 @@ TEST_F(PixelTest, TheWindowShowsTheFrameUpright) {
     GR_BeginFrame();
 }
 
+// The frame texture stores its bytes in the window's order: uploads into it and reads from it
+// still speak RGBA, and the copy to the window keeps every channel where it was.
+TEST_F(PixelTest, TheFrameTextureTakesAndGivesRgbaWhateverItsStorageOrder) {
+    const std::uint32_t patch[4] = {Word(10, 20, 30), Word(200, 100, 50), Word(1, 2, 3, 77), Word(250, 0, 128)};
+    GR_D3D_UploadPixels(reinterpret_cast<const std::uint8_t*>(patch), GR_D3D_FrameTexture(), 4, 6, 2, 2);
+    const Image frame = ReadFrame();
+    EXPECT_TRUE(PixelIs(frame, 4, 6, {10, 20, 30, 255}));
+    EXPECT_TRUE(PixelIs(frame, 5, 6, {200, 100, 50, 255}));
+    EXPECT_TRUE(PixelIs(frame, 4, 7, {1, 2, 3, 77}));
+    EXPECT_TRUE(PixelIs(frame, 5, 7, {250, 0, 128, 255}));
+    GR_EndFrame(true);
+    Image window;
+    window.w = kGfxW;
+    window.h = kGfxH;
+    window.px.resize(std::size_t(kGfxW) * kGfxH * 4);
+    ASSERT_TRUE(Window_GL().ReadPixels(kGfxW, kGfxH, window.px.data()));
+    EXPECT_TRUE(PixelIs(window, 4, 6, {10, 20, 30, 255}));
+    EXPECT_TRUE(PixelIs(window, 5, 6, {200, 100, 50, 255}));
+    EXPECT_TRUE(PixelIs(window, 5, 7, {250, 0, 128, 255}));
+    GR_BeginFrame();
+}
+
 TEST_F(PixelTest, ReadingAroundATextureFillsTheOutsideWithZero) {
     const std::uint32_t px[4] = {Word(1, 2, 3), Word(4, 5, 6), Word(7, 8, 9), Word(10, 11, 12)};
     const int id = GR_Texture_CreateFromPixels(2, 2, px, 16, kSurfaceRGBA8, 0);
