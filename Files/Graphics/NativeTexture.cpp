@@ -321,8 +321,8 @@ bool SetupD3DTexture(NativeTexture* t, int mipMode, const std::uint8_t* explicit
     int samples = 1;
     const int aa = GR_DeviceAntialiasLevel();
     if ((renderTarget || (t->flags & kNtDepth)) && aa > 0 && GLDevice_SupportsSamples(aa)) samples = aa;
-    NativeTextureDevice* dev =
-        GLTexture_Create(t->format, w, h, levels, renderTarget, (t->flags & kNtDepth) != 0, samples);
+    NativeTextureDevice* dev = GLTexture_Create(t->format, w, h, levels, renderTarget, (t->flags & kNtDepth) != 0,
+                                                samples, (t->flags & kNtWindowOrder) != 0);
     if (!dev) return false;
     t->sampleCount = samples;
     t->device = dev;
@@ -397,7 +397,7 @@ void GR_D3D_UploadTexture(NativeTexture* t, const std::uint8_t* pixels, int w, i
 bool GR_D3D_BeginRowUpload(NativeTexture* t, int w, int h) {
     if (!t || !GR_DeviceExists() || w <= 0 || h <= 0 || w > s_maxTextureSize || h > s_maxTextureSize) return false;
     GR_D3D_ReleaseTextureObjects(t);
-    NativeTextureDevice* dev = GLTexture_Create(t->format, w, h, 1, false, false, 1);
+    NativeTextureDevice* dev = GLTexture_Create(t->format, w, h, 1, false, false, 1, false);
     if (!dev) return false;
     dev->generation = GR_DeviceGeneration();
     t->device = dev;

@@ -25,7 +25,7 @@ enum SurfaceFormat : int {
 // Flags of a native texture.
 constexpr std::uint32_t kNtNoDownscale = 0x2, kNtWantsMips = 0x10, kNtHasMipChain = 0x20, kNtCpuMips = 0x40,
                         kNtCounted = 0x80, kNtKeepOnUnbind = 0x100, kNtDepth = 0x200, kNtSourceMips = 0x400,
-                        kNtFresh = 0x800;
+                        kNtFresh = 0x800, kNtWindowOrder = 0x1000;
 // Create flags of GR_D3D_NewTexture.
 constexpr std::uint32_t kCreateRenderTarget = 0x2, kCreateDepth = 0x4, kCreateWantMips = 0x20,
                         kCreateKeepOnUnbind = 0x40, kCreateRawCopy = 0x80;

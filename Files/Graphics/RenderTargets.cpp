@@ -165,6 +165,7 @@ void GR_D3D_CreateWhiteTexture() {
 void GR_D3D_CreateFrameTexture() {
     const int w = std::max(1, g_GRWindowWidth), h = std::max(1, g_GRWindowHeight);
     s_rtFrame = GR_D3D_NewTexture(w, h, 1, 0x46, kSurfaceRGBA8);
+    s_rtFrame->flags |= kNtWindowOrder; // copied to the window every frame
     SetupD3DTexture(s_rtFrame, -1, nullptr, 0, 0);
     GR_D3D_ResolveTexture(s_rtFrame);
 }

@@ -11,6 +11,17 @@ namespace {
 
 using PixelTest = GraphicsFixture;
 
+// The frame presented, then the window's pixels read back (top row first).
+Image PresentAndReadWindow() {
+    GR_EndFrame(true);
+    Image window;
+    window.w = kGfxW;
+    window.h = kGfxH;
+    window.px.resize(std::size_t(kGfxW) * kGfxH * 4);
+    if (!Window_GL().ReadPixels(kGfxW, kGfxH, window.px.data())) window.px.clear();
+    return window;
+}
+
 TEST_F(PixelTest, WholeTargetClearFillsEveryPixel) {
     GR_D3D_Clear(Word(30, 90, 156), 1.0f, 0, 7);
     const Image img = ReadFrame();
@@ -244,17 +255,31 @@ TEST_F(PixelTest, SurfaceRowsAreStoredTopFirst) {
 TEST_F(PixelTest, TheWindowShowsTheFrameUpright) {
     FillRect(0, 0, 20, 10, Word(255, 0, 0));
     FillRect(140, 110, 160, 120, Word(0, 0, 255));
-    GR_EndFrame(true);
-    Image window;
-    window.w = kGfxW;
-    window.h = kGfxH;
-    window.px.resize(std::size_t(kGfxW) * kGfxH * 4);
-    ASSERT_TRUE(Window_GL().ReadPixels(kGfxW, kGfxH, window.px.data()));
-    if (::testing::Test::HasFailure()) SavePng(window, "gfx_window");
+    const Image window = PresentAndReadWindow();
+    ASSERT_FALSE(window.px.empty());
     EXPECT_TRUE(PixelIs(window, 2, 2, kRed));
     EXPECT_TRUE(PixelIs(window, 157, 117, kBlue));
     EXPECT_TRUE(PixelIs(window, 2, 117, kBlack));
     SavePng(window, "gfx_window_frame");
+    GR_BeginFrame();
+}
+
+// The frame texture stores its bytes in the window's order: uploads into it and reads from it
+// still speak RGBA, and the copy to the window keeps every channel where it was (the window shows
+// only opaque pixels as they are).
+TEST_F(PixelTest, TheFrameTextureTakesAndGivesRgbaWhateverItsStorageOrder) {
+    const std::uint32_t patch[4] = {Word(10, 20, 30), Word(200, 100, 50), Word(1, 2, 3, 77), Word(250, 0, 128)};
+    GR_D3D_UploadPixels(reinterpret_cast<const std::uint8_t*>(patch), GR_D3D_FrameTexture(), 4, 6, 2, 2);
+    const Image frame = ReadFrame();
+    const Image window = PresentAndReadWindow();
+    for (int k = 0; k < 4; ++k) {
+        const std::uint32_t w = patch[k];
+        const Rgba want{int(w & 255), int((w >> 8) & 255), int((w >> 16) & 255), int(w >> 24)};
+        EXPECT_TRUE(PixelIs(frame, 4 + k % 2, 6 + k / 2, want));
+        if (want.a == 255) {
+            EXPECT_TRUE(PixelIs(window, 4 + k % 2, 6 + k / 2, want));
+        }
+    }
     GR_BeginFrame();
 }
 

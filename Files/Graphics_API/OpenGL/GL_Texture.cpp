@@ -90,15 +90,19 @@ unsigned OwnFramebuffer(NativeTextureDevice* dev, bool depth) {
 }
 } // namespace
 
-NativeTextureDevice* GLTexture_Create(int format, int w, int h, int levels, bool renderTarget, bool depth,
-                                      int samples) {
+NativeTextureDevice* GLTexture_Create(int format, int w, int h, int levels, bool renderTarget, bool depth, int samples,
+                                      bool windowOrder) {
     if (!GR_DeviceExists() || w <= 0 || h <= 0) return nullptr;
     if (Surface_IsBlockCompressed(format) || format == kSurfaceNone) return nullptr;
     auto* dev = new NativeTextureDevice;
     dev->width = w;
     dev->height = h;
     dev->levels = levels;
-    const GLFormat f = GLTexture_Format(format);
+    GLFormat f = GLTexture_Format(format);
+    // The unsized internal format lets the driver keep the bytes in the order they are given in.
+    // A multisampled twin resolves only into a texture of its own format: it keeps RGBA.
+    if (windowOrder && renderTarget && samples <= 1 && format == kSurfaceRGBA8)
+        f = {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE};
     g_GL.GenTextures(1, &dev->texture);
     WorkUnit_Bind(dev->texture);
     for (int level = 0, lw = w, lh = h; level < levels; ++level) {

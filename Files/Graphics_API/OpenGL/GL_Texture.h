@@ -5,7 +5,11 @@
 struct NativeTexture;
 struct NativeTextureDevice;
 
-NativeTextureDevice* GLTexture_Create(int format, int w, int h, int levels, bool renderTarget, bool depth, int samples);
+// windowOrder: an RGBA8 target that is copied to the window stores its bytes in the window's order
+// (blue first), where the software rasterizer moves whole rows for an unscaled, unblended copy
+// instead of sampling each pixel; what it samples, reads back and takes in uploads stays RGBA.
+NativeTextureDevice* GLTexture_Create(int format, int w, int h, int levels, bool renderTarget, bool depth, int samples,
+                                      bool windowOrder);
 // Rows of rowPixels pixels (block rows for compressed formats) starting at data.
 void GLTexture_Upload(NativeTextureDevice* dev, int format, int level, int x, int y, int w, int h, const void* data,
                       int rowPixels);
