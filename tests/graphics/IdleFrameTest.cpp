@@ -300,6 +300,11 @@ TEST_F(IdleFrameTest, AnOpaqueFillIsMadeAClearOnlyWhereItGivesTheFillsPixels) {
         VertexBuilder_Flush();
         m.SetRenderState(kRsBlendEnable, 1);
     };
+    // The scissor is no render state, and a reset keeps the blend equations: the cases that change
+    // them must not leave them to the tests after.
+    int scissor[4];
+    GR_D3D_GetScissor(scissor);
+    const std::uint32_t equations[2] = {m.GetRenderState(kRsBlendOp), m.GetRenderState(kRsBlendOpAlpha)};
     // The picture, then the fill under the case's states, made as a clear when `asClear` may.
     auto fill = [&](const Case& c, bool asClear, bool* cleared) {
         g_RenderStateManager.Reset();
@@ -315,11 +320,14 @@ TEST_F(IdleFrameTest, AnOpaqueFillIsMadeAClearOnlyWhereItGivesTheFillsPixels) {
         if (!*cleared) FillRect(0, 0, 16, 16, c.colour);
         VertexBuilder_Flush();
         g_RenderStateManager.Reset();
+        m.SetRenderState(kRsBlendOp, equations[0]);
+        m.SetRenderState(kRsBlendOpAlpha, equations[1]);
         g_RenderStateManager.ApplyAll();
         GR_SetBlendMode(0);
         GR_D3D_PopTarget();
         GR_SetViewport(0, 0, kGfxW, kGfxH);
         GR_SetupView(0, 0, kGfxW, kGfxH, 0);
+        GR_D3D_SetScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
         return ReadTexture(target);
     };
     for (const Case& c : cases) {
