@@ -903,24 +903,34 @@ const char* PlanDamage() {
     for (std::size_t i = head; i < n - tail; ++i) AddDamage(s_ops[i].fbo, s_ops[i].bounded, s_ops[i].bounds);
     for (std::size_t i = head; i < m - tail; ++i)
         AddDamage(s_madeOps[i].fbo, s_madeOps[i].bounded, s_madeOps[i].bounds);
+    // A texture's damage is its framebuffer's: one framebuffer each.
+    s_colourOf.clear();
+    auto oneEach = [](GLuint fbo) {
+        const auto it = s_fbos.find(fbo);
+        if (it == s_fbos.end()) return false;
+        for (GLuint c : it->second.colour) {
+            if (!c) continue;
+            bool known = false;
+            for (const auto& [texture, owner] : s_colourOf) {
+                if (texture == c && owner != fbo) return false;
+                known = known || texture == c;
+            }
+            if (!known) s_colourOf.emplace_back(c, fbo);
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < s_damage.size(); ++i)
+        if (!oneEach(s_damage[i].fbo)) return "a texture in two framebuffers";
     // The surfaces' damage follows the draws that sample them, in order: each surface is read
     // only after its last draw (checked), so its damage is whole by then.
     s_opReads.clear();
-    s_colourOf.clear();
     for (const Op& op : s_ops) {
         if (op.fbo != 0) {
             const auto it = s_fbos.find(op.fbo);
             if (it == s_fbos.end()) return "draws into an unknown framebuffer";
-            for (GLuint c : it->second.colour) {
-                if (!c) continue;
-                if (Contains(s_opReads, c)) return "draws into a surface it read";
-                bool known = false;
-                for (const auto& [texture, fbo] : s_colourOf) {
-                    if (texture == c && fbo != op.fbo) return "a texture in two framebuffers";
-                    known = known || texture == c;
-                }
-                if (!known) s_colourOf.emplace_back(c, op.fbo);
-            }
+            for (GLuint c : it->second.colour)
+                if (c && Contains(s_opReads, c)) return "draws into a surface it read";
+            if (!oneEach(op.fbo)) return "a texture in two framebuffers";
             if (op.testsDepthOrStencil) return "tests depth or stencil";
         }
         if (op.id == kFnBlitFramebuffer) {
@@ -999,7 +1009,9 @@ bool HoldToDamage(const Op& op) {
         ApplyScissor(s_wanted);
         return true;
     }
-    const Area area = s_wanted.on ? Intersect(s_wanted.box, d->area) : d->area;
+    // Within what a GL scissor box can hold.
+    constexpr Area kPixels{0, 0, 1 << 24, 1 << 24};
+    const Area area = Intersect(s_wanted.on ? Intersect(s_wanted.box, d->area) : d->area, kPixels);
     if (IsEmpty(area)) return false;
     ApplyScissor(ScissorState{true, area});
     return true;
