@@ -274,7 +274,7 @@ void BM_SignInRoomIdleCpu(benchmark::State& state) {
         const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
         const double total0 = CpuTicks(proc + "/stat"),
                      main0 = CpuTicks(proc + "/task/" + std::to_string(planner.pid) + "/stat");
-        const int presented0 = Count(counts, "presented");
+        const int presented0 = Count(counts, "presented"), partial0 = Count(counts, "partial");
         const long long t0 = NowMicros();
         std::this_thread::sleep_for(std::chrono::seconds(Smoke() ? 2 : 20));
         const double seconds = double(NowMicros() - t0) / 1e6;
@@ -283,6 +283,8 @@ void BM_SignInRoomIdleCpu(benchmark::State& state) {
         state.counters["total_cpu_pct"] = 100.0 * (total1 - total0) / ticksPerSecond / seconds;
         state.counters["main_cpu_pct"] = 100.0 * (main1 - main0) / ticksPerSecond / seconds;
         state.counters["presents_per_s"] = double(Count(counts, "presented") - presented0) / seconds;
+        state.counters["partial_per_s"] = double(Count(counts, "partial") - partial0) / seconds;
+        state.counters["damaged_px"] = Count(counts, "damaged");
         state.counters["rss_MB"] = static_cast<double>(ResidentKilobytes(planner.pid)) / 1024.0;
         std::istringstream tasks(ReadFile(proc + "/status"));
         for (std::string line; std::getline(tasks, line);)
