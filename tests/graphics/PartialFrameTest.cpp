@@ -4,9 +4,11 @@
 #include "graphics/GraphicsFixture.h"
 
 #include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Host/Video/GLContext.h"
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -175,6 +177,39 @@ TEST_F(PartialFrameTest, FramesMadeWhereTheyChangedEqualFramesMadeWhole) {
         const Pictures whole = Run(steps, false);
         ExpectSame(partial, whole, std::string("partial_") + c.name);
     }
+}
+
+// A window that takes an area of the back buffer alone and leaves the back buffer as it was
+// (nothing is swapped here, so the back buffer read after each frame is what the window keeps).
+std::vector<std::array<int, 4>> s_areas;
+bool KeepBackBuffer(int x, int y, int w, int h) {
+    s_areas.push_back({x, y, w, h});
+    return true;
+}
+
+TEST_F(PartialFrameTest, AWindowKeepingItsBackBufferIsDrawnAndPresentedWhereTheFrameChanged) {
+    using S = Scene;
+    const std::vector<Step> steps = {nullptr,
+                                     nullptr,
+                                     [](S& s) { s.caretShade = 90; },
+                                     [](S& s) { s.caretShade = 0; },
+                                     [](S& s) { s.spriteX = 47.5f; },
+                                     nullptr,
+                                     [](S& s) { s.dotX = 13; },
+                                     [](S& s) { s.caret = false, s.glyph = 2, s.extra = true; },
+                                     [](S& s) { s.blend = 3; }};
+    bool (*const present)(int, int, int, int) = g_GLPresentArea;
+    g_GLPresentArea = &KeepBackBuffer;
+    s_areas.clear();
+    const Pictures partial = Run(steps, true);
+    g_GLPresentArea = present;
+    // The frames after the first that changed, each presented as its area.
+    ASSERT_EQ(s_areas.size(), 6u);
+    // The bar's colour: the bar's 1 by 16 pixels with the rasteriser's slack around them in the
+    // frame, and again around what the frame's copy to the window samples of them.
+    EXPECT_GT(s_areas[0][2] * s_areas[0][3], 0);
+    EXPECT_LE(s_areas[0][2] * s_areas[0][3], 12 * 28);
+    ExpectSame(partial, Run(steps, false), "partial_window_kept");
 }
 
 TEST_F(PartialFrameTest, AChangeOfAFewPixelsIsMadeThereOnly) {

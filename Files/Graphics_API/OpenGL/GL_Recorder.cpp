@@ -858,7 +858,6 @@ struct Damage {
 std::vector<Damage> s_damage;
 
 void AddDamage(GLuint fbo, bool bounded, const Area& area) {
-    if (fbo == 0) return; // the window is drawn whole
     Damage* d = nullptr;
     for (Damage& e : s_damage)
         if (e.fbo == fbo) d = &e;
@@ -949,7 +948,7 @@ const char* PlanDamage() {
             const GLuint t = op.textures[u];
             if (!t) continue;
             if (!Contains(s_opReads, t)) s_opReads.push_back(t);
-            const Damage* d = op.fbo ? DamageOfTexture(t) : nullptr;
+            const Damage* d = DamageOfTexture(t);
             if (!d || (!d->whole && IsEmpty(d->area))) continue;
             if (d->whole || u != 0 || !op.bounded)
                 AddDamage(op.fbo, op.bounded, op.bounds);
@@ -995,9 +994,16 @@ void ApplyScissor(const ScissorState& want) {
     }
 }
 
+// The window: whether its back buffer holds the picture last presented (the last presentation
+// copied an area of it to the window and left it as it was), and what the frames made since the
+// last presentation changed in it.
+bool s_backKept = false;
+Damage s_windowPending{0, true, kNowhere};
+
 // Before an op of a frame made in part: false when it touches nothing of its target's damage.
 bool HoldToDamage(const Op& op) {
-    if (op.fbo == 0) {
+    if (op.fbo == 0 && !s_backKept) {
+        // The back buffer's content is not known: the window is drawn whole.
         ApplyScissor(s_wanted);
         return true;
     }
@@ -1020,6 +1026,7 @@ bool HoldToDamage(const Op& op) {
 std::int64_t DamagedPixels() {
     std::int64_t pixels = 0;
     for (const Damage& d : s_damage) {
+        if (d.fbo == 0) continue;
         if (d.whole) return -1;
         if (!IsEmpty(d.area)) pixels += (d.area.x1 - d.area.x0) * (d.area.y1 - d.area.y0);
     }
@@ -1529,6 +1536,8 @@ void ResetTracking() {
     s_madeOps.clear();
     s_madeOpsValid = false;
     s_shapeNext = false;
+    s_backKept = false;
+    s_windowPending.whole = true;
 }
 
 } // namespace
@@ -1610,9 +1619,15 @@ bool GLRecorder_EndFrame() {
             Replay(true);
             ++g_GLRecorderStats.partialFrames;
             g_GLRecorderStats.lastDamagedPixels = DamagedPixels();
+            for (const Damage& d : s_damage)
+                if (d.fbo == 0) {
+                    s_windowPending.whole = s_windowPending.whole || d.whole;
+                    s_windowPending.area = Union(s_windowPending.area, d.area);
+                }
         } else {
             Replay();
             g_GLRecorderStats.lastWholeBecause = whole;
+            s_windowPending.whole = true;
         }
         ++g_GLRecorderStats.recordedFrames;
         s_lastHash = s_hash;
@@ -1625,6 +1640,7 @@ bool GLRecorder_EndFrame() {
         }
         s_lastValid = false;
         s_madeOpsValid = false;
+        s_windowPending.whole = true;
     }
     s_live = false;
     s_dirty = false;
@@ -1637,6 +1653,24 @@ bool GLRecorder_Recording() {
 
 void GLRecorder_Invalidate() {
     s_dirty = true;
+    s_backKept = false;
+    s_windowPending.whole = true;
+}
+
+bool GLRecorder_PresentArea(int area[4]) {
+    const Damage& d = s_windowPending;
+    if (d.whole || s_dirty) return false;
+    const Area a = IsEmpty(d.area) ? Area{0, 0, 0, 0} : Intersect(d.area, Area{0, 0, 1 << 24, 1 << 24});
+    area[0] = int(a.x0);
+    area[1] = int(a.y0);
+    area[2] = int(std::max<std::int64_t>(0, a.x1 - a.x0));
+    area[3] = int(std::max<std::int64_t>(0, a.y1 - a.y0));
+    return true;
+}
+
+void GLRecorder_Presented(bool areaOnly) {
+    s_backKept = areaOnly;
+    s_windowPending = Damage{0, false, kNowhere};
 }
 
 void GLRecorder_SetEnabled(bool on) {

@@ -74,5 +74,12 @@ struct GLRecorderDrawShape {
     int textureWidth = 0, textureHeight = 0;
 };
 void GLRecorder_ShapeNextDraw(const GLRecorderDrawShape& shape);
+// The window's presentation: true with the area (x, y, width, height in the GL's window pixels)
+// that the frames made since the last presentation changed, when only it needs to reach the
+// window; false when the whole picture must be presented. Presented tells the recorder how the
+// picture went: `areaOnly` when only the area was copied from the back buffer, which then keeps
+// its content, so that the next frames made in part draw the window only where they changed.
+bool GLRecorder_PresentArea(int area[4]);
+void GLRecorder_Presented(bool areaOnly);
 // The GL state the recorder mirrors, in entries (what belongs to a freed object goes with it).
 long GLRecorder_StateEntries();
