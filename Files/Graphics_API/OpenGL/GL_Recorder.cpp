@@ -764,18 +764,44 @@ void Bound(Op& op) {
         return;
     }
     if (!op.shaped || op.upload < 0 || op.shape.matrix < 0) return;
-    const std::uint8_t* v = OpVertices(op);
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (std::int64_t i = 0; i < op.vertices; ++i, v += op.stride) {
-        Point p;
-        if (!LoadVertex(op, v, &p)) return;
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
+    if (op.vertices <= 0) {
+        op.bounded = true;
+        op.bounds = kNowhere;
+        return;
     }
+    // The box of the positions, then its corners through the matrix: a box's projection lies
+    // within its corners' while they all stand before the eye, and a vertex costs a few compares.
+    const std::uint8_t* v = OpVertices(op) + op.shape.positionOffset;
+    float lo[3], hi[3];
+    std::memcpy(lo, v, sizeof lo);
+    std::memcpy(hi, v, sizeof hi);
+    bool finite = true;
+    for (std::int64_t i = 0; i < op.vertices; ++i, v += op.stride) {
+        float xyz[3];
+        std::memcpy(xyz, v, sizeof xyz);
+        for (int k = 0; k < 3; ++k) {
+            finite = finite && std::fabs(xyz[k]) < 1e30f; // NaNs fail here
+            lo[k] = std::min(lo[k], xyz[k]);
+            hi[k] = std::max(hi[k], xyz[k]);
+        }
+    }
+    if (!finite) return;
+    const float* m = s_matrices[std::size_t(op.shape.matrix)].m;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int corner = 0; corner < 8; ++corner) {
+        const double px = corner & 1 ? hi[0] : lo[0], py = corner & 2 ? hi[1] : lo[1], pz = corner & 4 ? hi[2] : lo[2];
+        const double cx = px * m[0] + py * m[4] + pz * m[8] + m[12];
+        const double cy = px * m[1] + py * m[5] + pz * m[9] + m[13];
+        const double cw = px * m[3] + py * m[7] + pz * m[11] + m[15];
+        if (!(cw > 1e-9)) return;
+        const double x = double(op.viewport[0]) + (cx / cw + 1.0) * 0.5 * double(op.viewport[2]);
+        const double y = double(op.viewport[1]) + (op.shape.flipY * cy / cw + 1.0) * 0.5 * double(op.viewport[3]);
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    // Past 2^40 pixels a box is no bound.
+    if (!(std::fabs(x0) < 1e12 && std::fabs(y0) < 1e12 && std::fabs(x1) < 1e12 && std::fabs(y1) < 1e12)) return;
     op.bounded = true;
-    op.bounds = op.vertices > 0 ? Intersect(Around(x0, y0, x1, y1), op.reach) : kNowhere;
+    op.bounds = Intersect(Around(x0, y0, x1, y1), op.reach);
 }
 
 // The pixels of a draw that sample the texels `damage` of its first stage's texture (each
