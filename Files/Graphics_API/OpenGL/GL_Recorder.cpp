@@ -1003,20 +1003,20 @@ struct ScissorState {
     bool on;
     Area box;
 };
-ScissorState s_wanted, s_real_scissor;
+ScissorState s_wanted, s_replayScissor;
 
 void ApplyScissor(const ScissorState& want) {
-    if (want.on != s_real_scissor.on) {
+    if (want.on != s_replayScissor.on) {
         if (want.on)
             s_real.Enable(GL_SCISSOR_TEST);
         else
             s_real.Disable(GL_SCISSOR_TEST);
-        s_real_scissor.on = want.on;
+        s_replayScissor.on = want.on;
     }
-    if (want.on && !(want.box == s_real_scissor.box)) {
+    if (want.on && !(want.box == s_replayScissor.box)) {
         s_real.Scissor(GLint(want.box.x0), GLint(want.box.y0), GLsizei(want.box.x1 - want.box.x0),
                        GLsizei(want.box.y1 - want.box.y0));
-        s_real_scissor.box = want.box;
+        s_replayScissor.box = want.box;
     }
 }
 
@@ -1125,7 +1125,7 @@ void Replay(bool partial = false) {
     const std::uint64_t* end = p + s_list.size();
     std::size_t nextOp = 0;
     if (partial) {
-        s_wanted = s_real_scissor = ScissorState{s_beginScissor, s_beginScissorBox};
+        s_wanted = s_replayScissor = ScissorState{s_beginScissor, s_beginScissorBox};
     }
     while (p < end) {
         const int id = int(*p & 0xFFFF);

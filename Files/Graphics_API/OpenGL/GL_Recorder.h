@@ -22,7 +22,8 @@
 // sample a surface changed there make of it, are that framebuffer's damage; the frame is made
 // with every draw and clear of a framebuffer held to its damage by the scissor, and draws outside
 // it are left out, so the pixels outside keep the last frame's values, which are this frame's.
-// The window is drawn whole. What cannot be bounded (a draw whose vertices the recorder was not
+// The window is drawn whole, unless its back buffer is known to hold the last picture (see
+// GLRecorder_PresentArea). What cannot be bounded (a draw whose vertices the recorder was not
 // told how to place, a clear of all of a target) damages all of its framebuffer; what cannot be
 // followed (a surface drawn into after a draw read it, depth or stencil tests, a texture in two
 // framebuffers) makes the frame whole.
