@@ -251,17 +251,20 @@ int Count(const std::string& countsFile, const std::string& name) {
 
 // The sign-in room idle (after its first frame and 2 s to settle) for 20 s: the CPU of all the
 // program's threads and of its main thread in % of one core, frames presented a second and the
-// resident set at the end. Argument: 1 with frames that draw what the window shows dropped (as
-// shipped), 0 with every frame made and presented (QF_FRAME_SKIP=0, a setting for this only).
+// resident set at the end. Argument `skip`: 1 with frames that draw what the window shows dropped
+// (as shipped), 0 with every frame made and presented (QF_FRAME_SKIP=0, a setting for this only);
+// `partial`: 1 with changed frames made only where they changed (as shipped), 0 made whole
+// (QF_FRAME_PARTIAL=0, likewise).
 void BM_SignInRoomIdleCpu(benchmark::State& state) {
     XServer x;
     Scratch scratch;
     if (!Ready(state, x)) return;
-    const bool skip = state.range(0) == 1;
+    const bool skip = state.range(0) == 1, partial = state.range(1) == 1;
     const std::string counts = scratch.path + "/counts";
     for (auto _ : state) {
         Planner planner(x, scratch, "cpu", scratch.path + "/cache",
-                        {"QF_FRAME_SKIP=" + std::string(skip ? "1" : "0"), "QF_FRAME_COUNTS=" + counts});
+                        {"QF_FRAME_SKIP=" + std::string(skip ? "1" : "0"),
+                         "QF_FRAME_PARTIAL=" + std::string(partial ? "1" : "0"), "QF_FRAME_COUNTS=" + counts});
         if (!Await([&] { return planner.Presented(); })) {
             state.SkipWithError("the planner presented no frame");
             return;
@@ -271,7 +274,7 @@ void BM_SignInRoomIdleCpu(benchmark::State& state) {
         const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
         const double total0 = CpuTicks(proc + "/stat"),
                      main0 = CpuTicks(proc + "/task/" + std::to_string(planner.pid) + "/stat");
-        const int presented0 = Count(counts, "presented");
+        const int presented0 = Count(counts, "presented"), partial0 = Count(counts, "partial");
         const long long t0 = NowMicros();
         std::this_thread::sleep_for(std::chrono::seconds(Smoke() ? 2 : 20));
         const double seconds = double(NowMicros() - t0) / 1e6;
@@ -280,13 +283,21 @@ void BM_SignInRoomIdleCpu(benchmark::State& state) {
         state.counters["total_cpu_pct"] = 100.0 * (total1 - total0) / ticksPerSecond / seconds;
         state.counters["main_cpu_pct"] = 100.0 * (main1 - main0) / ticksPerSecond / seconds;
         state.counters["presents_per_s"] = double(Count(counts, "presented") - presented0) / seconds;
+        state.counters["partial_per_s"] = double(Count(counts, "partial") - partial0) / seconds;
+        state.counters["damaged_px"] = Count(counts, "damaged");
         state.counters["rss_MB"] = static_cast<double>(ResidentKilobytes(planner.pid)) / 1024.0;
         std::istringstream tasks(ReadFile(proc + "/status"));
         for (std::string line; std::getline(tasks, line);)
             if (line.rfind("Threads:", 0) == 0) state.counters["threads"] = std::atof(line.c_str() + 8);
     }
 }
-BENCHMARK(BM_SignInRoomIdleCpu)->ArgName("skip")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SignInRoomIdleCpu)
+    ->ArgNames({"skip", "partial"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

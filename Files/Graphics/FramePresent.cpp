@@ -237,11 +237,13 @@ void FramePresent_WriteCounts() {
     // QF_FRAME_COUNTS names a file that gets the frame counts about once a second (benchmarks).
     static const char* path = std::getenv("QF_FRAME_COUNTS");
     static int frames = 0;
-    if (!path || ++frames % 30 != 0) return;
+    if (!path || ++frames % 60 != 0) return;
     const std::string temporary = std::string(path) + ".new";
     if (FILE* f = std::fopen(temporary.c_str(), "w")) {
-        std::fprintf(f, "frames %d\npresented %d\nunchanged %d\n", frames, g_FramePacing.presentedFrames,
-                     g_FramePacing.unchangedFrames);
+        std::fprintf(f, "frames %d\npresented %d\nunchanged %d\npartial %lld\ndamaged %lld\nwhole %s\n", frames,
+                     g_FramePacing.presentedFrames, g_FramePacing.unchangedFrames,
+                     static_cast<long long>(g_GLRecorderStats.partialFrames),
+                     static_cast<long long>(g_GLRecorderStats.lastDamagedPixels), g_GLRecorderStats.lastWholeBecause);
         std::fclose(f);
         std::rename(temporary.c_str(), path);
     }

@@ -1,11 +1,15 @@
-// The wallpaper's placement needs SDL's window-system header, which brings in Xlib's macros; it is
-// kept in a file of its own, out of the unity batches, so that they reach nothing else.
+// The wallpaper's placement and the presentation of an area of the frame need SDL's window-system
+// header, which brings in Xlib's macros; they are kept in a file of their own, out of the unity
+// batches, so that they reach nothing else.
+#include "Host/Video/GLContext.h"
 #include "Host/Video/Window.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
 #include <dlfcn.h>
+
+#include <cstring>
 
 namespace Host {
 
@@ -45,6 +49,45 @@ bool HostWindow::PlaceAsDesktop() {
     // SDL holds the library loaded.
     dlclose(xlib);
     return ok;
+}
+
+namespace {
+bool HasWord(const char* list, const char* word) {
+    const std::size_t n = std::strlen(word);
+    for (const char* at = std::strstr(list, word); at; at = std::strstr(at + 1, word))
+        if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0')) return true;
+    return false;
+}
+} // namespace
+
+bool HostGLContext::PresentArea(int x, int y, int width, int height) {
+    if (!m_context || !m_window || !m_window->Exists()) return false;
+    if (!m_areaLooked) {
+        // GLX's copy of a part of the back buffer to the window, which leaves the back buffer as
+        // it was (GLX_MESA_copy_sub_buffer, as the software rasterizer has it).
+        m_areaLooked = true;
+        SDL_SysWMinfo wm;
+        SDL_VERSION(&wm.version);
+        if (SDL_GetWindowWMInfo(m_window->Handle(), &wm) && wm.subsystem == SDL_SYSWM_X11) {
+            using QueryExtensions = const char* (*)(void*, int);
+            using DefaultScreen = int (*)(void*);
+            auto query = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+            void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+            auto screen = xlib ? reinterpret_cast<DefaultScreen>(dlsym(xlib, "XDefaultScreen")) : nullptr;
+            const char* extensions =
+                query && screen ? query(wm.info.x11.display, screen(wm.info.x11.display)) : nullptr;
+            if (extensions && HasWord(extensions, "GLX_MESA_copy_sub_buffer")) {
+                m_copyArea = reinterpret_cast<decltype(m_copyArea)>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+                m_display = wm.info.x11.display;
+                m_drawable = wm.info.x11.window;
+            }
+            // SDL holds the library loaded.
+            if (xlib) dlclose(xlib);
+        }
+    }
+    if (!m_copyArea) return false;
+    if (width > 0 && height > 0) m_copyArea(m_display, m_drawable, x, y, width, height);
+    return true;
 }
 
 } // namespace Host

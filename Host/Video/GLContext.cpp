@@ -99,6 +99,10 @@ void HostGLContext::Destroy() {
     m_window = nullptr;
     m_swapInterval = -2;
     m_gl = Fns{};
+    m_areaLooked = false;
+    m_copyArea = nullptr;
+    m_display = nullptr;
+    m_drawable = 0;
 }
 
 const char* HostGLContext::Renderer() const {

@@ -33,6 +33,9 @@ public:
     bool SetSwapInterval(int interval);
     void Clear(float r, float g, float b, float a);
     void Present();
+    // Copies only an area of the back buffer to the window (x, y from the bottom left), leaving
+    // the back buffer as it was; false, with nothing done, where the window system cannot.
+    bool PresentArea(int x, int y, int width, int height);
     // Reads the default framebuffer into top-row-first RGBA bytes (width * height * 4).
     bool ReadPixels(int width, int height, std::uint8_t* rgba);
     void DrawableSize(int* w, int* h) const;
@@ -41,6 +44,11 @@ private:
     void* m_context = nullptr;
     HostWindow* m_window = nullptr;
     int m_swapInterval = -2;
+    // The window system's copy of an area (looked up on first use; null where there is none).
+    bool m_areaLooked = false;
+    void (*m_copyArea)(void* display, unsigned long drawable, int x, int y, int width, int height) = nullptr;
+    void* m_display = nullptr;
+    unsigned long m_drawable = 0;
     struct Fns {
         void (*clearColor)(float, float, float, float) = nullptr;
         void (*clear)(unsigned) = nullptr;

@@ -135,7 +135,18 @@ void DecodingTaskManager::Loop(void* argument) {
         const auto t0 = std::chrono::steady_clock::now();
         StepWorker(*w);
         std::unique_lock<std::mutex> lock(m->waitLock_);
-        m->wake_.wait_until(lock, t0 + std::chrono::nanoseconds(kStepNs), [&] { return m->stopping_; });
+        // With nothing to decode the worker sleeps until a task is added (AddTask counts them
+        // under this lock after the task is in place), so that idle workers cost nothing.
+        const std::uint64_t seen = m->added_;
+        bool idle = false;
+        {
+            ZdalLock own(w->lock);
+            idle = w->active.empty() && w->incoming.empty() && w->pending.empty();
+        }
+        if (idle)
+            m->wake_.wait(lock, [&] { return m->stopping_ || m->added_ != seen; });
+        else
+            m->wake_.wait_until(lock, t0 + std::chrono::nanoseconds(kStepNs), [&] { return m->stopping_; });
         if (m->stopping_) break;
     }
 }
@@ -152,8 +163,15 @@ void DecodingTaskManager::AddTask(std::unique_ptr<DecodingTask> task) {
             fewest = n;
         }
     }
-    ZdalLock lock(best->lock);
-    best->incoming.push_back(std::move(task));
+    {
+        ZdalLock lock(best->lock);
+        best->incoming.push_back(std::move(task));
+    }
+    {
+        std::lock_guard<std::mutex> lock(waitLock_);
+        ++added_;
+    }
+    wake_.notify_all();
 }
 
 void DecodingTaskManager::PostMessage(std::uint32_t voiceId, const VoiceMessage& message) {

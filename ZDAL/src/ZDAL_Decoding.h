@@ -93,4 +93,5 @@ private:
     std::mutex waitLock_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    std::uint64_t added_ = 0; // tasks added, for idle workers to wake on
 };

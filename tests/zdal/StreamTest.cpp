@@ -319,6 +319,28 @@ TEST(DecodingTaskManager, TasksGoToTheLeastBusyWorker) {
     for (int w = 1; w < 4; ++w) EXPECT_EQ(m.TaskCount(w), 1);
 }
 
+// Workers with nothing to decode sleep until a task comes: each task added to idle workers is
+// still taken up (a stream that fails to open finishes at its second step).
+TEST(DecodingTaskManager, IdleWorkersWakeForEachTaskAdded) {
+    BufferQueuePool pool(3);
+    DecodingTaskManager m(true);
+    for (int i = 0; i < 3; ++i) {
+        BufferQueue* queue = pool.AcquireQueue();
+        ASSERT_NE(queue, nullptr);
+        m.AddTask(std::make_unique<DecodingTask>(VorbisMemoryStream(nullptr, 0), queue, 400001 + i));
+        std::vector<std::unique_ptr<DecodingTask>> finished;
+        ASSERT_TRUE(test_support::WaitFor(
+            [&] {
+                m.CollectFinished(&finished);
+                return !finished.empty();
+            },
+            "task " + std::to_string(i) + " taken up"));
+        ASSERT_EQ(finished.size(), 1u);
+        EXPECT_EQ(finished[0]->State(), kTaskFailed);
+    }
+    m.Stop();
+}
+
 TEST(VorbisErrors, EveryCodeHasItsText) {
     EXPECT_STREQ(VorbisErrorText(-1), "The call returned a 'false' status.\n");
     EXPECT_STREQ(VorbisErrorText(-3), "There was an interruption in the data (one of: garbage between pages, loss "

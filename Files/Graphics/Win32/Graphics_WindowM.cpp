@@ -665,6 +665,12 @@ bool Window_GraphicsReady() {
     return s_gameGL.Exists();
 }
 
+bool Window_PresentFrameArea(int x, int y, int width, int height) {
+    if (!s_gameGL.Exists() || !s_windowShownOnce || !s_gameGL.PresentArea(x, y, width, height)) return false;
+    SharedBlock_CountPresentedFrame();
+    return true;
+}
+
 void Window_PresentFrame() {
     if (!s_gameGL.Exists()) return;
     s_gameGL.Present();

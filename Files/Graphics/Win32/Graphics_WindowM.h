@@ -73,5 +73,8 @@ bool Window_CreateGraphics();
 bool Window_GraphicsReady();
 // Presents the frame: the first presentation shows the window; every one counts in the block.
 void Window_PresentFrame();
+// Presents only an area of the back buffer (GL window pixels), which keeps its content; false,
+// with nothing done, when the window's GL cannot.
+bool Window_PresentFrameArea(int x, int y, int width, int height);
 
 // The window operations (caption, cursor, full screen ...) are in Graphics_Window.h.

@@ -17,6 +17,7 @@
 #include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Graphics_API/OpenGL/GL_Shader.h"
 #include "Files/Graphics_API/OpenGL/GL_Texture.h"
 #include "Files/Run/Run_SharedBlock.h"
@@ -432,11 +433,21 @@ void GLDevice_WindowSize(int* w, int* h) {
     Window_GL().DrawableSize(w, h);
 }
 
+bool (*g_GLPresentArea)(int x, int y, int width, int height) = &Window_PresentFrameArea;
+
 void GLDevice_Present(int interval) {
     if (!s_device) return;
     if (interval != s_glInterval) {
         Window_GL().SetSwapInterval(interval);
         s_glInterval = interval;
     }
+    // A frame made only where it changed reaches the window as that area, where the window can
+    // take an area of the back buffer alone and keep the rest of it as it is.
+    int area[4];
+    if (GLRecorder_PresentArea(area) && g_GLPresentArea && g_GLPresentArea(area[0], area[1], area[2], area[3])) {
+        GLRecorder_Presented(true);
+        return;
+    }
     Window_PresentFrame();
+    GLRecorder_Presented(false);
 }

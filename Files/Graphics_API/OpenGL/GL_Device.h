@@ -60,3 +60,6 @@ void GLDevice_ViewportSize(int* w, int* h);
 void GLDevice_WindowSize(int* w, int* h);
 // Presents the window's back buffer at the sync interval (0 immediate, 1 vsync, -1 adaptive).
 void GLDevice_Present(int interval);
+// How a frame made only where it changed is presented as an area of the back buffer (GL window
+// pixels; false when the window cannot take an area alone). Tests put a fake in.
+extern bool (*g_GLPresentArea)(int x, int y, int width, int height);

@@ -391,7 +391,10 @@ int DeviceStateBlock::BuildSamplers() {
     for (int stage = 0; stage < 8; ++stage) {
         const std::uint32_t bit = kDsSamplerStage0 << stage;
         if (!(dirty & bit)) continue;
-        if (!samplers[stage]) g_GL.GenSamplers(1, &samplers[stage]);
+        if (!samplers[stage]) {
+            g_GL.GenSamplers(1, &samplers[stage]);
+            setups[stage] = SamplerSetup{};
+        }
         const unsigned s = samplers[stage];
         const std::uint32_t mag = v.sampler[0][stage], min = v.sampler[1][stage], mip = v.sampler[2][stage];
         const bool aniso = mip == 2;
@@ -401,6 +404,22 @@ int DeviceStateBlock::BuildSamplers() {
         // the level computation.
         const bool mips = GR_D3D_StageHasMipChain(stage);
         g_DeviceSamplerMips[stage] = mips;
+        SamplerSetup setup;
+        setup.valid = true;
+        setup.mips = mips;
+        setup.anisotropy = GR_DeviceMaxAnisotropy();
+        for (int k = 0; k < 9; ++k) setup.values[k] = v.sampler[k][stage];
+        if (setups[stage] == setup) {
+            // Set up so already; only stage 0 may have its twin bound in its place.
+            if (stage == 0 && twinBound) {
+                g_GL.BindSampler(0, s);
+                twinBound = false;
+            }
+            dirty &= ~bit;
+            highest = stage + 1;
+            continue;
+        }
+        setups[stage] = setup;
         const GLint minFilter = !mips    ? (linMin ? GL_LINEAR : GL_NEAREST)
                                 : linMin ? (linMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
                                          : (linMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
@@ -464,6 +483,7 @@ void DeviceStateBlock::ReleaseAll() {
     }
     matrixConstants = lightConstants = pixelConstants = fogConstants = 0;
     for (unsigned& s : samplers) s = 0;
+    for (SamplerSetup& setup : setups) setup = SamplerSetup{};
     nearestTwin = 0;
     twinUsable = twinBound = false;
 }

@@ -51,6 +51,16 @@ struct DeviceStateBlock {
 
     bool blendOnDevice = false; // GL_BLEND as last set
 
+    // What each stage's sampler object was last set up with: a stage asked for again with the
+    // same is left as it is (the frame's presentation restores every state, asking for all eight).
+    struct SamplerSetup {
+        bool valid = false, mips = false;
+        float anisotropy = 0.0f;
+        std::uint32_t values[9] = {};
+        bool operator==(const SamplerSetup&) const = default;
+    };
+    SamplerSetup setups[8];
+
     void Commit(bool withConstants);
     // Blending off for one draw whose result it would not change, else as the blend state says.
     void SkipBlend(bool skip);

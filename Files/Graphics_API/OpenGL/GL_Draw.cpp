@@ -17,6 +17,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Graphics_API/OpenGL/GL_Shader.h"
 #include "Files/Graphics_API/OpenGL/GL_Texture.h"
 #include "Files/Shader/Shader_Records.h"
@@ -467,6 +468,33 @@ std::uint32_t ColourAnd(int count, std::uint32_t format, const std::uint8_t* ver
     return all;
 }
 
+// Where a built-in pair puts the vertices of a built-in format (the recorder bounds the draws that
+// change from frame to frame by it).
+void ShapeForRecorder(std::uint32_t format) {
+    GLRecorderDrawShape shape;
+    if (format == 16) {
+        shape.positionOffset = 0;
+    } else if (format == 24) {
+        shape.positionOffset = 12;
+        shape.uvOffset = 0;
+    } else if (format == 36) {
+        shape.positionOffset = 0;
+        shape.uvOffset = 28;
+    } else {
+        return;
+    }
+    if (shape.uvOffset >= 0) {
+        const NativeTexture* texture = GR_D3D_StageTexture(0);
+        if (texture && texture->device) {
+            shape.textureWidth = texture->device->width;
+            shape.textureHeight = texture->device->height;
+        }
+    }
+    shape.matrix = Matrix_WorldViewProj();
+    shape.flipY = GLDevice_FlipY();
+    GLRecorder_ShapeNextDraw(shape);
+}
+
 void UsePair(BuiltinProgram& p, bool opaqueWhite) {
     // The program first: compiling it sets the flip location that ApplyFlip reads.
     if (g_DeviceStateValues.fogEnable || g_DeviceStateValues.alphaTestEnable) {
@@ -825,6 +853,7 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
     g_GLDrawStats.nearestDraws += nearest;
     g_GLDrawStats.unblendedDraws += unblended;
     const int first = byteOffset / (stride > 0 ? stride : 1);
+    if (builtinPair >= 0 && GLRecorder_Recording()) ShapeForRecorder(format);
     if (quads && primitive == kPrimTriangleList && count % 6 == 0 && QuadIndices(count / 6)) {
         g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_quadIndices);
         g_GL.DrawElementsBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, first);

@@ -5,7 +5,9 @@
 //   Hashing and the call list    Mix, Word, the list's layout
 //   What the GL holds            the state table, framebuffers, vertex arrays
 //   What a frame depends on      cleared areas, reads, vertex data rewritten after a draw
-//   Recording and making         Record, RecordData, Replay, GoLive
+//   Recording and making         Record, RecordData
+//   Drawing only where it changed the frame's ops, their bounds, the damage
+//   Making                       Replay, GoLive
 //   The entry points             Handle and the hooks put into g_GL
 //   Frames                       BeginFrame, EndFrame
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -517,19 +520,543 @@ template <typename... A> void Record(int id, bool content, A... a) {
     ++g_GLRecorderStats.recordedCalls;
 }
 
-// A call with data: its arguments, then the data's byte count and bytes.
-void RecordData(int id, bool content, std::initializer_list<std::uint64_t> args, const void* data, std::size_t bytes) {
+// A call with data: its arguments, then the data's byte count and bytes. Returns the byte offset
+// of the data in the list and the data's hash.
+struct Recorded {
+    std::size_t at;
+    std::uint64_t hash;
+};
+Recorded RecordData(int id, bool content, std::initializer_list<std::uint64_t> args, const void* data,
+                    std::size_t bytes) {
     const std::size_t dataWords = (bytes + 7) / 8;
     Append(std::uint64_t(id) | (std::uint64_t(args.size() + 1 + dataWords) << 16), args.begin(), args.size());
+    const std::size_t at = (s_list.size() + 1) * sizeof(std::uint64_t);
     std::uint64_t* out = s_list.Add(1 + dataWords);
     out[0] = bytes;
     if (dataWords) out[dataWords] = 0; // the last word's padding
     if (bytes) std::memcpy(out + 1, data, bytes);
+    std::uint64_t hash = 0;
     if (content) {
         HashContent(id, args.begin(), args.size());
-        s_hash = HashBytes(s_hash, data, bytes);
+        hash = HashBytes(0xDA7Au, data, bytes);
+        s_hash = Mix(s_hash, hash);
     }
     ++g_GLRecorderStats.recordedCalls;
+    return {at, hash};
+}
+
+// ---- Drawing only where the frame changed
+
+// The vertex data written in the frame, by buffer and range, with where its bytes are kept.
+struct Upload {
+    GLuint buffer;
+    std::int64_t lo, hi;
+    bool inBlob, hasData; // no data: the buffer's storage made anew
+    std::size_t at;       // the bytes' offset in the blob, or in the list's words
+    std::uint64_t hash;
+};
+std::vector<Upload> s_uploads;
+GLuint s_mapBuffer = 0;
+
+const std::uint8_t* UploadBytes(const Upload& u) {
+    return u.inBlob ? s_blob.bytes.get() + u.at : reinterpret_cast<const std::uint8_t*>(s_list.data()) + u.at;
+}
+
+void NoteUpload(GLuint buffer, std::int64_t lo, std::int64_t hi, bool inBlob, std::size_t at, std::uint64_t hash) {
+    if (s_recording) s_uploads.push_back(Upload{buffer, lo, hi, inBlob, true, at, hash});
+}
+void NoteOrphaned(GLuint buffer) {
+    if (s_recording) s_uploads.push_back(Upload{buffer, 0, INT64_MAX, false, false, 0, 0});
+}
+
+// The upload of this frame that holds all of a buffer's bytes [lo, hi): the latest write that
+// touches them, when it covers them.
+int FindUpload(GLuint buffer, std::int64_t lo, std::int64_t hi) {
+    int looked = 0;
+    for (int i = int(s_uploads.size()) - 1; i >= 0 && looked < 16; --i) {
+        const Upload& u = s_uploads[std::size_t(i)];
+        if (u.buffer != buffer) continue;
+        ++looked;
+        if (u.lo <= lo && hi <= u.hi) return u.hasData ? i : -1;
+        if (lo < u.hi && u.lo < hi) return -1;
+    }
+    return -1;
+}
+
+constexpr Area kNowhere{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+bool IsEmpty(const Area& a) {
+    return a.x0 >= a.x1 || a.y0 >= a.y1;
+}
+Area Union(const Area& a, const Area& b) {
+    if (IsEmpty(a)) return b;
+    if (IsEmpty(b)) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+Area Intersect(const Area& a, const Area& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+bool operator==(const Area& a, const Area& b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+// Where a draw's vertices fall, as the draw layer said (the matrix kept once while it repeats).
+struct Shape {
+    int matrix = -1;
+    float flipY = 1.0f;
+    int positionOffset = 0, uvOffset = -1;
+    int textureWidth = 0, textureHeight = 0;
+};
+struct Matrix {
+    float m[16];
+};
+std::vector<Matrix> s_matrices;
+Shape s_nextShape;
+bool s_shapeNext = false;
+
+// A draw, clear or copy of the frame, with the key of what it puts into its target: the call,
+// the state it reads, and the vertex bytes it reads wherever they stand in the buffer.
+struct Op {
+    std::uint64_t key = 0;
+    std::size_t at = 0; // its header in the list
+    int id = 0;
+    GLuint fbo = 0, readFbo = 0;
+    GLenum mode = 0;
+    std::int64_t vertices = 0;
+    bool quadIndexed = false, testsDepthOrStencil = false, shaped = false;
+    int upload = -1;
+    std::int64_t offset = 0; // of its first vertex in the upload's bytes
+    std::int64_t stride = 0;
+    Area reach = kEverywhere;
+    std::int64_t viewport[4] = {};
+    std::int64_t copyTo[4] = {}; // a copy's destination corners
+    Shape shape;
+    GLuint textures[kSampledUnits] = {};
+    bool bounded = false;
+    Area bounds = kNowhere;
+};
+std::vector<Op> s_ops;
+bool s_opsWhole = true; // every draw, clear and copy of the frame is in s_ops
+// The last frame made: its ops' keys, targets and bounds.
+struct MadeOp {
+    std::uint64_t key;
+    GLuint fbo;
+    bool bounded;
+    Area bounds;
+};
+std::vector<MadeOp> s_madeOps;
+bool s_madeOpsValid = false;
+std::int64_t s_viewport[4] = {};
+bool s_partial = true;
+bool s_beginScissor = false;
+Area s_beginScissorBox = kEverywhere;
+
+std::uint64_t StateFor(int id);
+
+template <int Id> void NoteOp(const std::uint64_t* args) {
+    if (!s_recording) return;
+    Op op;
+    op.at = s_list.size();
+    op.id = Id;
+    op.fbo = s_drawFbo;
+    op.reach = Reach();
+    std::uint64_t key = Mix(Mix(Mix(0x0B5u, std::uint64_t(Id)), StateFor(Id)), s_drawFbo);
+    if constexpr (Id == kFnDrawArrays || Id == kFnDrawElementsBaseVertex) {
+        const auto it = s_vaos.find(s_vao);
+        const GLuint buffer = it == s_vaos.end() ? 0 : it->second.buffer;
+        op.stride = it == s_vaos.end() ? 0 : it->second.stride;
+        std::int64_t first = 0;
+        if constexpr (Id == kFnDrawArrays) {
+            op.mode = GLenum(args[0]);
+            first = GLint(args[1]);
+            op.vertices = GLsizei(args[2]);
+        } else {
+            op.mode = GLenum(args[0]);
+            op.quadIndexed = true;
+            op.vertices = std::int64_t(GLsizei(args[1])) / 6 * 4;
+            first = GLint(args[4]);
+            key = Mix(Mix(Mix(key, args[1]), args[2]), args[3]);
+        }
+        const std::int64_t lo = first * op.stride, hi = (first + op.vertices) * op.stride;
+        op.upload = op.stride > 0 && op.vertices > 0 ? FindUpload(buffer, lo, hi) : -1;
+        key = Mix(Mix(key, op.mode), std::uint64_t(op.vertices));
+        if (op.upload >= 0) {
+            const Upload& u = s_uploads[std::size_t(op.upload)];
+            op.offset = lo - u.lo;
+            key = Mix(Mix(key, u.hash), std::uint64_t(op.offset));
+        } else {
+            key = Mix(Mix(key, buffer), std::uint64_t(first));
+        }
+        for (unsigned u = 0; u < kSampledUnits; ++u) op.textures[u] = s_unitTex[u];
+        for (int k = 0; k < 4; ++k) op.viewport[k] = s_viewport[k];
+        op.testsDepthOrStencil = s_depthTest || s_stencilTest;
+        op.shaped = s_shapeNext;
+        op.shape = s_nextShape;
+        s_shapeNext = false;
+    } else if constexpr (Id == kFnClearBufferfv || Id == kFnClearBufferiv) {
+        const std::size_t count = GLenum(args[0]) == GL_COLOR ? 4 : 1;
+        const void* data = FromWord<const void*>(args[2]);
+        key = Mix(Mix(key, args[0]), args[1]);
+        if (data) key = HashBytes(key, data, count * 4);
+    } else if constexpr (Id == kFnClearBufferfi) {
+        key = Mix(Mix(Mix(Mix(key, args[0]), args[1]), args[2]), args[3]);
+    } else if constexpr (Id == kFnBlitFramebuffer) {
+        op.readFbo = s_readFbo;
+        for (int k = 0; k < 10; ++k) key = Mix(key, args[k]);
+        for (int k = 0; k < 4; ++k) op.copyTo[k] = GLint(args[4 + k]);
+    }
+    op.key = key;
+    s_ops.push_back(op);
+}
+
+struct Point {
+    double x, y, s, t, w;
+};
+
+bool LoadVertex(const Op& op, const std::uint8_t* v, Point* p) {
+    float xyz[3];
+    std::memcpy(xyz, v + op.shape.positionOffset, sizeof xyz);
+    const float* m = s_matrices[std::size_t(op.shape.matrix)].m;
+    const double cx = double(xyz[0]) * m[0] + double(xyz[1]) * m[4] + double(xyz[2]) * m[8] + m[12];
+    const double cy = double(xyz[0]) * m[1] + double(xyz[1]) * m[5] + double(xyz[2]) * m[9] + m[13];
+    const double cw = double(xyz[0]) * m[3] + double(xyz[1]) * m[7] + double(xyz[2]) * m[11] + m[15];
+    // A vertex at or behind the eye projects without bound.
+    if (!(cw > 1e-9)) return false;
+    const double nx = cx / cw, ny = op.shape.flipY * cy / cw;
+    p->x = double(op.viewport[0]) + (nx + 1.0) * 0.5 * double(op.viewport[2]);
+    p->y = double(op.viewport[1]) + (ny + 1.0) * 0.5 * double(op.viewport[3]);
+    p->w = cw;
+    p->s = p->t = 0;
+    if (op.shape.uvOffset >= 0) {
+        float uv[2];
+        std::memcpy(uv, v + op.shape.uvOffset, sizeof uv);
+        p->s = double(uv[0]) * op.shape.textureWidth;
+        p->t = double(uv[1]) * op.shape.textureHeight;
+    }
+    // Past 2^40 pixels a box is no bound; NaNs fail here too.
+    return std::fabs(p->x) < 1e12 && std::fabs(p->y) < 1e12 && std::fabs(p->s) < 1e12 && std::fabs(p->t) < 1e12;
+}
+
+// Pixels [floor(lo) - slack, ceil(hi) + slack): what a rasteriser, its antialiasing and a line's
+// width can touch around a box of vertices.
+constexpr double kSlack = 2.0;
+Area Around(double x0, double y0, double x1, double y1) {
+    return {std::int64_t(std::floor(x0 - kSlack)), std::int64_t(std::floor(y0 - kSlack)),
+            std::int64_t(std::ceil(x1 + kSlack)), std::int64_t(std::ceil(y1 + kSlack))};
+}
+
+const std::uint8_t* OpVertices(const Op& op) {
+    return UploadBytes(s_uploads[std::size_t(op.upload)]) + op.offset;
+}
+
+void Bound(Op& op) {
+    op.bounded = false;
+    if (op.id == kFnClearBufferfv || op.id == kFnClearBufferiv || op.id == kFnClearBufferfi) {
+        // A clear reaches its scissor box, or all of its target.
+        op.bounded = !(op.reach == kEverywhere);
+        op.bounds = op.reach;
+        return;
+    }
+    if (op.id == kFnBlitFramebuffer) {
+        op.bounded = true;
+        op.bounds = Intersect(Area{std::min(op.copyTo[0], op.copyTo[2]), std::min(op.copyTo[1], op.copyTo[3]),
+                                   std::max(op.copyTo[0], op.copyTo[2]), std::max(op.copyTo[1], op.copyTo[3])},
+                              op.reach);
+        return;
+    }
+    if (!op.shaped || op.upload < 0 || op.shape.matrix < 0) return;
+    if (op.vertices <= 0) {
+        op.bounded = true;
+        op.bounds = kNowhere;
+        return;
+    }
+    // The box of the positions, then its corners through the matrix: a box's projection lies
+    // within its corners' while they all stand before the eye, and a vertex costs a few compares.
+    const std::uint8_t* v = OpVertices(op) + op.shape.positionOffset;
+    float lo[3], hi[3];
+    std::memcpy(lo, v, sizeof lo);
+    std::memcpy(hi, v, sizeof hi);
+    bool finite = true;
+    for (std::int64_t i = 0; i < op.vertices; ++i, v += op.stride) {
+        float xyz[3];
+        std::memcpy(xyz, v, sizeof xyz);
+        for (int k = 0; k < 3; ++k) {
+            finite = finite && std::fabs(xyz[k]) < 1e30f; // NaNs fail here
+            lo[k] = std::min(lo[k], xyz[k]);
+            hi[k] = std::max(hi[k], xyz[k]);
+        }
+    }
+    if (!finite) return;
+    const float* m = s_matrices[std::size_t(op.shape.matrix)].m;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int corner = 0; corner < 8; ++corner) {
+        const double px = corner & 1 ? hi[0] : lo[0], py = corner & 2 ? hi[1] : lo[1], pz = corner & 4 ? hi[2] : lo[2];
+        const double cx = px * m[0] + py * m[4] + pz * m[8] + m[12];
+        const double cy = px * m[1] + py * m[5] + pz * m[9] + m[13];
+        const double cw = px * m[3] + py * m[7] + pz * m[11] + m[15];
+        if (!(cw > 1e-9)) return;
+        const double x = double(op.viewport[0]) + (cx / cw + 1.0) * 0.5 * double(op.viewport[2]);
+        const double y = double(op.viewport[1]) + (op.shape.flipY * cy / cw + 1.0) * 0.5 * double(op.viewport[3]);
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    // Past 2^40 pixels a box is no bound.
+    if (!(std::fabs(x0) < 1e12 && std::fabs(y0) < 1e12 && std::fabs(x1) < 1e12 && std::fabs(y1) < 1e12)) return;
+    op.bounded = true;
+    op.bounds = Intersect(Around(x0, y0, x1, y1), op.reach);
+}
+
+// The pixels of a draw that sample the texels `damage` of its first stage's texture (each
+// triangle's map from texels to pixels, with a texel's filter reach around the damage).
+Area Sampled(const Op& op, const Area& damage) {
+    if (op.upload < 0 || op.shape.uvOffset < 0 || op.shape.matrix < 0 || op.shape.textureWidth <= 0) return op.bounds;
+    const bool list = op.mode == GL_TRIANGLES && !op.quadIndexed, strip = op.mode == GL_TRIANGLE_STRIP,
+               fan = op.mode == GL_TRIANGLE_FAN;
+    if (!op.quadIndexed && !list && !strip && !fan) return op.bounds;
+    const double d0 = double(damage.x0) - 1, e0 = double(damage.y0) - 1, d1 = double(damage.x1) + 1,
+                 e1 = double(damage.y1) + 1;
+    const double sMax = op.shape.textureWidth + 1.0, tMax = op.shape.textureHeight + 1.0;
+    const std::uint8_t* v = OpVertices(op);
+    const std::int64_t n = op.vertices;
+    const std::int64_t triangles = op.quadIndexed ? n / 4 * 2 : list ? n / 3 : n - 2;
+    Area out = kNowhere;
+    for (std::int64_t k = 0; k < triangles; ++k) {
+        std::int64_t idx[3];
+        if (op.quadIndexed) {
+            const std::int64_t q = k / 2 * 4;
+            if (k % 2 == 0) {
+                idx[0] = q, idx[1] = q + 1, idx[2] = q + 2;
+            } else {
+                idx[0] = q + 2, idx[1] = q + 3, idx[2] = q;
+            }
+        } else if (list) {
+            idx[0] = 3 * k, idx[1] = 3 * k + 1, idx[2] = 3 * k + 2;
+        } else if (strip) {
+            idx[0] = k, idx[1] = k + 1, idx[2] = k + 2;
+        } else {
+            idx[0] = 0, idx[1] = k + 1, idx[2] = k + 2;
+        }
+        Point p[3];
+        for (int i = 0; i < 3; ++i)
+            if (!LoadVertex(op, v + idx[i] * op.stride, &p[i])) return op.bounds;
+        double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+        double s0 = 1e300, t0 = 1e300, s1 = -1e300, t1 = -1e300;
+        bool affine = true;
+        for (const Point& q : p) {
+            bx0 = std::min(bx0, q.x), by0 = std::min(by0, q.y), bx1 = std::max(bx1, q.x), by1 = std::max(by1, q.y);
+            s0 = std::min(s0, q.s), t0 = std::min(t0, q.t), s1 = std::max(s1, q.s), t1 = std::max(t1, q.t);
+            // Texels are mapped straight only without perspective, and within the texture (a
+            // repeated texture samples its damage elsewhere too).
+            affine = affine && std::fabs(q.w - 1.0) < 1e-6 && q.s >= -1.0 && q.t >= -1.0 && q.s <= sMax && q.t <= tMax;
+        }
+        const Area whole = Around(bx0, by0, bx1, by1);
+        if (!affine) {
+            out = Union(out, whole);
+            continue;
+        }
+        const double cs0 = std::max(s0, d0), ct0 = std::max(t0, e0), cs1 = std::min(s1, d1), ct1 = std::min(t1, e1);
+        if (cs0 > cs1 || ct0 > ct1) continue; // samples none of the damage
+        // pixel = A (texel - texel of p0) + pixel of p0
+        const double ds1 = p[1].s - p[0].s, dt1 = p[1].t - p[0].t, ds2 = p[2].s - p[0].s, dt2 = p[2].t - p[0].t;
+        const double det = ds1 * dt2 - ds2 * dt1;
+        if (std::fabs(det) < 1e-9) {
+            out = Union(out, whole);
+            continue;
+        }
+        const double dx1 = p[1].x - p[0].x, dy1 = p[1].y - p[0].y, dx2 = p[2].x - p[0].x, dy2 = p[2].y - p[0].y;
+        const double a = (dx1 * dt2 - dx2 * dt1) / det, b = (dx2 * ds1 - dx1 * ds2) / det;
+        const double c = (dy1 * dt2 - dy2 * dt1) / det, d = (dy2 * ds1 - dy1 * ds2) / det;
+        double mx0 = 1e300, my0 = 1e300, mx1 = -1e300, my1 = -1e300;
+        for (int corner = 0; corner < 4; ++corner) {
+            const double s = (corner & 1 ? cs1 : cs0) - p[0].s, t = (corner & 2 ? ct1 : ct0) - p[0].t;
+            const double x = p[0].x + a * s + b * t, y = p[0].y + c * s + d * t;
+            mx0 = std::min(mx0, x), my0 = std::min(my0, y), mx1 = std::max(mx1, x), my1 = std::max(my1, y);
+        }
+        out = Union(out, Intersect(Around(mx0, my0, mx1, my1), whole));
+    }
+    return Intersect(out, op.reach);
+}
+
+// Each framebuffer's damage this frame: where it is made again.
+struct Damage {
+    GLuint fbo;
+    bool whole;
+    Area area;
+};
+std::vector<Damage> s_damage;
+
+void AddDamage(GLuint fbo, bool bounded, const Area& area) {
+    Damage* d = nullptr;
+    for (Damage& e : s_damage)
+        if (e.fbo == fbo) d = &e;
+    if (!d) {
+        s_damage.push_back(Damage{fbo, false, kNowhere});
+        d = &s_damage.back();
+    }
+    if (!bounded)
+        d->whole = true;
+    else
+        d->area = Union(d->area, area);
+}
+
+const Damage* DamageOfTexture(GLuint texture) {
+    for (const Damage& d : s_damage) {
+        const auto it = s_fbos.find(d.fbo);
+        if (it == s_fbos.end()) continue;
+        for (GLuint c : it->second.colour)
+            if (c == texture) return &d;
+    }
+    return nullptr;
+}
+
+bool Contains(const std::vector<GLuint>& v, GLuint t) {
+    return std::find(v.begin(), v.end(), t) != v.end();
+}
+
+std::vector<GLuint> s_opReads;
+std::vector<std::pair<GLuint, GLuint>> s_colourOf; // texture, framebuffer
+
+// Works out the damage of the frame against the last one made; null when it can be made only
+// there, else why it is made whole.
+const char* PlanDamage() {
+    s_damage.clear();
+    if (!s_partial) return "partial frames off";
+    if (!s_madeOpsValid || !s_opsWhole) return "no frame to compare";
+    if (s_beginScissorBox == kEverywhere) return "the scissor box not known";
+    const std::size_t n = s_ops.size(), m = s_madeOps.size();
+    std::size_t head = 0, tail = 0;
+    while (head < n && head < m && s_ops[head].key == s_madeOps[head].key) ++head;
+    while (tail < n - head && tail < m - head && s_ops[n - 1 - tail].key == s_madeOps[m - 1 - tail].key) ++tail;
+    for (std::size_t i = head; i < n - tail; ++i) AddDamage(s_ops[i].fbo, s_ops[i].bounded, s_ops[i].bounds);
+    for (std::size_t i = head; i < m - tail; ++i)
+        AddDamage(s_madeOps[i].fbo, s_madeOps[i].bounded, s_madeOps[i].bounds);
+    // A texture's damage is its framebuffer's: one framebuffer each.
+    s_colourOf.clear();
+    auto oneEach = [](GLuint fbo) {
+        const auto it = s_fbos.find(fbo);
+        if (it == s_fbos.end()) return false;
+        for (GLuint c : it->second.colour) {
+            if (!c) continue;
+            bool known = false;
+            for (const auto& [texture, owner] : s_colourOf) {
+                if (texture == c && owner != fbo) return false;
+                known = known || texture == c;
+            }
+            if (!known) s_colourOf.emplace_back(c, fbo);
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < s_damage.size(); ++i)
+        if (!oneEach(s_damage[i].fbo)) return "a texture in two framebuffers";
+    // The surfaces' damage follows the draws that sample them, in order: each surface is read
+    // only after its last draw (checked), so its damage is whole by then.
+    s_opReads.clear();
+    for (const Op& op : s_ops) {
+        if (op.fbo != 0) {
+            const auto it = s_fbos.find(op.fbo);
+            if (it == s_fbos.end()) return "draws into an unknown framebuffer";
+            for (GLuint c : it->second.colour)
+                if (c && Contains(s_opReads, c)) return "draws into a surface it read";
+            if (!oneEach(op.fbo)) return "a texture in two framebuffers";
+            if (op.testsDepthOrStencil) return "tests depth or stencil";
+        }
+        if (op.id == kFnBlitFramebuffer) {
+            const auto it = s_fbos.find(op.readFbo);
+            if (it == s_fbos.end()) return "copies from an unknown framebuffer";
+            for (GLuint c : it->second.colour) {
+                if (!c) continue;
+                if (!Contains(s_opReads, c)) s_opReads.push_back(c);
+                if (const Damage* d = DamageOfTexture(c); d && (d->whole || !IsEmpty(d->area)))
+                    AddDamage(op.fbo, false, kNowhere);
+            }
+            continue;
+        }
+        if (op.id != kFnDrawArrays && op.id != kFnDrawElementsBaseVertex) continue;
+        for (unsigned u = 0; u < kSampledUnits; ++u) {
+            const GLuint t = op.textures[u];
+            if (!t) continue;
+            if (!Contains(s_opReads, t)) s_opReads.push_back(t);
+            const Damage* d = DamageOfTexture(t);
+            if (!d || (!d->whole && IsEmpty(d->area))) continue;
+            if (d->whole || u != 0 || !op.bounded)
+                AddDamage(op.fbo, op.bounded, op.bounds);
+            else
+                AddDamage(op.fbo, true, Sampled(op, d->area));
+        }
+    }
+    // A framebuffer damaged only by the last frame's draws, not drawn in this one, keeps what they
+    // left, as a whole frame would.
+    return nullptr;
+}
+
+void BoundOps() {
+    for (Op& op : s_ops) Bound(op);
+}
+
+void KeepMadeOps(bool valid) {
+    s_madeOps.clear();
+    s_madeOpsValid = valid && s_opsWhole;
+    if (!s_madeOpsValid) return;
+    for (const Op& op : s_ops) s_madeOps.push_back(MadeOp{op.key, op.fbo, op.bounded, op.bounds});
+}
+
+// The scissor as the frame's calls set it, and as the GL has it while a frame is made in part.
+struct ScissorState {
+    bool on;
+    Area box;
+};
+ScissorState s_wanted, s_replayScissor;
+
+void ApplyScissor(const ScissorState& want) {
+    if (want.on != s_replayScissor.on) {
+        if (want.on)
+            s_real.Enable(GL_SCISSOR_TEST);
+        else
+            s_real.Disable(GL_SCISSOR_TEST);
+        s_replayScissor.on = want.on;
+    }
+    if (want.on && !(want.box == s_replayScissor.box)) {
+        s_real.Scissor(GLint(want.box.x0), GLint(want.box.y0), GLsizei(want.box.x1 - want.box.x0),
+                       GLsizei(want.box.y1 - want.box.y0));
+        s_replayScissor.box = want.box;
+    }
+}
+
+// The window: whether its back buffer holds the picture last presented (the last presentation
+// copied an area of it to the window and left it as it was), and what the frames made since the
+// last presentation changed in it.
+bool s_backKept = false;
+Damage s_windowPending{0, true, kNowhere};
+
+// Before an op of a frame made in part: false when it touches nothing of its target's damage.
+bool HoldToDamage(const Op& op) {
+    if (op.fbo == 0 && !s_backKept) {
+        // The back buffer's content is not known: the window is drawn whole.
+        ApplyScissor(s_wanted);
+        return true;
+    }
+    const Damage* d = nullptr;
+    for (const Damage& e : s_damage)
+        if (e.fbo == op.fbo) d = &e;
+    if (!d) return false;
+    if (d->whole) {
+        ApplyScissor(s_wanted);
+        return true;
+    }
+    // Within what a GL scissor box can hold.
+    constexpr Area kPixels{0, 0, 1 << 24, 1 << 24};
+    const Area area = Intersect(s_wanted.on ? Intersect(s_wanted.box, d->area) : d->area, kPixels);
+    if (IsEmpty(area)) return false;
+    ApplyScissor(ScissorState{true, area});
+    return true;
+}
+
+std::int64_t DamagedPixels() {
+    std::int64_t pixels = 0;
+    for (const Damage& d : s_damage) {
+        if (d.fbo == 0) continue;
+        if (d.whole) return -1;
+        if (!IsEmpty(d.area)) pixels += (d.area.x1 - d.area.x0) * (d.area.y1 - d.area.y0);
+    }
+    return pixels;
 }
 
 template <int Id> struct Slot;
@@ -590,13 +1117,40 @@ int DataArgs(int id) {
     }
 }
 
-void Replay() {
+// Makes the list; `partial`: every op held to its target's damage (s_damage), the ops outside it
+// left out, the scissor the frame's calls set kept aside and put back at the end.
+void Replay(bool partial = false) {
     const std::uint64_t* p = s_list.data();
+    const std::uint64_t* const begin = p;
     const std::uint64_t* end = p + s_list.size();
+    std::size_t nextOp = 0;
+    if (partial) {
+        s_wanted = s_replayScissor = ScissorState{s_beginScissor, s_beginScissorBox};
+    }
     while (p < end) {
         const int id = int(*p & 0xFFFF);
         const std::size_t n = std::size_t(*p >> 16);
         const int args = DataArgs(id);
+        if (partial) {
+            if ((id == kFnEnable || id == kFnDisable) && GLenum(p[1]) == GL_SCISSOR_TEST) {
+                s_wanted.on = id == kFnEnable;
+                p += 1 + n;
+                continue;
+            }
+            if (id == kFnScissor) {
+                s_wanted.box =
+                    Area{std::int64_t(GLint(p[1])), std::int64_t(GLint(p[2])),
+                         std::int64_t(GLint(p[1])) + GLsizei(p[3]), std::int64_t(GLint(p[2])) + GLsizei(p[4])};
+                p += 1 + n;
+                continue;
+            }
+            if (nextOp < s_ops.size() && s_ops[nextOp].at == std::size_t(p - begin)) {
+                if (!HoldToDamage(s_ops[nextOp++])) {
+                    p += 1 + n;
+                    continue;
+                }
+            }
+        }
         if (id == kFnMapFromBlob) {
             const auto length = GLsizeiptr(p[3]);
             void* out = s_real.MapBufferRange(GLenum(p[1]), GLintptr(p[2]), length, GLbitfield(p[4]));
@@ -608,6 +1162,7 @@ void Replay() {
             s_replay[id](p + 1);
         p += 1 + n;
     }
+    if (partial) ApplyScissor(s_wanted);
     s_list.clear();
     s_blob.size = 0;
 }
@@ -618,6 +1173,7 @@ void GoLive() {
     Replay();
     s_recording = false;
     s_live = true;
+    s_opsWhole = false;
 }
 
 // ---- The entry points
@@ -796,8 +1352,11 @@ template <int Id, typename... A> void TrackState(A... a) {
             Area{std::int64_t(GLint(args[0])), std::int64_t(GLint(args[1])),
                  std::int64_t(GLint(args[0])) + GLsizei(args[2]), std::int64_t(GLint(args[1])) + GLsizei(args[3])};
         SetState(Key(Id), value);
+    } else if constexpr (Id == kFnViewport) {
+        for (int k = 0; k < 4; ++k) s_viewport[k] = std::int64_t(GLint(args[k]));
+        SetState(Key(Id), value);
     } else {
-        // Blend, depth and stencil functions, cull face, viewport: one value each.
+        // Blend, depth and stencil functions, cull face: one value each.
         SetState(Key(Id), value);
     }
 }
@@ -838,6 +1397,7 @@ void* MapRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield acc
     VerticesWritten(s_arrayBuffer, offset, offset + length);
     s_map = PendingMap{true, target, offset, length, access};
     s_mapAt = s_blob.size;
+    s_mapBuffer = s_arrayBuffer;
     return s_blob.Grow(std::size_t(length));
 }
 
@@ -850,7 +1410,9 @@ GLboolean Unmap(GLenum target) {
                                            Word(s_map.access), s_mapAt};
             Append(std::uint64_t(kFnMapFromBlob) | (std::uint64_t(5) << 16), words, 5);
             HashContent(kFnMapBufferRange, words, 4);
-            s_hash = HashBytes(s_hash, data, std::size_t(s_map.length));
+            const std::uint64_t hash = HashBytes(0xDA7Au, data, std::size_t(s_map.length));
+            s_hash = Mix(s_hash, hash);
+            NoteUpload(s_mapBuffer, s_map.offset, s_map.offset + s_map.length, true, s_mapAt, hash);
             ++g_GLRecorderStats.recordedCalls;
             return GL_TRUE;
         }
@@ -866,6 +1428,9 @@ GLboolean Unmap(GLenum target) {
 // Content calls: what the frame depends on, then the call itself.
 template <int Id, typename... A> void TrackContent(A... a) {
     const std::uint64_t args[] = {Word(a)..., 0};
+    if constexpr (Id == kFnDrawArrays || Id == kFnDrawElementsBaseVertex || Id == kFnClearBufferfv ||
+                  Id == kFnClearBufferiv || Id == kFnClearBufferfi || Id == kFnBlitFramebuffer)
+        NoteOp<Id>(args);
     if constexpr (Id == kFnDrawArrays) {
         DrawIntoTarget();
         ReadBoundTextures();
@@ -913,10 +1478,15 @@ template <int Id, typename R, typename... A> R Handle(A... a) {
             if (s_recording) {
                 // Constants are state (in the table); vertex data is what draws read.
                 const bool vertices = GLenum(w[0]) != GL_UNIFORM_BUFFER;
-                if (sub)
-                    RecordData(Id, vertices, {w[0], w[1], w[2]}, data, std::size_t(size));
-                else
-                    RecordData(Id, vertices, {w[0], w[1], w[3], data ? 1u : 0u}, data, data ? std::size_t(size) : 0);
+                const Recorded r = sub ? RecordData(Id, vertices, {w[0], w[1], w[2]}, data, std::size_t(size))
+                                       : RecordData(Id, vertices, {w[0], w[1], w[3], data ? 1u : 0u}, data,
+                                                    data ? std::size_t(size) : 0);
+                if (GLenum(w[0]) == GL_ARRAY_BUFFER) {
+                    if (data)
+                        NoteUpload(s_arrayBuffer, offset, offset + size, false, r.at, r.hash);
+                    else
+                        NoteOrphaned(s_arrayBuffer);
+                }
                 return;
             }
         } else if constexpr (Id == kFnClearBufferfv || Id == kFnClearBufferiv) {
@@ -986,6 +1556,14 @@ void ResetTracking() {
     s_map = PendingMap{};
     s_dirty = true;
     s_lastValid = false;
+    for (std::int64_t& v : s_viewport) v = 0;
+    s_ops.clear();
+    s_uploads.clear();
+    s_madeOps.clear();
+    s_madeOpsValid = false;
+    s_shapeNext = false;
+    s_backKept = false;
+    s_windowPending.whole = true;
 }
 
 } // namespace
@@ -995,7 +1573,12 @@ void GLRecorder_Install() {
         const char* v = std::getenv("QF_FRAME_SKIP");
         return v && std::strcmp(v, "0") == 0;
     }();
+    static const bool partialOffByEnvironment = [] {
+        const char* v = std::getenv("QF_FRAME_PARTIAL");
+        return v && std::strcmp(v, "0") == 0;
+    }();
     if (offByEnvironment) s_enabled = false;
+    if (partialOffByEnvironment) s_partial = false;
     ResetTracking();
     s_real = g_GL;
 #define QF_GL_HOOK(name, ret, args)                                                                                    \
@@ -1028,6 +1611,13 @@ void GLRecorder_BeginFrame() {
     EmptyCleared(s_clearedStencil);
     s_read.clear();
     EmptyVertexReads();
+    s_ops.clear();
+    s_uploads.clear();
+    s_matrices.clear();
+    s_opsWhole = true;
+    s_shapeNext = false;
+    s_beginScissor = s_scissor;
+    s_beginScissorBox = s_scissorBox;
 }
 
 bool GLRecorder_EndFrame() {
@@ -1041,21 +1631,42 @@ bool GLRecorder_EndFrame() {
             ++g_GLRecorderStats.unchangedFrames;
             return true;
         }
-        Replay();
-        ++g_GLRecorderStats.recordedFrames;
         g_GLRecorderStats.lastMadeBecause = s_dirty                ? "outside calls"
                                             : !s_selfContained     ? s_notSelfContainedBecause
                                             : !s_lastValid         ? "first"
                                             : s_hash != s_lastHash ? "changed"
                                                                    : "state";
+        // A frame that follows the last one made, and depends on nothing it did not draw, can be
+        // made where it differs from it only.
+        const bool follows = !s_dirty && s_selfContained && s_lastValid && !s_map.pending;
+        BoundOps();
+        const char* whole = follows ? PlanDamage() : g_GLRecorderStats.lastMadeBecause;
+        if (!whole) {
+            Replay(true);
+            ++g_GLRecorderStats.partialFrames;
+            g_GLRecorderStats.lastDamagedPixels = DamagedPixels();
+            for (const Damage& d : s_damage)
+                if (d.fbo == 0) {
+                    s_windowPending.whole = s_windowPending.whole || d.whole;
+                    s_windowPending.area = Union(s_windowPending.area, d.area);
+                }
+        } else {
+            Replay();
+            g_GLRecorderStats.lastWholeBecause = whole;
+            s_windowPending.whole = true;
+        }
+        ++g_GLRecorderStats.recordedFrames;
         s_lastHash = s_hash;
         s_lastValid = s_selfContained;
+        KeepMadeOps(s_selfContained);
     } else {
         if (s_live) {
             ++g_GLRecorderStats.liveFrames;
             g_GLRecorderStats.lastMadeBecause = "live";
         }
         s_lastValid = false;
+        s_madeOpsValid = false;
+        s_windowPending.whole = true;
     }
     s_live = false;
     s_dirty = false;
@@ -1068,6 +1679,24 @@ bool GLRecorder_Recording() {
 
 void GLRecorder_Invalidate() {
     s_dirty = true;
+    s_backKept = false;
+    s_windowPending.whole = true;
+}
+
+bool GLRecorder_PresentArea(int area[4]) {
+    const Damage& d = s_windowPending;
+    if (d.whole || s_dirty) return false;
+    const Area a = IsEmpty(d.area) ? Area{0, 0, 0, 0} : Intersect(d.area, Area{0, 0, 1 << 24, 1 << 24});
+    area[0] = int(a.x0);
+    area[1] = int(a.y0);
+    area[2] = int(std::max<std::int64_t>(0, a.x1 - a.x0));
+    area[3] = int(std::max<std::int64_t>(0, a.y1 - a.y0));
+    return true;
+}
+
+void GLRecorder_Presented(bool areaOnly) {
+    s_backKept = areaOnly;
+    s_windowPending = Damage{0, false, kNowhere};
 }
 
 void GLRecorder_SetEnabled(bool on) {
@@ -1078,6 +1707,25 @@ void GLRecorder_SetEnabled(bool on) {
 
 bool GLRecorder_Enabled() {
     return s_enabled;
+}
+
+void GLRecorder_SetPartial(bool on) {
+    s_partial = on;
+}
+
+bool GLRecorder_Partial() {
+    return s_partial;
+}
+
+void GLRecorder_ShapeNextDraw(const GLRecorderDrawShape& shape) {
+    if (!s_recording || !shape.matrix) return;
+    if (s_matrices.empty() || std::memcmp(s_matrices.back().m, shape.matrix, sizeof(Matrix)) != 0) {
+        s_matrices.emplace_back();
+        std::memcpy(s_matrices.back().m, shape.matrix, sizeof(Matrix));
+    }
+    s_nextShape = Shape{int(s_matrices.size()) - 1, shape.flipY,        shape.positionOffset, shape.uvOffset,
+                        shape.textureWidth,         shape.textureHeight};
+    s_shapeNext = true;
 }
 
 long GLRecorder_StateEntries() {

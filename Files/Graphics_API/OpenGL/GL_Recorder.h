@@ -15,6 +15,18 @@
 // Anything that needs the GL's answer inside a frame (a read-back, a new object, an upload) makes
 // the calls recorded so far and the rest of the frame goes straight to the GL, as without the
 // recorder.
+//
+// A frame that differs from the last one made in a run of its draws (a caret shown, a sprite
+// moved, a text changed, a draw added or taken away) is made only where it changed: the bounds
+// of the differing draws of both frames, in each framebuffer's pixels, and what draws that
+// sample a surface changed there make of it, are that framebuffer's damage; the frame is made
+// with every draw and clear of a framebuffer held to its damage by the scissor, and draws outside
+// it are left out, so the pixels outside keep the last frame's values, which are this frame's.
+// The window is drawn whole, unless its back buffer is known to hold the last picture (see
+// GLRecorder_PresentArea). What cannot be bounded (a draw whose vertices the recorder was not
+// told how to place, a clear of all of a target) damages all of its framebuffer; what cannot be
+// followed (a surface drawn into after a draw read it, depth or stencil tests, a texture in two
+// framebuffers) makes the frame whole.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +36,11 @@ struct GLRecorderStats {
     std::int64_t unchangedFrames = 0; // frames dropped: their picture was already there
     std::int64_t liveFrames = 0;      // frames that went straight to the GL part way
     std::int64_t recordedCalls = 0;
+    std::int64_t partialFrames = 0; // of the frames made, those made only where they changed
+    // The pixels of the last frame made only where it changed (in all its framebuffers but the
+    // window's; -1 when a framebuffer was made whole), and why the last frame made whole was.
+    std::int64_t lastDamagedPixels = 0;
+    const char* lastWholeBecause = "first";
     // Why the last frame made was not dropped: "first", "outside calls", what the frame
     // depends on that it did not draw,
     // "changed", "state", "live" (for tests and benchmarks).
@@ -43,5 +60,27 @@ void GLRecorder_Invalidate();
 // On by default; QF_FRAME_SKIP=0 in the environment turns it off (for measuring what it saves).
 void GLRecorder_SetEnabled(bool on);
 bool GLRecorder_Enabled();
+// Frames made only where they changed: on by default; QF_FRAME_PARTIAL=0 in the environment
+// turns it off (for measuring what it saves, and for tests to draw the same frames whole).
+void GLRecorder_SetPartial(bool on);
+bool GLRecorder_Partial();
+// Where the next draw's vertices fall: their positions (three floats at `positionOffset`) go to
+// clip space by `matrix` (column-major), and y is then multiplied by `flipY`; `uvOffset` (-1 when
+// none) holds the two floats that sample the texture of the first stage, `textureWidth` by
+// `textureHeight` texels. A draw not described damages all of its framebuffer when it changes.
+struct GLRecorderDrawShape {
+    const float* matrix = nullptr;
+    float flipY = 1.0f;
+    int positionOffset = 0, uvOffset = -1;
+    int textureWidth = 0, textureHeight = 0;
+};
+void GLRecorder_ShapeNextDraw(const GLRecorderDrawShape& shape);
+// The window's presentation: true with the area (x, y, width, height in the GL's window pixels)
+// that the frames made since the last presentation changed, when only it needs to reach the
+// window; false when the whole picture must be presented. Presented tells the recorder how the
+// picture went: `areaOnly` when only the area was copied from the back buffer, which then keeps
+// its content, so that the next frames made in part draw the window only where they changed.
+bool GLRecorder_PresentArea(int area[4]);
+void GLRecorder_Presented(bool areaOnly);
 // The GL state the recorder mirrors, in entries (what belongs to a freed object goes with it).
 long GLRecorder_StateEntries();

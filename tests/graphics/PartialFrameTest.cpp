@@ -1,0 +1,235 @@
+// Frames made only where they changed: every byte of the frame texture, a surface drawn in the
+// frame and the window equals what the same frames made whole give, over the kinds of change a
+// program's frames show; and what cannot be followed is made whole.
+#include "graphics/GraphicsFixture.h"
+
+#include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
+#include "Host/Video/GLContext.h"
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+struct PartialFrameTest : GraphicsFixture {
+    int surface = -1;
+    int texture = -1;
+
+    void SetUp() override {
+        GraphicsFixture::SetUp();
+        GR_EndFrame(false);
+        surface = GR_Texture_CreateSurface(32, 32, true, kSurfaceRGBA8);
+        texture = QuadrantTexture();
+        // The surface's framebuffer made and the texture uploaded before the frames.
+        Paint(Word(0, 0, 0), 0, false);
+        EXPECT_TRUE(GR_Texture_Draw(texture, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+        VertexBuilder_Flush();
+    }
+    void TearDown() override {
+        GLRecorder_SetPartial(true);
+        GR_Texture_Free(surface);
+        GR_Texture_Free(texture);
+        GR_BeginFrame();
+        GraphicsFixture::TearDown();
+    }
+
+    // What a frame draws; each field is a kind of change.
+    struct Scene {
+        bool caret = true;        // a thin bar shown and hidden, as a text field's caret
+        int caretShade = 0;       // the bar's colour
+        float spriteX = 40;       // a textured quad moved
+        int glyph = 0;            // one quad of a row of texture parts changed, as a text
+        bool extra = false;       // a batch of its own added and taken away
+        int blend = 1;            // the blend mode of a shape over the others
+        float dotX = 4;           // a shape inside the surface, which the frame draws scaled and turned
+        bool surfaceLast = false; // the surface drawn into again after the frame drew it
+    };
+
+    void Paint(std::uint32_t background, float dotX, bool again) {
+        ASSERT_TRUE(GR_D3D_PushTarget());
+        GR_D3D_SetTarget(0, GR_Texture_GetHandle(surface), nullptr);
+        GR_SetViewport(0, 0, 32, 32);
+        GR_SetupView(0, 0, 32, 32, 0);
+        if (!again) GR_D3D_Clear(background, 1.0f, 0, 7);
+        FillRect(dotX, 6, dotX + 5, 11, Word(255, 200, 0));
+        FillRect(20, 20, 30, 30, Word(0, 120, 255, 128));
+        VertexBuilder_Flush();
+        GR_D3D_PopTarget();
+        GR_SetViewport(0, 0, kGfxW, kGfxH);
+        GR_SetupView(0, 0, kGfxW, kGfxH, 0);
+    }
+
+    void Draw(const Scene& s) {
+        GR_SetViewport(0, 0, kGfxW, kGfxH);
+        GR_SetupView(0, 0, kGfxW, kGfxH, 0);
+        GR_D3D_Clear(Word(30, 30, 40), 1.0f, 0, 7);
+        Paint(Word(10, 60, 10), s.dotX, false);
+        FillRect(4, 4, 150, 24, Word(200, 200, 200));
+        for (int i = 0; i < 8; ++i) {
+            const int part = i == 3 ? s.glyph : i % 4;
+            EXPECT_TRUE(GR_Texture_DrawPart(texture, float(part % 2 * 4), float(part / 2 * 4), 4, 4, 8.0f + i * 9, 8, 2,
+                                            2, 0, 0xFFFFFF, 1));
+        }
+        if (s.caret) FillRect(82, 6, 83, 22, Word(s.caretShade, s.caretShade, s.caretShade));
+        EXPECT_TRUE(GR_Texture_Draw(texture, 0, 0, s.spriteX, 40, 3, 3, 0, 0xFFFFFF, 1));
+        if (s.extra) {
+            GR_SetBlendMode(1);
+            FillRect(100, 30, 140, 50, Word(90, 0, 40));
+            VertexBuilder_Flush();
+            GR_SetBlendMode(0);
+        }
+        // The surface, blended over the rest twice: turned and scaled, and as it is.
+        EXPECT_TRUE(GR_Texture_Draw(surface, 16, 16, 60, 85, 1.5f, 1.25f, 30, 0xFFFFFF, 0.8f));
+        EXPECT_TRUE(GR_Texture_Draw(surface, 0, 0, 110, 70, 1, 1, 0, 0xFFFFFF, 1));
+        GR_SetBlendMode(s.blend);
+        FillRect(30, 60, 70, 100, Word(120, 60, 200, 160));
+        VertexBuilder_Flush();
+        GR_SetBlendMode(0);
+        if (s.surfaceLast) Paint(0, s.dotX + 10, true);
+    }
+
+    struct Pictures {
+        std::vector<Image> frames;
+    };
+
+    // The frame texture, the surface and the window after each frame.
+    void Capture(Pictures* out) {
+        out->frames.push_back(ReadTexture(GR_D3D_FrameTexture()));
+        out->frames.push_back(ReadTexture(GR_Texture_GetHandle(surface)));
+        Image window;
+        window.w = kGfxW;
+        window.h = kGfxH;
+        window.px.resize(std::size_t(kGfxW) * kGfxH * 4);
+        EXPECT_TRUE(Window_GL().ReadPixels(kGfxW, kGfxH, window.px.data()));
+        out->frames.push_back(window);
+    }
+
+    // The frames of `steps` (each changes the scene before its frame), from a frame made whole.
+    Pictures Run(const std::vector<std::function<void(Scene&)>>& steps, bool partial) {
+        GLRecorder_SetPartial(partial);
+        Scene scene;
+        Pictures pictures;
+        GLRecorder_Invalidate();
+        for (const auto& step : steps) {
+            if (step) step(scene);
+            GR_BeginFrame();
+            Draw(scene);
+            GR_EndFrame(true);
+            Capture(&pictures);
+        }
+        GLRecorder_SetPartial(true);
+        return pictures;
+    }
+
+    void ExpectSame(const Pictures& partial, const Pictures& whole, const std::string& name) {
+        ASSERT_EQ(partial.frames.size(), whole.frames.size());
+        for (std::size_t i = 0; i < partial.frames.size(); ++i) {
+            const Image& a = partial.frames[i];
+            const Image& b = whole.frames[i];
+            ASSERT_FALSE(a.px.empty());
+            ASSERT_EQ(a.px.size(), b.px.size());
+            if (std::memcmp(a.px.data(), b.px.data(), a.px.size()) == 0) continue;
+            std::size_t at = 0;
+            while (a.px[at] == b.px[at]) ++at;
+            const std::size_t pixel = at / 4;
+            ADD_FAILURE() << name << ": frame " << i / 3
+                          << (i % 3 == 0   ? " (frame texture)"
+                              : i % 3 == 1 ? " (surface)"
+                                           : " (window)")
+                          << " differs first at (" << pixel % std::size_t(a.w) << ", " << pixel / std::size_t(a.w)
+                          << ")";
+            SavePng(a, name + "_partial");
+            SavePng(b, name + "_whole");
+            return;
+        }
+    }
+};
+
+using Step = std::function<void(PartialFrameTest::Scene&)>;
+
+TEST_F(PartialFrameTest, FramesMadeWhereTheyChangedEqualFramesMadeWhole) {
+    struct Case {
+        const char* name;
+        Step change, back;
+    };
+    using S = Scene;
+    const Case cases[] = {
+        {"caret", [](S& s) { s.caret = false; }, [](S& s) { s.caret = true; }},
+        {"sprite", [](S& s) { s.spriteX = 47.5f; }, [](S& s) { s.spriteX = 12; }},
+        {"text", [](S& s) { s.glyph = 2; }, [](S& s) { s.glyph = 1; }},
+        {"batch", [](S& s) { s.extra = true; }, [](S& s) { s.extra = false; }},
+        {"blend", [](S& s) { s.blend = 3; }, [](S& s) { s.blend = 0; }},
+        {"surface", [](S& s) { s.dotX = 13; }, [](S& s) { s.dotX = 22; }},
+        {"several", [](S& s) { s.caret = false, s.dotX = 9, s.glyph = 3; },
+         [](S& s) { s.caret = true, s.spriteX = 100, s.extra = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Step> steps = {nullptr, nullptr, c.change, nullptr, c.back, c.change, c.back, nullptr};
+        const std::int64_t partialBefore = g_GLRecorderStats.partialFrames;
+        const Pictures partial = Run(steps, true);
+        // Every changed frame after the first was made only where it changed, and not whole.
+        EXPECT_EQ(g_GLRecorderStats.partialFrames - partialBefore, 4) << g_GLRecorderStats.lastWholeBecause;
+        const Pictures whole = Run(steps, false);
+        ExpectSame(partial, whole, std::string("partial_") + c.name);
+    }
+}
+
+// A window that takes an area of the back buffer alone and leaves the back buffer as it was
+// (nothing is swapped here, so the back buffer read after each frame is what the window keeps).
+std::vector<std::array<int, 4>> s_areas;
+bool KeepBackBuffer(int x, int y, int w, int h) {
+    s_areas.push_back({x, y, w, h});
+    return true;
+}
+
+TEST_F(PartialFrameTest, AWindowKeepingItsBackBufferIsDrawnAndPresentedWhereTheFrameChanged) {
+    using S = Scene;
+    const std::vector<Step> steps = {nullptr,
+                                     nullptr,
+                                     [](S& s) { s.caretShade = 90; },
+                                     [](S& s) { s.caretShade = 0; },
+                                     [](S& s) { s.spriteX = 47.5f; },
+                                     nullptr,
+                                     [](S& s) { s.dotX = 13; },
+                                     [](S& s) { s.caret = false, s.glyph = 2, s.extra = true; },
+                                     [](S& s) { s.blend = 3; }};
+    bool (*const present)(int, int, int, int) = g_GLPresentArea;
+    g_GLPresentArea = &KeepBackBuffer;
+    s_areas.clear();
+    const Pictures partial = Run(steps, true);
+    g_GLPresentArea = present;
+    // The frames after the first that changed, each presented as its area.
+    ASSERT_EQ(s_areas.size(), 6u);
+    // The bar's colour: the bar's 1 by 16 pixels with the rasteriser's slack around them in the
+    // frame, and again around what the frame's copy to the window samples of them.
+    EXPECT_GT(s_areas[0][2] * s_areas[0][3], 0);
+    EXPECT_LE(s_areas[0][2] * s_areas[0][3], 12 * 28);
+    ExpectSame(partial, Run(steps, false), "partial_window_kept");
+}
+
+TEST_F(PartialFrameTest, AChangeOfAFewPixelsIsMadeThereOnly) {
+    Run({nullptr, nullptr}, true);
+    const std::int64_t partialBefore = g_GLRecorderStats.partialFrames;
+    Run({nullptr, [](Scene& s) { s.caretShade = 90; }}, true);
+    EXPECT_EQ(g_GLRecorderStats.partialFrames - partialBefore, 1);
+    // The bar is 1 by 16 pixels, a draw of its own: its bounds with the rasteriser's slack.
+    EXPECT_GT(g_GLRecorderStats.lastDamagedPixels, 0);
+    EXPECT_LE(g_GLRecorderStats.lastDamagedPixels, 6 * 21);
+}
+
+TEST_F(PartialFrameTest, ASurfaceDrawnIntoAfterItWasReadIsMadeWhole) {
+    const std::vector<Step> steps = {[](Scene& s) { s.surfaceLast = true; }, nullptr, [](Scene& s) { s.caret = false; },
+                                     [](Scene& s) { s.dotX = 10; }};
+    const std::int64_t partialBefore = g_GLRecorderStats.partialFrames;
+    const Pictures partial = Run(steps, true);
+    EXPECT_EQ(g_GLRecorderStats.partialFrames, partialBefore);
+    EXPECT_STREQ(g_GLRecorderStats.lastWholeBecause, "draws into a surface it read");
+    ExpectSame(partial, Run(steps, false), "partial_read_then_drawn");
+}
+
+} // namespace
