@@ -20,6 +20,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Shutdown.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Runner/StartupTrace.h"
 #include "Host/Video/Window.h"
 #include "Win32/QuillfenM.h"
 #include "Files/Object/Object_Services.h"
@@ -279,6 +280,7 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
     Run_FrameStep();
     Profiler_EndStep();
     VirtualKeys_Draw();
+    if (g_RunTotalFrames == 1) Runner_StartupMark("first frame step");
     // 13. Present, and the present time
     GR_EndFrame(g_PendingRoom < 0 && g_RunDrawEventEnabled);
     g_RunLastPresentTime = Platform_TimeMicros() - g_RunFrameStart;
