@@ -316,6 +316,10 @@ namespace {
 
 int WinMain(int argc, char** argv) {
     Runner_StartupMark("process start");
+    // The process barrier is registered while this is still the only thread: registered later, by
+    // the first table lock of a room, the system first waits out a grace period of every processor
+    // (milliseconds, far more on a busy machine).
+    Host::EnableProcessBarrier();
     // 1. Exit code, main thread (marked here too, so start-up code may already check it).
     g_ExitCode = 0;
     g_MainThreadId = Host::CurrentThreadId();

@@ -318,7 +318,10 @@ void GR_D3D_Clear(unsigned colour, float depth, int stencil, unsigned flags) {
         GR_D3D_RestoreDeviceStates();
         return;
     }
-    // 4. Part of the target: a quad over the viewport.
+    // 4. Part of the target: a quad over the viewport. A viewport without area (the device's
+    // first, before any is set) covers no pixel: the quad would change nothing, yet the software
+    // rasterizer compiles a program for its states.
+    if (vw <= 0 || vh <= 0) return;
     float saved[3][16];
     Matrix_Get(kMatrixView, saved[0]);
     Matrix_Get(kMatrixProjection, saved[1]);

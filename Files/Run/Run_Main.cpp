@@ -11,6 +11,7 @@
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Services.h"
+#include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/Run/Run_Neighbours.h"
@@ -19,6 +20,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Shutdown.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Runner/StartupTrace.h"
 #include "Host/Video/Window.h"
 #include "Win32/QuillfenM.h"
 #include "Files/Object/Object_Services.h"
@@ -196,6 +198,9 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
     std::int64_t elapsed = g_RunLastFrameTime - g_RunFrameStart;
     if (Profiler_IsProfiling()) elapsed -= Profiler_FrameOwnTime();
     std::int64_t budget = Run_ComputeBudget(g_RunHasTarget, speed, elapsed);
+    // The run's first frame is made at once: no frame has been shown yet to keep a pace with, and
+    // sleeping its budget would only hold back the window's first picture.
+    if (g_RunTotalFrames == 0) budget = 0;
     // 5. Pacing: vsync, sleep and upkeep within the budget
     bool upkept = false;
     if (g_RunFramePacing && g_RunSyncMode != 2) {
@@ -214,7 +219,7 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
         if (budget > 0) budget = Run_RunPendingWork(budget);
         Sprite_FrameUpkeep();
         upkept = true;
-        GR_Sleep(budget, false);
+        g_FrameSleep(budget);
         if (profiling) Profiler_Pop();
         DebugOverlay_PopTimingBar();
     }
@@ -275,6 +280,7 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
     Run_FrameStep();
     Profiler_EndStep();
     VirtualKeys_Draw();
+    if (g_RunTotalFrames == 1) Runner_StartupMark("first frame step");
     // 13. Present, and the present time
     GR_EndFrame(g_PendingRoom < 0 && g_RunDrawEventEnabled);
     g_RunLastPresentTime = Platform_TimeMicros() - g_RunFrameStart;

@@ -31,6 +31,8 @@ void SetCurrentThreadPriority(ThreadPriority priority);
 // memory barrier before the call returns, so a thread that orders its own accesses only against
 // the compiler is still seen in order by the caller. EnableProcessBarrier prepares it once and
 // tells whether the system offers it (false: callers use ordinary locked operations instead).
+// Preparing it is cheap while the process has one thread; with more, the system waits for a
+// grace period first.
 bool EnableProcessBarrier();
 void ProcessBarrier();
 

@@ -1,5 +1,7 @@
 #include "Host/Video/Window.h"
 
+#include "Host/FS/FileSystem.h"
+#include "Host/Process/Env.h"
 #include "Host/Video/GLContext.h"
 
 #include <SDL2/SDL.h>
@@ -8,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <optional>
+#include <string>
 
 namespace Host {
 
@@ -58,6 +62,25 @@ void HostWindow_PrepareX11() {
 }
 } // namespace
 
+std::string Video_OfferComposeCache() {
+    if (HostWindow_EnvSet("XCOMPOSECACHE")) return {};
+    const std::optional<std::string> home = GetEnv("HOME");
+    const bool hasHome = home && !home->empty();
+    // A folder the user made for it is Xlib's own choice already.
+    if (hasHome && FS().IsDirectory(*home + "/.compose-cache")) return {};
+    std::string folder;
+    if (const std::optional<std::string> cache = GetEnv("XDG_CACHE_HOME"); cache && !cache->empty())
+        folder = *cache;
+    else if (hasHome)
+        folder = *home + "/.cache";
+    else
+        return {};
+    for (const char* part : {"", "/quillfen", "/quillfen/compose"})
+        if (!FS().MakeDirectory(folder + part)) return {};
+    folder += "/quillfen/compose";
+    return SetEnv("XCOMPOSECACHE", folder.c_str()) ? folder : std::string();
+}
+
 VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
     if (s_hostVideoStarted) return VideoStart::Started;
     // SDL falls back to its offscreen driver by itself when no display answers, which would run an
@@ -77,6 +100,9 @@ VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
         // Only the kind of display named is tried, so a failure speaks of that one alone.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, HostWindow_EnvSet("DISPLAY") ? "x11" : "wayland");
     }
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (HostWindow_EnvSet("DISPLAY") && !headless && (!driverChosen || std::strcmp(chosen, "x11") == 0))
+        Video_OfferComposeCache();
     // Closing the window is our WM_CLOSE; SDL must not add a quit of its own after it.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Pixels are window units: no high-DPI scaling, as for a DPI-aware program.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -15,6 +16,12 @@ namespace Host {
 // as it is.
 enum class VideoStart { Started, NoDisplay, Failed };
 VideoStart Video_Start(bool headless, char* reason, int reasonSize);
+// Xlib's input method compiles the locale's Compose table at every start unless a cache folder
+// for it is named (XCOMPOSECACHE) or the user made ~/.compose-cache. Without either, this names a
+// folder of the user's cache home (XDG_CACHE_HOME, else ~/.cache) and makes it: Xlib writes the
+// compiled table there at the first start and reads it back at the next ones. Video_Start calls it
+// before a start on X11. Returns the folder named, "" when it named none.
+std::string Video_OfferComposeCache();
 bool Video_IsStarted();
 void Video_Stop();
 const char* Video_DriverName(); // "" before the start

@@ -8,6 +8,7 @@
 #include "Files/Sprite/Draw_Shapes.h"
 #include "Files/Sprite/Draw_State.h"
 #include "Files/Code/Error.h"
+#include "Files/Graphics_API/OpenGL/GL_Draw.h"
 
 #include <functional>
 
@@ -196,6 +197,26 @@ TEST_F(ShapesPixelTest, PixelOffsetsMoveTheSecondCornerBeforeSorting) {
     img = ReadFrame();
     EXPECT_TRUE(PixelIs(img, 9, 9, kRed));
     EXPECT_TRUE(PixelIs(img, 10, 5, kBlack));
+}
+
+TEST_F(ShapesPixelTest, AClearOfPartOfTheTargetCoversItsViewportAndAnEmptyViewportDrawsNothing) {
+    GR_SetViewport(10, 20, 30, 40);
+    GR_D3D_Clear(Word(0, 0, 255), 1.0f, 0, 7);
+    VertexBuilder_Flush();
+    Image img = ReadFrame();
+    EXPECT_TRUE(PixelIs(img, 25, 40, kBlue));
+    EXPECT_TRUE(PixelIs(img, 5, 5, kBlack));
+    EXPECT_TRUE(PixelIs(img, 100, 100, kBlack));
+    // No viewport set yet, as at the device's start: the clear covers nothing and draws nothing.
+    const std::int64_t draws = g_GLDrawStats.draws;
+    GR_SetViewport(0, 0, 0, 0);
+    GR_D3D_Clear(Word(255, 0, 0), 1.0f, 0, 7);
+    VertexBuilder_Flush();
+    EXPECT_EQ(g_GLDrawStats.draws, draws);
+    GR_SetViewport(0, 0, kGfxW, kGfxH);
+    img = ReadFrame();
+    EXPECT_TRUE(PixelIs(img, 25, 40, kBlue));
+    EXPECT_TRUE(PixelIs(img, 5, 5, kBlack));
 }
 
 TEST_F(ShapesPixelTest, CirclePrecisionBoundsTheOutline) {

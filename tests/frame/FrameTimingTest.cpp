@@ -1,5 +1,6 @@
 // Frame budget, vsync pacing, the frame timer and the sleep of the frame driver.
 #include "Files/Function/Function_Services.h"
+#include "Files/Graphics/FramePresent.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Neighbours.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -126,6 +128,28 @@ TEST_F(FrameLoopFixture, SyncModeTwoDoesNotWait) {
     const std::int64_t t0 = Platform_TimeMicros();
     for (int i = 0; i < 20; ++i) Run_Frame();
     EXPECT_LT(Platform_TimeMicros() - t0, 10000000);
+}
+
+TEST_F(FrameLoopFixture, TheRunsFirstFrameSleepsNoneOfItsBudgetAndTheNextOnesSleepTheirs) {
+    // At one frame a second every budget is close to a second; the sleeps are only recorded.
+    static std::vector<std::int64_t> s_sleeps;
+    s_sleeps.clear();
+    void (*const realSleep)(std::int64_t) = g_FrameSleep;
+    g_FrameSleep = [](std::int64_t micros) { s_sleeps.push_back(micros); };
+    FrameTimer_SetFPS(&g_MainFrameTimer, 1);
+    const std::int64_t framesBefore = g_RunTotalFrames;
+    g_RunTotalFrames = 0;
+    Run_Frame();
+    for (std::int64_t micros : s_sleeps) EXPECT_EQ(micros, 0);
+    s_sleeps.clear();
+    Run_Frame();
+    Run_Frame();
+    g_FrameSleep = realSleep;
+    g_RunTotalFrames += framesBefore;
+    ASSERT_EQ(s_sleeps.size(), 2u);
+    // Only a frame that took a whole second would leave nothing to sleep.
+    EXPECT_GT(s_sleeps[0], 0);
+    EXPECT_GT(s_sleeps[1], 0);
 }
 
 TEST_F(FrameLoopFixture, EndOfGameEndsTheFrameAndReturnsSixty) {

@@ -10,6 +10,7 @@
 #include "Files/Option/Options.h"
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Runner/StartupTrace.h"
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Wallpaper.h"
@@ -244,6 +245,8 @@ bool Window_Create(int width, int height) {
             g_OutputConsole->Output("Failed to create mainwindow\n");
             return false;
     }
+
+    Runner_StartupMark("video start");
 
     // 3. The screen size.
     const Host::WindowRect screen = Host::Display_Bounds(0);
