@@ -198,9 +198,6 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
     std::int64_t elapsed = g_RunLastFrameTime - g_RunFrameStart;
     if (Profiler_IsProfiling()) elapsed -= Profiler_FrameOwnTime();
     std::int64_t budget = Run_ComputeBudget(g_RunHasTarget, speed, elapsed);
-    // The run's first frame is made at once: no frame has been shown yet to keep a pace with, and
-    // sleeping its budget would only hold back the window's first picture.
-    if (g_RunTotalFrames == 0) budget = 0;
     // 5. Pacing: vsync, sleep and upkeep within the budget
     bool upkept = false;
     if (g_RunFramePacing && g_RunSyncMode != 2) {

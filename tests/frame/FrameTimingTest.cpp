@@ -130,7 +130,9 @@ TEST_F(FrameLoopFixture, SyncModeTwoDoesNotWait) {
     EXPECT_LT(Platform_TimeMicros() - t0, 10000000);
 }
 
-TEST_F(FrameLoopFixture, TheRunsFirstFrameSleepsNoneOfItsBudgetAndTheNextOnesSleepTheirs) {
+// The pacing keeps the same order from the first frame on: the run's first frame waits for its
+// frame time as every later one does.
+TEST_F(FrameLoopFixture, EveryFrameTheRunsFirstIncludedSleepsItsBudget) {
     // At one frame a second every budget is close to a second; the sleeps are only recorded.
     static std::vector<std::int64_t> s_sleeps;
     s_sleeps.clear();
@@ -139,17 +141,12 @@ TEST_F(FrameLoopFixture, TheRunsFirstFrameSleepsNoneOfItsBudgetAndTheNextOnesSle
     FrameTimer_SetFPS(&g_MainFrameTimer, 1);
     const std::int64_t framesBefore = g_RunTotalFrames;
     g_RunTotalFrames = 0;
-    Run_Frame();
-    for (std::int64_t micros : s_sleeps) EXPECT_EQ(micros, 0);
-    s_sleeps.clear();
-    Run_Frame();
-    Run_Frame();
+    for (int i = 0; i < 3; ++i) Run_Frame();
     g_FrameSleep = realSleep;
     g_RunTotalFrames += framesBefore;
-    ASSERT_EQ(s_sleeps.size(), 2u);
+    ASSERT_EQ(s_sleeps.size(), 3u);
     // Only a frame that took a whole second would leave nothing to sleep.
-    EXPECT_GT(s_sleeps[0], 0);
-    EXPECT_GT(s_sleeps[1], 0);
+    for (std::int64_t micros : s_sleeps) EXPECT_GT(micros, 0);
 }
 
 TEST_F(FrameLoopFixture, EndOfGameEndsTheFrameAndReturnsSixty) {

@@ -315,6 +315,7 @@ TEST(NoDisplay, AMissingOrUnreachableDisplayIsOneLineAndExitCodeOne) {
                 c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
                 c.wayland ? setenv("WAYLAND_DISPLAY", c.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
                 setenv("XDG_RUNTIME_DIR", "/nonexistent/qf", 1);
+                setenv("XCOMPOSECACHE", "/nonexistent/qf", 1); // no cache folder made in the real home
                 Host::Video_Stop();
                 g_CommandLine.headless = false;
                 Window_Create(64, 48);
