@@ -241,9 +241,10 @@ void BM_GreedyBaseline(benchmark::State& state) {
     });
 }
 
-// The re-plan in frames of the running planner, one call at the start of each frame's step: the
-// collector steps at every frame's end (`gc_steps`, its own time `gc_step_p99_ms` outside the
-// calls) and its thread frees what the step found beside the next frame, as in the program.
+// The re-plan in frames of the running planner, one call at the start of each frame's step (in the
+// month room, where a pass also makes the month's course bars): the collector steps at every frame's end (`gc_steps`,
+// its own time `gc_step_p99_ms` outside the calls) and its thread frees what the step found beside the next frame, as
+// in the program.
 std::vector<Call> g_frameCalls;
 std::int64_t g_frameHeap = 0;
 void BM_ReplanFrames(benchmark::State& state) {
@@ -258,10 +259,6 @@ void BM_ReplanFrames(benchmark::State& state) {
 }
 
 void RunBenchmarks() {
-    benchmark::RegisterBenchmark("replan_frames_30x100", BM_ReplanFrames)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("replan_30x100", BM_Replan)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("full_pass_30x100", BM_FullPass)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("end_date_preview_30x100", BM_EndDatePreview)
@@ -273,8 +270,9 @@ void RunBenchmarks() {
     planner_bench::RunRegistered();
 }
 
-// The first step in the sign-in room builds the term; the frames after it re-plan once each, then
-// the rows run inside one step and the planner ends.
+// The first step in the sign-in room builds the term and runs the rows above inside it; the frames
+// after it (the planner has gone on to the month room) re-plan once each, then their row is
+// reported and the planner ends.
 void Hook(CInstance* controller) {
     static int phase = 0;
     static std::int64_t heap0 = 0;
@@ -291,20 +289,32 @@ void Hook(CInstance* controller) {
             g_PendingRoom = kRoomEndGame;
             return;
         }
+        RunBenchmarks();
         g_gcStep = g_RunServices.gcStep;
         g_RunServices.gcStep = &CountedGcStep;
         heap0 = MemoryManager_GetCounters().bytesInUse;
         g_recordSteps = true;
         return;
     }
-    if (g_frameCalls.size() < (Smoke() ? 20u : 300u)) {
+    // QF_BENCH_FRAMES sets the count of frames (0: none, for a profile of the rows above).
+    static const std::size_t frames = std::getenv("QF_BENCH_FRAMES")
+                                          ? std::strtoul(std::getenv("QF_BENCH_FRAMES"), nullptr, 10)
+                                          : (Smoke() ? 20u : 300u);
+    if (g_frameCalls.size() < frames) {
         g_frameCalls.push_back(TimeCall(Replan));
         return;
     }
     g_recordSteps = false;
     g_frameHeap = MemoryManager_GetCounters().bytesInUse - heap0;
     phase = 2;
-    RunBenchmarks();
+    if (frames > 0) {
+        benchmark::ClearRegisteredBenchmarks();
+        benchmark::RegisterBenchmark("replan_frames_month_room_30x100", BM_ReplanFrames)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        planner_bench::RunRegistered();
+    }
     g_PendingRoom = kRoomEndGame;
 }
 
