@@ -275,10 +275,8 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
     std::vector<double> est(static_cast<std::size_t>(n)), due(static_cast<std::size_t>(n)),
         done(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const RowView item(items, i);
-        est[static_cast<std::size_t>(i)] = item.Estimate();
-        due[static_cast<std::size_t>(i)] = item.Date(3);
-        done[static_cast<std::size_t>(i)] = item.Date(6);
+        const auto ui = static_cast<std::size_t>(i);
+        RowView(items, i).Planning(est[ui], due[ui], done[ui]);
     }
     Days days(holder);
     TimeLeft left;

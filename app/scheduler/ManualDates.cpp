@@ -80,13 +80,14 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
     Remembered* memo = Remembered::For(s.self, 1);
     Numbers_ keyOf, estOf, dueOf, doneOf;
     std::vector<double>&key = keyOf.v, &ests = estOf.v, &dues = dueOf.v, &dones = doneOf.v;
+    for (int i = 0; i < n; ++i) {
+        double est, due, done;
+        RowView(items, i).Planning(est, due, done);
+        ests.push_back(est), dues.push_back(due), dones.push_back(done);
+    }
     if (memo) {
         key = {S0, S1, start, perDay, g_CompareEpsilon, static_cast<double>(n)};
         for (bool o : off.off) key.push_back(o ? 1 : 0);
-        for (int i = 0; i < n; ++i) {
-            const RowView item(items, i);
-            ests.push_back(item.Estimate()), dues.push_back(item.Date(3)), dones.push_back(item.Date(6));
-        }
         key.insert(key.end(), ests.begin(), ests.end());
         key.insert(key.end(), dues.begin(), dues.end());
         key.insert(key.end(), dones.begin(), dones.end());
@@ -116,8 +117,8 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
     most.Build(values);
     double d = start, c = 0;
     for (int i = 0; i < n; ++i) {
-        const RowView item(items, i);
-        const double est = item.Estimate(), due = item.Date(3), done = item.Date(6);
+        const auto ui = static_cast<std::size_t>(i);
+        const double est = ests[ui], due = dues[ui], done = dones[ui];
         if (Eq(due, -1) && Eq(done, -1)) {
             const auto fits = [&](double t) { return Le(0, t - est) || (Lt(schoolDay, est) && Eq(t, schoolDay)); };
             for (;;) {
@@ -168,7 +169,6 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
             else
                 c += 1;
         }
-        const auto ui = static_cast<std::size_t>(i);
         plan.SetDate(ui, d);
         Plan::At(plan.percents, ui).v.assign(1, 1);
         Plan::At(plan.days, ui).v.assign(1, d);

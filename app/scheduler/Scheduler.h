@@ -150,6 +150,21 @@ public:
         const double x = Number(2);
         return Finite(x) && x > 0 ? x : 0;
     }
+    // The estimate, the due date and the completion date (slots 2, 3 and 6) as Estimate() and
+    // Date() give them, the row looked at once when all three are stored numbers.
+    void Planning(double& estimate, double& due, double& done) const {
+        const ArrayPayload* p = m_raw && m_raw->Kind() == VALUE_ARRAY ? m_raw->pArray : nullptr;
+        if (p && p->length > 6) {
+            const RValue &e = p->items[2], &u = p->items[3], &o = p->items[6];
+            if (e.Kind() == VALUE_REAL && u.Kind() == VALUE_REAL && o.Kind() == VALUE_REAL) {
+                estimate = Finite(e.val) && e.val > 0 ? e.val : 0;
+                due = Finite(u.val) ? u.val : -1;
+                done = Finite(o.val) ? o.val : -1;
+                return;
+            }
+        }
+        estimate = Estimate(), due = Date(3), done = Date(6);
+    }
     // The row itself, as a value.
     V Row() const { return m_raw ? V(*m_raw) : m_held; }
 
