@@ -19,6 +19,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,8 +135,9 @@ void CountedGcStep(int generation) {
 // time (`cpu_median_ms`, `cpu_p99_ms`: what waiting for a core on a shared machine does not
 // inflate); the allocation requests and page faults of a median call and the mean of the slowest
 // 1 % by CPU time (`allocs`, `faults`, `slow_allocs`, `slow_faults`).
-void Report(benchmark::State& state, std::vector<Call> calls) {
-    if (calls.empty()) return;
+std::map<std::string, double> Figures(std::vector<Call> calls) {
+    std::map<std::string, double> out;
+    if (calls.empty()) return out;
     const std::size_t n = calls.size(), mid = n / 2, p99 = std::min(n - 1, n * 99 / 100);
     auto nth = [&](auto key, std::size_t k) {
         std::vector<double> xs;
@@ -143,19 +145,23 @@ void Report(benchmark::State& state, std::vector<Call> calls) {
         std::nth_element(xs.begin(), xs.begin() + static_cast<long>(k), xs.end());
         return xs[k];
     };
-    state.counters["median_ms"] = nth([](const Call& k) { return k.ms; }, mid);
-    state.counters["p99_ms"] = nth([](const Call& k) { return k.ms; }, p99);
-    state.counters["cpu_median_ms"] = nth([](const Call& k) { return k.cpu; }, mid);
-    state.counters["cpu_p99_ms"] = nth([](const Call& k) { return k.cpu; }, p99);
-    state.counters["allocs"] = nth([](const Call& k) { return k.allocs; }, mid);
-    state.counters["faults"] = nth([](const Call& k) { return k.faults; }, mid);
+    out["median_ms"] = nth([](const Call& k) { return k.ms; }, mid);
+    out["p99_ms"] = nth([](const Call& k) { return k.ms; }, p99);
+    out["cpu_median_ms"] = nth([](const Call& k) { return k.cpu; }, mid);
+    out["cpu_p99_ms"] = nth([](const Call& k) { return k.cpu; }, p99);
+    out["allocs"] = nth([](const Call& k) { return k.allocs; }, mid);
+    out["faults"] = nth([](const Call& k) { return k.faults; }, mid);
     std::sort(calls.begin(), calls.end(), [](const Call& a, const Call& b) { return a.cpu > b.cpu; });
     const std::size_t slow = std::max<std::size_t>(1, n / 100);
     double allocs = 0, faults = 0;
     for (std::size_t k = 0; k < slow; ++k)
         allocs += static_cast<double>(calls[k].allocs), faults += static_cast<double>(calls[k].faults);
-    state.counters["slow_allocs"] = allocs / static_cast<double>(slow);
-    state.counters["slow_faults"] = faults / static_cast<double>(slow);
+    out["slow_allocs"] = allocs / static_cast<double>(slow);
+    out["slow_faults"] = faults / static_cast<double>(slow);
+    return out;
+}
+void Report(benchmark::State& state, const std::vector<Call>& calls) {
+    for (const auto& [name, value] : Figures(calls)) state.counters[name] = value;
 }
 
 // Times each iteration (see Report), with the heap's growth over the row (`heap_mb`) and the
@@ -176,6 +182,10 @@ template <class F> void Timed(benchmark::State& state, F&& body) {
 // One re-plan (a function of its own, so that a profile can be cut to it).
 void Replan() {
     qf::CallScript(C(), &qfl_Script_sc_ai_change, false, true);
+}
+// The same in a frame of its own (for a profile of the frames' calls alone).
+[[gnu::noinline]] void FrameReplan() {
+    Replan();
 }
 void BM_Replan(benchmark::State& state) {
     Timed(state, Replan);
@@ -242,20 +252,24 @@ void BM_GreedyBaseline(benchmark::State& state) {
 }
 
 // The re-plan in frames of the running planner, one call at the start of each frame's step (in the
-// month room, where a pass also makes the month's course bars): the collector steps at every frame's end (`gc_steps`,
-// its own time `gc_step_p99_ms` outside the calls) and its thread frees what the step found beside the next frame, as
-// in the program.
+// month room, where a pass also makes the month's course bars): the collector steps at every
+// frame's end (`gc_steps`, its own time `gc_step_p99_ms` outside the calls) and its thread frees
+// what the step found beside the next frame, as in the program. Printed as a row of its own after
+// the others (the benchmark library runs its rows once a process).
 std::vector<Call> g_frameCalls;
 std::int64_t g_frameHeap = 0;
-void BM_ReplanFrames(benchmark::State& state) {
-    for (auto _ : state)
-        state.SetIterationTime(g_frameCalls.empty() ? 0 : g_frameCalls[g_frameCalls.size() / 2].ms / 1000);
-    Report(state, g_frameCalls);
-    state.counters["gc_steps"] = static_cast<double>(g_gcStepMs.size());
-    state.counters["heap_mb"] = static_cast<double>(g_frameHeap) / (1 << 20);
+void PrintFrames() {
+    std::map<std::string, double> figures = Figures(g_frameCalls);
+    figures["frames"] = static_cast<double>(g_frameCalls.size());
+    figures["gc_steps"] = static_cast<double>(g_gcStepMs.size());
+    figures["heap_mb"] = static_cast<double>(g_frameHeap) / (1 << 20);
     std::vector<double> steps = g_gcStepMs;
     std::sort(steps.begin(), steps.end());
-    if (!steps.empty()) state.counters["gc_step_p99_ms"] = steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
+    if (!steps.empty()) figures["gc_step_p99_ms"] = steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
+    std::printf("replan_frames_month_room_30x100");
+    for (const auto& [name, value] : figures) std::printf(" %s=%g", name.c_str(), value);
+    std::printf("\n");
+    std::fflush(stdout);
 }
 
 void RunBenchmarks() {
@@ -301,20 +315,13 @@ void Hook(CInstance* controller) {
                                           ? std::strtoul(std::getenv("QF_BENCH_FRAMES"), nullptr, 10)
                                           : (Smoke() ? 20u : 300u);
     if (g_frameCalls.size() < frames) {
-        g_frameCalls.push_back(TimeCall(Replan));
+        g_frameCalls.push_back(TimeCall(FrameReplan));
         return;
     }
     g_recordSteps = false;
     g_frameHeap = MemoryManager_GetCounters().bytesInUse - heap0;
     phase = 2;
-    if (frames > 0) {
-        benchmark::ClearRegisteredBenchmarks();
-        benchmark::RegisterBenchmark("replan_frames_month_room_30x100", BM_ReplanFrames)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-        planner_bench::RunRegistered();
-    }
+    if (frames > 0) PrintFrames();
     g_PendingRoom = kRoomEndGame;
 }
 
