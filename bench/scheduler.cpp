@@ -164,8 +164,9 @@ void Report(benchmark::State& state, const std::vector<Call>& calls) {
     for (const auto& [name, value] : Figures(calls)) state.counters[name] = value;
 }
 
-// Times each iteration (see Report), with the heap's growth over the row (`heap_mb`) and the
-// collector steps taken meanwhile (`gc_steps`: none, the row runs inside one step).
+// Times each iteration (see Report), with the heap's growth over the row (`heap_mb`), the
+// collector steps taken meanwhile (`gc_steps`: none, the row runs inside one step) and the calls
+// made so far (`calls_so_far`).
 template <class F> void Timed(benchmark::State& state, F&& body) {
     std::vector<Call> calls;
     const long steps0 = g_gcSteps;
@@ -175,6 +176,10 @@ template <class F> void Timed(benchmark::State& state, F&& body) {
         state.SetIterationTime(calls.back().ms / 1000);
     }
     Report(state, calls);
+    // Every call of the row's runs so far (the library runs a row more than once): what a
+    // profile of the row divides by.
+    static double total = 0; // one for each row's body
+    state.counters["calls_so_far"] = total += static_cast<double>(calls.size());
     state.counters["heap_mb"] = static_cast<double>(MemoryManager_GetCounters().bytesInUse - heap0) / (1 << 20);
     state.counters["gc_steps"] = static_cast<double>(g_gcSteps - steps0);
 }
