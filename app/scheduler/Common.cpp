@@ -381,30 +381,24 @@ const std::vector<double>& PassShare::ListIn(const V& lists, int d) {
     return e->days[ud];
 }
 
+PassShare::KeptRows& PassShare::SlotOf(const CInstance* course) {
+    for (std::size_t k = 0; k < m_keptCount; ++k)
+        if (m_kept[k].course == course) return m_kept[k];
+    if (m_keptCount == m_kept.size()) m_kept.emplace_back();
+    KeptRows& slot = m_kept[m_keptCount++];
+    slot.course = course;
+    return slot;
+}
+
 void PassShare::KeepRows(const CInstance* course, Plan& plan) {
-    KeptRows* slot = nullptr;
-    for (std::size_t k = 0; k < m_keptCount && !slot; ++k)
-        if (m_kept[k].course == course) slot = &m_kept[k];
-    if (!slot) {
-        if (m_keptCount == m_kept.size()) m_kept.emplace_back();
-        slot = &m_kept[m_keptCount++];
-        slot->course = course;
-    }
-    std::swap(slot->plan.days, plan.days);
-    std::swap(slot->plan.minutes, plan.minutes);
-    slot->lent = nullptr;
+    KeptRows& slot = SlotOf(course);
+    std::swap(slot.plan.days, plan.days);
+    std::swap(slot.plan.minutes, plan.minutes);
+    slot.lent = nullptr;
 }
 
 void PassShare::LendRows(const CInstance* course, const Plan& plan) {
-    KeptRows* slot = nullptr;
-    for (std::size_t k = 0; k < m_keptCount && !slot; ++k)
-        if (m_kept[k].course == course) slot = &m_kept[k];
-    if (!slot) {
-        if (m_keptCount == m_kept.size()) m_kept.emplace_back();
-        slot = &m_kept[m_keptCount++];
-        slot->course = course;
-    }
-    slot->lent = &plan;
+    SlotOf(course).lent = &plan;
 }
 
 bool PassShare::Opens(unsigned long long number) const {

@@ -446,6 +446,8 @@ private:
         const Plan* lent = nullptr; // rows lent instead
     };
     std::vector<KeptRows> m_kept; // the first m_keptCount are this pass's; the rest keep storage
+    // The course's slot among this pass's, taken when it has none.
+    KeptRows& SlotOf(const CInstance* course);
     std::size_t m_keptCount = 0;
     unsigned long long m_number = 0;
     static PassShare* s_current;
