@@ -9,12 +9,17 @@
 #include "app/Planner.h"
 #include "app/calendar/Calendar.h"
 #include "app/scheduler/Scheduler.h"
+#include "Files/Code/GCScheduler.h"
+#include "Platform/MemoryManager.h"
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,33 +93,104 @@ double ThreadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Times each iteration and reports the median and the 99th percentile in milliseconds, of the wall
-// clock and of the thread's CPU time (`cpu_median_ms`, `cpu_p99_ms`: what waiting for a core on a
-// shared machine does not inflate).
+// The page faults this thread has taken so far (a first touch of memory the process had not used).
+long ThreadFaults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
+// One timed call: the wall clock and the thread's CPU time, and what a slow call may have that a
+// typical one has not (allocation requests, page faults).
+struct Call {
+    double ms, cpu;
+    long faults;
+    std::int64_t allocs;
+};
+template <class F> Call TimeCall(F&& body) {
+    const double c0 = ThreadCpuMs();
+    const long f0 = ThreadFaults();
+    const std::int64_t a0 = MemoryManager_ThreadRequests();
+    const auto t0 = std::chrono::steady_clock::now();
+    body();
+    const auto t1 = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    return {ms, ThreadCpuMs() - c0, ThreadFaults() - f0, MemoryManager_ThreadRequests() - a0};
+}
+
+// The collector's steps, counted through the runner's frame service.
+long g_gcSteps = 0;
+void (*g_gcStep)(int) = nullptr;
+std::vector<double> g_gcStepMs; // the wall time of each step while the frames row records
+bool g_recordSteps = false;
+void CountedGcStep(int generation) {
+    ++g_gcSteps;
+    const auto t0 = std::chrono::steady_clock::now();
+    g_gcStep(generation);
+    if (g_recordSteps)
+        g_gcStepMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+}
+
+// The median and the 99th percentile in milliseconds, of the wall clock and of the thread's CPU
+// time (`cpu_median_ms`, `cpu_p99_ms`: what waiting for a core on a shared machine does not
+// inflate); the allocation requests and page faults of a median call and the mean of the slowest
+// 1 % by CPU time (`allocs`, `faults`, `slow_allocs`, `slow_faults`).
+std::map<std::string, double> Figures(std::vector<Call> calls) {
+    std::map<std::string, double> out;
+    if (calls.empty()) return out;
+    const std::size_t n = calls.size(), mid = n / 2, p99 = std::min(n - 1, n * 99 / 100);
+    auto nth = [&](auto key, std::size_t k) {
+        std::vector<double> xs;
+        for (const Call& call : calls) xs.push_back(static_cast<double>(key(call)));
+        std::nth_element(xs.begin(), xs.begin() + static_cast<long>(k), xs.end());
+        return xs[k];
+    };
+    out["median_ms"] = nth([](const Call& k) { return k.ms; }, mid);
+    out["p99_ms"] = nth([](const Call& k) { return k.ms; }, p99);
+    out["cpu_median_ms"] = nth([](const Call& k) { return k.cpu; }, mid);
+    out["cpu_p99_ms"] = nth([](const Call& k) { return k.cpu; }, p99);
+    out["allocs"] = nth([](const Call& k) { return k.allocs; }, mid);
+    out["faults"] = nth([](const Call& k) { return k.faults; }, mid);
+    std::sort(calls.begin(), calls.end(), [](const Call& a, const Call& b) { return a.cpu > b.cpu; });
+    const std::size_t slow = std::max<std::size_t>(1, n / 100);
+    double allocs = 0, faults = 0;
+    for (std::size_t k = 0; k < slow; ++k)
+        allocs += static_cast<double>(calls[k].allocs), faults += static_cast<double>(calls[k].faults);
+    out["slow_allocs"] = allocs / static_cast<double>(slow);
+    out["slow_faults"] = faults / static_cast<double>(slow);
+    return out;
+}
+void Report(benchmark::State& state, const std::vector<Call>& calls) {
+    for (const auto& [name, value] : Figures(calls)) state.counters[name] = value;
+}
+
+// Times each iteration (see Report), with the heap's growth over the row (`heap_mb`), the
+// collector steps taken meanwhile (`gc_steps`: none, the row runs inside one step) and the calls
+// made so far (`calls_so_far`).
 template <class F> void Timed(benchmark::State& state, F&& body) {
-    std::vector<double> ms, cpu;
+    std::vector<Call> calls;
+    const long steps0 = g_gcSteps;
+    const std::int64_t heap0 = MemoryManager_GetCounters().bytesInUse;
     for (auto _ : state) {
-        const double c0 = ThreadCpuMs();
-        const auto t0 = std::chrono::steady_clock::now();
-        body();
-        const auto t1 = std::chrono::steady_clock::now();
-        cpu.push_back(ThreadCpuMs() - c0);
-        const double x = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        ms.push_back(x);
-        state.SetIterationTime(x / 1000);
+        calls.push_back(TimeCall(body));
+        state.SetIterationTime(calls.back().ms / 1000);
     }
-    std::sort(ms.begin(), ms.end());
-    std::sort(cpu.begin(), cpu.end());
-    if (ms.empty()) return;
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
-    state.counters["cpu_p99_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
+    Report(state, calls);
+    // Every call of the row's runs so far (the library runs a row more than once): what a
+    // profile of the row divides by.
+    static double total = 0; // one for each row's body
+    state.counters["calls_so_far"] = total += static_cast<double>(calls.size());
+    state.counters["heap_mb"] = static_cast<double>(MemoryManager_GetCounters().bytesInUse - heap0) / (1 << 20);
+    state.counters["gc_steps"] = static_cast<double>(g_gcSteps - steps0);
 }
 
 // One re-plan (a function of its own, so that a profile can be cut to it).
 void Replan() {
     qf::CallScript(C(), &qfl_Script_sc_ai_change, false, true);
+}
+// The same in a frame of its own (for a profile of the frames' calls alone).
+[[gnu::noinline]] void FrameReplan() {
+    Replan();
 }
 void BM_Replan(benchmark::State& state) {
     Timed(state, Replan);
@@ -180,13 +256,28 @@ void BM_GreedyBaseline(benchmark::State& state) {
     });
 }
 
+// The re-plan in frames of the running planner, one call at the start of each frame's step (in the
+// month room, where a pass also makes the month's course bars): the collector steps at every
+// frame's end (`gc_steps`, its own time `gc_step_p99_ms` outside the calls) and its thread frees
+// what the step found beside the next frame, as in the program. Printed as a row of its own after
+// the others (the benchmark library runs its rows once a process).
+std::vector<Call> g_frameCalls;
+std::int64_t g_frameHeap = 0;
+void PrintFrames() {
+    std::map<std::string, double> figures = Figures(g_frameCalls);
+    figures["frames"] = static_cast<double>(g_frameCalls.size());
+    figures["gc_steps"] = static_cast<double>(g_gcStepMs.size());
+    figures["heap_mb"] = static_cast<double>(g_frameHeap) / (1 << 20);
+    std::vector<double> steps = g_gcStepMs;
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty()) figures["gc_step_p99_ms"] = steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
+    std::printf("replan_frames_month_room_30x100");
+    for (const auto& [name, value] : figures) std::printf(" %s=%g", name.c_str(), value);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 void RunBenchmarks() {
-    try {
-        Build();
-    } catch (const ZDQFLException& e) {
-        std::fprintf(stderr, "the term does not build: %s\n", app::bi::string(C(), qf::Caught(e)).text());
-        return;
-    }
     benchmark::RegisterBenchmark("replan_30x100", BM_Replan)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("full_pass_30x100", BM_FullPass)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("end_date_preview_30x100", BM_EndDatePreview)
@@ -198,8 +289,49 @@ void RunBenchmarks() {
     planner_bench::RunRegistered();
 }
 
+// The first step in the sign-in room builds the term and runs the rows above inside it; the frames
+// after it (the planner has gone on to the month room) re-plan once each, then their row is
+// reported and the planner ends.
+void Hook(CInstance* controller) {
+    static int phase = 0;
+    static std::int64_t heap0 = 0;
+    planner_bench::g_controller = controller;
+    if (!controller || phase == 2) return;
+    if (phase == 0) {
+        if (app::CurrentRoom(C()) != V(app::RoomLogin)) return;
+        phase = 1;
+        try {
+            Build();
+        } catch (const ZDQFLException& e) {
+            std::fprintf(stderr, "the term does not build: %s\n", app::bi::string(C(), qf::Caught(e)).text());
+            phase = 2;
+            g_PendingRoom = kRoomEndGame;
+            return;
+        }
+        RunBenchmarks();
+        g_gcStep = g_RunServices.gcStep;
+        g_RunServices.gcStep = &CountedGcStep;
+        heap0 = MemoryManager_GetCounters().bytesInUse;
+        g_recordSteps = true;
+        return;
+    }
+    // QF_BENCH_FRAMES sets the count of frames (0: none, for a profile of the rows above).
+    static const std::size_t frames = std::getenv("QF_BENCH_FRAMES")
+                                          ? std::strtoul(std::getenv("QF_BENCH_FRAMES"), nullptr, 10)
+                                          : (Smoke() ? 20u : 300u);
+    if (g_frameCalls.size() < frames) {
+        g_frameCalls.push_back(TimeCall(FrameReplan));
+        return;
+    }
+    g_recordSteps = false;
+    g_frameHeap = MemoryManager_GetCounters().bytesInUse - heap0;
+    phase = 2;
+    if (frames > 0) PrintFrames();
+    g_PendingRoom = kRoomEndGame;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    return planner_bench::Main(argc, argv, &RunBenchmarks);
+    return planner_bench::Run("qf_bench_scheduler", argc, argv, &Hook);
 }

@@ -5,6 +5,7 @@
 #include "app/scheduler/Scheduler.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 using namespace app;
@@ -57,7 +58,14 @@ public:
         // stays valid while it lasts, so each day is asked for once per course).
         if (m_pass) {
             Seen& seen = m_seen[d];
-            if (seen.stamp != m_stamp) seen = {m_stamp, &m_pass->ListIn(m_lists, static_cast<int>(d))};
+            if (seen.stamp != m_stamp) {
+                seen = {m_stamp, &m_pass->ListIn(m_lists, static_cast<int>(d))};
+                if (m_reads) {
+                    m_reads->push_back(day), m_reads->push_back(weight);
+                    m_reads->push_back(static_cast<double>(seen.list->size()));
+                    m_reads->insert(m_reads->end(), seen.list->begin(), seen.list->end());
+                }
+            }
             return *seen.list;
         }
         if (!m_read[d]) {
@@ -69,6 +77,31 @@ public:
     // The first and last day that can hold free time.
     double First() const { return m_earliest; }
     double Last() const { return m_earliest + static_cast<double>(m_count) - 1; }
+    bool InPass() const { return m_pass != nullptr; }
+    // What fixes which days give no list and which have a weight.
+    void Shape(std::vector<double>& out) const {
+        out.push_back(m_earliest), out.push_back(static_cast<double>(m_count));
+        out.push_back(static_cast<double>(m_weightCount));
+    }
+    // From here on (in a pass), the first read of each day is appended to `reads`: the day, its
+    // weight, its list's length and numbers. The days read before are read again; null stops it.
+    void Record(std::vector<double>* reads) {
+        m_reads = reads;
+        m_stamp = ++s_stamps;
+    }
+    // Whether each day read as `reads` holds gives the same weight and numbers now, in order.
+    bool Same(const std::vector<double>& reads) {
+        for (std::size_t k = 0; k + 3 <= reads.size();) {
+            double w = 0;
+            const std::vector<double>& L = Free(reads[k], w);
+            const auto count = static_cast<std::size_t>(reads[k + 2]);
+            if (!SameBits(w, reads[k + 1]) || L.size() != count || k + 3 + count > reads.size() ||
+                (count && std::memcmp(L.data(), reads.data() + k + 3, count * sizeof(double)) != 0))
+                return false;
+            k += 3 + count;
+        }
+        return true;
+    }
 
 private:
     V m_lists, m_weights;
@@ -77,6 +110,7 @@ private:
     std::vector<std::vector<double>> m_cache;
     std::vector<bool> m_read;
     PassShare* m_pass = nullptr;
+    std::vector<double>* m_reads = nullptr;
     // What the pass read of a day's list, valid when stamped by this course's planner.
     struct Seen {
         unsigned long long stamp = 0;
@@ -92,33 +126,11 @@ struct Breakpoint {
     double code; // day * 10000 + minute (+ the item / 1000 for a due point)
 };
 
-} // namespace
-
-QF_SCRIPT(sc_ai_set_course_dates_automatic) {
-    qf::Script s(__func__, self, other, result, argc, argv);
-    const V holder = qf::BuiltinGet(s, v::id);
-    const double S0 = Num(G(v::school_start_time_default)), S1 = Num(G(v::school_end_time_default));
-    SparePlan spare;
-    Plan& plan = spare.plan;
-    V items = M(s, v::course_content);
-    const int n = bi::is_array(s, items).truthy() ? qf::Length(items) : 0;
-    if (n == 0) {
-        plan.Store(s);
-        return s.ret();
-    }
-    plan.Reserve(static_cast<std::size_t>(n));
-    std::vector<double> est(static_cast<std::size_t>(n)), due(static_cast<std::size_t>(n)),
-        done(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const RowView item(items, i);
-        est[static_cast<std::size_t>(i)] = item.Estimate();
-        due[static_cast<std::size_t>(i)] = item.Date(3);
-        done[static_cast<std::size_t>(i)] = item.Date(6);
-    }
-    Days days(holder);
-    TimeLeft left;
-    const double courseStart = DateOf(M(s, v::course_start)), courseEnd = DateOf(M(s, v::course_end));
-
+// The windows of an automatic course planned over its weighted free time, the same-day entries
+// merged, and the last item's date when it alone is undated.
+template <class Days>
+void PlanWindows(Plan& plan, Days& days, const std::vector<double>& est, const std::vector<double>& due,
+                 const std::vector<double>& done, int n, double courseStart, double courseEnd, double S0, double S1) {
     bool open = false, retry = false;
     Plan::Tail before;
     std::vector<Breakpoint> P{{0, courseStart * 10000 + S0}};
@@ -243,14 +255,68 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
     }
     // The last item alone undated: the day before the counter stopped.
     if (plan.dates.size() + 1 == static_cast<std::size_t>(n)) plan.SetDate(plan.dates.size(), x - 1);
+}
+
+} // namespace
+
+QF_SCRIPT(sc_ai_set_course_dates_automatic) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    const V holder = qf::BuiltinGet(s, v::id);
+    const double S0 = Num(G(v::school_start_time_default)), S1 = Num(G(v::school_end_time_default));
+    SparePlan spare;
+    Plan& plan = spare.plan;
+    V items = M(s, v::course_content);
+    const int n = bi::is_array(s, items).truthy() ? qf::Length(items) : 0;
+    if (n == 0) {
+        plan.Store(s);
+        return s.ret();
+    }
+    plan.Reserve(static_cast<std::size_t>(n));
+    std::vector<double> est(static_cast<std::size_t>(n)), due(static_cast<std::size_t>(n)),
+        done(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        RowView(items, i).Planning(est[ui], due[ui], done[ui]);
+    }
+    Days days(holder);
+    TimeLeft left;
+    const double courseStart = DateOf(M(s, v::course_start)), courseEnd = DateOf(M(s, v::course_end));
+
+    // In a pass, a course whose reads all give what they gave last time keeps the plan they gave.
+    Remembered* memo = Remembered::For(s.self, 0);
+    Numbers_ keyOf;
+    std::vector<double>& key = keyOf.v;
+    key = {S0, S1, courseStart, courseEnd, g_CompareEpsilon};
+    days.Shape(key);
+    key.insert(key.end(), est.begin(), est.end());
+    key.insert(key.end(), due.begin(), due.end());
+    key.insert(key.end(), done.begin(), done.end());
+    if (memo && memo->valid && SameBits(key, memo->key) && days.Same(memo->reads)) {
+        const std::vector<double>& taken = memo->taken;
+        for (std::size_t k = 0; k + 1 < taken.size(); k += 2)
+            if (left.Inside(taken[k])) left[taken[k]] -= taken[k + 1];
+        memo->plan.StoreLent(s);
+        left.Store();
+        return s.ret();
+    }
+    if (memo) {
+        memo->valid = false;
+        memo->reads.clear(), memo->taken.clear();
+        days.Record(&memo->reads);
+    }
+    PlanWindows(plan, days, est, due, done, n, courseStart, courseEnd, S0, S1);
+    days.Record(nullptr);
     for (int k = 0; k < n; ++k) {
         const auto uk = static_cast<std::size_t>(k);
         // The work planned on each day comes off that day's time left.
         if (plan.days.size() == static_cast<std::size_t>(n) && plan.days[uk].made)
             for (std::size_t m = 0; m < plan.days[uk].v.size(); ++m) {
                 const double day = plan.days[uk].v[m];
-                if (left.Inside(day) && uk < plan.minutes.size() && m < plan.minutes[uk].v.size())
-                    left[day] -= plan.minutes[uk].v[m];
+                if (uk < plan.minutes.size() && m < plan.minutes[uk].v.size()) {
+                    const double minutes = plan.minutes[uk].v[m];
+                    if (memo) memo->taken.push_back(day), memo->taken.push_back(minutes);
+                    if (left.Inside(day)) left[day] -= minutes;
+                }
             }
         if (!Eq(done[uk], -1) && Eq(due[uk], -1)) {
             plan.SetDate(uk, done[uk]);
@@ -258,6 +324,11 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
             Plan::At(plan.days, uk).v.assign(1, done[uk]);
             Plan::Put(Plan::At(plan.minutes, uk), 0, est[uk]);
         }
+    }
+    if (memo) {
+        memo->key.assign(key.begin(), key.end());
+        memo->plan.CopyFrom(plan);
+        memo->valid = true;
     }
     plan.Store(s);
     left.Store();

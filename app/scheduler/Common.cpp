@@ -155,13 +155,79 @@ void KeepNumbers(const qf::Member& holder, const std::vector<double>& values) {
     holder = Numbers(values);
 }
 
+namespace {
+void StoreArrays(const qf::Ctx& c, const Plan& plan) {
+    KeepNumbers(qf::Member(c.self, v::course_ai_dates), plan.dates);
+    KeepNumbers(qf::Member(c.self, v::course_dates_was_due), plan.wasDue);
+    StoreRows(qf::Member(c.self, v::course_ai_percents), plan.percents);
+    StoreRows(qf::Member(c.self, v::course_ai_percents_day), plan.days);
+    StoreRows(qf::Member(c.self, v::course_ai_percents_time), plan.minutes);
+}
+// The rows of one plan made again in another, their storage from the spares.
+void CopyRows(const std::vector<Plan::Row>& from, std::vector<Plan::Row>& to) {
+    Plan::GiveRows(to);
+    if (from.empty()) return;
+    Plan::At(to, from.size() - 1);
+    for (std::size_t k = 0; k < from.size(); ++k) {
+        to[k].made = from[k].made;
+        to[k].v.assign(from[k].v.begin(), from[k].v.end());
+    }
+}
+} // namespace
+
 void Plan::Store(const qf::Ctx& c) {
-    KeepNumbers(qf::Member(c.self, v::course_ai_dates), dates);
-    KeepNumbers(qf::Member(c.self, v::course_dates_was_due), wasDue);
-    StoreRows(qf::Member(c.self, v::course_ai_percents), percents);
-    StoreRows(qf::Member(c.self, v::course_ai_percents_day), days);
-    StoreRows(qf::Member(c.self, v::course_ai_percents_time), minutes);
+    StoreArrays(c, *this);
     if (PassShare* pass = PassShare::Current()) pass->KeepRows(c.self, *this);
+}
+
+void Plan::StoreLent(const qf::Ctx& c) const {
+    StoreArrays(c, *this);
+    if (PassShare* pass = PassShare::Current()) pass->LendRows(c.self, *this);
+}
+
+void Plan::CopyFrom(const Plan& from) {
+    dates.assign(from.dates.begin(), from.dates.end());
+    wasDue.assign(from.wasDue.begin(), from.wasDue.end());
+    CopyRows(from.percents, percents);
+    CopyRows(from.days, days);
+    CopyRows(from.minutes, minutes);
+}
+
+Remembered* Remembered::For(const CInstance* course, int planner) {
+    const PassShare* pass = PassShare::Current();
+    if (!pass) return nullptr;
+    struct Entry {
+        const CInstance* course = nullptr;
+        int planner = 0;
+        unsigned long long pass = 0; // the last pass that used it
+        Remembered remembered;
+    };
+    // Never freed, so that no static destructor meets the memory manager after its end; sized
+    // once, so that an entry stays where it is while a pass holds its plan.
+    static constexpr std::size_t kEntries = 512;
+    static auto* all = [] {
+        auto* v = new std::vector<Entry>();
+        v->reserve(kEntries);
+        return v;
+    }();
+    static std::size_t next = 0;
+    for (Entry& e : *all)
+        if (e.course == course && e.planner == planner) return e.pass = pass->Number(), &e.remembered;
+    Entry* e = nullptr;
+    if (all->size() < kEntries) {
+        e = &all->emplace_back();
+    } else {
+        // Courses come and go: an entry of another course is taken in turn, never one that an
+        // open pass has used (its plan may be lent to that pass).
+        for (std::size_t tries = 0; tries < kEntries && !e; ++tries) {
+            Entry& c = (*all)[next++ % kEntries];
+            if (!pass->Opens(c.pass)) e = &c;
+        }
+        if (!e) return nullptr;
+    }
+    e->course = course, e->planner = planner, e->pass = pass->Number();
+    e->remembered.valid = false;
+    return &e->remembered;
 }
 
 namespace {
@@ -236,6 +302,8 @@ PassShare::PassShare() {
     // A pass started inside another (a view redrawn by a pass that starts one) shares its own
     // state; the outer one reads again what the inner one may have changed.
     m_outer = s_current;
+    static unsigned long long numbers = 0;
+    m_number = ++numbers;
     m_reads = Spares<std::vector<ListsRead>>::Take();
     m_kept = Spares<std::vector<KeptRows>>::Take();
     s_current = this;
@@ -247,7 +315,7 @@ PassShare::~PassShare() {
     s_current = m_outer;
     ListsChanged();
     Spares<std::vector<ListsRead>>::Give(std::move(m_reads));
-    for (std::size_t k = 0; k < m_keptCount; ++k) m_kept[k].course = nullptr;
+    for (std::size_t k = 0; k < m_keptCount; ++k) m_kept[k].course = nullptr, m_kept[k].lent = nullptr;
     m_keptCount = 0;
     Spares<std::vector<KeptRows>>::Give(std::move(m_kept));
     if (m_outer) {
@@ -313,22 +381,35 @@ const std::vector<double>& PassShare::ListIn(const V& lists, int d) {
     return e->days[ud];
 }
 
+PassShare::KeptRows& PassShare::SlotOf(const CInstance* course) {
+    for (std::size_t k = 0; k < m_keptCount; ++k)
+        if (m_kept[k].course == course) return m_kept[k];
+    if (m_keptCount == m_kept.size()) m_kept.emplace_back();
+    KeptRows& slot = m_kept[m_keptCount++];
+    slot.course = course;
+    return slot;
+}
+
 void PassShare::KeepRows(const CInstance* course, Plan& plan) {
-    KeptRows* slot = nullptr;
-    for (std::size_t k = 0; k < m_keptCount && !slot; ++k)
-        if (m_kept[k].course == course) slot = &m_kept[k];
-    if (!slot) {
-        if (m_keptCount == m_kept.size()) m_kept.emplace_back();
-        slot = &m_kept[m_keptCount++];
-        slot->course = course;
-    }
-    std::swap(slot->plan.days, plan.days);
-    std::swap(slot->plan.minutes, plan.minutes);
+    KeptRows& slot = SlotOf(course);
+    std::swap(slot.plan.days, plan.days);
+    std::swap(slot.plan.minutes, plan.minutes);
+    slot.lent = nullptr;
+}
+
+void PassShare::LendRows(const CInstance* course, const Plan& plan) {
+    SlotOf(course).lent = &plan;
+}
+
+bool PassShare::Opens(unsigned long long number) const {
+    for (const PassShare* p = this; p; p = p->m_outer)
+        if (p->m_number == number) return true;
+    return false;
 }
 
 const Plan* PassShare::RowsOf(const CInstance* course) const {
     for (std::size_t k = 0; k < m_keptCount; ++k)
-        if (m_kept[k].course == course) return &m_kept[k].plan;
+        if (m_kept[k].course == course) return m_kept[k].lent ? m_kept[k].lent : &m_kept[k].plan;
     return nullptr;
 }
 
@@ -338,6 +419,7 @@ void PassShare::DropRows(const CInstance* course) {
             // The last kept course takes its place; its rows stay as storage at the end.
             std::swap(m_kept[k], m_kept[m_keptCount - 1]);
             m_kept[--m_keptCount].course = nullptr;
+            m_kept[m_keptCount].lent = nullptr;
             return;
         }
 }

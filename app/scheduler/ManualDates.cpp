@@ -75,6 +75,41 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
     if (!Finite(perDay) || perDay < 1) perDay = 1;
     const DaysOff off(M(s, v::course_weekdays));
     TimeLeft left;
+    // In a pass, a course whose reads all give what they gave last time keeps the plan they gave:
+    // the settings, the items and the time left before it, then the weekdays the walk asked.
+    Remembered* memo = Remembered::For(s.self, 1);
+    Numbers_ keyOf, estOf, dueOf, doneOf;
+    std::vector<double>&key = keyOf.v, &ests = estOf.v, &dues = dueOf.v, &dones = doneOf.v;
+    for (int i = 0; i < n; ++i) {
+        double est, due, done;
+        RowView(items, i).Planning(est, due, done);
+        ests.push_back(est), dues.push_back(due), dones.push_back(done);
+    }
+    if (memo) {
+        key = {S0, S1, start, perDay, g_CompareEpsilon, static_cast<double>(n)};
+        for (bool o : off.off) key.push_back(o ? 1 : 0);
+        key.insert(key.end(), ests.begin(), ests.end());
+        key.insert(key.end(), dues.begin(), dues.end());
+        key.insert(key.end(), dones.begin(), dones.end());
+        left.Shape(key);
+        const auto weekdaysHold = [&] {
+            const std::vector<double>& asked = memo->reads;
+            for (std::size_t k = 0; k + 1 < asked.size(); k += 2)
+                if (WeekdayInPass(s, asked[k]) != asked[k + 1]) return false;
+            return true;
+        };
+        if (memo->valid && SameBits(key, memo->key) && weekdaysHold()) {
+            const std::vector<double>& taken = memo->taken;
+            for (std::size_t k = 0; k + 1 < taken.size(); k += 2)
+                if (left.Inside(taken[k])) left[taken[k]] -= taken[k + 1];
+            M(s, v::course_end) = memo->end;
+            memo->plan.StoreLent(s);
+            left.Store();
+            return s.ret();
+        }
+        memo->valid = false;
+        memo->reads.clear(), memo->taken.clear();
+    }
     // The largest time left over runs of days, so that the walk finds the next day that may hold an
     // item without looking at each full day before it.
     const std::vector<double>& values = left.Values();
@@ -82,8 +117,8 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
     most.Build(values);
     double d = start, c = 0;
     for (int i = 0; i < n; ++i) {
-        const RowView item(items, i);
-        const double est = item.Estimate(), due = item.Date(3), done = item.Date(6);
+        const auto ui = static_cast<std::size_t>(i);
+        const double est = ests[ui], due = dues[ui], done = dones[ui];
         if (Eq(due, -1) && Eq(done, -1)) {
             const auto fits = [&](double t) { return Le(0, t - est) || (Lt(schoolDay, est) && Eq(t, schoolDay)); };
             for (;;) {
@@ -115,7 +150,11 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
                 if (left.Inside(d)) {
                     ok = fits(left[d]);
                 }
-                if (ok) ok = !off.off[WeekdayInPass(s, d)];
+                if (ok) {
+                    const int weekday = WeekdayInPass(s, d);
+                    if (memo) memo->reads.push_back(d), memo->reads.push_back(weekday);
+                    ok = !off.off[weekday];
+                }
                 if (!ok || Le(perDay, c)) {
                     d += 1, c = 0;
                     continue;
@@ -130,11 +169,11 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
             else
                 c += 1;
         }
-        const auto ui = static_cast<std::size_t>(i);
         plan.SetDate(ui, d);
         Plan::At(plan.percents, ui).v.assign(1, 1);
         Plan::At(plan.days, ui).v.assign(1, d);
         Plan::At(plan.minutes, ui).v.assign(1, est);
+        if (memo) memo->taken.push_back(d), memo->taken.push_back(est);
         if (left.Inside(d)) {
             left[d] -= est;
             most.Set(static_cast<std::size_t>(left.Index(d)), left[d]);
@@ -143,6 +182,12 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
     double latest = 0;
     for (double day : plan.dates) latest = std::max(latest, day);
     M(s, v::course_end) = latest;
+    if (memo) {
+        memo->key.assign(key.begin(), key.end());
+        memo->plan.CopyFrom(plan);
+        memo->end = latest;
+        memo->valid = true;
+    }
     plan.Store(s);
     left.Store();
     return s.ret();

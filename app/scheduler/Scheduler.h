@@ -8,6 +8,7 @@
 #include "app/rt/qf_numbers.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -148,6 +149,21 @@ public:
     double Estimate() const {
         const double x = Number(2);
         return Finite(x) && x > 0 ? x : 0;
+    }
+    // The estimate, the due date and the completion date (slots 2, 3 and 6) as Estimate() and
+    // Date() give them, the row looked at once when all three are stored numbers.
+    void Planning(double& estimate, double& due, double& done) const {
+        const ArrayPayload* p = m_raw && m_raw->Kind() == VALUE_ARRAY ? m_raw->pArray : nullptr;
+        if (p && p->length > 6) {
+            const RValue &e = p->items[2], &u = p->items[3], &o = p->items[6];
+            if (e.Kind() == VALUE_REAL && u.Kind() == VALUE_REAL && o.Kind() == VALUE_REAL) {
+                estimate = Finite(e.val) && e.val > 0 ? e.val : 0;
+                due = Finite(u.val) ? u.val : -1;
+                done = Finite(o.val) ? o.val : -1;
+                return;
+            }
+        }
+        estimate = Estimate(), due = Date(3), done = Date(6);
     }
     // The row itself, as a value.
     V Row() const { return m_raw ? V(*m_raw) : m_held; }
@@ -326,6 +342,11 @@ struct Plan {
     // those it holds (a row that has not changed is kept). In a pass the work days and minutes then
     // go to the pass for the work times, and the plan is left with spare rows.
     void Store(const qf::Ctx& holder);
+    // The same, the plan lent to the pass for the work times instead (it must stay as it is while
+    // the pass lasts).
+    void StoreLent(const qf::Ctx& holder) const;
+    // Made the same as `from`, the rows' storage taken from the spares.
+    void CopyFrom(const Plan& from);
 
     // What a window may change: the entries of its items and those after them. A window planned
     // again starts from this, not from a copy of the whole plan.
@@ -394,6 +415,12 @@ public:
     // which read the same rows (the plan's rows are taken, it is left with spare ones). Dropped by
     // anything else of the pass that writes the course's rows.
     void KeepRows(const CInstance* course, Plan& plan);
+    // The same for rows that stay where they are while the pass lasts.
+    void LendRows(const CInstance* course, const Plan& plan);
+    // Whether this pass or one it runs inside has the number.
+    bool Opens(unsigned long long number) const;
+    // This pass's number (each pass gets a new one).
+    unsigned long long Number() const { return m_number; }
     // The rows kept for a course, or null.
     const Plan* RowsOf(const CInstance* course) const;
     void DropRows(const CInstance* course);
@@ -415,10 +442,14 @@ private:
     std::size_t m_readCount = 0, m_last = 0;
     struct KeptRows {
         const CInstance* course = nullptr;
-        Plan plan; // only its days and minutes
+        Plan plan;                  // only its days and minutes
+        const Plan* lent = nullptr; // rows lent instead
     };
     std::vector<KeptRows> m_kept; // the first m_keptCount are this pass's; the rest keep storage
+    // The course's slot among this pass's, taken when it has none.
+    KeptRows& SlotOf(const CInstance* course);
     std::size_t m_keptCount = 0;
+    unsigned long long m_number = 0;
     static PassShare* s_current;
 };
 
@@ -459,6 +490,11 @@ public:
         return offset >= 0 && offset < static_cast<double>(m_days->left.size()) ? static_cast<long>(offset) : -1;
     }
     const std::vector<double>& Values() const { return m_days->left; }
+    // What fixes every answer of the time left: its first day and its numbers.
+    void Shape(std::vector<double>& out) const {
+        out.push_back(m_days->earliest), out.push_back(static_cast<double>(m_days->left.size()));
+        out.insert(out.end(), m_days->left.begin(), m_days->left.end());
+    }
     // Written now when this planner read it; in a pass, once after the pass's last course.
     void Store() const {
         if (m_days == &m_own) m_own.Store();
@@ -467,6 +503,28 @@ public:
 private:
     TimeLeftDays m_own;
     TimeLeftDays* m_days;
+};
+
+inline bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+inline bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// What a course's planner found in an earlier pass, and everything it read to find it. A planner
+// is a function of what it reads, so when each of those reads gives bitwise the same numbers
+// again, in the same order, every later read would too and the plan it found is the plan: it is
+// stored again without planning. Only in a pass, whose list reads it shares.
+struct Remembered {
+    std::vector<double> key;   // what the planner read before it began to plan
+    std::vector<double> reads; // what it read while planning, in order (each planner's own form)
+    std::vector<double> taken; // (day, minutes) pairs in order, taken off the time left
+    Plan plan;                 // what it stored
+    double end = 0;            // what it stored as the course's end (the manual planner)
+    bool valid = false;
+    // The entry of a course's planner (0 automatic, 1 manual) in the open pass; null outside a pass.
+    static Remembered* For(const CInstance* course, int planner);
 };
 
 // The weekday of a day, through the open pass when there is one.

@@ -38,14 +38,21 @@ QF_SCRIPT(sc_ai_add_course_events) {
     const V room = CurrentRoom(s);
     V sameDate = -1, previous = -1;
     const int n = APP_CALL(sc_array_length, dates).i32();
-    // Only the day and month rooms show course work, and a hidden course shows none.
+    // Only the day and month rooms show course work, and a hidden course shows none (the blocks
+    // made here set only their own fields, so the course stays shown or hidden throughout).
     if (!(room == V(RoomDays) || room == V(RoomMonth))) return s.ret();
+    if (n > 0 && !M(s, v::show).get().truthy()) return s.ret();
+    const bool month = room == V(RoomMonth);
+    // The month's 42 days, read once: most items of a term are planned outside them.
+    const V monthStart = month ? Of(V(ob_month), v::view_start_date) : V(), monthEnd = month ? monthStart + V(42) : V();
     for (int i = 0; i < n; ++i) {
-        if (!M(s, v::show).get().truthy()) continue;
-        V item = Slot(items, i), date = At(dates, i);
+        V date = At(dates, i);
+        if (!Finite(Num(date))) continue;
+        if (month && (date < monthStart || date >= monthEnd)) continue;
+        V item = Slot(items, i);
         // An item the plan names but the course no longer holds has nothing to show.
-        if (!bi::is_array(s, item).truthy() || !Finite(Num(date))) continue;
-        if (room == V(RoomDays)) {
+        if (!bi::is_array(s, item).truthy()) continue;
+        if (!month) {
             const V viewStart = Of(V(ob_days), v::view_start_date), viewEnd = viewStart + Of(V(ob_days), v::days);
             V workDays = Slot(days, i), itemShares = Slot(shares, i), itemMinutes = Slot(minutes, i);
             if (!G(v::only_due_dates_in_day_view).truthy()) {
@@ -123,9 +130,7 @@ QF_SCRIPT(sc_ai_add_course_events) {
                 Height(s, h);
                 DragCheck(s);
             }
-        } else if (room == V(RoomMonth)) {
-            const V viewStart = Of(V(ob_month), v::view_start_date);
-            if (date < viewStart || date >= viewStart + V(42)) continue;
+        } else {
             V bar = bi::instance_create_layer(s, 0, 0, "la_10", ob_month_course_event);
             for (qf::With w(s, bar); w.next();) {
                 M(s, v::start_date) = date;

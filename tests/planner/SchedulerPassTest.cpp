@@ -475,6 +475,24 @@ std::vector<Case> MonthRoomCases() {
              return out + " day blocks " + std::to_string(app::bi::instance_number(c, app::ob_day_course_event).i32());
          },
          "41 in changed; day blocks 0"},
+        {"month items of a hidden course, and a planned day whose item is gone",
+         [] {
+             Reset();
+             app::SetOf(V(app::ob_month), v::view_start_date, Base());
+             V course = PlannedCourse({{3, {1}, {3}, {10}}, {5, {1}, {5}, {10}}}, {Named("kept", "", 10, 0)});
+             app::SetOf(course, v::show, false);
+             Blocks(course);
+             const int hidden = app::bi::instance_number(C(), app::ob_month_course_event).i32();
+             app::SetOf(course, v::show, true);
+             Blocks(course);
+             std::string out = "hidden " + std::to_string(hidden) + ";";
+             qf::Ctx c = C();
+             for (qf::With w(c, V(app::ob_month_course_event)); w.next();)
+                 out +=
+                     " " + Num(app::M(c, v::start_date).get().real() - Base()) + " " + app::Text(app::M(c, v::title));
+             return out;
+         },
+         "hidden 0; 3 kept"},
     };
 }
 

@@ -96,6 +96,53 @@ std::string Term(bool shared) {
     return out;
 }
 
+// A re-plan on the free time already computed reads what was written in place since the last pass
+// (a pass keeps what a course planned while everything it read reads the same): a course's day
+// list cut, a day's weight set to 0, a day of the whole range cut (the time left the manual course
+// plans against), an estimate raised. Returns the outputs after each, and "unchanged" where a
+// change planned nothing new (which would make the comparison say nothing).
+std::string InPlace(bool shared) {
+    app::sched::PassShare::Enabled = shared;
+    Reset();
+    CourseRecipe automatic, manual;
+    automatic.start = 0, automatic.end = 12;
+    automatic.items = {Item(300), Item(200), Item(400, 8), Item(150)};
+    manual.type = "manual", manual.start = 0, manual.end = 12, manual.perDay = 2;
+    manual.items = {Item(200), Item(200), Item(200), Item(300), Item(100)};
+    const std::vector<V> courses = {NewCourse(automatic), NewCourse(manual)};
+    if (!app::Exists(C(), app::ob_calendar_course_selector)) Make(app::ob_calendar_course_selector);
+    app::SetOf(V(app::ob_calendar_course_selector), v::list,
+               Array({Array({0, "", courses[0]}), Array({0, "", courses[1]})}));
+    app::SetG(v::today, Base());
+    qf::Ctx c = C();
+    const auto cut = [&](const V& lists, int day, double from, double to) {
+        V list = At(lists, day);
+        app::bi::ds_list_clear(c, list);
+        app::bi::ds_list_add(c, list, from);
+        app::bi::ds_list_add(c, list, to);
+    };
+    std::string out, last;
+    auto pass = [&](const char* what, bool freeTime) {
+        Change(freeTime);
+        const std::string now = Outputs(courses);
+        out += std::string("== ") + what + "\n" + (now == last ? std::string("unchanged\n") : now);
+        last = now;
+    };
+    pass("the full pass", true);
+    pass("a re-plan", false);
+    cut(app::Of(courses[0], v::time_free_array), 1, 540, 600);
+    pass("a course's day list cut", false);
+    V weights = app::Of(courses[0], v::time_free_array_skew);
+    qf::SetIndex(weights, 0, 0);
+    pass("a day's weight 0", false);
+    cut(app::Of(V(app::ob_persistent_events), v::time_free_array), 0, 540, 560);
+    pass("a day of the range cut", false);
+    SetSlot(courses[1], 1, 2, 450);
+    pass("an estimate raised", false);
+    app::sched::PassShare::Enabled = true;
+    return out;
+}
+
 class SchedulerSharedPass : public PlannerTest, public ::testing::WithParamInterface<const char*> {};
 
 } // namespace
@@ -109,6 +156,23 @@ TEST_P(SchedulerSharedPass, PlansAsEachCourseOnItsOwn) {
                      // The term plans work, so that equal texts say something.
                      return alone.find("dates ;") == std::string::npos ? std::string("same")
                                                                        : "a course without dates:\n" + alone;
+                 },
+                 "same"}});
+}
+
+TEST_P(SchedulerSharedPass, AReplanReadsWhatWasWrittenInPlace) {
+    CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
+               {{"shared and alone agree",
+                 [] {
+                     const std::string alone = InPlace(false), shared = InPlace(true);
+                     if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
+                     // Only the plain re-plan leaves the plans as they were.
+                     const auto same = [&] {
+                         int k = 0;
+                         for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++k;
+                         return k;
+                     }();
+                     return same == 1 ? std::string("same") : "changes that planned nothing new:\n" + alone;
                  },
                  "same"}});
 }
