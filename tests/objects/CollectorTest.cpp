@@ -1014,11 +1014,7 @@ TEST_F(GCTest, AScanOfAnOldArraysYoungerElementsStartsAgainWhenItsElementsMove) 
     Collect(1); // learns where they are
     ASSERT_TRUE(holder->YoungElementsKnown());
 
-    g_GCSettings.targetFrameTime = 0;
-    g_GCSettings.previousLiveCount = -1;
-    GC_Collect(1, m_frame, false);
-    for (int i = 0; i < 1000 && g_GC.collectionState == 1 && holder->m_lastMarkedEpoch != g_GC.epoch; ++i)
-        GC_Collect(1, m_frame, false);
+    StepUntilTheScanReaches(holder);
     ASSERT_EQ(g_GC.collectionState, 1);
     ASSERT_EQ(holder->m_lastMarkedEpoch, g_GC.epoch) << "the scan of the array has begun";
     for (const ZDObjectBase* y : young) ASSERT_NE(y->m_lastMarkedEpoch, g_GC.epoch) << "still ahead of the scan";
@@ -1054,11 +1050,7 @@ TEST_F(GCTest, ShuttingDownPartWayThroughLearningAnOldArraysYoungerElements) {
     RValue young;
     young.InitObject(NewStruct());
     Array_StoreElement(array, young, nullptr, 5000);
-    g_GCSettings.targetFrameTime = 0;
-    g_GCSettings.previousLiveCount = -1;
-    GC_Collect(1, m_frame, false);
-    for (int i = 0; i < 1000 && g_GC.collectionState == 1 && holder->m_lastMarkedEpoch != g_GC.epoch; ++i)
-        GC_Collect(1, m_frame, false);
+    StepUntilTheScanReaches(holder);
     ASSERT_EQ(g_GC.collectionState, 1);
     ASSERT_EQ(holder->m_youngState, GCArrayThing::YOUNG_REBUILDING);
     array.Release();

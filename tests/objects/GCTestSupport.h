@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Files/Code/Console.h"
+#include "Files/Code/GCArrayThing.h"
 #include "Files/Code/GCScheduler.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ZDObjectBase.h"
@@ -54,6 +55,15 @@ protected:
         GC_Collect(generation, m_frame, false);
         for (int i = 0; i < 10000 && g_GC.collectionState == 1; ++i) GC_Collect(generation, m_frame, false);
         ++m_frame;
+    }
+    // Starts a collection of generation 1 with no time to spare and steps it until its scan has
+    // reached `holder` (the collection still running).
+    void StepUntilTheScanReaches(const GCArrayThing* holder) {
+        g_GCSettings.targetFrameTime = 0;
+        g_GCSettings.previousLiveCount = -1;
+        GC_Collect(1, m_frame, false);
+        for (int i = 0; i < 1000 && g_GC.collectionState == 1 && holder->m_lastMarkedEpoch != g_GC.epoch; ++i)
+            GC_Collect(1, m_frame, false);
     }
 
     ZDObjectBase* m_global = nullptr;
