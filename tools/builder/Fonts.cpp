@@ -45,7 +45,10 @@ bool Font_Rasterise(const FontSourceDesc& src, const std::string& path, FontDesc
         FT_Face face;
         ~FaceDone() { FT_Done_Face(face); }
     } faceDone{face};
-    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(src.size * 64), 96, 96) || FT_Select_Charmap(face, FT_ENCODING_UNICODE)) {
+    // A size past the largest would not fit the page, and past the 26.6 format's range its
+    // conversion would overflow.
+    if (!(src.size > 0 && src.size <= kFontMaxPoints) || FT_Set_Char_Size(face, 0, FT_F26Dot6(src.size * 64), 96, 96) ||
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE)) {
         error = "\"" + src.file + "\" cannot be set to " + std::to_string(src.size) + " points with a Unicode map";
         return false;
     }

@@ -9,6 +9,9 @@
 
 namespace qfbuild {
 
+// The largest size a font may have: a glyph of it fills a whole 4096-pixel page at 96 dpi.
+constexpr double kFontMaxPoints = 3072;
+
 struct FontSourceDesc {
     std::string name; // the resource name
     std::string file; // the font file (relative to the description's folder, or absolute)

@@ -756,7 +756,12 @@ void ReadFonts(const Reader& r, json_object* v, std::vector<FontDesc>& fonts, st
         if (!file && !solid) r.Fail(entry, "has no \"file\"");
         if (file && solid) r.Fail(entry, "has both a \"file\" and \"solid\" glyphs");
         if (file) src.file = r.String(file, entry + ".file");
-        if (json_object* x = Reader::Get(item, "size")) src.size = float(r.PositiveNumber(x, entry + ".size"));
+        if (json_object* x = Reader::Get(item, "size")) {
+            const double size = r.PositiveNumber(x, entry + ".size");
+            if (size > kFontMaxPoints)
+                r.Fail(entry + ".size", "expected at most " + std::to_string(int(kFontMaxPoints)) + " points");
+            src.size = float(size);
+        }
         if (json_object* x = Reader::Get(item, "bold")) src.bold = r.Bool(x, entry + ".bold");
         if (json_object* x = Reader::Get(item, "italic")) src.italic = r.Bool(x, entry + ".italic");
         if (json_object* x = Reader::Get(item, "first"))
