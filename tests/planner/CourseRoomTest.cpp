@@ -1113,10 +1113,8 @@ TEST_F(WidgetTest, LeavingTheEditPageKeepsTheEditedCourse) {
     });
     frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
                            "the course room with its editor"));
-    frames.push_back([](Probe&) {
-        app::SetOf(Picker(), v::x, 500);
-        app::SetOf(Picker(), v::y, 650);
-    });
+    // The tab is aimed at where the room's layout puts the picker (a place of the test's own would
+    // be taken back by the next layout pass, which may come between the aim and the press).
     AddClick(frames, [] { return Tab(1); });
     frames.push_back(Until([] { return !app::Exists(C(), app::ob_course_editor); }, "the Generate page"));
     frames.push_back([](Probe& p) {
