@@ -1,5 +1,12 @@
 // The array built-ins: element access, building and editing, the stretch rule of the walking
 // built-ins, combining, comparing and sorting; with their error and warning texts.
+//
+// Sections:
+//   New arrays and walks              making, reading, the walking built-ins' stretch rule
+//   In-place edits                    set, push, insert, delete, resize, shuffle, union
+//   Error texts                       the messages of bad arguments
+//   References and reordering         element references, sorts and moves that keep values whole
+//   Writers and older collections     young values written into an old array by every writer
 #include "LibraryTestSupport.h"
 
 #include "Files/Code/GCArrayThing.h"
