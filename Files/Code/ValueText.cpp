@@ -140,16 +140,8 @@ struct ValueTextDepthSwap {
 };
 
 void ValueText_Number(ValueTextTarget& t, double x) {
-    if (std::isnan(x)) {
-        t.Put("NaN");
-    } else if (std::isinf(x)) {
-        t.Put(x < 0 ? "-inf" : "inf");
-    } else if (x >= -9223372036854775808.0 && x < 9223372036854775808.0 &&
-               static_cast<double>(static_cast<long long>(x)) == x) {
-        t.Printf("%lld", static_cast<long long>(x));
-    } else {
-        t.Printf("%.2f", x);
-    }
+    char text[kNumberValueTextMax + 1];
+    t.Put(text, Number_ToValueText(text, x));
 }
 
 void ValueText_Format(ValueTextTarget& t, const RValue& v);
@@ -270,6 +262,28 @@ void RValue_FormatText(char*& position, char*& block, std::size_t& capacity, con
     ValueTextTarget t{position, block, capacity};
     if (!block) t.Put("", 0);
     ValueText_Format(t, value);
+}
+
+std::size_t Number_ToValueText(char* out, double x) {
+    // to_chars gives the same digits as printf's "%lld" and "%.2f" in the C numeric locale (the
+    // runtime's), without the format parsing.
+    std::to_chars_result r;
+    if (std::isnan(x)) {
+        std::memcpy(out, "NaN", 4);
+        return 3;
+    }
+    if (std::isinf(x)) {
+        const char* text = x < 0 ? "-inf" : "inf";
+        const std::size_t n = std::strlen(text);
+        std::memcpy(out, text, n + 1);
+        return n;
+    }
+    if (x >= -9223372036854775808.0 && x < 9223372036854775808.0 && static_cast<double>(static_cast<long long>(x)) == x)
+        r = std::to_chars(out, out + kNumberValueTextMax, static_cast<long long>(x));
+    else
+        r = std::to_chars(out, out + kNumberValueTextMax, x, std::chars_format::fixed, 2);
+    *r.ptr = 0;
+    return static_cast<std::size_t>(r.ptr - out);
 }
 
 // ---- TextBuffer

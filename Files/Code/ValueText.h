@@ -32,6 +32,12 @@ int PointerRegistry_Add(const void* address);
 bool PointerRegistry_Contains(const void* address);
 void PointerRegistry_Remove(const void* address);
 
+// A number as values print it: whole numbers (within 64-bit range) without decimals, others with
+// two, "NaN", "inf" and "-inf". Writes at most kNumberValueTextMax bytes and a terminator; returns
+// the length. ("%.2f" of the largest double is 313 characters.)
+constexpr std::size_t kNumberValueTextMax = 320;
+std::size_t Number_ToValueText(char* out, double x);
+
 // Shortest round-trip text (digits <= 0) or `digits` significant digits; returns the end of the
 // text, or null when the buffer is too small.
 char* Number_ToShortestText(char* buffer, double x, int digits, std::size_t bufferSize);

@@ -825,22 +825,6 @@ QF_BUILTIN(F_StringExt) {
     Str_Result(result, String_FormatPlaceholders(args[0].GetStringOrEmpty(), values, true));
 }
 
-// Decimal digits of an integer; returns the length.
-int Str_IntegerText(char* out, long long v) {
-    char digits[24];
-    int n = 0;
-    unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u);
-    int length = 0;
-    if (v < 0) out[length++] = '-';
-    while (n) out[length++] = digits[--n];
-    out[length] = 0;
-    return length;
-}
-
 void Str_String(RValue& result, int argc, RValue* args, bool escape) {
     if (argc < 1) {
         Str_Result(result, "", 0);
@@ -848,24 +832,11 @@ void Str_String(RValue& result, int argc, RValue* args, bool escape) {
     }
     if (args[0].Kind() != VALUE_STRING) {
         if (args[0].Kind() == VALUE_REAL) {
-            // The common case without the formatter's buffer: integral numbers as "%lld", others
-            // with two decimals.
-            const double x = args[0].val;
-            char text[512]; // "%.2f" of the largest double is 313 characters
-            int n;
-            if (std::isnan(x))
-                n = std::snprintf(text, sizeof text, "NaN");
-            else if (std::isinf(x))
-                n = std::snprintf(text, sizeof text, x < 0 ? "-inf" : "inf");
-            else if (x >= -9223372036854775808.0 && x < 9223372036854775808.0 &&
-                     static_cast<double>(static_cast<long long>(x)) == x)
-                n = Str_IntegerText(text, static_cast<long long>(x));
-            else
-                n = std::snprintf(text, sizeof text, "%.2f", x);
-            if (n >= 0 && n < static_cast<int>(sizeof text)) {
-                Str_Result(result, text, static_cast<std::size_t>(n));
-                return;
-            }
+            // The common case without the formatter's buffer.
+            char text[kNumberValueTextMax + 1];
+            const std::size_t n = Number_ToValueText(text, args[0].val);
+            Str_Result(result, text, n);
+            return;
         }
         std::string out;
         Str_AppendValue(out, args[0]);

@@ -5,6 +5,7 @@
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/ValueText.h"
 #include "Files/IO/File_Functions.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Http_Request.h"
@@ -24,14 +25,10 @@
 namespace {
 int s_connectTimeoutMs = 60000;
 
-// A number as a header value: integral numbers without decimals, others with two.
+// A number as a header value: as values print (integral numbers without decimals, others with two).
 std::string Http_NumberText(double v) {
-    char text[64];
-    if (v == static_cast<double>(static_cast<long long>(v)))
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v));
-    else
-        std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
+    char text[kNumberValueTextMax + 1];
+    return std::string(text, Number_ToValueText(text, v));
 }
 
 bool Http_WallpaperRefused(const char* name) {

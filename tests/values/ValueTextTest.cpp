@@ -7,8 +7,13 @@
 #include "Files/Code/ValueText.h"
 #include "Files/Code/ZDObjectBase.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 std::string TextOf(const RValue& v) {
@@ -65,6 +70,58 @@ TEST_F(ValueTest, HugeNumbersPrintAllTheirDigits) {
     EXPECT_EQ(t.substr(0, 4), "1000");
     EXPECT_EQ(t.substr(t.size() - 3), ".00");
     EXPECT_EQ(TextOf(Num(9223372036854775808.0)), "9223372036854775808.00");
+}
+
+// The number text is made without printf; it must give printf's digits for every double, the
+// halfway cases of the second decimal and the longest texts included.
+TEST(NumberValueText, GivesPrintfsDigitsForEveryKindOfDouble) {
+    auto printfText = [](double x) {
+        char text[400];
+        if (std::isnan(x)) return std::string("NaN");
+        if (std::isinf(x)) return std::string(x < 0 ? "-inf" : "inf");
+        if (x >= -9223372036854775808.0 && x < 9223372036854775808.0 &&
+            static_cast<double>(static_cast<long long>(x)) == x)
+            std::snprintf(text, sizeof text, "%lld", static_cast<long long>(x));
+        else
+            std::snprintf(text, sizeof text, "%.2f", x);
+        return std::string(text);
+    };
+    std::vector<double> xs = {0.125,
+                              0.135,
+                              2.675,
+                              -0.005,
+                              0.005,
+                              1e-320,
+                              -1e-320,
+                              0.995,
+                              9.995,
+                              9223372036854775807.0,
+                              -9223372036854775808.0,
+                              1e300,
+                              DBL_MAX,
+                              -DBL_MAX,
+                              DBL_MIN,
+                              4503599627370495.5,
+                              -0.0,
+                              NAN,
+                              INFINITY,
+                              -INFINITY};
+    std::uint64_t seed = 0x9e3779b97f4a7c15ull;
+    for (int i = 0; i < 20000; ++i) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        double x;
+        std::memcpy(&x, &seed, sizeof x); // every exponent, sign and mantissa
+        xs.push_back(x);
+        xs.push_back(static_cast<double>(static_cast<std::int64_t>(seed % 2000001) - 1000000) / 1000.0);
+    }
+    for (double x : xs) {
+        char text[kNumberValueTextMax + 1];
+        const std::size_t n = Number_ToValueText(text, x);
+        ASSERT_EQ(std::string(text, n), printfText(x)) << x;
+        ASSERT_EQ(text[n], 0);
+    }
+    char text[kNumberValueTextMax + 1];
+    EXPECT_EQ(Number_ToValueText(text, -DBL_MAX), 313u);
 }
 
 TEST_F(ValueTest, TextOfStringsIsQuotedOnlyWhenNested) {
