@@ -220,12 +220,18 @@ RValue* RValue::ArrayElementForWrite(int index) {
         // after another does not reallocate on every write.
         pArray->flags |= ARRAY_FLAG_GROW_BY_HALF;
         ValueHook_WriteBarrier(Array_BarrierParentOrGlobal(), pArray->HolderObject());
-    } else if (g_ArrayCopyOnWrite) {
+    } else if (g_ArrayCopyOnWrite && s_arrayCurrentOwner != pArray->owner && pArray->count != 1) {
         Array_CopyOnWrite(*this);
     }
     ArrayPayload* p = pArray;
     if (p->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
-    if (!Array_GrowForWrite(p, index)) return nullptr;
+    if (index >= p->length) {
+        // Filling one element after another mostly lands within the capacity already reserved.
+        if (index < p->capacity)
+            p->length = index + 1;
+        else if (!Array_GrowForWrite(p, index))
+            return nullptr;
+    }
     return index < 0 ? nullptr : p->items + index;
 }
 

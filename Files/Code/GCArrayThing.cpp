@@ -30,9 +30,15 @@ void GCArrayThing::ReleaseElements() {
     ArrayPayload* p = m_pPayload;
     if (!p) return;
     for (std::int32_t i = 0; i < p->length; ++i) {
+        // Plain elements hold nothing to release; only counted ones (and owned pointers) are
+        // released and left undefined, so that a release that reaches back into this array
+        // finds no stale reference.
         RValue& element = p->items[i];
-        ObjectValue_Release(&element);
-        element.InitUndefined();
+        const std::uint32_t kind = element.Kind();
+        if (Kind_InMask(kind, KIND_MASK_COUNTED) || (kind == VALUE_PTR && (element.flags & VALUE_FLAG_OWNED_PTR))) {
+            element.ReleaseCounted();
+            element.InitUndefined();
+        }
     }
     QF_FREE(p->items);
     p->items = nullptr;
