@@ -16,8 +16,9 @@ ZDObjectBase* g_ArrayLastHolder = nullptr;
 std::uint32_t g_ArrayRefToken = 0;
 ArrayIndexErrorRecord g_ArrayIndexError = {false, 0, 0, 0, -1};
 
+ZDObjectBase* g_ArrayCurrentOwner = nullptr;
+
 namespace {
-ZDObjectBase* s_arrayCurrentOwner = nullptr;
 
 ZDObjectBase* Array_BarrierParentOrGlobal() {
     ZDObjectBase* top = ValueHook_PeekLocalRoot();
@@ -66,9 +67,9 @@ bool Array_GrowForWrite(ArrayPayload* p, std::int32_t index) {
 
 void Array_CopyOnWrite(RValue& v) {
     ArrayPayload* p = v.pArray;
-    if (s_arrayCurrentOwner == p->owner || p->count == 1) return;
+    if (g_ArrayCurrentOwner == p->owner || p->count == 1) return;
     ArrayPayload* copy = Array_Create();
-    copy->owner = s_arrayCurrentOwner;
+    copy->owner = g_ArrayCurrentOwner;
     Array_Reserve(copy, p->length);
     copy->length = copy->capacity;
     ValueHook_PushLocalRoot(copy->HolderObject());
@@ -127,12 +128,6 @@ void Array_StoreIntoPayload(ArrayPayload* p, const RValue& element, ZDObjectBase
 }
 } // namespace
 
-ZDObjectBase* Array_GetCurrentOwner() {
-    return s_arrayCurrentOwner;
-}
-void Array_SetCurrentOwner(ZDObjectBase* owner) {
-    s_arrayCurrentOwner = owner;
-}
 void Array_SeedRefToken(std::uint32_t seed) {
     g_ArrayRefToken = seed;
 }
@@ -215,12 +210,12 @@ RValue* RValue::ArrayElementForWrite(int index) {
         flags = 0;
         kind = VALUE_ARRAY;
         pArray = Array_Create();
-        pArray->owner = s_arrayCurrentOwner;
+        pArray->owner = g_ArrayCurrentOwner;
         // Arrays that element writes bring into being grow by half, so that filling one element
         // after another does not reallocate on every write.
         pArray->flags |= ARRAY_FLAG_GROW_BY_HALF;
         ValueHook_WriteBarrier(Array_BarrierParentOrGlobal(), pArray->HolderObject());
-    } else if (g_ArrayCopyOnWrite && s_arrayCurrentOwner != pArray->owner && pArray->count != 1) {
+    } else if (g_ArrayCopyOnWrite && g_ArrayCurrentOwner != pArray->owner && pArray->count != 1) {
         Array_CopyOnWrite(*this);
     }
     ArrayPayload* p = pArray;
@@ -247,7 +242,7 @@ RValue* RValue::ArrayElementRead(int index) {
         return this;
     }
     ArrayPayload* p = pArray;
-    if (!p->owner) p->owner = s_arrayCurrentOwner;
+    if (!p->owner) p->owner = g_ArrayCurrentOwner;
     if (index >= 0 && index < p->length) return p->items + index;
     Error_Report("index out of bounds request %d maximum size is %d", index, p->length);
     return nullptr;
@@ -268,7 +263,7 @@ bool Array_ReadElement(RValue& result, RValue& source, ZDObjectBase* self, int i
             ValueHook_ReadThroughAccessor(result, source, self, ARRAY_NO_INDEX);
         } else {
             if (g_ArrayCopyOnWrite && source.Kind() == VALUE_ARRAY && source.pArray && !source.pArray->owner)
-                source.pArray->owner = s_arrayCurrentOwner;
+                source.pArray->owner = g_ArrayCurrentOwner;
             result = source;
         }
         return true;
@@ -287,7 +282,7 @@ bool Array_ReadElement(RValue& result, RValue& source, ZDObjectBase* self, int i
         Array_MakeEmpty(source, Array_IndexedParent());
     }
     ArrayPayload* p = source.pArray;
-    if (p && !p->owner) p->owner = s_arrayCurrentOwner;
+    if (p && !p->owner) p->owner = g_ArrayCurrentOwner;
     if (index >= 0 && p) {
         if (forWrite && grow && index >= p->length) {
             if (index >= p->capacity && !Array_Reserve(p, static_cast<std::int64_t>(index) + 1)) {
@@ -297,8 +292,8 @@ bool Array_ReadElement(RValue& result, RValue& source, ZDObjectBase* self, int i
             }
             p->length = index + 1;
         }
-        if (g_ArrayCopyOnWrite && forWrite && grow && s_arrayCurrentOwner != p->owner) {
-            source.pArray = Array_CreateFromRange(p, s_arrayCurrentOwner, 0, INT32_MAX);
+        if (g_ArrayCopyOnWrite && forWrite && grow && g_ArrayCurrentOwner != p->owner) {
+            source.pArray = Array_CreateFromRange(p, g_ArrayCurrentOwner, 0, INT32_MAX);
             p = source.pArray;
             ValueHook_WriteBarrier(Array_IndexedParent(), p->HolderObject());
         }
@@ -347,13 +342,13 @@ void Array_WriteElement(RValue& array, const RValue& element, ZDObjectBase* self
         Array_MakeEmpty(array, ValueHook_PeekLocalRoot());
         ArrayPayload* p = array.pArray;
         p->flags |= ARRAY_FLAG_GROW_BY_HALF;
-        if (!p->owner) p->owner = s_arrayCurrentOwner;
+        if (!p->owner) p->owner = g_ArrayCurrentOwner;
         Array_StoreIntoPayload(p, keep, self, index);
         keep.Release();
         return;
     }
     ArrayPayload* p = array.pArray;
-    if (!p->owner) p->owner = s_arrayCurrentOwner;
+    if (!p->owner) p->owner = g_ArrayCurrentOwner;
     Array_StoreIntoPayload(p, element, self, index);
 }
 

@@ -42,8 +42,15 @@ extern ZDObjectBase* g_ArrayLastHolder;    // holder of the array a write refere
 extern std::uint32_t g_ArrayRefToken;      // flags word of element references handed out
 extern ArrayIndexErrorRecord g_ArrayIndexError;
 
-ZDObjectBase* Array_GetCurrentOwner();
-void Array_SetCurrentOwner(ZDObjectBase* owner);
+// The owner that array writes copy shared arrays for (the running script's self). Every compiled
+// call saves, sets and restores it, so the accessors are inline.
+extern ZDObjectBase* g_ArrayCurrentOwner;
+inline ZDObjectBase* Array_GetCurrentOwner() {
+    return g_ArrayCurrentOwner;
+}
+inline void Array_SetCurrentOwner(ZDObjectBase* owner) {
+    g_ArrayCurrentOwner = owner;
+}
 // Seeds the element-reference token (the low 32 bits of the microsecond clock at start-up).
 void Array_SeedRefToken(std::uint32_t seed);
 // For the users of an element reference handed out for writing (a ptr value whose flags word holds
