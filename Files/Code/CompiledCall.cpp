@@ -174,7 +174,11 @@ void F_Method(RValue& result, CInstance* self, CInstance*, int argc, RValue* arg
     result.InitObject(method);
 }
 
-RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, int argc, const RValue& callee, RValue** argv) {
+namespace {
+// Every other callee: function ids and script references (made into a method for the call),
+// byte-code, native and extension functions, and the errors.
+[[gnu::noinline]] RValue& Method_CallGeneral(CInstance* self, CInstance* other, RValue& result, int argc,
+                                             const RValue& callee, RValue** argv) {
     RValue made;
     made.InitUndefined();
     const RValue* value = &callee;
@@ -256,6 +260,24 @@ RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, int argc,
     else
         Extension_CallFunction(self, other, method->m_extensionIndex, argc, args, &result);
     return result;
+}
+} // namespace
+
+RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, int argc, const RValue& callee, RValue** argv) {
+    // The common call, a method value of a compiled function, without the general path's frame.
+    if (callee.Kind() == VALUE_OBJECT && callee.pObject && callee.pObject->ObjectKind() == OBJECT_KIND_METHOD) {
+        auto* method = static_cast<CScriptRef*>(callee.pObject);
+        if (method->m_pCompiledFunction) {
+            result.Release();
+            result.InitUndefined();
+            if (method->m_boundSelf.Kind() == VALUE_OBJECT && method->m_boundSelf.pObject) {
+                if (ShellHook_MethodCallerIsOther()) other = self;
+                self = reinterpret_cast<CInstance*>(method->m_boundSelf.pObject);
+            }
+            return method->m_pCompiledFunction(self, other, result, argc, argv);
+        }
+    }
+    return Method_CallGeneral(self, other, result, argc, callee, argv);
 }
 
 // ---------------------------------------------------------------------------------------------
