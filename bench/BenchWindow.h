@@ -4,16 +4,21 @@
 
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/ReadBack.h"
+#include "Files/Graphics/RenderTargets.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Runner/GameHeader.h"
+#include "Platform/MemoryManager.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 // The calling thread's CPU time in milliseconds (the main thread's share of a frame).
@@ -52,4 +57,25 @@ inline void Bench_BeginFrame(int w, int h, std::uint32_t colour) {
     GR_SetViewport(0, 0, w, h);
     GR_SetupView(0, 0, w, h, 0);
     GR_D3D_Clear(colour, 1.0f, 0, 7);
+}
+
+// With QF_BENCH_FRAME_OUT naming a folder, writes the frame image there as "<name>.rgba": a line
+// "RGBA <w> <h>", then the pixels as bytes R, G, B, A, rows top first. The comparison scripts set
+// it so that the same scene's frame from the peer can be compared with ours.
+inline bool Bench_WriteFrame(const char* name, int w, int h) {
+    const char* folder = std::getenv("QF_BENCH_FRAME_OUT");
+    if (!folder || !*folder) return true;
+    std::uint8_t* px = GR_D3D_ReadPixels(GR_D3D_FrameTexture(), 0, 0, w, h);
+    if (!px) return false;
+    const std::string path = std::string(folder) + "/" + name + ".rgba";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool ok = file != nullptr;
+    if (file) {
+        ok = std::fprintf(file, "RGBA %d %d\n", w, h) > 0 &&
+             std::fwrite(px, 4, std::size_t(w) * std::size_t(h), file) == std::size_t(w) * std::size_t(h);
+        ok = std::fclose(file) == 0 && ok;
+    }
+    MemoryManager_Free(px);
+    if (!ok) std::fprintf(stderr, "could not write the frame to %s\n", path.c_str());
+    return ok;
 }

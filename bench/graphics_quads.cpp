@@ -95,6 +95,8 @@ void QuadsOneTexture(benchmark::State& state) {
     for (int i = 0; px && i < kW * kH * 4; ++i) sum = (sum ^ px[i]) * 16777619u;
     MemoryManager_Free(px);
     std::fprintf(stderr, "quads=%d finish=%d frame checksum %08x\n", quads, finish ? 1 : 0, sum);
+    if (finish && !Bench_WriteFrame(("quads" + std::to_string(quads)).c_str(), kW, kH))
+        state.SkipWithError("the frame could not be written to QF_BENCH_FRAME_OUT");
 }
 BENCHMARK(QuadsOneTexture)
     ->ArgsProduct({{10000, 50000}, {1, 0}})

@@ -83,6 +83,8 @@ void WrappedText1000Lines(benchmark::State& state) {
     state.counters["draws_per_frame"] = double(g_GLDrawStats.draws - draws) / double(frames);
     state.counters["glyphs_rendered_per_frame"] = double(GlyphCache::s_rendered - rendered) / double(frames);
     state.counters["glyph_quads_per_frame"] = double(g_TextGlyphQuads - quads) / double(frames);
+    if (finish && !Bench_WriteFrame("text", kW, kH))
+        state.SkipWithError("the frame could not be written to QF_BENCH_FRAME_OUT");
 }
 BENCHMARK(WrappedText1000Lines)->Arg(1)->Arg(0)->ArgName("finish")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,6 +6,20 @@ local counts = {10000, 50000}
 local warmup, measured = 5, 60
 local lastDrawCalls = 0
 
+-- With QF_BENCH_FRAME_OUT naming a folder, the next frame's picture is written there as
+-- "<name>.rgba" (a line "RGBA <w> <h>", then bytes R, G, B, A, rows top first), for the
+-- comparison with ours.
+local frameOut = os.getenv("QF_BENCH_FRAME_OUT")
+local function captureNextFrame(name)
+    if not frameOut or frameOut == "" then return end
+    love.graphics.captureScreenshot(function(data)
+        local file = assert(io.open(frameOut .. "/" .. name .. ".rgba", "wb"))
+        file:write(string.format("RGBA %d %d\n", data:getWidth(), data:getHeight()))
+        file:write(data:getString())
+        file:close()
+    end)
+end
+
 function love.load()
     local data = love.image.newImageData(256, 256)
     data:mapPixel(function(x, y)
@@ -40,6 +54,8 @@ function love.run()
         io.write(string.format("quads=%d %.3f ms_per_frame %.3f cpu_ms_per_frame drawcalls=%d\n", n,
                                (t1 - t0) * 1000 / measured, (c1 - c0) * 1000 / measured, lastDrawCalls))
         io.flush()
+        captureNextFrame("quads" .. n)
+        frame(n)
     end
     return function() return 0 end
 end
