@@ -10,19 +10,9 @@ local hundred = "Assignment 17: write a two-page essay on the causes of the firs
 local font
 local warmup, measured = 5, 60
 
--- With QF_BENCH_FRAME_OUT naming a folder, the next frame's picture is written there as
--- "<name>.rgba" (a line "RGBA <w> <h>", then bytes R, G, B, A, rows top first), for the
--- comparison with ours.
-local frameOut = os.getenv("QF_BENCH_FRAME_OUT")
-local function captureNextFrame(name)
-    if not frameOut or frameOut == "" then return end
-    love.graphics.captureScreenshot(function(data)
-        local file = assert(io.open(frameOut .. "/" .. name .. ".rgba", "wb"))
-        file:write(string.format("RGBA %d %d\n", data:getWidth(), data:getHeight()))
-        file:write(data:getString())
-        file:close()
-    end)
-end
+-- The frame capture shared by the scenes, from the folder above this one (read through Lua's io:
+-- LOVE's own loader reads only the scene's folder).
+local captureNextFrame = dofile(love.filesystem.getSource() .. "/../capture.lua")
 
 local function draw()
     love.graphics.clear(32 / 255, 32 / 255, 32 / 255, 1)
