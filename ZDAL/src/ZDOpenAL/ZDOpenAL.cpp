@@ -289,9 +289,13 @@ void zdalSourcePlay(std::uint32_t name) {
 void zdalSourcePlayv(int count, const std::uint32_t* names) {
     ALCcontext_struct* ctx = g_current;
     if (!ctx) return;
-    ZdalLock lock(ctx->lock);
-    for (int i = 0; i < count; ++i)
-        if (ALsource* s = ALsource_Find(ctx, names[i])) StartSource(ctx, s);
+    {
+        ZdalLock lock(ctx->lock);
+        for (int i = 0; i < count; ++i)
+            if (ALsource* s = ALsource_Find(ctx, names[i])) StartSource(ctx, s);
+    }
+    // A paused output mixes again from its next period, the one the start is placed in.
+    Device_Wake(ctx->device);
 }
 
 void zdalSourcePause(std::uint32_t name) {
