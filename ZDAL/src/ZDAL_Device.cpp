@@ -212,27 +212,22 @@ bool AnySourceMayPlay(ALCcontext_struct* ctx) {
 } // namespace
 
 void Device_PauseWhileQuiet(ALCdevice_struct* device, ALCcontext_struct* ctx) {
-    if (!device || !ctx) return;
+    if (!device || !ctx || device->outputPaused.load(std::memory_order_relaxed) ||
+        device->quietPeriods.load(std::memory_order_relaxed) < kQuietPeriodsBeforePause)
+        return;
     ZdalLock lock(device->pauseLock);
-    const bool mayPlay = AnySourceMayPlay(ctx);
-    if (device->outputPaused && mayPlay) {
-        device->quietPeriods.store(0, std::memory_order_relaxed);
-        device->PauseOutput(false);
-        device->outputPaused = false;
-    } else if (!device->outputPaused && !mayPlay &&
-               device->quietPeriods.load(std::memory_order_relaxed) >= kQuietPeriodsBeforePause) {
-        device->PauseOutput(true);
-        device->outputPaused = true;
-    }
+    if (device->outputPaused.load(std::memory_order_relaxed) || AnySourceMayPlay(ctx)) return;
+    device->PauseOutput(true);
+    device->outputPaused.store(true, std::memory_order_relaxed);
 }
 
 void Device_Wake(ALCdevice_struct* device) {
     if (!device) return;
     ZdalLock lock(device->pauseLock);
     device->quietPeriods.store(0, std::memory_order_relaxed);
-    if (!device->outputPaused) return;
+    if (!device->outputPaused.load(std::memory_order_relaxed)) return;
     device->PauseOutput(false);
-    device->outputPaused = false;
+    device->outputPaused.store(false, std::memory_order_relaxed);
 }
 
 // ---- the system output device (SDL) ----

@@ -63,7 +63,7 @@ struct ALCdevice_struct {
     // Periods mixed in a row whose every sample was 0 (the mixing thread counts them).
     std::atomic<int> quietPeriods{0};
     // Whether the mixing is held; changed under pauseLock only.
-    bool outputPaused = false;
+    std::atomic<bool> outputPaused{false};
     ZdalMutex pauseLock;
 };
 
@@ -73,11 +73,13 @@ constexpr int kQuietPeriodsBeforePause = 8;
 // The mixing thread's count after each period of `count` samples.
 void Device_NoteMixed(ALCdevice_struct* device, const float* samples, std::size_t count);
 // Once a frame: pauses the device's mixing when nothing plays or waits to play (every source is
-// initial or stopped) and the last periods were silent, and resumes it when a source has left
-// that state meanwhile. Not called with the context's lock held (the lock order is the device's
-// pause lock, then the context's; the mixing thread holds the output's lock, then the context's).
+// initial or stopped) and the last periods were silent. Not called with the context's lock held
+// (the lock order is the device's pause lock, then the context's; the mixing thread holds the
+// output's lock, then the context's).
 void Device_PauseWhileQuiet(ALCdevice_struct* device, ALCcontext_struct* ctx);
-// Resumes the mixing at once (a source was started); likewise not under the context's lock.
+// Resumes the mixing at once; likewise not under the context's lock. Called after each change
+// that takes a source out of the initial and stopped states (a start, a rewind), the only ways
+// out of them, so that a paused device needs no look at its sources each frame.
 void Device_Wake(ALCdevice_struct* device);
 
 // Mixes into a private buffer at the pace of the clock, so that sources play on, loop and end.

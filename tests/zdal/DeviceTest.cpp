@@ -145,7 +145,7 @@ TEST_P(DiskDriverTest, WritesExactlyWhatTheMixerMixesOffline) {
         ASSERT_TRUE(test_support::WaitFor(
             [&] {
                 ZDAL_Tick();
-                return device->outputPaused;
+                return device->outputPaused.load();
             },
             "the output with nothing to play to pause"));
         // A start is placed in the next period at its distance from the last mix when that is
@@ -155,12 +155,12 @@ TEST_P(DiskDriverTest, WritesExactlyWhatTheMixerMixesOffline) {
                                           "a period since the last mix"));
         ZDAL_Tick();
     }
-    EXPECT_EQ(device->outputPaused, GetParam().startWhilePaused);
+    EXPECT_EQ(device->outputPaused.load(), GetParam().startWhilePaused);
     const std::size_t before = FileSize(out);
     std::uint32_t s = 0;
     start(&s);
     // The start resumes a paused output at once: its next period mixes the source.
-    EXPECT_FALSE(device->outputPaused);
+    EXPECT_FALSE(device->outputPaused.load());
     // Two seconds of output hold the scene's first second, whatever silence came before it.
     const std::size_t wanted = before + static_cast<std::size_t>(2 * rate * channels * 4);
     ASSERT_TRUE(test_support::WaitFor([&] { return FileSize(out) >= wanted; }, "two seconds through the disk driver"));
@@ -169,7 +169,7 @@ TEST_P(DiskDriverTest, WritesExactlyWhatTheMixerMixesOffline) {
         ASSERT_TRUE(test_support::WaitFor(
             [&] {
                 ZDAL_Tick();
-                return device->outputPaused;
+                return device->outputPaused.load();
             },
             "the output to pause again after the source"));
         EXPECT_EQ(State(s), static_cast<std::int32_t>(AL_STOPPED));
@@ -358,8 +358,8 @@ TEST_F(EngineTest, BusAndEffectCalls) {
 }
 
 // The pause of an idle output, step by step on a device that records what it is told: paused only
-// when no source may play and enough silent periods came in a row, resumed by a start or by a
-// source that left the initial and stopped states.
+// when no source may play and enough silent periods came in a row, resumed by what takes a source
+// out of the initial and stopped states (a start, a rewind).
 TEST(OutputPause, FollowsTheSourcesAndTheSilence) {
     struct RecordingDevice : ALCdevice_struct {
         std::vector<bool> told;
@@ -387,7 +387,7 @@ TEST(OutputPause, FollowsTheSourcesAndTheSilence) {
     Device_PauseWhileQuiet(&d, ctx);
     Device_PauseWhileQuiet(&d, ctx);
     EXPECT_EQ(d.told, std::vector<bool>({true})) << "an initial source and silence: paused once";
-    EXPECT_TRUE(d.outputPaused);
+    EXPECT_TRUE(d.outputPaused.load());
 
     zdalSourcePlay(s); // no data yet: it waits for it, and waiting is playing to the device
     EXPECT_EQ(d.told, std::vector<bool>({true, false}));
@@ -400,9 +400,8 @@ TEST(OutputPause, FollowsTheSourcesAndTheSilence) {
     Device_PauseWhileQuiet(&d, ctx);
     EXPECT_EQ(d.told, std::vector<bool>({true, false, true}));
     zdalSourceRewind(s); // a stopped source waiting for its data again
-    Device_PauseWhileQuiet(&d, ctx);
     EXPECT_EQ(d.told, std::vector<bool>({true, false, true, false}));
-    EXPECT_FALSE(d.outputPaused);
+    EXPECT_FALSE(d.outputPaused.load());
 
     DestroyMixingContext(ctx);
     AudioBusMixer_Destroy();

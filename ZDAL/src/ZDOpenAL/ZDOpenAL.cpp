@@ -331,9 +331,8 @@ void zdalSourceHaltv(int count, const std::uint32_t* names) {
         if (ALsource* s = ALsource_Find(ctx, names[i])) HaltSource(ctx, s);
 }
 
-void zdalSourceRewind(std::uint32_t name) {
-    ALCcontext_struct* ctx = g_current;
-    if (!ctx) return;
+namespace {
+void RewindSource(ALCcontext_struct* ctx, std::uint32_t name) {
     ZdalLock lock(ctx->lock);
     ALsource* s = ALsource_Find(ctx, name);
     if (!s) {
@@ -350,6 +349,15 @@ void zdalSourceRewind(std::uint32_t name) {
         s->pendingState = s->state;
         s->state = AL_PENDING_ZD;
     }
+}
+} // namespace
+
+void zdalSourceRewind(std::uint32_t name) {
+    ALCcontext_struct* ctx = g_current;
+    if (!ctx) return;
+    RewindSource(ctx, name);
+    // The rewound source waits for its data again, which the mixing gives it.
+    Device_Wake(ctx->device);
 }
 
 void zdalSourceQueueBuffers(std::uint32_t name, int count, const std::uint32_t* buffers) {
