@@ -216,6 +216,9 @@ struct ReliablePending {
 // Every piece of process-wide network state, reset in one place (Net_ResetState).
 struct NetState {
     SocketSlot slots[kSocketSlots];
+    // One past the highest slot ever taken: the slots from it on are unused, so that the per-frame
+    // walk of a program without sockets reads none of the table.
+    int slotsEnd = 0;
     int connectTimeoutMs = 50000;
     bool asyncConnect = false;
     bool started = false;

@@ -10,6 +10,7 @@
 #include "Files/Support/DS_Tables.h"
 #include "Platform/Clock.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -92,6 +93,7 @@ int Socket_AllocSlot() {
         if (s.used) continue;
         s = SocketSlot{};
         s.used = true;
+        g_Net.slotsEnd = std::max(g_Net.slotsEnd, i + 1);
         return i;
     }
     return -1;
@@ -166,7 +168,7 @@ void Network_PollServers() {
 void Network_ProcessSockets() {
     const bool rebuilt = Network_RefreshInterfaces();
     std::lock_guard<std::recursive_mutex> lock(Socket_Mutex());
-    for (int i = 0; i < kSocketSlots; ++i) {
+    for (int i = 0; i < g_Net.slotsEnd; ++i) {
         SocketSlot& slot = g_Net.slots[i];
         if (!slot.used) continue;
         if (zdSocket* s = slot.socket) {

@@ -131,9 +131,10 @@ bool Event_Perform(CInstance* self, CInstance* other, int type, int subtype) {
 namespace {
 // The series' steps, on a state that Event_PerformListed keeps in its own frame and EventSeries
 // in the object.
-[[gnu::always_inline]] inline void Series_Begin(EventSeriesState& s, int objectIndex, int type, int subtype) {
+[[gnu::always_inline]] inline void Series_BeginOn(EventSeriesState& s, CObject* object, int objectIndex, int type,
+                                                  int subtype) {
     s.objectIndex = objectIndex, s.type = type, s.subtype = subtype;
-    s.object = Object_Find(objectIndex);
+    s.object = object;
     s.event = s.object ? s.object->FindEvent(type, subtype) : nullptr;
     s.code = s.event ? s.event->code : nullptr;
     s.compiled = Code_CompiledEvent(s.code);
@@ -144,6 +145,10 @@ namespace {
     s.savedSubtype = Event_CurrentSubtype;
     s.savedObject = Event_CurrentObject;
     s.savedRelative = g_ArgumentRelative;
+}
+
+[[gnu::always_inline]] inline void Series_Begin(EventSeriesState& s, int objectIndex, int type, int subtype) {
+    Series_BeginOn(s, Object_Find(objectIndex), objectIndex, type, subtype);
 }
 
 // Puts the state back as it was when the series began (nothing outside the handlers changes it
@@ -288,9 +293,13 @@ template <bool Compiled> [[gnu::always_inline]] inline void Listed_Walk(EventSer
 } // namespace
 
 void Event_PerformListed(int objectIndex, int type, int subtype, std::int64_t v) {
+    // A listed object without instances of its own runs nothing, and a series settles the state
+    // back to what it found: the step passes of a room that holds a few of the program's objects
+    // look up no event and no code for the rest.
+    CObject* object = Object_Find(objectIndex);
+    if (!object || !object->ownInstances.first) return;
     EventSeriesState s;
-    Series_Begin(s, objectIndex, type, subtype);
-    if (!s.object) return;
+    Series_BeginOn(s, object, objectIndex, type, subtype);
     struct End {
         const EventSeriesState& s;
         ~End() { Series_Settle(s); }

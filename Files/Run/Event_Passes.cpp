@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 int g_AsyncLoadId = -1;
 
@@ -31,6 +32,24 @@ std::int64_t Pass_Begin() {
 
 using ProfilerMark = ProfilerScope;
 
+// An object's event series for one pass, begun at its first Perform: most passes over most
+// objects run no handler (an alarm that is not due, an instance inside the room), and beginning a
+// series looks up the object's event and its code, which an idle frame would otherwise do for
+// every listed object of every alarm. Until the first Perform no handler of the object has run,
+// so the series begins in the same state as one begun before the walk.
+class PassSeries {
+public:
+    PassSeries(int objectIndex, int type, int subtype) : m_objectIndex(objectIndex), m_type(type), m_subtype(subtype) {}
+    void Perform(CInstance* self) {
+        if (!m_series) m_series.emplace(m_objectIndex, m_type, m_subtype);
+        m_series->Perform(self);
+    }
+
+private:
+    int m_objectIndex, m_type, m_subtype;
+    std::optional<EventSeries> m_series;
+};
+
 // Calls fn(instance, series) for every instance of every object listed for (type, subtype) that
 // passes the skip rule of counter value v, with the object's event series for (type, subtype).
 // The next node is read before the handler runs.
@@ -41,7 +60,7 @@ template <typename Fn> void Pass_ForListed(int type, int subtype, std::int64_t v
         const int objectIndex = cell.objects[k];
         CObject* object = Object_Find(objectIndex);
         if (!object) continue;
-        EventSeries series(objectIndex, type, subtype);
+        PassSeries series(objectIndex, type, subtype);
         CObjectInstanceNode* next = nullptr;
         for (CObjectInstanceNode* n = object->ownInstances.first; n; n = next) {
             next = n->next;
@@ -139,7 +158,7 @@ void Event_AlarmPass() {
     ProfilerMark mark(kProfileSection, 8);
     const std::int64_t v = Pass_Begin();
     for (int a = 0; a < kAlarmCount; ++a)
-        Pass_ForListed(EVENT_ALARM, a, v, 0, [a](CInstance* i, EventSeries& series) {
+        Pass_ForListed(EVENT_ALARM, a, v, 0, [a](CInstance* i, PassSeries& series) {
             if (i->alarm[a] >= 0) --i->alarm[a];
             if (i->alarm[a] == 0) series.Perform(i);
         });
@@ -161,7 +180,7 @@ void Event_OutsidePass() {
     // A. Outside Room, once each time the instance leaves.
     {
         const std::int64_t v = Pass_Begin();
-        Pass_ForListed(EVENT_OTHER, kOtherOutsideRoom, v, 0, [&](CInstance* i, EventSeries&) {
+        Pass_ForListed(EVENT_OTHER, kOtherOutsideRoom, v, 0, [&](CInstance* i, PassSeries&) {
             bool outside;
             if (Inst_HasSpriteOrMask(i)) {
                 Inst_FreshBox(i);
@@ -180,7 +199,7 @@ void Event_OutsidePass() {
     // B. Intersect Boundary, every pass while it holds.
     {
         const std::int64_t v = Pass_Begin();
-        Pass_ForListed(EVENT_OTHER, kOtherIntersectBoundary, v, kInstanceExempt, [&](CInstance* i, EventSeries&) {
+        Pass_ForListed(EVENT_OTHER, kOtherIntersectBoundary, v, kInstanceExempt, [&](CInstance* i, PassSeries&) {
             bool fires;
             if (Inst_HasSpriteOrMask(i)) {
                 Inst_FreshBox(i);
@@ -197,7 +216,7 @@ void Event_OutsidePass() {
         if (!room->views[j] || !room->views[j]->visible) continue;
         const ViewShape s = View_Shape(*room->views[j]);
         const std::int64_t v = Pass_Begin();
-        Pass_ForListed(EVENT_OTHER, 40 + j, v, kInstanceExempt, [&](CInstance* i, EventSeries&) {
+        Pass_ForListed(EVENT_OTHER, 40 + j, v, kInstanceExempt, [&](CInstance* i, PassSeries&) {
             bool outside = false;
             if (Inst_HasSpriteOrMask(i)) {
                 Inst_FreshBox(i);
@@ -226,7 +245,7 @@ void Event_OutsidePass() {
         if (!room->views[j] || !room->views[j]->visible) continue;
         const ViewShape s = View_Shape(*room->views[j]);
         const std::int64_t v = Pass_Begin();
-        Pass_ForListed(EVENT_OTHER, 50 + j, v, kInstanceExempt, [&](CInstance* i, EventSeries&) {
+        Pass_ForListed(EVENT_OTHER, 50 + j, v, kInstanceExempt, [&](CInstance* i, PassSeries&) {
             if (!Inst_HasSpriteOrMask(i)) return;
             Inst_FreshBox(i);
             if (BoxBeyond(i, s)) return;
@@ -261,7 +280,7 @@ void Event_AsyncDispatch(int subtype) {
     if (!dispatched) return;
     Sequences_FireRoomEvents(Run_Room, EVENT_OTHER, subtype);
     const std::int64_t v = Pass_Begin();
-    Pass_ForListed(EVENT_OTHER, subtype, v, 0, [subtype](CInstance* i, EventSeries&) {
+    Pass_ForListed(EVENT_OTHER, subtype, v, 0, [subtype](CInstance* i, PassSeries&) {
         // A script error that escapes a handler is reported like any event's, so that the lock,
         // the map and the record of the delivery are given back on the way out.
         try {

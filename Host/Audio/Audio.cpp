@@ -61,6 +61,10 @@ void AudioOutput::Start() {
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
+void AudioOutput::Pause(bool paused) {
+    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void AudioOutput::Close() {
     if (device_ == 0) return;
     SDL_CloseAudioDevice(device_); // waits for a running callback

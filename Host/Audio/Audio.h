@@ -30,6 +30,9 @@ public:
     // device starts paused.
     bool Open(int sampleRate, int channels, int frames, AudioOutputCallback callback, void* user);
     void Start();
+    // Holds the callbacks (the device plays silence meanwhile) or lets them run again; the next
+    // period after a resume is the callback's.
+    void Pause(bool paused);
     // Stops the callbacks and closes the device; the callback never runs after it returns.
     void Close();
     bool IsOpen() const { return device_ != 0; }

@@ -55,6 +55,12 @@ std::int16_t Pads_FlipY(Sint16 v) {
 bool Pads_Start() {
     if (s_padsStarted) return true;
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // The pads are read once a frame, by Pads_Refresh in the input step just before the events
+    // read them; SDL's own update in every event pump (after the frame, before the pacing sleep)
+    // would poll every device and the hot-plug monitors a second time for a state that the next
+    // refresh takes again anyway. Device events still come from the refresh's update and reach
+    // the pump that ends the same frame.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     s_padsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     return s_padsStarted;
 }

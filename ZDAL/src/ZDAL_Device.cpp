@@ -188,6 +188,48 @@ void ALCdevice_null::StopOutput() {
     thread.Join();
 }
 
+// ---- pausing the output while nothing plays ----
+
+void Device_NoteMixed(ALCdevice_struct* device, const float* samples, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (samples[i] != 0.0f) {
+            device->quietPeriods.store(0, std::memory_order_relaxed);
+            return;
+        }
+    device->quietPeriods.fetch_add(1, std::memory_order_relaxed);
+}
+
+namespace {
+// Whether a source plays, waits for its data, is paused or fades out: every state but initial
+// and stopped may be heard or mixed again without a new start.
+bool AnySourceMayPlay(ALCcontext_struct* ctx) {
+    ZdalLock lock(ctx->lock);
+    if (!ctx->playing.empty()) return true;
+    for (const ALsource* s : ctx->sources)
+        if (s->state != AL_INITIAL && s->state != AL_STOPPED) return true;
+    return false;
+}
+} // namespace
+
+void Device_PauseWhileQuiet(ALCdevice_struct* device, ALCcontext_struct* ctx) {
+    if (!device || !ctx || device->outputPaused.load(std::memory_order_relaxed) ||
+        device->quietPeriods.load(std::memory_order_relaxed) < kQuietPeriodsBeforePause)
+        return;
+    ZdalLock lock(device->pauseLock);
+    if (device->outputPaused.load(std::memory_order_relaxed) || AnySourceMayPlay(ctx)) return;
+    device->PauseOutput(true);
+    device->outputPaused.store(true, std::memory_order_relaxed);
+}
+
+void Device_Wake(ALCdevice_struct* device) {
+    if (!device) return;
+    ZdalLock lock(device->pauseLock);
+    device->quietPeriods.store(0, std::memory_order_relaxed);
+    if (!device->outputPaused.load(std::memory_order_relaxed)) return;
+    device->PauseOutput(false);
+    device->outputPaused.store(false, std::memory_order_relaxed);
+}
+
 // ---- the system output device (SDL) ----
 
 namespace {
@@ -206,6 +248,7 @@ struct ALCdevice_system : ALCdevice_struct {
         CatchUpAfterReset(d, frames);
         MixSources(d, stream, frames, true);
         AdvanceSources(d, frames);
+        Device_NoteMixed(d, reinterpret_cast<const float*>(stream), static_cast<std::size_t>(bytes) / 4);
     }
 
     void OpenOutput(const char*) override {
@@ -240,6 +283,8 @@ struct ALCdevice_system : ALCdevice_struct {
     }
     void StartOutput() override { output.Start(); }
     void StopOutput() override { output.Close(); }
+    // An idle planner or game would otherwise mix silence a hundred times a second.
+    void PauseOutput(bool paused) override { output.Pause(paused); }
 };
 
 } // namespace

@@ -57,7 +57,30 @@ struct ALCdevice_struct {
     virtual int InputSamplesAvailable() { return 0; }
     // True for the silent fall-back device.
     virtual bool IsNull() const { return false; }
+    // Holds or resumes the mixing callbacks of a device that has them (see Device_PauseWhileQuiet).
+    virtual void PauseOutput(bool) {}
+
+    // Periods mixed in a row whose every sample was 0 (the mixing thread counts them).
+    std::atomic<int> quietPeriods{0};
+    // Whether the mixing is held; changed under pauseLock only.
+    std::atomic<bool> outputPaused{false};
+    ZdalMutex pauseLock;
 };
+
+// Silent periods in a row after which a device with nothing to play is paused: an effect's tail
+// (an echo, a reverberation) keeps the periods from being silent until it has died away.
+constexpr int kQuietPeriodsBeforePause = 8;
+// The mixing thread's count after each period of `count` samples.
+void Device_NoteMixed(ALCdevice_struct* device, const float* samples, std::size_t count);
+// Once a frame: pauses the device's mixing when nothing plays or waits to play (every source is
+// initial or stopped) and the last periods were silent. Not called with the context's lock held
+// (the lock order is the device's pause lock, then the context's; the mixing thread holds the
+// output's lock, then the context's).
+void Device_PauseWhileQuiet(ALCdevice_struct* device, ALCcontext_struct* ctx);
+// Resumes the mixing at once; likewise not under the context's lock. Called after each change
+// that takes a source out of the initial and stopped states (a start, a rewind), the only ways
+// out of them, so that a paused device needs no look at its sources each frame.
+void Device_Wake(ALCdevice_struct* device);
 
 // Mixes into a private buffer at the pace of the clock, so that sources play on, loop and end.
 struct ALCdevice_null : ALCdevice_struct {

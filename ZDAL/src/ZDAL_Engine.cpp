@@ -103,6 +103,7 @@ int ZDAL_Tick() {
         }
     Voices_Tick();
     AudioGroup_Tick();
+    Device_PauseWhileQuiet(g_engine->device, g_engine->context);
     return kZdalOk;
 }
 

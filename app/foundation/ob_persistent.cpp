@@ -238,8 +238,12 @@ QF_EVENT(ob_persistent, Other, 25) {
 
 namespace persistent_cursor {
 // A field of the instance in context, or undefined when it has none: the objects looked at here
-// may be least forms that never set the fields.
+// may be least forms that never set the fields. The rule runs every step over every field and
+// window, so a field the instance holds itself is read at once; a built-in variable or a field
+// it lacks takes the lookup by name.
 V F(const qf::Ctx& in, const qf::Var& var) {
+    if (var.id >= g_BuiltinVariableInstanceCount)
+        if (const qf::Member own = M(in, var); own.exists()) return own.get();
     return store::Field(in, qf::BuiltinGet(in, v::id), var);
 }
 // The first instance of `object` for which `test` holds, tested in its own context.

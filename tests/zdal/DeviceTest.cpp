@@ -101,11 +101,18 @@ TEST_F(EngineTest, WithoutADeviceTheNullDevicePlaysSourcesToTheirEnd) {
     EXPECT_EQ(g_log.size(), 2u);
 }
 
-// What a scene does to its source before it plays, the same on the device and offline.
+// What a scene does to its source before it plays, the same on the device and offline; and
+// whether the source starts only once the idle output has been paused.
 struct DiskScene {
     const char* name;
     void (*configure)(std::uint32_t source);
+    bool startWhilePaused = false;
 };
+
+std::size_t FileSize(const std::string& path) {
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    return f ? static_cast<std::size_t>(f.tellg()) : 0;
+}
 
 class DiskDriverTest : public EngineTest, public ::testing::WithParamInterface<DiskScene> {};
 
@@ -133,16 +140,40 @@ TEST_P(DiskDriverTest, WritesExactlyWhatTheMixerMixesOffline) {
         GetParam().configure(*source);
         zdalSourcePlay(*source);
     };
+    ALCdevice_struct* device = ZDAL_OutputDevice();
+    if (GetParam().startWhilePaused) {
+        ASSERT_TRUE(test_support::WaitFor(
+            [&] {
+                ZDAL_Tick();
+                return device->outputPaused.load();
+            },
+            "the output with nothing to play to pause"));
+        // A start is placed in the next period at its distance from the last mix when that is
+        // under a period: past one, as after a pause, the source starts at the period's start.
+        const std::int64_t periodNs = std::int64_t(period) * 1'000'000'000 / rate;
+        ASSERT_TRUE(test_support::WaitFor([&] { return AudioClock_NowNs() - AudioClock_LastMix() > periodNs; },
+                                          "a period since the last mix"));
+        ZDAL_Tick();
+    }
+    EXPECT_EQ(device->outputPaused.load(), GetParam().startWhilePaused);
+    const std::size_t before = FileSize(out);
     std::uint32_t s = 0;
     start(&s);
+    // The start resumes a paused output at once: its next period mixes the source.
+    EXPECT_FALSE(device->outputPaused.load());
     // Two seconds of output hold the scene's first second, whatever silence came before it.
-    const std::size_t wanted = static_cast<std::size_t>(2 * rate * channels * 4);
-    ASSERT_TRUE(test_support::WaitFor(
-        [&] {
-            std::ifstream f(out, std::ios::binary | std::ios::ate);
-            return f && static_cast<std::size_t>(f.tellg()) >= wanted;
-        },
-        "two seconds through the disk driver"));
+    const std::size_t wanted = before + static_cast<std::size_t>(2 * rate * channels * 4);
+    ASSERT_TRUE(test_support::WaitFor([&] { return FileSize(out) >= wanted; }, "two seconds through the disk driver"));
+    if (GetParam().startWhilePaused) {
+        // Once the source has ended and its last period is out, the output pauses again.
+        ASSERT_TRUE(test_support::WaitFor(
+            [&] {
+                ZDAL_Tick();
+                return device->outputPaused.load();
+            },
+            "the output to pause again after the source"));
+        EXPECT_EQ(State(s), static_cast<std::int32_t>(AL_STOPPED));
+    }
     ZDAL_Quit();
 
     std::ifstream f(out, std::ios::binary);
@@ -198,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, DiskDriverTest,
                                                          zdalSourcei(s, AL_LOOPING, 1);
                                                          zdalSourced(s, AL_LOOP_START_ZD, 0.1);
                                                          zdalSourced(s, AL_LOOP_END_ZD, 0.2);
-                                                     }}),
+                                                     }},
+                                           DiskScene{"started while paused", [](std::uint32_t) {}, true}),
                          [](const ::testing::TestParamInfo<DiskScene>& info) {
                              std::string n = info.param.name;
                              for (char& c : n)
@@ -323,6 +355,56 @@ TEST_F(EngineTest, BusAndEffectCalls) {
     EXPECT_EQ(ZDAL_EffectCreate(12, {}, &effect), kZdalOutOfRange);
     EXPECT_NEAR(ZDAL_DbToLin(-6), 0.501, 5e-4);
     EXPECT_EQ(ZDAL_LinToDb(0), -std::numeric_limits<double>::infinity());
+}
+
+// The pause of an idle output, step by step on a device that records what it is told: paused only
+// when no source may play and enough silent periods came in a row, resumed by what takes a source
+// out of the initial and stopped states (a start, a rewind).
+TEST(OutputPause, FollowsTheSourcesAndTheSilence) {
+    struct RecordingDevice : ALCdevice_struct {
+        std::vector<bool> told;
+        void PauseOutput(bool paused) override { told.push_back(paused); }
+    } d;
+    AudioClock_Reset();
+    AudioBusMixer_Create();
+    ALCcontext_struct* ctx = CreateMixingContext(&d);
+    zdalSetCurrentContext(ctx);
+    std::uint32_t s = 0;
+    zdalGenSources(1, &s);
+    const std::vector<float> silent(1024, 0.0f);
+    std::vector<float> faint(1024, 0.0f);
+    faint[1023] = 1e-9f; // the last whisper of an echo still counts
+    auto quiet = [&](int periods) {
+        for (int i = 0; i < periods; ++i) Device_NoteMixed(&d, silent.data(), silent.size());
+    };
+
+    quiet(kQuietPeriodsBeforePause - 1);
+    Device_PauseWhileQuiet(&d, ctx);
+    EXPECT_TRUE(d.told.empty()) << "too few silent periods";
+    Device_NoteMixed(&d, faint.data(), faint.size());
+    EXPECT_EQ(d.quietPeriods.load(), 0);
+    quiet(kQuietPeriodsBeforePause);
+    Device_PauseWhileQuiet(&d, ctx);
+    Device_PauseWhileQuiet(&d, ctx);
+    EXPECT_EQ(d.told, std::vector<bool>({true})) << "an initial source and silence: paused once";
+    EXPECT_TRUE(d.outputPaused.load());
+
+    zdalSourcePlay(s); // no data yet: it waits for it, and waiting is playing to the device
+    EXPECT_EQ(d.told, std::vector<bool>({true, false}));
+    EXPECT_EQ(d.quietPeriods.load(), 0);
+    quiet(kQuietPeriodsBeforePause);
+    Device_PauseWhileQuiet(&d, ctx);
+    EXPECT_EQ(d.told.size(), 2u) << "a source that may play keeps the output going";
+
+    zdalSourceStop(s, nullptr);
+    Device_PauseWhileQuiet(&d, ctx);
+    EXPECT_EQ(d.told, std::vector<bool>({true, false, true}));
+    zdalSourceRewind(s); // a stopped source waiting for its data again
+    EXPECT_EQ(d.told, std::vector<bool>({true, false, true, false}));
+    EXPECT_FALSE(d.outputPaused.load());
+
+    DestroyMixingContext(ctx);
+    AudioBusMixer_Destroy();
 }
 
 TEST(HostTables, AnIncompleteTableChangesNothing) {

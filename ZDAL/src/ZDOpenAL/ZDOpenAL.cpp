@@ -289,9 +289,13 @@ void zdalSourcePlay(std::uint32_t name) {
 void zdalSourcePlayv(int count, const std::uint32_t* names) {
     ALCcontext_struct* ctx = g_current;
     if (!ctx) return;
-    ZdalLock lock(ctx->lock);
-    for (int i = 0; i < count; ++i)
-        if (ALsource* s = ALsource_Find(ctx, names[i])) StartSource(ctx, s);
+    {
+        ZdalLock lock(ctx->lock);
+        for (int i = 0; i < count; ++i)
+            if (ALsource* s = ALsource_Find(ctx, names[i])) StartSource(ctx, s);
+    }
+    // A paused output mixes again from its next period, the one the start is placed in.
+    Device_Wake(ctx->device);
 }
 
 void zdalSourcePause(std::uint32_t name) {
@@ -327,9 +331,8 @@ void zdalSourceHaltv(int count, const std::uint32_t* names) {
         if (ALsource* s = ALsource_Find(ctx, names[i])) HaltSource(ctx, s);
 }
 
-void zdalSourceRewind(std::uint32_t name) {
-    ALCcontext_struct* ctx = g_current;
-    if (!ctx) return;
+namespace {
+void RewindSource(ALCcontext_struct* ctx, std::uint32_t name) {
     ZdalLock lock(ctx->lock);
     ALsource* s = ALsource_Find(ctx, name);
     if (!s) {
@@ -346,6 +349,15 @@ void zdalSourceRewind(std::uint32_t name) {
         s->pendingState = s->state;
         s->state = AL_PENDING_ZD;
     }
+}
+} // namespace
+
+void zdalSourceRewind(std::uint32_t name) {
+    ALCcontext_struct* ctx = g_current;
+    if (!ctx) return;
+    RewindSource(ctx, name);
+    // The rewound source waits for its data again, which the mixing gives it.
+    Device_Wake(ctx->device);
 }
 
 void zdalSourceQueueBuffers(std::uint32_t name, int count, const std::uint32_t* buffers) {
