@@ -96,6 +96,14 @@ extern int g_ScriptCount;
 inline CScript* Script_Get(int index) {
     return index >= 0 && index < g_ScriptCount ? g_ScriptTable[index] : nullptr;
 }
+// Counts the changes of what a call by id resolves to: the table's slots, a script's code unit, a
+// unit's byte-code block. Byte code keeps a call's resolved callee beside the call and uses it
+// while the count it was resolved at is the current one, so every such change must go through
+// Script_TableChanged.
+extern std::uint64_t g_ScriptGeneration;
+inline void Script_TableChanged() {
+    ++g_ScriptGeneration;
+}
 bool Script_IsValid(int idOrIndex);
 int Script_Count();
 int Script_FindByName(const char* name);
