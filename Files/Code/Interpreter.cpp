@@ -640,6 +640,9 @@ struct Decoder {
                 op.id >= VARIABLE_SLOT_BASE) {
                 op.kind = std::uint8_t(MemberKindNumber(op.srcA, op.dest));
                 op.c = std::int32_t(MemberMap::HashSlot(op.id));
+                const MemberEntry key{nullptr, op.id, std::uint32_t(op.c)};
+                static_assert(offsetof(MemberEntry, hash) == offsetof(MemberEntry, slot) + 4, "slot, then hash");
+                std::memcpy(&op.memberKey, &key.slot, 8);
             }
         for (VMOp& op : b->ops)
             for (const std::uint8_t sb : {SRC_LOCAL, SRC_CONST})
@@ -1348,24 +1351,19 @@ void UseLocals(VMContext& c, VMLocalsSet* set) {
 
 [[gnu::always_inline]] inline void MoveArguments(VMContext& c, VMBuffer* buffer, int argc);
 
-// A store kept at its own width: the compiler may not merge it with its neighbours.
-template <class T> [[gnu::always_inline]] inline void Put(T& to, T value) {
-    to = value;
-    asm("" : "+m"(to));
-}
-// Copies a frame's state (with the given program counter) field by field: every reader takes the
-// fields one by one, and a processor that forwards a store only to a load of the same address and
-// width (AMD Zen among them) holds each of those reads back behind one wide block copy.
+// Copies a frame's state with the given program counter (not the whole record, then the counter:
+// a processor that forwards a store only to a load of the same address and width, AMD Zen among
+// them, would stall the next copy's read of the counter's line behind the two stores).
 [[gnu::always_inline]] inline void CopyState(VMFrameState& to, const VMFrameState& from, std::uint32_t pc) {
-    Put(to.buffer, from.buffer);
-    Put(to.code, from.code);
-    Put(to.localsSet, from.localsSet);
-    Put(to.self, from.self);
-    Put(to.other, from.other);
-    Put(to.base, from.base);
-    Put(to.triesBase, from.triesBase);
-    Put(to.argCount, from.argCount);
-    Put(to.pc, pc);
+    to.buffer = from.buffer;
+    to.code = from.code;
+    to.localsSet = from.localsSet;
+    to.self = from.self;
+    to.other = from.other;
+    to.base = from.base;
+    to.triesBase = from.triesBase;
+    to.argCount = from.argCount;
+    to.pc = pc;
 }
 
 // Pushes a frame and switches the context to the script's code.
@@ -2142,7 +2140,7 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
         if (top[-1 - k].type != VM_VARIABLE) return false;
     RValue args[kMost];
     // Bit for bit (the references travel with the values), word by word as the pushes wrote them
-    // (see CopyState).
+    // (see RValue::StoreFlagsKind).
     for (int k = 0; k < argc; ++k) {
         const RValue& from = top[-1 - k].v;
         args[k].v64 = from.v64;
@@ -2377,10 +2375,10 @@ template <int X>
 [[gnu::always_inline]] inline FusedResult CountedStep(VMContext& c, const VMOp& op, const Window& w,
                                                       std::uint32_t& ip) {
     RValue* cell = w.cells[op.a];
-    if (cell->Kind() != VALUE_REAL) return FUSED_GENERAL;
+    // Exactly a number (no bits beside the kind): the kind word then stays as it is.
+    if (cell->kind != VALUE_REAL) return FUSED_GENERAL;
     const double r = X == 0 ? cell->val + op.kb : cell->val - op.kb;
     cell->val = r;
-    cell->kind = VALUE_REAL;
     ip = op.next;
     if (!BranchTick(c, op.next)) return FUSED_RELOAD;
     return LoopTest(c, op, r - op.kc, ip);
@@ -2467,7 +2465,9 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
     const std::uint32_t hash = std::uint32_t(op.c);
     const MemberEntry& home = map->entries[hash & map->mask];
     const RValue* member;
-    if (__builtin_expect(home.hash == hash && home.slot == op.id, 1))
+    std::uint64_t key;
+    std::memcpy(&key, &home.slot, 8); // the slot and the hash
+    if (__builtin_expect(key == op.memberKey, 1))
         member = home.value;
     else
         member = home.hash == 0 ? nullptr : map->FindPastHome(op.id, hash);
@@ -2680,7 +2680,7 @@ reload:
         L_RETURN : {
             if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
             const std::uint32_t resume = c.frames.back().resume;
-            // The value's words one by one, as they were just written (see CopyState).
+            // The value's words one by one, as they were just written (see RValue::StoreFlagsKind).
             const RValue& top = c.stack.back().v;
             const std::int64_t bits = top.v64;
             const std::uint32_t flags = top.flags, kind = top.kind;

@@ -121,9 +121,12 @@ struct VMOp {
     // A script call by id keeps its callee, once resolved to a verified block that is no
     // constructor, in the fields no call reads otherwise: the script table's change count at the
     // resolution (g_ScriptGeneration), the code unit and its block. The run writes them.
+    // A member read keeps there its slot and hash as they lie side by side in a member map's entry
+    // (memberKey), so that the home entry is tested by one comparison.
     union {
         double kc = 0;
         std::uint64_t calleeGeneration;
+        std::uint64_t memberKey;
     };
     std::uint16_t argc = 0;           // a call's argument count
     std::int32_t a = 0, b = 0, d = 0; // the operands' and the destination's local or argument numbers
