@@ -2126,7 +2126,8 @@ inline const RValue* CopyableValue(const RValue* v) {
 // A built-in called by id with the arguments on the stack, without the general call's lists; its
 // result is left in `result` (owned by the caller). False when the call is of a form this does not
 // take (the general call then runs).
-bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
+// Inline in the loop: its own frame (the registers it saves and restores) cost as much as its work.
+[[gnu::always_inline]] inline bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     const int id = op.id;
     if (!Function_IsBuiltinId(id)) return false;
     const int argc = op.argc;
@@ -2136,8 +2137,8 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     constexpr int kMost = 16;
     if (n > kMost || std::size_t(argc) > c.stack.size() - c.base) return false;
     const VMCell* const top = c.stack.end();
-    for (int k = 0; k < argc; ++k)
-        if (top[-1 - k].type != VM_VARIABLE) return false;
+    for (const VMCell* item = top - argc; item != top; ++item)
+        if (item->type != VM_VARIABLE) return false;
     RValue args[kMost];
     // Bit for bit (the references travel with the values), word by word as the pushes wrote them
     // (see RValue::StoreFlagsKind).
@@ -2651,12 +2652,12 @@ reload:
         L_CALL_BUILTIN : {
             if (!Tick(c)) return;
             const VMBuffer* buffer = c.buffer;
-            const std::size_t depth = c.frames.bytes();
+            const VMFrame* const depth = c.frames.end();
             RValue result;
             if (!CallBuiltinDirect(c, op, result)) goto general;
             // Unless the call stopped the run, unwound to a handler or changed the frame, go
             // straight on.
-            if (c.stopped || PendingException.unwinding || c.buffer != buffer || c.frames.bytes() != depth) {
+            if (c.stopped || PendingException.unwinding || c.buffer != buffer || c.frames.end() != depth) {
                 PushValue(c, result);
                 if (c.stopped || !ResumeAtHandler(c)) return;
                 goto reload;
