@@ -1351,6 +1351,24 @@ void UseLocals(VMContext& c, VMLocalsSet* set) {
 
 [[gnu::always_inline]] inline void MoveArguments(VMContext& c, VMBuffer* buffer, int argc);
 
+// Whether the n items from `first` are all values; one or two (most calls) without a loop.
+[[gnu::always_inline]] inline bool AllValues(const VMCell* first, std::size_t n) {
+    if (n == 2) return ((first[0].type ^ VM_VARIABLE) | (first[1].type ^ VM_VARIABLE)) == 0;
+    if (n == 1) return first[0].type == VM_VARIABLE;
+    for (const VMCell *item = first, *end = first + n; item != end; ++item)
+        if (item->type != VM_VARIABLE) return false;
+    return true;
+}
+// Releases the values of the n items from `first`; one or two (most calls) tested at once.
+[[gnu::always_inline]] inline void ReleaseValues(VMCell* first, std::size_t n) {
+    if (n <= 2) {
+        const std::uint32_t kinds =
+            (n ? 1u << (first[0].v.kind & 31) : 0u) | (n == 2 ? 1u << (first[1].v.kind & 31) : 0u);
+        if (!(kinds & KIND_MASK_COUNTED)) return;
+    }
+    for (VMCell *cell = first, *end = first + n; cell != end; ++cell) cell->v.Release();
+}
+
 // Copies a frame's state with the given program counter (not the whole record, then the counter:
 // a processor that forwards a store only to a load of the same address and width, AMD Zen among
 // them, would stall the next copy's read of the counter's line behind the two stores).
@@ -1435,7 +1453,7 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
         c.stack.pop_back();
     }
     // The arguments are values (the call checked them).
-    for (VMCell *cell = first, *end = c.stack.end(); cell != end; ++cell) cell->v.Release();
+    ReleaseValues(first, std::size_t(c.stack.end() - first));
     c.stack.ShrinkTo(first);
     if (c.localsSet) GiveLocals(c, c.localsSet);
     if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
@@ -2137,8 +2155,7 @@ inline const RValue* CopyableValue(const RValue* v) {
     constexpr int kMost = 16;
     if (n > kMost || std::size_t(argc) > c.stack.size() - c.base) return false;
     const VMCell* const top = c.stack.end();
-    for (const VMCell* item = top - argc; item != top; ++item)
-        if (item->type != VM_VARIABLE) return false;
+    if (!AllValues(top - argc, std::size_t(argc))) return false;
     RValue args[kMost];
     // Bit for bit (the references travel with the values), word by word as the pushes wrote them
     // (see RValue::StoreFlagsKind).
@@ -2196,10 +2213,7 @@ inline const RValue* CopyableValue(const RValue* v) {
     if (__builtin_expect(op.calleeGeneration != g_ScriptGeneration, 0) && !ResolveCallee(op)) return false;
     if (c.frames.bytes() >= kMaxFrames * sizeof(VMFrame) || (s_profileHooks && *s_profileHooks->active)) return false;
     const std::size_t argc = op.argc;
-    const VMCell* const top = c.stack.end();
-    if (argc > c.stack.size() - c.base) return false;
-    for (const VMCell* item = top - argc; item != top; ++item)
-        if (item->type != VM_VARIABLE) return false;
+    if (argc > c.stack.size() - c.base || !AllValues(c.stack.end() - argc, argc)) return false;
     c.lastPc = op.at;
     VMFrame& f = *c.frames.Extend(1);
     CopyState(f, c, op.at + 8);
