@@ -2201,7 +2201,7 @@ inline const RValue* CopyableValue(const RValue* v) {
     VMOp& entry = const_cast<VMOp&>(op);
     entry.calleeCode = code;
     entry.calleeBuffer = buffer;
-    entry.calleeGeneration = g_ScriptGeneration;
+    entry.calleeGeneration = g_ScriptGeneration.load(std::memory_order_relaxed);
     return true;
 }
 
@@ -2210,7 +2210,9 @@ inline const RValue* CopyableValue(const RValue* v) {
 // arguments as values, while no profiler records. False, with nothing changed, for any other
 // call (the general call then runs).
 [[gnu::always_inline]] inline bool EnterScriptDirect(VMContext& c, const VMOp& op, std::uint32_t ip) {
-    if (__builtin_expect(op.calleeGeneration != g_ScriptGeneration, 0) && !ResolveCallee(op)) return false;
+    if (__builtin_expect(op.calleeGeneration != g_ScriptGeneration.load(std::memory_order_relaxed), 0) &&
+        !ResolveCallee(op))
+        return false;
     if (c.frames.bytes() >= kMaxFrames * sizeof(VMFrame) || (s_profileHooks && *s_profileHooks->active)) return false;
     const std::size_t argc = op.argc;
     if (argc > c.stack.size() - c.base || !AllValues(c.stack.end() - argc, argc)) return false;

@@ -26,7 +26,7 @@ int g_CodeListCount = 0;
 CScript** g_ScriptTable = nullptr;
 int g_ScriptCount = 0;
 // From 1: a call entry that never resolved its callee holds 0.
-std::uint64_t g_ScriptGeneration = 1;
+std::atomic<std::uint64_t> g_ScriptGeneration{1};
 
 namespace {
 CompiledCodeInfo* s_compiledCode = nullptr;
