@@ -136,7 +136,7 @@ struct VMOp {
     // decoded, then byte offsets into the block's entries (as is a counted loop's `id`).
     std::uint32_t next = 0;
     std::uint32_t target = 0;
-    // Constant operands.
+    // Constant operands (a script call's callee: see calleeGeneration).
     union {
         double ka = 0;
         CCode* calleeCode;
@@ -340,9 +340,9 @@ struct VMArguments {
 };
 
 // What a script call saves of the running frame and its return puts back, in one record of a
-// cache line so that both are a block copy; the frame's locals object and its arguments' window
-// follow from it. No initialisers: the frames a run keeps inside itself are made with it and
-// written only when pushed (the context value-initialises its own record).
+// cache line (the interpreter copies it field by field: a new field goes into that copy too); the
+// frame's locals object and its arguments' window follow from it. No initialisers: the frames a run keeps inside itself
+// are made with it and written only when pushed (the context value-initialises its own record).
 struct VMFrameState {
     VMBuffer* buffer;
     CCode* code;
