@@ -168,6 +168,8 @@ VMBuffer::VMBuffer(const std::uint8_t* bytes, std::uint32_t length, std::uint32_
 }
 
 VMBuffer::~VMBuffer() {
+    // A call entry may hold this block as its resolved callee.
+    Script_TableChanged();
     auto& live = LiveBuffers();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (s_debugHooks && s_debugHooks->codeReleased && !code.empty())
@@ -638,6 +640,9 @@ struct Decoder {
                 op.id >= VARIABLE_SLOT_BASE) {
                 op.kind = std::uint8_t(MemberKindNumber(op.srcA, op.dest));
                 op.c = std::int32_t(MemberMap::HashSlot(op.id));
+                const MemberEntry key{nullptr, op.id, std::uint32_t(op.c)};
+                static_assert(offsetof(MemberEntry, hash) == offsetof(MemberEntry, slot) + 4, "slot, then hash");
+                std::memcpy(&op.memberKey, &key.slot, 8);
             }
         for (VMOp& op : b->ops)
             for (const std::uint8_t sb : {SRC_LOCAL, SRC_CONST})
@@ -875,7 +880,7 @@ bool WriteKeyed(const Access& a, RValue* value) {
 bool ArgumentRead(VMContext& c, const Access& a, RValue* out) {
     const int n = a.index == ARRAY_INDEX_NONE ? a.slot : a.index;
     out->InitUndefined();
-    if (n >= 0 && std::size_t(n) < c.args.size()) *out = c.args[std::size_t(n)];
+    if (n >= 0 && std::size_t(n) < c.Args().size()) *out = c.Args()[std::size_t(n)];
     return true;
 }
 
@@ -914,7 +919,7 @@ bool ReadScope(VMContext& c, const Access& a, RValue* out) {
             int number = 0;
             out->InitUndefined();
             if (!OuterArgumentLevel(c, a, number)) return true;
-            if (std::size_t(number) < c.args.size()) *out = c.args[std::size_t(number)];
+            if (std::size_t(number) < c.Args().size()) *out = c.Args()[std::size_t(number)];
             return true;
         }
         case VM_SCOPE_NAMES_NOTHING:
@@ -927,7 +932,7 @@ bool ReadScope(VMContext& c, const Access& a, RValue* out) {
         case VM_SCOPE_GLOBAL:
             return GlobalObject_GetVariable(a.slot, a.index, out, a.makeArray, 0);
         case VM_SCOPE_LOCAL:
-            return c.locals && Variable_GetOnObject(c.locals, a.slot, a.index, out, a.makeArray, 0);
+            return c.Locals() && Variable_GetOnObject(c.Locals(), a.slot, a.index, out, a.makeArray, 0);
         case VM_SCOPE_ARGUMENT:
             return ArgumentRead(c, a, out);
         case VM_SCOPE_STATIC:
@@ -935,8 +940,8 @@ bool ReadScope(VMContext& c, const Access& a, RValue* out) {
         case VM_SCOPE_BUILTIN:
             return BuiltinVariable_Get(c.self, a.slot, a.index, out);
         case VM_SCOPE_LOCAL_OR_SELF:
-            if (a.slot >= kScriptIdBase && c.locals &&
-                Variable_GetOnObject(c.locals, a.slot, a.index, out, a.makeArray, 0) && out->Kind() != VALUE_UNSET)
+            if (a.slot >= kScriptIdBase && c.Locals() &&
+                Variable_GetOnObject(c.Locals(), a.slot, a.index, out, a.makeArray, 0) && out->Kind() != VALUE_UNSET)
                 return true;
             return Variable_GetOnObject(AsObjectOf(c.self), a.slot, a.index, out, a.makeArray, 0);
         case VM_SCOPE_KEYED:
@@ -971,8 +976,8 @@ bool WriteScope(VMContext& c, const Access& a, RValue* value) {
         case VM_SCOPE_OUTER_ARGUMENT: {
             int number = 0;
             if (!OuterArgumentLevel(c, a, number)) return true;
-            if (std::size_t(number) >= c.args.size()) return false;
-            c.args[std::size_t(number)] = *value;
+            if (std::size_t(number) >= c.Args().size()) return false;
+            c.Args()[std::size_t(number)] = *value;
             return true;
         }
         case VM_SCOPE_NAMES_NOTHING:
@@ -984,15 +989,15 @@ bool WriteScope(VMContext& c, const Access& a, RValue* value) {
         case VM_SCOPE_GLOBAL:
             return GlobalObject_SetVariable(a.slot, a.index, value);
         case VM_SCOPE_LOCAL:
-            return c.locals && Variable_SetOnObject(c.locals, a.slot, a.index, value);
+            return c.Locals() && Variable_SetOnObject(c.Locals(), a.slot, a.index, value);
         case VM_SCOPE_STATIC:
             return Variable_SetOnObject(Statics(c), a.slot, a.index, value);
         case VM_SCOPE_BUILTIN:
             return BuiltinVariable_Set(c.self, a.slot, a.index, value);
         case VM_SCOPE_ARGUMENT: {
             const int n = a.index == ARRAY_INDEX_NONE ? a.slot : a.index;
-            if (n < 0 || std::size_t(n) >= c.args.size()) return false;
-            c.args[std::size_t(n)] = *value;
+            if (n < 0 || std::size_t(n) >= c.Args().size()) return false;
+            c.Args()[std::size_t(n)] = *value;
             return true;
         }
         case VM_SCOPE_LOCAL_OR_SELF:
@@ -1048,8 +1053,8 @@ constexpr std::uint32_t kPlainKinds =
 // The locals' own member in that slot when it holds a plain kind (the common case of a local read
 // or store, which then needs none of the general access's steps); else null.
 RValue* PlainLocal(VMContext& c, int slot) {
-    if (!c.locals) return nullptr;
-    RValue* cell = c.locals->FindSlot(slot);
+    if (!c.Locals()) return nullptr;
+    RValue* cell = c.Locals()->FindSlot(slot);
     return cell && Kind_InMask(cell->Kind(), kPlainKinds) ? cell : nullptr;
 }
 
@@ -1089,7 +1094,7 @@ bool DoPushShort(VMContext& c, int slot, std::uint32_t reference) {
             PushValue(c, *cell);
             return true;
         }
-        if (c.locals) Variable_GetOnObject(c.locals, id, ARRAY_INDEX_NONE, &out, false, 0);
+        if (c.Locals()) Variable_GetOnObject(c.Locals(), id, ARRAY_INDEX_NONE, &out, false, 0);
         if (out.Kind() == VALUE_UNSET) {
             Fatal(c, "local variable %s(%d) not set before reading it.", SlotName(id), id);
             return false;
@@ -1166,7 +1171,7 @@ bool DoDelete(VMContext& c, std::uint32_t instruction, std::uint32_t reference) 
     RValue current;
     current.InitUnset();
     if (a.scope == VM_SCOPE_LOCAL) {
-        if (c.locals) Variable_GetOnObject(c.locals, a.slot, a.index, &current, false, 0);
+        if (c.Locals()) Variable_GetOnObject(c.Locals(), a.slot, a.index, &current, false, 0);
         PushRaw4(c, VM_BOOL, current.Kind() == VALUE_UNDEFINED ? 1u : 0u);
     } else {
         const bool found = ReadScope(c, a, &current) && current.Kind() != VALUE_UNSET;
@@ -1342,11 +1347,42 @@ void GiveLocals(VMContext& c, VMLocalsSet* set) {
 
 void UseLocals(VMContext& c, VMLocalsSet* set) {
     c.localsSet = set;
-    c.locals = set ? set->object : nullptr;
-    c.localsOwned = set && set->owned;
 }
 
 [[gnu::always_inline]] inline void MoveArguments(VMContext& c, VMBuffer* buffer, int argc);
+
+// Whether the n items from `first` are all values; one or two (most calls) without a loop.
+[[gnu::always_inline]] inline bool AllValues(const VMCell* first, std::size_t n) {
+    if (n == 2) return ((first[0].type ^ VM_VARIABLE) | (first[1].type ^ VM_VARIABLE)) == 0;
+    if (n == 1) return first[0].type == VM_VARIABLE;
+    for (const VMCell *item = first, *end = first + n; item != end; ++item)
+        if (item->type != VM_VARIABLE) return false;
+    return true;
+}
+// Releases the values of the n items from `first`; one or two (most calls) tested at once.
+[[gnu::always_inline]] inline void ReleaseValues(VMCell* first, std::size_t n) {
+    if (n <= 2) {
+        const std::uint32_t kinds =
+            (n ? 1u << (first[0].v.kind & 31) : 0u) | (n == 2 ? 1u << (first[1].v.kind & 31) : 0u);
+        if (!(kinds & KIND_MASK_COUNTED)) return;
+    }
+    for (VMCell *cell = first, *end = first + n; cell != end; ++cell) cell->v.Release();
+}
+
+// Copies a frame's state with the given program counter (not the whole record, then the counter:
+// a processor that forwards a store only to a load of the same address and width, AMD Zen among
+// them, would stall the next copy's read of the counter's line behind the two stores).
+[[gnu::always_inline]] inline void CopyState(VMFrameState& to, const VMFrameState& from, std::uint32_t pc) {
+    to.buffer = from.buffer;
+    to.code = from.code;
+    to.localsSet = from.localsSet;
+    to.self = from.self;
+    to.other = from.other;
+    to.base = from.base;
+    to.triesBase = from.triesBase;
+    to.argCount = from.argCount;
+    to.pc = pc;
+}
 
 // Pushes a frame and switches the context to the script's code.
 bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
@@ -1373,7 +1409,7 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
         }
     const bool profiled = s_profileHooks && *s_profileHooks->active && code;
     VMFrame& f = *c.frames.Extend(1);
-    static_cast<VMFrameState&>(f) = c;
+    CopyState(f, c, c.pc);
     f.resume = VMFrame::kNoEntry;
     f.profiled = profiled;
     if (profiled) s_profileHooks->push(1, code->index);
@@ -1401,8 +1437,7 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     const std::size_t n = std::size_t(argc > buffer->argumentCount ? argc : buffer->argumentCount);
     if (__builtin_expect(n != std::size_t(argc), 0)) PadArguments(c, std::size_t(argc), n);
     const std::size_t top = c.stack.size();
-    c.args.base = top - n;
-    c.args.count = n;
+    c.argCount = std::uint32_t(n);
     c.base = top;
     c.buffer = buffer;
     c.pc = buffer->start;
@@ -1412,18 +1447,18 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
 // Leaves the innermost frame, dropping what it left on the stack, its arguments and its try
 // records.
 [[gnu::always_inline]] inline void FrameLeave(VMContext& c) {
-    VMCell* const first = c.stack.data() + c.args.base;
+    VMCell* const first = c.stack.data() + (c.base - c.argCount);
     for (VMCell* bottom = c.stack.data() + c.base; c.stack.end() != bottom;) {
         Release(c.stack.back());
         c.stack.pop_back();
     }
     // The arguments are values (the call checked them).
-    for (VMCell *cell = first, *end = c.stack.end(); cell != end; ++cell) cell->v.Release();
+    ReleaseValues(first, std::size_t(c.stack.end() - first));
     c.stack.ShrinkTo(first);
     if (c.localsSet) GiveLocals(c, c.localsSet);
     if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
     VMFrame& f = c.frames.back();
-    static_cast<VMFrameState&>(c) = f;
+    CopyState(c, f, f.pc);
     const bool profiled = f.profiled;
     c.frames.pop_back();
     if (profiled && s_profileHooks) s_profileHooks->pop();
@@ -1493,8 +1528,9 @@ bool CallScriptIndex(VMContext& c, int index, int argc, CInstance* self) {
         Fatal(c, "call to non-existent script\n");
         return false;
     }
+    // A unit whose block was replaced since it was made binds the new one here.
     CCode* code = script->GetCode();
-    if (code && code->bytecode) {
+    if (code && CCode_ByteCode(code)) {
         // A constructor called without `new` is reported, and the call goes on.
         if (script->codeIndex < 0) Constructor_CheckCall();
         return EnterScript(c, code, argc, self);
@@ -2064,7 +2100,7 @@ void Unwind(VMContext& c) {
         if (set->owned && set->object) GC_UnpinObject(set->object);
     c.localsSets.clear();
     c.spareLocals.clear();
-    c.args.base = c.args.count = 0;
+    c.argCount = 0;
     c.base = 0;
 }
 
@@ -2091,7 +2127,7 @@ struct Window {
 [[gnu::always_inline]] inline void TakeWindow(VMContext& c, Window& w) {
     w.cells = c.localsSet ? c.localsSet->cells.data() : c.buffer->unsetCells.data();
     w.argEnd = c.stack.data() + c.base;
-    w.argCount = c.args.count;
+    w.argCount = c.argCount;
 }
 
 // A local that a plain value may overwrite in place (it holds nothing to release or to unlink).
@@ -2108,7 +2144,8 @@ inline const RValue* CopyableValue(const RValue* v) {
 // A built-in called by id with the arguments on the stack, without the general call's lists; its
 // result is left in `result` (owned by the caller). False when the call is of a form this does not
 // take (the general call then runs).
-bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
+// Inline in the loop: its own frame (the registers it saves and restores) cost as much as its work.
+[[gnu::always_inline]] inline bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     const int id = op.id;
     if (!Function_IsBuiltinId(id)) return false;
     const int argc = op.argc;
@@ -2117,13 +2154,16 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     const int n = argc > declared ? argc : declared;
     constexpr int kMost = 16;
     if (n > kMost || std::size_t(argc) > c.stack.size() - c.base) return false;
-    const std::size_t top = c.stack.size();
-    for (int k = 0; k < argc; ++k)
-        if (c.stack[top - 1 - std::size_t(k)].type != VM_VARIABLE) return false;
+    const VMCell* const top = c.stack.end();
+    if (!AllValues(top - argc, std::size_t(argc))) return false;
     RValue args[kMost];
-    // Bit for bit: the references travel with the values.
-    for (int k = 0; k < argc; ++k)
-        std::memcpy(static_cast<void*>(&args[k]), &c.stack[top - 1 - std::size_t(k)].v, sizeof(RValue));
+    // Bit for bit (the references travel with the values), word by word as the pushes wrote them
+    // (see RValue::StoreFlagsKind).
+    for (int k = 0; k < argc; ++k) {
+        const RValue& from = top[-1 - k].v;
+        args[k].v64 = from.v64;
+        args[k].StoreFlagsKind(from.flags, from.kind);
+    }
     for (int k = argc; k < n; ++k) args[k].InitUndefined();
     c.stack.ShrinkTo(c.stack.end() - argc);
     c.lastPc = op.at;
@@ -2149,30 +2189,41 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
     return true;
 }
 
-// A call of a byte-code script by id from the decoded entries: a script that is no constructor,
-// whose block is verified, with its arguments as values, while no profiler records. False, with
-// nothing changed, for any other call (the general call then runs).
-[[gnu::always_inline]] inline bool EnterScriptDirect(VMContext& c, const VMOp& op) {
+// Resolves the callee of a script call by id and keeps it in the call's entry with the script
+// table's change count (see VMOp::calleeGeneration): a script that is no constructor, whose block
+// is verified. False, keeping nothing, for any other callee (the general call then runs it).
+[[gnu::noinline]] bool ResolveCallee(const VMOp& op) {
     CScript* script = Script_Get(op.id - kScriptIdBase);
     CCode* code = script ? script->code : nullptr;
-    VMBuffer* buffer = code ? code->bytecode : nullptr;
-    if (!buffer || !(buffer->checked & buffer->valid) || script->codeIndex < 0 ||
-        c.frames.bytes() >= kMaxFrames * sizeof(VMFrame) || (s_profileHooks && *s_profileHooks->active))
+    VMBuffer* buffer = code ? CCode_ByteCode(code) : nullptr; // (a binding counts as a change)
+    if (!buffer || !(buffer->checked & buffer->valid) || script->codeIndex < 0) return false;
+    // The entries are the block's own (never a constant object): the run keeps its cache there.
+    VMOp& entry = const_cast<VMOp&>(op);
+    entry.calleeCode = code;
+    entry.calleeBuffer = buffer;
+    entry.calleeGeneration = g_ScriptGeneration.load(std::memory_order_relaxed);
+    return true;
+}
+
+// A call of a byte-code script by id from the decoded entries (the entry at byte offset ip): the
+// callee its entry keeps while the script table is unchanged (else resolved again), with its
+// arguments as values, while no profiler records. False, with nothing changed, for any other
+// call (the general call then runs).
+[[gnu::always_inline]] inline bool EnterScriptDirect(VMContext& c, const VMOp& op, std::uint32_t ip) {
+    if (__builtin_expect(op.calleeGeneration != g_ScriptGeneration.load(std::memory_order_relaxed), 0) &&
+        !ResolveCallee(op))
         return false;
+    if (c.frames.bytes() >= kMaxFrames * sizeof(VMFrame) || (s_profileHooks && *s_profileHooks->active)) return false;
     const std::size_t argc = op.argc;
-    const VMCell* const top = c.stack.end();
-    if (argc > c.stack.size() - c.base) return false;
-    for (const VMCell* item = top - argc; item != top; ++item)
-        if (item->type != VM_VARIABLE) return false;
+    if (argc > c.stack.size() - c.base || !AllValues(c.stack.end() - argc, argc)) return false;
     c.lastPc = op.at;
     VMFrame& f = *c.frames.Extend(1);
-    static_cast<VMFrameState&>(f) = c;
-    f.pc = op.at + 8;
-    f.resume = std::uint32_t(reinterpret_cast<const char*>(&op) - reinterpret_cast<const char*>(c.buffer->ops.data()));
+    CopyState(f, c, op.at + 8);
+    f.resume = ip;
     f.profiled = false;
     c.triesBase = c.tries.size();
-    MoveArguments(c, buffer, int(argc));
-    c.code = code;
+    MoveArguments(c, op.calleeBuffer, int(argc));
+    c.code = op.calleeCode;
     return true;
 }
 
@@ -2232,7 +2283,8 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 [[gnu::always_inline]] inline void PushNumber(VMContext& c, double r) {
     // Written in place: the item's spare bytes are never read.
     VMCell* cell = c.stack.RoomUnchecked();
-    cell->v.InitNumber(r);
+    cell->v.val = r;
+    cell->v.StoreFlagsKind(0, VALUE_REAL); // the kind is read alone next
     cell->type = VM_VARIABLE;
 }
 // The end of an entry that goes on at its next one (through the branch that followed its run,
@@ -2340,10 +2392,10 @@ template <int X>
 [[gnu::always_inline]] inline FusedResult CountedStep(VMContext& c, const VMOp& op, const Window& w,
                                                       std::uint32_t& ip) {
     RValue* cell = w.cells[op.a];
-    if (cell->Kind() != VALUE_REAL) return FUSED_GENERAL;
+    // Exactly a number (no bits beside the kind): the kind word then stays as it is.
+    if (cell->kind != VALUE_REAL) return FUSED_GENERAL;
     const double r = X == 0 ? cell->val + op.kb : cell->val - op.kb;
     cell->val = r;
-    cell->kind = VALUE_REAL;
     ip = op.next;
     if (!BranchTick(c, op.next)) return FUSED_RELOAD;
     return LoopTest(c, op, r - op.kc, ip);
@@ -2430,7 +2482,9 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
     const std::uint32_t hash = std::uint32_t(op.c);
     const MemberEntry& home = map->entries[hash & map->mask];
     const RValue* member;
-    if (__builtin_expect(home.hash == hash && home.slot == op.id, 1))
+    std::uint64_t key;
+    std::memcpy(&key, &home.slot, 8); // the slot and the hash
+    if (__builtin_expect(key == op.memberKey, 1))
         member = home.value;
     else
         member = home.hash == 0 ? nullptr : map->FindPastHome(op.id, hash);
@@ -2614,12 +2668,12 @@ reload:
         L_CALL_BUILTIN : {
             if (!Tick(c)) return;
             const VMBuffer* buffer = c.buffer;
-            const std::size_t depth = c.frames.bytes();
+            const VMFrame* const depth = c.frames.end();
             RValue result;
             if (!CallBuiltinDirect(c, op, result)) goto general;
             // Unless the call stopped the run, unwound to a handler or changed the frame, go
             // straight on.
-            if (c.stopped || PendingException.unwinding || c.buffer != buffer || c.frames.bytes() != depth) {
+            if (c.stopped || PendingException.unwinding || c.buffer != buffer || c.frames.end() != depth) {
                 PushValue(c, result);
                 if (c.stopped || !ResumeAtHandler(c)) return;
                 goto reload;
@@ -2643,34 +2697,41 @@ reload:
         L_RETURN : {
             if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
             const std::uint32_t resume = c.frames.back().resume;
-            const VMCell value = c.stack.back();
+            // The value's words one by one, as they were just written (see RValue::StoreFlagsKind).
+            const RValue& top = c.stack.back().v;
+            const std::int64_t bits = top.v64;
+            const std::uint32_t flags = top.flags, kind = top.kind;
             c.stack.pop_back();
             FrameLeave(c);
             // A call from the decoded entries goes on after its entry, in the caller's window.
-            if (resume == VMFrame::kNoEntry || c.stopped) {
-                c.stack.PushUnchecked(value); // the leave only shrank the stack
-                goto reload;
-            }
-            ops = c.buffer->ops.data();
-            TakeWindow(c, w);
-            const VMOp& call = EntryAt(ops, resume);
-            if (call.dest == SRC_LOCAL) {
-                // The store that follows the call, done here when the result and the local are plain.
-                RValue* cell = PlainCell(w, call.d);
-                if (cell && Kind_InMask(value.v.Kind(), kPlainKinds)) {
-                    cell->v64 = value.v.v64;
-                    cell->kind = value.v.kind;
-                    ip = call.target;
-                    continue;
+            if (resume != VMFrame::kNoEntry && !c.stopped) {
+                ops = c.buffer->ops.data();
+                TakeWindow(c, w);
+                const VMOp& call = EntryAt(ops, resume);
+                if (call.dest == SRC_LOCAL) {
+                    // The store that follows the call, done here when the result and the local are
+                    // plain.
+                    RValue* cell = PlainCell(w, call.d);
+                    if (cell && Kind_InMask(kind & KIND_MASK, kPlainKinds)) {
+                        cell->v64 = bits;
+                        cell->kind = kind;
+                        ip = call.target;
+                        continue;
+                    }
                 }
+                ip = call.next;
             }
-            c.stack.PushUnchecked(value);
-            ip = call.next;
+            // The leave only shrank the stack: the value goes back on top.
+            VMCell* item = c.stack.RoomUnchecked();
+            item->v.v64 = bits;
+            item->v.StoreFlagsKind(flags, kind);
+            item->type = VM_VARIABLE;
+            if (resume == VMFrame::kNoEntry || c.stopped) goto reload;
             continue;
         }
         L_CALL_SCRIPT:
             if (!Tick(c)) return;
-            if (EnterScriptDirect(c, op)) {
+            if (EnterScriptDirect(c, op, ip)) {
                 ops = c.buffer->ops.data();
                 ip = c.buffer->startEntry * std::uint32_t(sizeof(VMOp));
                 TakeWindow(c, w);
@@ -2856,8 +2917,7 @@ bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RV
         cell.type = VM_VARIABLE;
         c.stack.push_back(cell);
     }
-    c.args.base = 0;
-    c.args.count = c.stack.size();
+    c.argCount = std::uint32_t(c.stack.size());
     c.base = c.stack.size();
     // Closed after the run's frames have gone (they close their own markers).
     ProfileMark mark(1, code ? code->index : 0, code != nullptr);
@@ -2913,19 +2973,18 @@ bool VM_EvaluateWatch(const std::uint8_t* code, std::uint32_t length, const std:
         c.buffer = &buffer;
         c.pc = 0;
         if (outer) {
-            const VMArguments& from = outer->args;
+            const VMArguments from = outer->Args();
             for (std::size_t k = from.size(); k-- > 0;) {
                 VMCell cell;
                 cell.v.CopyInit(from[k]);
                 cell.type = VM_VARIABLE;
                 c.stack.push_back(cell);
             }
-            c.args.base = 0;
-            c.args.count = c.stack.size();
+            c.argCount = std::uint32_t(c.stack.size());
             c.base = c.stack.size();
         }
         ContextRun run(c); // outer is the current context here
-        UseLocals(c, outer && outer->locals ? GivenLocals(c, &buffer, outer->locals) : TakeLocals(c, &buffer));
+        UseLocals(c, outer && outer->Locals() ? GivenLocals(c, &buffer, outer->Locals()) : TakeLocals(c, &buffer));
         try {
             ok = VM_MainLoopDebug(&c, &value, true);
         } catch (const ZDQFLException&) {

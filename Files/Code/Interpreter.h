@@ -19,6 +19,7 @@
 
 class CCode;
 class CInstance;
+class VMBuffer;
 class ZDObjectBase;
 
 // Data types of the instruction word (bits 16-19 and 20-23).
@@ -117,7 +118,16 @@ struct VMOp {
     // mask, target and id).
     std::uint8_t loop = 0;
     std::int32_t c = 0; // the chained operand's local or argument number; a member read's slot hash
-    double kc = 0;
+    // A script call by id keeps its callee, once resolved to a verified block that is no
+    // constructor, in the fields no call reads otherwise: the script table's change count at the
+    // resolution (g_ScriptGeneration), the code unit and its block. The run writes them.
+    // A member read keeps there its slot and hash as they lie side by side in a member map's entry
+    // (memberKey), so that the home entry is tested by one comparison.
+    union {
+        double kc = 0;
+        std::uint64_t calleeGeneration;
+        std::uint64_t memberKey;
+    };
     std::uint16_t argc = 0;           // a call's argument count
     std::int32_t a = 0, b = 0, d = 0; // the operands' and the destination's local or argument numbers
     std::int32_t id = 0;              // a call's function id, a member's slot
@@ -126,7 +136,15 @@ struct VMOp {
     // decoded, then byte offsets into the block's entries (as is a counted loop's `id`).
     std::uint32_t next = 0;
     std::uint32_t target = 0;
-    double ka = 0, kb = 0; // constant operands
+    // Constant operands (a script call's callee: see calleeGeneration).
+    union {
+        double ka = 0;
+        CCode* calleeCode;
+    };
+    union {
+        double kb = 0;
+        VMBuffer* calleeBuffer;
+    };
 };
 
 // A block of byte code with what its runs need: its own copy of the code, where it starts, its
@@ -321,22 +339,28 @@ struct VMArguments {
     bool Inside() const { return stack && base + count <= stack->size(); }
 };
 
-// What a script call saves of the running frame and its return puts back, in one record so that
-// both are a block copy. No initialisers: the frames a run keeps inside itself are made with it and
-// written only when pushed (the context value-initialises its own record).
+// What a script call saves of the running frame and its return puts back, in one record of a
+// cache line (the interpreter copies it field by field: a new field goes into that copy too); the
+// frame's locals object and its arguments' window follow from it. No initialisers: the frames a run keeps inside itself
+// are made with it and written only when pushed (the context value-initialises its own record).
 struct VMFrameState {
     VMBuffer* buffer;
     CCode* code;
-    ZDObjectBase* locals;
     VMLocalsSet* localsSet; // the frame's, or null
     CInstance* self;
     CInstance* other;
-    VMArguments args;
-    std::size_t base;      // the frame's first stack item: nothing below it may be popped
-    std::size_t triesBase; // the frame's first entry in the run's try list
+    std::size_t base;       // the frame's first stack item: nothing below it may be popped
+    std::size_t triesBase;  // the frame's first entry in the run's try list
+    std::uint32_t argCount; // the frame's arguments: the items just below base
     std::uint32_t pc;
-    bool localsOwned;
+
+    ZDObjectBase* Locals() const { return localsSet ? localsSet->object : nullptr; }
+    // The arguments' window on the run's value stack.
+    VMArguments ArgsOn(const VMStack& stack) const {
+        return VMArguments{const_cast<VMStack*>(&stack), base - argCount, argCount};
+    }
 };
+static_assert(sizeof(VMFrameState) == 64, "a frame's saved state is one cache line");
 
 // One call of a byte-code script inside a run: the caller's state to come back to.
 struct VMFrame : VMFrameState {
@@ -350,9 +374,11 @@ struct VMFrame : VMFrameState {
 // The state of one run: the running frame's (the base record) and what every frame shares. Script
 // calls inside it push a frame and switch its code.
 struct VMContext : VMFrameState {
-    VMContext() : VMFrameState() { args.stack = &stack; }
+    VMContext() : VMFrameState() {}
     VMContext(const VMContext&) = delete;
     VMContext& operator=(const VMContext&) = delete;
+    // The running frame's arguments.
+    VMArguments Args() const { return ArgsOn(stack); }
     VMContext* previous = nullptr;
     std::vector<std::unique_ptr<VMLocalsSet>> localsSets; // every set the run made
     std::vector<VMLocalsSet*> spareLocals;                // emptied sets of returned frames

@@ -365,7 +365,7 @@ void WriteFrameRecord(DbgWriter& out, const VMBuffer* buffer, std::uint32_t offs
 std::uint32_t WriteInnerFrames(DbgWriter& out, const VMContext& c) {
     std::uint32_t n = 0;
     for (auto f = c.frames.rbegin(); f != c.frames.rend() && n < 100; ++f, ++n)
-        WriteFrameRecord(out, f->buffer, f->pc, f->self, f->other, f->args, f->locals);
+        WriteFrameRecord(out, f->buffer, f->pc, f->self, f->other, f->ArgsOn(c.stack), f->Locals());
     return n;
 }
 } // namespace
@@ -396,13 +396,13 @@ void Debug_WriteCallStack(DbgWriter& out, bool enabled) {
         out.U32(0);
         return;
     }
-    WriteArguments(out, c->args);
+    WriteArguments(out, c->Args());
     const std::size_t count = out.Placeholder();
     std::uint32_t n = WriteInnerFrames(out, *c);
     // The runs that this one was called from, each with its own script calls.
     for (const VMContext* outer = c->previous; outer; outer = outer->previous) {
         const VMContext& o = *outer;
-        WriteFrameRecord(out, o.buffer, o.lastPc, o.self, o.other, o.args, o.locals);
+        WriteFrameRecord(out, o.buffer, o.lastPc, o.self, o.other, o.Args(), o.Locals());
         n += 1 + WriteInnerFrames(out, o);
     }
     out.Patch(count, n);
@@ -558,7 +558,7 @@ void Debug_WritePausedState(DbgWriter& out, std::int32_t flags) {
         out.U32(c->lastPc);
         WriteFrameObject(out, c->self);
         WriteFrameObject(out, c->other);
-        Debug_WriteLocals(out, c->locals, flags & 16);
+        Debug_WriteLocals(out, c->Locals(), flags & 16);
         ZDObjectBase* self = c->self ? Instance_AsObject(c->self) : nullptr;
         if ((flags & 32) && self && self->ObjectKind() == OBJECT_KIND_INSTANCE) {
             out.U32(1);

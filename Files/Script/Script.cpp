@@ -25,6 +25,8 @@ int g_CodeListCount = 0;
 
 CScript** g_ScriptTable = nullptr;
 int g_ScriptCount = 0;
+// From 1: a call entry that never resolved its callee holds 0.
+std::atomic<std::uint64_t> g_ScriptGeneration{1};
 
 namespace {
 CompiledCodeInfo* s_compiledCode = nullptr;
@@ -62,6 +64,7 @@ ScriptNameMap& Script_NameMap() {
 }
 
 void Script_DropCaches() {
+    Script_TableChanged();
     delete s_functionCache;
     s_functionCache = nullptr;
     delete s_codeIndexCache;
@@ -82,6 +85,7 @@ void Script_FreeNames() {
 }
 
 void Script_FreeTable() {
+    Script_TableChanged();
     for (int i = 0; i < g_ScriptCount; ++i) delete g_ScriptTable[i];
     QF_FREE(g_ScriptTable);
     g_ScriptTable = nullptr;
@@ -90,6 +94,7 @@ void Script_FreeTable() {
 
 // Fills slot i (the table already has room for it).
 void Script_FillSlot(int i, const char* name, std::int32_t codeIndex) {
+    Script_TableChanged();
     if (s_scriptNameCount != i) Error_Report("Script_Main_names mismatch");
     if (name) {
         g_ScriptTable[i] = new CScript(name, codeIndex);
@@ -157,6 +162,7 @@ CCode::CCode(int codeIndex, int codeKind) {
 }
 
 CCode::~CCode() {
+    Script_TableChanged();
     if (!notListed) {
         for (CCode** link = &g_CodeList; *link; link = &(*link)->next) {
             if (*link == this) {
@@ -173,6 +179,7 @@ CScript::CScript(const char* scriptName, std::int32_t index) : codeIndex(index) 
 }
 
 CScript::~CScript() {
+    Script_TableChanged();
     delete code;
     QF_FREE(name);
 }
@@ -181,6 +188,7 @@ bool CScript::LoadCode() {
     if (!g_CompiledBuild) return false; // bytecode units are never built in this program
     compiledRow = Script_CompiledRow(codeIndex);
     if (!compiledRow && !code && Script_ByteCode(codeIndex)) code = new CCode(codeIndex, 0);
+    Script_TableChanged();
     return compiledRow != nullptr || code != nullptr;
 }
 
@@ -418,6 +426,7 @@ namespace {
 // Units made before a block is freed may still be listed: they forget it, and bind again on use.
 void Script_ForgetByteCode(const VMBuffer* buffer) {
     if (!buffer) return;
+    Script_TableChanged();
     for (CCode* code = g_CodeList; code; code = code->next)
         if (code->bytecode == buffer) code->bytecode = nullptr;
 }
@@ -429,6 +438,7 @@ void Script_SetByteCode(std::int32_t codeIndex, VMBuffer* buffer, const char* na
     Script_ForgetByteCode(s_byteCode[at].buffer);
     delete s_byteCode[at].buffer;
     s_byteCode[at].buffer = buffer;
+    Script_TableChanged();
     s_byteCode[at].name = name ? name : "";
 }
 
@@ -444,6 +454,7 @@ VMBuffer* CCode_ByteCode(CCode* code) {
         const std::size_t at = std::size_t(code->index);
         if (at < s_byteCode.size() && s_byteCode[at].buffer) {
             code->bytecode = s_byteCode[at].buffer;
+            Script_TableChanged();
             code->name = s_byteCode[at].name.c_str();
             code->localsCount = code->bytecode->localsCount;
             code->argumentCount = code->bytecode->argumentCount;
@@ -453,6 +464,7 @@ VMBuffer* CCode_ByteCode(CCode* code) {
 }
 
 void Script_FreeByteCode() {
+    Script_TableChanged();
     for (ByteCodeUnit& unit : s_byteCode) {
         Script_ForgetByteCode(unit.buffer);
         delete unit.buffer;

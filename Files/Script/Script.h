@@ -5,6 +5,7 @@
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/RValue.h"
 
+#include <atomic>
 #include <cstdint>
 
 class CInstance;
@@ -95,6 +96,15 @@ extern CScript** g_ScriptTable;
 extern int g_ScriptCount;
 inline CScript* Script_Get(int index) {
     return index >= 0 && index < g_ScriptCount ? g_ScriptTable[index] : nullptr;
+}
+// Counts the changes of what a call by id resolves to: the table's slots, a script's code unit, a
+// unit's byte-code block. Byte code keeps a call's resolved callee beside the call and uses it
+// while the count it was resolved at is the current one, so every such change must go through
+// Script_TableChanged. (Atomic, relaxed: a block may be freed off the main thread, as a debugger
+// watch's is; a relaxed load is a plain load.)
+extern std::atomic<std::uint64_t> g_ScriptGeneration;
+inline void Script_TableChanged() {
+    g_ScriptGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 bool Script_IsValid(int idOrIndex);
 int Script_Count();

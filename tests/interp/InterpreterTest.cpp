@@ -128,6 +128,12 @@ protected:
     };
     Outcome Run(const std::vector<std::string>& lines, std::vector<RValue> args = {}) {
         VMBuffer* buffer = Assemble(lines);
+        const Outcome out = RunBuffer(buffer, args);
+        delete buffer;
+        return out;
+    }
+    // The same for a block the caller keeps (and deletes).
+    Outcome RunBuffer(VMBuffer* buffer, std::vector<RValue> args = {}) {
         g_ErrorSuppress = true;
         g_ErrorRaised = false;
         RValue result;
@@ -139,7 +145,6 @@ protected:
                     g_ErrorRaised.load()};
         g_ErrorSuppress = false;
         result.Release();
-        delete buffer;
         return out;
     }
     // A script of byte code in the script table; answers its function id.
@@ -622,6 +627,48 @@ TEST_F(InterpreterTest, BuiltinsScriptsAndCompiledCodeCallEachOther) {
     ASSERT_TRUE(Script_Call(factorial, nullptr, nullptr, 1, &result, &arg));
     EXPECT_EQ(Describe(result), "number 24");
     Code_SetCompiledCode(nullptr);
+}
+
+// A call keeps the script it resolved beside its entry: the same block run again after the
+// callee's block was replaced, its script removed, another script put in its place, or the table
+// freed, calls what the table holds at that moment, in the decoded loop as in the debugger loop.
+TEST_F(InterpreterTest, ACallFollowsTheScriptTableBetweenRuns) {
+    const std::vector<std::string> callers[] = {
+        {"pushi 5", "conv.i.v", "call 100000 1", "pop.v.v local $a", "pushl $a"},
+        {"pushi 5", "conv.i.v", "call 100000 1"},
+    };
+    for (const bool debugger : {false, true}) {
+        for (const auto& lines : callers) {
+            SCOPED_TRACE(std::to_string(lines.size()) + (debugger ? " debugger loop" : " decoded loop"));
+            VM_SetDebugHooks(debugger ? &kLinkedHooks : nullptr);
+            VMBuffer* caller = Assemble(lines);
+            AddScript("plus_one", {"push.v arg 0", "pushi 1", "add.i.v", "ret.v"}, 1, 0);
+            EXPECT_EQ(RunBuffer(caller).result, "number 6");
+            EXPECT_EQ(RunBuffer(caller).result, "number 6");
+            // The unit's block replaced: the old one is freed, the call binds the new one.
+            Script_SetByteCode(0, Assemble({"push.v arg 0", "pushi 10", "mul.i.v", "ret.v"}, 2, 1), "times_ten");
+            EXPECT_EQ(RunBuffer(caller).result, "number 50");
+            // The table freed: no script of that id.
+            Script_Init();
+            const Outcome gone = RunBuffer(caller);
+            EXPECT_FALSE(gone.ran);
+            EXPECT_EQ(gone.fatal, "call to non-existent script\n");
+            // Another script, of another unit, at the same id.
+            AddScript("minus_one", {"push.v arg 0", "pushi 1", "sub.i.v", "ret.v"}, 1, 1);
+            EXPECT_EQ(RunBuffer(caller).result, "number 4");
+            // A constructor at that id: reported when called without `new`, and still run.
+            Script_Init();
+            Script_SetByteCode(2, Assemble({"push.v arg 0", "push.v arg 0", "add.v.v", "ret.v"}, 2, 1), "Point");
+            Script_Get(Script_AddEntry("Point", std::int32_t(0x80000002u)))->LoadCode();
+            const Outcome constructor = RunBuffer(caller);
+            EXPECT_EQ(constructor.result, "number 10");
+            EXPECT_TRUE(constructor.reported);
+            Script_Init();
+            Script_FreeByteCode();
+            delete caller;
+        }
+    }
+    VM_SetDebugHooks(nullptr);
 }
 
 // A called script's arguments stay on the value stack below its own items: padded to the declared
