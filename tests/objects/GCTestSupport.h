@@ -26,6 +26,9 @@ protected:
         GC_SetAllocationGeneration(0);
         g_GCSettings.threadUseRequested = g_GCSettings.threadInUse = true;
         g_GCSettings.targetFrameTime = 100;
+        // Steps end on their budget alone, so that a test steps a collection to the point it
+        // means; the share of the objects made since the last step is tested on its own.
+        g_GCEndSlicing.workPerObjectMade = 0;
     }
     void TearDown() override {
         GC_SetRoomRunning(false);
@@ -38,6 +41,7 @@ protected:
         g_GCSettings.collectionActive = true;
         g_GCSettings.previousLiveCount = -1;
         g_GCSettings.minimumMarkCount = 0;
+        g_GCEndSlicing.workPerObjectMade = GCEndSlicing{}.workPerObjectMade;
         m_consoles.Restore();
     }
 
