@@ -209,16 +209,19 @@ std::int64_t s_gcOlderKept = -1;
 bool s_gcHoldFreedSlots = false;
 // The live count when the last step ended (-1 before the first). What the program has made since
 // is the step's share of the work: the step does up to g_GCEndSlicing.workPerObjectMade units of
-// work for each such object before it may stop on time (the minimum mark count's rule, applied to
-// what has been made since the last step rather than to a smoothed growth of the live count, and
-// to the end of a collection as well as its marking). A step of the default budget that gets
-// through fewer dead objects than a frame makes (a busy machine, cold caches between paced frames)
-// hands each young collection more to free than the one before, until the collection falls behind
-// and runs at the catch-up budget: with the share, its steps take the time that the frame's
-// objects need, and collections stay short. A unit is an object or array element marked, a dead
-// object handled by one of the passes of the end, or four slots swept or compacted; a young
-// collection handles about one and a half units per dead object, so two per object made keep it
-// ahead, and one slows its fall (see GC_Collect for how the share follows the live count).
+// work for each such object before it may stop on time (the minimum mark count's rule, three
+// units for each object the live count grew by, applied to what has been made since the last step
+// rather than to a smoothed growth of the live count, and to the end of a collection as well as
+// its marking). A step of the default budget that gets through fewer dead objects than a frame
+// makes (a busy machine, cold caches between paced frames) hands each young collection more to
+// free than the one before, until the collection falls behind and runs at the catch-up budget:
+// with the share, its steps take the time that the frame's objects need, and collections stay
+// short. A unit is an object or array element marked, a dead object handled by one of the passes
+// of the end, or four slots swept or compacted. A young collection handles about one and a half
+// units per dead object, and one of generation 2 or more, which also compacts (and so promotes)
+// what was made while it ran, about two and a half: at three per object made each collection
+// frees what the one before left sooner than that one did, and at one a young collection's fall
+// is slowed (see GC_Collect for how the share follows the live count).
 std::int64_t s_gcLiveAfterStep = -1;
 
 enum GCBehind { GC_KEEPING_UP, GC_BEHIND, GC_FAR_BEHIND };
@@ -920,19 +923,21 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         ~NoteLiveAfterStep() { s_gcLiveAfterStep = g_GCObjectTable.liveCount; }
     } noteLiveAfterStep;
     GCBehind behind = forced ? GC_KEEPING_UP : GC_HowFarBehind();
-    // Half the share while the live count stands where the last collection left what the program
-    // keeps, rising to the whole share as the objects above that near the growth at which a
-    // collection is behind: a collection that keeps up on its budget (a young one that the
-    // collector thread paces) is not made to work far ahead of it, and collections that lose
-    // ground, each a little longer than the one before (none of them behind on its own), get the
-    // time they need.
+    // A third of the share while the live count stands where the last collection left what the
+    // program keeps, rising to the whole share as the objects above that reach the growth at
+    // which a collection is behind, and on to five thirds of it at twice that: a collection that
+    // keeps up on its budget (a young one that the collector thread paces) is not made to work
+    // far ahead of it, and collections that lose ground, each a little longer than the one before
+    // (none of them behind on its own), get the time they need. (Each collection of generation 1
+    // or 2 frees and promotes what was made while the one before it ran: at the whole share a
+    // chain of them held the count a tenth above what the program keeps.)
     const std::int64_t kept =
         s_gcLastKept >= 0 ? std::min<std::int64_t>(s_gcLastKept, s_gcLiveAtStart) : s_gcLiveAtStart;
     const std::int64_t behindAt = std::max<std::int64_t>(kGCBehindFloor / 2, kept / 20);
     const std::int64_t above = std::max<std::int64_t>(0, t.liveCount - kept);
-    const double nearBehind = std::min(1.0, static_cast<double>(above) / static_cast<double>(behindAt));
+    const double nearBehind = std::min(2.0, static_cast<double>(above) / static_cast<double>(behindAt));
     const std::int64_t workShare = static_cast<std::int64_t>(
-        static_cast<double>(made * g_GCEndSlicing.workPerObjectMade) * (0.5 + 0.5 * nearBehind));
+        static_cast<double>(made * g_GCEndSlicing.workPerObjectMade) * (1.0 + 2.0 * nearBehind) / 3.0);
     // Once behind, the collection catches up until it ends: its own freeing brings the live count
     // down again long before it is done, and the budget would fall back with it.
     if (behind == GC_KEEPING_UP && s_gcStepsBehind > 0 && !forced) behind = GC_BEHIND;
@@ -1062,7 +1067,9 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
                 std::int32_t from = cursor.next;
                 switch (cursor.scan) {
                     case GC_SCAN_YOUNG:
-                        cursor.next = array->GCMarkYoungElements(from, from + kGCYoungSlice, handled);
+                        cursor.next =
+                            array->GCMarkYoungElements(from, from + kGCYoungSlice, handled,
+                                                       g_GC.collectingGeneration < GCArrayThing::kSettledGeneration);
                         break;
                     case GC_SCAN_REBUILD:
                         cursor.next = array->GCMarkElementsNotingYoung(from, from + kGCArraySlice);

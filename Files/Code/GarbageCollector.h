@@ -185,7 +185,7 @@ struct GCEndSlicing {
     std::int32_t rememberedEntries = 64; // entries of the remembered set walked at the start
     // Units of work a step does for each object made since the last step before it may stop on
     // time (see GarbageCollector.cpp); a test that needs collections to fall behind sets 0.
-    std::int32_t workPerObjectMade = 2;
+    std::int32_t workPerObjectMade = 3;
 };
 extern GCEndSlicing g_GCEndSlicing;
 

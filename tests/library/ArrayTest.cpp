@@ -725,3 +725,85 @@ TEST_F(ArrayLibraryTest, YoungStructsWrittenIntoAnOldArrayByEveryWriterSurviveOl
         EXPECT_FALSE(alive(young.pObject)) << writer.name << ": dropped with the array";
     }
 }
+
+// An element whose object has reached generation 2 inside an older array is skipped by the scans
+// of younger collections; a young struct stored over it by any writer that places its store must
+// be seen by the next such collection.
+TEST_F(ArrayLibraryTest, AYoungStructStoredOverASettledElementSurvivesAYoungCollection) {
+    constexpr int kLength = 100, kAt = 20;
+    using T = ArrayLibraryTest;
+    struct Writer {
+        const char* name;
+        std::function<void(T&, RValue& array, const RValue& young)> write;
+    };
+    const Writer writers[] = {
+        {"array_set",
+         [](T& t, RValue& a, const RValue& y) {
+             t.Call("array_set", {a, t.Num(kAt), y});
+         }},
+        {"array_copy",
+         [](T& t, RValue& a, const RValue& y) {
+             RValue from = t.Arr({y});
+             t.Call("array_copy", {a, t.Num(kAt), from, t.Num(0), t.Num(1)});
+         }},
+        {"element reference written with the holder as parent",
+         [](T&, RValue& a, const RValue& y) {
+             GC_PushLocalRoot(a.pArray->holder);
+             *a.ArrayElementForWrite(kAt) = y;
+             GC_PopLocalRoots(1);
+         }},
+        {"an element taken over",
+         [](T&, RValue& a, const RValue& y) {
+             RValue moved;
+             moved.CopyInit(y);
+             Array_AdoptElement(a, kAt, moved);
+         }},
+    };
+    int frame = 0;
+    auto collect = [&frame](int generation) {
+        GC_Collect(generation, frame, false);
+        for (int i = 0; i < 100000 && g_GC.collectionState == 1; ++i) GC_Collect(generation, frame, false);
+        ++frame;
+    };
+    const int slot = Variable_FindOrAddSlot(nullptr, "old_array");
+    for (const Writer& writer : writers) {
+        RValue array;
+        array.InitUndefined();
+        Array_NewValue(array);
+        for (int i = 0; i < kLength; ++i) Array_StoreElement(array, Num(i), nullptr, i);
+        m_global->SetSlotValue(slot, &array, 0);
+        for (int i = 0; i < 3; ++i) GC_Collect(4, frame++, true);
+        GCArrayThing* holder = array.pArray->holder;
+        ASSERT_EQ(holder->m_generation, 3) << writer.name;
+        RValue settled;
+        settled.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+        Array_StoreElement(array, settled, nullptr, kAt);
+        collect(1); // learns where it is
+        collect(3);
+        collect(3); // promoted twice: generation 2
+        ASSERT_EQ(settled.pObject->m_generation, GCArrayThing::kSettledGeneration) << writer.name;
+        // Another young element brings the array into the next young collection, whose scan finds
+        // the first one settled.
+        RValue other;
+        other.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+        Array_StoreElement(array, other, nullptr, kAt + 1);
+        collect(1);
+        ASSERT_TRUE(holder->YoungElementsKnown()) << writer.name;
+
+        RValue young;
+        young.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+        ZDObjectBase* object = young.pObject;
+        writer.write(*this, array, young);
+        young.InitUndefined(); // the array holds it alone
+        collect(1);
+        ASSERT_EQ(array.pArray->items[kAt].Kind(), VALUE_OBJECT) << writer.name;
+        EXPECT_EQ(array.pArray->items[kAt].pObject, object) << writer.name;
+        EXPECT_TRUE(object->m_tableSlot >= 0 && g_GCObjectTable.slots[object->m_tableSlot] == object)
+            << writer.name << ": freed while the old array holds it";
+
+        RValue none;
+        none.InitUndefined();
+        m_global->SetSlotValue(slot, &none, 0);
+        GC_Collect(4, frame++, true);
+    }
+}
