@@ -67,6 +67,24 @@ public:
         Function_FindIdByName(name, &id);
         return Num(id);
     }
+    // Unforced steps of one generation until the collection completes; then the next frame.
+    void CollectFully(int generation) {
+        GC_Collect(generation, m_collectorFrame, false);
+        for (int i = 0; i < 100000 && g_GC.collectionState == 1; ++i) GC_Collect(generation, m_collectorFrame, false);
+        ++m_collectorFrame;
+    }
+    // An array of the numbers 0 to length - 1, held by the global object under `slot` and made old
+    // (generation 3) by forced full collections.
+    RValue OldNumberArray(int length, int slot) {
+        RValue array;
+        array.InitUndefined();
+        Array_NewValue(array);
+        for (int i = 0; i < length; ++i) Array_StoreElement(array, Num(i), nullptr, i);
+        m_global->SetSlotValue(slot, &array, 0);
+        for (int i = 0; i < 3; ++i) GC_Collect(4, m_collectorFrame++, true);
+        return array;
+    }
+    int m_collectorFrame = 0;
     RValue Nums(std::initializer_list<double> xs) {
         RValue v;
         v.InitUndefined();
@@ -680,12 +698,7 @@ TEST_F(ArrayLibraryTest, YoungStructsWrittenIntoAnOldArrayByEveryWriterSurviveOl
          }},
     };
     Function_Add("t_struct", &B_IsStruct, 2, false);
-    int frame = 0;
-    auto collect = [&frame](int generation) {
-        GC_Collect(generation, frame, false);
-        for (int i = 0; i < 100000 && g_GC.collectionState == 1; ++i) GC_Collect(generation, frame, false);
-        ++frame;
-    };
+    auto collect = [this](int generation) { CollectFully(generation); };
     auto alive = [](const ZDObjectBase* object) {
         return object->m_tableSlot >= 0 && g_GCObjectTable.slots[object->m_tableSlot] == object;
     };
@@ -696,12 +709,7 @@ TEST_F(ArrayLibraryTest, YoungStructsWrittenIntoAnOldArrayByEveryWriterSurviveOl
     };
     const int slot = Variable_FindOrAddSlot(nullptr, "old_array");
     for (const Writer& writer : writers) {
-        RValue array;
-        array.InitUndefined();
-        Array_NewValue(array);
-        for (int i = 0; i < kLength; ++i) Array_StoreElement(array, Num(i), nullptr, i);
-        m_global->SetSlotValue(slot, &array, 0);
-        for (int i = 0; i < 3; ++i) GC_Collect(4, frame++, true);
+        RValue array = OldNumberArray(kLength, slot);
         GCArrayThing* holder = array.pArray->holder;
         ASSERT_EQ(holder->m_generation, 3) << writer.name;
         // A first younger element, and a collection that learns where it is.
@@ -721,7 +729,7 @@ TEST_F(ArrayLibraryTest, YoungStructsWrittenIntoAnOldArrayByEveryWriterSurviveOl
         RValue none;
         none.InitUndefined();
         m_global->SetSlotValue(slot, &none, 0);
-        GC_Collect(4, frame++, true);
+        GC_Collect(4, m_collectorFrame++, true);
         EXPECT_FALSE(alive(young.pObject)) << writer.name << ": dropped with the array";
     }
 }
@@ -759,20 +767,10 @@ TEST_F(ArrayLibraryTest, AYoungStructStoredOverASettledElementSurvivesAYoungColl
              Array_AdoptElement(a, kAt, moved);
          }},
     };
-    int frame = 0;
-    auto collect = [&frame](int generation) {
-        GC_Collect(generation, frame, false);
-        for (int i = 0; i < 100000 && g_GC.collectionState == 1; ++i) GC_Collect(generation, frame, false);
-        ++frame;
-    };
+    auto collect = [this](int generation) { CollectFully(generation); };
     const int slot = Variable_FindOrAddSlot(nullptr, "old_array");
     for (const Writer& writer : writers) {
-        RValue array;
-        array.InitUndefined();
-        Array_NewValue(array);
-        for (int i = 0; i < kLength; ++i) Array_StoreElement(array, Num(i), nullptr, i);
-        m_global->SetSlotValue(slot, &array, 0);
-        for (int i = 0; i < 3; ++i) GC_Collect(4, frame++, true);
+        RValue array = OldNumberArray(kLength, slot);
         GCArrayThing* holder = array.pArray->holder;
         ASSERT_EQ(holder->m_generation, 3) << writer.name;
         RValue settled;
@@ -804,6 +802,6 @@ TEST_F(ArrayLibraryTest, AYoungStructStoredOverASettledElementSurvivesAYoungColl
         RValue none;
         none.InitUndefined();
         m_global->SetSlotValue(slot, &none, 0);
-        GC_Collect(4, frame++, true);
+        GC_Collect(4, m_collectorFrame++, true);
     }
 }

@@ -624,17 +624,7 @@ TEST_F(GCTest, SmallCollectionPlansGenerationZeroAndDroppedReferencesRaiseThePla
 TEST_F(GCTest, DroppingEverythingEachFrameDoesNotGrow) {
     constexpr int kKept = 20000, kMadePerFrame = 1000, kFrames = 3000;
     const int keep = Slot("gc_test_kept");
-    RValue kept;
-    kept.InitUndefined();
-    for (int i = 0; i < kKept; ++i) {
-        RValue v;
-        v.InitObject(NewStruct());
-        GC_PushLocalRoot(kept.Kind() == VALUE_ARRAY ? kept.pArray->holder : nullptr);
-        *kept.ArrayElementForWrite(i) = v;
-        GC_PopLocalRoots(1);
-    }
-    m_global->SetSlotValue(keep, &kept, 0);
-    kept.Release();
+    KeepStructs(kKept, keep);
     for (const std::int64_t budget : {100, 1, 0}) {
         SCOPED_TRACE("step budget " + std::to_string(budget) + " us");
         g_GCSettings.targetFrameTime = 100;
@@ -728,17 +718,7 @@ std::int64_t FakeClock() {
 TEST_F(GCTest, ACollectionThatFallsBehindRunsAtTheCatchUpBudgetUntilItEnds) {
     constexpr int kKept = 200000, kMadePerFrame = 400;
     const int keep = Slot("gc_test_kept");
-    RValue kept;
-    kept.InitUndefined();
-    for (int i = 0; i < kKept; ++i) {
-        RValue v;
-        v.InitObject(NewStruct());
-        GC_PushLocalRoot(kept.Kind() == VALUE_ARRAY ? kept.pArray->holder : nullptr);
-        *kept.ArrayElementForWrite(i) = v;
-        GC_PopLocalRoots(1);
-    }
-    m_global->SetSlotValue(keep, &kept, 0);
-    kept.Release();
+    KeepStructs(kKept, keep);
     for (int i = 0; i < 4; ++i) GC_StepAndWait();
     // Freeing on the main thread: no step waits on the collector thread's pace.
     g_GCSettings.threadUseRequested = false;
@@ -857,17 +837,7 @@ std::int64_t CoarseClock() {
 TEST_F(GCTest, StepsDoTheirShareOfTheWorkForWhatWasMadeSinceTheLast) {
     constexpr int kKept = 100000, kMadePerFrame = 1000, kFrames = 300;
     const int keep = Slot("gc_test_kept");
-    RValue kept;
-    kept.InitUndefined();
-    for (int i = 0; i < kKept; ++i) {
-        RValue v;
-        v.InitObject(NewStruct());
-        GC_PushLocalRoot(kept.Kind() == VALUE_ARRAY ? kept.pArray->holder : nullptr);
-        *kept.ArrayElementForWrite(i) = v;
-        GC_PopLocalRoots(1);
-    }
-    m_global->SetSlotValue(keep, &kept, 0);
-    kept.Release();
+    KeepStructs(kKept, keep);
     for (int i = 0; i < 4; ++i) GC_StepAndWait();
     g_GCSettings.threadUseRequested = false;
     g_GCEndSlicing.workPerObjectMade = GCEndSlicing{}.workPerObjectMade;
@@ -899,17 +869,7 @@ TEST_F(GCTest, StepsDoTheirShareOfTheWorkForWhatWasMadeSinceTheLast) {
 TEST_F(GCTest, OnlyOlderGarbageCallsForAnOlderCollection) {
     constexpr int kKept = 50000, kMadePerFrame = 2000, kFrames = 400;
     const int keep = Slot("gc_test_kept");
-    RValue kept;
-    kept.InitUndefined();
-    for (int i = 0; i < kKept; ++i) {
-        RValue v;
-        v.InitObject(NewStruct());
-        GC_PushLocalRoot(kept.Kind() == VALUE_ARRAY ? kept.pArray->holder : nullptr);
-        *kept.ArrayElementForWrite(i) = v;
-        GC_PopLocalRoots(1);
-    }
-    m_global->SetSlotValue(keep, &kept, 0);
-    kept.Release();
+    KeepStructs(kKept, keep);
     RValue* live = m_global->FindSlot(keep);
     for (int i = 0; i < 4; ++i) GC_StepAndWait();
     g_GCSettings.threadUseRequested = false;
