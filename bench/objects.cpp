@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -260,6 +261,7 @@ void gc_step_1m_live(benchmark::State& state) {
     for (int i = 0; i < 4; ++i) GC_StepAndWait();
     RValue* live = w.global->FindSlot(keep);
 
+    g_GCFrameTiming.framesPerSecond.store(60.0, std::memory_order_relaxed);
     std::vector<double> times, markTimes, endTimes; // all steps; steps that did not / did end a collection
     std::vector<double> cpuTimes;                   // all steps on the main thread's CPU clock
     std::vector<double> cappedTimes;                // the same, at most the step's wall time
@@ -279,9 +281,16 @@ void gc_step_1m_live(benchmark::State& state) {
     // Collections finished per generation, and steps run under the catch-up budget.
     double cyclesOf[GC_GENERATION_COUNT] = {};
     double catchUpSteps = 0;
+    // QF_GC_TRACE=1 prints a line per collection on stderr.
+    const bool trace = std::getenv("QF_GC_TRACE") != nullptr;
+    int traceSteps = 0, traceOver = 0, traceCatchUp = 0, traceGeneration = 0;
+    double traceLongest = 0;
     for (auto _ : state) {
         for (int f = 0; f < kFrames; ++f) {
             const auto frameEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(16667);
+            // As the frame driver does at each frame's start: what the step may use of the frame
+            // when it has to catch up (a game at 60 frames a second).
+            g_GCFrameTiming.frameStartMicros.store(GC_TimeMicros(), std::memory_order_relaxed);
             for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(w.NewSmallStruct(i));
             for (int i = 0; i < state.range(0); ++i) {
                 seed = seed * 1103515245u + 12345u;
@@ -309,6 +318,22 @@ void gc_step_1m_live(benchmark::State& state) {
             touchedSeen = g_GC.touched;
             epochSeen = g_GC.epoch;
             liveMost = std::max(liveMost, static_cast<double>(g_GCObjectTable.liveCount));
+            if (trace) {
+                // One line per collection: generation, steps, steps over 100 us of CPU, steps at
+                // the catch-up budget, the CPU time of its longest step, live count at its end.
+                if (traceSteps == 0) traceGeneration = g_GC.collectingGeneration;
+                ++traceSteps;
+                if (cpuTimes.back() > 100) ++traceOver;
+                if (g_GC.lastStepBudget > GC_GetTargetFrameTime()) ++traceCatchUp;
+                traceLongest = std::max(traceLongest, cpuTimes.back());
+                if (g_GC.collectionFinishedThisFrame) {
+                    std::fprintf(stderr, "frame %d: g%d steps %d over100 %d catch-up %d longest %.0f us live %d\n", f,
+                                 traceGeneration, traceSteps, traceOver, traceCatchUp, traceLongest,
+                                 g_GCObjectTable.liveCount);
+                    traceSteps = traceOver = traceCatchUp = 0;
+                    traceLongest = 0;
+                }
+            }
             if (paced) std::this_thread::sleep_until(frameEnd);
         }
     }
@@ -363,6 +388,7 @@ void gc_step_1m_live(benchmark::State& state) {
     double cpuTotal = 0;
     for (double c : cpuTimes) cpuTotal += c;
     state.counters["cpu_ns_per_freed"] = freed > 0 ? cpuTotal * 1000.0 / freed : 0.0;
+    g_GCFrameTiming.frameStartMicros.store(0, std::memory_order_relaxed);
     RValue none;
     none.InitUndefined();
     w.global->SetSlotValue(keep, &none, 0);

@@ -24,6 +24,8 @@ GCArrayThing::~GCArrayThing() {
     m_pPayload = nullptr;
     QF_FREE(m_pYoungBits);
     m_pYoungBits = nullptr;
+    QF_FREE(m_pSettledBits);
+    m_pSettledBits = nullptr;
 }
 
 void GCArrayThing::ReleaseElements() {
@@ -112,6 +114,14 @@ bool GCArrayThing::GrowYoungBits(std::int32_t index) {
     if (!bits) return false;
     for (std::int32_t w = m_youngWords; w < words; ++w) bits[w] = 0;
     m_pYoungBits = bits;
+    auto* settled = static_cast<std::uint64_t*>(QF_REALLOC(m_pSettledBits, sizeof(std::uint64_t) * words));
+    if (!settled) {
+        // The young bits have grown; the settled ones must cover the same elements.
+        for (std::int32_t w = 0; w < words; ++w) bits[w] = 0;
+        return false;
+    }
+    for (std::int32_t w = m_youngWords; w < words; ++w) settled[w] = 0;
+    m_pSettledBits = settled;
     m_youngWords = words;
     return true;
 }
@@ -129,13 +139,14 @@ void GCArrayThing::NoteYoungStore(const RValue* slot) {
         return;
     }
     m_pYoungBits[index >> 6] |= std::uint64_t{1} << (index & 63);
+    m_pSettledBits[index >> 6] &= ~(std::uint64_t{1} << (index & 63)); // a new object: its generation unseen
 }
 
 bool GCArrayThing::BeginYoungRebuild() {
     const ArrayPayload* p = m_pPayload;
     if (!p || p->length < kYoungBitsMinLength) return false;
     if (!GrowYoungBits(p->capacity > 0 ? p->capacity - 1 : 0)) return false;
-    for (std::int32_t w = 0; w < m_youngWords; ++w) m_pYoungBits[w] = 0;
+    for (std::int32_t w = 0; w < m_youngWords; ++w) m_pYoungBits[w] = m_pSettledBits[w] = 0;
     m_youngState = YOUNG_REBUILDING;
     return true;
 }
@@ -151,11 +162,20 @@ std::int32_t GCArrayThing::GCMarkElementsNotingYoung(std::int32_t from, std::int
                 break;
             }
             m_pYoungBits[i >> 6] |= std::uint64_t{1} << (i & 63);
+            if (ElementIsSettled(i)) m_pSettledBits[i >> 6] |= std::uint64_t{1} << (i & 63);
         }
     return end;
 }
 
-std::int32_t GCArrayThing::GCMarkYoungElements(std::int32_t from, std::int32_t to, std::int64_t& units) {
+bool GCArrayThing::ElementIsSettled(std::int32_t index) const {
+    const ArrayPayload* p = m_pPayload;
+    if (!p || index < 0 || index >= p->length) return false;
+    const ZDObjectBase* object = GCArray_ElementObject(p->items[index]);
+    return object && object->m_generation >= kSettledGeneration;
+}
+
+std::int32_t GCArrayThing::GCMarkYoungElements(std::int32_t from, std::int32_t to, std::int64_t& units,
+                                               bool skipSettled) {
     ArrayPayload* p = m_pPayload;
     if (!p) return 0;
     if (to > p->length) to = p->length;
@@ -164,6 +184,7 @@ std::int32_t GCArrayThing::GCMarkYoungElements(std::int32_t from, std::int32_t t
     for (std::int32_t w = from >> 6; w <= lastWord; ++w) {
         ++units;
         std::uint64_t bits = m_pYoungBits[w];
+        if (skipSettled) bits &= ~m_pSettledBits[w];
         if (!bits) continue;
         const std::int32_t base = w * 64;
         if (base < from) bits &= ~std::uint64_t{0} << (from - base);
@@ -176,7 +197,13 @@ std::int32_t GCArrayThing::GCMarkYoungElements(std::int32_t from, std::int32_t t
             const std::int32_t i = base + __builtin_ctzll(bits);
             ++units;
             GC_MarkValue(&p->items[i], this);
-            if (!ElementIsYounger(i)) m_pYoungBits[w] &= ~(std::uint64_t{1} << (i & 63));
+            const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+            if (!ElementIsYounger(i)) {
+                m_pYoungBits[w] &= ~bit;
+                m_pSettledBits[w] &= ~bit;
+            } else if (ElementIsSettled(i)) {
+                m_pSettledBits[w] |= bit;
+            }
         }
     }
     return to;
@@ -184,9 +211,13 @@ std::int32_t GCArrayThing::GCMarkYoungElements(std::int32_t from, std::int32_t t
 
 std::int32_t GCArrayThing::FirstUnnotedYoungElement() const {
     const ArrayPayload* p = m_pPayload;
-    for (std::int32_t i = 0; p && i < p->length; ++i)
-        if (ElementIsYounger(i) && (i >= m_youngWords * 64 || !(m_pYoungBits[i >> 6] & (std::uint64_t{1} << (i & 63)))))
-            return i;
+    for (std::int32_t i = 0; p && i < p->length; ++i) {
+        if (!ElementIsYounger(i)) continue;
+        if (i >= m_youngWords * 64) return i;
+        const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+        if (!(m_pYoungBits[i >> 6] & bit)) return i;
+        if ((m_pSettledBits[i >> 6] & bit) && !ElementIsSettled(i)) return i; // a young scan would skip it
+    }
     return -1;
 }
 

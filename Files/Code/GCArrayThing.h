@@ -48,6 +48,14 @@ public:
     // (GC_NoteArrayElementsMoved), make them unknown again, and the next scan that reaches the
     // array through a remembered set visits every element and learns them anew (rebuilding).
     // Arrays shorter than kYoungBitsMinLength are always scanned in full.
+    // Of the known ones, an element whose object a scan found of kSettledGeneration or older also
+    // has its settled bit set: collections of the generations below it skip the element without
+    // reading its object (which they would not mark). Objects are never made younger, and every
+    // store that the young bits follow clears the element's settled bit (a rebuild clears them
+    // all), so a settled bit never hides an object a younger collection must mark. (Objects made
+    // after the load reach generation 2 at most while old arrays stay older: without the bits,
+    // every collection of generation 1 read every such element's object again.)
+    static constexpr std::int32_t kSettledGeneration = 2;
     enum YoungState : std::uint8_t { YOUNG_UNKNOWN = 0, YOUNG_KNOWN = 1, YOUNG_REBUILDING = 2 };
     static constexpr std::int32_t kYoungBitsMinLength = 64;
     void NoteYoungStore(const RValue* slot);
@@ -63,15 +71,19 @@ public:
     }
     // GCMarkElements that also sets the bit of every element younger than the array.
     std::int32_t GCMarkElementsNotingYoung(std::int32_t from, std::int32_t to);
-    // Marks the elements from `from` up to `to` whose bits are set, clearing the bits of those no
-    // longer younger; `units` grows by the words and elements visited.
-    std::int32_t GCMarkYoungElements(std::int32_t from, std::int32_t to, std::int64_t& units);
-    // The first element younger than the array whose bit is clear, or -1 (the check of debug builds).
+    // Marks the elements from `from` up to `to` whose bits are set (less the settled ones when
+    // `skipSettled`), clearing the bits of those no longer younger and setting the settled bits of
+    // those found settled; `units` grows by the words and elements visited.
+    std::int32_t GCMarkYoungElements(std::int32_t from, std::int32_t to, std::int64_t& units, bool skipSettled);
+    // The first element younger than the array whose bit is clear, or whose settled bit is set while
+    // its object is younger than kSettledGeneration, or -1 (the check of debug builds).
     std::int32_t FirstUnnotedYoungElement() const;
     bool ElementIsYounger(std::int32_t index) const;
+    bool ElementIsSettled(std::int32_t index) const;
 
     ArrayPayload* m_pPayload = nullptr;
     std::uint64_t* m_pYoungBits = nullptr;
+    std::uint64_t* m_pSettledBits = nullptr; // as many words as the young bits
     std::int32_t m_youngWords = 0;
     std::uint8_t m_youngState = YOUNG_UNKNOWN;
 

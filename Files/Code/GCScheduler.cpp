@@ -387,26 +387,31 @@ void GC_UpdateMinimumMarkCount(std::int64_t liveCount) {
     s.previousLiveCount = liveCount;
 }
 
+std::int64_t GC_FrameRest(std::int64_t stepStartMicros) {
+    if (g_GCFrameTiming.timingMethod.load(std::memory_order_relaxed) == 2) return 0;
+    const std::int64_t frameStart = g_GCFrameTiming.frameStartMicros.load(std::memory_order_relaxed);
+    if (frameStart == 0) return 0; // no frame driver has published a frame
+    double fps = g_GCFrameTiming.framesPerSecond.load(std::memory_order_relaxed);
+    if (fps <= 0) fps = 60.0;
+    std::int64_t rest = static_cast<std::int64_t>(1000000.0 / fps) - (stepStartMicros - frameStart);
+    std::int64_t overrun = g_GCFrameTiming.previousOverrunMicros.load(std::memory_order_relaxed);
+    if (overrun >= 0) rest -= overrun;
+    rest -= g_GCSettings.frameSafetyMargin;
+    return rest > 0 ? rest : 0;
+}
+
 std::int64_t GC_StepBudget(std::int64_t stepStartMicros) {
     GC_UpdateMinimumMarkCount(g_GCObjectTable.liveCount);
     std::int64_t target = g_GCSettings.targetFrameTime;
     if (target >= 0) return target;
     std::int64_t budget = -target;
-    if (g_GCFrameTiming.timingMethod.load(std::memory_order_relaxed) != 2) {
-        double fps = g_GCFrameTiming.framesPerSecond.load(std::memory_order_relaxed);
-        if (fps <= 0) fps = 60.0;
-        std::int64_t rest = static_cast<std::int64_t>(1000000.0 / fps) -
-                            (stepStartMicros - g_GCFrameTiming.frameStartMicros.load(std::memory_order_relaxed));
-        std::int64_t overrun = g_GCFrameTiming.previousOverrunMicros.load(std::memory_order_relaxed);
-        if (overrun >= 0) rest -= overrun;
-        rest -= g_GCSettings.frameSafetyMargin;
-        if (rest > budget) budget = rest;
-    }
-    return budget;
+    const std::int64_t rest = GC_FrameRest(stepStartMicros);
+    return rest > budget ? rest : budget;
 }
 
-std::int64_t GC_CatchUpBudget(std::int64_t budget) {
-    return budget > kGCCatchUpBudgetCap ? budget : kGCCatchUpBudgetCap; // a frame's rest may give more
+std::int64_t GC_CatchUpBudget(std::int64_t budget, std::int64_t frameRest) {
+    if (frameRest > budget) budget = frameRest;
+    return budget > kGCCatchUpBudgetCap ? budget : kGCCatchUpBudgetCap;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -85,11 +85,21 @@ std::int64_t GC_GetTargetFrameTime();
 
 // The time budget of one marking step and the minimum item count before the first time check.
 std::int64_t GC_StepBudget(std::int64_t stepStartMicros);
-// The budget of a step that finds the collection in progress fallen behind the program: the cap,
-// or the step's own budget when that is larger. The collection so catches up in as few long steps
-// as the cap allows, where waiting would let memory grow (a budget that doubled from the default
-// step by step took five or six steps over the default for each time a collection fell behind).
-std::int64_t GC_CatchUpBudget(std::int64_t budget);
+// What is left of the frame for a step that starts at `stepStartMicros`: the frame period less the
+// time the frame has already taken, the previous frame's overrun when known and the safety margin
+// (0 when nothing is left, before a frame start has been published, and under the timing method
+// that has no frame period to follow, 2).
+// It is what a negative target frame time gives a step.
+std::int64_t GC_FrameRest(std::int64_t stepStartMicros);
+// The budget of a step that finds the collection in progress fallen behind the program: the rest
+// of the frame, as a negative target frame time would give it, but at least the cap or the step's
+// own budget. The collection so catches up in as few long steps as the frame allows, where waiting
+// would let memory grow: each step over the default budget counts against the frames' timing
+// however long it is, so a few steps that use the frame's spare time cost fewer late frames than
+// many of the cap's length (a collection of the whole live set of a million objects took 13-29 of
+// them), and a budget that doubled from the default step by step took five or six steps over the
+// default for each time a collection fell behind.
+std::int64_t GC_CatchUpBudget(std::int64_t budget, std::int64_t frameRest);
 constexpr std::int64_t kGCCatchUpBudgetCap = 4000;
 void GC_UpdateMinimumMarkCount(std::int64_t liveCount);
 // True when young collections no longer bring the live count down to where the last older one

@@ -13,6 +13,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/CompiledCall.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -206,6 +207,22 @@ std::int64_t s_gcLastKept = -1;
 std::int64_t s_gcOlderKept = -1;
 // Set while the collector frees an object whose slot its compaction will close (GC_EndFreeObject).
 bool s_gcHoldFreedSlots = false;
+// The live count when the last step ended (-1 before the first). What the program has made since
+// is the step's share of the work: the step does up to g_GCEndSlicing.workPerObjectMade units of
+// work for each such object before it may stop on time (the minimum mark count's rule, three
+// units for each object the live count grew by, applied to what has been made since the last step
+// rather than to a smoothed growth of the live count, and to the end of a collection as well as
+// its marking). A step of the default budget that gets through fewer dead objects than a frame
+// makes (a busy machine, cold caches between paced frames) hands each young collection more to
+// free than the one before, until the collection falls behind and runs at the catch-up budget:
+// with the share, its steps take the time that the frame's objects need, and collections stay
+// short. A unit is an object or array element marked, a dead object handled by one of the passes
+// of the end, or four slots swept or compacted. A young collection handles about one and a half
+// units per dead object, and one of generation 2 or more, which also compacts (and so promotes)
+// what was made while it ran, about two and a half: at three per object made each collection
+// frees what the one before left sooner than that one did, and at one a young collection's fall
+// is slowed (see GC_Collect for how the share follows the live count).
+std::int64_t s_gcLiveAfterStep = -1;
 
 enum GCBehind { GC_KEEPING_UP, GC_BEHIND, GC_FAR_BEHIND };
 // Behind: the live count has grown past the lowest count since this collection started by a
@@ -844,7 +861,8 @@ void GC_SetRoomRunning(bool running) {
 // One collection step
 
 namespace {
-bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, int collectorFrame);
+bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, int collectorFrame,
+                     std::int64_t workShare);
 } // namespace
 
 void GC_Collect(int generation, int collectorFrame, bool forced) {
@@ -898,7 +916,28 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     }
     GCGenerationStats& record = g_GCGenerations[g_GC.collectingGeneration];
     std::int64_t budget = GC_StepBudget(stepStart);
+    // The step's share of the work: what the program has made since the last step ended.
+    std::int64_t made = s_gcLiveAfterStep >= 0 ? t.liveCount - s_gcLiveAfterStep : 0;
+    if (made < 0) made = 0;
+    struct NoteLiveAfterStep {
+        ~NoteLiveAfterStep() { s_gcLiveAfterStep = g_GCObjectTable.liveCount; }
+    } noteLiveAfterStep;
     GCBehind behind = forced ? GC_KEEPING_UP : GC_HowFarBehind();
+    // A third of the share while the live count stands where the last collection left what the
+    // program keeps, rising to the whole share as the objects above that reach the growth at
+    // which a collection is behind, and on to five thirds of it at twice that: a collection that
+    // keeps up on its budget (a young one that the collector thread paces) is not made to work
+    // far ahead of it, and collections that lose ground, each a little longer than the one before
+    // (none of them behind on its own), get the time they need. (Each collection of generation 1
+    // or 2 frees and promotes what was made while the one before it ran: at the whole share a
+    // chain of them held the count a tenth above what the program keeps.)
+    const std::int64_t kept =
+        s_gcLastKept >= 0 ? std::min<std::int64_t>(s_gcLastKept, s_gcLiveAtStart) : s_gcLiveAtStart;
+    const std::int64_t behindAt = std::max<std::int64_t>(kGCBehindFloor / 2, kept / 20);
+    const std::int64_t above = std::max<std::int64_t>(0, t.liveCount - kept);
+    const double nearBehind = std::min(2.0, static_cast<double>(above) / static_cast<double>(behindAt));
+    const std::int64_t workShare = static_cast<std::int64_t>(
+        static_cast<double>(made * g_GCEndSlicing.workPerObjectMade) * (1.0 + 2.0 * nearBehind) / 3.0);
     // Once behind, the collection catches up until it ends: its own freeing brings the live count
     // down again long before it is done, and the budget would fall back with it.
     if (behind == GC_KEEPING_UP && s_gcStepsBehind > 0 && !forced) behind = GC_BEHIND;
@@ -907,7 +946,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcLastYoungSteps >= kGCLongYoungCollection && s_gcStepsThisCollection > s_gcLastYoungSteps)
         behind = GC_BEHIND;
     s_gcStepsBehind = behind == GC_KEEPING_UP ? 0 : s_gcStepsBehind + 1;
-    if (behind == GC_BEHIND) budget = GC_CatchUpBudget(budget);
+    if (behind == GC_BEHIND) budget = GC_CatchUpBudget(budget, GC_FrameRest(stepStart));
     g_GC.lastStepBudget = budget;
     // Past its budget: the collection is forced or has fallen far behind (it still frees on the
     // thread unless forced).
@@ -939,7 +978,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     // stretch of work between two checks of this step.
     std::int64_t lastCheck = GC_ElapsedSince(stepStart), longestGap = 0;
     auto outOfTime = [&]() {
-        if (unbudgeted || handled < nextCheck) return false;
+        if (unbudgeted || handled < nextCheck || handled < workShare) return false;
         nextCheck = (handled / 32 + 1) * 32;
         std::int64_t elapsed = GC_ElapsedSince(stepStart);
         if (elapsed - lastCheck > longestGap) longestGap = elapsed - lastCheck;
@@ -1028,7 +1067,9 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
                 std::int32_t from = cursor.next;
                 switch (cursor.scan) {
                     case GC_SCAN_YOUNG:
-                        cursor.next = array->GCMarkYoungElements(from, from + kGCYoungSlice, handled);
+                        cursor.next =
+                            array->GCMarkYoungElements(from, from + kGCYoungSlice, handled,
+                                                       g_GC.collectingGeneration < GCArrayThing::kSettledGeneration);
                         break;
                     case GC_SCAN_REBUILD:
                         cursor.next = array->GCMarkElementsNotingYoung(from, from + kGCArraySlice);
@@ -1109,7 +1150,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcDeadList.count = 0;
         s_gcDeadList.ReserveEmpty(s_gcSweepEnd - s_gcSweepLow);
     }
-    GC_RunEndPhases(stepStart, budget, unbudgeted, collectorFrame);
+    GC_RunEndPhases(stepStart, budget, unbudgeted, collectorFrame, workShare - handled);
     record.traversalTime += GC_ElapsedSince(stepStart);
 }
 
@@ -1388,16 +1429,20 @@ void GC_EndStatistics(int collectorFrame) {
 }
 
 // The end phases from where the last step stopped; false when the budget ran out first. Each
-// call makes progress by at least one slice.
-bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, int collectorFrame) {
+// call makes progress by at least one slice, and by `workShare` units of work (see
+// s_gcLiveAfterStep) before it looks at the clock.
+bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, int collectorFrame,
+                     std::int64_t workShare) {
     GCEndState& e = s_gcEnd;
     const bool publishFirst = e.phase == GC_END_PUBLISH;
     // The step stops before a slice that would end past the budget, judged by the longest slice
     // of this step.
     std::int64_t lastCheck = GC_ElapsedSince(stepStart), longestSlice = 0;
+    std::int64_t work = 0;
     auto outOfTime = [&]() {
         if (forced) return false;
         if (g_GCEndSlicing.stopAfterEachSlice) return true;
+        if (work < workShare) return false;
         const std::int64_t elapsed = GC_ElapsedSince(stepStart);
         if (elapsed - lastCheck > longestSlice) longestSlice = elapsed - lastCheck;
         lastCheck = elapsed;
@@ -1411,6 +1456,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
             if (g_GCEndSlicing.sweepSlots >= 32) to &= ~31;
             if (to > s_gcSweepEnd || to <= e.sweepCursor) to = s_gcSweepEnd;
             GC_EndSweepSlice(e.sweepCursor, to);
+            work += (to - e.sweepCursor) / 4;
             e.sweepCursor = to;
             if (e.sweepCursor < s_gcSweepEnd && outOfTime()) return false;
         }
@@ -1437,6 +1483,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         // Decided for the whole dead list before anything is freed.
         while (e.disposeActive && e.cursor < s_gcDeadList.count) {
             ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[e.cursor++]);
+            ++work;
             bool ran = false;
             if (object && !(object->m_flags & OBJECT_FLAG_DISPOSED)) {
                 RValue* method = object->GetDisposeMethod();
@@ -1476,6 +1523,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         GCSliceCountdown slice(e.cursor, g_GCEndSlicing.deadObjects);
         while (e.cursor > 0) {
             GC_PrefetchForRelease(e.cursor - 1);
+            ++work;
             if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor])) {
                 GC_ReleaseContents(object);
                 if (ZDObjectBase_IsPlain(object)) {
@@ -1495,6 +1543,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         GCSliceCountdown slice(e.cursor, g_GCEndSlicing.deadObjects);
         while (e.cursor > 0) {
             if (const ZDObjectBase* far = GC_DeadEntryObject(e.cursor - 1 - kDeadAheadFar)) GC_PrefetchFreedFields(far);
+            ++work;
             if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor]))
                 GC_EndFreeObject(object, e.useThread);
             if (slice.Reached(e.cursor) && e.cursor > 0 && outOfTime()) return false;
@@ -1526,8 +1575,10 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         e.phase = GC_END_COMPACT;
     }
     if (e.phase == GC_END_COMPACT) {
-        while (e.compacting && !GC_EndCompactSlice(g_GCEndSlicing.compactSlots))
+        while (e.compacting && !GC_EndCompactSlice(g_GCEndSlicing.compactSlots)) {
+            work += g_GCEndSlicing.compactSlots / 4;
             if (outOfTime()) return false;
+        }
     }
     GC_EndStatistics(collectorFrame);
     return true;
@@ -1587,6 +1638,7 @@ void GC_Shutdown() {
     s_gcStepsThisCollection = s_gcLastYoungSteps = 0;
     s_gcLiveWhenStarted = 0;
     s_gcLastKept = s_gcOlderKept = -1;
+    s_gcLiveAfterStep = -1;
     GCObjectTable& t = g_GCObjectTable;
     for (std::int32_t s = 0; s < t.capacity; ++s)
         if (t.slots[s]) GC_ReleaseContents(t.slots[s]);

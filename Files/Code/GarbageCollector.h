@@ -183,6 +183,10 @@ struct GCEndSlicing {
     std::int32_t compactSlots = 128;
     bool stopAfterEachSlice = false;
     std::int32_t rememberedEntries = 64; // entries of the remembered set walked at the start
+    // The whole share of a step: units of work for each object made since the last step that it
+    // does before it may stop on time, from a third of it to five thirds as the live count climbs
+    // (see GarbageCollector.cpp); a test that needs collections to fall behind sets 0.
+    std::int32_t workPerObjectMade = 3;
 };
 extern GCEndSlicing g_GCEndSlicing;
 

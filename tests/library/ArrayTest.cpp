@@ -67,6 +67,24 @@ public:
         Function_FindIdByName(name, &id);
         return Num(id);
     }
+    // Unforced steps of one generation until the collection completes; then the next frame.
+    void CollectFully(int generation) {
+        GC_Collect(generation, m_collectorFrame, false);
+        for (int i = 0; i < 100000 && g_GC.collectionState == 1; ++i) GC_Collect(generation, m_collectorFrame, false);
+        ++m_collectorFrame;
+    }
+    // An array of the numbers 0 to length - 1, held by the global object under `slot` and made old
+    // (generation 3) by forced full collections.
+    RValue OldNumberArray(int length, int slot) {
+        RValue array;
+        array.InitUndefined();
+        Array_NewValue(array);
+        for (int i = 0; i < length; ++i) Array_StoreElement(array, Num(i), nullptr, i);
+        m_global->SetSlotValue(slot, &array, 0);
+        for (int i = 0; i < 3; ++i) GC_Collect(4, m_collectorFrame++, true);
+        return array;
+    }
+    int m_collectorFrame = 0;
     RValue Nums(std::initializer_list<double> xs) {
         RValue v;
         v.InitUndefined();
@@ -680,12 +698,7 @@ TEST_F(ArrayLibraryTest, YoungStructsWrittenIntoAnOldArrayByEveryWriterSurviveOl
          }},
     };
     Function_Add("t_struct", &B_IsStruct, 2, false);
-    int frame = 0;
-    auto collect = [&frame](int generation) {
-        GC_Collect(generation, frame, false);
-        for (int i = 0; i < 100000 && g_GC.collectionState == 1; ++i) GC_Collect(generation, frame, false);
-        ++frame;
-    };
+    auto collect = [this](int generation) { CollectFully(generation); };
     auto alive = [](const ZDObjectBase* object) {
         return object->m_tableSlot >= 0 && g_GCObjectTable.slots[object->m_tableSlot] == object;
     };
@@ -696,12 +709,7 @@ TEST_F(ArrayLibraryTest, YoungStructsWrittenIntoAnOldArrayByEveryWriterSurviveOl
     };
     const int slot = Variable_FindOrAddSlot(nullptr, "old_array");
     for (const Writer& writer : writers) {
-        RValue array;
-        array.InitUndefined();
-        Array_NewValue(array);
-        for (int i = 0; i < kLength; ++i) Array_StoreElement(array, Num(i), nullptr, i);
-        m_global->SetSlotValue(slot, &array, 0);
-        for (int i = 0; i < 3; ++i) GC_Collect(4, frame++, true);
+        RValue array = OldNumberArray(kLength, slot);
         GCArrayThing* holder = array.pArray->holder;
         ASSERT_EQ(holder->m_generation, 3) << writer.name;
         // A first younger element, and a collection that learns where it is.
@@ -721,7 +729,79 @@ TEST_F(ArrayLibraryTest, YoungStructsWrittenIntoAnOldArrayByEveryWriterSurviveOl
         RValue none;
         none.InitUndefined();
         m_global->SetSlotValue(slot, &none, 0);
-        GC_Collect(4, frame++, true);
+        GC_Collect(4, m_collectorFrame++, true);
         EXPECT_FALSE(alive(young.pObject)) << writer.name << ": dropped with the array";
+    }
+}
+
+// An element whose object has reached generation 2 inside an older array is skipped by the scans
+// of younger collections; a young struct stored over it by any writer that places its store must
+// be seen by the next such collection.
+TEST_F(ArrayLibraryTest, AYoungStructStoredOverASettledElementSurvivesAYoungCollection) {
+    constexpr int kLength = 100, kAt = 20;
+    using T = ArrayLibraryTest;
+    struct Writer {
+        const char* name;
+        std::function<void(T&, RValue& array, const RValue& young)> write;
+    };
+    const Writer writers[] = {
+        {"array_set",
+         [](T& t, RValue& a, const RValue& y) {
+             t.Call("array_set", {a, t.Num(kAt), y});
+         }},
+        {"array_copy",
+         [](T& t, RValue& a, const RValue& y) {
+             RValue from = t.Arr({y});
+             t.Call("array_copy", {a, t.Num(kAt), from, t.Num(0), t.Num(1)});
+         }},
+        {"element reference written with the holder as parent",
+         [](T&, RValue& a, const RValue& y) {
+             GC_PushLocalRoot(a.pArray->holder);
+             *a.ArrayElementForWrite(kAt) = y;
+             GC_PopLocalRoots(1);
+         }},
+        {"an element taken over",
+         [](T&, RValue& a, const RValue& y) {
+             RValue moved;
+             moved.CopyInit(y);
+             Array_AdoptElement(a, kAt, moved);
+         }},
+    };
+    auto collect = [this](int generation) { CollectFully(generation); };
+    const int slot = Variable_FindOrAddSlot(nullptr, "old_array");
+    for (const Writer& writer : writers) {
+        RValue array = OldNumberArray(kLength, slot);
+        GCArrayThing* holder = array.pArray->holder;
+        ASSERT_EQ(holder->m_generation, 3) << writer.name;
+        RValue settled;
+        settled.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+        Array_StoreElement(array, settled, nullptr, kAt);
+        collect(1); // learns where it is
+        collect(3);
+        collect(3); // promoted twice: generation 2
+        ASSERT_EQ(settled.pObject->m_generation, GCArrayThing::kSettledGeneration) << writer.name;
+        // Another young element brings the array into the next young collection, whose scan finds
+        // the first one settled.
+        RValue other;
+        other.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+        Array_StoreElement(array, other, nullptr, kAt + 1);
+        collect(1);
+        ASSERT_TRUE(holder->YoungElementsKnown()) << writer.name;
+
+        RValue young;
+        young.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+        ZDObjectBase* object = young.pObject;
+        writer.write(*this, array, young);
+        young.InitUndefined(); // the array holds it alone
+        collect(1);
+        ASSERT_EQ(array.pArray->items[kAt].Kind(), VALUE_OBJECT) << writer.name;
+        EXPECT_EQ(array.pArray->items[kAt].pObject, object) << writer.name;
+        EXPECT_TRUE(object->m_tableSlot >= 0 && g_GCObjectTable.slots[object->m_tableSlot] == object)
+            << writer.name << ": freed while the old array holds it";
+
+        RValue none;
+        none.InitUndefined();
+        m_global->SetSlotValue(slot, &none, 0);
+        GC_Collect(4, m_collectorFrame++, true);
     }
 }

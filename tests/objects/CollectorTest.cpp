@@ -624,17 +624,7 @@ TEST_F(GCTest, SmallCollectionPlansGenerationZeroAndDroppedReferencesRaiseThePla
 TEST_F(GCTest, DroppingEverythingEachFrameDoesNotGrow) {
     constexpr int kKept = 20000, kMadePerFrame = 1000, kFrames = 3000;
     const int keep = Slot("gc_test_kept");
-    RValue kept;
-    kept.InitUndefined();
-    for (int i = 0; i < kKept; ++i) {
-        RValue v;
-        v.InitObject(NewStruct());
-        GC_PushLocalRoot(kept.Kind() == VALUE_ARRAY ? kept.pArray->holder : nullptr);
-        *kept.ArrayElementForWrite(i) = v;
-        GC_PopLocalRoots(1);
-    }
-    m_global->SetSlotValue(keep, &kept, 0);
-    kept.Release();
+    KeepStructs(kKept, keep);
     for (const std::int64_t budget : {100, 1, 0}) {
         SCOPED_TRACE("step budget " + std::to_string(budget) + " us");
         g_GCSettings.targetFrameTime = 100;
@@ -657,16 +647,58 @@ TEST_F(GCTest, DroppingEverythingEachFrameDoesNotGrow) {
     }
 }
 
-// The budget of a collection that has fallen behind: the cap, or a larger budget of the step's own.
+// The budget of a collection that has fallen behind: the cap, or a larger budget of the step's own,
+// or the rest of the frame when that is larger still.
 TEST(CatchUpBudget, IsTheCapOrTheStepsOwnWhenLarger) {
-    const std::int64_t cases[][2] = {
-        {0, kGCCatchUpBudgetCap},
-        {100, kGCCatchUpBudgetCap},
-        {1000, kGCCatchUpBudgetCap},
-        {kGCCatchUpBudgetCap, kGCCatchUpBudgetCap},
-        {9000, 9000},
+    const std::int64_t cases[][3] = {
+        // budget, rest of the frame, catch-up budget
+        {0, 0, kGCCatchUpBudgetCap},
+        {100, 0, kGCCatchUpBudgetCap},
+        {1000, 0, kGCCatchUpBudgetCap},
+        {kGCCatchUpBudgetCap, 0, kGCCatchUpBudgetCap},
+        {9000, 0, 9000},
+        {100, 3000, kGCCatchUpBudgetCap},
+        {100, 12000, 12000},
+        {13000, 12000, 13000},
     };
-    for (const auto& c : cases) EXPECT_EQ(GC_CatchUpBudget(c[0]), c[1]) << "budget " << c[0];
+    for (const auto& c : cases)
+        EXPECT_EQ(GC_CatchUpBudget(c[0], c[1]), c[2]) << "budget " << c[0] << ", rest of the frame " << c[1];
+}
+
+// The rest of the frame that a catch-up step (or a negative target frame time) may use: the period
+// less what the frame has taken, the previous frame's overrun and the safety margin; nothing
+// before a frame has been published, past the frame's end, or under the timing method 2.
+TEST(FrameRest, IsThePeriodLessTheFramesTimeTheOverrunAndTheMargin) {
+    struct Case {
+        std::int64_t frameStart, stepStart, overrun;
+        int method;
+        std::int64_t rest;
+    };
+    const Case cases[] = {
+        {1000, 1000, -1, 0, 16666 - 2000},
+        {1000, 5000, -1, 0, 16666 - 4000 - 2000},
+        {1000, 5000, 3000, 0, 16666 - 4000 - 3000 - 2000},
+        {1000, 20000, -1, 0, 0},
+        {0, 5000, -1, 0, 0},
+        {1000, 1000, -1, 2, 0},
+    };
+    GCFrameTiming saved;
+    saved.frameStartMicros = g_GCFrameTiming.frameStartMicros.load();
+    saved.framesPerSecond = g_GCFrameTiming.framesPerSecond.load();
+    saved.previousOverrunMicros = g_GCFrameTiming.previousOverrunMicros.load();
+    saved.timingMethod = g_GCFrameTiming.timingMethod.load();
+    g_GCFrameTiming.framesPerSecond = 60.0;
+    for (const Case& c : cases) {
+        g_GCFrameTiming.frameStartMicros = c.frameStart;
+        g_GCFrameTiming.previousOverrunMicros = c.overrun;
+        g_GCFrameTiming.timingMethod = c.method;
+        EXPECT_EQ(GC_FrameRest(c.stepStart), c.rest)
+            << "frame start " << c.frameStart << ", step " << c.stepStart << ", overrun " << c.overrun;
+    }
+    g_GCFrameTiming.frameStartMicros = saved.frameStartMicros.load();
+    g_GCFrameTiming.framesPerSecond = saved.framesPerSecond.load();
+    g_GCFrameTiming.previousOverrunMicros = saved.previousOverrunMicros.load();
+    g_GCFrameTiming.timingMethod = saved.timingMethod.load();
 }
 
 namespace {
@@ -686,17 +718,7 @@ std::int64_t FakeClock() {
 TEST_F(GCTest, ACollectionThatFallsBehindRunsAtTheCatchUpBudgetUntilItEnds) {
     constexpr int kKept = 200000, kMadePerFrame = 400;
     const int keep = Slot("gc_test_kept");
-    RValue kept;
-    kept.InitUndefined();
-    for (int i = 0; i < kKept; ++i) {
-        RValue v;
-        v.InitObject(NewStruct());
-        GC_PushLocalRoot(kept.Kind() == VALUE_ARRAY ? kept.pArray->holder : nullptr);
-        *kept.ArrayElementForWrite(i) = v;
-        GC_PopLocalRoots(1);
-    }
-    m_global->SetSlotValue(keep, &kept, 0);
-    kept.Release();
+    KeepStructs(kKept, keep);
     for (int i = 0; i < 4; ++i) GC_StepAndWait();
     // Freeing on the main thread: no step waits on the collector thread's pace.
     g_GCSettings.threadUseRequested = false;
@@ -798,6 +820,48 @@ TEST_F(GCTest, AYoungCollectionLongerThanALongOneBeforeItCatchesUp) {
     g_GCEndSlicing.stopAfterEachSlice = false;
 }
 
+namespace {
+// A clock that moves 200 microseconds at each reading on the main thread: every look at it finds
+// a step of the default budget out of time.
+std::int64_t CoarseClock() {
+    if (std::this_thread::get_id() != s_fakeClockThread) return s_fakeMicros.load();
+    return s_fakeMicros += 200;
+}
+} // namespace
+
+// A step does its share of the work for the objects made since the last one before it may stop on
+// time: a program that drops everything it makes, frame after frame, under a clock by which every
+// step is out of time at its first look, is kept up with by short collections at the normal budget.
+// (On the budget alone, such steps free a few objects each, the collections grow longer one after
+// the other, and they fall behind and catch up at the larger budget.)
+TEST_F(GCTest, StepsDoTheirShareOfTheWorkForWhatWasMadeSinceTheLast) {
+    constexpr int kKept = 100000, kMadePerFrame = 1000, kFrames = 300;
+    const int keep = Slot("gc_test_kept");
+    KeepStructs(kKept, keep);
+    for (int i = 0; i < 4; ++i) GC_StepAndWait();
+    g_GCSettings.threadUseRequested = false;
+    g_GCEndSlicing.workPerObjectMade = GCEndSlicing{}.workPerObjectMade;
+    const std::int64_t before = g_GCObjectTable.liveCount;
+    s_fakeClockThread = std::this_thread::get_id();
+    GC_SetClock(CoarseClock);
+    std::int64_t most = before;
+    int ends = 0, catchUps = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        for (int i = 0; i < kMadePerFrame; ++i) NewStruct();
+        GC_Step(-1);
+        most = std::max<std::int64_t>(most, g_GCObjectTable.liveCount);
+        if (g_GC.lastStepBudget != 100) ++catchUps;
+        if (g_GC.collectionFinishedThisFrame) ++ends;
+    }
+    GC_SetClock(nullptr);
+    g_GCSettings.threadUseRequested = true;
+    // The share grows as the live count stands higher above what the program keeps, and holds it
+    // below the growth at which a collection is behind (a twentieth), a few frames' objects.
+    EXPECT_EQ(catchUps, 0) << "steps at a budget other than the normal one";
+    EXPECT_LE(most, before + kKept / 20) << "started at " << before;
+    EXPECT_GE(ends, kFrames / 6) << "collections finished";
+}
+
 // Young collections that run over many frames (what the program makes meanwhile piles up beside
 // what they free) call for no older collection: they leave those objects young, and the next young
 // collection frees them. Old objects dropped do call for one. The main thread frees, under a clock
@@ -805,20 +869,12 @@ TEST_F(GCTest, AYoungCollectionLongerThanALongOneBeforeItCatchesUp) {
 TEST_F(GCTest, OnlyOlderGarbageCallsForAnOlderCollection) {
     constexpr int kKept = 50000, kMadePerFrame = 2000, kFrames = 400;
     const int keep = Slot("gc_test_kept");
-    RValue kept;
-    kept.InitUndefined();
-    for (int i = 0; i < kKept; ++i) {
-        RValue v;
-        v.InitObject(NewStruct());
-        GC_PushLocalRoot(kept.Kind() == VALUE_ARRAY ? kept.pArray->holder : nullptr);
-        *kept.ArrayElementForWrite(i) = v;
-        GC_PopLocalRoots(1);
-    }
-    m_global->SetSlotValue(keep, &kept, 0);
-    kept.Release();
+    KeepStructs(kKept, keep);
     RValue* live = m_global->FindSlot(keep);
     for (int i = 0; i < 4; ++i) GC_StepAndWait();
     g_GCSettings.threadUseRequested = false;
+    // (Steps do only what their budget gives, without the share of the objects made, as the
+    // fixture sets them: the young collections then run over many frames.)
     s_fakeClockThread = std::this_thread::get_id();
     GC_SetClock(FakeClock);
     auto run = [&](int frames, auto perFrame) {

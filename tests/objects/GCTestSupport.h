@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/GCArrayThing.h"
 #include "Files/Code/GCScheduler.h"
@@ -26,6 +27,9 @@ protected:
         GC_SetAllocationGeneration(0);
         g_GCSettings.threadUseRequested = g_GCSettings.threadInUse = true;
         g_GCSettings.targetFrameTime = 100;
+        // Steps end on their budget alone, so that a test steps a collection to the point it
+        // means; the share of the objects made since the last step is tested on its own.
+        g_GCEndSlicing.workPerObjectMade = 0;
     }
     void TearDown() override {
         GC_SetRoomRunning(false);
@@ -38,6 +42,7 @@ protected:
         g_GCSettings.collectionActive = true;
         g_GCSettings.previousLiveCount = -1;
         g_GCSettings.minimumMarkCount = 0;
+        g_GCEndSlicing.workPerObjectMade = GCEndSlicing{}.workPerObjectMade;
         m_consoles.Restore();
     }
 
@@ -49,6 +54,20 @@ protected:
     }
     static ZDObjectBase* NewStruct() { return ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT); }
     static int Slot(const char* name) { return Variable_FindOrAddSlot(nullptr, name); }
+    // An array of `count` new structs held by the global object under `slot`: a live set that stays.
+    void KeepStructs(int count, int slot) {
+        RValue kept;
+        kept.InitUndefined();
+        for (int i = 0; i < count; ++i) {
+            RValue v;
+            v.InitObject(NewStruct());
+            GC_PushLocalRoot(kept.Kind() == VALUE_ARRAY ? kept.pArray->holder : nullptr);
+            *kept.ArrayElementForWrite(i) = v;
+            GC_PopLocalRoots(1);
+        }
+        m_global->SetSlotValue(slot, &kept, 0);
+        kept.Release();
+    }
     void FullCollect() { GC_Collect(4, m_frame++, true); }
     // Runs unforced steps of one generation until the collection completes.
     void Collect(int generation) {
