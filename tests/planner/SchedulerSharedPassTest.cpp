@@ -143,6 +143,63 @@ std::string InPlace(bool shared) {
     return out;
 }
 
+// A re-plan after a course's planning arrays were replaced from outside the pass (each of the five
+// fields in turn given another array of the same length with other numbers), and after the catch-up
+// plan rewrote a course's rows in place: the plan is stored again. Returns the outputs after each,
+// and "unchanged" where a pass left the outputs of the pass before it.
+std::string Replaced(bool shared) {
+    app::sched::PassShare::Enabled = shared;
+    Reset();
+    CourseRecipe automatic, manual;
+    automatic.start = 0, automatic.end = 12;
+    automatic.items = {Item(300), Item(200), Item(400, 8), Item(150)};
+    manual.type = "manual", manual.start = 0, manual.end = 12, manual.perDay = 2;
+    manual.items = {Item(200), Item(200), Item(200), Item(300), Item(100)};
+    const std::vector<V> courses = {NewCourse(automatic), NewCourse(manual)};
+    if (!app::Exists(C(), app::ob_calendar_course_selector)) Make(app::ob_calendar_course_selector);
+    app::SetOf(V(app::ob_calendar_course_selector), v::list,
+               Array({Array({0, "", courses[0]}), Array({0, "", courses[1]})}));
+    app::SetG(v::today, Base());
+    std::string out, last;
+    auto pass = [&](const std::string& what, bool freeTime) {
+        Change(freeTime);
+        const std::string now = Outputs(courses);
+        out += "== " + what + "\n" + (now == last ? std::string("unchanged\n") : now);
+        last = now;
+    };
+    pass("the full pass", true);
+    pass("a re-plan", false);
+    const std::pair<const qf::Var*, const char*> fields[] = {{&v::course_ai_dates, "dates"},
+                                                             {&v::course_dates_was_due, "due"},
+                                                             {&v::course_ai_percents, "shares"},
+                                                             {&v::course_ai_percents_day, "work days"},
+                                                             {&v::course_ai_percents_time, "minutes"}};
+    for (const V& course : courses)
+        for (const auto& [field, name] : fields) {
+            // Another array of the same length: numbers one more, rows a single 0.
+            const V had = app::Of(course, *field);
+            V other = qf::NewArray();
+            for (int k = 0; k < qf::Length(had); ++k) {
+                const V x = At(had, k);
+                qf::SetIndex(other, k, x.kind() == VALUE_ARRAY ? Array({0}) : V(x.real() + 1));
+            }
+            app::SetOf(course, *field, other);
+            pass(std::string(name) + " replaced", false);
+        }
+    // The catch-up plan moves the first course's overdue item in place; a later day with nothing
+    // overdue plans it as before.
+    V first = At(app::Of(courses[0], v::course_content), 0);
+    qf::SetIndex(first, 5, Progress({true, false}));
+    app::SetOf(courses[0], v::days_to_get_back_on_track, 3);
+    app::SetG(v::today, Base() + 2);
+    pass("caught up", false);
+    qf::SetIndex(first, 5, Progress({true, true}));
+    pass("nothing overdue", false);
+    pass("a re-plan after it", false);
+    app::sched::PassShare::Enabled = true;
+    return out;
+}
+
 class SchedulerSharedPass : public PlannerTest, public ::testing::WithParamInterface<const char*> {};
 
 } // namespace
@@ -173,6 +230,21 @@ TEST_P(SchedulerSharedPass, AReplanReadsWhatWasWrittenInPlace) {
                          return k;
                      }();
                      return same == 1 ? std::string("same") : "changes that planned nothing new:\n" + alone;
+                 },
+                 "same"}});
+}
+
+TEST_P(SchedulerSharedPass, AReplanStoresThePlanOverArraysPutInItsPlace) {
+    CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
+               {{"shared and alone agree",
+                 [] {
+                     const std::string alone = Replaced(false), shared = Replaced(true);
+                     if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
+                     // Each replaced array is planned over again, and the plain re-plans change nothing.
+                     int same = 0;
+                     for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
+                     return same == 12 ? std::string("same")
+                                       : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
                  },
                  "same"}});
 }
