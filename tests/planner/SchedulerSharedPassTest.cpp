@@ -96,12 +96,9 @@ std::string Term(bool shared) {
     return out;
 }
 
-// A re-plan on the free time already computed reads what was written in place since the last pass
-// (a pass keeps what a course planned while everything it read reads the same): a course's day
-// list cut, a day's weight set to 0, a day of the whole range cut (the time left the manual course
-// plans against), an estimate raised. Returns the outputs after each, and "unchanged" where a
-// change planned nothing new (which would make the comparison say nothing).
-std::string InPlace(bool shared) {
+// A fresh term of an automatic and a manual course side by side, today its first day, planned
+// with the pass's shared state or without it.
+std::vector<V> TwoCourses(bool shared) {
     app::sched::PassShare::Enabled = shared;
     Reset();
     CourseRecipe automatic, manual;
@@ -114,6 +111,16 @@ std::string InPlace(bool shared) {
     app::SetOf(V(app::ob_calendar_course_selector), v::list,
                Array({Array({0, "", courses[0]}), Array({0, "", courses[1]})}));
     app::SetG(v::today, Base());
+    return courses;
+}
+
+// A re-plan on the free time already computed reads what was written in place since the last pass
+// (a pass keeps what a course planned while everything it read reads the same): a course's day
+// list cut, a day's weight set to 0, a day of the whole range cut (the time left the manual course
+// plans against), an estimate raised. Returns the outputs after each, and "unchanged" where a
+// change planned nothing new (which would make the comparison say nothing).
+std::string InPlace(bool shared) {
+    const std::vector<V> courses = TwoCourses(shared);
     qf::Ctx c = C();
     const auto cut = [&](const V& lists, int day, double from, double to) {
         V list = At(lists, day);
@@ -148,18 +155,7 @@ std::string InPlace(bool shared) {
 // plan rewrote a course's rows in place: the plan is stored again. Returns the outputs after each,
 // and "unchanged" where a pass left the outputs of the pass before it.
 std::string Replaced(bool shared) {
-    app::sched::PassShare::Enabled = shared;
-    Reset();
-    CourseRecipe automatic, manual;
-    automatic.start = 0, automatic.end = 12;
-    automatic.items = {Item(300), Item(200), Item(400, 8), Item(150)};
-    manual.type = "manual", manual.start = 0, manual.end = 12, manual.perDay = 2;
-    manual.items = {Item(200), Item(200), Item(200), Item(300), Item(100)};
-    const std::vector<V> courses = {NewCourse(automatic), NewCourse(manual)};
-    if (!app::Exists(C(), app::ob_calendar_course_selector)) Make(app::ob_calendar_course_selector);
-    app::SetOf(V(app::ob_calendar_course_selector), v::list,
-               Array({Array({0, "", courses[0]}), Array({0, "", courses[1]})}));
-    app::SetG(v::today, Base());
+    const std::vector<V> courses = TwoCourses(shared);
     std::string out, last;
     auto pass = [&](const std::string& what, bool freeTime) {
         Change(freeTime);
