@@ -197,6 +197,7 @@ void Plan::CopyFrom(const Plan& from) {
 namespace {
 struct Entry {
     const CInstance* course = nullptr;
+    std::int32_t id = -1; // the course's instance id, to tell that it is gone
     int planner = 0;
     unsigned long long pass = 0; // the last pass that used it
     Remembered remembered;
@@ -248,19 +249,33 @@ Remembered* Remembered::For(const CInstance* course, int planner) {
     static std::size_t next = 0;
     for (Entry& e : *all)
         if (e.course == course && e.planner == planner) return e.pass = pass->Number(), &e.remembered;
-    Entry* e = nullptr;
-    if (all->size() < kEntries) {
-        e = &all->emplace_back();
-    } else {
-        // Courses come and go: an entry of another course is taken in turn, never one that an
-        // open pass has used (its plan may be lent to that pass).
-        for (std::size_t tries = 0; tries < kEntries && !e; ++tries) {
-            Entry& c = (*all)[next++ % kEntries];
-            if (!pass->Opens(c.pass)) e = &c;
+    // A course seen for the first time: the entries of courses that are gone let their arrays go
+    // (an account's courses all go when another account is opened), unless a pass open now used
+    // them.
+    const qf::Ctx here{const_cast<CInstance*>(course), const_cast<CInstance*>(course)};
+    for (Entry& gone : *all)
+        if (gone.course && !pass->Opens(gone.pass) &&
+            (Instance_FindById(gone.id) != gone.course || !bi::instance_exists(here, V(gone.id)).truthy())) {
+            gone.remembered.ForgetStored();
+            gone.remembered.valid = false;
+            gone.course = nullptr;
         }
-        if (!e) return nullptr;
+    Entry* e = nullptr;
+    for (Entry& free : *all)
+        if (!free.course) {
+            e = &free;
+            break;
+        }
+    if (!e && all->size() < kEntries) e = &all->emplace_back();
+    // Courses come and go: an entry of another course is taken in turn, never one that an open
+    // pass has used (its plan may be lent to that pass).
+    for (std::size_t tries = 0; tries < kEntries && !e; ++tries) {
+        Entry& c = (*all)[next++ % kEntries];
+        if (!pass->Opens(c.pass)) e = &c;
     }
+    if (!e) return nullptr;
     e->course = course, e->planner = planner, e->pass = pass->Number();
+    e->id = Instance_GetId(const_cast<CInstance*>(course));
     e->remembered.valid = false;
     e->remembered.ForgetStored();
     return &e->remembered;

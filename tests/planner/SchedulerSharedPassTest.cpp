@@ -196,6 +196,34 @@ std::string Replaced(bool shared) {
     return out;
 }
 
+// Whether the collector is held from freeing the array a course's field holds (the planners keep
+// the arrays their plans were stored as).
+bool Held(const V& course, const qf::Var& field) {
+    const V array = app::Of(course, field);
+    return array.kind() == VALUE_ARRAY && GC_IsPinned(array.raw().pArray->HolderObject());
+}
+
+// Two courses planned, then the second destroyed and a new one planned in its place: the arrays of
+// the one that went are no longer held, those of the one that stays still are.
+std::string Gone() {
+    const std::vector<V> courses = TwoCourses(true);
+    Change(true);
+    Change(false);
+    const V dates = app::Of(courses[1], v::course_ai_dates);
+    std::string out = std::string("before ") + (Held(courses[0], v::course_ai_dates) ? "held" : "free") + "/" +
+                      (Held(courses[1], v::course_ai_dates) ? "held" : "free");
+    app::bi::instance_destroy(C(), courses[1]);
+    CourseRecipe later;
+    later.start = 1, later.end = 10, later.items = {Item(100), Item(50)};
+    const V added = NewCourse(later);
+    app::SetOf(V(app::ob_calendar_course_selector), v::list,
+               Array({Array({0, "", courses[0]}), Array({0, "", added})}));
+    Change(false);
+    const bool goneHeld = GC_IsPinned(dates.raw().pArray->HolderObject());
+    return out + "; after " + (Held(courses[0], v::course_ai_dates) ? "held" : "free") + "/" +
+           (goneHeld ? "held" : "free") + "/" + (Held(added, v::course_ai_dates) ? "held" : "free");
+}
+
 class SchedulerSharedPass : public PlannerTest, public ::testing::WithParamInterface<const char*> {};
 
 } // namespace
@@ -243,6 +271,11 @@ TEST_P(SchedulerSharedPass, AReplanStoresThePlanOverArraysPutInItsPlace) {
                                        : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
                  },
                  "same"}});
+}
+
+TEST_P(SchedulerSharedPass, ACourseThatIsGoneHoldsNoArrays) {
+    CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
+               {{"the course that went lets its arrays go", Gone, "before held/held; after held/free/held"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, SchedulerSharedPass, ::testing::ValuesIn(kZones), [](const auto& info) {
