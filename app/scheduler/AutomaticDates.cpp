@@ -295,7 +295,7 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
         const std::vector<double>& taken = memo->taken;
         for (std::size_t k = 0; k + 1 < taken.size(); k += 2)
             if (left.Inside(taken[k])) left[taken[k]] -= taken[k + 1];
-        memo->plan.StoreLent(s);
+        memo->StoreKept(s);
         left.Store();
         return s.ret();
     }
@@ -331,6 +331,7 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
         memo->valid = true;
     }
     plan.Store(s);
+    if (memo) memo->NoteStored(s);
     left.Store();
     return s.ret();
 }

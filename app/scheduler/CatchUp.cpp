@@ -126,6 +126,7 @@ QF_SCRIPT(sc_ai_get_back_on_track) {
     // 7. and 8. The collected items end to end over the window. The rows the planner kept for the
     // work times are no longer what the course holds.
     if (PassShare* pass = PassShare::Current()) pass->DropRows(s.self);
+    Remembered::Written(s.self);
     const double R = A / T;
     const bool automatic = IsCourseType(course, "automatic");
     V dates = M(s, v::course_ai_dates), shares = M(s, v::course_ai_percents);

@@ -2,6 +2,7 @@
 #include "app/scheduler/Scheduler.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace app {
 namespace bi {
@@ -193,41 +194,136 @@ void Plan::CopyFrom(const Plan& from) {
     CopyRows(from.minutes, minutes);
 }
 
-Remembered* Remembered::For(const CInstance* course, int planner) {
-    const PassShare* pass = PassShare::Current();
-    if (!pass) return nullptr;
-    struct Entry {
-        const CInstance* course = nullptr;
-        int planner = 0;
-        unsigned long long pass = 0; // the last pass that used it
-        Remembered remembered;
-    };
-    // Never freed, so that no static destructor meets the memory manager after its end; sized
-    // once, so that an entry stays where it is while a pass holds its plan.
-    static constexpr std::size_t kEntries = 512;
+namespace {
+struct Entry {
+    const CInstance* course = nullptr;
+    std::int32_t id = -1; // the course's instance id, to tell that it is gone
+    int planner = 0;
+    unsigned long long pass = 0; // the last pass that used it
+    Remembered remembered;
+};
+// Never freed, so that no static destructor meets the memory manager after its end; sized once,
+// so that an entry stays where it is while a pass holds its plan.
+constexpr std::size_t kEntries = 512;
+std::vector<Entry>& Entries() {
     static auto* all = [] {
         auto* v = new std::vector<Entry>();
         v->reserve(kEntries);
         return v;
     }();
+    return *all;
+}
+
+// The five planning fields, in the order of Remembered::stored.
+const qf::Var* const kPlanFields[Remembered::kFields] = {&v::course_ai_dates, &v::course_dates_was_due,
+                                                         &v::course_ai_percents, &v::course_ai_percents_day,
+                                                         &v::course_ai_percents_time};
+// The arrays noted by the entries, each pinned while any entry notes it (two entries of one course
+// may note the same array).
+std::unordered_map<ZDObjectBase*, int>& PinCounts() {
+    static auto* counts = new std::unordered_map<ZDObjectBase*, int>();
+    return *counts;
+}
+void Pin(ZDObjectBase* array) {
+    if (PinCounts()[array]++ == 0) GC_PinObject(array);
+}
+void Unpin(ZDObjectBase* array) {
+    auto& counts = PinCounts();
+    const auto at = counts.find(array);
+    if (at == counts.end() || --at->second > 0) return;
+    counts.erase(at);
+    GC_UnpinObject(array);
+}
+// The array that field `k` of the holder holds, or null.
+const ArrayPayload* FieldArray(const qf::Ctx& c, int k) {
+    const V held = qf::Member(c.self, *kPlanFields[k]).get();
+    const RValue& raw = held.raw();
+    return raw.Kind() == VALUE_ARRAY ? raw.pArray : nullptr;
+}
+} // namespace
+
+Remembered* Remembered::For(const CInstance* course, int planner) {
+    const PassShare* pass = PassShare::Current();
+    if (!pass) return nullptr;
+    std::vector<Entry>* all = &Entries();
     static std::size_t next = 0;
     for (Entry& e : *all)
         if (e.course == course && e.planner == planner) return e.pass = pass->Number(), &e.remembered;
-    Entry* e = nullptr;
-    if (all->size() < kEntries) {
-        e = &all->emplace_back();
-    } else {
-        // Courses come and go: an entry of another course is taken in turn, never one that an
-        // open pass has used (its plan may be lent to that pass).
-        for (std::size_t tries = 0; tries < kEntries && !e; ++tries) {
-            Entry& c = (*all)[next++ % kEntries];
-            if (!pass->Opens(c.pass)) e = &c;
+    // A course seen for the first time: the entries of courses that are gone let their arrays go
+    // (an account's courses all go when another account is opened), unless a pass open now used
+    // them.
+    const qf::Ctx here{const_cast<CInstance*>(course), const_cast<CInstance*>(course)};
+    for (Entry& gone : *all)
+        if (gone.course && !pass->Opens(gone.pass) &&
+            (Instance_FindById(gone.id) != gone.course || !bi::instance_exists(here, V(gone.id)).truthy())) {
+            gone.remembered.ForgetStored();
+            gone.remembered.valid = false;
+            gone.course = nullptr;
         }
-        if (!e) return nullptr;
+    Entry* e = nullptr;
+    for (Entry& free : *all)
+        if (!free.course) {
+            e = &free;
+            break;
+        }
+    if (!e && all->size() < kEntries) e = &all->emplace_back();
+    // Courses come and go: an entry of another course is taken in turn, never one that an open
+    // pass has used (its plan may be lent to that pass).
+    for (std::size_t tries = 0; tries < kEntries && !e; ++tries) {
+        Entry& c = (*all)[next++ % kEntries];
+        if (!pass->Opens(c.pass)) e = &c;
     }
+    if (!e) return nullptr;
     e->course = course, e->planner = planner, e->pass = pass->Number();
+    e->id = Instance_GetId(const_cast<CInstance*>(course));
     e->remembered.valid = false;
+    e->remembered.ForgetStored();
     return &e->remembered;
+}
+
+void Remembered::StoreKept(const qf::Ctx& c) {
+    const std::size_t lengths[kFields] = {plan.dates.size(), plan.wasDue.size(), plan.percents.size(), plan.days.size(),
+                                          plan.minutes.size()};
+    bool same = true;
+    for (int k = 0; k < kFields && same; ++k) {
+        const ArrayPayload* p = FieldArray(c, k);
+        // Pinned still: a collector reset since would have let the array go.
+        same = p && stored[k] && p->HolderObject() == stored[k] && static_cast<std::size_t>(p->length) == lengths[k] &&
+               GC_IsPinned(stored[k]);
+    }
+    if (same) {
+        if (PassShare* pass = PassShare::Current()) pass->LendRows(c.self, plan);
+        return;
+    }
+    plan.StoreLent(c);
+    NoteStored(c);
+}
+
+void Remembered::NoteStored(const qf::Ctx& c) {
+    for (int k = 0; k < kFields; ++k) {
+        const ArrayPayload* p = FieldArray(c, k);
+        ZDObjectBase* now = p ? p->HolderObject() : nullptr;
+        if (now == stored[k]) {
+            // A collector reset lets every pin go: pinned again.
+            if (now && !GC_IsPinned(now)) GC_PinObject(now);
+            continue;
+        }
+        if (stored[k]) Unpin(stored[k]);
+        stored[k] = now;
+        if (now) Pin(now);
+    }
+}
+
+void Remembered::ForgetStored() {
+    for (ZDObjectBase*& held : stored) {
+        if (held) Unpin(held);
+        held = nullptr;
+    }
+}
+
+void Remembered::Written(const CInstance* course) {
+    for (Entry& e : Entries())
+        if (e.course == course) e.remembered.ForgetStored();
 }
 
 namespace {

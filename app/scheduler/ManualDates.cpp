@@ -103,7 +103,7 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
             for (std::size_t k = 0; k + 1 < taken.size(); k += 2)
                 if (left.Inside(taken[k])) left[taken[k]] -= taken[k + 1];
             M(s, v::course_end) = memo->end;
-            memo->plan.StoreLent(s);
+            memo->StoreKept(s);
             left.Store();
             return s.ret();
         }
@@ -189,6 +189,7 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
         memo->valid = true;
     }
     plan.Store(s);
+    if (memo) memo->NoteStored(s);
     left.Store();
     return s.ret();
 }

@@ -525,6 +525,21 @@ struct Remembered {
     bool valid = false;
     // The entry of a course's planner (0 automatic, 1 manual) in the open pass; null outside a pass.
     static Remembered* For(const CInstance* course, int planner);
+
+    // The plan stored on the course in context, unless its five planning fields still hold the
+    // very arrays this plan was last stored as: the scheduler never writes those arrays in place
+    // (a plan that differs is stored as new arrays) but for the catch-up plan, which says so
+    // through Written. Then the kept plan is lent to the pass without comparing every row.
+    void StoreKept(const qf::Ctx& c);
+    // Notes the arrays the course's fields hold now as those of this plan (after a store).
+    void NoteStored(const qf::Ctx& c);
+    // The planning arrays of a course were written in place: no entry of it takes them as stored.
+    static void Written(const CInstance* course);
+    // The arrays are kept alive (pinned) while noted, so that no other array can take the place
+    // of one that went.
+    static constexpr int kFields = 5;
+    ZDObjectBase* stored[kFields] = {};
+    void ForgetStored();
 };
 
 // The weekday of a day, through the open pass when there is one.

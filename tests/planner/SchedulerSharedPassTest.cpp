@@ -96,12 +96,9 @@ std::string Term(bool shared) {
     return out;
 }
 
-// A re-plan on the free time already computed reads what was written in place since the last pass
-// (a pass keeps what a course planned while everything it read reads the same): a course's day
-// list cut, a day's weight set to 0, a day of the whole range cut (the time left the manual course
-// plans against), an estimate raised. Returns the outputs after each, and "unchanged" where a
-// change planned nothing new (which would make the comparison say nothing).
-std::string InPlace(bool shared) {
+// A fresh term of an automatic and a manual course side by side, today its first day, planned
+// with the pass's shared state or without it.
+std::vector<V> TwoCourses(bool shared) {
     app::sched::PassShare::Enabled = shared;
     Reset();
     CourseRecipe automatic, manual;
@@ -114,6 +111,16 @@ std::string InPlace(bool shared) {
     app::SetOf(V(app::ob_calendar_course_selector), v::list,
                Array({Array({0, "", courses[0]}), Array({0, "", courses[1]})}));
     app::SetG(v::today, Base());
+    return courses;
+}
+
+// A re-plan on the free time already computed reads what was written in place since the last pass
+// (a pass keeps what a course planned while everything it read reads the same): a course's day
+// list cut, a day's weight set to 0, a day of the whole range cut (the time left the manual course
+// plans against), an estimate raised. Returns the outputs after each, and "unchanged" where a
+// change planned nothing new (which would make the comparison say nothing).
+std::string InPlace(bool shared) {
+    const std::vector<V> courses = TwoCourses(shared);
     qf::Ctx c = C();
     const auto cut = [&](const V& lists, int day, double from, double to) {
         V list = At(lists, day);
@@ -141,6 +148,80 @@ std::string InPlace(bool shared) {
     pass("an estimate raised", false);
     app::sched::PassShare::Enabled = true;
     return out;
+}
+
+// A re-plan after a course's planning arrays were replaced from outside the pass (each of the five
+// fields in turn given another array of the same length with other numbers), and after the catch-up
+// plan rewrote a course's rows in place: the plan is stored again. Returns the outputs after each,
+// and "unchanged" where a pass left the outputs of the pass before it.
+std::string Replaced(bool shared) {
+    const std::vector<V> courses = TwoCourses(shared);
+    std::string out, last;
+    auto pass = [&](const std::string& what, bool freeTime) {
+        Change(freeTime);
+        const std::string now = Outputs(courses);
+        out += "== " + what + "\n" + (now == last ? std::string("unchanged\n") : now);
+        last = now;
+    };
+    pass("the full pass", true);
+    pass("a re-plan", false);
+    const std::pair<const qf::Var*, const char*> fields[] = {{&v::course_ai_dates, "dates"},
+                                                             {&v::course_dates_was_due, "due"},
+                                                             {&v::course_ai_percents, "shares"},
+                                                             {&v::course_ai_percents_day, "work days"},
+                                                             {&v::course_ai_percents_time, "minutes"}};
+    for (const V& course : courses)
+        for (const auto& [field, name] : fields) {
+            // Another array of the same length: numbers one more, rows a single 0.
+            const V had = app::Of(course, *field);
+            V other = qf::NewArray();
+            for (int k = 0; k < qf::Length(had); ++k) {
+                const V x = At(had, k);
+                qf::SetIndex(other, k, x.kind() == VALUE_ARRAY ? Array({0}) : V(x.real() + 1));
+            }
+            app::SetOf(course, *field, other);
+            pass(std::string(name) + " replaced", false);
+        }
+    // The catch-up plan moves the first course's overdue item in place; a later day with nothing
+    // overdue plans it as before.
+    V first = At(app::Of(courses[0], v::course_content), 0);
+    qf::SetIndex(first, 5, Progress({true, false}));
+    app::SetOf(courses[0], v::days_to_get_back_on_track, 3);
+    app::SetG(v::today, Base() + 2);
+    pass("caught up", false);
+    qf::SetIndex(first, 5, Progress({true, true}));
+    pass("nothing overdue", false);
+    pass("a re-plan after it", false);
+    app::sched::PassShare::Enabled = true;
+    return out;
+}
+
+// Whether the collector is held from freeing the array a course's field holds (the planners keep
+// the arrays their plans were stored as).
+bool Held(const V& course, const qf::Var& field) {
+    const V array = app::Of(course, field);
+    return array.kind() == VALUE_ARRAY && GC_IsPinned(array.raw().pArray->HolderObject());
+}
+
+// Two courses planned, then the second destroyed and a new one planned in its place: the arrays of
+// the one that went are no longer held, those of the one that stays still are.
+std::string Gone() {
+    const std::vector<V> courses = TwoCourses(true);
+    Change(true);
+    Change(false);
+    const V dates = app::Of(courses[1], v::course_ai_dates);
+    std::string out = std::string("before ") + (Held(courses[0], v::course_ai_dates) ? "held" : "free") + "/" +
+                      (Held(courses[1], v::course_ai_dates) ? "held" : "free");
+    app::bi::instance_destroy(C(), courses[1]);
+    CourseRecipe later;
+    later.start = 1, later.end = 10, later.items = {Item(100), Item(50)};
+    const V added = NewCourse(later);
+    app::SetOf(V(app::ob_calendar_course_selector), v::list,
+               Array({Array({0, "", courses[0]}), Array({0, "", added})}));
+    Change(false);
+    const bool goneHeld = GC_IsPinned(dates.raw().pArray->HolderObject());
+    return out + "; after " + (Held(courses[0], v::course_ai_dates) ? "held" : "free") + "/" +
+           (goneHeld ? "held" : "free") + "/" + (Held(added, v::course_ai_dates) ? "held" : "free");
 }
 
 class SchedulerSharedPass : public PlannerTest, public ::testing::WithParamInterface<const char*> {};
@@ -175,6 +256,26 @@ TEST_P(SchedulerSharedPass, AReplanReadsWhatWasWrittenInPlace) {
                      return same == 1 ? std::string("same") : "changes that planned nothing new:\n" + alone;
                  },
                  "same"}});
+}
+
+TEST_P(SchedulerSharedPass, AReplanStoresThePlanOverArraysPutInItsPlace) {
+    CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
+               {{"shared and alone agree",
+                 [] {
+                     const std::string alone = Replaced(false), shared = Replaced(true);
+                     if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
+                     // Each replaced array is planned over again, and the plain re-plans change nothing.
+                     int same = 0;
+                     for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
+                     return same == 12 ? std::string("same")
+                                       : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
+                 },
+                 "same"}});
+}
+
+TEST_P(SchedulerSharedPass, ACourseThatIsGoneHoldsNoArrays) {
+    CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
+               {{"the course that went lets its arrays go", Gone, "before held/held; after held/free/held"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, SchedulerSharedPass, ::testing::ValuesIn(kZones), [](const auto& info) {
