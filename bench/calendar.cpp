@@ -536,16 +536,26 @@ void WeekView() {
     }
 }
 // One frame of the view's own drawing, in the pass order: every draw begin, then the draws, then
-// the draw ends.
+// the draw ends. Each pass visits the instances of its object and of the object's children, and
+// performs the event where the object has it, as the runner's own passes do (no with-statement's
+// list gathered, no built-in called to perform it).
 void ViewFrame() {
-    qf::Ctx c = C();
     const std::pair<int, int> passes[] = {
         {app::ob_days_bottom, 72},      {app::ob_days_top, 72},   {app::ob_day_calendar_event, 72},
         {app::ob_day_course_event, 72}, {app::ob_days, 0},        {app::ob_days_top, 0},
         {app::ob_days_top, 73},         {app::ob_days_bottom, 73}};
-    for (const auto& [object, subtype] : passes) {
-        qf::Ctx in = c;
-        for (qf::With w(in, V(object)); w.next();) app::bi::event_perform(in, 8, subtype);
+    for (const auto& [index, subtype] : passes) {
+        const int family[] = {index, index == app::ob_day_course_event ? app::ob_day_course_event_partial : -1};
+        for (int member : family) {
+            CObject* object = member < 0 ? nullptr : Object_Find(member);
+            if (!object || !Object_HasEvent(object, 8, subtype)) continue;
+            CObjectInstanceNode* next = nullptr;
+            for (CObjectInstanceNode* n = object->ownInstances.first; n; n = next) {
+                next = n->next;
+                CInstance* i = n->instance;
+                if (i && i->IsLive()) Event_Perform(i, i, 8, subtype);
+            }
+        }
     }
 }
 void BM_WeekViewFrameIdle(benchmark::State& state) {
