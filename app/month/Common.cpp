@@ -220,7 +220,7 @@ void TestHovers() {
         if (at.object == ob_month_course_event)
             ItemHover(c, f);
         else
-            BarHover(c, f);
+            BarHover(c, f, at.object == ob_month_calendar_event_day_window);
     }
 }
 

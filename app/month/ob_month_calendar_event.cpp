@@ -23,9 +23,11 @@ constexpr int kGrip = 8421504;
 bool IsCopy(const qf::Ctx& c) {
     return qf::BuiltinGet(c, v::object_index) == V(ob_month_calendar_event_day_window);
 }
-bool LaidOut(const qf::Ctx& c) {
-    const V pieces = M(c, v::draw_array);
+bool LaidOutPieces(const V& pieces) {
     return qf::Length(pieces) > 0 && qf::Length(At(pieces, 0)) > 0 && At(At(pieces, 0), 0) != V(-1);
+}
+bool LaidOut(const qf::Ctx& c) {
+    return LaidOutPieces(M(c, v::draw_array));
 }
 // A piece's slot; pieces come from the layout pass and the copy, always 8 slots long.
 V PieceSlot(const V& piece, int k) {
@@ -138,9 +140,10 @@ QF_EVENT(ob_month_calendar_event, Other, 10) {
 }
 
 // Whether the pointer is over one of the pieces; a change asks for a repaint. The grid runs it.
-void month::BarHover(const qf::Ctx& s, const HoverFrame& f) {
-    if (!LaidOut(s)) return;
-    const bool copy = IsCopy(s);
+void month::BarHover(const qf::Ctx& s, const HoverFrame& f, bool copy) {
+    // Its pieces read once (the offset written below is another field).
+    const V pieces = M(s, v::draw_array);
+    if (!LaidOutPieces(pieces)) return;
     V ox = f.ox, oy = f.oy;
     if (copy) {
         M(s, v::day_window_y_offset) = f.wOffset;
@@ -151,7 +154,7 @@ void month::BarHover(const qf::Ctx& s, const HoverFrame& f) {
     const V &mx = f.mx, &my = f.my;
     const bool covered = !copy && f.window && PointIn(mx, my, f.wx, f.wy, f.ww, f.wh);
     if (!covered) {
-        const V pieces = M(s, v::draw_array), h = Of(M(s, v::calendar), v::event_height);
+        const V h = Of(M(s, v::calendar), v::event_height);
         const V indent = M(s, v::indent), offset = M(s, v::day_window_y_offset);
         for (int k = 0; k < qf::Length(pieces) && !hover; ++k) {
             const V p = At(pieces, k);
