@@ -85,6 +85,9 @@ struct HoverFrame {
     V mx, my, ox, oy;
     bool window = false;
     double wx = 0, wy = 0, ww = 0, wh = 0, wOffset = 0;
+    // The last bar height looked up in the pass, with its calendar.
+    mutable bool heightKnown = false;
+    mutable V heightCalendar, height;
 };
 // The pieces of one bar or copy, and one course item, as the grid and the window have them done.
 // `copy`: the bar is a copy in the day window (the caller knows each instance's object).
