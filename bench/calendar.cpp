@@ -1178,30 +1178,18 @@ void Frames(benchmark::State& state, const char* name, FrameJob job, bool sameCa
     job.sameCalls = sameCalls;
     ReportFrames(state, RunFrames(std::string(name) + (sameCalls ? " same calls" : ""), job));
 }
-void BM_WeekFramesIdle(benchmark::State& state) {
-    Frames(state, "frames idle", WeekIdleFrames(), false);
-}
-void BM_WeekFramesIdleSameCalls(benchmark::State& state) {
-    Frames(state, "frames idle", WeekIdleFrames(), true);
-}
-void BM_WeekFramesSweeping(benchmark::State& state) {
-    Frames(state, "frames sweeping", WeekSweepFrames(), false);
-}
-void BM_WeekFramesSweepingSameCalls(benchmark::State& state) {
-    Frames(state, "frames sweeping", WeekSweepFrames(), true);
-}
-void BM_WeekFramesRepaint(benchmark::State& state) {
-    Frames(state, "frames repaint", WeekRepaintFrames(), false);
-}
-void BM_WeekFramesRepaintSameCalls(benchmark::State& state) {
-    Frames(state, "frames repaint", WeekRepaintFrames(), true);
-}
-void BM_WeekFramesStretchDrag(benchmark::State& state) {
-    Frames(state, "frames stretch", WeekStretchFrames(), false);
-}
-void BM_WeekFramesStretchDragSameCalls(benchmark::State& state) {
-    Frames(state, "frames stretch", WeekStretchFrames(), true);
-}
+#define FRAME_ROWS(row, name, job)                                                                                     \
+    void BM_##row(benchmark::State& state) {                                                                           \
+        Frames(state, name, job(), false);                                                                             \
+    }                                                                                                                  \
+    void BM_##row##SameCalls(benchmark::State& state) {                                                                \
+        Frames(state, name, job(), true);                                                                              \
+    }
+FRAME_ROWS(WeekFramesIdle, "frames idle", WeekIdleFrames)
+FRAME_ROWS(WeekFramesSweeping, "frames sweeping", WeekSweepFrames)
+FRAME_ROWS(WeekFramesRepaint, "frames repaint", WeekRepaintFrames)
+FRAME_ROWS(WeekFramesStretchDrag, "frames stretch", WeekStretchFrames)
+#undef FRAME_ROWS
 // The one-day view: the body of an event from 10:00 to 11:00 dragged 48 snaps later and back, one
 // snap a frame (96 changes), in the calendar that takes time or in the one that does not.
 void OneDayDrag(benchmark::State& state, bool impactful) {

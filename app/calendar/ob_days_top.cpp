@@ -92,39 +92,10 @@ V Click(const qf::Ctx& c) {
     return Live(c, made) ? made : V(-4);
 }
 
-// Num(Slot(row `i` of `rows`, k)), read in place where the row is a plain array of plain values;
-// anything else is read as the slots read it.
-double PieceNumber(const V& rows, int i, int k) {
-    const RValue& raw = rows.raw();
-    if (raw.Kind() == VALUE_ARRAY && raw.pArray && i >= 0 && i < raw.pArray->length) {
-        const RValue& row = raw.pArray->items[i];
-        if (row.Kind() == VALUE_ARRAY) {
-            const ArrayPayload* piece = row.pArray;
-            if (!piece || k < 0 || k >= piece->length) return NAN;
-            const RValue& e = piece->items[k];
-            switch (e.Kind()) {
-                case VALUE_REAL:
-                    return e.val;
-                case VALUE_INT32:
-                case VALUE_INT64:
-                case VALUE_BOOL:
-                    return e.ToReal();
-                case VALUE_OBJECT:
-                    break;
-                default:
-                    return NAN;
-            }
-        } else if (row.Kind() != VALUE_OBJECT) {
-            return NAN;
-        }
-    }
-    return Num(sched::Slot(At(rows, i), k));
-}
-
 // The content height: the lowest bar's bottom over every block that shows something, and 2. Rows
 // that are too short or hold no numbers add nothing. It is taken in every Draw Begin, so it walks
-// the room's instances without gathering a list, and looks a calendar's bar height up once for the
-// run of blocks of that calendar (nothing between two blocks of the walk can change it).
+// the room's instances without gathering a list, reads the pieces in place, and looks a calendar's bar height up once
+// for the run of blocks of that calendar (nothing between two blocks of the walk can change it).
 V ContentHeight() {
     double N = 0;
     V lastCalendar;
@@ -134,7 +105,7 @@ V ContentHeight() {
         if (object != ob_day_calendar_event) return;
         const qf::Ctx in{instance, instance};
         const V rows = M(in, v::draw_array);
-        if (qf::Length(rows) < 1 || V(PieceNumber(rows, 0, 0)) == V(-1)) return;
+        if (qf::Length(rows) < 1 || V(sched::RowView(rows, 0).Number(0)) == V(-1)) return;
         const V calendar = M(in, v::calendar);
         if (first || !(calendar.kind() == lastCalendar.kind() && calendar == lastCalendar)) {
             first = false;
@@ -143,8 +114,9 @@ V ContentHeight() {
         }
         const double height = lastHeight;
         for (int k = 0; k < qf::Length(rows); ++k) {
-            if (V(PieceNumber(rows, k, 0)) == V(-1)) break;
-            const double bottom = PieceNumber(rows, k, 1) + height;
+            const sched::RowView piece(rows, k);
+            if (V(piece.Number(0)) == V(-1)) break;
+            const double bottom = piece.Number(1) + height;
             if (std::isfinite(bottom) && bottom > N) N = bottom;
         }
     });

@@ -85,6 +85,9 @@ struct HoverFrame {
     V mx, my, ox, oy;
     bool window = false;
     double wx = 0, wy = 0, ww = 0, wh = 0, wOffset = 0;
+    // The grid's day window day and first shown day, read once for the pass (when the grid exists).
+    bool grid = false;
+    V showMore, viewStart;
     // The last bar height looked up in the pass, with its calendar.
     mutable bool heightKnown = false;
     mutable V heightCalendar, height;
