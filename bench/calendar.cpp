@@ -1176,6 +1176,8 @@ FrameJob WeekStretchFrames() {
 // Each row of whole frames and its loop of the same calls (the `SameCalls` twin).
 void Frames(benchmark::State& state, const char* name, FrameJob job, bool sameCalls) {
     job.sameCalls = sameCalls;
+    // A smoke run only shows that the loop still records and issues: a few frames of each.
+    if (sameCalls && std::getenv("QF_BENCH_SMOKE")) job.frames = std::min(job.frames, 30), job.skip = 0;
     ReportFrames(state, RunFrames(std::string(name) + (sameCalls ? " same calls" : ""), job));
 }
 #define FRAME_ROWS(row, name, job)                                                                                     \
