@@ -98,7 +98,7 @@ V CurrentRoom(const qf::Ctx& c) {
 }
 
 bool Exists(const qf::Ctx& c, int object) {
-    return bi::instance_exists(c, object).truthy();
+    return qf::InstanceExists(c, object);
 }
 
 namespace {

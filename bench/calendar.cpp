@@ -16,10 +16,16 @@
 #include "planner/Scenario.h"
 
 #include "Files/Code/Function.h"
+#include "Files/Code/JSObject.h"
+#include "Files/Code/ScriptRef.h"
 #include "Files/IO/IO_FrameState.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Room/Layer_Draw.h"
+#include "Files/Room/Layer_Proxy.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Room.h"
 #include "Platform/MemoryManager.h"
 #include "app/calendar/Calendar.h"
@@ -36,6 +42,7 @@
 #include <cmath>
 #include <ctime>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -129,6 +136,8 @@ double counted[2] = {-1, -1};
 // The mean CPU time of the planner's thread for one call of the last `Timed` job, in seconds (the
 // wall time it returns also counts the waits for the driver's threads and for the machine).
 double cpuSeconds = 0;
+// The same over the calls after the warm-up (as `allocations` counts them); -1 with one call.
+double cpuWarmSeconds = 0;
 double ThreadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -153,7 +162,7 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                       [&job, reps](Probe& p) {
                           try {
                               job.setUp();
-                              double total = 0, cpu = 0;
+                              double total = 0, cpu = 0, cpuWarm = 0;
                               // Allocation requests of the calls after the warm-up.
                               std::int64_t requests = 0;
                               const int warm = reps > 2 ? 2 : 1;
@@ -163,13 +172,16 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                                   const auto start = std::chrono::steady_clock::now();
                                   const double cpuStart = ThreadSeconds();
                                   job.call();
-                                  cpu += ThreadSeconds() - cpuStart;
+                                  const double spent = ThreadSeconds() - cpuStart;
+                                  cpu += spent;
+                                  if (i >= warm) cpuWarm += spent;
                                   total +=
                                       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                                   if (i >= warm) requests += MemoryManager_ThreadRequests() - before;
                               }
                               p.Put("seconds", std::to_string(total / reps));
                               p.Put("cpu seconds", std::to_string(cpu / reps));
+                              p.Put("cpu warm seconds", std::to_string(reps > warm ? cpuWarm / (reps - warm) : -1));
                               p.Put("allocations", std::to_string(reps > 1 ? double(requests) / (reps - warm) : -1));
                               p.Put("rows", V(qf::Length(app::Of(V(app::ob_persistent_events), v::calendar_event))));
                               p.Put("counted 0", V(counted[0]));
@@ -186,6 +198,7 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
     }
     rows = std::stod(r.First("rows"));
     cpuSeconds = std::stod(r.First("cpu seconds"));
+    cpuWarmSeconds = std::stod(r.First("cpu warm seconds"));
     allocations = std::stod(r.First("allocations"));
     for (int k = 0; k < 2; ++k) counted[k] = std::stod(r.First("counted " + std::to_string(k)));
     return std::stod(r.First("seconds"));
@@ -198,7 +211,112 @@ void Report(benchmark::State& state, double seconds) {
     state.counters["rows"] = rows;
     state.counters["allocations"] = allocations;
     state.counters["cpu_ms"] = cpuSeconds * 1000;
+    state.counters["cpu_ms_warm"] = cpuWarmSeconds * 1000;
     if (seconds < 0) state.SkipWithError("the planner run failed");
+}
+
+// [SECTION] Calls recorded and issued again
+//
+// The loops that issue a measured frame's own calls. Every drawing built-in (`draw_*` but the
+// `draw_get_*` queries), every change of target and every drawing state call (the GPU state and
+// its stack, shaders, matrices, texture stages) that the frames make, whatever object or script
+// makes it, is recorded with its arguments and its self and other, one list per frame; a loop then
+// issues each frame's list again, in its order, straight to the built-ins from plain vectors: no
+// fields read, no scripts, no events, no texts measured or cut, no tests of what exists.
+struct DrawCall {
+    BuiltinFunction function;
+    BuiltinFunctionEntry* entry;
+    CInstance* self;
+    CInstance* other;
+    std::vector<V> owned;     // the arguments, kept alive
+    std::vector<RValue> args; // their bits, as the built-in takes them
+};
+struct CallFrame {
+    std::vector<DrawCall> calls;
+    // In whole frames: where each draw pass began (the call count then), so that the loop issues
+    // each pass's calls in the same pass of its own frame.
+    std::vector<std::size_t> passes;
+};
+std::vector<CallFrame> callFrames;
+std::unordered_map<BuiltinFunctionEntry*, BuiltinFunction> swapped;
+bool recording = false;
+
+bool RecordedBuiltin(const std::string& name) {
+    auto starts = [&name](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+    if (starts("draw_")) return !starts("draw_get_");
+    static const char* const exact[] = {"surface_reset_target", "gpu_push_state",   "gpu_pop_state",
+                                        "shader_reset",         "matrix_set",       "matrix_stack_push",
+                                        "matrix_stack_pop",     "matrix_stack_set", "matrix_stack_clear",
+                                        "surface_copy",         "surface_copy_part"};
+    for (const char* e : exact)
+        if (name == e) return true;
+    return starts("surface_set_target") || starts("gpu_set_") || starts("shader_set") || starts("texture_set_");
+}
+void RecordCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    BuiltinFunctionEntry* entry = Function_CurrentEntry;
+    const BuiltinFunction function = swapped.at(entry);
+    if (recording && !callFrames.empty()) {
+        DrawCall call{function, entry, self, other, {}, {}};
+        for (int i = 0; i < argc; ++i) call.owned.emplace_back(args[i]);
+        for (const V& arg : call.owned) {
+            RValue bits;
+            bits.v64 = arg.raw().v64;
+            bits.flags = arg.raw().flags;
+            bits.kind = arg.raw().kind;
+            call.args.push_back(bits);
+        }
+        callFrames.back().calls.push_back(std::move(call));
+    }
+    function(result, self, other, argc, args);
+}
+void StartRecording() {
+    for (int i = 0; i < g_FunctionCount; ++i) {
+        BuiltinFunctionEntry* e = &g_FunctionTable[i];
+        if (!e->name || !RecordedBuiltin(e->name) || swapped.count(e)) continue;
+        swapped.emplace(e, e->function);
+        e->function = &RecordCall;
+    }
+    callFrames.clear();
+    recording = true;
+}
+void StopRecording() {
+    recording = false;
+    for (const auto& [entry, function] : swapped) entry->function = function;
+    swapped.clear();
+    double calls = 0;
+    for (const CallFrame& f : callFrames) calls += double(f.calls.size());
+    // The mean calls of a recorded frame.
+    counted[0] = callFrames.empty() ? 0 : calls / double(callFrames.size());
+}
+// Records `count` frames: each is `reset` (not recorded), then `frame`.
+void RecordFrames(int count, const std::function<void()>& reset, const std::function<void()>& frame) {
+    StartRecording();
+    for (int i = 0; i < count; ++i) {
+        recording = false;
+        if (reset) reset();
+        recording = true;
+        callFrames.emplace_back();
+        frame();
+    }
+    StopRecording();
+}
+std::size_t issued = 0; // the calls issued so far (the counts are checked against the recording)
+void Issue(const CallFrame& frame, std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+        const DrawCall& call = frame.calls[k];
+        RValue result;
+        result.InitUndefined();
+        Function_EntryScope scope(call.entry);
+        call.function(result, call.self, call.other, int(call.args.size()), const_cast<RValue*>(call.args.data()));
+        V::Adopt(result);
+    }
+    issued += to - from;
+}
+// One call of a timed loop row: the next recorded frame's calls, all of them.
+void IssueNextFrame() {
+    static std::size_t next = 0;
+    const CallFrame& frame = callFrames[next++ % callFrames.size()];
+    Issue(frame, 0, frame.calls.size());
 }
 
 std::string Feed() {
@@ -418,21 +536,43 @@ void WeekView() {
     }
 }
 // One frame of the view's own drawing, in the pass order: every draw begin, then the draws, then
-// the draw ends.
+// the draw ends. Each pass visits the instances of its object and of the object's children, and
+// performs the event where the object has it, as the runner's own passes do (no with-statement's
+// list gathered, no built-in called to perform it).
 void ViewFrame() {
-    qf::Ctx c = C();
     const std::pair<int, int> passes[] = {
         {app::ob_days_bottom, 72},      {app::ob_days_top, 72},   {app::ob_day_calendar_event, 72},
         {app::ob_day_course_event, 72}, {app::ob_days, 0},        {app::ob_days_top, 0},
         {app::ob_days_top, 73},         {app::ob_days_bottom, 73}};
-    for (const auto& [object, subtype] : passes) {
-        qf::Ctx in = c;
-        for (qf::With w(in, V(object)); w.next();) app::bi::event_perform(in, 8, subtype);
+    for (const auto& [index, subtype] : passes) {
+        const int family[] = {index, index == app::ob_day_course_event ? app::ob_day_course_event_partial : -1};
+        for (int member : family) {
+            CObject* object = member < 0 ? nullptr : Object_Find(member);
+            if (!object || !Object_HasEvent(object, 8, subtype)) continue;
+            CObjectInstanceNode* next = nullptr;
+            for (CObjectInstanceNode* n = object->ownInstances.first; n; n = next) {
+                next = n->next;
+                CInstance* i = n->instance;
+                if (i && i->IsLive()) Event_Perform(i, i, 8, subtype);
+            }
+        }
     }
 }
 void BM_WeekViewFrameIdle(benchmark::State& state) {
     const Job job{app::RoomDays, WeekView, nullptr, ViewFrame};
     Report(state, Timed("week idle", job, Reps(50)));
+}
+// The idle frame's own calls: the 50 frames of the row above recorded from the same scene, then
+// issued again frame by frame.
+void BM_WeekViewFrameIdleSameCalls(benchmark::State& state) {
+    const Job job{app::RoomDays,
+                  [] {
+                      WeekView();
+                      RecordFrames(Reps(50), nullptr, ViewFrame);
+                  },
+                  nullptr, IssueNextFrame};
+    Report(state, Timed("week idle same calls", job, Reps(50)));
+    state.counters["draw_calls"] = counted[0];
 }
 // Scrolling the course-work panel: a new offset each frame, so it renders and places again.
 void BM_WeekViewFrameScrolling(benchmark::State& state) {
@@ -702,9 +842,15 @@ struct FrameJob {
     int frames = 120;
     // Frames run before the count starts (after the input's first frame): an opening's own work.
     int skip = 0;
+    // The row's loop: the frames run as above, untimed, with their calls recorded; then, with every
+    // instance of the room deactivated, as many frames of the runner in which only the recorded
+    // calls are issued, each frame's in its own frame, timed as the row times its frames.
+    bool sameCalls = false;
 };
 struct Framed {
     double ms = -1, allocations = -1, replans = -1, allocating = -1;
+    // The loop's: the mean calls recorded and issued a frame, and those issued after their pass.
+    double recorded = -1, issued = -1, late = -1;
 };
 int g_replans = 0;
 // A pointer event pushed into the planner's window, read at its next frame.
@@ -725,6 +871,73 @@ void PushMouse(Uint32 type, int x, int y) {
         e.button.windowID = window;
     }
     SDL_PushEvent(&e);
+}
+// A built-in called by name from the benchmark, on the controller.
+void CallBuiltin(const char* name, std::initializer_list<V> args) {
+    int id = -1;
+    if (!Function_FindIdByName(name, &id) || !Function_IsBuiltinId(id)) return;
+    std::vector<RValue> bits;
+    for (const V& arg : args) bits.push_back(arg.raw());
+    RValue result;
+    result.InitUndefined();
+    CInstance* self = C().self;
+    Function_EntryScope scope(&g_FunctionTable[id]);
+    g_FunctionTable[id].function(result, self, self, int(bits.size()), bits.data());
+    V::Adopt(result);
+}
+// The draw passes of whole frames, marked by a begin script on the room's deepest layer that the
+// view passes draw (the runner calls a layer's begin script at the start of every pass over it):
+// while recording it notes where each pass's calls begin; in the loop's frames it issues that
+// pass's calls. The same script stands in both, so both frames run the passes alike.
+V passScript;
+bool replaying = false;
+std::size_t replayFrame = 0, passIndex = 0, cursor = 0;
+double lateCalls = 0;
+std::size_t PassEnd(const CallFrame& f, std::size_t pass) {
+    return pass < f.passes.size() ? f.passes[pass] : f.calls.size();
+}
+void PassBegins(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result.InitUndefined();
+    if (recording && !callFrames.empty()) {
+        callFrames.back().passes.push_back(callFrames.back().calls.size());
+        return;
+    }
+    if (!replaying || replayFrame >= callFrames.size()) return;
+    const CallFrame& f = callFrames[replayFrame];
+    const std::size_t end = PassEnd(f, ++passIndex);
+    if (end > cursor) Issue(f, cursor, end);
+    cursor = std::max(cursor, end);
+}
+bool MarkPasses() {
+    CRoom* room = Room_InPlay();
+    CLayer* deepest = nullptr;
+    for (CLayer* layer = room ? room->layers.last : nullptr; layer && !deepest; layer = layer->prev)
+        if (layer->visible && (layer->kind & kLayerMaskViews)) deepest = layer;
+    if (!deepest) return false;
+    RValue method;
+    method.InitObject(FunctionObject_Create(&PassBegins, 0, false));
+    passScript = V::Adopt(method);
+    CallBuiltin("layer_script_begin", {V(deepest->id), passScript});
+    Layer_EnsureScriptHost();
+    return true;
+}
+// The loop's frame `frame`: its calls before the first pass, at the frame's start; and at its
+// end, any the passes did not issue (counted as late).
+void IssueFrameStart(int frame) {
+    replayFrame = std::size_t(frame), passIndex = 0, cursor = 0;
+    if (replayFrame >= callFrames.size()) return;
+    const CallFrame& f = callFrames[replayFrame];
+    cursor = PassEnd(f, 0);
+    Issue(f, 0, cursor);
+}
+void IssueFrameEnd(int frame) {
+    if (std::size_t(frame) >= callFrames.size()) return;
+    const CallFrame& f = callFrames[std::size_t(frame)];
+    if (cursor < f.calls.size()) {
+        lateCalls += double(f.calls.size() - cursor);
+        Issue(f, cursor, f.calls.size());
+        cursor = f.calls.size();
+    }
 }
 Framed RunFrames(const std::string& name, const FrameJob& job) {
     Launch run;
@@ -773,11 +986,31 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
                     if (++k.wait < 40) return false;
                     k.phase = 3;
                     g_replans = 0;
+                    if (job.sameCalls) {
+                        if (!MarkPasses()) {
+                            p.Put("error", std::string("the room has no layer that the view passes draw"));
+                            return true;
+                        }
+                        StartRecording();
+                        callFrames.emplace_back();
+                    }
                     k.lastCpu = ThreadSeconds();
                     k.lastRequests = MemoryManager_ThreadRequests();
                     if (job.input) job.input(0);
                     return false;
+                case 4:
+                    // The deactivation settles before the loop's frames.
+                    if (++k.wait < 3) return false;
+                    k.phase = 5;
+                    k.frame = 0, k.cpu = 0, k.requests = 0, k.allocating = 0;
+                    replaying = true;
+                    issued = 0;
+                    k.lastCpu = ThreadSeconds();
+                    k.lastRequests = MemoryManager_ThreadRequests();
+                    IssueFrameStart(0);
+                    return false;
                 default: {
+                    if (k.phase == 5) IssueFrameEnd(k.frame);
                     const double now = ThreadSeconds();
                     const std::int64_t requests = MemoryManager_ThreadRequests();
                     if (k.frame >= job.skip) {
@@ -787,14 +1020,36 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
                     }
                     ++k.frame;
                     if (k.frame >= job.frames) {
-                        const int counted = std::max(1, k.frame - job.skip);
-                        p.Put("ms", std::to_string(k.cpu / counted * 1000));
-                        p.Put("allocations", std::to_string(double(k.requests) / counted));
-                        p.Put("replans", std::to_string(g_replans));
+                        const int measured = std::max(1, k.frame - job.skip);
+                        if (k.phase == 3 && job.sameCalls) {
+                            StopRecording();
+                            p.Put("recorded", V(counted[0]));
+                            p.Put("replans", std::to_string(g_replans));
+                            // Every instance of the room, the controller's too, stops taking events.
+                            CallBuiltin("instance_deactivate_all", {V(false)});
+                            k.phase = 4;
+                            k.wait = 0;
+                            return false;
+                        }
+                        p.Put("ms", std::to_string(k.cpu / measured * 1000));
+                        p.Put("allocations", std::to_string(double(k.requests) / measured));
+                        if (!job.sameCalls) p.Put("replans", std::to_string(g_replans));
                         p.Put("allocating", std::to_string(k.allocating));
+                        if (job.sameCalls) {
+                            replaying = false;
+                            p.Put("issued", V(double(issued) / k.frame));
+                            p.Put("late", V(lateCalls / k.frame));
+                        }
                         return true;
                     }
+                    if (k.phase == 5) {
+                        k.lastCpu = ThreadSeconds();
+                        k.lastRequests = MemoryManager_ThreadRequests();
+                        IssueFrameStart(k.frame);
+                        return false;
+                    }
                     if (job.input) job.input(k.frame);
+                    if (job.sameCalls) callFrames.emplace_back();
                     k.lastCpu = ThreadSeconds();
                     k.lastRequests = MemoryManager_ThreadRequests();
                     return false;
@@ -815,6 +1070,11 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
     out.allocations = std::stod(r.First("allocations"));
     out.replans = std::stod(r.First("replans"));
     out.allocating = std::stod(r.First("allocating"));
+    if (job.sameCalls) {
+        out.recorded = std::stod(r.First("recorded"));
+        out.issued = std::stod(r.First("issued"));
+        out.late = std::stod(r.First("late"));
+    }
     return out;
 }
 void ReportFrames(benchmark::State& state, const Framed& f) {
@@ -822,6 +1082,12 @@ void ReportFrames(benchmark::State& state, const Framed& f) {
     state.counters["allocations"] = f.allocations;
     state.counters["replans"] = f.replans;
     state.counters["allocating_frames"] = f.allocating;
+    if (f.recorded >= 0) {
+        state.counters["calls_recorded"] = f.recorded;
+        state.counters["calls_issued"] = f.issued;
+        state.counters["calls_late"] = f.late;
+        if (f.recorded != f.issued) state.SkipWithError("the loop did not issue the calls recorded");
+    }
     if (f.ms < 0) state.SkipWithError("the planner run failed");
 }
 // The strip's point at a fraction of day column `column`, `dy` pixels below its top.
@@ -861,25 +1127,32 @@ void FrameWeek(int eventDays) {
 }
 // Idle: the pointer rests, for 300 frames, so that the controller's upload pump (every 90 frames)
 // and the network layer's look at the interfaces (once a second) fall inside the count.
-void BM_WeekFramesIdle(benchmark::State& state) {
+FrameJob WeekIdleFrames() {
     FrameJob job;
     job.frames = 300;
     job.setUp = [] { FrameWeek(4); };
-    ReportFrames(state, RunFrames("frames idle", job));
+    return job;
 }
 // The pointer sweeps across the strip's blocks, a few pixels a frame.
-void BM_WeekFramesSweeping(benchmark::State& state) {
+FrameJob WeekSweepFrames() {
     FrameJob job;
     job.setUp = [] { FrameWeek(4); };
     job.input = [](int i) {
         const auto [x, y] = StripAt(0.05 + (i % 120) * 4.0 / 120, 30 + (i % 7) * 3);
         PushMouse(SDL_MOUSEMOTION, x, y);
     };
-    ReportFrames(state, RunFrames("frames sweeping", job));
+    return job;
+}
+// The strip asked to repaint in every frame, the pointer resting: its background and every bar.
+FrameJob WeekRepaintFrames() {
+    FrameJob job;
+    job.setUp = [] { FrameWeek(4); };
+    job.input = [](int) { app::SetOf(V(app::ob_days_top), v::update, true); };
+    return job;
 }
 // The stretch: a press on Saturday's empty column makes an event, the drag stretches it to Sunday
 // and back over 120 frames: 12 day changes.
-void BM_WeekFramesStretchDrag(benchmark::State& state) {
+FrameJob WeekStretchFrames() {
     FrameJob job;
     job.frames = 124;
     job.setUp = [] { FrameWeek(4); };
@@ -898,8 +1171,27 @@ void BM_WeekFramesStretchDrag(benchmark::State& state) {
             PushMouse(SDL_MOUSEBUTTONUP, x, y);
         }
     };
-    ReportFrames(state, RunFrames("frames stretch", job));
+    return job;
 }
+// Each row of whole frames and its loop of the same calls (the `SameCalls` twin).
+void Frames(benchmark::State& state, const char* name, FrameJob job, bool sameCalls) {
+    job.sameCalls = sameCalls;
+    // A smoke run only shows that the loop still records and issues: a few frames of each.
+    if (sameCalls && std::getenv("QF_BENCH_SMOKE")) job.frames = std::min(job.frames, 30), job.skip = 0;
+    ReportFrames(state, RunFrames(std::string(name) + (sameCalls ? " same calls" : ""), job));
+}
+#define FRAME_ROWS(row, name, job)                                                                                     \
+    void BM_##row(benchmark::State& state) {                                                                           \
+        Frames(state, name, job(), false);                                                                             \
+    }                                                                                                                  \
+    void BM_##row##SameCalls(benchmark::State& state) {                                                                \
+        Frames(state, name, job(), true);                                                                              \
+    }
+FRAME_ROWS(WeekFramesIdle, "frames idle", WeekIdleFrames)
+FRAME_ROWS(WeekFramesSweeping, "frames sweeping", WeekSweepFrames)
+FRAME_ROWS(WeekFramesRepaint, "frames repaint", WeekRepaintFrames)
+FRAME_ROWS(WeekFramesStretchDrag, "frames stretch", WeekStretchFrames)
+#undef FRAME_ROWS
 // The one-day view: the body of an event from 10:00 to 11:00 dragged 48 snaps later and back, one
 // snap a frame (96 changes), in the calendar that takes time or in the one that does not.
 void OneDayDrag(benchmark::State& state, bool impactful) {
@@ -1065,6 +1357,13 @@ void MonthFramePasses() {
             }
         }
 }
+// The pointer of sweep frame `frame`: somewhere new over the grid.
+void MonthSweepPointer(int frame) {
+    const V month(app::ob_month);
+    const int x = app::Num(app::Of(month, v::x)), y = app::Num(app::Of(month, v::y));
+    const int w = app::Num(app::Of(month, v::w)), h = app::Num(app::Of(month, v::h));
+    PointerAt(x + (frame * 37) % std::max(w, 1), y + (frame * 53) % std::max(h, 1));
+}
 void BM_MonthViewFrameIdle(benchmark::State& state) {
     const Job job{app::RoomMonth, MonthFrameWarm, nullptr, MonthFrame};
     Report(state, Timed("month idle", job, Reps(50)));
@@ -1073,15 +1372,7 @@ void BM_MonthViewFrameIdle(benchmark::State& state) {
 // paint themselves again.
 void BM_MonthViewFrameSweep(benchmark::State& state) {
     static int frame = 0;
-    const Job job{app::RoomMonth, MonthFrameWarm,
-                  [] {
-                      const V month(app::ob_month);
-                      const int x = app::Num(app::Of(month, v::x)), y = app::Num(app::Of(month, v::y));
-                      const int w = app::Num(app::Of(month, v::w)), h = app::Num(app::Of(month, v::h));
-                      ++frame;
-                      PointerAt(x + (frame * 37) % std::max(w, 1), y + (frame * 53) % std::max(h, 1));
-                  },
-                  MonthFrame};
+    const Job job{app::RoomMonth, MonthFrameWarm, [] { MonthSweepPointer(++frame); }, MonthFrame};
     Report(state, Timed("month sweep", job, Reps(50)));
 }
 // The grid asked to repaint: its picture, then every bar and item shown into it.
@@ -1215,71 +1506,31 @@ void BM_MonthViewFrameCppLoopRepaint(benchmark::State& state) {
                   nullptr, [] { MonthLoop(false); }};
     Report(state, Timed("month loop repaint", job, Reps(50)));
 }
-// The repaint's own draw calls, as the view made them: every drawing built-in (`draw_*` but the
-// `draw_get_*` queries) and every change of target, with its arguments, recorded in one repainted
-// frame of the view and then issued again from a plain vector, straight to the built-ins. The
-// loop so makes the calls the view makes, in its order, and none of the view's own work: no
-// fields read, no scripts, no texts measured or cut, no tests of what exists.
-struct DrawCall {
-    BuiltinFunction function;
-    BuiltinFunctionEntry* entry;
-    std::vector<V> owned;     // the arguments, kept alive
-    std::vector<RValue> args; // their bits, as the built-in takes them
-};
-std::vector<DrawCall> drawCalls;
-std::vector<std::pair<BuiltinFunctionEntry*, BuiltinFunction>> recorded;
-void RecordDrawCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    for (const auto& [entry, function] : recorded)
-        if (entry == Function_CurrentEntry) {
-            DrawCall call{function, entry, {}, {}};
-            for (int i = 0; i < argc; ++i) call.owned.emplace_back(args[i]);
-            for (const V& arg : call.owned) {
-                RValue bits;
-                bits.v64 = arg.raw().v64;
-                bits.flags = arg.raw().flags;
-                bits.kind = arg.raw().kind;
-                call.args.push_back(bits);
-            }
-            drawCalls.push_back(std::move(call));
-            function(result, self, other, argc, args);
-            return;
-        }
-}
-void RecordRepaintCalls() {
-    for (int i = 0; i < g_FunctionCount; ++i) {
-        BuiltinFunctionEntry* e = &g_FunctionTable[i];
-        if (!e->name) continue;
-        const std::string name = e->name;
-        const bool drawing = name.rfind("draw_", 0) == 0 && name.rfind("draw_get_", 0) != 0;
-        if (!drawing && name != "surface_set_target" && name != "surface_reset_target") continue;
-        recorded.emplace_back(e, e->function);
-        e->function = &RecordDrawCall;
-    }
-    drawCalls.clear();
-    app::SetOf(V(app::ob_month), v::update, true);
-    MonthFramePasses();
-    for (const auto& [entry, function] : recorded) entry->function = function;
-    recorded.clear();
-    counted[0] = double(drawCalls.size());
-}
-void MonthLoopSameCalls() {
-    CInstance* self = planner_test::Controller().self;
-    for (DrawCall& call : drawCalls) {
-        RValue result;
-        result.InitUndefined();
-        Function_EntryScope scope(call.entry);
-        call.function(result, self, self, int(call.args.size()), call.args.data());
-        V::Adopt(result);
-    }
-}
+// The repaint's own calls, as the view made them: one repainted frame recorded, then issued again
+// in every call.
 void BM_MonthViewFrameCppLoopSameCalls(benchmark::State& state) {
     const Job job{app::RoomMonth,
                   [] {
                       MonthFrameWarm();
-                      RecordRepaintCalls();
+                      RecordFrames(
+                          1, [] { app::SetOf(V(app::ob_month), v::update, true); }, MonthFramePasses);
                   },
-                  nullptr, MonthLoopSameCalls};
+                  nullptr, IssueNextFrame};
     Report(state, Timed("month loop same calls", job, Reps(50)));
+    state.counters["draw_calls"] = counted[0];
+}
+// The sweep's own calls: the 50 frames of the sweep above recorded from the same warm scene with
+// the same pointer places, then issued again frame by frame.
+void BM_MonthViewFrameSweepSameCalls(benchmark::State& state) {
+    const Job job{app::RoomMonth,
+                  [] {
+                      MonthFrameWarm();
+                      int frame = 0;
+                      RecordFrames(
+                          Reps(50), [&frame] { MonthSweepPointer(++frame); }, MonthFramePasses);
+                  },
+                  nullptr, IssueNextFrame};
+    Report(state, Timed("month sweep same calls", job, Reps(50)));
     state.counters["draw_calls"] = counted[0];
 }
 // A click on the overflow label of a day with 200 bars opens its day window: the bars' copies made
@@ -1336,6 +1587,7 @@ BENCHMARK(BM_DayPassThreeHundredBlocks)->UseManualTime()->Iterations(1)->Unit(be
 BENCHMARK(BM_MonthPassThreeHundredBlocks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearPassTwentyCoursesTenThousandEvents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekViewFrameIdleSameCalls)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameScrolling)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameCppLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameCppLoopWithTargets)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -1346,13 +1598,19 @@ BENCHMARK(BM_YearViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark:
 BENCHMARK(BM_YearViewFrameRender)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearViewFrameCppLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekFramesIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekFramesIdleSameCalls)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekFramesSweeping)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekFramesSweepingSameCalls)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekFramesRepaint)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekFramesRepaintSameCalls)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekFramesStretchDrag)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekFramesStretchDragSameCalls)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneDayDragImpactful)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneDayDragNeutral)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekFramesPopupOpen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameSweep)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewFrameSweepSameCalls)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameRepaint)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthFramesIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameCppLoopIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

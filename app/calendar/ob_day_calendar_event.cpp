@@ -282,11 +282,12 @@ namespace {} // namespace
 // title in the main font, and grips where the block can be dragged.
 QF_EVENT(ob_day_calendar_event, Draw, 72) {
     qf::Event s(__func__, self, other);
+    const V top(ob_days_top);
+    // Painted by the strip's own Draw Begin in this frame, unless asked again since; nothing to
+    // paint while neither asks (these tests read only, so the cheapest come first).
+    if (!Is(M(s, v::update)) && (days::BarsPainted() || !Exists(s, ob_days_top) || !Is(Of(top, v::update)))) return;
     const V pieces = M(s, v::draw_array);
     if (!LaidOut(pieces) || !Exists(s, ob_days_top)) return;
-    const V top(ob_days_top);
-    // Painted by the strip's own Draw Begin in this frame, unless asked again since.
-    if (!Is(M(s, v::update)) && (!Is(Of(top, v::update)) || days::BarsPainted())) return;
     M(s, v::update) = false;
     const V surface = Of(top, v::surface);
     if (!Is(bi::surface_exists(s, surface))) return;

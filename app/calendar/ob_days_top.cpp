@@ -93,21 +93,33 @@ V Click(const qf::Ctx& c) {
 }
 
 // The content height: the lowest bar's bottom over every block that shows something, and 2. Rows
-// that are too short or hold no numbers add nothing.
-V ContentHeight(const qf::Ctx& c) {
+// that are too short or hold no numbers add nothing. It is taken in every Draw Begin, so it walks
+// the room's instances without gathering a list, reads the pieces in place, and looks a calendar's bar height up once
+// for the run of blocks of that calendar (nothing between two blocks of the walk can change it).
+V ContentHeight() {
     double N = 0;
-    qf::Ctx in = c;
-    for (qf::With w(in, V(ob_day_calendar_event)); w.next();) {
+    V lastCalendar;
+    double lastHeight = 0;
+    bool first = true;
+    qf::ForEachLive([&](CInstance* instance, int object) {
+        if (object != ob_day_calendar_event) return;
+        const qf::Ctx in{instance, instance};
         const V rows = M(in, v::draw_array);
-        if (qf::Length(rows) < 1 || sched::Slot(At(rows, 0), 0) == V(-1)) continue;
-        const double height = Num(CalendarField(in, M(in, v::calendar), v::event_height));
+        if (qf::Length(rows) < 1 || V(sched::RowView(rows, 0).Number(0)) == V(-1)) return;
+        const V calendar = M(in, v::calendar);
+        if (first || !(calendar.kind() == lastCalendar.kind() && calendar == lastCalendar)) {
+            first = false;
+            lastCalendar = calendar;
+            lastHeight = Num(CalendarField(in, calendar, v::event_height));
+        }
+        const double height = lastHeight;
         for (int k = 0; k < qf::Length(rows); ++k) {
-            const V r = At(rows, k);
-            if (sched::Slot(r, 0) == V(-1)) break;
-            const double bottom = Num(sched::Slot(r, 1)) + height;
+            const sched::RowView piece(rows, k);
+            if (V(piece.Number(0)) == V(-1)) break;
+            const double bottom = piece.Number(1) + height;
             if (std::isfinite(bottom) && bottom > N) N = bottom;
         }
-    }
+    });
     return V(N + 2);
 }
 
@@ -292,7 +304,7 @@ QF_EVENT(ob_days_top, Mouse, 56) {
 QF_EVENT(ob_days_top, Draw, 72) {
     qf::Event s(__func__, self, other);
     days::NoteBarsPainted(false);
-    const V N = ContentHeight(s);
+    const V N = ContentHeight();
     V T = N > V(M(s, v::h_min)) ? N : V(M(s, v::h_min));
     if (T > V(M(s, v::h_max))) T = M(s, v::h_max);
     if (T != V(M(s, v::h))) {

@@ -209,6 +209,8 @@ void TestHovers() {
     if (Exists(first, ob_month)) {
         const V month(ob_month);
         f.ox = Of(month, v::x), f.oy = Of(month, v::y) - Of(month, v::header_h);
+        f.grid = true;
+        f.showMore = Of(month, v::show_more), f.viewStart = Of(month, v::view_start_date);
     }
     f.window = Exists(first, ob_month_day_window) && Is(Of(V(ob_month_day_window), v::visible));
     f.wx = WindowField(first, v::x), f.wy = WindowField(first, v::y);
@@ -220,7 +222,7 @@ void TestHovers() {
         if (at.object == ob_month_course_event)
             ItemHover(c, f);
         else
-            BarHover(c, f);
+            BarHover(c, f, at.object == ob_month_calendar_event_day_window);
     }
 }
 

@@ -85,9 +85,16 @@ struct HoverFrame {
     V mx, my, ox, oy;
     bool window = false;
     double wx = 0, wy = 0, ww = 0, wh = 0, wOffset = 0;
+    // The grid's day window day and first shown day, read once for the pass (when the grid exists).
+    bool grid = false;
+    V showMore, viewStart;
+    // The last bar height looked up in the pass, with its calendar.
+    mutable bool heightKnown = false;
+    mutable V heightCalendar, height;
 };
 // The pieces of one bar or copy, and one course item, as the grid and the window have them done.
-void BarHover(const qf::Ctx& bar, const HoverFrame& f);
+// `copy`: the bar is a copy in the day window (the caller knows each instance's object).
+void BarHover(const qf::Ctx& bar, const HoverFrame& f, bool copy);
 void BarPaint(const qf::Ctx& bar);
 void ItemHover(const qf::Ctx& item, const HoverFrame& f);
 void ItemPaint(const qf::Ctx& item);

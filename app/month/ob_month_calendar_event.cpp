@@ -23,13 +23,27 @@ constexpr int kGrip = 8421504;
 bool IsCopy(const qf::Ctx& c) {
     return qf::BuiltinGet(c, v::object_index) == V(ob_month_calendar_event_day_window);
 }
+// Element k of an array, read in place where it is a plain value (an accessor answers through the
+// element read, as everything outside the array does).
+V InPlace(const V& array, int k) {
+    const RValue& raw = array.raw();
+    if (raw.Kind() == VALUE_ARRAY && raw.pArray && k >= 0 && k < raw.pArray->length) {
+        const RValue& element = raw.pArray->items[k];
+        if (element.Kind() != VALUE_OBJECT) return V(element);
+    }
+    return At(array, k);
+}
+bool LaidOutPieces(const V& pieces) {
+    if (qf::Length(pieces) < 1) return false;
+    const V first = InPlace(pieces, 0);
+    return qf::Length(first) > 0 && InPlace(first, 0) != V(-1);
+}
 bool LaidOut(const qf::Ctx& c) {
-    const V pieces = M(c, v::draw_array);
-    return qf::Length(pieces) > 0 && qf::Length(At(pieces, 0)) > 0 && At(At(pieces, 0), 0) != V(-1);
+    return LaidOutPieces(M(c, v::draw_array));
 }
 // A piece's slot; pieces come from the layout pass and the copy, always 8 slots long.
 V PieceSlot(const V& piece, int k) {
-    return k < qf::Length(piece) ? At(piece, k) : V(0);
+    return k < qf::Length(piece) ? InPlace(piece, k) : V(0);
 }
 // A bar paints at every repaint of its grid: the text of its start time, and that text's width
 // with a space after it in the current font, are kept in `time_text_key` as [start time, text,
@@ -138,9 +152,10 @@ QF_EVENT(ob_month_calendar_event, Other, 10) {
 }
 
 // Whether the pointer is over one of the pieces; a change asks for a repaint. The grid runs it.
-void month::BarHover(const qf::Ctx& s, const HoverFrame& f) {
-    if (!LaidOut(s)) return;
-    const bool copy = IsCopy(s);
+void month::BarHover(const qf::Ctx& s, const HoverFrame& f, bool copy) {
+    // Its pieces read once (the offset written below is another field).
+    const V pieces = M(s, v::draw_array);
+    if (!LaidOutPieces(pieces)) return;
     V ox = f.ox, oy = f.oy;
     if (copy) {
         M(s, v::day_window_y_offset) = f.wOffset;
@@ -151,7 +166,15 @@ void month::BarHover(const qf::Ctx& s, const HoverFrame& f) {
     const V &mx = f.mx, &my = f.my;
     const bool covered = !copy && f.window && PointIn(mx, my, f.wx, f.wy, f.ww, f.wh);
     if (!covered) {
-        const V pieces = M(s, v::draw_array), h = Of(M(s, v::calendar), v::event_height);
+        // The bar height of its calendar, looked up once for a run of bars of that calendar (the
+        // hover pass changes no calendar).
+        const V calendar = M(s, v::calendar);
+        if (!f.heightKnown || !(calendar.kind() == f.heightCalendar.kind() && calendar == f.heightCalendar)) {
+            f.heightKnown = true;
+            f.heightCalendar = calendar;
+            f.height = Of(calendar, v::event_height);
+        }
+        const V h = f.height;
         const V indent = M(s, v::indent), offset = M(s, v::day_window_y_offset);
         for (int k = 0; k < qf::Length(pieces) && !hover; ++k) {
             const V p = At(pieces, k);

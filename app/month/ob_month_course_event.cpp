@@ -141,7 +141,11 @@ void month::ItemHover(const qf::Ctx& s, const HoverFrame& f) {
     if (!Live(s, course)) return;
     const bool was = Is(M(s, v::mouse_hover));
     const V left = f.ox + M(s, v::draw_x);
-    const V top = f.oy + M(s, v::draw_y) + V(InDayWindow(s) ? f.wOffset : 0);
+    // Whether the day window shows its day, as InDayWindow reads it, from the grid's fields the
+    // pass read once.
+    const bool inWindow =
+        f.grid ? f.showMore != V(-1) && M(s, v::start_date) - f.viewStart == f.showMore : InDayWindow(s);
+    const V top = f.oy + M(s, v::draw_y) + V(inWindow ? f.wOffset : 0);
     const bool hover =
         PointIn(f.mx, f.my, left, top, M(s, v::w).get() - M(s, v::indent).get(), Of(course, v::event_height));
     M(s, v::mouse_hover) = hover;

@@ -42,6 +42,7 @@
 #include "Files/Code/String.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_DataStructures.h"
+#include "Files/Function/Function_Instance.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
@@ -714,6 +715,12 @@ inline void BuiltinSet(const Ctx& c, const Var& var, const V& value, int index =
 // Whether an instance is live: neither destroyed, deactivated nor waiting for destruction.
 inline bool IsLive(CInstance* instance) {
     return (Instance_GetFlags(instance) & kInstanceNotLive) == 0;
+}
+
+// instance_exists(target) for an object index or an instance id: the runtime's own test, without
+// the built-in's call around it (views ask it of hundreds of instances in every frame).
+inline bool InstanceExists(const Ctx& c, int target) {
+    return Instance_ExistsInTarget(Instance_AsObject(c.self), Instance_AsObject(c.other), target);
 }
 
 // Every live instance of the room in play, in room order, handed to visit(instance, object index).

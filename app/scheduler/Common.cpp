@@ -1,6 +1,8 @@
 // The scheduler's own built-in and field records, and the readers its scripts share.
 #include "app/scheduler/Scheduler.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -46,7 +48,23 @@ bool IdKind(const V& value) {
 } // namespace
 
 bool LiveInstance(const qf::Ctx& c, const V& value) {
-    return IdKind(value) && bi::instance_exists(c, value).truthy();
+    if (!IdKind(value)) return false;
+    // The target instance_exists reads from each kind, tested directly; a number past the range
+    // of ids goes through the built-in and its own conversion.
+    const RValue& raw = value.raw();
+    switch (value.kind()) {
+        case VALUE_REF: {
+            const auto type = static_cast<std::uint32_t>(static_cast<std::uint64_t>(raw.v64) >> 32);
+            if (type != REFTYPE_INSTANCE && type != REFTYPE_OBJECT) return false;
+            return qf::InstanceExists(c, static_cast<std::int32_t>(raw.v64 & 0xFFFFFFFF));
+        }
+        case VALUE_INT32:
+        case VALUE_INT64:
+            return qf::InstanceExists(c, raw.v32);
+        default:
+            if (std::fabs(raw.val) < 2147483648.0) return qf::InstanceExists(c, static_cast<std::int32_t>(raw.val));
+            return bi::instance_exists(c, value).truthy();
+    }
 }
 
 bool LiveList(const qf::Ctx& c, const V& value) {
