@@ -49,6 +49,7 @@ constexpr std::size_t kMM_ChunkHeaderBytes = 16;
 constexpr std::size_t kMM_HugePageBytes = 2u << 20;
 constexpr std::size_t kMM_StripeCount = 32;
 constexpr std::size_t kMM_TableInitialPairs = 16;
+constexpr std::uintptr_t kMM_LinePairBytes = 128;
 
 // ---------------------------------------------------------------------------------------------
 // Sanitizer support: free pool elements (and the slack of a chunk) are poisoned, so that an
@@ -385,6 +386,7 @@ struct MMThreadCache {
     std::uintptr_t rangeFirst;
     std::uintptr_t rangeSpan;
     CBucketBase* rangeOwner;
+    int rangeClass; // the owner's class, so that a release need not read the pool object
     MMThreadCache* prev;
     MMThreadCache* next;
     std::uint32_t shard;
@@ -564,6 +566,7 @@ inline CBucketBase* MM_FindPool(MMThreadCache& tc, const void* block) {
         tc.rangeFirst = first;
         tc.rangeSpan = last - first;
         tc.rangeOwner = owner;
+        tc.rangeClass = MemoryManagerPoolAccess::Class(owner);
     }
     return owner;
 }
@@ -798,6 +801,15 @@ std::size_t CBucketBase::TakeChainLocked(std::size_t want, void*& head, void*& t
     tail = head;
     std::size_t count = 1;
     for (void* next; count < want && (next = MM_ReadFreeLink(tail)) != nullptr; ++count) tail = next;
+    // Elements still in address order (a new chunk's) are taken on up to a 128-byte boundary, so
+    // that threads taking batches one after another do not share a cache line, nor the pair of
+    // lines the processor fetches together: they would take it from each other at every write.
+    for (void* next; (next = MM_ReadFreeLink(tail)) != nullptr; ++count) {
+        auto address = reinterpret_cast<std::uintptr_t>(next);
+        if (address != reinterpret_cast<std::uintptr_t>(tail) + m_elementSize || address % kMM_LinePairBytes == 0)
+            break;
+        tail = next;
+    }
     m_freeList = MM_ReadFreeLink(tail);
     MM_WriteFreeLink(tail, nullptr);
     m_freeCount -= static_cast<int>(count);
@@ -904,7 +916,7 @@ void MemoryManager_Free(void* block, bool fromRealloc) {
     // The fast case: an element of the chunk last looked up, with room in the thread's cache.
     MMThreadCache& tc = t_mmCache;
     if (reinterpret_cast<std::uintptr_t>(block) - tc.rangeFirst <= tc.rangeSpan &&
-        MM_CacheTryPush(tc, MemoryManagerPoolAccess::Class(tc.rangeOwner), block))
+        MM_CacheTryPush(tc, tc.rangeClass, block))
         return;
     MM_FreeSlow(block, fromRealloc);
 }
