@@ -49,7 +49,7 @@ constexpr std::size_t kMM_ChunkHeaderBytes = 16;
 constexpr std::size_t kMM_HugePageBytes = 2u << 20;
 constexpr std::size_t kMM_StripeCount = 32;
 constexpr std::size_t kMM_TableInitialPairs = 16;
-constexpr std::uintptr_t kMM_LinePairBytes = 128;
+constexpr std::uintptr_t kMM_CarvePageBytes = 4096;
 
 // ---------------------------------------------------------------------------------------------
 // Sanitizer support: free pool elements (and the slack of a chunk) are poisoned, so that an
@@ -402,7 +402,9 @@ constinit MMThreadCache* s_mmCacheRegistry = nullptr;
 
 struct MemoryManagerPoolAccess {
     static int Class(const CBucketBase* pool) { return pool->m_sizeClass; }
-    static std::size_t Take(CBucketBase* pool, std::size_t want, void*& head, void*& tail) {
+    // Without `grow`, 0 when the free list is empty (no chunk is added).
+    static std::size_t Take(CBucketBase* pool, std::size_t want, void*& head, void*& tail, bool grow) {
+        if (!grow && !pool->m_freeList) return 0;
         return pool->TakeChainLocked(want, head, tail);
     }
     static void Give(CBucketBase* pool, void* head, void* tail, std::size_t count) {
@@ -420,15 +422,24 @@ void MM_GiveBatch(const MMThreadCache& tc, int c, const MMBatch& batch) {
     MemoryManagerPoolAccess::Give(pool, batch.head, batch.tail, batch.count);
 }
 
-// A batch for an empty active list: the thread's shard, the others in turn, the pool's free list
-// (adding a chunk when that is empty too). False when the heap refuses the chunk.
+// A batch for an empty active list: the thread's shard; the pool's free list while it has
+// elements (a new chunk's come in whole pages of their own); the other shards in turn; and only
+// then a new chunk. Taking from another shard splits pages between threads, so it comes after the
+// free list. False when the heap refuses the chunk.
 bool MM_TakeBatch(const MMThreadCache& tc, int c, MMBatch& batch) {
-    for (std::size_t i = 0; i < kMM_ShardCount; ++i)
-        if (MM_ShardPop(s_mmShards[c][(tc.shard + i) % kMM_ShardCount], batch)) return true;
+    if (MM_ShardPop(s_mmShards[c][tc.shard], batch)) return true;
     CBucketBase* pool = s_mmClassPools[c];
+    const std::uint32_t want = tc.cls[c].limit;
+    {
+        std::lock_guard<std::mutex> guard(pool->Lock());
+        batch.count =
+            static_cast<std::uint32_t>(MemoryManagerPoolAccess::Take(pool, want, batch.head, batch.tail, false));
+        if (batch.count != 0) return true;
+    }
+    for (std::size_t i = 1; i < kMM_ShardCount; ++i)
+        if (MM_ShardPop(s_mmShards[c][(tc.shard + i) % kMM_ShardCount], batch)) return true;
     std::lock_guard<std::mutex> guard(pool->Lock());
-    batch.count =
-        static_cast<std::uint32_t>(MemoryManagerPoolAccess::Take(pool, tc.cls[c].limit, batch.head, batch.tail));
+    batch.count = static_cast<std::uint32_t>(MemoryManagerPoolAccess::Take(pool, want, batch.head, batch.tail, true));
     return batch.count != 0;
 }
 
@@ -801,12 +812,13 @@ std::size_t CBucketBase::TakeChainLocked(std::size_t want, void*& head, void*& t
     tail = head;
     std::size_t count = 1;
     for (void* next; count < want && (next = MM_ReadFreeLink(tail)) != nullptr; ++count) tail = next;
-    // Elements still in address order (a new chunk's) are taken on up to a 128-byte boundary, so
-    // that threads taking batches one after another do not share a cache line, nor the pair of
-    // lines the processor fetches together: they would take it from each other at every write.
+    // Elements still in address order (a new chunk's) are taken on up to a page boundary, so that
+    // threads taking batches of one chunk one after another do not share a page: the processor
+    // prefetches lines ahead within a page, and a thread walking its elements would pull in its
+    // neighbour's, which the neighbour's next write then has to take back, at every element.
     for (void* next; (next = MM_ReadFreeLink(tail)) != nullptr; ++count) {
         auto address = reinterpret_cast<std::uintptr_t>(next);
-        if (address != reinterpret_cast<std::uintptr_t>(tail) + m_elementSize || address % kMM_LinePairBytes == 0)
+        if (address != reinterpret_cast<std::uintptr_t>(tail) + m_elementSize || address % kMM_CarvePageBytes == 0)
             break;
         tail = next;
     }
