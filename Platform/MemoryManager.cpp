@@ -300,9 +300,9 @@ constinit CBucketBase* const s_mmAllPools[10] = {&s_mmPool8,      &s_mmPool16,  
 //
 // Free batches wait in shards of the pool, one lock each: a thread gives to and takes from the
 // shard it was assigned, so that it gets its own elements back (still in its core's cache) and
-// does not meet other threads on a lock; only when its shard is empty does it take from another
-// (a thread that only releases must not leave one that only allocates asking for new chunks),
-// and only when all are empty from the pool's own free list.
+// does not meet other threads on a lock. When its shard is empty it takes from the pool's free
+// list, and when that is empty too from another thread's shard (a thread that only releases
+// must not leave one that only allocates asking for new chunks); see MM_TakeBatch.
 constexpr int kMM_ClassCount = 8;
 constexpr std::size_t kMM_ClassSizes[kMM_ClassCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
 // Elements per batch: 128 (64 of the 512-byte class, 2 of the 16,384-byte one), for at most about
