@@ -113,8 +113,9 @@ protected:
 
 private:
     friend struct MemoryManagerPoolAccess; // the per-thread element caches of the general allocator
-    // Moves up to `want` free elements (adding a chunk when none is free) onto a chain from head
-    // to tail ending in null; returns how many, 0 when the heap refuses the chunk.
+    // Moves `want` free elements, or fewer when the list runs out (adding a chunk when none is
+    // free), onto a chain from head to tail ending in null; elements still in address order are
+    // taken on up to a page boundary. Returns how many, 0 when the heap refuses the chunk.
     std::size_t TakeChainLocked(std::size_t want, void*& head, void*& tail);
     // Puts a chain of `count` elements from head to tail back on the free list.
     void GiveChainLocked(void* head, void* tail, std::size_t count);
