@@ -49,6 +49,7 @@ constexpr std::size_t kMM_ChunkHeaderBytes = 16;
 constexpr std::size_t kMM_HugePageBytes = 2u << 20;
 constexpr std::size_t kMM_StripeCount = 32;
 constexpr std::size_t kMM_TableInitialPairs = 16;
+constexpr std::uintptr_t kMM_CarvePageBytes = 4096;
 
 // ---------------------------------------------------------------------------------------------
 // Sanitizer support: free pool elements (and the slack of a chunk) are poisoned, so that an
@@ -265,17 +266,18 @@ CBucketBase* MMTable_Find(const void* block, std::uintptr_t* first = nullptr, st
 
 // ---------------------------------------------------------------------------------------------
 // The pools. The two largest classes (instances, member maps) take chunks of a huge page's worth
-// of elements (see AddChunkLocked).
-constinit CBucket<8, 131072, true> s_mmPool8;
-constinit CBucket<16, 262144, true> s_mmPool16;
-constinit CBucket<32, 262144, true> s_mmPool32;
-constinit CBucket<64, 524288, true> s_mmPool64;
-constinit CBucket<128, 524288, true> s_mmPool128;
-constinit CBucket<256, 2097152, true> s_mmPool256;
-constinit CBucket<512, 2097152, true> s_mmPool512;
-constinit CBucket<16384, 262144, true> s_mmPool16K;
-constinit ValueCellBucket s_mmValueCells;
-constinit VMStackBucket s_mmVMStacks;
+// of elements (see AddChunkLocked). Each pool has cache lines of its own: threads on different
+// classes would otherwise take turns at one line holding two pools' locks.
+alignas(64) constinit CBucket<8, 131072, true> s_mmPool8;
+alignas(64) constinit CBucket<16, 262144, true> s_mmPool16;
+alignas(64) constinit CBucket<32, 262144, true> s_mmPool32;
+alignas(64) constinit CBucket<64, 524288, true> s_mmPool64;
+alignas(64) constinit CBucket<128, 524288, true> s_mmPool128;
+alignas(64) constinit CBucket<256, 2097152, true> s_mmPool256;
+alignas(64) constinit CBucket<512, 2097152, true> s_mmPool512;
+alignas(64) constinit CBucket<16384, 262144, true> s_mmPool16K;
+alignas(64) constinit ValueCellBucket s_mmValueCells;
+alignas(64) constinit VMStackBucket s_mmVMStacks;
 
 constinit CBucketBase* const s_mmAllPools[10] = {&s_mmPool8,      &s_mmPool16,  &s_mmPool32,  &s_mmPool64,
                                                  &s_mmPool128,    &s_mmPool256, &s_mmPool512, &s_mmPool16K,
@@ -283,18 +285,31 @@ constinit CBucketBase* const s_mmAllPools[10] = {&s_mmPool8,      &s_mmPool16,  
 
 // ---------------------------------------------------------------------------------------------
 // Per-thread element caches of the registered pools. The general allocator takes elements from
-// and returns them to a small cache of the calling thread, which trades them with the pool in
-// batches under the pool lock; so a small request or release takes no lock at all most of the
-// time, and threads do not contend. Cached elements are free: they are poisoned, they count as
-// free in MemoryManager_PoolUsage, and a thread's cache goes back to the pools when it ends.
-// A cache trades half its limit at a time. With 64 elements a thread that takes or returns a
-// thousand blocks of one size took the pool lock about thirty times each way, and four threads
-// on one size queued on it (six to twelve times slower than the C library); 256 elements (a
-// quarter of that for the 512-byte class, whose elements are large) cut those trades by four, for
-// at most about 200 KB parked per thread.
+// and returns them to a small cache of the calling thread, so that a small request or release
+// takes no lock at all most of the time. Cached elements are free: they are poisoned, they count
+// as free in MemoryManager_PoolUsage, and a thread's cache goes back to the pools when it ends.
+//
+// A cache trades whole batches, never single elements: each class holds an active list of up to
+// one batch and one full batch kept back. A release that finds the active list full keeps it
+// back and starts a new one (handing the batch kept back before to the pool); a request that
+// finds it empty takes the batch kept back, or else a batch from the pool. A thread whose holding
+// swings around one count therefore trades nothing, and at most two batches are parked per class.
+// Every batch knows its head, tail and count, so a trade is a few pointer moves: the old caches
+// walked the chain given or taken (128 elements, each last written by whichever core freed it)
+// under the one pool lock, and four threads on one size queued there.
+//
+// Free batches wait in shards of the pool, one lock each: a thread gives to and takes from the
+// shard it was assigned, so that it gets its own elements back (still in its core's cache) and
+// does not meet other threads on a lock. When its shard is empty it takes from the pool's free
+// list, and when that is empty too from another thread's shard (a thread that only releases
+// must not leave one that only allocates asking for new chunks); see MM_TakeBatch.
 constexpr int kMM_ClassCount = 8;
 constexpr std::size_t kMM_ClassSizes[kMM_ClassCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
-constexpr std::uint32_t kMM_CacheLimits[kMM_ClassCount] = {256, 256, 256, 256, 256, 256, 128, 4};
+// Elements per batch: 128 (64 of the 512-byte class, 2 of the 16,384-byte one), for at most about
+// 200 KB parked per thread.
+constexpr std::uint32_t kMM_BatchSizes[kMM_ClassCount] = {128, 128, 128, 128, 128, 128, 64, 2};
+constexpr std::size_t kMM_ShardCount = 16;
+constexpr std::uint32_t kMM_ShardInitialBatches = 16;
 constinit CBucketBase* const s_mmClassPools[kMM_ClassCount] = {&s_mmPool8,   &s_mmPool16,  &s_mmPool32,  &s_mmPool64,
                                                                &s_mmPool128, &s_mmPool256, &s_mmPool512, &s_mmPool16K};
 
@@ -304,16 +319,77 @@ inline int MM_ClassOf(std::uint64_t size) {
     return size == 16384 ? 7 : -1;
 }
 
+// A null-terminated chain of free elements from head to tail.
+struct MMBatch {
+    void* head;
+    void* tail;
+    std::uint32_t count;
+};
+
+struct alignas(64) MMShard {
+    std::mutex lock;
+    std::atomic<std::int32_t> elements{0}; // of all its batches; read without the lock
+    MMBatch* batches = nullptr;            // a stack, from the C heap (never from the pools)
+    std::uint32_t size = 0;
+    std::uint32_t capacity = 0;
+};
+constinit MMShard s_mmShards[kMM_ClassCount][kMM_ShardCount]{};
+// Live threads per shard (under the cache registry lock): a new thread takes the least used one,
+// so that up to one thread per shard never shares.
+constinit std::uint32_t s_mmShardThreads[kMM_ShardCount]{};
+
+std::int32_t MM_ShardElements(int c) {
+    std::int32_t sum = 0;
+    for (const MMShard& shard : s_mmShards[c]) sum += shard.elements.load(std::memory_order_relaxed);
+    return sum;
+}
+
+bool MM_ShardPop(MMShard& shard, MMBatch& batch) {
+    if (shard.elements.load(std::memory_order_relaxed) == 0) return false;
+    std::lock_guard<std::mutex> guard(shard.lock);
+    if (shard.size == 0) return false;
+    batch = shard.batches[--shard.size];
+    shard.elements.store(shard.elements.load(std::memory_order_relaxed) - static_cast<std::int32_t>(batch.count),
+                         std::memory_order_relaxed);
+    return true;
+}
+
+// False when its stack cannot grow (the C heap refused).
+bool MM_ShardPush(MMShard& shard, const MMBatch& batch) {
+    std::lock_guard<std::mutex> guard(shard.lock);
+    if (shard.size == shard.capacity) {
+        std::uint32_t capacity = shard.capacity ? shard.capacity * 2 : kMM_ShardInitialBatches;
+        auto* grown = static_cast<MMBatch*>(std::realloc(shard.batches, capacity * sizeof(MMBatch)));
+        if (!grown) return false;
+        shard.batches = grown;
+        shard.capacity = capacity;
+    }
+    shard.batches[shard.size++] = batch;
+    shard.elements.store(shard.elements.load(std::memory_order_relaxed) + static_cast<std::int32_t>(batch.count),
+                         std::memory_order_relaxed);
+    return true;
+}
+
+struct MMClassCache {
+    void* head;                       // the active list, last released first, ending in null
+    void* tail;                       // its last element, while count is above 0
+    std::atomic<std::uint32_t> count; // read by other threads for the figures
+    std::uint32_t limit;              // the batch size; 0 until the cache is registered
+    void* spareHead;                  // the full batch kept back, or null
+    void* spareTail;
+    std::atomic<std::uint32_t> spareCount;
+};
+
 struct MMThreadCache {
-    void* head[kMM_ClassCount];
-    std::atomic<std::uint32_t> count[kMM_ClassCount]; // read by other threads for the figures
-    std::uint32_t limit[kMM_ClassCount];              // 0 until the cache is registered
+    MMClassCache cls[kMM_ClassCount];
     // The chunk of the last pool release looked up in the table (chunks are never released).
     std::uintptr_t rangeFirst;
     std::uintptr_t rangeSpan;
     CBucketBase* rangeOwner;
+    int rangeClass; // the owner's class, so that a release need not read the pool object
     MMThreadCache* prev;
     MMThreadCache* next;
+    std::uint32_t shard;
     bool registered;
     bool dead; // the thread is ending: its elements go straight to the pools
 };
@@ -326,8 +402,10 @@ constinit MMThreadCache* s_mmCacheRegistry = nullptr;
 
 struct MemoryManagerPoolAccess {
     static int Class(const CBucketBase* pool) { return pool->m_sizeClass; }
-    static std::size_t Take(CBucketBase* pool, std::size_t want, void*& head) {
-        return pool->TakeChainLocked(want, head);
+    // Without `grow`, 0 when the free list is empty (no chunk is added).
+    static std::size_t Take(CBucketBase* pool, std::size_t want, void*& head, void*& tail, bool grow) {
+        if (!grow && !pool->m_freeList) return 0;
+        return pool->TakeChainLocked(want, head, tail);
     }
     static void Give(CBucketBase* pool, void* head, void* tail, std::size_t count) {
         pool->GiveChainLocked(head, tail, count);
@@ -336,27 +414,49 @@ struct MemoryManagerPoolAccess {
 
 namespace {
 
-// Returns the first `count` elements of a class's cache to its pool.
-void MM_CacheFlush(MMThreadCache& tc, int c, std::uint32_t count) {
-    if (count == 0) return;
-    void* head = tc.head[c];
-    void* tail = head;
-    for (std::uint32_t i = 1; i < count; ++i) tail = MM_ReadFreeLink(tail);
-    tc.head[c] = MM_ReadFreeLink(tail);
-    tc.count[c].store(tc.count[c].load(std::memory_order_relaxed) - count, std::memory_order_relaxed);
+// Hands a batch to the thread's shard, or (when the shard cannot grow) to the pool's free list.
+void MM_GiveBatch(const MMThreadCache& tc, int c, const MMBatch& batch) {
+    if (batch.count == 0 || MM_ShardPush(s_mmShards[c][tc.shard], batch)) return;
     CBucketBase* pool = s_mmClassPools[c];
     std::lock_guard<std::mutex> guard(pool->Lock());
-    MemoryManagerPoolAccess::Give(pool, head, tail, count);
+    MemoryManagerPoolAccess::Give(pool, batch.head, batch.tail, batch.count);
+}
+
+// A batch for an empty active list: the thread's shard; the pool's free list while it has
+// elements (a new chunk's come in whole pages of their own); the other shards in turn; and only
+// then a new chunk. Taking from another shard splits pages between threads, so it comes after the
+// free list. False when the heap refuses the chunk.
+bool MM_TakeBatch(const MMThreadCache& tc, int c, MMBatch& batch) {
+    if (MM_ShardPop(s_mmShards[c][tc.shard], batch)) return true;
+    CBucketBase* pool = s_mmClassPools[c];
+    const std::uint32_t want = tc.cls[c].limit;
+    {
+        std::lock_guard<std::mutex> guard(pool->Lock());
+        batch.count =
+            static_cast<std::uint32_t>(MemoryManagerPoolAccess::Take(pool, want, batch.head, batch.tail, false));
+        if (batch.count != 0) return true;
+    }
+    for (std::size_t i = 1; i < kMM_ShardCount; ++i)
+        if (MM_ShardPop(s_mmShards[c][(tc.shard + i) % kMM_ShardCount], batch)) return true;
+    std::lock_guard<std::mutex> guard(pool->Lock());
+    batch.count = static_cast<std::uint32_t>(MemoryManagerPoolAccess::Take(pool, want, batch.head, batch.tail, true));
+    return batch.count != 0;
 }
 
 void MM_CacheRetire(MMThreadCache& tc) {
     tc.dead = true;
     for (int c = 0; c < kMM_ClassCount; ++c) {
-        tc.limit[c] = 0;
-        MM_CacheFlush(tc, c, tc.count[c].load(std::memory_order_relaxed));
+        MMClassCache& cc = tc.cls[c];
+        cc.limit = 0;
+        MM_GiveBatch(tc, c, MMBatch{cc.head, cc.tail, cc.count.load(std::memory_order_relaxed)});
+        MM_GiveBatch(tc, c, MMBatch{cc.spareHead, cc.spareTail, cc.spareCount.load(std::memory_order_relaxed)});
+        cc.head = cc.spareHead = nullptr;
+        cc.count.store(0, std::memory_order_relaxed);
+        cc.spareCount.store(0, std::memory_order_relaxed);
     }
     if (!tc.registered) return;
     std::lock_guard<std::mutex> guard(s_mmCacheRegistryLock);
+    --s_mmShardThreads[tc.shard];
     if (tc.prev)
         tc.prev->next = tc.next;
     else
@@ -382,24 +482,42 @@ bool MM_CacheRegister(MMThreadCache& tc) {
     t_mmCacheExit.armed = true;
     {
         std::lock_guard<std::mutex> guard(s_mmCacheRegistryLock);
+        tc.shard = 0;
+        for (std::uint32_t s = 1; s < kMM_ShardCount; ++s)
+            if (s_mmShardThreads[s] < s_mmShardThreads[tc.shard]) tc.shard = s;
+        ++s_mmShardThreads[tc.shard];
         tc.prev = nullptr;
         tc.next = s_mmCacheRegistry;
         if (s_mmCacheRegistry) s_mmCacheRegistry->prev = &tc;
         s_mmCacheRegistry = &tc;
     }
-    for (int c = 0; c < kMM_ClassCount; ++c) tc.limit[c] = kMM_CacheLimits[c];
+    for (int c = 0; c < kMM_ClassCount; ++c) tc.cls[c].limit = kMM_BatchSizes[c];
     return true;
 }
 
 inline void* MM_CachePop(MMThreadCache& tc, int c, bool clear) {
-    void* element = tc.head[c];
+    MMClassCache& cc = tc.cls[c];
+    void* element = cc.head;
     if (!element) return nullptr;
     std::size_t bytes = kMM_ClassSizes[c];
     MM_Unpoison(element, bytes);
-    std::memcpy(&tc.head[c], element, sizeof(void*));
-    tc.count[c].store(tc.count[c].load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    std::memcpy(&cc.head, element, sizeof(void*));
+    cc.count.store(cc.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     if (clear) std::memset(element, 0, bytes);
     return element;
+}
+
+// Pushes onto the active list when it has room; false when it is full (or not registered).
+inline bool MM_CacheTryPush(MMThreadCache& tc, int c, void* block) {
+    MMClassCache& cc = tc.cls[c];
+    std::uint32_t count = cc.count.load(std::memory_order_relaxed);
+    if (count >= cc.limit) return false;
+    std::memcpy(block, &cc.head, sizeof(void*));
+    cc.head = block;
+    if (count == 0) cc.tail = block;
+    cc.count.store(count + 1, std::memory_order_relaxed);
+    MM_Poison(block, kMM_ClassSizes[c]);
+    return true;
 }
 
 [[gnu::noinline]] void* MM_CacheAllocSlow(MMThreadCache& tc, int c, bool clear) {
@@ -408,15 +526,20 @@ inline void* MM_CachePop(MMThreadCache& tc, int c, bool clear) {
         std::lock_guard<std::mutex> guard(pool->Lock());
         return pool->PopLocked(clear);
     }
-    void* chain = nullptr;
-    std::size_t taken;
-    {
-        std::lock_guard<std::mutex> guard(pool->Lock());
-        taken = MemoryManagerPoolAccess::Take(pool, tc.limit[c] / 2, chain);
+    MMClassCache& cc = tc.cls[c];
+    if (cc.spareHead) {
+        cc.head = cc.spareHead;
+        cc.tail = cc.spareTail;
+        cc.count.store(cc.spareCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        cc.spareHead = nullptr;
+        cc.spareCount.store(0, std::memory_order_relaxed);
+    } else {
+        MMBatch batch;
+        if (!MM_TakeBatch(tc, c, batch)) return nullptr;
+        cc.head = batch.head;
+        cc.tail = batch.tail;
+        cc.count.store(batch.count, std::memory_order_relaxed);
     }
-    if (taken == 0) return nullptr;
-    tc.head[c] = chain;
-    tc.count[c].store(static_cast<std::uint32_t>(taken), std::memory_order_relaxed);
     return MM_CachePop(tc, c, clear);
 }
 
@@ -425,25 +548,23 @@ inline void* MM_CachePop(MMThreadCache& tc, int c, bool clear) {
         pool->Release(block);
         return;
     }
-    std::uint32_t count = tc.count[c].load(std::memory_order_relaxed);
-    if (count >= tc.limit[c]) MM_CacheFlush(tc, c, count - tc.limit[c] / 2);
-    std::memcpy(block, &tc.head[c], sizeof(void*));
-    tc.head[c] = block;
-    tc.count[c].store(tc.count[c].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    MM_Poison(block, kMM_ClassSizes[c]);
+    MMClassCache& cc = tc.cls[c];
+    if (cc.count.load(std::memory_order_relaxed) >= cc.limit) {
+        // The active list is a full batch: keep it back, handing on the one kept back before.
+        if (cc.spareHead)
+            MM_GiveBatch(tc, c, MMBatch{cc.spareHead, cc.spareTail, cc.spareCount.load(std::memory_order_relaxed)});
+        cc.spareHead = cc.head;
+        cc.spareTail = cc.tail;
+        cc.spareCount.store(cc.count.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        cc.head = nullptr;
+        cc.count.store(0, std::memory_order_relaxed);
+    }
+    MM_CacheTryPush(tc, c, block);
 }
 
 inline void MM_CachePush(MMThreadCache& tc, CBucketBase* pool, void* block) {
     int c = MemoryManagerPoolAccess::Class(pool);
-    std::uint32_t count = tc.count[c].load(std::memory_order_relaxed);
-    if (count < tc.limit[c]) {
-        std::memcpy(block, &tc.head[c], sizeof(void*));
-        tc.head[c] = block;
-        tc.count[c].store(count + 1, std::memory_order_relaxed);
-        MM_Poison(block, kMM_ClassSizes[c]);
-        return;
-    }
-    MM_CacheFreeSlow(tc, pool, c, block);
+    if (!MM_CacheTryPush(tc, c, block)) MM_CacheFreeSlow(tc, pool, c, block);
 }
 
 // The registered pool owning the address, through the thread's last-chunk memo first.
@@ -456,6 +577,7 @@ inline CBucketBase* MM_FindPool(MMThreadCache& tc, const void* block) {
         tc.rangeFirst = first;
         tc.rangeSpan = last - first;
         tc.rangeOwner = owner;
+        tc.rangeClass = MemoryManagerPoolAccess::Class(owner);
     }
     return owner;
 }
@@ -466,10 +588,11 @@ std::uint64_t MM_CachedBytes() {
     std::lock_guard<std::mutex> guard(s_mmCacheRegistryLock);
     for (MMThreadCache* tc = s_mmCacheRegistry; tc; tc = tc->next)
         for (int c = 0; c < kMM_ClassCount; ++c)
-            bytes += tc->count[c].load(std::memory_order_relaxed) * kMM_ClassSizes[c];
+            bytes += (tc->cls[c].count.load(std::memory_order_relaxed) +
+                      std::uint64_t{tc->cls[c].spareCount.load(std::memory_order_relaxed)}) *
+                     kMM_ClassSizes[c];
     return bytes;
 }
-
 // ---------------------------------------------------------------------------------------------
 // The out-of-memory report. It runs with no manager lock held: the report may raise a script
 // exception, and its console output may allocate. A failure while this thread is already
@@ -683,12 +806,22 @@ void CBucketBase::PushLocked(void* element) {
     MM_Poison(element, m_elementSize);
 }
 
-std::size_t CBucketBase::TakeChainLocked(std::size_t want, void*& head) {
+std::size_t CBucketBase::TakeChainLocked(std::size_t want, void*& head, void*& tail) {
     if (want == 0 || (!m_freeList && !AddChunkLocked())) return 0;
     head = m_freeList;
-    void* tail = head;
+    tail = head;
     std::size_t count = 1;
     for (void* next; count < want && (next = MM_ReadFreeLink(tail)) != nullptr; ++count) tail = next;
+    // Elements still in address order (a new chunk's) are taken on up to a page boundary, so that
+    // threads taking batches of one chunk one after another do not share a page: the processor
+    // prefetches lines ahead within a page, and a thread walking its elements would pull in its
+    // neighbour's, which the neighbour's next write then has to take back, at every element.
+    for (void* next; (next = MM_ReadFreeLink(tail)) != nullptr; ++count) {
+        auto address = reinterpret_cast<std::uintptr_t>(next);
+        if (address != reinterpret_cast<std::uintptr_t>(tail) + m_elementSize || address % kMM_CarvePageBytes == 0)
+            break;
+        tail = next;
+    }
     m_freeList = MM_ReadFreeLink(tail);
     MM_WriteFreeLink(tail, nullptr);
     m_freeCount -= static_cast<int>(count);
@@ -723,20 +856,44 @@ bool CBucketBase::ReleaseImpl(void* block) {
 
 bool CBucketBase::ValidateImpl() {
     std::lock_guard<std::mutex> guard(m_lock);
-    auto walk = [this](void* element) {
-        for (; element; element = MM_ReadFreeLink(element)) {
-            ++g_MemoryManager_ValidateCount;
-            if (!OwnsLocked(element)) {
-                if (g_MemoryManager_PoolCorrupt == 0) g_MemoryManager_PoolCorrupt = 1;
-                std::fputs("Memory manager: pool free list corrupt\n", stderr);
-                std::abort();
-            }
-        }
+    auto corrupt = [] {
+        if (g_MemoryManager_PoolCorrupt == 0) g_MemoryManager_PoolCorrupt = 1;
+        std::fputs("Memory manager: pool free list corrupt\n", stderr);
+        std::abort();
     };
-    walk(m_freeList);
-    // The calling thread's cached elements of this pool are free elements too.
-    if (m_sizeClass >= 0) walk(t_mmCache.head[m_sizeClass]);
+    // Every chain must hold exactly the count recorded for it: a lost or doubled link would
+    // otherwise only show as a slowly drifting figure.
+    auto walk = [&](void* element, std::int64_t expected) {
+        std::int64_t walked = 0;
+        for (; element; element = MM_ReadFreeLink(element), ++walked) {
+            ++g_MemoryManager_ValidateCount;
+            if (!OwnsLocked(element) || walked >= expected) corrupt();
+        }
+        if (walked != expected) corrupt();
+    };
+    walk(m_freeList, m_freeCount);
+    if (m_sizeClass < 0) return true;
+    // The batches waiting in the shards, and the calling thread's cached elements, are free too.
+    for (MMShard& shard : s_mmShards[m_sizeClass]) {
+        std::lock_guard<std::mutex> shardGuard(shard.lock);
+        std::int64_t total = 0;
+        for (std::uint32_t i = 0; i < shard.size; ++i) {
+            walk(shard.batches[i].head, shard.batches[i].count);
+            total += shard.batches[i].count;
+        }
+        if (total != shard.elements.load(std::memory_order_relaxed)) corrupt();
+    }
+    const MMClassCache& cc = t_mmCache.cls[m_sizeClass];
+    walk(cc.head, cc.count.load(std::memory_order_relaxed));
+    walk(cc.spareHead, cc.spareCount.load(std::memory_order_relaxed));
     return true;
+}
+
+int CBucketBase::UsedCount() const {
+    return m_sizeClass < 0 ? m_usedCount : m_usedCount - MM_ShardElements(m_sizeClass);
+}
+int CBucketBase::FreeCount() const {
+    return m_sizeClass < 0 ? m_freeCount : m_freeCount + MM_ShardElements(m_sizeClass);
 }
 
 // -------------------------------------------------------------------------------------------------
@@ -770,17 +927,9 @@ void MemoryManager_Free(void* block, bool fromRealloc) {
     if (!block) return;
     // The fast case: an element of the chunk last looked up, with room in the thread's cache.
     MMThreadCache& tc = t_mmCache;
-    if (reinterpret_cast<std::uintptr_t>(block) - tc.rangeFirst <= tc.rangeSpan) {
-        int c = MemoryManagerPoolAccess::Class(tc.rangeOwner);
-        std::uint32_t count = tc.count[c].load(std::memory_order_relaxed);
-        if (count < tc.limit[c]) {
-            std::memcpy(block, &tc.head[c], sizeof(void*));
-            tc.head[c] = block;
-            tc.count[c].store(count + 1, std::memory_order_relaxed);
-            MM_Poison(block, kMM_ClassSizes[c]);
-            return;
-        }
-    }
+    if (reinterpret_cast<std::uintptr_t>(block) - tc.rangeFirst <= tc.rangeSpan &&
+        MM_CacheTryPush(tc, tc.rangeClass, block))
+        return;
     MM_FreeSlow(block, fromRealloc);
 }
 
@@ -980,5 +1129,7 @@ bool MemoryManager_TestLocksFree() {
     probe(s_mmCacheRegistryLock);
     for (MMStripeLock& stripe : s_mmStripes) probe(stripe.lock);
     for (CBucketBase* pool : s_mmAllPools) probe(pool->Lock());
+    for (auto& shards : s_mmShards)
+        for (MMShard& shard : shards) probe(shard.lock);
     return free;
 }

@@ -98,11 +98,12 @@ public:
     // True when the element lies inside one of this pool's chunks. Caller holds Lock().
     bool OwnsLocked(const void* element) const;
 
-    // Elements off the free list / on it. The general allocator moves the registered pools'
-    // elements to and from small per-thread caches in batches, so for those pools these figures
-    // move in steps; MemoryManager_PoolUsage counts the cached elements as free.
-    int UsedCount() const { return m_usedCount; }
-    int FreeCount() const { return m_freeCount; }
+    // Elements handed out / free. The general allocator moves the registered pools' elements to
+    // and from small per-thread caches in batches, so for those pools these figures move in steps
+    // (cached elements count as handed out here); MemoryManager_PoolUsage counts them as free.
+    // Free elements of a registered pool are on its free list or in batches waiting in its shards.
+    int UsedCount() const;
+    int FreeCount() const;
 
 protected:
     constexpr CBucketBase(std::size_t elementSize, std::size_t poolBytes, bool registered, int sizeClass)
@@ -112,16 +113,17 @@ protected:
 
 private:
     friend struct MemoryManagerPoolAccess; // the per-thread element caches of the general allocator
-    // Moves up to `want` free elements (adding a chunk when none is free) onto a chain ending in
-    // null; returns how many, 0 when the heap refuses the chunk.
-    std::size_t TakeChainLocked(std::size_t want, void*& head);
+    // Moves `want` free elements, or fewer when the list runs out (adding a chunk when none is
+    // free), onto a chain from head to tail ending in null; elements still in address order are
+    // taken on up to a page boundary. Returns how many, 0 when the heap refuses the chunk.
+    std::size_t TakeChainLocked(std::size_t want, void*& head, void*& tail);
     // Puts a chain of `count` elements from head to tail back on the free list.
     void GiveChainLocked(void* head, void* tail, std::size_t count);
 
     void* m_chunks = nullptr;   // newest first, linked through the first word of each chunk
     void* m_freeList = nullptr; // threaded through the first 8 bytes of each free element
-    int m_usedCount = 0;
-    int m_freeCount = 0;
+    int m_usedCount = 0;        // elements off m_freeList (the shards' batches included)
+    int m_freeCount = 0;        // elements on m_freeList
     std::mutex m_lock;
     std::size_t m_elementSize;
     std::size_t m_poolBytes;

@@ -449,6 +449,54 @@ TEST_F(MemoryManagerTest, ThreadsAllocateAndReleaseEachOthersBlocks) {
     MemoryManager_ValidatePools();
 }
 
+// One thread only allocates, the other only releases: the releases must come back to the one that
+// allocates (not make it add chunk after chunk), every block must arrive intact, and the pool's
+// counts must come out exact once both threads have ended.
+TEST_F(MemoryManagerTest, BlocksReleasedOnlyByAnotherThreadAreReused) {
+    constexpr int kRounds = 24, kBlocks = 3000;
+    constexpr std::uint64_t kSize = 300;    // the 512-byte class, which nothing else here uses
+    constexpr int kElementsPerChunk = 4095; // its chunk: 2,097,152 bytes of 512-byte elements
+    CBucketBase* pool = MemoryManager_PoolForSize(kSize);
+    std::vector<unsigned char*> handed(kBlocks);
+    int damaged = 0;
+    auto run = [&] {
+        std::barrier sync(2);
+        std::thread producer([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                for (int i = 0; i < kBlocks; ++i) {
+                    handed[i] = static_cast<unsigned char*>(Alloc(kSize, (i & 1) != 0));
+                    std::memset(handed[i], (round * 7 + i) & 0xff, kSize);
+                }
+                sync.arrive_and_wait();
+                sync.arrive_and_wait();
+            }
+        });
+        std::thread consumer([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                sync.arrive_and_wait();
+                for (int i = 0; i < kBlocks; ++i) {
+                    if (!AllBytes(handed[i], kSize, static_cast<unsigned char>((round * 7 + i) & 0xff))) ++damaged;
+                    MemoryManager_Free(handed[i]);
+                }
+                sync.arrive_and_wait();
+            }
+        });
+        producer.join();
+        consumer.join();
+    };
+    run(); // adds what chunks the traffic needs
+    const MemoryManagerCounters before = MemoryManager_GetCounters();
+    const int used = pool->UsedCount(), elements = used + pool->FreeCount();
+    run();
+    EXPECT_EQ(damaged, 0);
+    // Without reuse the second run alone would take 17 chunks of this class.
+    EXPECT_LE(MemoryManager_GetCounters().poolChunks - before.poolChunks, 1);
+    EXPECT_EQ(pool->UsedCount(), used);
+    EXPECT_EQ((pool->UsedCount() + pool->FreeCount() - elements) % kElementsPerChunk, 0);
+    MemoryManager_ValidatePools(); // every chain holds the count recorded for it
+    EXPECT_TRUE(MemoryManager_TestLocksFree());
+}
+
 TEST_F(MemoryManagerTest, AnEndingThreadGivesItsCachedElementsBack) {
     CBucketBase* pool = MemoryManager_PoolForSize(48);
     int usedBefore = pool->UsedCount();
