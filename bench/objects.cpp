@@ -293,12 +293,19 @@ void gc_step_1m_live(benchmark::State& state) {
             g_GCFrameTiming.frameStartMicros.store(GC_TimeMicros(), std::memory_order_relaxed);
             for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(w.NewSmallStruct(i));
             for (int i = 0; i < state.range(0); ++i) {
+                // The array and the element each from the generator's high bits, one draw each:
+                // its low bits repeat with short periods, and two slices of one draw had reached
+                // only 16,000 of the million elements, so the writes soon replaced their own
+                // young structs instead of old ones.
                 seed = seed * 1103515245u + 12345u;
-                RValue* inner = live->ArrayElementOrNull(static_cast<int>((seed >> 8) % kOuter));
+                const int outerIndex = static_cast<int>((seed >> 16) % static_cast<unsigned>(kOuter));
+                seed = seed * 1103515245u + 12345u;
+                const int innerIndex = static_cast<int>((seed >> 16) % static_cast<unsigned>(kInner));
+                RValue* inner = live->ArrayElementOrNull(outerIndex);
                 RValue v;
                 v.InitObject(w.NewSmallStruct(f));
                 GC_PushLocalRoot(inner->pArray->holder);
-                *inner->ArrayElementForWrite(static_cast<int>((seed >> 4) % kInner)) = v;
+                *inner->ArrayElementForWrite(innerIndex) = v;
                 GC_PopLocalRoots(1);
             }
             const double c0 = ThreadCpuMicros();
