@@ -121,23 +121,22 @@ struct RValue {
         kind = k;
     }
 
-    // ---- Initialisers: raw storage in, nothing released; every initialiser writes flags 0, and
-    // flags and kind as two stores (see StoreFlagsKind: the kind is usually read alone next).
-    void InitUnset() { v64 = 0, StoreFlagsKind(0, VALUE_UNSET); }
-    void InitUndefined() { v64 = 0, StoreFlagsKind(0, VALUE_UNDEFINED); }
-    void InitNumber(double d) { val = d, StoreFlagsKind(0, VALUE_REAL); }
-    void InitNumberFromInt(int n) { val = static_cast<double>(n), StoreFlagsKind(0, VALUE_REAL); }
-    void InitBool(bool b) { val = b ? 1.0 : 0.0, StoreFlagsKind(0, VALUE_BOOL); }
-    void InitInt32(std::int32_t n) { v64 = 0, v32 = n, StoreFlagsKind(0, VALUE_INT32); }
-    void InitInt64(std::int64_t n) { v64 = n, StoreFlagsKind(0, VALUE_INT64); }
-    void InitPtr(void* p) { v64 = 0, ptr = p, StoreFlagsKind(0, VALUE_PTR); }
-    void InitNull() { v64 = 0, StoreFlagsKind(0, VALUE_NULL); }
+    // ---- Initialisers: raw storage in, nothing released; every initialiser writes flags 0.
+    void InitUnset() { v64 = 0, flags = 0, kind = VALUE_UNSET; }
+    void InitUndefined() { v64 = 0, flags = 0, kind = VALUE_UNDEFINED; }
+    void InitNumber(double d) { val = d, flags = 0, kind = VALUE_REAL; }
+    void InitNumberFromInt(int n) { val = static_cast<double>(n), flags = 0, kind = VALUE_REAL; }
+    void InitBool(bool b) { val = b ? 1.0 : 0.0, flags = 0, kind = VALUE_BOOL; }
+    void InitInt32(std::int32_t n) { v64 = 0, v32 = n, flags = 0, kind = VALUE_INT32; }
+    void InitInt64(std::int64_t n) { v64 = n, flags = 0, kind = VALUE_INT64; }
+    void InitPtr(void* p) { v64 = 0, ptr = p, flags = 0, kind = VALUE_PTR; }
+    void InitNull() { v64 = 0, flags = 0, kind = VALUE_NULL; }
     void InitRef(std::uint32_t typeCode, std::int32_t index) {
         v64 =
             static_cast<std::int64_t>((static_cast<std::uint64_t>(typeCode) << 32) | static_cast<std::uint32_t>(index));
-        StoreFlagsKind(0, VALUE_REF);
+        flags = 0, kind = VALUE_REF;
     }
-    void InitObject(ZDObjectBase* object) { v64 = 0, pObject = object, StoreFlagsKind(0, VALUE_OBJECT); }
+    void InitObject(ZDObjectBase* object) { v64 = 0, pObject = object, flags = 0, kind = VALUE_OBJECT; }
     // Asset number: top byte the asset type, low 24 bits the index.
     void InitAssetRef(std::int32_t asset);
 
