@@ -1,0 +1,30 @@
+#include "Host/Net/CurlLibrary.h"
+
+#include <dlfcn.h>
+
+namespace Host {
+namespace {
+CurlLibrary Curl_Load() {
+    CurlLibrary curl;
+    // The library's name for this ABI (its soname has stayed 4 across libcurl 7 and 8).
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        curl.error = std::string("the network library cannot be loaded: ") + (why ? why : "libcurl.so.4");
+        return curl;
+    }
+#define QF_CURL_FIND(name)                                                                                             \
+    curl.name = reinterpret_cast<decltype(curl.name)>(dlsym(library, #name));                                          \
+    if (!curl.name && curl.error.empty()) curl.error = "the network library lacks " #name;
+    QF_CURL_FUNCTIONS(QF_CURL_FIND)
+#undef QF_CURL_FIND
+    return curl;
+}
+} // namespace
+
+const CurlLibrary& Curl() {
+    static const CurlLibrary library = Curl_Load();
+    return library;
+}
+
+} // namespace Host
