@@ -1,5 +1,7 @@
 #include "Host/Input/Pads.h"
 
+#include "Host/Video/Window.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -55,7 +57,7 @@ std::int16_t Pads_FlipY(Sint16 v) {
 bool Pads_Start() {
     if (s_padsStarted) return true;
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    s_padsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    s_padsStarted = Sdl_StartSubsystems(SDL_INIT_GAMECONTROLLER);
     return s_padsStarted;
 }
 
