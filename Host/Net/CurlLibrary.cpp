@@ -6,8 +6,11 @@ namespace Host {
 namespace {
 CurlLibrary Curl_Load() {
     CurlLibrary curl;
-    // The library's name for this ABI (its soname has stayed 4 across libcurl 7 and 8).
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    // The library's names for this ABI (its soname has stayed 4 across libcurl 7 and 8), with
+    // either TLS library.
+    void* library = nullptr;
+    for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4"})
+        if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
     if (!library) {
         const char* why = dlerror();
         curl.error = std::string("the network library cannot be loaded: ") + (why ? why : "libcurl.so.4");

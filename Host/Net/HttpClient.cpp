@@ -2,7 +2,9 @@
 
 #include "Host/Net/CurlLibrary.h"
 
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace Host {
 namespace {
@@ -82,6 +84,16 @@ bool HttpGlobalInit() {
         }
     });
     return s_httpInitOk;
+}
+
+void HttpBeginGlobalInit() {
+    // Made once and never destroyed: the exit handler waits for it.
+    static std::thread* loading = nullptr;
+    if (loading) return;
+    loading = new std::thread([] { HttpGlobalInit(); });
+    std::atexit([] {
+        if (loading->joinable()) loading->join();
+    });
 }
 
 HttpOutcome HttpPerform(const HttpTransfer& t, HttpSink& sink) {
