@@ -15,11 +15,11 @@
 #include "Files/Run/Async_DsMap.h"
 #include "Host/FS/Path.h"
 #include "Host/FS/SafeWrite.h"
+#include "Host/Library/Library.h"
 #include "Platform/JobManager.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
-#include <dlfcn.h>
 #include <zip.h>
 
 namespace {
@@ -57,17 +57,14 @@ struct ZipLibrary {
 
 ZipLibrary Zip_Load() {
     ZipLibrary zip;
-    void* library = nullptr;
-    for (const char* name : {"libzip.so.4", "libzip.so.5"})
-        if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+    Host::LibraryHandle library = Host::LibraryOpenFirst({"libzip.so.4", "libzip.so.5"});
     if (!library) {
-        const char* why = dlerror();
-        g_OutputConsole->Output("zip: the archive library cannot be loaded: %s\n", why ? why : "libzip");
+        g_OutputConsole->Output("zip: the archive library cannot be loaded: %s\n", Host::LibraryLastError().c_str());
         return zip;
     }
     zip.ok = true;
 #define QF_ZIP_FIND(name)                                                                                              \
-    zip.name = reinterpret_cast<decltype(zip.name)>(dlsym(library, #name));                                            \
+    zip.name = reinterpret_cast<decltype(zip.name)>(Host::LibrarySymbol(library, #name));                              \
     zip.ok = zip.ok && zip.name != nullptr;
     QF_ZIP_FUNCTIONS(QF_ZIP_FIND)
 #undef QF_ZIP_FIND

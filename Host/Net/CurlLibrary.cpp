@@ -1,6 +1,6 @@
 #include "Host/Net/CurlLibrary.h"
 
-#include <dlfcn.h>
+#include "Host/Library/Library.h"
 
 namespace Host {
 namespace {
@@ -8,16 +8,13 @@ CurlLibrary Curl_Load() {
     CurlLibrary curl;
     // The library's names for this ABI (its soname has stayed 4 across libcurl 7 and 8), with
     // either TLS library.
-    void* library = nullptr;
-    for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4"})
-        if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+    LibraryHandle library = LibraryOpenFirst({"libcurl.so.4", "libcurl-gnutls.so.4"});
     if (!library) {
-        const char* why = dlerror();
-        curl.error = std::string("the network library cannot be loaded: ") + (why ? why : "libcurl.so.4");
+        curl.error = "the network library cannot be loaded: " + LibraryLastError();
         return curl;
     }
 #define QF_CURL_FIND(name)                                                                                             \
-    curl.name = reinterpret_cast<decltype(curl.name)>(dlsym(library, #name));                                          \
+    curl.name = reinterpret_cast<decltype(curl.name)>(LibrarySymbol(library, #name));                                  \
     if (!curl.name && curl.error.empty()) curl.error = "the network library lacks " #name;
     QF_CURL_FUNCTIONS(QF_CURL_FIND)
 #undef QF_CURL_FIND
