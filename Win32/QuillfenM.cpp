@@ -20,7 +20,6 @@
 #include "Host/Base/Text.h"
 #include "Host/FS/FileSystem.h"
 #include "Host/FS/Path.h"
-#include "Host/Net/HttpClient.h"
 #include "Host/Process/Env.h"
 #include "Host/Process/Process.h"
 #include "Host/Process/Signals.h"
@@ -356,10 +355,6 @@ int WinMain(int argc, char** argv) {
         Runner_SetSchedulerResolution(static_cast<int>(s_timerCaps.periodMin));
         // 11. Process priorities; no failure stops start-up.
         if (g_HighPriorityWanted) QuillfenM_SetPriorities();
-        // The network library loads on a thread of its own beside the rest of the start-up (it
-        // would otherwise load with the first request, on this thread); made after the
-        // priorities, which it inherits.
-        Host::HttpBeginGlobalInit();
         // 12. Loading and starting; an error raised on the way ends the run with its message
         // and exit code 1 instead of aborting (nothing above would catch it).
         Runner_StartupMark("other");

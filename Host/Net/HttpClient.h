@@ -46,10 +46,6 @@ struct HttpOutcome {
 
 // Once per process, before the first transfer.
 bool HttpGlobalInit();
-// HttpGlobalInit on a thread of its own (the library's load, its TLS library's start), so that a
-// program that will make requests has it done beside other start-up work; the first
-// HttpGlobalInit waits for it. Waited for at exit.
-void HttpBeginGlobalInit();
 HttpOutcome HttpPerform(const HttpTransfer& transfer, HttpSink& sink);
 
 } // namespace Host
