@@ -15,7 +15,6 @@
 #include "Files/Run/Async_DsMap.h"
 #include "Host/FS/Path.h"
 #include "Host/FS/SafeWrite.h"
-#include "Host/Library/Library.h"
 #include "Platform/JobManager.h"
 #include "Platform/MemoryManager.h"
 
@@ -23,64 +22,10 @@
 #include <zip.h>
 
 namespace {
-// libzip, opened by the first archive read or written: linked into the program, it and its TLS
-// library were loaded and relocated at every start, before `main`, by runs that never touch an
-// archive. Kept open for the rest of the run; safe from any thread.
-#define QF_ZIP_FUNCTIONS(F)                                                                                            \
-    F(zip_close)                                                                                                       \
-    F(zip_discard)                                                                                                     \
-    F(zip_error_fini)                                                                                                  \
-    F(zip_error_init)                                                                                                  \
-    F(zip_fclose)                                                                                                      \
-    F(zip_file_add)                                                                                                    \
-    F(zip_fopen_index)                                                                                                 \
-    F(zip_fread)                                                                                                       \
-    F(zip_get_num_entries)                                                                                             \
-    F(zip_open_from_source)                                                                                            \
-    F(zip_set_file_compression)                                                                                        \
-    F(zip_source_buffer)                                                                                               \
-    F(zip_source_buffer_create)                                                                                        \
-    F(zip_source_close)                                                                                                \
-    F(zip_source_free)                                                                                                 \
-    F(zip_source_keep)                                                                                                 \
-    F(zip_source_open)                                                                                                 \
-    F(zip_source_read)                                                                                                 \
-    F(zip_source_stat)                                                                                                 \
-    F(zip_stat_index)
-
-struct ZipLibrary {
-#define QF_ZIP_DECLARE(name) decltype(&::name) name = nullptr;
-    QF_ZIP_FUNCTIONS(QF_ZIP_DECLARE)
-#undef QF_ZIP_DECLARE
-    bool ok = false; // the library and every function found
-};
-
-ZipLibrary Zip_Load() {
-    ZipLibrary zip;
-    Host::LibraryHandle library = Host::LibraryOpenFirst({"libzip.so.4", "libzip.so.5"});
-    if (!library) {
-        g_OutputConsole->Output("zip: the archive library cannot be loaded: %s\n", Host::LibraryLastError().c_str());
-        return zip;
-    }
-    zip.ok = true;
-#define QF_ZIP_FIND(name)                                                                                              \
-    zip.name = reinterpret_cast<decltype(zip.name)>(Host::LibrarySymbol(library, #name));                              \
-    zip.ok = zip.ok && zip.name != nullptr;
-    QF_ZIP_FUNCTIONS(QF_ZIP_FIND)
-#undef QF_ZIP_FIND
-    if (!zip.ok) g_OutputConsole->Output("zip: the archive library lacks a function this program uses\n");
-    return zip;
-}
-
-const ZipLibrary& Zip() {
-    static const ZipLibrary library = Zip_Load();
-    return library;
-}
-
 struct ZipSourceGuard {
     zip_t* archive = nullptr;
     ~ZipSourceGuard() {
-        if (archive) Zip().zip_discard(archive);
+        if (archive) zip_discard(archive);
     }
 };
 } // namespace
@@ -102,22 +47,22 @@ bool Zip_ReadMemory(const void* bytes, std::size_t size, std::vector<ZipEntryDat
                     std::size_t maxTotalBytes, std::size_t maxEntries, bool* overBounds) {
     if (overBounds) *overBounds = false;
     out.clear();
-    if (!bytes || size == 0 || !Zip().ok) return false;
+    if (!bytes || size == 0) return false;
     zip_error_t error;
-    Zip().zip_error_init(&error);
-    zip_source_t* source = Zip().zip_source_buffer_create(bytes, size, 0, &error);
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes, size, 0, &error);
     if (!source) {
-        Zip().zip_error_fini(&error);
+        zip_error_fini(&error);
         return false;
     }
     ZipSourceGuard guard;
-    guard.archive = Zip().zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    Zip().zip_error_fini(&error);
+    guard.archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_error_fini(&error);
     if (!guard.archive) {
-        Zip().zip_source_free(source);
+        zip_source_free(source);
         return false;
     }
-    const zip_int64_t count = Zip().zip_get_num_entries(guard.archive, 0);
+    const zip_int64_t count = zip_get_num_entries(guard.archive, 0);
     std::size_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         if (out.size() >= maxEntries) {
@@ -125,22 +70,22 @@ bool Zip_ReadMemory(const void* bytes, std::size_t size, std::vector<ZipEntryDat
             return false;
         }
         zip_stat_t st;
-        if (Zip().zip_stat_index(guard.archive, static_cast<zip_uint64_t>(i), 0, &st) != 0) return false;
+        if (zip_stat_index(guard.archive, static_cast<zip_uint64_t>(i), 0, &st) != 0) return false;
         if (!(st.valid & ZIP_STAT_SIZE) || st.size > maxEntryBytes) return false;
         ZipEntryData e;
         e.name = st.name ? st.name : "";
-        zip_file_t* f = Zip().zip_fopen_index(guard.archive, static_cast<zip_uint64_t>(i), 0);
+        zip_file_t* f = zip_fopen_index(guard.archive, static_cast<zip_uint64_t>(i), 0);
         if (!f) return false;
         // Read in steps, so that what is held is what actually inflated, never the size the header
         // claims.
         char chunk[65536];
         zip_int64_t n = 0;
-        while ((n = Zip().zip_fread(f, chunk, sizeof chunk)) > 0) {
+        while ((n = zip_fread(f, chunk, sizeof chunk)) > 0) {
             e.bytes.insert(e.bytes.end(), chunk, chunk + n);
             total += static_cast<std::size_t>(n);
             if (e.bytes.size() > maxEntryBytes || total > maxTotalBytes) break;
         }
-        Zip().zip_fclose(f);
+        zip_fclose(f);
         if (e.bytes.size() > maxEntryBytes || total > maxTotalBytes) {
             if (overBounds) *overBounds = true;
             return false;
@@ -153,45 +98,44 @@ bool Zip_ReadMemory(const void* bytes, std::size_t size, std::vector<ZipEntryDat
 
 std::vector<std::uint8_t> Zip_BuildMemory(const std::vector<ZipEntryData>& entries) {
     std::vector<std::uint8_t> result;
-    if (!Zip().ok) return result;
     zip_error_t error;
-    Zip().zip_error_init(&error);
-    zip_source_t* target = Zip().zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
     if (!target) {
-        Zip().zip_error_fini(&error);
+        zip_error_fini(&error);
         return result;
     }
-    Zip().zip_source_keep(target);
-    zip_t* archive = Zip().zip_open_from_source(target, ZIP_TRUNCATE, &error);
-    Zip().zip_error_fini(&error);
+    zip_source_keep(target);
+    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    zip_error_fini(&error);
     if (!archive) {
-        Zip().zip_source_free(target);
-        Zip().zip_source_free(target);
+        zip_source_free(target);
+        zip_source_free(target);
         return result;
     }
     for (const ZipEntryData& e : entries) {
-        zip_source_t* s = Zip().zip_source_buffer(archive, e.bytes.data(), e.bytes.size(), 0);
+        zip_source_t* s = zip_source_buffer(archive, e.bytes.data(), e.bytes.size(), 0);
         if (!s) continue;
-        const zip_int64_t index = Zip().zip_file_add(archive, e.name.c_str(), s, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = zip_file_add(archive, e.name.c_str(), s, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            Zip().zip_source_free(s); // a name already present is skipped
+            zip_source_free(s); // a name already present is skipped
             continue;
         }
-        Zip().zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
     }
-    if (Zip().zip_close(archive) != 0) {
-        Zip().zip_discard(archive);
-        Zip().zip_source_free(target);
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        zip_source_free(target);
         return result;
     }
     zip_stat_t st;
-    if (Zip().zip_source_stat(target, &st) == 0 && Zip().zip_source_open(target) == 0) {
+    if (zip_source_stat(target, &st) == 0 && zip_source_open(target) == 0) {
         result.resize(static_cast<std::size_t>(st.size));
-        const zip_int64_t n = Zip().zip_source_read(target, result.data(), st.size);
+        const zip_int64_t n = zip_source_read(target, result.data(), st.size);
         if (n < 0) result.clear();
-        Zip().zip_source_close(target);
+        zip_source_close(target);
     }
-    Zip().zip_source_free(target);
+    zip_source_free(target);
     return result;
 }
 

@@ -28,12 +28,6 @@ LibraryHandle LibraryOpen(const char* path) {
     return library;
 }
 
-LibraryHandle LibraryOpenFirst(std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        if (LibraryHandle library = LibraryOpen(name)) return library;
-    return nullptr;
-}
-
 void* LibrarySymbol(LibraryHandle library, const char* name) {
     if (!library || !name) return nullptr;
     dlerror();

@@ -1,7 +1,6 @@
 // Shared libraries: loading, symbol lookup and unloading (dlopen). Handles are opaque.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 
 namespace Host {
@@ -11,9 +10,6 @@ using LibraryHandle = void*;
 // Loads the library at the path (RTLD_NOW | RTLD_LOCAL); null on failure, with the reason kept
 // for LibraryLastError on this thread.
 LibraryHandle LibraryOpen(const char* path);
-// The first of the names that loads (a library's names across its versions or builds), null when
-// none does, with the last failure's reason kept as for LibraryOpen.
-LibraryHandle LibraryOpenFirst(std::initializer_list<const char*> names);
 // The address of an exported symbol, or null.
 void* LibrarySymbol(LibraryHandle library, const char* name);
 void LibraryClose(LibraryHandle library);
