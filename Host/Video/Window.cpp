@@ -90,7 +90,10 @@ bool HostVideo_UserBusExists() {
     return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-bool HostVideo_OnPath(const char* program) {
+// libdbus runs the launcher from its own install folder first, then from PATH.
+bool HostVideo_BusLauncherInstalled() {
+    constexpr const char* program = "dbus-launch";
+    if (::access("/usr/bin/dbus-launch", X_OK) == 0) return true;
     const char* path = std::getenv("PATH");
     if (!path || !*path) path = "/usr/local/bin:/usr/bin:/bin";
     for (const char* at = path;; ++at) {
@@ -109,7 +112,7 @@ bool Sdl_StartSubsystems(std::uint32_t sdlFlags) {
     if (!busLookedFor) {
         busLookedFor = true;
         quietBus = !HostWindow_EnvSet("DBUS_SESSION_BUS_ADDRESS") && !HostVideo_UserBusExists() &&
-                   !HostVideo_OnPath("dbus-launch") && SetEnv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+                   !HostVideo_BusLauncherInstalled() && SetEnv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
     const bool started = SDL_InitSubSystem(sdlFlags) == 0;
     if (quietBus) UnsetEnv("DBUS_SESSION_BUS_ADDRESS");

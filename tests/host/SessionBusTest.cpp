@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +31,7 @@ std::atomic<int> s_childrenEnded{0};
 }
 
 TEST(SessionBus, WithoutOneAndWithoutItsLauncherSdlStartsWithoutForking) {
+    if (::access("/usr/bin/dbus-launch", X_OK) == 0) GTEST_SKIP() << "dbus-launch is installed here";
     EXPECT_EXIT(StartSdlWithoutABus(), testing::ExitedWithCode(0), "");
 }
 
