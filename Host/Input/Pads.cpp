@@ -1,5 +1,7 @@
 #include "Host/Input/Pads.h"
 
+#include "Host/Video/Window.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -61,7 +63,7 @@ bool Pads_Start() {
     // refresh takes again anyway. Device events still come from the refresh's update and reach
     // the pump that ends the same frame.
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
-    s_padsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    s_padsStarted = Sdl_StartSubsystems(SDL_INIT_GAMECONTROLLER);
     return s_padsStarted;
 }
 

@@ -12,6 +12,8 @@
 #include <dlfcn.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Host {
 
@@ -81,6 +83,42 @@ std::string Video_OfferComposeCache() {
     return SetEnv("XCOMPOSECACHE", folder.c_str()) ? folder : std::string();
 }
 
+namespace {
+bool HostVideo_UserBusExists() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// libdbus runs the launcher from its own install folder first, then from PATH.
+bool HostVideo_BusLauncherInstalled() {
+    constexpr const char* program = "dbus-launch";
+    if (::access("/usr/bin/dbus-launch", X_OK) == 0) return true;
+    const char* path = std::getenv("PATH");
+    if (!path || !*path) path = "/usr/local/bin:/usr/bin:/bin";
+    for (const char* at = path;; ++at) {
+        const char* end = std::strchr(at, ':');
+        const std::string folder(at, end ? static_cast<std::size_t>(end - at) : std::strlen(at));
+        if (::access(((folder.empty() ? "." : folder) + "/" + program).c_str(), X_OK) == 0) return true;
+        if (!end) return false;
+        at = end;
+    }
+}
+} // namespace
+
+bool Sdl_StartSubsystems(std::uint32_t sdlFlags) {
+    static bool busLookedFor = false;
+    bool quietBus = false;
+    if (!busLookedFor) {
+        busLookedFor = true;
+        quietBus = !HostWindow_EnvSet("DBUS_SESSION_BUS_ADDRESS") && !HostVideo_UserBusExists() &&
+                   !HostVideo_BusLauncherInstalled() && SetEnv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
+    const bool started = SDL_InitSubSystem(sdlFlags) == 0;
+    if (quietBus) UnsetEnv("DBUS_SESSION_BUS_ADDRESS");
+    return started;
+}
+
 VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
     if (s_hostVideoStarted) return VideoStart::Started;
     // SDL falls back to its offscreen driver by itself when no display answers, which would run an
@@ -107,7 +145,7 @@ VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Pixels are window units: no high-DPI scaling, as for a DPI-aware program.
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1");
-    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const bool started = Sdl_StartSubsystems(SDL_INIT_VIDEO);
     const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
     const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (!driverChosen && !headless && (!started || invisible)) {

@@ -24,6 +24,13 @@ VideoStart Video_Start(bool headless, char* reason, int reasonSize);
 std::string Video_OfferComposeCache();
 bool Video_IsStarted();
 void Video_Stop();
+// SDL_InitSubSystem (`sdlFlags` of SDL_INIT_...) for every part of the host, on the main thread.
+// SDL connects to the session bus at the start of its first subsystem; when no session bus can be
+// found (no address set, no user bus socket) and `dbus-launch` is not installed, libdbus would
+// still fork this large process to run it (milliseconds lost, and the outcome is no bus). Then,
+// and only then, SDL is given an address that fails at once for the time of its first start; SDL
+// does not look again after a failure.
+bool Sdl_StartSubsystems(std::uint32_t sdlFlags);
 const char* Video_DriverName(); // "" before the start
 
 struct WindowRect {
