@@ -5,6 +5,7 @@
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Particle/Particle.h"
+#include "Files/Particle/Particle_Colour.h"
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Main.h"
@@ -68,7 +69,7 @@ struct Walk {
 };
 
 // Motion, then size, colour, alpha and sub-image of one particle of a live type.
-void MoveAndAnimate(CParticle& p, const CParticleType* t, Walk& w) {
+[[gnu::always_inline]] inline void MoveAndAnimate(CParticle& p, const CParticleType* t, Walk& w) {
     w.Meet(t);
     p.xprevious = p.x;
     p.yprevious = p.y;
@@ -119,10 +120,7 @@ void MoveAndAnimate(CParticle& p, const CParticleType* t, Walk& w) {
     float d = 1;
     if (p.age > 0 && p.life > 0) {
         const float f = float(p.age) / float(p.life);
-        if (p.colourMode == 0)
-            p.colour = std::uint32_t(p.colours[0]);
-        else
-            Particle_ColourOverLife(&p, f);
+        Particle_ColourOverLife(&p, f);
         d = 2 * f;
     } else {
         Particle_UpdateColour(&p);
