@@ -22,8 +22,10 @@ constexpr int kRingBytes = 0x90000;
 // at once: a driver that rasterizes on other threads (Mesa's software one bins a frame's triangles
 // and rasterizes them only when handed over) then works on them while the rest of the frame is
 // drawn, instead of everything waiting for the end of the frame. A large frame of particles or
-// tiles is drawn in a few such parts; an ordinary frame of a few thousand vertices in one.
-constexpr int kSubmitVertices = kMaxBatchVertices;
+// tiles is drawn in a few such parts; an ordinary frame of a few thousand vertices in one. Each
+// part costs the rasterizer threads a pass over the whole target, so the parts are a few full
+// batches each rather than one.
+constexpr int kSubmitVertices = 4 * kMaxBatchVertices;
 
 struct Batch {
     int primitive = -1;

@@ -170,12 +170,12 @@ TEST_F(ParticlePixels, DeadParticlesInARunLeaveNoQuadAndLongRunsCrossBatches) {
 // order (the later red over the earlier white at one place) and the last part is drawn too.
 TEST_F(ParticlePixels, ManyParticlesHandedOverInPartsKeepTheirOrder) {
     const int white = Square(0xFFFFFF), red = Square(0x0000FF);
-    for (int i = 0; i < 6000; ++i) At(40, 40, white);
-    for (int i = 0; i < 6000; ++i) At(40, 40, red);
+    for (int i = 0; i < 17000; ++i) At(40, 40, white);
+    for (int i = 0; i < 17000; ++i) At(40, 40, red);
     At(120, 80, white);
     const std::int64_t submits = g_GLDrawStats.submits;
     const Image img = Draw();
-    EXPECT_GE(g_GLDrawStats.submits - submits, 3); // 12,001 quads: 72,006 vertices
+    EXPECT_GE(g_GLDrawStats.submits - submits, 2); // 34,001 quads: 204,006 vertices
     EXPECT_TRUE(PixelIs(img, 40, 40, {255, 0, 0, 255}, 3));
     EXPECT_TRUE(PixelIs(img, 120, 80, kWhitePx, 3));
     EXPECT_TRUE(PixelIs(img, 80, 60, kBlackPx, 3));
