@@ -2,9 +2,9 @@
 // system per frame, alone (Update) and with the clear, the draw through the shape textures and the
 // present (UpdateDraw, finished on the GL context). The row of 0 particles is the frame's own cost
 // (the clear, the copy of the frame texture to the window, the present). Counters: the heap's
-// growth after warm-up, the vertex batch's growths, the draws per frame and the ring buffers the
-// frame's vertices took. bench/love/particles runs the same scene in LOVE (run_particles.sh);
-// bench/driver_calls.sh counts what either side asks of the GL driver in a frame.
+// growth after warm-up, the vertex batch's growths, the draws and the mid-frame hand-overs to the
+// driver per frame and the ring buffers the frame's vertices took. bench/love/particles runs the same scene in LOVE
+// (run_particles.sh); bench/driver_calls.sh counts what either side asks of the GL driver in a frame.
 #include "BenchWindow.h"
 #include "Files/Graphics/EmbeddedImageTable.h"
 #include "Files/Graphics/FramePresent.h"
@@ -84,13 +84,15 @@ void Run(benchmark::State& state, bool draw) {
     for (int i = 0; i < 5; ++i) s_scene.Frame(draw); // warm-up: the batch and the ring reach their size
     std::int64_t heapBefore = 0, freeBytes = 0, peak = 0;
     MemoryManager_HeapUsage(&heapBefore, &freeBytes, &peak);
-    const std::int64_t growths = g_VertexBuilderStats.batchGrowths, draws = g_GLDrawStats.draws;
+    const std::int64_t growths = g_VertexBuilderStats.batchGrowths, draws = g_GLDrawStats.draws,
+                       submits = g_GLDrawStats.submits;
     for (auto _ : state) s_scene.Frame(draw);
     std::int64_t heapAfter = 0;
     MemoryManager_HeapUsage(&heapAfter, &freeBytes, &peak);
     state.counters["heap_growth_bytes"] = double(heapAfter - heapBefore);
     state.counters["batch_growths"] = double(g_VertexBuilderStats.batchGrowths - growths);
     state.counters["draws_per_frame"] = double(g_GLDrawStats.draws - draws) / double(state.iterations());
+    state.counters["submits_per_frame"] = double(g_GLDrawStats.submits - submits) / double(state.iterations());
     state.counters["ring_buffers"] = double(VertexBuilder_RingBufferCount());
     state.counters["particles"] = double(Particles_Count(ParticleSystem_Find(s_scene.system)));
 }

@@ -18,6 +18,14 @@ VertexBuilderStats g_VertexBuilderStats;
 namespace {
 constexpr int kMaxBatchVertices = 16384;
 constexpr int kRingBytes = 0x90000;
+// Once a frame's draws since the last hand-over reach this many vertices they go to the driver
+// at once: a driver that rasterizes on other threads (Mesa's software one bins a frame's triangles
+// and rasterizes them only when handed over) then works on them while the rest of the frame is
+// drawn, instead of everything waiting for the end of the frame. A large frame of particles or
+// tiles is drawn in a few such parts; an ordinary frame of a few thousand vertices in one. Each
+// part costs the rasterizer threads a pass over the whole target, so the parts are a few full
+// batches each rather than one.
+constexpr int kSubmitVertices = 4 * kMaxBatchVertices;
 
 struct Batch {
     int primitive = -1;
@@ -35,6 +43,7 @@ struct Batch {
 GR_D3D_VertexBuffer* s_ringHead = nullptr;
 GR_D3D_VertexBuffer* s_ringCurrent = nullptr;
 std::uint64_t s_vbFrame = 1;
+int s_unsubmitted = 0; // vertices drawn since the last hand-over to the driver
 
 int NextPowerOfTwo(int v) {
     int p = 1;
@@ -123,6 +132,11 @@ void Batch_Draw() {
             if (stage >= 0) GR_D3D_SetTexture(stage, b.texture);
             GR_D3D_DrawPrimitives(primitive, count, ring->cursor, b.format, ring, fan ? nullptr : b.data, quads);
             ring->cursor += bytes;
+            s_unsubmitted += count;
+            if (s_unsubmitted >= kSubmitVertices) {
+                GLDraw_Submit();
+                s_unsubmitted = 0;
+            }
             g_VertexBuilderStats.verticesThisFrame += count;
             ++g_VertexBuilderStats.batches;
             DebugOverlay_Count(kDebugOverlayVertexBatches);
@@ -258,6 +272,7 @@ void VertexBuilder_BeginFrame() {
         s_ringCurrent = s_ringHead;
         s_ringHead->cursor = 0;
     }
+    s_unsubmitted = 0;
 }
 
 void VertexBuilder_CreateDeviceObjects() {

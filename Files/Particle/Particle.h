@@ -223,8 +223,6 @@ void Emitter_Emit(CParticleSystem* system, CParticleEmitter* emitter, float x0, 
                   int distribution, int type, float number);
 float Particle_Sample(float low, float high, int distribution);
 void Particle_UpdateColour(CParticle* particle);
-// The colour at a positive age, f being age / life.
-void Particle_ColourOverLife(CParticle* particle, float f);
 void Particles_Create(int systemId, float x, float y, int type, int number, const std::uint32_t* forcedColour);
 void Particles_Burst(int systemId, float x, float y, int asset);
 void Particles_Clear(CParticleSystem* system);

@@ -2,15 +2,13 @@
 // burst, particles at a point, an asset's emitters burst into a running system.
 #include "Files/Code/Console.h"
 #include "Files/Particle/Particle.h"
+#include "Files/Particle/Particle_Colour.h"
 #include "Files/Sprite/Draw_Colour.h"
 #include "Files/Support/Support_Random.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#if defined(__SSE__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -25,26 +23,6 @@ double DrawTime(double a, double b, int unit) {
     if (unit != 1) return low + Random_Real(range);
     const double whole = std::floor(std::min(range, double(INT_MAX)));
     return whole < 1 ? low : low + double(Random_Int(std::int32_t(whole)));
-}
-
-int RoundToEven(float v) {
-#if defined(__SSE__)
-    return _mm_cvtss_si32(_mm_set_ss(v)); // the processor's rounding mode: to nearest, ties to even
-#else
-    return int(std::lrintf(v));
-#endif
-}
-
-// Colour_Merge for an amount of 0 to 1, rounded as it rounds (to nearest, ties to even) with the
-// processor's own conversion instead of a library call per channel: it runs for every particle of
-// a two- or three-colour type at every step.
-std::uint32_t Mix(std::uint32_t a, std::uint32_t b, float t) {
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const float x = float((a >> shift) & 255u), y = float((b >> shift) & 255u);
-        out |= (std::uint32_t(RoundToEven(x * (1.0f - t) + y * t)) & 255u) << shift;
-    }
-    return out;
 }
 
 int Room(int n) {
@@ -156,7 +134,7 @@ void Particle_UpdateColour(CParticle* p) {
                 return;
             }
             case 5:
-                p->colour = Mix(std::uint32_t(c[0]), std::uint32_t(c[1]), float(Random_Real(1)));
+                p->colour = Particle_Mix(std::uint32_t(c[0]), std::uint32_t(c[1]), float(Random_Real(1)));
                 return;
             default:
                 p->colour = std::uint32_t(c[0]);
@@ -164,19 +142,6 @@ void Particle_UpdateColour(CParticle* p) {
         }
     }
     Particle_ColourOverLife(p, float(p->age) / float(p->life));
-}
-
-void Particle_ColourOverLife(CParticle* p, float f) {
-    const std::int32_t* c = p->colours;
-    if (p->colourMode == 0) {
-        p->colour = std::uint32_t(c[0]);
-    } else if (p->colourMode == 1) {
-        p->colour = Mix(std::uint32_t(c[0]), std::uint32_t(c[1]), std::min(1.0f, f));
-    } else if (p->colourMode == 2) {
-        const float t = std::min(2.0f, 2 * f);
-        p->colour = t < 1 ? Mix(std::uint32_t(c[0]), std::uint32_t(c[1]), t)
-                          : Mix(std::uint32_t(c[1]), std::uint32_t(c[2]), t - 1);
-    }
 }
 
 void Particles_Spawn(CParticleSystem* s, CParticleEmitter* e, float x, float y, int type, int n,

@@ -5,6 +5,7 @@
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Particle/Particle.h"
+#include "Files/Particle/Particle_Colour.h"
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Main.h"
@@ -50,25 +51,30 @@ void Settle(CParticle& p) {
     }
 }
 
-// What the walk over one emitter's particles works out once: the game speed and the gravity of
-// the type met last.
+// What the walk over one emitter's particles works out once: the game speed, and for the type met
+// last its gravity and whether its speed and direction only follow the velocity.
 struct Walk {
     double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
     const CParticleType* last = nullptr;
     float gx = 0, gy = 0;
+    bool plain = false;
+
+    void Meet(const CParticleType* t) {
+        if (t == last) return;
+        last = t;
+        gx = std::cos(t->grav_dir * kParticleRadians) * t->grav_amount;
+        gy = std::sin(t->grav_dir * kParticleRadians) * t->grav_amount;
+        plain = t->speed_incr == 0 && t->dir_incr == 0 && t->dir_wiggle == 0 && t->speed_wiggle == 0;
+    }
 };
 
 // Motion, then size, colour, alpha and sub-image of one particle of a live type.
-void MoveAndAnimate(CParticle& p, const CParticleType* t, Walk& w) {
-    if (t != w.last) {
-        w.last = t;
-        w.gx = std::cos(t->grav_dir * kParticleRadians) * t->grav_amount;
-        w.gy = std::sin(t->grav_dir * kParticleRadians) * t->grav_amount;
-    }
+[[gnu::always_inline]] inline void MoveAndAnimate(CParticle& p, const CParticleType* t, Walk& w) {
+    w.Meet(t);
     p.xprevious = p.x;
     p.yprevious = p.y;
     p.angle += t->ang_incr;
-    if (t->speed_incr == 0 && t->dir_incr == 0 && t->dir_wiggle == 0 && t->speed_wiggle == 0) {
+    if (w.plain) {
         // Speed and direction only follow the velocity: it is kept as it is, gravity added.
         if (p.heading != 3) {
             Unit(p);

@@ -310,6 +310,53 @@ TEST_F(ParticleModel, ColourAndAlphaOverTheLife) {
     }
 }
 
+// Each channel of a colour between two is rounded on its own, to nearest with ties to even: the
+// channels differ in every byte, and at half the life all three meet a tie (32.5 goes down,
+// 125.5 and 127.5 up), so a channel taken from the wrong place, a lost byte or another rounding
+// shows.
+TEST_F(ParticleModel, TwoColoursMixEachChannelOnItsOwnOverTheLife) {
+    int e = 0;
+    CParticleSystem* s = System(&e);
+    const int t = Type(8);
+    const std::int32_t two[2] = {0x05F013, 0xFA0B2E};
+    ParticleType_SetColours(t, 1, two, 2);
+    Particles_Spawn(s, s->emitters[std::size_t(e)], 0, 0, t, 1, nullptr);
+    const CParticle& p = s->emitters[std::size_t(e)]->particles[0];
+    // Ages 1 to 7 of 8 (blue, green, red from the top byte down).
+    const std::uint32_t want[] = {0x24D316, 0x42B71A, 0x619A1D, 0x807E20, 0x9E6124, 0xBD4427, 0xDB282B};
+    for (std::uint32_t w : want) {
+        ParticleSystem_UpdateOne(s->id);
+        EXPECT_EQ(p.colour, w) << std::hex << p.colour << " at age " << std::dec << p.age;
+    }
+}
+
+// Particles of a type that only falls and of one that speeds up share an emitter, one after the
+// other: each moves as it does alone.
+TEST_F(ParticleModel, InterleavedTypesEachMoveByTheirOwnRules) {
+    const int falls = Type(), speeds = Type();
+    ParticleType_SetGravity(falls, 0.25f, 270);
+    ParticleType_SetSpeed(falls, 1, 1, 0, 0);
+    ParticleType_SetSpeed(speeds, 1, 1, 0.5f, 0);
+    ParticleType_SetGravity(speeds, 0.125f, 0);
+    auto run = [&](std::initializer_list<int> types) {
+        int e = 0;
+        CParticleSystem* s = System(&e);
+        for (int type : types) Particles_Spawn(s, s->emitters[std::size_t(e)], 0, 0, type, 1, nullptr);
+        for (int step = 0; step < 4; ++step) ParticleSystem_UpdateOne(s->id);
+        std::vector<float> at;
+        for (int i = 0; i < Particles_Count(s); ++i) {
+            const CParticle& p = s->emitters[std::size_t(e)]->particles[std::size_t(i)];
+            at.insert(at.end(), {p.x, p.y, Particle_Speed(p)});
+        }
+        return at;
+    };
+    const std::vector<float> a = run({falls}), b = run({speeds}), both = run({falls, speeds, falls, speeds});
+    ASSERT_EQ(both.size(), 12u);
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(both[std::size_t(3 * k + j)], (k % 2 ? b : a)[std::size_t(j)]) << k << j;
+    EXPECT_NE(a, b);
+}
+
 TEST_F(ParticleModel, SelfSpawningTypeReportsOncePerLivingParticleAndSpawnsNothing) {
     int e = 0;
     CParticleSystem* s = System(&e);

@@ -6,6 +6,7 @@
 #include "Files/Code/CodeTable.h"
 #include "Files/Graphics/EmbeddedImageTable.h"
 #include "Files/Graphics/AppSurface.h"
+#include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/ImageCodecs.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
@@ -163,6 +164,21 @@ TEST_F(ParticlePixels, DeadParticlesInARunLeaveNoQuadAndLongRunsCrossBatches) {
     for (auto [x, y] : {std::pair{30, 30}, std::pair{70, 30}, std::pair{110, 30}, std::pair{150, 90}})
         EXPECT_TRUE(PixelIs(img, x, y, kWhitePx, 3)) << x << ", " << y;
     EXPECT_TRUE(PixelIs(img, 150, 60, kBlackPx, 3));
+}
+
+// A draw of many particles reaches the driver in parts while it is made: the parts keep their
+// order (the later red over the earlier white at one place) and the last part is drawn too.
+TEST_F(ParticlePixels, ManyParticlesHandedOverInPartsKeepTheirOrder) {
+    const int white = Square(0xFFFFFF), red = Square(0x0000FF);
+    for (int i = 0; i < 17000; ++i) At(40, 40, white);
+    for (int i = 0; i < 17000; ++i) At(40, 40, red);
+    At(120, 80, white);
+    const std::int64_t submits = g_GLDrawStats.submits;
+    const Image img = Draw();
+    EXPECT_GE(g_GLDrawStats.submits - submits, 2); // 34,001 quads: 204,006 vertices
+    EXPECT_TRUE(PixelIs(img, 40, 40, {255, 0, 0, 255}, 3));
+    EXPECT_TRUE(PixelIs(img, 120, 80, kWhitePx, 3));
+    EXPECT_TRUE(PixelIs(img, 80, 60, kBlackPx, 3));
 }
 
 // ---- Rooms

@@ -742,6 +742,11 @@ void GLDraw_Unmap(unsigned buffer) {
     g_GL.UnmapBuffer(GL_ARRAY_BUFFER);
 }
 
+void GLDraw_Submit() {
+    g_GL.Flush();
+    ++g_GLDrawStats.submits;
+}
+
 bool GLDraw_CreateBuiltins() {
     GLDraw_ReleaseBuiltins();
     const std::vector<ShaderInput> colourIn = {{1, 0}, {2, 0}};

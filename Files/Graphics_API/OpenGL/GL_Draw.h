@@ -54,6 +54,8 @@ unsigned GLDraw_CreateStaticBuffer(int size, const void* data, int bytes);
 void GLDraw_DeleteBuffer(unsigned buffer);
 void* GLDraw_Map(unsigned buffer, int size, int cursor, int bytes);
 void GLDraw_Unmap(unsigned buffer);
+// Hands the draws made so far to the driver to start on, without waiting for them.
+void GLDraw_Submit();
 
 // Where a batch's vertices land: the vertex layout's offsets, the world-view-projection matrix,
 // half the viewport's size and the sampled texture's size.
@@ -86,5 +88,6 @@ struct GLDrawStats {
     std::int64_t nearestDraws = 0;   // drawn with stage 0's nearest twin
     std::int64_t unblendedDraws = 0; // drawn with blending left off (it would change nothing)
     std::int64_t quadDraws = 0;      // quads drawn from their four corners through the index buffer
+    std::int64_t submits = 0;        // the draws so far handed to the driver mid-frame (GLDraw_Submit)
 };
 extern GLDrawStats g_GLDrawStats;
