@@ -36,8 +36,7 @@ void GCArrayThing::ReleaseElements() {
         // released and left undefined, so that a release that reaches back into this array
         // finds no stale reference.
         RValue& element = p->items[i];
-        const std::uint32_t kind = element.Kind();
-        if (Kind_InMask(kind, KIND_MASK_COUNTED) || (kind == VALUE_PTR && (element.flags & VALUE_FLAG_OWNED_PTR))) {
+        if (element.NeedsRelease()) {
             element.ReleaseCounted();
             element.InitUndefined();
         }

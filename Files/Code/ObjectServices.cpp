@@ -114,9 +114,7 @@ void ObjectServices_CloneMembers(ZDObjectBase* target, const ZDObjectBase* sourc
 // Value operations
 
 void ObjectValue_Release(RValue* value) {
-    std::uint32_t kind = value->Kind();
-    if (Kind_InMask(kind, KIND_MASK_COUNTED) || (kind == VALUE_PTR && (value->flags & VALUE_FLAG_OWNED_PTR)))
-        value->ReleaseCounted();
+    if (value->NeedsRelease()) value->ReleaseCounted();
 }
 
 void ObjectValue_CopyRetain(RValue* dest, const RValue* source) {

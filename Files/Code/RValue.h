@@ -170,6 +170,10 @@ struct RValue {
         if (Kind_InMask(kind, KIND_MASK_COUNTED)) ReleaseCounted();
     }
     void ReleaseCounted();
+    // Whether ReleaseCounted has anything to give back: a counted payload or an owned pointer.
+    bool NeedsRelease() const {
+        return Kind_InMask(kind, KIND_MASK_COUNTED) || (Kind() == VALUE_PTR && (flags & VALUE_FLAG_OWNED_PTR));
+    }
     // After flags and kind have been copied from src: copies the payload and takes its reference.
     void RetainPayload(const RValue& src);
     void CopyInit(const RValue& src) {

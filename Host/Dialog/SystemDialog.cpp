@@ -1,5 +1,7 @@
 #include "Host/Dialog/SystemDialog.h"
 
+#include "Host/Process/Env.h"
+
 #include <SDL.h>
 
 #include <cerrno>
@@ -39,23 +41,6 @@ bool Dialog_IsKdialog(const std::string& program) {
     const std::size_t slash = program.rfind('/');
     const std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
     return base.find("kdialog") != std::string::npos;
-}
-
-bool Dialog_OnPath(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string dirs = path;
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        const std::string full = dir + "/" + name;
-        if (access(full.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 constexpr char kLoginSeparator = '\x1f';
@@ -260,8 +245,8 @@ DialogBackend* Dialog_SetBackend(DialogBackend* backend) {
 std::string Dialog_Program() {
     const char* chosen = std::getenv("QF_DIALOG_PROGRAM");
     if (chosen && *chosen) return chosen;
-    if (Dialog_OnPath("zenity")) return "zenity";
-    if (Dialog_OnPath("kdialog")) return "kdialog";
+    if (ProgramOnPath("zenity")) return "zenity";
+    if (ProgramOnPath("kdialog")) return "kdialog";
     return std::string();
 }
 

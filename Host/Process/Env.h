@@ -8,4 +8,8 @@ namespace Host {
 std::optional<std::string> GetEnv(const char* name);
 bool SetEnv(const char* name, const char* value);
 bool UnsetEnv(const char* name);
+// Whether an executable `program` sits in a folder of PATH (an empty entry is the working
+// folder). Without PATH `whenUnset` is searched instead, and with it empty too when one is given;
+// without either nothing is found.
+bool ProgramOnPath(const char* program, const char* whenUnset = nullptr);
 } // namespace Host

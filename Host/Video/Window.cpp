@@ -92,17 +92,8 @@ bool HostVideo_UserBusExists() {
 
 // libdbus runs the launcher from its own install folder first, then from PATH.
 bool HostVideo_BusLauncherInstalled() {
-    constexpr const char* program = "dbus-launch";
     if (::access("/usr/bin/dbus-launch", X_OK) == 0) return true;
-    const char* path = std::getenv("PATH");
-    if (!path || !*path) path = "/usr/local/bin:/usr/bin:/bin";
-    for (const char* at = path;; ++at) {
-        const char* end = std::strchr(at, ':');
-        const std::string folder(at, end ? static_cast<std::size_t>(end - at) : std::strlen(at));
-        if (::access(((folder.empty() ? "." : folder) + "/" + program).c_str(), X_OK) == 0) return true;
-        if (!end) return false;
-        at = end;
-    }
+    return ProgramOnPath("dbus-launch", "/usr/local/bin:/usr/bin:/bin");
 }
 } // namespace
 
