@@ -91,9 +91,11 @@ int LivePoints(const CAnimCurveChannel* channel, std::vector<const CCurvePoint*>
 // Samples per segment, so that a channel holds at most about a million samples: a damaged or
 // careless iteration count must not make one evaluation allocate gigabytes.
 constexpr int kMostSamples = 1 << 20;
+// Iterations come straight from the data file or a script; below 1 a segment adds nothing (and a
+// large negative count must not be doubled).
 int SegmentSamples(int wanted, int points) {
     const int most = std::max(1, kMostSamples / std::max(1, points - 1));
-    return std::min(wanted, most);
+    return std::clamp(wanted, 0, most);
 }
 
 void ReportTooFewPoints(const char* kind) {

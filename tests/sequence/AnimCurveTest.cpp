@@ -77,6 +77,10 @@ TEST(AnimCurveChannel, SplinesGiveTheirSampleCountsAndFollowAStraightLine) {
         // A huge iteration count is cut to about a million samples a channel.
         {kCurveSmooth, 0x7FFFFFFF, {{0, 0}, {1, 10}}, (1 << 20) + 1},
         {kCurveBezier, 0x7FFFFFFF, {{0, 0}, {0.5f, 5}, {1, 10}}, (1 << 20) + 1},
+        // A negative count (a script or a data file may hold one) adds nothing to a segment.
+        {kCurveSmooth, -0x7FFFFFF8, {{0, 0}, {1, 10}}, 1},
+        {kCurveBezier, -0x7FFFFFF8, {{0, 0}, {0.5f, 5}, {1, 10}}, 1},
+        {kCurveBezier, -1, {{0, 0}, {1, 10}}, 1},
     };
     for (const Case& c : cases) {
         CAnimCurveChannel* channel = MakeChannel(c.type, c.points, c.iterations);
