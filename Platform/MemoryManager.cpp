@@ -108,6 +108,8 @@ constinit std::uint32_t s_mmBytesInUse32 = 0;
 constinit std::int64_t s_mmPeakBytes = 0;
 constinit std::int32_t s_mmLiveBlocks = 0;
 constinit std::atomic<int> s_mmFailInjection{0};
+// Heap requests above this many bytes fail (0: no ceiling); set by fuzz targets.
+constinit std::atomic<std::uint64_t> s_mmHeapCeiling{0};
 
 struct alignas(64) MMStripeLock {
     std::mutex lock;
@@ -134,6 +136,8 @@ void* MMHeap_Alloc(std::uint64_t size, bool clear) {
     if (size > UINT64_MAX - kMM_HeaderBytes || size + kMM_HeaderBytes > SIZE_MAX) return nullptr;
     if (s_mmFailInjection.load(std::memory_order_relaxed) > 0 &&
         s_mmFailInjection.fetch_sub(1, std::memory_order_relaxed) > 0)
+        return nullptr;
+    if (const std::uint64_t ceiling = s_mmHeapCeiling.load(std::memory_order_relaxed); ceiling && size > ceiling)
         return nullptr;
     auto total = static_cast<std::size_t>(size + kMM_HeaderBytes);
     auto* raw = static_cast<unsigned char*>(clear ? std::calloc(1, total) : std::malloc(total));
@@ -1111,6 +1115,9 @@ MemoryManagerCounters MemoryManager_GetCounters() {
 
 void MemoryManager_TestFailHeapRequests(int count) {
     s_mmFailInjection.store(count, std::memory_order_relaxed);
+}
+void MemoryManager_TestSetHeapCeiling(std::uint64_t bytes) {
+    s_mmHeapCeiling.store(bytes, std::memory_order_relaxed);
 }
 void MemoryManager_TestSetPoolSwitch(bool on) {
     s_mmPoolSwitch.store(on, std::memory_order_relaxed);

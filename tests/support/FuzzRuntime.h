@@ -1,10 +1,13 @@
 // The runtime set-up that fuzz targets of value readers share: this thread as the main thread,
-// quiet consoles, and a global object for the collector. Runs once per process.
+// quiet consoles, a global object for the collector, and a ceiling on single heap requests below
+// the fuzzer's own memory limit (damaged input may ask for an array of a billion elements, which
+// the runtime then refuses with its allocation error). Runs once per process.
 #pragma once
 
 #include "Files/Code/Console.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ZDObjectBase.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
 
 namespace test_support {
@@ -18,6 +21,7 @@ inline void FuzzRuntime_Init() {
         GC_SetAllocationGeneration(4);
         GC_SetGlobalObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
         GC_SetAllocationGeneration(0);
+        MemoryManager_TestSetHeapCeiling(std::uint64_t(1) << 30);
         return true;
     }();
     (void)ready;
