@@ -271,6 +271,8 @@ void TestAll(const qf::Ctx& grid) {
             row > 0)
             x.columns = 7, x.rows = 6, x.left = left, x.top = top, x.column = column, x.row = row;
     }
+    // A move's tests take at most every entry: kept from the first pass, they allocate nothing.
+    x.picked.reserve(g_visits.size()), x.hovered.reserve(g_visits.size());
     for (const Visit& at : g_visits) {
         if (!qf::IsLive(at.instance)) continue;
         const int entry = static_cast<int>(x.entries.size());
