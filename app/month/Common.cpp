@@ -5,8 +5,11 @@
 #include "app/calendar/IcalText.h"
 #include "app/ui/Widget.h"
 
+#include "Files/Object/Instance.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -142,11 +145,13 @@ V DayOfMonth(const qf::Ctx& c, const V& day) {
 }
 
 namespace {
-// What the hover tests read that is the same for every bar and item, as last seen, the stamp that
-// moves with it and the stamp of the last tests.
-constexpr int kHoverInputs = 16;
+// What the hover tests read that is the same for every bar and item, as last seen: the pointer
+// (the first two) and the rest. The stamp moves with the rest, and with whatever else may have
+// moved bars or items; the flag notes a move of the pointer alone.
+constexpr int kHoverInputs = 16, kPointerInputs = 2;
 double g_hoverSeen[kHoverInputs];
 double g_hoverStamp = 1, g_testedStamp = 0;
+bool g_pointerMoved = false;
 
 // The bars, copies and items of a pass, gathered first so that what a visit does cannot disturb
 // the walk; kept from frame to frame, so that a pass allocates nothing once they have grown.
@@ -165,6 +170,203 @@ template <class Wanted> void Gather(Wanted&& wanted) {
     qf::ForEachLive([&](CInstance* instance, int object) {
         if (wanted(instance, object)) g_visits.push_back({instance, object});
     });
+}
+
+// What the last tests of them all left for the tests of a pointer move: each bar, copy and item
+// tested (an entry, by instance id, as instances may go between frames), and the entries whose
+// hover reach meets each day cell of the grid. The cells are the grid's columns and week rows, the
+// outer ones reaching on without end, so that every point of the room lies in exactly one.
+struct Entry {
+    std::int32_t id;
+    int object;
+};
+struct Index {
+    bool made = false;
+    // The run's instance count when it was made: an instance made or gone since, with no other
+    // change, still has everything tested again.
+    std::int32_t instances = 0;
+    double left = 0, top = 0, column = 1, row = 1;
+    int columns = 1, rows = 1;
+    std::vector<Entry> entries;
+    // (id, entry), sorted by id: the entry of a bar's other half.
+    std::vector<std::pair<std::int32_t, int>> byId;
+    // Cell k's entries are members[first[k]] .. members[first[k + 1] - 1].
+    std::vector<int> first, members;
+    // Entries whose reach is no rectangle of numbers: tested at every move.
+    std::vector<int> anywhere;
+    // Entries whose `mouse_hover` the last tests left true.
+    std::vector<int> hovered;
+    // Scratch kept between passes: the reach of one entry, the cells each entry meets, each
+    // cell's next free place while the index is made, the entries of one pass and the stamp
+    // marking those taken.
+    std::vector<HoverRect> reach;
+    struct Span {
+        int entry, c0, c1, r0, r1;
+    };
+    std::vector<Span> spans;
+    std::vector<int> next, picked;
+    std::vector<std::uint32_t> taken;
+    std::uint32_t stamp = 0;
+
+    int Column(double x) const {
+        return static_cast<int>(std::clamp(std::floor((x - left) / column), 0.0, columns - 1.0));
+    }
+    int Row(double y) const { return static_cast<int>(std::clamp(std::floor((y - top) / row), 0.0, rows - 1.0)); }
+} g_index;
+
+// The pointer can be found a little outside a rectangle (comparisons allow the runtime's epsilon),
+// so each reach meets the cells a pixel beyond its sides.
+constexpr double kReachMargin = 1;
+
+// Whether a bar or item asks to paint (its `update`), read in place where it is a number or a
+// truth value, which every frame asks of each one: a number is true above 0.5 as the runtime reads
+// it; anything else goes through the runtime's test.
+bool AsksToPaint(CInstance* instance) {
+    const RValue* member =
+        v::update.id >= g_BuiltinVariableInstanceCount ? qf::Obj(instance)->FindSlot(v::update.id) : nullptr;
+    if (member && (member->Kind() == VALUE_REAL || member->Kind() == VALUE_BOOL)) return member->val > 0.5;
+    return Is(qf::Member(instance, v::update).get());
+}
+
+HoverFrame ReadHoverFrame(const qf::Ctx& c) {
+    HoverFrame f;
+    f.mx = MouseX(c), f.my = MouseY(c);
+    if (Exists(c, ob_month)) {
+        const V month(ob_month);
+        f.ox = Of(month, v::x), f.oy = Of(month, v::y) - Of(month, v::header_h);
+        f.grid = true;
+        f.showMore = Of(month, v::show_more), f.viewStart = Of(month, v::view_start_date);
+    }
+    f.window = Exists(c, ob_month_day_window) && Is(Of(V(ob_month_day_window), v::visible));
+    f.wx = WindowField(c, v::x), f.wy = WindowField(c, v::y);
+    f.ww = WindowField(c, v::w), f.wh = WindowField(c, v::h);
+    f.wOffset = WindowField(c, v::y) - WindowField(c, v::y_start);
+    return f;
+}
+
+bool HoverTest(CInstance* instance, int object, const HoverFrame& f) {
+    const qf::Ctx c{instance, instance};
+    if (object == ob_month_course_event)
+        ItemHover(c, f);
+    else
+        BarHover(c, f, object == ob_month_calendar_event_day_window);
+    return Is(qf::Member(instance, v::mouse_hover).get());
+}
+
+// Every bar, copy and item tested, and the index made from what they were tested with.
+void TestAll(const qf::Ctx& grid) {
+    Index& x = g_index;
+    x.made = false;
+    x.entries.clear(), x.anywhere.clear(), x.hovered.clear(), x.spans.clear();
+    Gather([](CInstance*, int object) { return IsBar(object) || object == ob_month_course_event; });
+    if (g_visits.empty()) return;
+    const HoverFrame f = ReadHoverFrame(grid);
+    // The cells: the grid's seven columns and six rows, or one cell when the grid has no size.
+    x.columns = x.rows = 1, x.left = x.top = 0, x.column = x.row = 1;
+    if (f.grid) {
+        const V month(ob_month);
+        const double left = Num(Of(month, v::x)), top = Num(Of(month, v::y));
+        const double column = Num(Of(month, v::w)) / 7, row = Num(Of(month, v::h)) / 6;
+        if (std::isfinite(left) && std::isfinite(top) && std::isfinite(column) && std::isfinite(row) && column > 0 &&
+            row > 0)
+            x.columns = 7, x.rows = 6, x.left = left, x.top = top, x.column = column, x.row = row;
+    }
+    // A move's tests take at most every entry: kept from the first pass, they allocate nothing.
+    x.picked.reserve(g_visits.size()), x.hovered.reserve(g_visits.size());
+    for (const Visit& at : g_visits) {
+        if (!qf::IsLive(at.instance)) continue;
+        const int entry = static_cast<int>(x.entries.size());
+        x.entries.push_back({Instance_GetId(at.instance), at.object});
+        if (HoverTest(at.instance, at.object, f)) x.hovered.push_back(entry);
+        x.reach.clear();
+        const qf::Ctx c{at.instance, at.instance};
+        if (at.object == ob_month_course_event)
+            ItemReach(c, f, x.reach);
+        else
+            BarReach(c, f, at.object == ob_month_calendar_event_day_window, x.reach);
+        bool anywhere = false;
+        for (const HoverRect& r : x.reach) {
+            if (std::isnan(r.left)) {
+                anywhere = true;
+                continue;
+            }
+            x.spans.push_back({entry, x.Column(r.left - kReachMargin), x.Column(r.right + kReachMargin),
+                               x.Row(r.top - kReachMargin), x.Row(r.bottom + kReachMargin)});
+        }
+        if (anywhere) x.anywhere.push_back(entry);
+    }
+    const int cells = x.columns * x.rows;
+    x.first.assign(cells + 1, 0);
+    for (const Index::Span& span : x.spans)
+        for (int r = span.r0; r <= span.r1; ++r)
+            for (int col = span.c0; col <= span.c1; ++col) ++x.first[r * x.columns + col + 1];
+    for (int k = 0; k < cells; ++k) x.first[k + 1] += x.first[k];
+    x.members.resize(x.first[cells]);
+    x.next.assign(x.first.begin(), x.first.end() - 1);
+    for (const Index::Span& span : x.spans)
+        for (int r = span.r0; r <= span.r1; ++r)
+            for (int col = span.c0; col <= span.c1; ++col) x.members[x.next[r * x.columns + col]++] = span.entry;
+    x.byId.clear();
+    for (int k = 0; k < static_cast<int>(x.entries.size()); ++k) x.byId.push_back({x.entries[k].id, k});
+    std::sort(x.byId.begin(), x.byId.end());
+    if (x.taken.size() < x.entries.size()) x.taken.resize(x.entries.size(), 0);
+    x.instances = Instance_IdMapCount();
+    x.made = f.grid;
+}
+
+// A move of the pointer alone: only what the last tests found under it, the other halves of those
+// bars (their copies' end step mirrors the hover into them), and what the index holds for the cell
+// under the pointer now are tested. False when the index cannot tell (everything is tested then).
+bool TestMoved(const qf::Ctx& grid) {
+    Index& x = g_index;
+    if (!x.made || x.instances != Instance_IdMapCount()) return false;
+    const HoverFrame f = ReadHoverFrame(grid);
+    const double px = Num(f.mx), py = Num(f.my);
+    if (!f.grid || !std::isfinite(px) || !std::isfinite(py)) return false;
+    if (++x.stamp == 0) {
+        std::fill(x.taken.begin(), x.taken.end(), 0);
+        x.stamp = 1;
+    }
+    x.picked.clear();
+    auto take = [&x](int entry) {
+        if (x.taken[entry] == x.stamp) return;
+        x.taken[entry] = x.stamp;
+        x.picked.push_back(entry);
+    };
+    for (int entry : x.hovered) {
+        take(entry);
+        const Entry& e = x.entries[entry];
+        if (!IsBar(e.object)) continue;
+        CInstance* instance = Instance_FindById(e.id);
+        if (!instance || !qf::IsLive(instance)) continue;
+        const qf::Ctx c{instance, instance};
+        // An instance id, as a reference or as a number.
+        const V held = M(c, v::link_id);
+        const double link = held.kind() == VALUE_REF ? held.real() : Num(held);
+        if (!(link >= 0 && link <= INT32_MAX)) continue;
+        const std::int32_t id = static_cast<std::int32_t>(link);
+        const auto other = std::lower_bound(x.byId.begin(), x.byId.end(), std::pair{id, -1});
+        if (other == x.byId.end() || other->first != id) {
+            // A live half that is not in the index was made after it: everything is tested.
+            CInstance* half = Instance_FindById(id);
+            if (half && qf::IsLive(half)) return false;
+            continue;
+        }
+        take(other->second);
+    }
+    const int cell = x.Row(py) * x.columns + x.Column(px);
+    for (int k = x.first[cell]; k < x.first[cell + 1]; ++k) take(x.members[k]);
+    for (int entry : x.anywhere) take(entry);
+    // In room order, as the tests of them all go.
+    std::sort(x.picked.begin(), x.picked.end());
+    x.hovered.clear();
+    for (int entry : x.picked) {
+        const Entry& e = x.entries[entry];
+        CInstance* instance = Instance_FindById(e.id);
+        if (!instance || !qf::IsLive(instance) || Instance_GetObjectIndex(instance) != e.object) continue;
+        if (HoverTest(instance, e.object, f)) x.hovered.push_back(entry);
+    }
+    return true;
 }
 } // namespace
 
@@ -188,42 +390,25 @@ void NoteHoverFrame(const qf::Ctx& grid) {
         now[10] = -1;
     }
     // Compared bit for bit, so that a field that is no number reads as unchanged too.
-    if (std::memcmp(now, g_hoverSeen, sizeof now) != 0 || Is(M(grid, v::update))) {
-        std::memcpy(g_hoverSeen, now, sizeof now);
+    const std::size_t pointer = kPointerInputs * sizeof(double);
+    if (std::memcmp(now + kPointerInputs, g_hoverSeen + kPointerInputs, sizeof now - pointer) != 0 ||
+        Is(M(grid, v::update)))
         HoverMoved();
-    }
+    else if (std::memcmp(now, g_hoverSeen, pointer) != 0)
+        g_pointerMoved = true;
+    std::memcpy(g_hoverSeen, now, sizeof now);
 }
 
 void HoverMoved() {
     g_hoverStamp += 1;
 }
 
-void TestHovers() {
-    if (g_testedStamp == g_hoverStamp) return;
+void TestHovers(const qf::Ctx& grid) {
+    const bool moved = g_pointerMoved;
+    g_pointerMoved = false;
+    if (g_testedStamp == g_hoverStamp && (!moved || TestMoved(grid))) return;
     g_testedStamp = g_hoverStamp;
-    Gather([](CInstance*, int object) { return IsBar(object) || object == ob_month_course_event; });
-    if (g_visits.empty()) return;
-    const qf::Ctx first{g_visits.front().instance, g_visits.front().instance};
-    HoverFrame f;
-    f.mx = MouseX(first), f.my = MouseY(first);
-    if (Exists(first, ob_month)) {
-        const V month(ob_month);
-        f.ox = Of(month, v::x), f.oy = Of(month, v::y) - Of(month, v::header_h);
-        f.grid = true;
-        f.showMore = Of(month, v::show_more), f.viewStart = Of(month, v::view_start_date);
-    }
-    f.window = Exists(first, ob_month_day_window) && Is(Of(V(ob_month_day_window), v::visible));
-    f.wx = WindowField(first, v::x), f.wy = WindowField(first, v::y);
-    f.ww = WindowField(first, v::w), f.wh = WindowField(first, v::h);
-    f.wOffset = WindowField(first, v::y) - WindowField(first, v::y_start);
-    for (const Visit& at : g_visits) {
-        if (!qf::IsLive(at.instance)) continue;
-        const qf::Ctx c{at.instance, at.instance};
-        if (at.object == ob_month_course_event)
-            ItemHover(c, f);
-        else
-            BarHover(c, f, at.object == ob_month_calendar_event_day_window);
-    }
+    TestAll(grid);
 }
 
 void PaintInto(const qf::Ctx& grid, bool repaint) {
@@ -231,7 +416,7 @@ void PaintInto(const qf::Ctx& grid, bool repaint) {
     // copies paint in their Draw, and an item the day window shows is painted by the window.
     Gather([repaint](CInstance* instance, int object) {
         if (object != ob_month_calendar_event && object != ob_month_course_event) return false;
-        return repaint || Is(qf::Member(instance, v::update).get());
+        return repaint || AsksToPaint(instance);
     });
     // The picture is their target from the first to the last: each one's own setting of it then
     // changes nothing, where a change of target at every bar and item made the device finish all

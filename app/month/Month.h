@@ -4,6 +4,10 @@
 
 #include "app/Planner.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #define APP_MONTH_BUILTINS(X) X(power) X(variable_instance_exists)
 
 #define APP_MONTH_VARS(X) X(change_from) X(link_reverse_id) X(depth_start) X(progress_key) X(time_text_key)
@@ -75,9 +79,13 @@ V DayOfMonth(const qf::Ctx& c, const V& day);
 //   (`PaintInto`), in room order.
 // The bars' copies in the day window paint themselves in their Draw; the course items the window
 // shows are painted by the window's Draw, after its frame.
+// A move of the pointer alone tests only what may change by it: what the last tests found under
+// the pointer (and the other half of a bar and its copy, which show hover together) and what can
+// be found under the pointer's new place, looked up in an index of the day cells that the last
+// tests of them all made. Any other change tests them all and makes the index again.
 void NoteHoverFrame(const qf::Ctx& grid);
 void HoverMoved();
-void TestHovers();
+void TestHovers(const qf::Ctx& grid);
 void PaintInto(const qf::Ctx& grid, bool repaint);
 // What every hover test of one pass reads alike, read once for them all: the pointer, the grid's
 // top-left corner, and the open day window (its place and how far it was dragged).
@@ -95,6 +103,24 @@ struct HoverFrame {
 // The pieces of one bar or copy, and one course item, as the grid and the window have them done.
 // `copy`: the bar is a copy in the day window (the caller knows each instance's object).
 void BarHover(const qf::Ctx& bar, const HoverFrame& f, bool copy);
+// A rectangle of the room, every side included.
+struct HoverRect {
+    double left, top, right, bottom;
+};
+// The rectangle between two corners in any order; one that is anywhere (all sides NaN) when a
+// corner is no finite number.
+inline HoverRect RectBetween(double x0, double y0, double x1, double y1) {
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return {NAN, NAN, NAN, NAN};
+    return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
+// Where the hover test of a bar or copy, or of an item, can find the pointer, read as the test
+// reads it: rectangles added to `out` that hold every point the test can find on it (never
+// narrower; a bar's as wide as without its indent, which its next paint may still change).
+// Nothing added: the test finds it nowhere and leaves it as it is. A side that is no finite
+// number stands for anywhere.
+void BarReach(const qf::Ctx& bar, const HoverFrame& f, bool copy, std::vector<HoverRect>& out);
+void ItemReach(const qf::Ctx& item, const HoverFrame& f, std::vector<HoverRect>& out);
 void BarPaint(const qf::Ctx& bar);
 void ItemHover(const qf::Ctx& item, const HoverFrame& f);
 void ItemPaint(const qf::Ctx& item);

@@ -247,7 +247,7 @@ QF_EVENT(ob_month, Step, 0) {
     qf::Event s(__func__, self, other);
     StepButtons(s);
     month::NoteHoverFrame(s);
-    month::TestHovers();
+    month::TestHovers(s);
 }
 
 QF_EVENT(ob_month, Alarm, 9) {

@@ -12,6 +12,7 @@
 #include "app/ui/Ui.h"
 #include "app/ui/Widget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -151,6 +152,20 @@ QF_EVENT(ob_month_calendar_event, Other, 10) {
     M(s, v::link_id) = copy;
 }
 
+namespace {
+// The bar height of its calendar, looked up once for a run of bars of that calendar (the hover
+// tests change no calendar).
+V BarHeight(const qf::Ctx& s, const month::HoverFrame& f) {
+    const V calendar = M(s, v::calendar);
+    if (!f.heightKnown || !(calendar.kind() == f.heightCalendar.kind() && calendar == f.heightCalendar)) {
+        f.heightKnown = true;
+        f.heightCalendar = calendar;
+        f.height = Of(calendar, v::event_height);
+    }
+    return f.height;
+}
+} // namespace
+
 // Whether the pointer is over one of the pieces; a change asks for a repaint. The grid runs it.
 void month::BarHover(const qf::Ctx& s, const HoverFrame& f, bool copy) {
     // Its pieces read once (the offset written below is another field).
@@ -166,15 +181,7 @@ void month::BarHover(const qf::Ctx& s, const HoverFrame& f, bool copy) {
     const V &mx = f.mx, &my = f.my;
     const bool covered = !copy && f.window && PointIn(mx, my, f.wx, f.wy, f.ww, f.wh);
     if (!covered) {
-        // The bar height of its calendar, looked up once for a run of bars of that calendar (the
-        // hover pass changes no calendar).
-        const V calendar = M(s, v::calendar);
-        if (!f.heightKnown || !(calendar.kind() == f.heightCalendar.kind() && calendar == f.heightCalendar)) {
-            f.heightKnown = true;
-            f.heightCalendar = calendar;
-            f.height = Of(calendar, v::event_height);
-        }
-        const V h = f.height;
+        const V h = BarHeight(s, f);
         const V indent = M(s, v::indent), offset = M(s, v::day_window_y_offset);
         for (int k = 0; k < qf::Length(pieces) && !hover; ++k) {
             const V p = At(pieces, k);
@@ -185,6 +192,22 @@ void month::BarHover(const qf::Ctx& s, const HoverFrame& f, bool copy) {
     }
     M(s, v::mouse_hover) = hover;
     if (hover != was) M(s, v::update) = true;
+}
+
+// The pieces as BarHover places them, whether the day window covers them or not.
+void month::BarReach(const qf::Ctx& s, const HoverFrame& f, bool copy, std::vector<HoverRect>& out) {
+    const V pieces = M(s, v::draw_array);
+    if (!LaidOutPieces(pieces)) return;
+    const double ox = copy ? 0 : Num(f.ox), oy = copy ? 0 : Num(f.oy);
+    const double offset = copy ? f.wOffset : Num(M(s, v::day_window_y_offset));
+    const double h = Num(BarHeight(s, f)), indent = Num(M(s, v::indent));
+    for (int k = 0; k < qf::Length(pieces); ++k) {
+        const V p = At(pieces, k);
+        const double left = ox + Num(PieceSlot(p, 0)), top = oy + Num(PieceSlot(p, 1)) + offset;
+        const double w = Num(PieceSlot(p, 2)), narrowed = Is(PieceSlot(p, 4)) ? w : w - indent;
+        const double right = left + std::max(w, narrowed);
+        out.push_back(RectBetween(left, top, right, top + h));
+    }
 }
 
 // Clicks and drags.

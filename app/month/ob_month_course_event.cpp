@@ -152,6 +152,19 @@ void month::ItemHover(const qf::Ctx& s, const HoverFrame& f) {
     if (hover != was) M(s, v::update) = true;
 }
 
+// The item as ItemHover places it.
+void month::ItemReach(const qf::Ctx& s, const HoverFrame& f, std::vector<HoverRect>& out) {
+    const V course = M(s, v::course);
+    if (!Live(s, course)) return;
+    const bool inWindow =
+        f.grid ? f.showMore != V(-1) && M(s, v::start_date) - f.viewStart == f.showMore : InDayWindow(s);
+    const double left = Num(f.ox) + Num(M(s, v::draw_x));
+    const double top = Num(f.oy) + Num(M(s, v::draw_y)) + (inWindow ? f.wOffset : 0);
+    const double right = left + Num(M(s, v::w)) - Num(M(s, v::indent));
+    const double bottom = top + Num(Of(course, v::event_height));
+    out.push_back(RectBetween(left, top, right, bottom));
+}
+
 // In front of the day window while it shows the item's day, which lowers itself by one (the
 // window paints the item then, after its frame).
 QF_EVENT(ob_month_course_event, Other, 10) {

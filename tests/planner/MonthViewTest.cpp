@@ -735,6 +735,101 @@ TEST_F(PlannerTest, TheMonthsEventBars) {
         EXPECT_EQ(r.First(key), "ok") << key;
 }
 
+// The hover under a pointer that jumps across cells and weeks in one frame, on 1 January 2026 in
+// Berlin: a bar over three week rows lights all its pieces from any of them and goes plain when
+// the pointer leaves for another bar or off the grid; a bar the rebuild adds (as a sync does) lights
+// when the pointer then reaches it. A pointer move alone tests only what lies near it, so these are
+// the moves that test could miss.
+TEST_F(PlannerTest, TheHoverFollowsAPointerJumpingAcrossCellsAndWeeks) {
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "Europe/Berlin";
+    static constexpr int kColour = 0x804020;
+    // Titles of blanks, which the test font draws no ink for.
+    static constexpr const char *kLong = "", *kShort = " ", *kAdded = "  ";
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    // Each piece's middle (past its start grip) as "lit", "plain" or the colour seen.
+    auto looks = [](const char* title, int k) {
+        const Piece piece = PieceOf(title, k);
+        const int x = piece.x + 20, y = piece.y + piece.h / 2;
+        qf::Ctx c = C();
+        const int seen = PixelOf(c, FrameSurface(c), x, y) & 0xFFFFFF;
+        if (seen == kColour) return std::string("plain");
+        const int lit = qf::CallScript(c, &qfl_Script_sc_color_selected, kColour).i32() & 0xFFFFFF;
+        return seen == lit ? std::string("lit") : Hex(seen);
+    };
+    auto onto = [](const char* title, int k) {
+        const Piece piece = PieceOf(title, k);
+        PushMouse(SDL_MOUSEMOTION, piece.x + 30, piece.y + piece.h / 2);
+    };
+    auto picture = [looks](Probe& p, const std::string& step, bool added) {
+        std::string seen;
+        for (int k = 0; k < 3; ++k) seen += looks(kLong, k) + " ";
+        seen += looks(kShort, 0);
+        if (added) seen += " " + looks(kAdded, 0);
+        p.Put(step, seen);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> move;
+        bool added;
+    };
+    // Days are counted in the planner, from 1 January.
+    auto day = [] { return Num(Day(2026, 1, 1)); };
+    const Step steps[] = {
+        {"on the long bar's first week", [onto] { onto(kLong, 0); }, false},
+        {"jumped to the short bar", [onto] { onto(kShort, 0); }, false},
+        {"jumped to the long bar's third week", [onto] { onto(kLong, 2); }, false},
+        {"jumped to its second week", [onto] { onto(kLong, 1); }, false},
+        {"off the grid", [] { PushMouse(SDL_MOUSEMOTION, 5, 700); }, false},
+        {"a bar added by the rebuild",
+         [day] {
+             V rows = app::Of(V(app::ob_persistent_events), v::calendar_event);
+             qf::SetIndex(rows, qf::Length(rows), Row(day() + 27, day() + 27, 0, 1439, kAdded, "", At(At(rows, 0), 6)));
+             SetRows(rows);
+             qf::Ctx c = C();
+             for (qf::With w(c, V(app::ob_month)); w.next();) app::bi::event_user(c, 0);
+         },
+         true},
+        {"jumped onto the added bar", [onto] { onto(kAdded, 0); }, true},
+        {"jumped back to the long bar", [onto] { onto(kLong, 2); }, true},
+    };
+    std::vector<Scenario> play = {
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); }, nullptr},
+        {[day] {
+             SquareCells();
+             V calendar = MonthCalendar("plain", kColour);
+             // Thursday 8 to Tuesday 20 January: three pieces, in three week rows.
+             SetRows(Array({Row(day() + 7, day() + 19, 0, 1439, kLong, "", calendar),
+                            Row(day() + 1, day() + 1, 0, 1439, kShort, "", calendar)}));
+             qf::Ctx c = C();
+             for (qf::With w(c, V(app::ob_month)); w.next();) app::bi::event_user(c, 0);
+         },
+         frames(3), nullptr},
+    };
+    for (const Step& step : steps)
+        play.push_back({step.move, frames(3), [picture, step](Probe& p) { picture(p, step.name, step.added); }});
+    run.hook = Play(play);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    const std::pair<const char*, const char*> expected[] = {
+        {"on the long bar's first week", "lit lit lit plain"},
+        {"jumped to the short bar", "plain plain plain lit"},
+        {"jumped to the long bar's third week", "lit lit lit plain"},
+        {"jumped to its second week", "lit lit lit plain"},
+        {"off the grid", "plain plain plain plain"},
+        {"a bar added by the rebuild", "plain plain plain plain plain"},
+        {"jumped onto the added bar", "plain plain plain plain lit"},
+        {"jumped back to the long bar", "lit lit lit plain plain"},
+    };
+    for (const auto& [step, seen] : expected) EXPECT_EQ(r.First(step), seen) << step;
+}
+
 namespace {
 // The room rectangle of the course item `k` of the test course: x, y, bar width and height.
 Piece ItemAt(int k) {
