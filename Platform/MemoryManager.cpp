@@ -108,7 +108,8 @@ constinit std::uint32_t s_mmBytesInUse32 = 0;
 constinit std::int64_t s_mmPeakBytes = 0;
 constinit std::int32_t s_mmLiveBlocks = 0;
 constinit std::atomic<int> s_mmFailInjection{0};
-// Heap requests above this many bytes fail (0: no ceiling); set by fuzz targets.
+// Blocks of their own that would take the heap past this many bytes are refused (0: no ceiling);
+// set by fuzz targets.
 constinit std::atomic<std::uint64_t> s_mmHeapCeiling{0};
 
 struct alignas(64) MMStripeLock {
@@ -136,8 +137,6 @@ void* MMHeap_Alloc(std::uint64_t size, bool clear) {
     if (size > UINT64_MAX - kMM_HeaderBytes || size + kMM_HeaderBytes > SIZE_MAX) return nullptr;
     if (s_mmFailInjection.load(std::memory_order_relaxed) > 0 &&
         s_mmFailInjection.fetch_sub(1, std::memory_order_relaxed) > 0)
-        return nullptr;
-    if (const std::uint64_t ceiling = s_mmHeapCeiling.load(std::memory_order_relaxed); ceiling && size > ceiling)
         return nullptr;
     auto total = static_cast<std::size_t>(size + kMM_HeaderBytes);
     auto* raw = static_cast<unsigned char*>(clear ? std::calloc(1, total) : std::malloc(total));
@@ -668,6 +667,16 @@ void MM_ReportFailure(std::uint64_t size, MMReport mode) {
         PlatformHook_Report(PlatformReport::Output, text);
 }
 
+// True when a block of its own of `size` bytes would take the heap past the test ceiling. Pool
+// chunks are not held to it: small requests keep working while large ones are refused.
+bool MM_HeapRefuses(std::uint64_t size) {
+    const std::uint64_t ceiling = s_mmHeapCeiling.load(std::memory_order_relaxed);
+    if (ceiling == 0) return false;
+    if (size > ceiling) return true;
+    std::lock_guard<std::mutex> guard(s_mmHeapLock);
+    return std::uint64_t(s_mmBytesInUse) + size > ceiling;
+}
+
 // Everything but a hit in the thread's cache: kept out of line so that the hit stays short.
 [[gnu::noinline]] void* MM_AllocSlow(std::uint64_t size, bool clear, MMReport mode) {
     if (size == 0) return nullptr;
@@ -681,7 +690,8 @@ void MM_ReportFailure(std::uint64_t size, MMReport mode) {
             return nullptr;
         }
     }
-    if (void* block = MMHeap_Alloc(size, clear)) return block;
+    if (!MM_HeapRefuses(size))
+        if (void* block = MMHeap_Alloc(size, clear)) return block;
     MM_ReportFailure(size, mode);
     return nullptr;
 }
@@ -708,7 +718,7 @@ void* MM_AllocAligned(std::uint64_t size, std::uint64_t alignment, MMReport mode
     // Always a heap block (never a pool element), so that the release can find the underlying
     // block from the marker.
     std::uint64_t padded = size + alignment - 1;
-    auto* raw = static_cast<unsigned char*>(MMHeap_Alloc(padded, false));
+    auto* raw = MM_HeapRefuses(padded) ? nullptr : static_cast<unsigned char*>(MMHeap_Alloc(padded, false));
     if (!raw) {
         MM_ReportFailure(size, mode);
         return nullptr;

@@ -94,7 +94,12 @@ int TConsole::OutputV(const char* format, va_list args) {
 
 TErrStreamConsole::TErrStreamConsole()
     : m_capacity(kErrStreamInitialCapacity), m_text(static_cast<char*>(QF_ALLOC_RAW(kErrStreamInitialCapacity))) {
-    m_text[0] = 0;
+    // An error can be reported because memory ran out: then the console starts empty and the
+    // first text it takes asks for its room again.
+    if (m_text)
+        m_text[0] = 0;
+    else
+        m_capacity = 0;
 }
 
 TErrStreamConsole::~TErrStreamConsole() {

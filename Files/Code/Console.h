@@ -38,7 +38,7 @@ public:
     // Appends and returns where the new text starts in the buffer.
     char* Append(const char* format, va_list args);
     // The collected text, owned by the console.
-    const char* GetText() const { return m_text; }
+    const char* GetText() const { return m_text ? m_text : ""; }
     std::uint32_t Capacity() const { return m_capacity; }
 
 private:

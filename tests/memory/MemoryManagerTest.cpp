@@ -34,7 +34,10 @@ bool AllBytes(const void* p, std::size_t n, unsigned char value) {
 class MemoryManagerTest : public ::testing::Test {
 protected:
     void SetUp() override { MemoryManager_Init(); }
-    void TearDown() override { MemoryManager_TestFailHeapRequests(0); }
+    void TearDown() override {
+        MemoryManager_TestFailHeapRequests(0);
+        MemoryManager_TestSetHeapCeiling(0);
+    }
 };
 
 class MemoryManagerReportTest : public MemoryManagerTest {
@@ -277,6 +280,39 @@ TEST_F(MemoryManagerReportTest, HeapFailureReportsOnceWithEveryLockFree) {
     m_capture.text.clear();
     EXPECT_EQ(Mem_AllocArray(UINT64_MAX / 2, 4), nullptr);
     EXPECT_EQ(m_capture.Count("Memory allocation failed"), 1);
+}
+
+// Under the ceiling a block of its own that would take the heap past it is refused and reported;
+// pool elements are still served; freeing makes room again.
+TEST_F(MemoryManagerReportTest, AHeapCeilingRefusesLargeBlocksPastIt) {
+    MemoryManager_TestSetHeapCeiling(std::uint64_t(MemoryManager_GetCounters().bytesInUse) + (1u << 20));
+    EXPECT_EQ(Alloc(2u << 20), nullptr);
+    void* first = Alloc(600u << 10);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Alloc(600u << 10), nullptr);
+    EXPECT_EQ(m_capture.Count("Memory allocation failed: Attempting to allocate 614400 bytes\n"), 1);
+    void* small = Alloc(64);
+    EXPECT_NE(small, nullptr);
+    MemoryManager_Free(first);
+    void* second = Alloc(600u << 10);
+    EXPECT_NE(second, nullptr);
+    MemoryManager_TestSetHeapCeiling(0);
+    void* large = Alloc(2u << 20);
+    EXPECT_NE(large, nullptr);
+    EXPECT_TRUE(MemoryManager_TestLocksFree());
+    for (void* p : {small, second, large}) MemoryManager_Free(p);
+}
+
+// The error text of a report can itself be refused when memory runs out: it starts empty and asks
+// again for room when it takes text.
+TEST_F(MemoryManagerReportTest, AnErrorTextMadeWhenMemoryRanOutStartsEmpty) {
+    MemoryManager_TestFailHeapRequests(1);
+    TErrStreamConsole text;
+    EXPECT_EQ(m_capture.Count("Memory allocation failed: Attempting to allocate 102400 bytes\n"), 1);
+    EXPECT_EQ(text.Capacity(), 0u);
+    EXPECT_STREQ(text.GetText(), "");
+    text.Output("%s %d", "line", 2);
+    EXPECT_STREQ(text.GetText(), "line 2");
 }
 
 // A refused chunk fails while the pool's own lock is held: the report must come after it is let go.

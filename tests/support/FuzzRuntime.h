@@ -1,7 +1,7 @@
 // The runtime set-up that fuzz targets of value readers share: this thread as the main thread,
-// quiet consoles, a global object for the collector, and a ceiling on single heap requests below
-// the fuzzer's own memory limit (damaged input may ask for an array of a billion elements, which
-// the runtime then refuses with its allocation error). Runs once per process.
+// quiet consoles, a global object for the collector, and a heap ceiling below the fuzzer's own
+// memory limit (damaged input may ask for an array of a billion elements, or for thousands of
+// large ones, which the runtime then refuses with its allocation error). Runs once per process.
 #pragma once
 
 #include "Files/Code/Console.h"
