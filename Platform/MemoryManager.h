@@ -177,11 +177,11 @@ MemoryManagerCounters MemoryManager_GetCounters();
 // reallocation that moves counts once): what a benchmark takes the difference of.
 std::int64_t MemoryManager_ThreadRequests();
 
-// Test hooks: the next `count` system-heap requests fail; a request for a block of its own (not a
-// pool element) that would take the heap past `bytes` fails as a refusing system heap would (0
-// lifts it: a fuzz target's process has a memory limit of its own, and a script may ask for more
-// than that); the pool switch without Init; and a
-// probe that every manager lock is free right now (false when another thread holds one).
+// Test hooks: the next `count` system-heap requests fail; a runtime request for a block of its own
+// of 64 KiB or more (not operator new) that would take the heap past `bytes` fails as a refusing
+// system heap would (0 lifts it: a fuzz target's process has a memory limit of its own, and a
+// script may ask for more than that); the pool switch without Init; and a probe that every manager
+// lock is free right now (false when another thread holds one).
 void MemoryManager_TestFailHeapRequests(int count);
 void MemoryManager_TestSetHeapCeiling(std::uint64_t bytes);
 void MemoryManager_TestSetPoolSwitch(bool on);

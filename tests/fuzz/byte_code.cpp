@@ -53,5 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_ErrorSuppress = true;
     VM_Run(&buffer, nullptr, nullptr, nullptr, &result, nullptr, 2, args);
     result.Release();
+    // One input may make hundreds of megabytes of arrays: each input starts from an empty heap.
+    GC_Collect(4, 0, true);
     return 0;
 }

@@ -282,8 +282,8 @@ TEST_F(MemoryManagerReportTest, HeapFailureReportsOnceWithEveryLockFree) {
     EXPECT_EQ(m_capture.Count("Memory allocation failed"), 1);
 }
 
-// Under the ceiling a block of its own that would take the heap past it is refused and reported;
-// pool elements are still served; freeing makes room again.
+// Under the ceiling a large block that would take the heap past it is refused and reported; small
+// requests are still served; freeing makes room again.
 TEST_F(MemoryManagerReportTest, AHeapCeilingRefusesLargeBlocksPastIt) {
     MemoryManager_TestSetHeapCeiling(std::uint64_t(MemoryManager_GetCounters().bytesInUse) + (1u << 20));
     EXPECT_EQ(Alloc(2u << 20), nullptr);
@@ -291,7 +291,7 @@ TEST_F(MemoryManagerReportTest, AHeapCeilingRefusesLargeBlocksPastIt) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(Alloc(600u << 10), nullptr);
     EXPECT_EQ(m_capture.Count("Memory allocation failed: Attempting to allocate 614400 bytes\n"), 1);
-    void* small = Alloc(64);
+    void* small = Alloc(8000);
     EXPECT_NE(small, nullptr);
     MemoryManager_Free(first);
     void* second = Alloc(600u << 10);

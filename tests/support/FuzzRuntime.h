@@ -21,7 +21,7 @@ inline void FuzzRuntime_Init() {
         GC_SetAllocationGeneration(4);
         GC_SetGlobalObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
         GC_SetAllocationGeneration(0);
-        MemoryManager_TestSetHeapCeiling(std::uint64_t(1) << 30);
+        MemoryManager_TestSetHeapCeiling(std::uint64_t(768) << 20);
         return true;
     }();
     (void)ready;
