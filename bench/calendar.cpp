@@ -138,10 +138,17 @@ double counted[2] = {-1, -1};
 double cpuSeconds = 0;
 // The same over the calls after the warm-up (as `allocations` counts them); -1 with one call.
 double cpuWarmSeconds = 0;
-double ThreadSeconds() {
+// The same over the calls after the warm-up, counting every thread of the planner's process: the
+// software renderer rasterises a frame's draws on threads of its own, so this is what a frame
+// costs the machine; -1 with one call.
+double processWarmSeconds = 0;
+double ClockSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+double ThreadSeconds() {
+    return ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // Runs the job in the planner `reps` times and returns the mean seconds of one call.
@@ -151,46 +158,51 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
     run.env["TIDEWELL_SERVER"] = "http://127.0.0.1:9"; // nothing listens: requests fail at once
     run.env["TZ"] = "Europe/Berlin";
     if (!feed.empty()) WriteFile(SaveFile(run.saveArea, "ann@x.org/feed.ics"), feed);
-    run.hook = Play({{[&job] {
-                          V entry = Array({true, "Ann", true, "ann@x.org", "pw", true});
-                          app::SetG(v::accounts, Array({entry}));
-                          Make(app::ob_persistent_events);
-                          SetRows(qf::NewArray());
-                          app::bi::room_goto(C(), job.room);
-                      },
-                      [&job] { return app::CurrentRoom(C()) == V(job.room); },
-                      [&job, reps](Probe& p) {
-                          try {
-                              job.setUp();
-                              double total = 0, cpu = 0, cpuWarm = 0;
-                              // Allocation requests of the calls after the warm-up.
-                              std::int64_t requests = 0;
-                              const int warm = reps > 2 ? 2 : 1;
-                              for (int i = 0; i < reps; ++i) {
-                                  if (job.reset) job.reset();
-                                  const std::int64_t before = MemoryManager_ThreadRequests();
-                                  const auto start = std::chrono::steady_clock::now();
-                                  const double cpuStart = ThreadSeconds();
-                                  job.call();
-                                  const double spent = ThreadSeconds() - cpuStart;
-                                  cpu += spent;
-                                  if (i >= warm) cpuWarm += spent;
-                                  total +=
-                                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                                  if (i >= warm) requests += MemoryManager_ThreadRequests() - before;
-                              }
-                              p.Put("seconds", std::to_string(total / reps));
-                              p.Put("cpu seconds", std::to_string(cpu / reps));
-                              p.Put("cpu warm seconds", std::to_string(reps > warm ? cpuWarm / (reps - warm) : -1));
-                              p.Put("allocations", std::to_string(reps > 1 ? double(requests) / (reps - warm) : -1));
-                              p.Put("rows", V(qf::Length(app::Of(V(app::ob_persistent_events), v::calendar_event))));
-                              p.Put("counted 0", V(counted[0]));
-                              p.Put("counted 1", V(counted[1]));
-                          } catch (const ZDQFLException& e) {
-                              p.Put("error", app::bi::string(C(), qf::Caught(e)));
-                          }
-                      },
-                      120}});
+    run.hook =
+        Play({{[&job] {
+                   V entry = Array({true, "Ann", true, "ann@x.org", "pw", true});
+                   app::SetG(v::accounts, Array({entry}));
+                   Make(app::ob_persistent_events);
+                   SetRows(qf::NewArray());
+                   app::bi::room_goto(C(), job.room);
+               },
+               [&job] { return app::CurrentRoom(C()) == V(job.room); },
+               [&job, reps](Probe& p) {
+                   try {
+                       job.setUp();
+                       double total = 0, cpu = 0, cpuWarm = 0, processWarm = 0;
+                       // Allocation requests of the calls after the warm-up.
+                       std::int64_t requests = 0;
+                       const int warm = reps > 2 ? 2 : 1;
+                       for (int i = 0; i < reps; ++i) {
+                           if (job.reset) job.reset();
+                           const std::int64_t before = MemoryManager_ThreadRequests();
+                           const auto start = std::chrono::steady_clock::now();
+                           const double processStart = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+                           const double cpuStart = ThreadSeconds();
+                           job.call();
+                           const double spent = ThreadSeconds() - cpuStart;
+                           cpu += spent;
+                           if (i >= warm) {
+                               cpuWarm += spent;
+                               processWarm += ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+                           }
+                           total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                           if (i >= warm) requests += MemoryManager_ThreadRequests() - before;
+                       }
+                       p.Put("seconds", std::to_string(total / reps));
+                       p.Put("cpu seconds", std::to_string(cpu / reps));
+                       p.Put("cpu warm seconds", std::to_string(reps > warm ? cpuWarm / (reps - warm) : -1));
+                       p.Put("process warm seconds", std::to_string(reps > warm ? processWarm / (reps - warm) : -1));
+                       p.Put("allocations", std::to_string(reps > 1 ? double(requests) / (reps - warm) : -1));
+                       p.Put("rows", V(qf::Length(app::Of(V(app::ob_persistent_events), v::calendar_event))));
+                       p.Put("counted 0", V(counted[0]));
+                       p.Put("counted 1", V(counted[1]));
+                   } catch (const ZDQFLException& e) {
+                       p.Put("error", app::bi::string(C(), qf::Caught(e)));
+                   }
+               },
+               120}});
     const Result r = RunPlanner(run, 600);
     if (r.First("seconds") == "<none>") {
         std::fprintf(stderr, "%s: %s\n%s\n", name.c_str(), r.First("error").c_str(), r.output.c_str());
@@ -199,6 +211,7 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
     rows = std::stod(r.First("rows"));
     cpuSeconds = std::stod(r.First("cpu seconds"));
     cpuWarmSeconds = std::stod(r.First("cpu warm seconds"));
+    processWarmSeconds = std::stod(r.First("process warm seconds"));
     allocations = std::stod(r.First("allocations"));
     for (int k = 0; k < 2; ++k) counted[k] = std::stod(r.First("counted " + std::to_string(k)));
     return std::stod(r.First("seconds"));
@@ -212,6 +225,7 @@ void Report(benchmark::State& state, double seconds) {
     state.counters["allocations"] = allocations;
     state.counters["cpu_ms"] = cpuSeconds * 1000;
     state.counters["cpu_ms_warm"] = cpuWarmSeconds * 1000;
+    state.counters["process_cpu_ms_warm"] = processWarmSeconds * 1000;
     if (seconds < 0) state.SkipWithError("the planner run failed");
 }
 
