@@ -1022,15 +1022,21 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     std::int64_t lastCheck = GC_ElapsedSince(stepStart), longestGap = 0;
     // Short of its share, the step looks at the clock less often and only against the ceiling
     // of the share (s_gcShareCeiling), which a machine that stops the thread for long may reach.
+    // Those looks leave the longest gap alone: the first look past the share counts the whole
+    // share as one stretch of work, so that a step whose share has taken its budget stops there.
     auto outOfTime = [&]() {
         if (unbudgeted || handled < nextCheck) return false;
-        const bool shortOfShare = handled < workShare;
-        nextCheck = shortOfShare ? (handled / 256 + 1) * 256 : (handled / 32 + 1) * 32;
         std::int64_t elapsed = GC_ElapsedSince(stepStart);
+        if (handled < workShare) {
+            nextCheck = (handled / 256 + 1) * 256;
+            if (elapsed + GC_StepMargin(s_gcShareCeiling) <= s_gcShareCeiling) return false;
+            record.traversalTime += elapsed;
+            return true;
+        }
+        nextCheck = (handled / 32 + 1) * 32;
         if (elapsed - lastCheck > longestGap) longestGap = elapsed - lastCheck;
         lastCheck = elapsed;
-        const std::int64_t limit = shortOfShare ? s_gcShareCeiling : budget;
-        if (elapsed + longestGap + GC_StepMargin(limit) <= limit) return false;
+        if (elapsed + longestGap + GC_StepMargin(budget) <= budget) return false;
         record.traversalTime += elapsed;
         return true;
     };
@@ -1493,19 +1499,21 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         std::int64_t& units;
         ~CountWork() { s_gcUnitsThisCollection += units; }
     } countWork{work};
-    std::int64_t nextLook = 0; // short of the share, the clock is read every 256 units
+    // Short of the share, the clock is read every 256 units, against the share's ceiling only and
+    // leaving the longest slice alone (as in the marking above).
+    std::int64_t nextLook = 0;
     auto outOfTime = [&]() {
         if (forced) return false;
         if (g_GCEndSlicing.stopAfterEachSlice) return true;
         if (work < workShare) {
             if (work < nextLook) return false;
             nextLook = work + 256;
+            return GC_ElapsedSince(stepStart) + GC_StepMargin(s_gcShareCeiling) > s_gcShareCeiling;
         }
         const std::int64_t elapsed = GC_ElapsedSince(stepStart);
         if (elapsed - lastCheck > longestSlice) longestSlice = elapsed - lastCheck;
         lastCheck = elapsed;
-        const std::int64_t limit = work < workShare ? s_gcShareCeiling : budget;
-        return elapsed + longestSlice + GC_StepMargin(limit) > limit;
+        return elapsed + longestSlice + GC_StepMargin(budget) > budget;
     };
 
     if (e.phase == GC_END_SWEEP) {
