@@ -1028,7 +1028,8 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         if (unbudgeted || handled < nextCheck) return false;
         std::int64_t elapsed = GC_ElapsedSince(stepStart);
         if (handled < workShare) {
-            nextCheck = (handled / 256 + 1) * 256;
+            // (and once more where the share ends, where the budget's looks begin)
+            nextCheck = std::min((handled / 256 + 1) * 256, (workShare + 31) / 32 * 32);
             if (elapsed + GC_StepMargin(s_gcShareCeiling) <= s_gcShareCeiling) return false;
             record.traversalTime += elapsed;
             return true;
