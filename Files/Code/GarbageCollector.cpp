@@ -227,11 +227,13 @@ std::int64_t s_gcLiveAfterStep = -1;
 // a collection that runs F frames leaves F frames' objects behind it whatever its steps do; one of
 // generation 3 at a million live objects marks the whole live set (two million units or more),
 // which the default budget alone would spread over hundreds of frames: such a collection fell
-// behind after fifty and caught up in steps of the whole rest of their frames. Paced, a collection is given the frames
-// in which the program makes a part of the growth at which it would be behind (kGCPaceShareOfBehind of it), at the rate
-// of making measured over the last steps, and each step does the units left (what the last collection of the generation
-// did, less what this one has done) over the frames left: the long collections spread their work evenly at a few
-// hundred microseconds to a few milliseconds a step, and end before memory has grown by more than that part.
+// behind after fifty and caught up in steps of the whole rest of their frames. Paced, a
+// collection is given the frames in which the program makes a part of the growth at which it
+// would be behind (kGCPaceShareOfBehind of it), at the rate of making measured over the last
+// steps, and each step does the units left (what the last collection of the generation did, less
+// what this one has done) over the frames left: the long collections spread their work evenly at
+// a few hundred microseconds to a few milliseconds a step, and end before memory has grown by
+// more than that part.
 std::int64_t s_gcUnitsThisCollection = 0;
 std::int64_t s_gcLastUnitsOf[GC_GENERATION_COUNT] = {};
 double s_gcMadePerStep = 0; // objects made between two steps, smoothed
