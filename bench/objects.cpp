@@ -285,6 +285,9 @@ void gc_step_1m_live(benchmark::State& state) {
     const bool trace = std::getenv("QF_GC_TRACE") != nullptr;
     int traceSteps = 0, traceOver = 0, traceCatchUp = 0, traceGeneration = 0;
     double traceLongest = 0;
+    std::int64_t traceUnits = g_GC.markUnits;
+    std::int32_t tracePeak = 0;
+    double traceCpu = 0;
     for (auto _ : state) {
         for (int f = 0; f < kFrames; ++f) {
             const auto frameEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(16667);
@@ -308,6 +311,8 @@ void gc_step_1m_live(benchmark::State& state) {
                 *inner->ArrayElementForWrite(innerIndex) = v;
                 GC_PopLocalRoots(1);
             }
+            const std::int32_t peakThisFrame = g_GCObjectTable.liveCount; // before the step frees
+            liveMost = std::max(liveMost, static_cast<double>(peakThisFrame));
             const double c0 = ThreadCpuMicros();
             const std::int64_t t0 = GC_TimeMicros();
             GC_Step(-1);
@@ -327,16 +332,26 @@ void gc_step_1m_live(benchmark::State& state) {
             liveMost = std::max(liveMost, static_cast<double>(g_GCObjectTable.liveCount));
             if (trace) {
                 // One line per collection: generation, steps, steps over 100 us of CPU, steps at
-                // the catch-up budget, the CPU time of its longest step, live count at its end.
+                // the catch-up budget, the CPU time of its longest step, live count at its end and
+                // its highest before a step, the units its marking did (in thousands) and the CPU time of
+                // all its steps.
                 if (traceSteps == 0) traceGeneration = g_GC.collectingGeneration;
                 ++traceSteps;
                 if (cpuTimes.back() > 100) ++traceOver;
                 if (g_GC.lastStepBudget > GC_GetTargetFrameTime()) ++traceCatchUp;
                 traceLongest = std::max(traceLongest, cpuTimes.back());
+                tracePeak = std::max(tracePeak, peakThisFrame);
+                traceCpu += cpuTimes.back();
                 if (g_GC.collectionFinishedThisFrame) {
-                    std::fprintf(stderr, "frame %d: g%d steps %d over100 %d catch-up %d longest %.0f us live %d\n", f,
-                                 traceGeneration, traceSteps, traceOver, traceCatchUp, traceLongest,
-                                 g_GCObjectTable.liveCount);
+                    std::fprintf(stderr,
+                                 "frame %d: g%d steps %d over100 %d catch-up %d longest %.0f us live %d peak %d marked "
+                                 "%lldk cpu %.1f ms\n",
+                                 f, traceGeneration, traceSteps, traceOver, traceCatchUp, traceLongest,
+                                 g_GCObjectTable.liveCount, tracePeak,
+                                 static_cast<long long>((g_GC.markUnits - traceUnits) / 1000), traceCpu / 1000.0);
+                    traceUnits = g_GC.markUnits;
+                    tracePeak = 0;
+                    traceCpu = 0;
                     traceSteps = traceOver = traceCatchUp = 0;
                     traceLongest = 0;
                 }

@@ -223,6 +223,41 @@ bool s_gcHoldFreedSlots = false;
 // frees what the one before left sooner than that one did, and at one a young collection's fall
 // is slowed (see GC_Collect for how the share follows the live count).
 std::int64_t s_gcLiveAfterStep = -1;
+// The pace of a collection. Nothing made while a collection runs can be freed before it ends, so
+// a collection that runs F frames leaves F frames' objects behind it whatever its steps do; one of
+// generation 3 at a million live objects marks the whole live set (two million units or more),
+// which the default budget alone would spread over hundreds of frames: such a collection fell
+// behind after fifty and caught up in steps of the whole rest of their frames. Paced, a
+// collection is given the frames in which the program makes a part of the growth at which it
+// would be behind (kGCPaceShareOfBehind of it), at the rate of making measured over the last
+// steps, and each step does the units left (what the last collection of the generation did, less
+// what this one has done) over the frames left: the long collections spread their work evenly at
+// a few hundred microseconds to a few milliseconds a step, and end before memory has grown by
+// more than that part.
+std::int64_t s_gcUnitsThisCollection = 0;
+std::int64_t s_gcLastUnitsOf[GC_GENERATION_COUNT] = {};
+double s_gcMadePerStep = 0; // objects made between two steps, smoothed
+constexpr double kGCPaceShareOfBehind = 0.75;
+// What a step that is still short of its share may take before it stops anyway: the larger
+// budget of a collection that has fallen behind (GC_CatchUpBudget).
+std::int64_t s_gcShareCeiling = 0;
+
+// The units this step does for the pace (0 while the generation has no finished collection to
+// go by, or pacing is off).
+std::int64_t GC_PaceShare(std::int64_t headroom) {
+    const int g = g_GC.collectingGeneration;
+    std::int64_t expected = s_gcLastUnitsOf[g];
+    // A first collection of generation 3 marks what one of generation 4 (all but the few objects
+    // of generation 4) did: the collections that settle a program's start.
+    if (expected <= 0 && g == 3) expected = s_gcLastUnitsOf[4];
+    if (!g_GCEndSlicing.paceCollections || expected <= 0 || s_gcMadePerStep < 1.0) return 0;
+    const double frames = std::max(1.0, kGCPaceShareOfBehind * static_cast<double>(headroom) / s_gcMadePerStep);
+    const double framesLeft = std::max(1.0, frames - static_cast<double>(s_gcStepsThisCollection - 1));
+    // A collection that has already done more than the last one keeps the pace it was given.
+    const double left =
+        std::max(static_cast<double>(expected - s_gcUnitsThisCollection), static_cast<double>(expected) / frames);
+    return static_cast<std::int64_t>(left / framesLeft);
+}
 
 enum GCBehind { GC_KEEPING_UP, GC_BEHIND, GC_FAR_BEHIND };
 // Behind: the live count has grown past the lowest count since this collection started by a
@@ -905,6 +940,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcEndPutOff = false;
         s_gcStepsBehind = 0;
         s_gcStepsThisCollection = 0;
+        s_gcUnitsThisCollection = 0;
         s_gcLiveAtStart = s_gcLiveWhenStarted = t.liveCount;
         s_gcDeadList.count = 0;
         g_GC.touched = 0;
@@ -936,8 +972,9 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     const std::int64_t behindAt = std::max<std::int64_t>(kGCBehindFloor / 2, kept / 20);
     const std::int64_t above = std::max<std::int64_t>(0, t.liveCount - kept);
     const double nearBehind = std::min(2.0, static_cast<double>(above) / static_cast<double>(behindAt));
-    const std::int64_t workShare = static_cast<std::int64_t>(
-        static_cast<double>(made * g_GCEndSlicing.workPerObjectMade) * (1.0 + 2.0 * nearBehind) / 3.0);
+    std::int64_t workShare = static_cast<std::int64_t>(static_cast<double>(made * g_GCEndSlicing.workPerObjectMade) *
+                                                       (1.0 + 2.0 * nearBehind) / 3.0);
+    s_gcMadePerStep = s_gcLiveAfterStep >= 0 ? 0.9 * s_gcMadePerStep + 0.1 * static_cast<double>(made) : 0.0;
     // Once behind, the collection catches up until it ends: its own freeing brings the live count
     // down again long before it is done, and the budget would fall back with it.
     if (behind == GC_KEEPING_UP && s_gcStepsBehind > 0 && !forced) behind = GC_BEHIND;
@@ -946,7 +983,9 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcLastYoungSteps >= kGCLongYoungCollection && s_gcStepsThisCollection > s_gcLastYoungSteps)
         behind = GC_BEHIND;
     s_gcStepsBehind = behind == GC_KEEPING_UP ? 0 : s_gcStepsBehind + 1;
-    if (behind == GC_BEHIND) budget = GC_CatchUpBudget(budget, GC_FrameRest(stepStart));
+    if (!forced) workShare = std::max(workShare, GC_PaceShare(behindAt));
+    s_gcShareCeiling = GC_CatchUpBudget(budget, GC_FrameRest(stepStart));
+    if (behind == GC_BEHIND) budget = s_gcShareCeiling;
     g_GC.lastStepBudget = budget;
     // Past its budget: the collection is forced or has fallen far behind (it still frees on the
     // thread unless forced).
@@ -968,8 +1007,13 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     if (minimumItems > kMinimumItemsCap) minimumItems = kMinimumItemsCap;
     std::int64_t handled = 0;
     struct CountWork {
-        const std::int64_t& units;
-        ~CountWork() { g_GC.markUnits += units; }
+        std::int64_t& units;
+        ~CountWork() { Count(); }
+        void Count() {
+            g_GC.markUnits += units;
+            s_gcUnitsThisCollection += units;
+            units = 0;
+        }
     } countWork{handled};
     std::int64_t nextCheck = minimumItems > 32 ? (minimumItems + 31) / 32 * 32 : 32;
     bool markedThisStep = false;
@@ -977,10 +1021,21 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     // The step stops at the first check that finds too little of the budget left for the longest
     // stretch of work between two checks of this step.
     std::int64_t lastCheck = GC_ElapsedSince(stepStart), longestGap = 0;
+    // Short of its share, the step looks at the clock less often and only against the ceiling
+    // of the share (s_gcShareCeiling), which a machine that stops the thread for long may reach.
+    // Those looks leave the longest gap alone: the first look past the share counts the whole
+    // share as one stretch of work, so that a step whose share has taken its budget stops there.
     auto outOfTime = [&]() {
-        if (unbudgeted || handled < nextCheck || handled < workShare) return false;
-        nextCheck = (handled / 32 + 1) * 32;
+        if (unbudgeted || handled < nextCheck) return false;
         std::int64_t elapsed = GC_ElapsedSince(stepStart);
+        if (handled < workShare) {
+            // (and once more where the share ends, where the budget's looks begin)
+            nextCheck = std::min((handled / 256 + 1) * 256, (workShare + 31) / 32 * 32);
+            if (elapsed + GC_StepMargin(s_gcShareCeiling) <= s_gcShareCeiling) return false;
+            record.traversalTime += elapsed;
+            return true;
+        }
+        nextCheck = (handled / 32 + 1) * 32;
         if (elapsed - lastCheck > longestGap) longestGap = elapsed - lastCheck;
         lastCheck = elapsed;
         if (elapsed + longestGap + GC_StepMargin(budget) <= budget) return false;
@@ -1150,7 +1205,9 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcDeadList.count = 0;
         s_gcDeadList.ReserveEmpty(s_gcSweepEnd - s_gcSweepLow);
     }
-    GC_RunEndPhases(stepStart, budget, unbudgeted, collectorFrame, workShare - handled);
+    const std::int64_t shareLeft = workShare - handled;
+    countWork.Count(); // before the end phases, whose last one keeps the collection's units
+    GC_RunEndPhases(stepStart, budget, unbudgeted, collectorFrame, shareLeft);
     record.traversalTime += GC_ElapsedSince(stepStart);
 }
 
@@ -1403,6 +1460,7 @@ bool GC_EndCompactSlice(std::int32_t slots) {
 void GC_EndStatistics(int collectorFrame) {
     const int g = g_GC.collectingGeneration;
     if (g <= 1) s_gcLastYoungSteps = s_gcStepsThisCollection;
+    s_gcLastUnitsOf[g] = s_gcUnitsThisCollection;
     GCGenerationStats& record = g_GCGenerations[g];
     if (record.lastCollectionFrame == -1) {
         record.baselineTouched = g_GC.touched;
@@ -1439,10 +1497,21 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
     // of this step.
     std::int64_t lastCheck = GC_ElapsedSince(stepStart), longestSlice = 0;
     std::int64_t work = 0;
+    struct CountWork {
+        std::int64_t& units;
+        ~CountWork() { s_gcUnitsThisCollection += units; }
+    } countWork{work};
+    // Short of the share, the clock is read every 256 units, against the share's ceiling only and
+    // leaving the longest slice alone (as in the marking above).
+    std::int64_t nextLook = 0;
     auto outOfTime = [&]() {
         if (forced) return false;
         if (g_GCEndSlicing.stopAfterEachSlice) return true;
-        if (work < workShare) return false;
+        if (work < workShare) {
+            if (work < nextLook) return false;
+            nextLook = work + 256;
+            return GC_ElapsedSince(stepStart) + GC_StepMargin(s_gcShareCeiling) > s_gcShareCeiling;
+        }
         const std::int64_t elapsed = GC_ElapsedSince(stepStart);
         if (elapsed - lastCheck > longestSlice) longestSlice = elapsed - lastCheck;
         lastCheck = elapsed;
@@ -1580,6 +1649,8 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
             if (outOfTime()) return false;
         }
     }
+    s_gcUnitsThisCollection += work;
+    work = 0;
     GC_EndStatistics(collectorFrame);
     return true;
 }
@@ -1639,6 +1710,10 @@ void GC_Shutdown() {
     s_gcLiveWhenStarted = 0;
     s_gcLastKept = s_gcOlderKept = -1;
     s_gcLiveAfterStep = -1;
+    s_gcUnitsThisCollection = 0;
+    for (std::int64_t& units : s_gcLastUnitsOf) units = 0;
+    s_gcMadePerStep = 0;
+    s_gcShareCeiling = 0;
     GCObjectTable& t = g_GCObjectTable;
     for (std::int32_t s = 0; s < t.capacity; ++s)
         if (t.slots[s]) GC_ReleaseContents(t.slots[s]);

@@ -187,6 +187,10 @@ struct GCEndSlicing {
     // does before it may stop on time, from a third of it to five thirds as the live count climbs
     // (see GarbageCollector.cpp); a test that needs collections to fall behind sets 0.
     std::int32_t workPerObjectMade = 3;
+    // Each step of a collection does its part of the work the last collection of the generation
+    // did, so that it ends within the frames the program's rate of making allows (see
+    // GarbageCollector.cpp); tests that step collections by their budget alone turn it off.
+    bool paceCollections = true;
 };
 extern GCEndSlicing g_GCEndSlicing;
 

@@ -67,9 +67,12 @@ protected:
 
 TEST_P(CollectorStressSliced, RandomGraphMutationNeverFreesReachableObjects) {
     if (GetParam()) g_GCEndSlicing = GCEndSlicing{64, 4, 64, true, 32};
-    // Cut as the clock says, the steps also do their share of the work for what was made, as in
-    // a running program.
-    if (!GetParam()) g_GCEndSlicing.workPerObjectMade = GCEndSlicing{}.workPerObjectMade;
+    // Cut as the clock says, the steps also do their share of the work for what was made, and
+    // collections keep their pace, as in a running program.
+    if (!GetParam()) {
+        g_GCEndSlicing.workPerObjectMade = GCEndSlicing{}.workPerObjectMade;
+        g_GCEndSlicing.paceCollections = true;
+    }
     GC_StartThread();
     g_GCSettings.targetFrameTime = 30; // incremental marking across frames
     std::mt19937 random(12345);

@@ -30,6 +30,7 @@ protected:
         // Steps end on their budget alone, so that a test steps a collection to the point it
         // means; the share of the objects made since the last step is tested on its own.
         g_GCEndSlicing.workPerObjectMade = 0;
+        g_GCEndSlicing.paceCollections = false;
     }
     void TearDown() override {
         GC_SetRoomRunning(false);
@@ -43,6 +44,7 @@ protected:
         g_GCSettings.previousLiveCount = -1;
         g_GCSettings.minimumMarkCount = 0;
         g_GCEndSlicing.workPerObjectMade = GCEndSlicing{}.workPerObjectMade;
+        g_GCEndSlicing.paceCollections = true;
         m_consoles.Restore();
     }
 
