@@ -516,7 +516,7 @@ inline int WritesOf(const char* name) {
     if (std::strncmp(name, "array_", 6) == 0)
         return is("array_length") || is("array_equals") || is("array_first") || is("array_last") || is("array_get") ||
                        is("array_intersection") || is("array_union") || is("array_concat") || is("array_create") ||
-                       is("array_create_ext")
+                       is("array_create_ext") || is("array_get_index") || is("array_contains")
                    ? 0
                    : 1;
     return std::strncmp(name, "script_execute", 14) == 0 || is("method_call") || is("game_restart") ||
