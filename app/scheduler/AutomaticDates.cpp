@@ -313,6 +313,8 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
     if (memo && days.Carry()) days.Source(source);
     if (memo && memo->valid && SameBits(key, memo->key) &&
         ((!source.empty() && SameBits(source, memo->source)) || days.Same(memo->reads))) {
+        // Compared or not, the reads are now those of the arrays carried in this epoch.
+        memo->source.assign(source.begin(), source.end());
         const std::vector<double>& taken = memo->taken;
         for (std::size_t k = 0; k + 1 < taken.size(); k += 2)
             if (left.Inside(taken[k])) left[taken[k]] -= taken[k + 1];

@@ -1,4 +1,12 @@
 // The scheduler's own built-in and field records, and the readers its scripts share.
+//
+// Sections:
+//   Records      the built-ins and fields, busy events, live instances and lists
+//   Stores       numbers and rows stored only where they changed, plans copied
+//   Kept plans   what each course's planner found, and the arrays it was stored as
+//   Time left    read once and written where it changed
+//   Carried      what passes carry from one to the next: day lists, items, the arrays held
+//   Pass         what the courses of one pass share
 #include "app/scheduler/Scheduler.h"
 
 #include <cmath>
