@@ -591,18 +591,23 @@ const std::vector<ItemNumbers>* Of(const CInstance* course, const V& items) {
 }
 
 void Reread(const CInstance* course, const V& items, int k) {
-    ItemsEntry* e = EntryOf(course);
-    if (!e || !e->valid) return;
-    if (e->payload != items.raw().pArray || k < 0 || static_cast<std::size_t>(k) >= e->numbers.size() ||
-        qf::Length(items) != static_cast<int>(e->numbers.size())) {
-        e->valid = false;
-        return;
+    const ArrayPayload* payload = items.raw().Kind() == VALUE_ARRAY ? items.raw().pArray : nullptr;
+    // Courses may hold one array of items between them: every entry read from it reads the row.
+    for (ItemsEntry& e : State().items) {
+        if (!e.valid || (e.course != course && e.payload != payload)) continue;
+        if (e.payload != payload || k < 0 || static_cast<std::size_t>(k) >= e.numbers.size() ||
+            qf::Length(items) != static_cast<int>(e.numbers.size()))
+            e.valid = false;
+        else
+            ReadRow(items, k, e.numbers[static_cast<std::size_t>(k)]);
     }
-    ReadRow(items, k, e->numbers[static_cast<std::size_t>(k)]);
 }
 
 void Forget(const CInstance* course) {
-    if (ItemsEntry* e = EntryOf(course)) e->valid = false;
+    const ItemsEntry* of = EntryOf(course);
+    const ArrayPayload* payload = of ? of->payload : nullptr;
+    for (ItemsEntry& e : State().items)
+        if (e.course == course || (payload && e.payload == payload)) e.valid = false;
 }
 } // namespace items
 

@@ -204,7 +204,8 @@ const qf::Builtin<3> setElement{"array_set"};
 // A re-plan after writes that the numbers carried from pass to pass depend on, each made between two
 // re-plans in another of the ways the planner's code writes: an item's slot in place and through an
 // array built-in, an item added, replaced and removed, a day list's numbers changed and a course's
-// list swapped for another, a day's weight, the course's start, and open tasks on a later day. Returns
+// list swapped for another, a day's weight, the course's start, one array of items held by both
+// courses, and open tasks on a later day. Returns
 // the outputs after each, and "unchanged" where a pass left the outputs of the pass before it.
 std::string Carried(bool shared) {
     const std::vector<V> courses = TwoCourses(shared);
@@ -240,6 +241,7 @@ std::string Carried(bool shared) {
         {"a day's weight through an array built-in",
          [&] { setElement(c, app::Of(courses[0], v::time_free_array_skew), 4, 0); }},
         {"the course's start", [&] { app::SetOf(courses[1], v::course_start, Base() + 2); }},
+        {"one array of items held by both courses", [&] { app::SetOf(courses[1], v::course_content, items(0)); }},
         {"open tasks on a later day",
          [&] {
              app::SetOf(courses[0], v::days_to_get_back_on_track, 2);
@@ -346,7 +348,7 @@ TEST_P(SchedulerSharedPass, AReplanHearsOfEveryWriteIntoWhatPassesCarry) {
                      // one change nothing.
                      int same = 0;
                      for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
-                     return same == 11 ? std::string("same")
+                     return same == 12 ? std::string("same")
                                        : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
                  },
                  "same"}});
