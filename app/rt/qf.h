@@ -481,14 +481,63 @@ using Event = Frame;
 // ---------------------------------------------------------------------------------------------
 // Calls
 
+// Writes that a reader keeping numbers from one frame to the next must hear of. The runtime's arrays
+// and lists keep no count of their changes, so compiled code counts them where it makes them: every
+// element write into an array that carries the watched flag (SetIndex, or an array built-in that is
+// handed it), every built-in that may change a list's contents or free a list's id, and every call
+// through a method value (which may be any built-in) add one. While the count is unchanged, a
+// watched array and every list read as they did.
+constexpr std::uint32_t kArrayWatched = 0x80000000u;
+inline std::uint64_t g_WatchedWrites = 0;
+inline std::uint64_t WatchedWrites() {
+    return g_WatchedWrites;
+}
+// From now on, writes into the array count (the flag stays with the array).
+inline void Watch(const RValue& array) {
+    if (array.Kind() == VALUE_ARRAY && array.pArray) array.pArray->flags |= kArrayWatched;
+}
+inline bool Watched(const RValue& array) {
+    return array.Kind() == VALUE_ARRAY && array.pArray && (array.pArray->flags & kArrayWatched);
+}
+// What a built-in may write, told by its name: 2 a list (or anything, through a call it makes), 1 an
+// array it is handed, 0 nothing that a watcher reads.
+inline int WritesOf(const char* name) {
+    const auto is = [name](const char* other) { return std::strcmp(name, other) == 0; };
+    if (std::strncmp(name, "ds_list_", 8) == 0)
+        return is("ds_list_find_value") || is("ds_list_find_index") || is("ds_list_size") || is("ds_list_empty") ||
+                       is("ds_list_write") || is("ds_list_is_map") || is("ds_list_is_list")
+                   ? 0
+                   : 2;
+    if (std::strncmp(name, "ds_map_", 7) == 0)
+        return is("ds_map_destroy") || is("ds_map_clear") || is("ds_map_delete") ||
+                       std::strncmp(name, "ds_map_replace", 14) == 0
+                   ? 2
+                   : 0;
+    if (std::strncmp(name, "array_", 6) == 0)
+        return is("array_length") || is("array_equals") || is("array_first") || is("array_last") || is("array_get") ||
+                       is("array_intersection") || is("array_union") || is("array_concat") || is("array_create") ||
+                       is("array_create_ext") || is("array_get_index") || is("array_contains")
+                   ? 0
+                   : 1;
+    return std::strncmp(name, "script_execute", 14) == 0 || is("method_call") || is("game_restart") ||
+                   is("game_load") || is("ds_destroy")
+               ? 2
+               : 0;
+}
+
 // A built-in named once and called by its resolved id. Argc >= 0 checks the count at compile time.
 template <int Argc = -1> struct Builtin : Fn {
-    explicit Builtin(const char* functionName) : Fn(functionName) {}
+    explicit Builtin(const char* functionName) : Fn(functionName), writes(WritesOf(functionName)) {}
+    const int writes;
     template <class... A> V operator()(const Ctx& c, A&&... a) const {
         static_assert(Argc < 0 || Argc == static_cast<int>(sizeof...(A)), "wrong number of arguments");
         V args[sizeof...(A) ? sizeof...(A) : 1] = {V(std::forward<A>(a))...};
         RValue* pointers[sizeof...(A) ? sizeof...(A) : 1];
         for (std::size_t i = 0; i < sizeof...(A); ++i) pointers[i] = &args[i].raw();
+        if (writes == 2) ++g_WatchedWrites;
+        if (writes == 1)
+            for (std::size_t i = 0; i < sizeof...(A); ++i)
+                if (Watched(args[i].raw())) ++g_WatchedWrites;
         RValue result;
         result.InitUndefined();
         Builtin_Call(c.self, c.other, result, static_cast<int>(sizeof...(A)), id, pointers);
@@ -498,6 +547,7 @@ template <int Argc = -1> struct Builtin : Fn {
 
 // Calls a method value or function id (f(...) where f is a variable).
 template <class... A> V CallMethod(const Ctx& c, const V& callee, A&&... a) {
+    ++g_WatchedWrites;
     V args[sizeof...(A) ? sizeof...(A) : 1] = {V(std::forward<A>(a))...};
     RValue* pointers[sizeof...(A) ? sizeof...(A) : 1];
     for (std::size_t i = 0; i < sizeof...(A); ++i) pointers[i] = &args[i].raw();
@@ -689,6 +739,7 @@ inline void SetIndex(V& array, int index, const V& value) {
     if (array.kind() != VALUE_ARRAY) {
         array = NewArray();
     }
+    if (Watched(array.raw())) ++g_WatchedWrites;
     Array_StoreElement(array.raw(), value.raw(), Array_GetCurrentOwner(), index);
 }
 inline int Length(const V& array) {

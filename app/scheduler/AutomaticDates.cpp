@@ -45,11 +45,10 @@ public:
     Days(const Days&) = delete;
     Days& operator=(const Days&) = delete;
     // The free intervals of day `day` and its weight.
-    const std::vector<double>& Free(double day, double& weight) {
-        static const std::vector<double> none;
+    Span Free(double day, double& weight) {
         weight = 0;
         const double offset = day - m_earliest;
-        if (!Finite(offset) || offset < 0 || offset >= static_cast<double>(m_count)) return none;
+        if (!Finite(offset) || offset < 0 || offset >= static_cast<double>(m_count)) return {};
         const auto d = static_cast<std::size_t>(offset);
         // Read in place: a window looks at only some of the range's days.
         const double w = d < m_weightCount ? NumberAt(m_weights, static_cast<int>(d)) : 0;
@@ -59,20 +58,20 @@ public:
         if (m_pass) {
             Seen& seen = m_seen[d];
             if (seen.stamp != m_stamp) {
-                seen = {m_stamp, &m_pass->ListIn(m_lists, static_cast<int>(d))};
+                seen = {m_stamp, m_pass->ListIn(m_lists, static_cast<int>(d))};
                 if (m_reads) {
                     m_reads->push_back(day), m_reads->push_back(weight);
-                    m_reads->push_back(static_cast<double>(seen.list->size()));
-                    m_reads->insert(m_reads->end(), seen.list->begin(), seen.list->end());
+                    m_reads->push_back(static_cast<double>(seen.list.size()));
+                    m_reads->insert(m_reads->end(), seen.list.begin(), seen.list.end());
                 }
             }
-            return *seen.list;
+            return seen.list;
         }
         if (!m_read[d]) {
             qf::ListNumbers(At(m_lists, static_cast<int>(d)), m_cache[d]);
             m_read[d] = true;
         }
-        return m_cache[d];
+        return Span::Of(m_cache[d]);
     }
     // The first and last day that can hold free time.
     double First() const { return m_earliest; }
@@ -89,11 +88,19 @@ public:
         m_reads = reads;
         m_stamp = ++s_stamps;
     }
+    // The arrays the days are read from, carried from pass to pass (false when they cannot be).
+    bool Carry() { return m_pass && carried::Hold(m_lists) && carried::Hold(m_weights); }
+    // What the days' reads depend on: the arrays read, and the epoch in which they were carried.
+    void Source(std::vector<double>& out) const {
+        out.push_back(static_cast<double>(carried::Epoch()));
+        out.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(m_lists.raw().pArray)));
+        out.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(m_weights.raw().pArray)));
+    }
     // Whether each day read as `reads` holds gives the same weight and numbers now, in order.
     bool Same(const std::vector<double>& reads) {
         for (std::size_t k = 0; k + 3 <= reads.size();) {
             double w = 0;
-            const std::vector<double>& L = Free(reads[k], w);
+            const Span L = Free(reads[k], w);
             const auto count = static_cast<std::size_t>(reads[k + 2]);
             if (!SameBits(w, reads[k + 1]) || L.size() != count || k + 3 + count > reads.size() ||
                 (count && std::memcmp(L.data(), reads.data() + k + 3, count * sizeof(double)) != 0))
@@ -114,7 +121,7 @@ private:
     // What the pass read of a day's list, valid when stamped by this course's planner.
     struct Seen {
         unsigned long long stamp = 0;
-        const std::vector<double>* list = nullptr;
+        Span list;
     };
     std::vector<Seen> m_seen;
     unsigned long long m_stamp = 0;
@@ -160,7 +167,7 @@ void PlanWindows(Plan& plan, Days& days, const std::vector<double>& est, const s
         const double from = std::max(J, days.First()), to = std::min(H, days.Last());
         double U = 0, w = 0;
         for (double d = from; d <= to; d += 1) {
-            const std::vector<double>& L = days.Free(d, w);
+            const Span L = days.Free(d, w);
             for (std::size_t j = 0; j + 1 < L.size(); j += 2) {
                 const double a = L[j], b = L[j + 1];
                 if (Eq(d, J) && Eq(J, H)) {
@@ -193,7 +200,7 @@ void PlanWindows(Plan& plan, Days& days, const std::vector<double>& est, const s
         };
         x = J <= H ? H + 1 : J;
         for (double d = from; d <= to && !finished; d += 1) {
-            const std::vector<double>& L = days.Free(d, w);
+            const Span L = days.Free(d, w);
             for (std::size_t j = 0; j + 1 < L.size() && !finished; j += 2) {
                 double a = L[j], b = L[j + 1];
                 if (Eq(d, J)) {
@@ -272,11 +279,19 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
         return s.ret();
     }
     plan.Reserve(static_cast<std::size_t>(n));
-    std::vector<double> est(static_cast<std::size_t>(n)), due(static_cast<std::size_t>(n)),
-        done(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const auto ui = static_cast<std::size_t>(i);
-        RowView(items, i).Planning(est[ui], due[ui], done[ui]);
+    Numbers_ estOf, dueOf, doneOf;
+    std::vector<double>&est = estOf.v, &due = dueOf.v, &done = doneOf.v;
+    est.resize(static_cast<std::size_t>(n)), due.resize(est.size()), done.resize(est.size());
+    if (const std::vector<ItemNumbers>* read = items::Of(s.self, items)) {
+        for (std::size_t i = 0; i < est.size(); ++i) {
+            const ItemNumbers& item = (*read)[i];
+            est[i] = item.est, due[i] = item.due, done[i] = item.done;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const auto ui = static_cast<std::size_t>(i);
+            RowView(items, i).Planning(est[ui], due[ui], done[ui]);
+        }
     }
     Days days(holder);
     TimeLeft left;
@@ -291,7 +306,15 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
     key.insert(key.end(), est.begin(), est.end());
     key.insert(key.end(), due.begin(), due.end());
     key.insert(key.end(), done.begin(), done.end());
-    if (memo && memo->valid && SameBits(key, memo->key) && days.Same(memo->reads)) {
+    // While the day lists and weights are carried from the pass that recorded the reads, they read
+    // as they did then, and are not compared again.
+    Numbers_ sourceOf;
+    std::vector<double>& source = sourceOf.v;
+    if (memo && days.Carry()) days.Source(source);
+    if (memo && memo->valid && SameBits(key, memo->key) &&
+        ((!source.empty() && SameBits(source, memo->source)) || days.Same(memo->reads))) {
+        // Compared or not, the reads are now those of the arrays carried in this epoch.
+        memo->source.assign(source.begin(), source.end());
         const std::vector<double>& taken = memo->taken;
         for (std::size_t k = 0; k + 1 < taken.size(); k += 2)
             if (left.Inside(taken[k])) left[taken[k]] -= taken[k + 1];
@@ -327,6 +350,7 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
     }
     if (memo) {
         memo->key.assign(key.begin(), key.end());
+        memo->source.assign(source.begin(), source.end());
         memo->plan.CopyFrom(plan);
         memo->valid = true;
     }

@@ -47,7 +47,11 @@ void Record(const V& course, int item) {
 }
 // Every item planned before today with an open task, recorded; nothing is planned again.
 void ListOverdue(const qf::Ctx& c, ProgressList& scratch, const V& course, const V& items, double today) {
+    // The planned days as the pass read them, when it did (a row is looked at only for its tasks).
+    const std::vector<ItemNumbers>* read = items::Of(c.self, items);
     for (int p = 0; p < qf::Length(items); ++p) {
+        const auto up = static_cast<std::size_t>(p);
+        if (read && up < read->size() && (*read)[up].hasDay && !Le((*read)[up].Day(), today)) continue;
         const RowView item(items, p);
         const double planned = item.Date(11);
         if (!Le(planned, today) || !Unfinished(c, scratch, item.Row())) continue;
@@ -127,6 +131,7 @@ QF_SCRIPT(sc_ai_get_back_on_track) {
     // work times are no longer what the course holds.
     if (PassShare* pass = PassShare::Current()) pass->DropRows(s.self);
     Remembered::Written(s.self);
+    items::Forget(s.self);
     const double R = A / T;
     const bool automatic = IsCourseType(course, "automatic");
     V dates = M(s, v::course_ai_dates), shares = M(s, v::course_ai_percents);

@@ -1,9 +1,18 @@
 // The scheduler's own built-in and field records, and the readers its scripts share.
+//
+// Sections:
+//   Records      the built-ins and fields, busy events, live instances and lists
+//   Stores       numbers and rows stored only where they changed, plans copied
+//   Kept plans   what each course's planner found, and the arrays it was stored as
+//   Time left    read once and written where it changed
+//   Carried      what passes carry from one to the next: day lists, items, the arrays held
+//   Pass         what the courses of one pass share
 #include "app/scheduler/Scheduler.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 namespace app {
@@ -408,6 +417,200 @@ void TimeLeftDays::Store() const {
     if (changed) SetOf(V(ob_persistent), v::time_left_in_schedule, array);
 }
 
+namespace {
+// ---------------------------------------------------------------------------------------------
+// What passes carry
+
+// The numbers read of one day-list array: every day read, one after another in blocks that never
+// move (a span handed out stays valid while the numbers are carried), and where each day's are.
+struct ListsRead {
+    const ArrayPayload* payload = nullptr;
+    std::vector<std::uint64_t> at; // per day: block * 2^32 + offset, or kUnread
+    std::vector<std::uint32_t> count;
+};
+constexpr std::uint64_t kUnread = ~std::uint64_t{0};
+constexpr std::size_t kBlock = 1 << 14; // numbers per block
+// A course's items as read, with the array they were read from.
+struct ItemsEntry {
+    const CInstance* course = nullptr;
+    std::int32_t id = -1;
+    const ArrayPayload* payload = nullptr;
+    bool valid = false;
+    std::vector<ItemNumbers> numbers;
+};
+struct Carried {
+    bool sealed = false;
+    bool overfull = false; // something was read that is not carried: dropped at the next pass
+    std::uint64_t writes = 0, epoch = 1;
+    std::vector<ZDObjectBase*> held; // each pinned once through Pin
+    std::vector<ListsRead> lists;
+    std::size_t last = 0;
+    std::vector<std::vector<double>> blocks; // each reserved to its size once, never grown past it
+    std::size_t usedBlocks = 0;
+    std::deque<ItemsEntry> items; // entries stay where they are as more are made
+};
+// Never freed, so that no static destructor meets the memory manager after its end.
+Carried& State() {
+    static auto* state = new Carried();
+    return *state;
+}
+// More arrays than this held means fields keep being given new arrays: no more are held until the
+// next pass lets them all go.
+constexpr std::size_t kMostHeld = 1024;
+constexpr std::size_t kMostCourses = 512;
+
+ListsRead* ListsOf(const V& lists) {
+    Carried& k = State();
+    const ArrayPayload* payload = lists.raw().pArray;
+    if (k.last < k.lists.size() && k.lists[k.last].payload == payload) return &k.lists[k.last];
+    for (std::size_t i = 0; i < k.lists.size(); ++i)
+        if (k.lists[i].payload == payload) return k.last = i, &k.lists[i];
+    if (!carried::Hold(lists)) return nullptr;
+    ListsRead& e = k.lists.emplace_back();
+    e.payload = payload;
+    e.at.assign(static_cast<std::size_t>(payload->length), kUnread);
+    e.count.assign(e.at.size(), 0);
+    k.last = k.lists.size() - 1;
+    return &e;
+}
+// Room for n numbers that will not move: the place of the first.
+double* Place(std::size_t n, std::uint64_t& where) {
+    Carried& k = State();
+    if (k.usedBlocks == 0 || k.blocks[k.usedBlocks - 1].size() + n > k.blocks[k.usedBlocks - 1].capacity()) {
+        if (k.usedBlocks == k.blocks.size()) k.blocks.emplace_back();
+        std::vector<double>& b = k.blocks[k.usedBlocks++];
+        b.clear();
+        if (b.capacity() < std::max(n, kBlock)) b.reserve(std::max(n, kBlock));
+    }
+    std::vector<double>& b = k.blocks[k.usedBlocks - 1];
+    const std::size_t offset = b.size();
+    b.resize(offset + n);
+    where = (static_cast<std::uint64_t>(k.usedBlocks - 1) << 32) | offset;
+    return b.data() + offset;
+}
+} // namespace
+
+namespace carried {
+void Drop() {
+    Carried& k = State();
+    for (ZDObjectBase* array : k.held) Unpin(array);
+    k.held.clear();
+    k.lists.clear(), k.last = 0;
+    k.usedBlocks = 0;
+    for (ItemsEntry& e : k.items) e.course = nullptr, e.valid = false, e.payload = nullptr;
+    k.sealed = false, k.overfull = false;
+    k.writes = qf::WatchedWrites();
+    ++k.epoch;
+}
+
+void Check() {
+    if (State().writes != qf::WatchedWrites()) Drop();
+}
+
+void Begin() {
+    Carried& k = State();
+    bool holds = k.sealed && !k.overfull && k.writes == qf::WatchedWrites();
+    // A collector reset lets every pin go.
+    for (std::size_t i = 0; holds && i < k.held.size(); ++i) holds = GC_IsPinned(k.held[i]);
+    if (!holds) Drop();
+    k.sealed = false;
+}
+
+void Seal() {
+    Carried& k = State();
+    k.writes = qf::WatchedWrites();
+    k.sealed = true;
+}
+
+std::uint64_t Epoch() {
+    return State().epoch;
+}
+
+bool Hold(const V& array) {
+    const RValue& raw = array.raw();
+    if (raw.Kind() != VALUE_ARRAY || !raw.pArray) return false;
+    Carried& k = State();
+    ZDObjectBase* holder = raw.pArray->HolderObject();
+    if (!holder) return false;
+    for (ZDObjectBase* held : k.held)
+        if (held == holder) return true;
+    if (k.held.size() >= kMostHeld) return k.overfull = true, false;
+    qf::Watch(raw);
+    Pin(holder);
+    k.held.push_back(holder);
+    return true;
+}
+} // namespace carried
+
+namespace items {
+namespace {
+void ReadRow(const V& items, int k, ItemNumbers& out) {
+    const RowView row(items, k);
+    row.Planning(out.est, out.due, out.done);
+    out.hasDay = out.hasTimes = false;
+    const RValue* raw = qf::ItemAt(items, k);
+    if (!raw || raw->Kind() != VALUE_ARRAY || !raw->pArray) return;
+    qf::Watch(*raw);
+    const ArrayPayload* p = raw->pArray;
+    if (p->length > 11 && p->items[11].Kind() == VALUE_REAL) out.hasDay = true, out.day = p->items[11].val;
+    if (p->length > 13 && p->items[12].Kind() == VALUE_REAL && p->items[13].Kind() == VALUE_REAL)
+        out.hasTimes = true, out.from = p->items[12].val, out.to = p->items[13].val;
+}
+ItemsEntry* EntryOf(const CInstance* course) {
+    for (ItemsEntry& e : State().items)
+        if (e.course == course) return &e;
+    return nullptr;
+}
+} // namespace
+
+const std::vector<ItemNumbers>* Of(const CInstance* course, const V& items) {
+    if (!PassShare::Current()) return nullptr;
+    const RValue& raw = items.raw();
+    if (raw.Kind() != VALUE_ARRAY || !raw.pArray) return nullptr;
+    Carried& k = State();
+    const std::int32_t id = Instance_GetId(const_cast<CInstance*>(course));
+    ItemsEntry* e = EntryOf(course);
+    if (e && e->valid && e->id == id && e->payload == raw.pArray &&
+        e->numbers.size() == static_cast<std::size_t>(raw.pArray->length))
+        return &e->numbers;
+    if (!e) {
+        for (ItemsEntry& free : k.items)
+            if (!free.course) {
+                e = &free;
+                break;
+            }
+        if (!e && k.items.size() >= kMostCourses) return k.overfull = true, nullptr;
+        if (!e) e = &k.items.emplace_back();
+    }
+    if (!carried::Hold(items)) return nullptr;
+    e->course = course, e->id = id, e->payload = raw.pArray, e->valid = true;
+    const int n = raw.pArray->length;
+    e->numbers.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) ReadRow(items, i, e->numbers[static_cast<std::size_t>(i)]);
+    return &e->numbers;
+}
+
+void Reread(const CInstance* course, const V& items, int k) {
+    const ArrayPayload* payload = items.raw().Kind() == VALUE_ARRAY ? items.raw().pArray : nullptr;
+    // Courses may hold one array of items between them: every entry read from it reads the row.
+    for (ItemsEntry& e : State().items) {
+        if (!e.valid || (e.course != course && e.payload != payload)) continue;
+        if (e.payload != payload || k < 0 || static_cast<std::size_t>(k) >= e.numbers.size() ||
+            qf::Length(items) != static_cast<int>(e.numbers.size()))
+            e.valid = false;
+        else
+            ReadRow(items, k, e.numbers[static_cast<std::size_t>(k)]);
+    }
+}
+
+void Forget(const CInstance* course) {
+    const ItemsEntry* of = EntryOf(course);
+    const ArrayPayload* payload = of ? of->payload : nullptr;
+    for (ItemsEntry& e : State().items)
+        if (e.course == course || (payload && e.payload == payload)) e.valid = false;
+}
+} // namespace items
+
 PassShare* PassShare::s_current = nullptr;
 bool PassShare::Enabled = true;
 
@@ -418,22 +621,23 @@ PassShare::PassShare() {
     m_outer = s_current;
     static unsigned long long numbers = 0;
     m_number = ++numbers;
-    m_reads = Spares<std::vector<ListsRead>>::Take();
     m_kept = Spares<std::vector<KeptRows>>::Take();
     s_current = this;
     m_open = true;
+    if (m_outer)
+        carried::Drop();
+    else
+        carried::Begin();
 }
 
 PassShare::~PassShare() {
     if (!m_open) return;
     s_current = m_outer;
-    ListsChanged();
-    Spares<std::vector<ListsRead>>::Give(std::move(m_reads));
     for (std::size_t k = 0; k < m_keptCount; ++k) m_kept[k].course = nullptr, m_kept[k].lent = nullptr;
     m_keptCount = 0;
     Spares<std::vector<KeptRows>>::Give(std::move(m_kept));
     if (m_outer) {
-        m_outer->ListsChanged();
+        carried::Drop();
         m_outer->m_weekdays.clear(), m_outer->m_weekBaseSet = false;
         // Its time left, once written, is read again by its next planner.
         if (m_outer->m_stored) m_outer->m_loaded = false;
@@ -464,35 +668,33 @@ int PassShare::WeekdayOf(const qf::Ctx& c, double day) {
     return m_weekdays[k];
 }
 
-const std::vector<double>& PassShare::ListIn(const V& lists, int d) {
-    static const std::vector<double> none;
+Span PassShare::ListIn(const V& lists, int d) {
     const RValue& raw = lists.raw();
-    if (raw.Kind() != VALUE_ARRAY || !raw.pArray || d < 0 || d >= raw.pArray->length) return none;
+    if (raw.Kind() != VALUE_ARRAY || !raw.pArray || d < 0 || d >= raw.pArray->length) return {};
     const ArrayPayload* payload = raw.pArray;
-    ListsRead* e = m_last < m_readCount && m_reads[m_last].payload == payload ? &m_reads[m_last] : nullptr;
-    for (std::size_t k = 0; !e && k < m_readCount; ++k)
-        if (m_reads[k].payload == payload) e = &m_reads[k], m_last = k;
-    if (!e) {
-        // An entry of an earlier pass keeps its day vectors' storage.
-        if (m_readCount == m_reads.size()) m_reads.emplace_back();
-        m_last = m_readCount++;
-        e = &m_reads[m_last];
-        e->array = lists, e->payload = payload;
-        const auto length = static_cast<std::size_t>(payload->length);
-        if (e->days.size() < length) e->days.resize(length);
-        e->read.assign(length, 0);
-    }
+    ListsRead* e = ListsOf(lists);
     const auto ud = static_cast<std::size_t>(d);
-    if (!e->read[ud]) {
+    Carried& k = State();
+    if (!e || ud >= e->at.size() || e->at[ud] == kUnread) {
         // The list's id read in place (an accessor answers through the element read).
+        static std::vector<double> read;
         const RValue& id = payload->items[ud];
         if (id.Kind() == VALUE_OBJECT)
-            qf::ListNumbers(At(lists, d), e->days[ud]);
+            qf::ListNumbers(At(lists, d), read);
         else
-            DsList_ReadNumbers(id, e->days[ud]);
-        e->read[ud] = 1;
+            DsList_ReadNumbers(id, read);
+        std::uint64_t where = 0;
+        double* to = Place(read.size(), where);
+        if (!read.empty()) std::memcpy(to, read.data(), read.size() * sizeof(double));
+        // What is not carried is still kept where it is for the rest of the pass.
+        if (!e || ud >= e->at.size()) {
+            k.overfull = true;
+            return {to, read.size()};
+        }
+        e->at[ud] = where, e->count[ud] = static_cast<std::uint32_t>(read.size());
     }
-    return e->days[ud];
+    const std::uint64_t where = e->at[ud];
+    return {k.blocks[where >> 32].data() + (where & 0xFFFFFFFFu), e->count[ud]};
 }
 
 PassShare::KeptRows& PassShare::SlotOf(const CInstance* course) {
@@ -539,8 +741,7 @@ void PassShare::DropRows(const CInstance* course) {
 }
 
 void PassShare::ListsChanged() {
-    for (std::size_t k = 0; k < m_readCount; ++k) m_reads[k].array = V(), m_reads[k].payload = nullptr;
-    m_readCount = 0, m_last = 0;
+    carried::Drop();
 }
 
 } // namespace app::sched

@@ -280,7 +280,7 @@ QF_SCRIPT(sc_ai_time_left_in_schedule) {
         // A day without a list of its own (the range changed since the free time was built) has none.
         double total = 0;
         if (d < qf::Length(lists)) {
-            const std::vector<double>& L = DayList(lists, d, list);
+            const Span L = DayList(lists, d, list);
             for (std::size_t k = 0; k + 1 < L.size(); k += 2) total += L[k + 1] - L[k];
         }
         left[static_cast<std::size_t>(d)] = total;

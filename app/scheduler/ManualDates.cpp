@@ -80,10 +80,15 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
     Remembered* memo = Remembered::For(s.self, 1);
     Numbers_ keyOf, estOf, dueOf, doneOf;
     std::vector<double>&key = keyOf.v, &ests = estOf.v, &dues = dueOf.v, &dones = doneOf.v;
-    for (int i = 0; i < n; ++i) {
-        double est, due, done;
-        RowView(items, i).Planning(est, due, done);
-        ests.push_back(est), dues.push_back(due), dones.push_back(done);
+    if (const std::vector<ItemNumbers>* read = items::Of(s.self, items)) {
+        for (const ItemNumbers& item : *read)
+            ests.push_back(item.est), dues.push_back(item.due), dones.push_back(item.done);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            double est, due, done;
+            RowView(items, i).Planning(est, due, done);
+            ests.push_back(est), dues.push_back(due), dones.push_back(done);
+        }
     }
     if (memo) {
         key = {S0, S1, start, perDay, g_CompareEpsilon, static_cast<double>(n)};

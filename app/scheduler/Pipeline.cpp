@@ -79,8 +79,10 @@ QF_SCRIPT(sc_ai_change) {
         Redraw(s);
         return s.ret();
     }
-    // 6. Each course of the side panel, in its order.
+    // 6. Each course of the side panel, in its order. What the pass carries holds only if nothing
+    // since its start (the views' course work going, among others) wrote into it.
     if (replan) {
+        carried::Check();
         V rows = Of(V(ob_calendar_course_selector), v::list);
         const int n = qf::Length(rows);
         for (int r = 0; r < n; ++r) {
@@ -94,18 +96,25 @@ QF_SCRIPT(sc_ai_change) {
                 V items = M(s, v::course_content), dates = M(s, v::course_ai_dates);
                 const int count = APP_CALL(sc_array_length, items).i32();
                 const int planned = APP_CALL(sc_array_length, dates).i32();
+                // The planned days as the pass read them (the planner read every row), when it did.
+                const std::vector<ItemNumbers>* read = items::Of(s.self, items);
                 for (int j = 0; j < count; ++j) {
                     if (j < planned) {
                         // The planned day is written only where it changes: a pass that moves
                         // nothing writes nothing.
-                        const RValue *row = qf::ItemAt(items, j), *day = qf::ItemAt(dates, j);
-                        if (row && day && row->Kind() == VALUE_ARRAY && row->pArray && day->Kind() == VALUE_REAL &&
-                            row->pArray->length > 11) {
+                        const RValue* day = qf::ItemAt(dates, j);
+                        if (read && static_cast<std::size_t>(j) < read->size()) {
+                            const ItemNumbers& item = (*read)[static_cast<std::size_t>(j)];
+                            if (day && day->Kind() == VALUE_REAL && item.hasDay && item.day == day->val) continue;
+                        } else if (const RValue* row = qf::ItemAt(items, j); row && day && row->Kind() == VALUE_ARRAY &&
+                                                                             row->pArray && day->Kind() == VALUE_REAL &&
+                                                                             row->pArray->length > 11) {
                             const RValue& was = row->pArray->items[11];
                             if (was.Kind() == VALUE_REAL && was.val == day->val) continue;
                         }
                         V item = At(items, j);
                         if (bi::is_array(s, item).truthy()) qf::SetIndex(item, 11, At(dates, j));
+                        if (read) items::Reread(s.self, items, j);
                     } else if (planned == 0 && !Exists(s, ob_window_statement)) {
                         V notice = bi::instance_create_layer(s, 0, 0, "la_11", ob_window_statement);
                         SetOf(notice, v::title, "Scheduling error");

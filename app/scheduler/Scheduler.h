@@ -215,6 +215,18 @@ inline void RowNumbers(const V& rows, int k, std::vector<double>& out) {
 }
 // A free-interval list read into numbers (empty for what is not a live list).
 std::vector<double> ReadList(const qf::Ctx& c, const V& list);
+// A run of numbers held elsewhere: a day's free intervals as a pass keeps them.
+struct Span {
+    const double* p = nullptr;
+    std::size_t n = 0;
+    std::size_t size() const { return n; }
+    bool empty() const { return n == 0; }
+    const double* data() const { return p; }
+    const double* begin() const { return p; }
+    const double* end() const { return p + n; }
+    double operator[](std::size_t k) const { return p[k]; }
+    static Span Of(const std::vector<double>& v) { return {v.data(), v.size()}; }
+};
 // A new array of the numbers, sized once (written from its last element down).
 V Numbers(const std::vector<double>& values);
 // A field set to a new array of the numbers unless it already holds them (bitwise).
@@ -407,8 +419,9 @@ public:
     // The weekday of a day number, each whole day asked once a pass.
     int WeekdayOf(const qf::Ctx& c, double day);
     // The numbers of list `d` of a day-list array (empty outside it or for what is no live list),
-    // read once a pass. Valid while the pass lasts.
-    const std::vector<double>& ListIn(const V& lists, int d);
+    // read once and kept from pass to pass while no list and no watched array is written (see
+    // Carried). Valid while the pass lasts.
+    Span ListIn(const V& lists, int d);
     // The day lists were filled again: what was read of them is read anew.
     void ListsChanged();
     // The work days and minutes a planner has just stored for a course, kept for the work times,
@@ -426,20 +439,12 @@ public:
     void DropRows(const CInstance* course);
 
 private:
-    struct ListsRead {
-        V array; // held, so that no other array takes its storage while the pass lasts
-        const ArrayPayload* payload = nullptr;
-        std::vector<std::vector<double>> days;
-        std::vector<char> read;
-    };
     bool m_open = false, m_loaded = false, m_stored = false;
     PassShare* m_outer = nullptr;
     TimeLeftDays m_days;
     double m_weekBase = 0;
     bool m_weekBaseSet = false;
     std::vector<signed char> m_weekdays;
-    std::vector<ListsRead> m_reads;
-    std::size_t m_readCount = 0, m_last = 0;
     struct KeptRows {
         const CInstance* course = nullptr;
         Plan plan;                  // only its days and minutes
@@ -454,14 +459,55 @@ private:
 };
 
 // The numbers of list `d` of a day-list array: through the open pass, else read into `scratch`.
-inline const std::vector<double>& DayList(const V& lists, int d, std::vector<double>& scratch) {
+inline Span DayList(const V& lists, int d, std::vector<double>& scratch) {
     if (PassShare* pass = PassShare::Current()) return pass->ListIn(lists, d);
     if (d >= 0 && d < qf::Length(lists))
         qf::ListNumbers(At(lists, d), scratch);
     else
         scratch.clear();
-    return scratch;
+    return Span::Of(scratch);
 }
+
+// What passes carry from one to the next: the day lists' numbers, the items' planning numbers and
+// the arrays they were read from. The runtime's lists and arrays keep no count of their changes, so
+// the arrays carried are watched (qf::Watch) and pinned (no other array takes the place of one
+// that went), and what is carried holds while qf::WatchedWrites() stays as it was when the last
+// pass sealed it, after its own last write into them. Any other write, a list filled again, a pass
+// inside another or a collector reset drops it all.
+namespace carried {
+// At the start of an outermost pass: whatever no longer holds is dropped.
+void Begin();
+// After the work times of an outermost pass, when what is carried is what the arrays hold.
+void Seal();
+void Drop();
+// Whatever was written since what is carried was last known to hold is dropped (at a point of the
+// pass where nothing read is in use).
+void Check();
+// Advanced by every drop: two reads in one epoch of the same held arrays read the same.
+std::uint64_t Epoch();
+// The array is pinned and watched until the next drop (false for what is no array).
+bool Hold(const V& array);
+} // namespace carried
+
+// An item's numbers as the pass read them from its row: the estimate, due and completion dates as
+// RowView::Planning gives them, and the planned day and clock times (slots 11-13) where the row
+// holds them as stored numbers.
+struct ItemNumbers {
+    double est = 0, due = -1, done = -1;
+    double day = 0, from = 0, to = 0;
+    bool hasDay = false, hasTimes = false;
+    // The planned day as RowView::Date(11) reads it, when the row holds it as a stored number.
+    double Day() const { return Finite(day) ? day : -1; }
+};
+// A course's items read once (every row looked at once a pass, or not at all while they are
+// carried): through the open pass only, null outside one.
+namespace items {
+const std::vector<ItemNumbers>* Of(const CInstance* course, const V& items);
+// Row k was written by the pass: read again.
+void Reread(const CInstance* course, const V& items, int k);
+// The rows were written in ways not followed one by one: read again when next asked.
+void Forget(const CInstance* course);
+} // namespace items
 
 // The time left per day offset of the pass, lowered as the planners place work. A day outside the
 // array is neither read nor written: the callers decide what such a day holds.
@@ -517,11 +563,12 @@ inline bool SameBits(double a, double b) {
 // again, in the same order, every later read would too and the plan it found is the plan: it is
 // stored again without planning. Only in a pass, whose list reads it shares.
 struct Remembered {
-    std::vector<double> key;   // what the planner read before it began to plan
-    std::vector<double> reads; // what it read while planning, in order (each planner's own form)
-    std::vector<double> taken; // (day, minutes) pairs in order, taken off the time left
-    Plan plan;                 // what it stored
-    double end = 0;            // what it stored as the course's end (the manual planner)
+    std::vector<double> key;    // what the planner read before it began to plan
+    std::vector<double> reads;  // what it read while planning, in order (each planner's own form)
+    std::vector<double> taken;  // (day, minutes) pairs in order, taken off the time left
+    std::vector<double> source; // the carried arrays the reads came from and their epoch, or empty
+    Plan plan;                  // what it stored
+    double end = 0;             // what it stored as the course's end (the manual planner)
     bool valid = false;
     // The entry of a course's planner (0 automatic, 1 manual) in the open pass; null outside a pass.
     static Remembered* For(const CInstance* course, int planner);

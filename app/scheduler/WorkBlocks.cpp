@@ -45,7 +45,12 @@ QF_SCRIPT(sc_ai_add_course_events) {
     const bool month = room == V(RoomMonth);
     // The month's 42 days, read once: most items of a term are planned outside them.
     const V monthStart = month ? Of(V(ob_month), v::view_start_date) : V(), monthEnd = month ? monthStart + V(42) : V();
+    const bool plainMonth = month && monthStart.kind() == VALUE_REAL && Finite(monthStart.real());
     for (int i = 0; i < n; ++i) {
+        // A stored day outside the month is passed over in place (most of a term's are), as the
+        // comparisons below take it.
+        if (const RValue* day = plainMonth ? qf::ItemAt(dates, i) : nullptr; day && day->Kind() == VALUE_REAL)
+            if (!Finite(day->val) || Lt(day->val, monthStart.real()) || !Lt(day->val, monthEnd.real())) continue;
         V date = At(dates, i);
         if (!Finite(Num(date))) continue;
         if (month && (date < monthStart || date >= monthEnd)) continue;

@@ -156,7 +156,7 @@ QF_SCRIPT(sc_ai_set_times) {
     free.assign(static_cast<std::size_t>(n), 0), work.assign(static_cast<std::size_t>(n), 0);
     multiple.assign(static_cast<std::size_t>(n), 1);
     for (long i = 0; i < n; ++i) {
-        const std::vector<double>& L = DayList(shared, static_cast<int>(i), list);
+        const Span L = DayList(shared, static_cast<int>(i), list);
         for (std::size_t j = 0; j + 1 < L.size(); j += 2) free[static_cast<std::size_t>(i)] += L[j + 1] - L[j];
     }
     std::vector<double>&days = daysOf.v, &minutes = minutesOf.v; // one course item's work days and minutes
@@ -208,7 +208,7 @@ QF_SCRIPT(sc_ai_set_times) {
     own.resize(static_cast<std::size_t>(range));
     std::vector<int> readBy(static_cast<std::size_t>(range), -1);
     // In a pass, what the pass read of a day's list, asked once per course and day.
-    std::vector<const std::vector<double>*> passRead(static_cast<std::size_t>(range));
+    std::vector<Span> passRead(static_cast<std::size_t>(range));
     // Each course's clock times, in vectors shared by the courses of the call.
     Numbers_ startsOf, endsOf;
     std::vector<double>&starts = startsOf.v, &ends = endsOf.v;
@@ -222,6 +222,8 @@ QF_SCRIPT(sc_ai_set_times) {
             ++visit;
             V items = M(here, v::course_content);
             const int count = APP_CALL(sc_array_length, items).i32();
+            // The items' clock times as the pass read them, when it did.
+            const std::vector<ItemNumbers>* itemsRead = items::Of(here.self, items);
             starts.assign(static_cast<std::size_t>(std::max(0, count)), 0), ends.assign(starts.size(), 0);
             V dayRows = M(here, v::course_ai_percents_day);
             const int rows = APP_CALL(sc_array_length, dayRows).i32();
@@ -247,15 +249,15 @@ QF_SCRIPT(sc_ai_set_times) {
                         const auto ud = static_cast<std::size_t>(d);
                         const double factor = d < n ? multiple[ud] : 1;
                         double start = cursor[ud], end = start + NumberAt(minuteRun, q) * factor;
-                        const std::vector<double>* read = &own[ud];
+                        Span L = Span::Of(own[ud]);
                         if (PassShare::Current()) {
                             if (readBy[ud] != visit)
-                                passRead[ud] = &DayList(lists, static_cast<int>(d), own[ud]), readBy[ud] = visit;
-                            read = passRead[ud];
+                                passRead[ud] = DayList(lists, static_cast<int>(d), own[ud]), readBy[ud] = visit;
+                            L = passRead[ud];
                         } else if (readBy[ud] != visit) {
                             qf::ListNumbers(Slot(lists, static_cast<int>(d)), own[ud]), readBy[ud] = visit;
+                            L = Span::Of(own[ud]);
                         }
-                        const std::vector<double>& L = *read;
                         const long size = static_cast<long>(L.size());
                         auto gap = [&](long g, double& from, double& to) {
                             from = g >= 0 ? L[static_cast<std::size_t>(g)] : 0;
@@ -274,9 +276,15 @@ QF_SCRIPT(sc_ai_set_times) {
                             const double from = std::floor(start), to = std::floor(end);
                             starts[static_cast<std::size_t>(p)] = from;
                             ends[static_cast<std::size_t>(p)] = to;
-                            if (!TimesAre(items, p, from, to)) {
+                            const bool same = itemsRead && static_cast<std::size_t>(p) < itemsRead->size()
+                                                  ? (*itemsRead)[static_cast<std::size_t>(p)].hasTimes &&
+                                                        (*itemsRead)[static_cast<std::size_t>(p)].from == from &&
+                                                        (*itemsRead)[static_cast<std::size_t>(p)].to == to
+                                                  : TimesAre(items, p, from, to);
+                            if (!same) {
                                 V item = At(items, p);
                                 if (item.kind() == VALUE_ARRAY) SetTime(item, 12, from), SetTime(item, 13, to);
+                                if (itemsRead) items::Reread(here.self, items, p);
                             }
                         }
                         cursor[ud] = std::floor(end);
@@ -287,5 +295,7 @@ QF_SCRIPT(sc_ai_set_times) {
             KeepNumbers(M(here, v::end_times), ends);
         }
     }
+    // What the pass carries is what the items and lists hold now, after its last write into them.
+    if (PassShare::Current()) carried::Seal();
     return s.ret();
 }

@@ -4,6 +4,8 @@
 // nothing shared and once shared, and every array a pass writes is compared.
 #include "SchedulerFixture.h"
 
+#include <functional>
+
 using namespace planner_test;
 using namespace planner_test::sched;
 
@@ -196,6 +198,69 @@ std::string Replaced(bool shared) {
     return out;
 }
 
+// array[index] = value through the built-in, as scripts other than the scheduler's may write it.
+const qf::Builtin<3> setElement{"array_set"};
+
+// A re-plan after writes that the numbers carried from pass to pass depend on, each made between two
+// re-plans in another of the ways the planner's code writes: an item's slot in place and through an
+// array built-in, an item added, replaced and removed, a day list's numbers changed and a course's
+// list swapped for another, a day's weight, the course's start, one array of items held by both
+// courses, and open tasks on a later day. Returns
+// the outputs after each, and "unchanged" where a pass left the outputs of the pass before it.
+std::string Carried(bool shared) {
+    const std::vector<V> courses = TwoCourses(shared);
+    qf::Ctx c = C();
+    std::string out, last;
+    auto pass = [&](const std::string& what) {
+        Change(false);
+        const std::string now = Outputs(courses);
+        out += "== " + what + "\n" + (now == last ? std::string("unchanged\n") : now);
+        last = now;
+    };
+    const auto items = [&](int k) { return app::Of(courses[static_cast<std::size_t>(k)], v::course_content); };
+    const auto lists = [&](int k) { return app::Of(courses[static_cast<std::size_t>(k)], v::time_free_array); };
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"an estimate written in place", [&] { SetSlot(courses[0], 1, 2, 260); }},
+        {"a due date through an array built-in", [&] { setElement(c, At(items(1), 2), 3, Base() + 9); }},
+        {"an item added", [&] { app::bi::array_push(c, items(0), Item(120)); }},
+        {"an item replaced",
+         [&] {
+             V rows = items(1);
+             qf::SetIndex(rows, 0, Item(40));
+         }},
+        {"an item removed", [&] { app::bi::array_delete(c, items(0), 0, 1); }},
+        {"a day list's numbers", [&] { app::bi::ds_list_replace(c, At(lists(0), 2), 1, 560); }},
+        {"a day list swapped",
+         [&] {
+             V list = app::bi::ds_list_create(c);
+             app::bi::ds_list_add(c, list, 480);
+             app::bi::ds_list_add(c, list, 500);
+             V days = lists(0);
+             qf::SetIndex(days, 3, list);
+         }},
+        {"a day's weight through an array built-in",
+         [&] { setElement(c, app::Of(courses[0], v::time_free_array_skew), 4, 0); }},
+        {"the course's start", [&] { app::SetOf(courses[1], v::course_start, Base() + 2); }},
+        {"one array of items held by both courses", [&] { app::SetOf(courses[1], v::course_content, items(0)); }},
+        {"open tasks on a later day",
+         [&] {
+             app::SetOf(courses[0], v::days_to_get_back_on_track, 2);
+             SetSlot(courses[0], 0, 5, Progress({false}));
+             app::SetG(v::today, Base() + 6);
+         }},
+    };
+    Change(true);
+    pass("a re-plan");
+    pass("another");
+    for (const auto& [what, write] : writes) {
+        write();
+        pass(what);
+        pass(std::string("again after ") + what);
+    }
+    app::sched::PassShare::Enabled = true;
+    return out;
+}
+
 // Whether the collector is held from freeing the array a course's field holds (the planners keep
 // the arrays their plans were stored as).
 bool Held(const V& course, const qf::Var& field) {
@@ -265,6 +330,22 @@ TEST_P(SchedulerSharedPass, AReplanStoresThePlanOverArraysPutInItsPlace) {
                      const std::string alone = Replaced(false), shared = Replaced(true);
                      if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
                      // Each replaced array is planned over again, and the plain re-plans change nothing.
+                     int same = 0;
+                     for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
+                     return same == 12 ? std::string("same")
+                                       : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
+                 },
+                 "same"}});
+}
+
+TEST_P(SchedulerSharedPass, AReplanHearsOfEveryWriteIntoWhatPassesCarry) {
+    CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
+               {{"shared and alone agree",
+                 [] {
+                     const std::string alone = Carried(false), shared = Carried(true);
+                     if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
+                     // Every write plans something new; the re-plan after each and the second plain
+                     // one change nothing.
                      int same = 0;
                      for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
                      return same == 12 ? std::string("same")
