@@ -1027,7 +1027,10 @@ bool s_backKept = false;
 Damage s_windowPending{0, true, kNowhere};
 
 // Before an op of a frame made in part: false when it touches nothing of its target's damage.
-bool HoldToDamage(const Op& op) {
+// `within` gets the damage the op is held to, when it is less than its scissor alone gives.
+bool HoldToDamage(const Op& op, const Area** within = nullptr) {
+    static Area held;
+    if (within) *within = nullptr;
     if (op.fbo == 0 && !s_backKept) {
         // The back buffer's content is not known: the window is drawn whole.
         ApplyScissor(s_wanted);
@@ -1046,6 +1049,39 @@ bool HoldToDamage(const Op& op) {
     const Area area = Intersect(s_wanted.on ? Intersect(s_wanted.box, d->area) : d->area, kPixels);
     if (IsEmpty(area)) return false;
     ApplyScissor(ScissorState{true, area});
+    held = area;
+    if (within) *within = &held;
+    return true;
+}
+
+// The run of a triangle list's triangles that may put pixels into `area`: from the first whose
+// box reaches it to the last (a triangle that cannot be placed counts as reaching). Triangles
+// outside it put nothing inside the scissor, so the run draws exactly what the whole list draws
+// there, in the same order, and the GL shades and sets up only the run. False when none reaches.
+bool TrianglesReaching(const Op& op, const Area& area, std::int64_t* firstTriangle, std::int64_t* triangles) {
+    constexpr std::int64_t corners = 3;
+    const std::uint8_t* v = OpVertices(op);
+    const std::int64_t n = op.vertices / corners;
+    std::int64_t lo = -1, hi = -1;
+    for (std::int64_t k = 0; k < n; ++k) {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        bool reaches = false;
+        for (std::int64_t i = 0; i < corners; ++i) {
+            Point p;
+            if (!LoadVertex(op, v + (corners * k + i) * op.stride, &p)) {
+                reaches = true;
+                break;
+            }
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        if (!reaches) reaches = !IsEmpty(Intersect(Around(x0, y0, x1, y1), area));
+        if (!reaches) continue;
+        if (lo < 0) lo = k;
+        hi = k;
+    }
+    if (lo < 0) return false;
+    *firstTriangle = lo;
+    *triangles = hi - lo + 1;
     return true;
 }
 
@@ -1145,7 +1181,18 @@ void Replay(bool partial = false) {
                 continue;
             }
             if (nextOp < s_ops.size() && s_ops[nextOp].at == std::size_t(p - begin)) {
-                if (!HoldToDamage(s_ops[nextOp++])) {
+                const Op& op = s_ops[nextOp++];
+                const Area* within = nullptr;
+                if (!HoldToDamage(op, &within)) {
+                    p += 1 + n;
+                    continue;
+                }
+                // A list of triangles held to a damage draws only the run of them that reaches it.
+                if (within && id == kFnDrawArrays && op.mode == GL_TRIANGLES && op.shaped && op.upload >= 0 &&
+                    op.shape.matrix >= 0 && op.vertices > 0 && op.vertices % 3 == 0) {
+                    std::int64_t first = 0, triangles = 0;
+                    if (TrianglesReaching(op, *within, &first, &triangles))
+                        s_real.DrawArrays(GLenum(p[1]), GLint(p[2]) + GLint(3 * first), GLsizei(3 * triangles));
                     p += 1 + n;
                     continue;
                 }
