@@ -1448,6 +1448,38 @@ void* MapRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield acc
     return s_blob.Grow(std::size_t(length));
 }
 
+// The bytes of each map of the last frames, in the order the frame made them, with their hash: an
+// idle frame maps the same vertex bytes as the last one, and comparing them costs a fraction of
+// hashing them again. Equal bytes give the hash they gave before, so the frame's hash is the same.
+struct KeptMap {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t hash = 0;
+    bool kept = false;
+};
+// What is kept is bounded: a program that maps more a frame has the rest hashed every time.
+constexpr std::size_t kKeptMapBytes = std::size_t(2) << 20;
+std::vector<KeptMap> s_keptMaps;
+std::size_t s_mapsThisFrame = 0, s_keptMapBytes = 0;
+
+std::uint64_t MapHash(const std::uint8_t* data, std::size_t length) {
+    if (s_mapsThisFrame >= s_keptMaps.size()) s_keptMaps.resize(s_mapsThisFrame + 1);
+    KeptMap& kept = s_keptMaps[s_mapsThisFrame++];
+    if (kept.kept && kept.bytes.size() == length && (length == 0 || std::memcmp(kept.bytes.data(), data, length) == 0))
+        return kept.hash;
+    const std::uint64_t hash = HashBytes(0xDA7Au, data, length);
+    s_keptMapBytes -= kept.bytes.size();
+    if (s_keptMapBytes + length <= kKeptMapBytes) {
+        kept.bytes.assign(data, data + length);
+        kept.hash = hash;
+        kept.kept = true;
+        s_keptMapBytes += length;
+    } else {
+        std::vector<std::uint8_t>().swap(kept.bytes);
+        kept.kept = false;
+    }
+    return hash;
+}
+
 GLboolean Unmap(GLenum target) {
     if (s_map.pending) {
         s_map.pending = false;
@@ -1457,7 +1489,7 @@ GLboolean Unmap(GLenum target) {
                                            Word(s_map.access), s_mapAt};
             Append(std::uint64_t(kFnMapFromBlob) | (std::uint64_t(5) << 16), words, 5);
             HashContent(kFnMapBufferRange, words, 4);
-            const std::uint64_t hash = HashBytes(0xDA7Au, data, std::size_t(s_map.length));
+            const std::uint64_t hash = MapHash(data, std::size_t(s_map.length));
             s_hash = Mix(s_hash, hash);
             NoteUpload(s_mapBuffer, s_map.offset, s_map.offset + s_map.length, true, s_mapAt, hash);
             ++g_GLRecorderStats.recordedCalls;
@@ -1665,6 +1697,7 @@ void GLRecorder_BeginFrame() {
     s_shapeNext = false;
     s_beginScissor = s_scissor;
     s_beginScissorBox = s_scissorBox;
+    s_mapsThisFrame = 0;
 }
 
 bool GLRecorder_EndFrame() {
