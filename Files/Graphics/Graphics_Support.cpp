@@ -160,13 +160,17 @@ void CCamera::Recompute() {
               zero(projection[8]) && zero(projection[9]) && zero(projection[11]) && zero(view[2]) && zero(view[6]);
 }
 
+// A matrix set to the bytes it holds keeps its inverse and products: they were made from these
+// bytes, and making them again is most of a surface's target change (every frame, per surface).
 void CCamera::SetViewMatrix(const float m[16]) {
+    if (std::memcmp(view, m, sizeof view) == 0) return;
     std::memcpy(view, m, sizeof view);
     Matrix_Invert(inverseView, view);
     Recompute();
 }
 
 void CCamera::SetProjMatrix(const float m[16]) {
+    if (std::memcmp(projection, m, sizeof projection) == 0) return;
     std::memcpy(projection, m, sizeof projection);
     Matrix_Invert(inverseProjection, projection);
     Recompute();
@@ -313,6 +317,7 @@ void CCamera::CopyFrom(const CCamera& o) {
     std::memcpy(inverseProjection, o.inverseProjection, sizeof inverseProjection);
     std::memcpy(inverseView, o.inverseView, sizeof inverseView);
     std::memcpy(inverseViewProjection, o.inverseViewProjection, sizeof inverseViewProjection);
+    plain2D = o.plain2D; // made from the matrices, as the inverses are
     x = o.x, y = o.y, width = o.width, height = o.height, angle = o.angle;
 }
 

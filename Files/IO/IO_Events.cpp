@@ -7,12 +7,15 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_EventWalk.h"
+#include "Files/IO/IO_FrameState.h"
 #include "Files/IO/IO_Gesture.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -83,8 +86,21 @@ void IO_KeyboardEvents() {
     bool anyHeld = IO_AnyKeyCarry(0) || IO_AnyKeyCarry(1);
     bool anyPressed = IO_AnyKeyCarry(1);
     bool anyReleased = IO_AnyKeyCarry(2);
-    // 3. Per key; keys 0 to 7 never raise per-key events.
+    // 3. Per key; keys 0 to 7 never raise per-key events. Eight keys at a time are passed over
+    // when none of them is held, pressed or released (almost always, with the program idle).
+    const IoKeyArrays& keys = g_IoFrame.keys;
+    static_assert(kIOKeyCount % 8 == 0, "the keys are read eight at a time");
     for (int k = 8; k < kIOKeyCount; ++k) {
+        if (k % 8 == 0) {
+            std::uint64_t held, pressed, released;
+            std::memcpy(&held, keys.held + k, 8);
+            std::memcpy(&pressed, keys.pressed + k, 8);
+            std::memcpy(&released, keys.released + k, 8);
+            if ((held | pressed | released) == 0) {
+                k += 7;
+                continue;
+            }
+        }
         const bool pressed = IO_KeyPressed(k);
         if (IO_KeyDown(k) || pressed) {
             IoEv_Raise(EVENT_KEYBOARD, k);

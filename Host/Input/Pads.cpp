@@ -94,7 +94,19 @@ std::vector<PadInfo> Pads_List() {
 }
 
 void Pads_Refresh() {
-    if (s_padsStarted) SDL_GameControllerUpdate();
+    if (!s_padsStarted) return;
+    // With no device known to SDL, its update only looks for one arriving: the hot-plug monitors'
+    // system calls, every frame, all day. A quarter of a second is soon enough to notice a pad
+    // plugged in; once SDL knows a device it is updated every frame again, so no input of one is
+    // ever read late.
+    constexpr unsigned kRefreshesPerLookWithoutDevices = 15;
+    static unsigned withoutDevices = 0;
+    if (SDL_NumJoysticks() == 0) {
+        if (withoutDevices++ % kRefreshesPerLookWithoutDevices != 0) return;
+    } else {
+        withoutDevices = 0;
+    }
+    SDL_GameControllerUpdate();
 }
 
 Pad* Pad_Open(const PadInfo& info) {

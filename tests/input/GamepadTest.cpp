@@ -380,6 +380,27 @@ TEST_F(GamepadTest, RawDeviceReadsItsLayoutThenTheMappingForItsGuid) {
     SDL_JoystickClose(j);
 }
 
+// However long no pad was there, one plugged in between two frames is read in the first of them.
+TEST_F(GamepadTest, APadPluggedInAfterFramesWithoutOneIsReadInTheNextFrame) {
+    Gamepad_Init();
+    for (int frames = 0; frames < 40; ++frames) {
+        SCOPED_TRACE(frames);
+        for (int k = 0; k < frames % 7; ++k) Frame();
+        SDL_Joystick* j = AttachStandard();
+        ASSERT_NE(j, nullptr);
+        XInput_OnDeviceChange();
+        SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_B, 1);
+        Frame();
+        EXPECT_EQ(Call("gamepad_button_check", {Num(0), Num(32770)}), 1);
+        SDL_JoystickClose(j);
+        SDL_JoystickDetachVirtual(0);
+        XInput_OnDeviceChange();
+        Frame();
+        EXPECT_EQ(Call("gamepad_button_check", {Num(0), Num(32770)}), 0);
+    }
+    TakeSystemEvents();
+}
+
 TEST_F(GamepadTest, BadInputGivesNeutralResults) {
     SDL_Joystick* j = AttachStandard();
     Gamepad_Init();

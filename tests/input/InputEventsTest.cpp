@@ -456,6 +456,35 @@ TEST_F(InputEventsTest, KeyCodesOutsideTheTableAreIgnored) {
     EXPECT_FALSE(IO_KeyReleased(300));
 }
 
+// Keys at either end of a run of eight codes (the pass reads the key table eight keys at a time):
+// each raises its own events, in the frame it is pressed and released, and in no later frame.
+TEST_F(InputEventsTest, KeysAtTheEdgesOfARunOfEightRaiseTheirEvents) {
+    struct Case {
+        SDL_Scancode sc;
+        SDL_Keycode sym;
+        int vk;
+    };
+    const Case cases[] = {{SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 8},
+                          {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, 16},
+                          {SDL_SCANCODE_F1, SDLK_F1, 0x70},
+                          {SDL_SCANCODE_F8, SDLK_F8, 0x77}};
+    std::vector<qfbuild::ObjectEventDesc> rows;
+    for (int i = 0; i < 4; ++i) {
+        rows.push_back({EVENT_KEYBOARD, cases[i].vk, 16 + 2 * i});
+        rows.push_back({EVENT_KEYRELEASE, cases[i].vk, 17 + 2 * i});
+    }
+    LoadObjects({Obj("edges", -1, rows)});
+    ObjectLists_Build();
+    Make(0);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].vk);
+        Key(cases[i].sc, cases[i].sym, true);
+        Key(cases[i].sc, cases[i].sym, false);
+        EXPECT_EQ(RowsOf(Frame()), (std::vector<int>{16 + 2 * i, 17 + 2 * i}));
+        EXPECT_TRUE(Frame().empty());
+    }
+}
+
 TEST_F(InputEventsTest, ReleasesForAWindowThatIsGoneStillReleaseTheKeyAndButton) {
     Key(SDL_SCANCODE_A, SDLK_a, true);
     Button(true, 1, 1);

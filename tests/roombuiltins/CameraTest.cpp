@@ -88,12 +88,45 @@ TEST_F(CameraTest, MatricesAndCopies) {
     Call("camera_set_view_mat", {Num(b), Arr(m)});
     EXPECT_EQ(Cam(b)->view[0], 2);
     EXPECT_EQ(Cam(b)->inverseView[0], 0.5f);
-    Call("camera_copy_transforms", {Num(b), Num(a)});
+    Cam(b)->CopyFrom(*Cam(a));
     EXPECT_EQ(Cam(b)->x, 5);
     EXPECT_EQ(Cam(b)->width, 64);
     EXPECT_EQ(Cam(b)->target, -1); // the target is not copied
     EXPECT_FLOAT_EQ(Cam(b)->view[12], Cam(a)->view[12]);
     EXPECT_EQ(CallText("camera_get_view_target", {Num(a)}), "ref 4000001 3");
+    EXPECT_TRUE(Errors().empty());
+}
+
+// What follows from a camera's matrices (the inverses, the product, whether it is plain 2D)
+// stays true when a matrix is set to what it holds, after a copy from another camera too.
+TEST_F(CameraTest, MatricesSetAgainKeepWhatFollowsFromThem) {
+    const double a = CallNum("camera_create"), b = CallNum("camera_create_view", {Num(0), Num(0), Num(64), Num(32)});
+    float perspective[16];
+    Matrix_BuildPerspective(perspective, 640, 480, 1, 100);
+    Call("camera_set_proj_mat", {Num(a), Arr(std::vector<double>(perspective, perspective + 16))});
+    Cam(b)->CopyFrom(*Cam(a));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Call("camera_set_view_mat", {Num(b), Arr(std::vector<double>(Cam(b)->view, Cam(b)->view + 16))});
+        Call("camera_set_proj_mat", {Num(b), Arr(std::vector<double>(perspective, perspective + 16))});
+        g_CameraManager.SetActive(int(b));
+        EXPECT_FALSE(GR_ActiveCameraIsPlain2D());
+        g_CameraManager.SetActive(-1);
+        float inverse[16], product[16], inverseProduct[16];
+        ASSERT_TRUE(Matrix_Invert(inverse, Cam(b)->projection));
+        Matrix_Multiply(product, Cam(b)->view, Cam(b)->projection);
+        ASSERT_TRUE(Matrix_Invert(inverseProduct, product));
+        for (int k = 0; k < 16; ++k) {
+            EXPECT_EQ(Cam(b)->inverseProjection[k], inverse[k]) << k;
+            EXPECT_EQ(Cam(b)->viewProjection[k], product[k]) << k;
+            EXPECT_EQ(Cam(b)->inverseViewProjection[k], inverseProduct[k]) << k;
+        }
+    }
+    // Another matrix is taken up at once.
+    std::vector<double> doubled(16, 0);
+    doubled[0] = doubled[5] = doubled[10] = doubled[15] = 2;
+    Call("camera_set_view_mat", {Num(b), Arr(doubled)});
+    EXPECT_EQ(Cam(b)->inverseView[0], 0.5f);
     EXPECT_TRUE(Errors().empty());
 }
 

@@ -1027,7 +1027,10 @@ bool s_backKept = false;
 Damage s_windowPending{0, true, kNowhere};
 
 // Before an op of a frame made in part: false when it touches nothing of its target's damage.
-bool HoldToDamage(const Op& op) {
+// `within` gets the damage the op is held to, when it is less than its scissor alone gives.
+bool HoldToDamage(const Op& op, const Area** within = nullptr) {
+    static Area held;
+    if (within) *within = nullptr;
     if (op.fbo == 0 && !s_backKept) {
         // The back buffer's content is not known: the window is drawn whole.
         ApplyScissor(s_wanted);
@@ -1046,6 +1049,39 @@ bool HoldToDamage(const Op& op) {
     const Area area = Intersect(s_wanted.on ? Intersect(s_wanted.box, d->area) : d->area, kPixels);
     if (IsEmpty(area)) return false;
     ApplyScissor(ScissorState{true, area});
+    held = area;
+    if (within) *within = &held;
+    return true;
+}
+
+// The run of a triangle list's triangles that may put pixels into `area`: from the first whose
+// box reaches it to the last (a triangle that cannot be placed counts as reaching). Triangles
+// outside it put nothing inside the scissor, so the run draws exactly what the whole list draws
+// there, in the same order, and the GL shades and sets up only the run. False when none reaches.
+bool TrianglesReaching(const Op& op, const Area& area, std::int64_t* firstTriangle, std::int64_t* triangles) {
+    constexpr std::int64_t corners = 3;
+    const std::uint8_t* v = OpVertices(op);
+    const std::int64_t n = op.vertices / corners;
+    std::int64_t lo = -1, hi = -1;
+    for (std::int64_t k = 0; k < n; ++k) {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        bool reaches = false;
+        for (std::int64_t i = 0; i < corners; ++i) {
+            Point p;
+            if (!LoadVertex(op, v + (corners * k + i) * op.stride, &p)) {
+                reaches = true;
+                break;
+            }
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        if (!reaches) reaches = !IsEmpty(Intersect(Around(x0, y0, x1, y1), area));
+        if (!reaches) continue;
+        if (lo < 0) lo = k;
+        hi = k;
+    }
+    if (lo < 0) return false;
+    *firstTriangle = lo;
+    *triangles = hi - lo + 1;
     return true;
 }
 
@@ -1145,7 +1181,18 @@ void Replay(bool partial = false) {
                 continue;
             }
             if (nextOp < s_ops.size() && s_ops[nextOp].at == std::size_t(p - begin)) {
-                if (!HoldToDamage(s_ops[nextOp++])) {
+                const Op& op = s_ops[nextOp++];
+                const Area* within = nullptr;
+                if (!HoldToDamage(op, &within)) {
+                    p += 1 + n;
+                    continue;
+                }
+                // A list of triangles held to a damage draws only the run of them that reaches it.
+                if (within && id == kFnDrawArrays && op.mode == GL_TRIANGLES && op.shaped && op.upload >= 0 &&
+                    op.shape.matrix >= 0 && op.vertices > 0 && op.vertices % 3 == 0) {
+                    std::int64_t first = 0, triangles = 0;
+                    if (TrianglesReaching(op, *within, &first, &triangles))
+                        s_real.DrawArrays(GLenum(p[1]), GLint(p[2]) + GLint(3 * first), GLsizei(3 * triangles));
                     p += 1 + n;
                     continue;
                 }
@@ -1401,6 +1448,38 @@ void* MapRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield acc
     return s_blob.Grow(std::size_t(length));
 }
 
+// The bytes of each map of the last frames, in the order the frame made them, with their hash: an
+// idle frame maps the same vertex bytes as the last one, and comparing them costs a fraction of
+// hashing them again. Equal bytes give the hash they gave before, so the frame's hash is the same.
+struct KeptMap {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t hash = 0;
+    bool kept = false;
+};
+// What is kept is bounded: a program that maps more a frame has the rest hashed every time.
+constexpr std::size_t kKeptMapBytes = std::size_t(2) << 20;
+std::vector<KeptMap> s_keptMaps;
+std::size_t s_mapsThisFrame = 0, s_keptMapBytes = 0;
+
+std::uint64_t MapHash(const std::uint8_t* data, std::size_t length) {
+    if (s_mapsThisFrame >= s_keptMaps.size()) s_keptMaps.resize(s_mapsThisFrame + 1);
+    KeptMap& kept = s_keptMaps[s_mapsThisFrame++];
+    if (kept.kept && kept.bytes.size() == length && (length == 0 || std::memcmp(kept.bytes.data(), data, length) == 0))
+        return kept.hash;
+    const std::uint64_t hash = HashBytes(0xDA7Au, data, length);
+    s_keptMapBytes -= kept.bytes.size();
+    if (s_keptMapBytes + length <= kKeptMapBytes) {
+        kept.bytes.assign(data, data + length);
+        kept.hash = hash;
+        kept.kept = true;
+        s_keptMapBytes += length;
+    } else {
+        std::vector<std::uint8_t>().swap(kept.bytes);
+        kept.kept = false;
+    }
+    return hash;
+}
+
 GLboolean Unmap(GLenum target) {
     if (s_map.pending) {
         s_map.pending = false;
@@ -1410,7 +1489,7 @@ GLboolean Unmap(GLenum target) {
                                            Word(s_map.access), s_mapAt};
             Append(std::uint64_t(kFnMapFromBlob) | (std::uint64_t(5) << 16), words, 5);
             HashContent(kFnMapBufferRange, words, 4);
-            const std::uint64_t hash = HashBytes(0xDA7Au, data, std::size_t(s_map.length));
+            const std::uint64_t hash = MapHash(data, std::size_t(s_map.length));
             s_hash = Mix(s_hash, hash);
             NoteUpload(s_mapBuffer, s_map.offset, s_map.offset + s_map.length, true, s_mapAt, hash);
             ++g_GLRecorderStats.recordedCalls;
@@ -1618,6 +1697,7 @@ void GLRecorder_BeginFrame() {
     s_shapeNext = false;
     s_beginScissor = s_scissor;
     s_beginScissorBox = s_scissorBox;
+    s_mapsThisFrame = 0;
 }
 
 bool GLRecorder_EndFrame() {
