@@ -38,6 +38,7 @@
 #include "Files/Tags/Tags_Chunk.h"
 #include "Win32/QuillfenM.h"
 #include "Files/Background/Background_Chunk.h"
+#include "Host/Sys/FilePages.h"
 #include "Files/IO/Input_Services.h"
 
 #include <algorithm>
@@ -88,6 +89,7 @@ template <class Bytes> bool DataFile_ReadWhole(const std::string& path, Bytes& o
     if (std::fseek(file, 0, SEEK_SET) != 0) expected = -1;
     if (expected > 0 && static_cast<unsigned long>(expected) <= 0xFFFFFFF0ul) {
         out.resize(static_cast<std::size_t>(expected));
+        Host::PopulateForWriting(out.data(), out.size());
         out.resize(std::fread(out.data(), 1, out.size(), file));
     }
     // Whatever the size did not cover (a file that grew meanwhile, or one without a size).
