@@ -67,7 +67,7 @@ void Runner_InitPlatform() {
 }
 
 bool Runner_EarlyInit() {
-    EmbeddedImage_SetTable(EmbeddedImage_BuiltInTable());
+    EmbeddedImage_UseBuiltInTable();
     Platform_InitTimer();
     Array_SeedRefToken(static_cast<std::uint32_t>(Host::NowMicros()));
     CRC32_InitTable();

@@ -1,13 +1,17 @@
 // The built-in image block: laid out once in static storage on first use, recorded by the runner
-// shell at start-up, and decoded image by image when the particle code or the overlay asks.
+// shell at start-up, and decoded image by image when the particle code or the overlay asks. The
+// shell records it without laying it out: drawing the shapes and encoding the disc is start-up time
+// that most runs never need, so the block is made when its bytes or its extent are first asked for.
 #include "Files/Graphics/EmbeddedImageTable.h"
 
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics_API/ImageCodecs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -20,10 +24,14 @@ constexpr std::uint32_t kBlockCapacity =
     kHeaderBytes + 16 * (kRawShapeBytes + kAlign) + kOverlayWidth * kOverlayHeight * 4 + kRawShapeBytes + 2048;
 
 alignas(16) std::uint8_t s_block[kBlockCapacity];
-bool s_built = false;
+std::once_flag s_built;
 
 const std::uint8_t* s_table = nullptr;
 std::uint32_t s_extent = 0;
+// Set while the recorded table is the built-in block not yet laid out; its readers lay it out
+// first (one of them, under the lock, when several threads ask at once).
+std::atomic<bool> s_deferred{false};
+std::mutex s_deferredLock;
 
 const char* const kShapeNames[14] = {"pt_shape_pixel", "pt_shape_disk",   "pt_shape_square",    "pt_shape_line",
                                      "pt_shape_star",  "pt_shape_circle", "pt_shape_ring",      "pt_shape_sphere",
@@ -211,33 +219,49 @@ void BuildBlock() {
 
 } // namespace
 
+namespace {
+void ResolveDeferred() {
+    if (!s_deferred.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> hold(s_deferredLock);
+    if (s_deferred.load(std::memory_order_relaxed)) EmbeddedImage_SetTable(EmbeddedImage_BuiltInTable());
+}
+} // namespace
+
 const std::uint8_t* EmbeddedImage_BuiltInTable() {
-    if (!s_built) {
-        BuildBlock();
-        s_built = true;
-    }
+    std::call_once(s_built, BuildBlock);
     return s_block;
 }
 
 void EmbeddedImage_SetTable(const std::uint8_t* table) {
     s_table = table;
     s_extent = 0;
-    if (!table) return;
-    const std::uint32_t count = GetU32(table);
-    for (std::uint32_t i = 0; i < count; ++i)
-        s_extent = std::max(s_extent, GetU32(table + 8 + 8 * i) + GetU32(table + 4 + 8 * i));
+    if (table) {
+        const std::uint32_t count = GetU32(table);
+        for (std::uint32_t i = 0; i < count; ++i)
+            s_extent = std::max(s_extent, GetU32(table + 8 + 8 * i) + GetU32(table + 4 + 8 * i));
+    }
+    s_deferred.store(false, std::memory_order_release);
+}
+
+void EmbeddedImage_UseBuiltInTable() {
+    s_table = s_block;
+    s_extent = 0;
+    s_deferred.store(true, std::memory_order_release);
 }
 
 bool EmbeddedImage_Contains(const void* p) {
+    ResolveDeferred();
     const auto* q = static_cast<const std::uint8_t*>(p);
     return s_table && q >= s_table && q < s_table + s_extent;
 }
 
 std::uint32_t EmbeddedImage_TableExtent() {
+    ResolveDeferred();
     return s_extent;
 }
 
 const std::uint8_t* EmbeddedImage_Data(int n, std::uint32_t* size) {
+    ResolveDeferred();
     *size = 0;
     if (!s_table || n < 0 || std::uint32_t(n) >= GetU32(s_table)) return nullptr;
     *size = GetU32(s_table + 4 + 8 * n);

@@ -18,6 +18,9 @@ const std::uint8_t* EmbeddedImage_BuiltInTable();
 // Records the table's address and extent (start to the end of its last image). The runner shell
 // calls it once at start-up with the built-in block.
 void EmbeddedImage_SetTable(const std::uint8_t* table);
+// Records the built-in block as the table, as EmbeddedImage_SetTable(EmbeddedImage_BuiltInTable())
+// would, but leaves laying it out to the first of the readers below that is called.
+void EmbeddedImage_UseBuiltInTable();
 // Whether a pointer lies inside the recorded table (texture sources there are never freed).
 bool EmbeddedImage_Contains(const void* p);
 // The recorded table's extent in bytes (0 before one is set).

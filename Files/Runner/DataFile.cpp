@@ -38,6 +38,7 @@
 #include "Files/Tags/Tags_Chunk.h"
 #include "Win32/QuillfenM.h"
 #include "Files/Background/Background_Chunk.h"
+#include "Host/Sys/FilePages.h"
 #include "Files/IO/Input_Services.h"
 
 #include <algorithm>
@@ -45,15 +46,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
 
 DataFileState g_DataFileState;
 
 char* g_WorkingDirectoryText = nullptr;
 
 namespace {
-std::vector<std::uint8_t> g_DataFileBytes; // owns the image g_DataFile points at
+// Bytes that a resize leaves as they are: a buffer about to be read into whole is not cleared first
+// (for the data file, 9 MB written twice, and the clearing pass takes the page faults).
+template <class T> struct UnclearedAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = UnclearedAllocator<U>; };
+    UnclearedAllocator() = default;
+    template <class U> UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using ImageBytes = std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>>;
 
-bool DataFile_ReadWhole(const std::string& path, std::vector<std::uint8_t>& out) {
+ImageBytes g_DataFileBytes; // owns the image g_DataFile points at
+
+void DataFile_SetImageBytes(ImageBytes image) {
+    g_DataFileBytes = std::move(image);
+    g_DataFile.base = g_DataFileBytes.empty() ? nullptr : g_DataFileBytes.data();
+    g_DataFile.size = std::uint32_t(g_DataFileBytes.size());
+}
+
+template <class Bytes> bool DataFile_ReadWhole(const std::string& path, Bytes& out) {
     out.clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
@@ -65,6 +89,7 @@ bool DataFile_ReadWhole(const std::string& path, std::vector<std::uint8_t>& out)
     if (std::fseek(file, 0, SEEK_SET) != 0) expected = -1;
     if (expected > 0 && static_cast<unsigned long>(expected) <= 0xFFFFFFF0ul) {
         out.resize(static_cast<std::size_t>(expected));
+        Host::PopulateForWriting(out.data(), out.size());
         out.resize(std::fread(out.data(), 1, out.size(), file));
     }
     // Whatever the size did not cover (a file that grew meanwhile, or one without a size).
@@ -149,9 +174,7 @@ void DataFile_BindCompiledCode(CompiledCodeInfo* info) {
 } // namespace
 
 void DataFile_SetImage(std::vector<std::uint8_t> image) {
-    g_DataFileBytes = std::move(image);
-    g_DataFile.base = g_DataFileBytes.empty() ? nullptr : g_DataFileBytes.data();
-    g_DataFile.size = std::uint32_t(g_DataFileBytes.size());
+    DataFile_SetImageBytes(ImageBytes(image.begin(), image.end()));
 }
 
 bool DataFile_SetDebugImage(std::vector<std::uint8_t> bytes) {
@@ -267,14 +290,13 @@ bool RunnerLoadGame() {
 
     if (embedded) {
         const auto* bytes = static_cast<const std::uint8_t*>(info->embeddedData);
-        std::vector<std::uint8_t> copy(bytes, bytes + info->embeddedSize);
-        DataFile_SetImage(std::move(copy));
+        DataFile_SetImageBytes(ImageBytes(bytes, bytes + info->embeddedSize));
     } else if (!g_DataFile.base) {
         const auto start = std::chrono::steady_clock::now();
-        std::vector<std::uint8_t> bytes;
+        ImageBytes bytes;
         if (DataFile_ReadWhole(path, bytes) && !bytes.empty()) {
             g_StartupLogConsole->Output("Loaded File %s(%d)\n", path.c_str(), int(bytes.size()));
-            DataFile_SetImage(std::move(bytes));
+            DataFile_SetImageBytes(std::move(bytes));
         } else {
             g_OutputConsole->Output("FAILED to load File %s\n", path.c_str());
         }

@@ -162,10 +162,24 @@ std::uint64_t ReleaseFilePages() {
     dl_iterate_phdr(ReleaseUnderLoaderLock, &walk);
     return walk.released;
 }
+
+void PopulateForWriting(void* first, std::size_t bytes) {
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23; // kernels from 5.14 on; older ones refuse it
+#endif
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0 || !first) return;
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    const auto at = reinterpret_cast<std::uintptr_t>(first);
+    const std::uintptr_t begin = (at + page - 1) & ~(page - 1), end = (at + bytes) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
 #else
 std::uint64_t ReleaseFilePages() {
     return 0;
 }
+
+void PopulateForWriting(void*, std::size_t) {}
 #endif
 
 } // namespace Host

@@ -4,6 +4,7 @@
 // memory. Giving them back costs nothing but a fault from the page cache on the next touch.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Host {
@@ -12,4 +13,9 @@ namespace Host {
 // every other mapping is left alone. Returns the bytes that were resident in them (0 when the
 // system does not list its mappings).
 std::uint64_t ReleaseFilePages();
+
+// Backs the whole pages inside [first, first + bytes) with memory at once, keeping what they hold,
+// for a buffer about to be written whole: one system call instead of a fault for every page the
+// writing reaches first. Where the system cannot, the pages are left to fault in as before.
+void PopulateForWriting(void* first, std::size_t bytes);
 } // namespace Host

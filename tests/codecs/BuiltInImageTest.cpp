@@ -63,6 +63,25 @@ TEST_F(BuiltInImages, ContainsCoversStartToTheEndOfTheLastImage) {
     EXPECT_FALSE(EmbeddedImage_Contains(&local));
 }
 
+// The shell records the block without laying it out; each reader, called first, answers as it
+// does for the block recorded after it was made.
+TEST_F(BuiltInImages, RecordedBeforeItIsMadeEachReaderAnswersAsForTheMadeBlock) {
+    const std::uint32_t extent = EmbeddedImage_TableExtent();
+    std::uint32_t discSize = 0;
+    const std::uint8_t* disc = EmbeddedImage_Data(16, &discSize);
+    ASSERT_NE(disc, nullptr);
+    EmbeddedImage_UseBuiltInTable();
+    EXPECT_TRUE(EmbeddedImage_Contains(table + extent - 1));
+    EmbeddedImage_UseBuiltInTable();
+    EXPECT_FALSE(EmbeddedImage_Contains(table + extent));
+    EmbeddedImage_UseBuiltInTable();
+    EXPECT_EQ(EmbeddedImage_TableExtent(), extent);
+    EmbeddedImage_UseBuiltInTable();
+    std::uint32_t size = 0;
+    EXPECT_EQ(EmbeddedImage_Data(16, &size), disc);
+    EXPECT_EQ(size, discSize);
+}
+
 TEST_F(BuiltInImages, ShapesAreFoundByTheirNames) {
     const struct {
         const char* name;

@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 // The program's own code, where `address` lies: its mapping's bounds and resident kilobytes.
@@ -69,6 +72,34 @@ TEST(FilePages, TheReleaseAllocatesNothing) {
     const std::int64_t before = MemoryManager_ThreadRequests();
     EXPECT_GT(Host::ReleaseFilePages(), 0u);
     EXPECT_EQ(MemoryManager_ThreadRequests(), before);
+}
+
+// A buffer about to be read into is backed at once: only the whole pages inside the range (its
+// partial first and last pages are the neighbours' too), and what they held stays.
+TEST(FilePages, PopulatingBacksTheWholePagesInsideTheRangeAndKeepsTheirBytes) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 5 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    auto* bytes = static_cast<unsigned char*>(map);
+    if (madvise(bytes + 4 * page, page, 23 /* MADV_POPULATE_WRITE */) != 0) {
+        munmap(map, 5 * page);
+        GTEST_SKIP() << "the system cannot populate pages";
+    }
+    bytes[page + 7] = 0x5A;
+    Host::PopulateForWriting(bytes + 1, 3 * page);
+    unsigned char resident[4] = {};
+    ASSERT_EQ(mincore(map, 4 * page, resident), 0);
+    EXPECT_EQ(resident[0] & 1, 0);
+    EXPECT_EQ(resident[1] & 1, 1);
+    EXPECT_EQ(resident[2] & 1, 1);
+    EXPECT_EQ(resident[3] & 1, 0);
+    EXPECT_EQ(bytes[page + 7], 0x5A);
+    EXPECT_EQ(bytes[2 * page], 0);
+    Host::PopulateForWriting(bytes + 1, page - 2); // no whole page inside
+    Host::PopulateForWriting(nullptr, 0);
+    ASSERT_EQ(mincore(map, 4 * page, resident), 0);
+    EXPECT_EQ(resident[0] & 1, 0);
+    munmap(map, 5 * page);
 }
 
 } // namespace
