@@ -18,20 +18,14 @@ VertexBuilderStats g_VertexBuilderStats;
 namespace {
 constexpr int kMaxBatchVertices = 16384;
 constexpr int kRingBytes = 0x90000;
-// Once a frame's draws since the last hand-over reach a part of the frame's vertices they go to
-// the driver at once: a driver that rasterizes on other threads (Mesa's software one bins a
-// frame's triangles and rasterizes them only when handed over) then works on them while the rest
-// of the frame is drawn, instead of everything waiting for the end of the frame, and what is left
-// for the end is only the last part. A part is an eighth of the last frame's vertices, so a frame
-// of a few full batches is handed over batch by batch and the rasterizer starts after the first;
-// never less than a full batch, so that an ordinary frame of a few thousand vertices goes in one;
-// never more than four, since each part costs the rasterizer threads a pass over the whole target.
-constexpr int kSubmitParts = 8;
-constexpr int kSubmitLeast = kMaxBatchVertices, kSubmitMost = 4 * kMaxBatchVertices;
-int SubmitVertices(std::int64_t frameVertices) {
-    const std::int64_t part = frameVertices / kSubmitParts;
-    return int(part < kSubmitLeast ? kSubmitLeast : part > kSubmitMost ? kSubmitMost : part);
-}
+// Once a frame's draws since the last hand-over reach this many vertices they go to the driver
+// at once: a driver that rasterizes on other threads (Mesa's software one bins a frame's triangles
+// and rasterizes them only when handed over) then works on them while the rest of the frame is
+// drawn, instead of everything waiting for the end of the frame. A large frame of particles or
+// tiles is drawn in a few such parts; an ordinary frame of a few thousand vertices in one. Each
+// part costs the rasterizer threads a pass over the whole target, so the parts are a few full
+// batches each rather than one.
+constexpr int kSubmitVertices = 4 * kMaxBatchVertices;
 
 struct Batch {
     int primitive = -1;
@@ -49,8 +43,7 @@ struct Batch {
 GR_D3D_VertexBuffer* s_ringHead = nullptr;
 GR_D3D_VertexBuffer* s_ringCurrent = nullptr;
 std::uint64_t s_vbFrame = 1;
-int s_unsubmitted = 0;              // vertices drawn since the last hand-over to the driver
-int s_submitVertices = kSubmitMost; // the hand-over size of this frame
+int s_unsubmitted = 0; // vertices drawn since the last hand-over to the driver
 
 int NextPowerOfTwo(int v) {
     int p = 1;
@@ -140,7 +133,7 @@ void Batch_Draw() {
             GR_D3D_DrawPrimitives(primitive, count, ring->cursor, b.format, ring, fan ? nullptr : b.data, quads);
             ring->cursor += bytes;
             s_unsubmitted += count;
-            if (s_unsubmitted >= s_submitVertices) {
+            if (s_unsubmitted >= kSubmitVertices) {
                 GLDraw_Submit();
                 s_unsubmitted = 0;
             }
@@ -268,7 +261,6 @@ void VertexBuilder_EndFrame() {
     s_batch.reserved = 0;
     if (g_VertexBuilderStats.verticesThisFrame > g_VertexBuilderStats.largestFrameVertices)
         g_VertexBuilderStats.largestFrameVertices = g_VertexBuilderStats.verticesThisFrame;
-    s_submitVertices = SubmitVertices(g_VertexBuilderStats.verticesThisFrame);
     g_VertexBuilderStats.verticesThisFrame = 0;
 }
 

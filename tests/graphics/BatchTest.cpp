@@ -122,28 +122,6 @@ TEST_F(BatchTest, AfterWarmUpFramesNeitherTheBatchNorTheRingGrow) {
     GR_Texture_Free(id);
 }
 
-// A frame of many vertices reaches the driver in parts while it is drawn, each part a share of
-// the frame before: one of a few batches batch by batch (a rasterizer on other threads starts
-// after the first), a large one every few batches; an ordinary frame goes in one piece at its end.
-TEST_F(BatchTest, LargeFramesAreHandedOverInPartsOfTheFrameBefore) {
-    struct Case {
-        int quads, least, most; // hand-overs in the second of two such frames
-    };
-    const Case cases[] = {{500, 0, 0}, {10000, 2, 4}, {100000, 5, 10}};
-    for (const Case& c : cases) {
-        std::int64_t submits = 0;
-        for (int frame = 0; frame < 2; ++frame) {
-            submits = g_GLDrawStats.submits;
-            for (int q = 0; q < c.quads; ++q) std::memset(VertexBuilder_AllocQuads(nullptr, 16, 1), 0, 6 * sizeof(V16));
-            VertexBuilder_Flush();
-            submits = g_GLDrawStats.submits - submits;
-            VertexBuilder_EndFrame();
-        }
-        EXPECT_GE(submits, c.least) << c.quads << " quads";
-        EXPECT_LE(submits, c.most) << c.quads << " quads";
-    }
-}
-
 TEST_F(BatchTest, AnOversizedBatchTakesARingBufferOfItsOwn) {
     const int before = VertexBuilder_RingBufferCount();
     const int n = 0x90000 / 16 + 600; // more bytes than a standard ring buffer
