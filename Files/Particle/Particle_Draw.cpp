@@ -16,6 +16,7 @@
 #include "Files/Sprite/Sprite_Services.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr const char* kShapeNames[kParticleShapeCount] = {
@@ -85,23 +86,45 @@ struct QuadRun {
     }
 };
 
-void WriteShape(Vertex24* v, float z, float X, float Y, float hx, float hy, float a, std::uint32_t colour,
-                float alpha) {
-    std::uint32_t corners[4];
-    Draw_GetCornerColours(colour, alpha, corners);
-    const float cx[4] = {-hx, hx, hx, -hx}, cy[4] = {-hy, -hy, hy, hy}, us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+// The corner colours of the last shape particle, kept while the next ones have the same colour
+// and alpha (a burst's particles mostly do): the same inputs in a row give the same corners. Any
+// other draw in between may move the colour cache the corners come from, so it forgets them.
+struct CornerColours {
+    std::uint32_t colour = 0, alphaBits = 0, corners[4] = {};
+    bool known = false;
+
+    const std::uint32_t* For(std::uint32_t c, float alpha) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &alpha, sizeof bits);
+        if (!known || c != colour || bits != alphaBits) {
+            Draw_GetCornerColours(c, alpha, corners);
+            colour = c;
+            alphaBits = bits;
+            known = true;
+        }
+        return corners;
+    }
+    void Forget() { known = false; }
+};
+
+void WriteShape(Vertex24* v, float z, float X, float Y, float hx, float hy, float a, const std::uint32_t corners[4]) {
     float px[4], py[4];
     if (std::fabs(a) < 0.0001f) {
-        for (int i = 0; i < 4; ++i) px[i] = X + cx[i], py[i] = Y + cy[i];
+        px[0] = px[3] = X - hx, px[1] = px[2] = X + hx;
+        py[0] = py[1] = Y - hy, py[2] = py[3] = Y + hy;
     } else {
+        const float cx[4] = {-hx, hx, hx, -hx}, cy[4] = {-hy, -hy, hy, hy};
         const float r = a * kParticleRadians, c = std::cos(r), s = std::sin(r);
         for (int i = 0; i < 4; ++i) px[i] = X + cx[i] * c + cy[i] * s, py[i] = Y - cx[i] * s + cy[i] * c;
     }
-    static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
-    for (int k = 0; k < 6; ++k) {
-        const int i = kOrder[k];
-        v[k] = {us[i], vs[i], corners[i], px[i], py[i], z};
-    }
+    // Corners 0, 1, 2, 2, 3, 0.
+    const Vertex24 c0{0, 0, corners[0], px[0], py[0], z}, c2{1, 1, corners[2], px[2], py[2], z};
+    v[0] = c0;
+    v[1] = {1, 0, corners[1], px[1], py[1], z};
+    v[2] = c2;
+    v[3] = c2;
+    v[4] = {0, 1, corners[3], px[3], py[3], z};
+    v[5] = c0;
 }
 
 void DrawParticles(const CParticleSystem* s, const CParticleEmitter* e, int first, int end, int step,
@@ -114,6 +137,7 @@ void DrawParticles(const CParticleSystem* s, const CParticleEmitter* e, int firs
     const bool untinted = (s->colour & 0xFFFFFFu) == 0xFFFFFFu && (colour & 0xFFFFFFu) == 0xFFFFFFu;
     const float z = Draw_GetCurrentDepth();
     QuadRun run;
+    CornerColours corners;
     int lastType = -1;
     const CParticleType* t = nullptr;
     for (int i = first; i != end; i += step) {
@@ -149,13 +173,15 @@ void DrawParticles(const CParticleSystem* s, const CParticleEmitter* e, int firs
         NativeTexture* texture = sprite || entry ? nullptr : g_Particles.shapeTextures[t->shape];
         if (sprite) {
             run.Close();
+            corners.Forget();
             sprite->Draw(p.image, x, y, sx * t->xscale, sy * t->yscale, a, c, al);
         } else if (entry) {
             run.Close();
+            corners.Forget();
             GR_Texture_DrawItem(entry, 32, 32, x, y, sx * t->xscale, sy * t->yscale, a * kParticleRadians, c, al);
         } else if (texture) {
             WriteShape(run.Take(texture, (end - i) / step), z, std::trunc(x), std::trunc(y), 32 * sx * t->xscale,
-                       32 * sy * t->yscale, a, c, al);
+                       32 * sy * t->yscale, a, corners.For(c, al));
         }
     }
     run.Close();

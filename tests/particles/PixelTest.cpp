@@ -136,6 +136,28 @@ TEST_F(ParticlePixels, TintOrderAndShapesThatDrawNothing) {
     EXPECT_TRUE(PixelIs(img, 50, 60, kBlackPx, 3));
 }
 
+// Neighbours in one walk that differ only in alpha or only in colour each get their own corner
+// colours; alike ones in a row share them.
+TEST_F(ParticlePixels, EachParticleKeepsItsOwnColourAndAlphaInARun) {
+    FillRect(0, 0, kGfxW, kGfxH, Word(0, 0, 0));
+    struct Case {
+        std::uint32_t colour;
+        float alpha;
+        Rgba want;
+    };
+    const Case cases[] = {{0xFFFFFF, 1, kWhitePx},
+                          {0xFFFFFF, 0.5f, {128, 128, 128, 191}},
+                          {0x0000FF, 0.5f, {128, 0, 0, 191}},
+                          {0x0000FF, 0.5f, {128, 0, 0, 191}},
+                          {0x0000FF, 1, {255, 0, 0, 255}},
+                          {0xFFFFFF, 0.5f, {128, 128, 128, 191}}};
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        At(12 + 24 * float(k), 30, Square(cases[k].colour, cases[k].alpha));
+    const Image img = Draw();
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_TRUE(PixelIs(img, 12 + 24 * int(k), 30, cases[k].want, 3)) << k;
+}
+
 // Shape particles take their vertices a run at a time: what a run reserved for particles that
 // draw nothing is given back (the batch's memory still holds the vertices of the draw before), and
 // a run longer than one batch goes on in the next.
