@@ -2154,8 +2154,11 @@ struct Window {
 }
 
 // FrameLeave for the decoded entries: the same steps, with the stack's top taken from the window
-// (the frame's arguments and items are the window's), which is left at the caller's top.
-[[gnu::always_inline]] inline void FrameLeaveDirect(VMContext& c, Window& w) {
+// (the frame's arguments and items are the window's), which is left at the caller's top. Answers
+// the popped frame's record, which stays as it was until the next call pushes a frame (the frame
+// array never touches a popped record), so that the return reads what it needs of it after the
+// leave's calls rather than keeping it across them.
+[[gnu::always_inline]] inline const VMFrame& FrameLeaveDirect(VMContext& c, Window& w) {
     VMCell* const bottom = const_cast<VMCell*>(w.argEnd);
     VMCell* const first = bottom - w.argCount;
     while (w.sp != bottom) {
@@ -2173,6 +2176,7 @@ struct Window {
     const bool profiled = f.profiled;
     c.frames.pop_back();
     if (profiled && s_profileHooks) s_profileHooks->pop();
+    return f;
 }
 
 // A local that a plain value may overwrite in place (it holds nothing to release or to unlink).
@@ -2798,25 +2802,21 @@ reload:
         }
         L_RETURN : {
             if (c.frames.empty() || w.Items() == 0 || w.sp[-1].type != VM_VARIABLE) goto general;
-            const VMFrame& f = c.frames.back();
-            const std::uint32_t resume = f.resume;
-            // What the caller's window needs, read before the leave pops the frame.
-            const VMOp* const callerOps = f.callerOps;
-            RValue* const* const callerCells = f.callerCells;
-            const std::size_t callerBase = f.base;
-            const std::uint32_t callerArgCount = f.argCount;
-            // The value's words one by one, as they were just written (see RValue::StoreFlagsKind).
-            const RValue& top = w.sp[-1].v;
-            const std::int64_t bits = top.v64;
-            const std::uint32_t flags = top.flags, kind = top.kind;
+            // The value's item, popped: the leave releases only what lies below it (the frame's
+            // other items and its arguments), so it stays as it is until it is moved.
+            const VMCell* const value = w.sp - 1;
             Drop(c, w, 1);
-            FrameLeaveDirect(c, w);
+            const VMFrame& f = FrameLeaveDirect(c, w);
+            const std::uint32_t resume = f.resume;
+            // The value's words one by one, as they were written (see RValue::StoreFlagsKind).
+            const std::int64_t bits = value->v.v64;
+            const std::uint32_t flags = value->v.flags, kind = value->v.kind;
             // A call from the decoded entries goes on after its entry, in the caller's window.
             if (resume != VMFrame::kNoEntry && !c.stopped) {
-                ops = callerOps;
-                w.cells = callerCells;
-                w.argEnd = c.stack.data() + callerBase;
-                w.argCount = callerArgCount;
+                ops = f.callerOps;
+                w.cells = f.callerCells;
+                w.argEnd = c.stack.data() + f.base;
+                w.argCount = f.argCount;
                 const VMOp& call = EntryAt(ops, resume);
                 if (call.dest == SRC_LOCAL) {
                     // The store that follows the call, done here when the result and the local are
