@@ -1361,6 +1361,10 @@ void UseLocals(VMContext& c, VMLocalsSet* set) {
 }
 // Releases the values of the n items from `first`; one or two (most calls) tested at once.
 [[gnu::always_inline]] inline void ReleaseValues(VMCell* first, std::size_t n) {
+    // Numbers (a kind word of nothing but the number kind, 0) first: the commonest arguments.
+    static_assert(VALUE_REAL == 0, "a number's kind word is zero");
+    if (n == 2 && (first[0].v.kind | first[1].v.kind) == 0) return;
+    if (n == 1 && first[0].v.kind == 0) return;
     if (n <= 2) {
         const std::uint32_t kinds =
             (n ? 1u << (first[0].v.kind & 31) : 0u) | (n == 2 ? 1u << (first[1].v.kind & 31) : 0u);

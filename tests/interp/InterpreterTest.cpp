@@ -703,6 +703,9 @@ TEST_F(InterpreterTest, ScriptArgumentsStayOnTheStackAndResultsReachTheirLocals)
         {{"pushi 7", "conv.i.v", call(third, 1)}, "undefined"},
         // Two passed, the second pushed first: arg 1 is the deeper item.
         {{"pushi 9", "conv.i.v", "pushi 8", "conv.i.v", call(second, 2)}, "number 9"},
+        // A text among the arguments is released at the return (a number beside it or not).
+        {{"pushi 9", "conv.i.v", "push.s \"ab\"", "conv.s.v", call(second, 2)}, "number 9"},
+        {{"push.s \"cd\"", "conv.s.v", "push.s \"ab\"", "conv.s.v", call(second, 2)}, "string cd"},
         // Calls inside calls: product(second(9, 8)) + 1.
         {{"pushi 9", "conv.i.v", "pushi 8", "conv.i.v", call(second, 2), call(product, 1), "pushi 1", "add.i.v"},
          "number 46"},
