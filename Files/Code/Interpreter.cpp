@@ -2211,12 +2211,16 @@ inline const RValue* CopyableValue(const RValue* v) {
     if (!AllValues(top - argc, std::size_t(argc))) return false;
     RValue args[kMost];
     // Bit for bit (the references travel with the values), word by word as the pushes wrote them
-    // (see RValue::StoreFlagsKind).
-    for (int k = 0; k < argc; ++k) {
+    // (see RValue::StoreFlagsKind); one (most calls) without the loop.
+    const auto take = [&](int k) {
         const RValue& from = top[-1 - k].v;
         args[k].v64 = from.v64;
         args[k].StoreFlagsKind(from.flags, from.kind);
-    }
+    };
+    if (argc == 1)
+        take(0);
+    else
+        for (int k = 0; k < argc; ++k) take(k);
     for (int k = argc; k < n; ++k) args[k].InitUndefined();
     Drop(c, w, std::size_t(argc));
     c.lastPc = op.at;
@@ -2238,7 +2242,10 @@ inline const RValue* CopyableValue(const RValue* v) {
         throw;
     }
     GC_RestoreLocalRootDepth(depth);
-    for (int k = 0; k < n; ++k) args[k].Release();
+    if (n == 1)
+        args[0].Release();
+    else
+        for (int k = 0; k < n; ++k) args[k].Release();
     return true;
 }
 
