@@ -1450,6 +1450,20 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     UseLocals(c, buffer->needsLocals ? TakeLocals(c, buffer) : nullptr);
 }
 
+// The end of a frame's leave, once its items and arguments are gone: its locals and try records,
+// and the caller's state back from its record. Answers the popped record, which stays as it was
+// until the next call pushes a frame (the frame array never touches a popped record).
+[[gnu::always_inline]] inline const VMFrame& PopFrameRecord(VMContext& c) {
+    if (c.localsSet) GiveLocals(c, c.localsSet);
+    if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
+    VMFrame& f = c.frames.back();
+    CopyState(c, f, f.pc);
+    const bool profiled = f.profiled;
+    c.frames.pop_back();
+    if (profiled && s_profileHooks) s_profileHooks->pop();
+    return f;
+}
+
 // Leaves the innermost frame, dropping what it left on the stack, its arguments and its try
 // records.
 [[gnu::always_inline]] inline void FrameLeave(VMContext& c) {
@@ -1461,13 +1475,7 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     // The arguments are values (the call checked them).
     ReleaseValues(first, std::size_t(c.stack.end() - first));
     c.stack.ShrinkTo(first);
-    if (c.localsSet) GiveLocals(c, c.localsSet);
-    if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
-    VMFrame& f = c.frames.back();
-    CopyState(c, f, f.pc);
-    const bool profiled = f.profiled;
-    c.frames.pop_back();
-    if (profiled && s_profileHooks) s_profileHooks->pop();
+    PopFrameRecord(c);
 }
 
 // Leaves the innermost frame with the returned value.
@@ -2159,9 +2167,8 @@ struct Window {
 
 // FrameLeave for the decoded entries: the same steps, with the stack's top taken from the window
 // (the frame's arguments and items are the window's), which is left at the caller's top. Answers
-// the popped frame's record, which stays as it was until the next call pushes a frame (the frame
-// array never touches a popped record), so that the return reads what it needs of it after the
-// leave's calls rather than keeping it across them.
+// the popped frame's record (see PopFrameRecord), so that the return reads what it needs of it
+// after the leave's calls rather than keeping it across them.
 [[gnu::always_inline]] inline const VMFrame& FrameLeaveDirect(VMContext& c, Window& w) {
     VMCell* const bottom = const_cast<VMCell*>(w.argEnd);
     VMCell* const first = bottom - w.argCount;
@@ -2173,14 +2180,7 @@ struct Window {
     ReleaseValues(first, w.argCount);
     w.sp = first;
     c.stack.SetTop(first);
-    if (c.localsSet) GiveLocals(c, c.localsSet);
-    if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
-    VMFrame& f = c.frames.back();
-    CopyState(c, f, f.pc);
-    const bool profiled = f.profiled;
-    c.frames.pop_back();
-    if (profiled && s_profileHooks) s_profileHooks->pop();
-    return f;
+    return PopFrameRecord(c);
 }
 
 // A local that a plain value may overwrite in place (it holds nothing to release or to unlink).
