@@ -1361,6 +1361,10 @@ void UseLocals(VMContext& c, VMLocalsSet* set) {
 }
 // Releases the values of the n items from `first`; one or two (most calls) tested at once.
 [[gnu::always_inline]] inline void ReleaseValues(VMCell* first, std::size_t n) {
+    // Numbers (a kind word of nothing but the number kind, 0) first: the commonest arguments.
+    static_assert(VALUE_REAL == 0, "a number's kind word is zero");
+    if (n == 2 && (first[0].v.kind | first[1].v.kind) == 0) return;
+    if (n == 1 && first[0].v.kind == 0) return;
     if (n <= 2) {
         const std::uint32_t kinds =
             (n ? 1u << (first[0].v.kind & 31) : 0u) | (n == 2 ? 1u << (first[1].v.kind & 31) : 0u);
@@ -1412,6 +1416,8 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     CopyState(f, c, c.pc);
     f.resume = VMFrame::kNoEntry;
     f.profiled = profiled;
+    f.callerOps = nullptr;
+    f.callerCells = nullptr;
     if (profiled) s_profileHooks->push(1, code->index);
     c.triesBase = c.tries.size();
     MoveArguments(c, buffer, argc);
@@ -1444,6 +1450,20 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     UseLocals(c, buffer->needsLocals ? TakeLocals(c, buffer) : nullptr);
 }
 
+// The end of a frame's leave, once its items and arguments are gone: its locals and try records,
+// and the caller's state back from its record. Answers the popped record, which stays as it was
+// until the next call pushes a frame (the frame array never touches a popped record).
+[[gnu::always_inline]] inline const VMFrame& PopFrameRecord(VMContext& c) {
+    if (c.localsSet) GiveLocals(c, c.localsSet);
+    if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
+    VMFrame& f = c.frames.back();
+    CopyState(c, f, f.pc);
+    const bool profiled = f.profiled;
+    c.frames.pop_back();
+    if (profiled && s_profileHooks) s_profileHooks->pop();
+    return f;
+}
+
 // Leaves the innermost frame, dropping what it left on the stack, its arguments and its try
 // records.
 [[gnu::always_inline]] inline void FrameLeave(VMContext& c) {
@@ -1455,13 +1475,7 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     // The arguments are values (the call checked them).
     ReleaseValues(first, std::size_t(c.stack.end() - first));
     c.stack.ShrinkTo(first);
-    if (c.localsSet) GiveLocals(c, c.localsSet);
-    if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
-    VMFrame& f = c.frames.back();
-    CopyState(c, f, f.pc);
-    const bool profiled = f.profiled;
-    c.frames.pop_back();
-    if (profiled && s_profileHooks) s_profileHooks->pop();
+    PopFrameRecord(c);
 }
 
 // Leaves the innermost frame with the returned value.
@@ -2116,11 +2130,20 @@ bool Tick(VMContext& c) {
 // The state the decoded entries read, taken again after anything that may change the frame.
 // The arguments are stack items: the decoded entries never push onto a full stack (they take the
 // general way, which takes the window again), so that the items do not move under the window.
+// The stack's top is kept here too, and every change of it is written through to the context at
+// once: whatever looks at the context (an error, the debugger, a call out) sees it as it is,
+// while the entries never read back what they have just written.
 struct Window {
     RValue* const* cells = nullptr;
     const VMCell* argEnd = nullptr; // past the last argument's item: argument i is argEnd[-1 - i]
     std::size_t argCount = 0;
+    VMCell* sp = nullptr; // the stack's top (the running frame's items lie from argEnd to it)
     const RValue& Arg(std::size_t i) const { return argEnd[-1 - std::ptrdiff_t(i)].v; }
+    // Whether a push needs the stack to grow (the end of its room is read from the context, which
+    // the entries never write: a register less for the loop to keep).
+    bool Full(const VMContext& c) const { return sp == c.stack.limit(); }
+    // The running frame's items on the stack (its arguments lie below them).
+    std::size_t Items() const { return std::size_t(sp - argEnd); }
 };
 
 // The running frame's window.
@@ -2128,6 +2151,36 @@ struct Window {
     w.cells = c.localsSet ? c.localsSet->cells.data() : c.buffer->unsetCells.data();
     w.argEnd = c.stack.data() + c.base;
     w.argCount = c.argCount;
+    w.sp = c.stack.end();
+}
+// The room of one more item, which the caller made sure of (not Full()) and fills.
+[[gnu::always_inline]] inline VMCell* Room(VMContext& c, Window& w) {
+    VMCell* cell = w.sp++;
+    c.stack.SetTop(w.sp);
+    return cell;
+}
+// Drops the n top items without touching them.
+[[gnu::always_inline]] inline void Drop(VMContext& c, Window& w, std::size_t n) {
+    w.sp -= n;
+    c.stack.SetTop(w.sp);
+}
+
+// FrameLeave for the decoded entries: the same steps, with the stack's top taken from the window
+// (the frame's arguments and items are the window's), which is left at the caller's top. Answers
+// the popped frame's record (see PopFrameRecord), so that the return reads what it needs of it
+// after the leave's calls rather than keeping it across them.
+[[gnu::always_inline]] inline const VMFrame& FrameLeaveDirect(VMContext& c, Window& w) {
+    VMCell* const bottom = const_cast<VMCell*>(w.argEnd);
+    VMCell* const first = bottom - w.argCount;
+    while (w.sp != bottom) {
+        Release(w.sp[-1]);
+        Drop(c, w, 1);
+    }
+    // The arguments are values (the call checked them).
+    ReleaseValues(first, w.argCount);
+    w.sp = first;
+    c.stack.SetTop(first);
+    return PopFrameRecord(c);
 }
 
 // A local that a plain value may overwrite in place (it holds nothing to release or to unlink).
@@ -2145,7 +2198,7 @@ inline const RValue* CopyableValue(const RValue* v) {
 // result is left in `result` (owned by the caller). False when the call is of a form this does not
 // take (the general call then runs).
 // Inline in the loop: its own frame (the registers it saves and restores) cost as much as its work.
-[[gnu::always_inline]] inline bool CallBuiltinDirect(VMContext& c, const VMOp& op, RValue& result) {
+[[gnu::always_inline]] inline bool CallBuiltinDirect(VMContext& c, const VMOp& op, Window& w, RValue& result) {
     const int id = op.id;
     if (!Function_IsBuiltinId(id)) return false;
     const int argc = op.argc;
@@ -2153,19 +2206,23 @@ inline const RValue* CopyableValue(const RValue* v) {
     if (declared < 0) declared = 0;
     const int n = argc > declared ? argc : declared;
     constexpr int kMost = 16;
-    if (n > kMost || std::size_t(argc) > c.stack.size() - c.base) return false;
-    const VMCell* const top = c.stack.end();
+    if (n > kMost || std::size_t(argc) > w.Items()) return false;
+    const VMCell* const top = w.sp;
     if (!AllValues(top - argc, std::size_t(argc))) return false;
     RValue args[kMost];
     // Bit for bit (the references travel with the values), word by word as the pushes wrote them
-    // (see RValue::StoreFlagsKind).
-    for (int k = 0; k < argc; ++k) {
+    // (see RValue::StoreFlagsKind); one (most calls) without the loop.
+    const auto take = [&](int k) {
         const RValue& from = top[-1 - k].v;
         args[k].v64 = from.v64;
         args[k].StoreFlagsKind(from.flags, from.kind);
-    }
+    };
+    if (argc == 1)
+        take(0);
+    else
+        for (int k = 0; k < argc; ++k) take(k);
     for (int k = argc; k < n; ++k) args[k].InitUndefined();
-    c.stack.ShrinkTo(c.stack.end() - argc);
+    Drop(c, w, std::size_t(argc));
     c.lastPc = op.at;
     c.pc = op.at + 8;
     result.InitUndefined();
@@ -2185,7 +2242,10 @@ inline const RValue* CopyableValue(const RValue* v) {
         throw;
     }
     GC_RestoreLocalRootDepth(depth);
-    for (int k = 0; k < n; ++k) args[k].Release();
+    if (n == 1)
+        args[0].Release();
+    else
+        for (int k = 0; k < n; ++k) args[k].Release();
     return true;
 }
 
@@ -2205,25 +2265,44 @@ inline const RValue* CopyableValue(const RValue* v) {
     return true;
 }
 
-// A call of a byte-code script by id from the decoded entries (the entry at byte offset ip): the
-// callee its entry keeps while the script table is unchanged (else resolved again), with its
-// arguments as values, while no profiler records. False, with nothing changed, for any other
-// call (the general call then runs).
-[[gnu::always_inline]] inline bool EnterScriptDirect(VMContext& c, const VMOp& op, std::uint32_t ip) {
+// A call of a byte-code script by id from the decoded entries (the entry at byte offset ip, of the
+// entries `ops`, in the window w): the callee its entry keeps while the script table is unchanged
+// (else resolved again), with exactly the arguments it declares, as values, while no profiler
+// records. On success the loop's own state (ops, ip, w) is the callee's, worked out from what the
+// call has in hand rather than read back from the context it has just written. False, with
+// nothing changed, for any other call (the general call then runs).
+[[gnu::always_inline]] inline bool EnterScriptDirect(VMContext& c, const VMOp& op, const VMOp*& ops, std::uint32_t& ip,
+                                                     Window& w) {
     if (__builtin_expect(op.calleeGeneration != g_ScriptGeneration.load(std::memory_order_relaxed), 0) &&
         !ResolveCallee(op))
         return false;
     if (c.frames.bytes() >= kMaxFrames * sizeof(VMFrame) || (s_profileHooks && *s_profileHooks->active)) return false;
+    VMBuffer* const buffer = op.calleeBuffer;
     const std::size_t argc = op.argc;
-    if (argc > c.stack.size() - c.base || !AllValues(c.stack.end() - argc, argc)) return false;
+    VMCell* const first = c.stack.data();
+    VMCell* const top = w.sp;
+    // A callee that declares more arguments pads them (the general call does).
+    if (std::size_t(buffer->argumentCount) > argc || argc > w.Items() || !AllValues(top - argc, argc)) return false;
     c.lastPc = op.at;
     VMFrame& f = *c.frames.Extend(1);
     CopyState(f, c, op.at + 8);
     f.resume = ip;
     f.profiled = false;
+    f.callerOps = ops;
+    f.callerCells = w.cells;
     c.triesBase = c.tries.size();
-    MoveArguments(c, op.calleeBuffer, int(argc));
+    c.argCount = std::uint32_t(argc);
+    c.base = std::size_t(top - first);
+    c.buffer = buffer;
+    c.pc = buffer->start;
     c.code = op.calleeCode;
+    VMLocalsSet* const set = buffer->needsLocals ? TakeLocals(c, buffer) : nullptr;
+    c.localsSet = set;
+    ops = buffer->ops.data();
+    ip = buffer->startEntry * std::uint32_t(sizeof(VMOp));
+    w.cells = set ? set->cells.data() : buffer->unsetCells.data();
+    w.argEnd = top;
+    w.argCount = argc;
     return true;
 }
 
@@ -2272,21 +2351,38 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 
 // A copy of a value that CopyableValue passed onto the stack; false for none, or when the stack
 // is full (the general way then grows it).
-[[gnu::always_inline]] inline bool PushCopy(VMContext& c, const RValue* v) {
-    if (!v || c.stack.full()) return false;
-    VMCell* cell = c.stack.RoomUnchecked();
+[[gnu::always_inline]] inline bool PushCopy(VMContext& c, Window& w, const RValue* v) {
+    if (!v || w.Full(c)) return false;
+    VMCell* cell = Room(c, w);
     cell->v.CopyInit(*v);
     cell->type = VM_VARIABLE;
     return true;
 }
 // A number onto the stack, which the caller made sure is not full.
-[[gnu::always_inline]] inline void PushNumber(VMContext& c, double r) {
+[[gnu::always_inline]] inline void PushNumber(VMContext& c, Window& w, double r) {
     // Written in place: the item's spare bytes are never read.
-    VMCell* cell = c.stack.RoomUnchecked();
+    VMCell* cell = Room(c, w);
     cell->v.val = r;
     cell->v.StoreFlagsKind(0, VALUE_REAL); // the kind is read alone next
     cell->type = VM_VARIABLE;
 }
+// Goes on from the entry `cur` to the entry at the byte offset `next` of the entries `ops`, which
+// for the kinds that call this is nearly always the entry K on (K, the number of instructions the
+// kind stands for): that step is taken as a constant after a branch the processor predicts, so that
+// the next entry's reads need not wait for this one's field (a dependent read per entry is much of
+// a short entry's time). The barrier keeps the compiler from putting the field's value back in
+// place of the constant.
+template <int K> [[gnu::always_inline]] inline void Advance(const VMOp*& cur, const VMOp* ops, std::uint32_t next) {
+    const VMOp* const to = &EntryAt(ops, next);
+    const VMOp* at = cur;
+    if (__builtin_expect(to == at + K, 1)) {
+        asm("" : "+r"(at));
+        cur = at + K;
+    } else {
+        cur = to;
+    }
+}
+
 // The end of an entry that goes on at its next one (through the branch that followed its run,
 // when one did).
 [[gnu::always_inline]] inline FusedResult GoOn(VMContext& c, const VMOp& op, std::uint32_t& ip) {
@@ -2336,33 +2432,32 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 // One fused entry: the operands from their sources, the operator (X: 0 add, 1 sub, 2 mul, 3 div)
 // and the result onto the stack or into a local (D), or the comparison and its branch (X = 4).
 template <int SA, int SB, int D, int X>
-[[gnu::always_inline]] inline FusedResult Fused(VMContext& c, const VMOp& op, const Window& w, std::uint32_t& ip) {
+[[gnu::always_inline]] inline FusedResult Fused(VMContext& c, const VMOp& op, Window& w, std::uint32_t& ip) {
     constexpr std::size_t onStack = std::size_t(SA == SRC_STACK) + std::size_t(SB == SRC_STACK);
     if constexpr (X != 4 && D == SRC_STACK && onStack == 0) {
-        if (c.stack.full()) return FUSED_GENERAL;
+        if (w.Full(c)) return FUSED_GENERAL;
     }
     // The stack items the operands come from (none for the other sources).
     const VMCell* left = nullptr;
     const VMCell* right = nullptr;
     if constexpr (onStack > 0) {
-        if (c.stack.size() < c.base + onStack) return FUSED_GENERAL;
-        const VMCell* end = c.stack.data() + c.stack.size();
-        left = end - onStack;
-        right = end - 1;
+        if (w.Items() < onStack) return FUSED_GENERAL;
+        left = w.sp - onStack;
+        right = w.sp - 1;
     }
     double x, y;
     if (!FusedOperand<SA>(w, op.a, op.ka, left, x) || !FusedOperand<SB>(w, op.b, op.kb, right, y)) return FUSED_GENERAL;
     if constexpr (X == 4) {
         const double d = x - y;
         if (std::isnan(d)) return FUSED_GENERAL;
-        for (std::size_t k = 0; k < onStack; ++k) c.stack.pop_back();
+        if constexpr (onStack > 0) Drop(c, w, onStack);
         return Branch(c, op, d, ip);
     } else {
         const double r = X == 0 ? x + y : X == 1 ? x - y : X == 2 ? x * y : x / y;
         if constexpr (D == SRC_LOCAL) {
             RValue* dest = PlainCell(w, op.d);
             if (!dest) return FUSED_GENERAL;
-            for (std::size_t k = 0; k < onStack; ++k) c.stack.pop_back();
+            if constexpr (onStack > 0) Drop(c, w, onStack);
             dest->val = r;
             dest->kind = VALUE_REAL;
             if (op.loop) {
@@ -2374,12 +2469,12 @@ template <int SA, int SB, int D, int X>
                 return LoopTest(c, op, r - y, ip);
             }
         } else if constexpr (onStack > 0) {
-            for (std::size_t k = 1; k < onStack; ++k) c.stack.pop_back();
-            VMCell& out = c.stack.back();
+            if constexpr (onStack > 1) Drop(c, w, onStack - 1);
+            VMCell& out = w.sp[-1];
             out.v.InitNumber(r);
             out.type = VM_VARIABLE;
         } else {
-            PushNumber(c, r);
+            PushNumber(c, w, r);
         }
         return GoOn(c, op, ip);
     }
@@ -2428,10 +2523,10 @@ template <int X>
 // A chained entry of operands from the sources SA, SB and SC, its two operators, and the result
 // onto the stack or into a local (D).
 template <int SA, int SB, int SC, int D>
-[[gnu::always_inline]] inline FusedResult Chain(VMContext& c, const VMOp& op, const Window& w, std::uint32_t& ip) {
+[[gnu::always_inline]] inline FusedResult Chain(VMContext& c, const VMOp& op, Window& w, std::uint32_t& ip) {
     double x, y, z;
     if constexpr (D == SRC_STACK) {
-        if (c.stack.full()) return FUSED_GENERAL;
+        if (w.Full(c)) return FUSED_GENERAL;
     }
     if (!FusedOperand<SA>(w, op.a, op.ka, nullptr, x) || !FusedOperand<SB>(w, op.b, op.kb, nullptr, y) ||
         !FusedOperand<SC>(w, op.c, op.kc, nullptr, z))
@@ -2443,7 +2538,7 @@ template <int SA, int SB, int SC, int D>
         dest->val = r;
         dest->kind = VALUE_REAL;
     } else {
-        PushNumber(c, r);
+        PushNumber(c, w, r);
     }
     return GoOn(c, op, ip);
 }
@@ -2467,7 +2562,7 @@ template <int SB, int SC, int X1, int X2>
 // A member read of a struct in a local or an argument (S), the member found by its slot's hash
 // computed when the block was decoded, onto the stack or into a local (D). False when the read
 // needs the general way (no struct, no plain own member, a destination that is not plain).
-template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext& c, const VMOp& op, const Window& w) {
+template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext& c, const VMOp& op, Window& w) {
     const RValue* source;
     if constexpr (S == SRC_LOCAL) {
         source = w.cells[op.a];
@@ -2496,10 +2591,9 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
         dest->v64 = member->v64;
         dest->kind = member->kind;
     } else {
-        if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET ||
-            c.stack.full())
+        if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET || w.Full(c))
             return false;
-        VMCell* cell = c.stack.RoomUnchecked();
+        VMCell* cell = Room(c, w);
         cell->v.CopyInit(*member);
         cell->type = VM_VARIABLE;
     }
@@ -2541,7 +2635,12 @@ void RunEntries(VMContext& c) {
 #undef QF_ACCUMULATE_ADDRESS
     static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(AccumulateKindNumber(3, 3, 1, 1) + 1),
                   "a handler for every kind");
+    // The running entry is a pointer, so that the dispatch (shared by every handler in GCC's first
+    // form of the loop) is only the read of its kind and the jump: short enough for GCC to give
+    // every handler its own copy, as threaded dispatch needs. `ip` is the byte offset that the
+    // helpers set to go on (turned into the pointer before the next dispatch).
     const VMOp* ops = nullptr;
+    const VMOp* cur = nullptr;
     std::uint32_t ip = 0;
     Window w;
     VMCell zero;
@@ -2561,10 +2660,11 @@ reload:
         } else {
             ip = std::uint32_t(b->index[c.pc / 4]) * std::uint32_t(sizeof(VMOp));
         }
+        cur = &EntryAt(ops, ip);
         TakeWindow(c, w);
     }
     for (;;) {
-        const VMOp& op = EntryAt(ops, ip);
+        const VMOp& op = *cur;
         FusedResult result = FUSED_GENERAL;
         goto* kLabels[op.kind];
         {
@@ -2573,28 +2673,31 @@ reload:
             FramePop(c, zero);
             goto reload;
         L_PUSH_LOCAL:
-            if (!PushCopy(c, CopyableValue(w.cells[op.a]))) goto general;
-            ip = op.next;
+            if (!PushCopy(c, w, CopyableValue(w.cells[op.a]))) goto general;
+            Advance<1>(cur, ops, op.next);
             continue;
         L_PUSH_ARG:
-            if (!PushCopy(c, std::size_t(op.a) < w.argCount ? CopyableValue(&w.Arg(std::size_t(op.a))) : nullptr))
+            if (!PushCopy(c, w, std::size_t(op.a) < w.argCount ? CopyableValue(&w.Arg(std::size_t(op.a))) : nullptr))
                 goto general;
-            ip = op.next;
+            Advance<1>(cur, ops, op.next);
             continue;
         L_PUSH_NUMBER : {
-            if (c.stack.full()) goto general;
-            PushNumber(c, op.ka);
-            ip = op.next;
+            if (w.Full(c)) goto general;
+            PushNumber(c, w, op.ka);
+            Advance<2>(cur, ops, op.next);
             continue;
         }
-        L_PUSH_INT:
-            if (c.stack.full()) goto general;
-            PushRaw4(c, VM_INT32, std::uint32_t(op.a));
-            ip = op.next;
+        L_PUSH_INT : {
+            if (w.Full(c)) goto general;
+            VMCell* cell = Room(c, w);
+            cell->v.InitInt64(std::int64_t(std::uint32_t(op.a)));
+            cell->type = VM_INT32;
+            Advance<1>(cur, ops, op.next);
             continue;
+        }
         L_STORE_LOCAL : {
-            if (c.stack.size() <= c.base) goto general;
-            const VMCell& top = c.stack.back();
+            if (w.Items() == 0) goto general;
+            const VMCell& top = w.sp[-1];
             RValue* cell = PlainCell(w, op.d);
             if (top.type != op.srcA || !cell) goto general;
             if (op.srcA == VM_VARIABLE) {
@@ -2608,27 +2711,39 @@ reload:
                 cell->val = double(std::int32_t(Bits4(top)));
                 cell->kind = VALUE_REAL;
             }
-            c.stack.pop_back();
-            ip = op.next;
-            if (op.jump && !BranchTick(c, op.next)) goto reload;
+            Drop(c, w, 1);
+            if (op.jump) {
+                if (!BranchTick(c, op.next)) goto reload;
+                cur = &EntryAt(ops, op.next);
+            } else {
+                Advance<1>(cur, ops, op.next);
+            }
             continue;
         }
         L_CHAIN:
             // The decoder gives every chain the kind of its operands' sources (none is the stack).
             goto general;
+// Each fused kind goes on through a dispatch of its own (a shared one would be predicted from one
+// place for every kind).
+#define QF_FUSED_DONE                                                                                                  \
+    if (result == FUSED_DONE) {                                                                                        \
+        cur = &EntryAt(ops, ip);                                                                                       \
+        continue;                                                                                                      \
+    }                                                                                                                  \
+    goto fused;
 #define QF_FUSED_LABEL(SA, SB, D, X)                                                                                   \
     L_F_##SA##_##SB##_##D##_##X : result = Fused<SA, SB, D, X>(c, op, w, ip);                                          \
-    goto fused;
+    QF_FUSED_DONE
             QF_FUSED_ALL(QF_FUSED_LABEL)
 #undef QF_FUSED_LABEL
 #define QF_CHAIN_LABEL(SA, SB, SC, D)                                                                                  \
     L_C_##SA##_##SB##_##SC##_##D : result = Chain<SA, SB, SC, D>(c, op, w, ip);                                        \
-    goto fused;
+    QF_FUSED_DONE
             QF_CHAIN_ALL(QF_CHAIN_LABEL)
 #undef QF_CHAIN_LABEL
 #define QF_MEMBER_LABEL(S, D)                                                                                          \
     L_M_##S##_##D : if (!ReadMember<S, D>(c, op, w)) goto general;                                                     \
-    ip = op.next;                                                                                                      \
+    Advance<2 + D>(cur, ops, op.next);                                                                                 \
     continue;
             QF_MEMBER_LABEL(1, 0)
             QF_MEMBER_LABEL(1, 1)
@@ -2637,28 +2752,29 @@ reload:
 #undef QF_MEMBER_LABEL
         L_STEP_ADD:
             result = CountedStep<0>(c, op, w, ip);
-            goto fused;
+            QF_FUSED_DONE
         L_STEP_SUB:
             result = CountedStep<1>(c, op, w, ip);
-            goto fused;
+            QF_FUSED_DONE
 #define QF_ACCUMULATE_LABEL(SB, SC, X1, X2)                                                                            \
     L_A_##SB##_##SC##_##X1##_##X2 : result = Accumulate<SB, SC, X1, X2>(c, op, w, ip);                                 \
-    goto fused;
+    QF_FUSED_DONE
             QF_ACCUMULATE_ALL(QF_ACCUMULATE_LABEL)
 #undef QF_ACCUMULATE_LABEL
+#undef QF_FUSED_DONE
         L_BRANCH:
             if (!BranchTick(c, op.target)) goto reload;
-            ip = op.target;
+            cur = &EntryAt(ops, op.target);
             continue;
         L_BRANCH_IF : {
-            if (c.stack.size() <= c.base || ClassOf(c.stack.back().type) != RAW4) goto general;
-            const bool set = Bits4(c.stack.back()) != 0;
-            c.stack.pop_back();
+            if (w.Items() == 0 || ClassOf(w.sp[-1].type) != RAW4) goto general;
+            const bool set = Bits4(w.sp[-1]) != 0;
+            Drop(c, w, 1);
             if (set == (op.flag != 0)) {
                 if (!BranchTick(c, op.target)) goto reload;
-                ip = op.target;
+                cur = &EntryAt(ops, op.target);
             } else {
-                ip = op.next;
+                Advance<1>(cur, ops, op.next);
             }
             continue;
         }
@@ -2670,10 +2786,11 @@ reload:
             const VMBuffer* buffer = c.buffer;
             const VMFrame* const depth = c.frames.end();
             RValue result;
-            if (!CallBuiltinDirect(c, op, result)) goto general;
-            // Unless the call stopped the run, unwound to a handler or changed the frame, go
-            // straight on.
-            if (c.stopped || PendingException.unwinding || c.buffer != buffer || c.frames.end() != depth) {
+            if (!CallBuiltinDirect(c, op, w, result)) goto general;
+            // Unless the call stopped the run, unwound to a handler or changed the frame or the
+            // stack, go straight on.
+            if (c.stopped || PendingException.unwinding || c.buffer != buffer || c.frames.end() != depth ||
+                c.stack.end() != w.sp) {
                 PushValue(c, result);
                 if (c.stopped || !ResumeAtHandler(c)) return;
                 goto reload;
@@ -2684,29 +2801,33 @@ reload:
                 if (cell && Kind_InMask(result.Kind(), kPlainKinds)) {
                     cell->v64 = result.v64;
                     cell->kind = result.kind;
-                    ip = op.target;
+                    Advance<2>(cur, ops, op.target);
                     continue;
                 }
             }
             // The push may move the items (the window is taken again).
             PushValue(c, result);
             TakeWindow(c, w);
-            ip = op.next;
+            Advance<1>(cur, ops, op.next);
             continue;
         }
         L_RETURN : {
-            if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
-            const std::uint32_t resume = c.frames.back().resume;
-            // The value's words one by one, as they were just written (see RValue::StoreFlagsKind).
-            const RValue& top = c.stack.back().v;
-            const std::int64_t bits = top.v64;
-            const std::uint32_t flags = top.flags, kind = top.kind;
-            c.stack.pop_back();
-            FrameLeave(c);
+            if (c.frames.empty() || w.Items() == 0 || w.sp[-1].type != VM_VARIABLE) goto general;
+            // The value's item, popped: the leave releases only what lies below it (the frame's
+            // other items and its arguments), so it stays as it is until it is moved.
+            const VMCell* const value = w.sp - 1;
+            Drop(c, w, 1);
+            const VMFrame& f = FrameLeaveDirect(c, w);
+            const std::uint32_t resume = f.resume;
+            // The value's words one by one, as they were written (see RValue::StoreFlagsKind).
+            const std::int64_t bits = value->v.v64;
+            const std::uint32_t flags = value->v.flags, kind = value->v.kind;
             // A call from the decoded entries goes on after its entry, in the caller's window.
             if (resume != VMFrame::kNoEntry && !c.stopped) {
-                ops = c.buffer->ops.data();
-                TakeWindow(c, w);
+                ops = f.callerOps;
+                w.cells = f.callerCells;
+                w.argEnd = c.stack.data() + f.base;
+                w.argCount = f.argCount;
                 const VMOp& call = EntryAt(ops, resume);
                 if (call.dest == SRC_LOCAL) {
                     // The store that follows the call, done here when the result and the local are
@@ -2715,14 +2836,16 @@ reload:
                     if (cell && Kind_InMask(kind & KIND_MASK, kPlainKinds)) {
                         cell->v64 = bits;
                         cell->kind = kind;
-                        ip = call.target;
+                        cur = &EntryAt(ops, resume);
+                        Advance<2>(cur, ops, call.target);
                         continue;
                     }
                 }
-                ip = call.next;
+                cur = &EntryAt(ops, resume);
+                Advance<1>(cur, ops, call.next);
             }
             // The leave only shrank the stack: the value goes back on top.
-            VMCell* item = c.stack.RoomUnchecked();
+            VMCell* item = Room(c, w);
             item->v.v64 = bits;
             item->v.StoreFlagsKind(flags, kind);
             item->type = VM_VARIABLE;
@@ -2731,10 +2854,9 @@ reload:
         }
         L_CALL_SCRIPT:
             if (!Tick(c)) return;
-            if (EnterScriptDirect(c, op, ip)) {
-                ops = c.buffer->ops.data();
-                ip = c.buffer->startEntry * std::uint32_t(sizeof(VMOp));
-                TakeWindow(c, w);
+            ip = std::uint32_t(reinterpret_cast<const char*>(cur) - reinterpret_cast<const char*>(ops));
+            if (EnterScriptDirect(c, op, ops, ip, w)) {
+                cur = &EntryAt(ops, ip);
                 continue;
             }
             c.lastPc = op.at;
@@ -2747,7 +2869,10 @@ reload:
         }
         // The fused kinds come here with their result.
     fused:
-        if (result == FUSED_DONE) continue;
+        if (result == FUSED_DONE) {
+            cur = &EntryAt(ops, ip);
+            continue;
+        }
         if (result == FUSED_RELOAD) goto reload;
         if (result == FUSED_STOP) return;
     general:

@@ -260,6 +260,10 @@ public:
     T& operator[](std::size_t i) { return first_[i]; }
     void pop_back() { --top_; }
     void clear() { top_ = first_; }
+    // The end of the room the array has (a push at it needs growth).
+    T* limit() const { return end_; }
+    // The top set where a caller that tracks it itself has put it (inside the room).
+    void SetTop(T* at) { top_ = at; }
     // Drops the items from `at` (inside this array) on, without touching them.
     void ShrinkTo(T* at) { top_ = at; }
     // A push into room the caller made sure of (not full()).
@@ -368,6 +372,11 @@ struct VMFrame : VMFrameState {
     // on (kNoEntry: the caller's entry is found again from pc).
     std::uint32_t resume;
     bool profiled; // the call opened a profiler marker, which its return closes
+    // With a resume entry: the caller's decoded entries and its locals' cells, which stay where
+    // they are while the callee runs, so that the return takes the caller's window from here
+    // rather than from the context it has just restored.
+    const VMOp* callerOps;
+    RValue* const* callerCells;
     static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
 };
 

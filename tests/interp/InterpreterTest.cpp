@@ -703,6 +703,9 @@ TEST_F(InterpreterTest, ScriptArgumentsStayOnTheStackAndResultsReachTheirLocals)
         {{"pushi 7", "conv.i.v", call(third, 1)}, "undefined"},
         // Two passed, the second pushed first: arg 1 is the deeper item.
         {{"pushi 9", "conv.i.v", "pushi 8", "conv.i.v", call(second, 2)}, "number 9"},
+        // A text among the arguments is released at the return (a number beside it or not).
+        {{"pushi 9", "conv.i.v", "push.s \"ab\"", "conv.s.v", call(second, 2)}, "number 9"},
+        {{"push.s \"cd\"", "conv.s.v", "push.s \"ab\"", "conv.s.v", call(second, 2)}, "string cd"},
         // Calls inside calls: product(second(9, 8)) + 1.
         {{"pushi 9", "conv.i.v", "pushi 8", "conv.i.v", call(second, 2), call(product, 1), "pushi 1", "add.i.v"},
          "number 46"},
@@ -718,6 +721,68 @@ TEST_F(InterpreterTest, ScriptArgumentsStayOnTheStackAndResultsReachTheirLocals)
         const Outcome out = Run(k.code);
         EXPECT_EQ(out.result, k.result) << out.fatal;
     }
+}
+
+// What a built-in sees of the running context: the frame depth, the stack's items, the frame's
+// base and arguments, and the offset of the call.
+std::string s_observed;
+void InterpTest_Observe(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    const VMContext& c = *g_VMCurrentContext;
+    const VMArguments args = c.Args();
+    char text[128];
+    std::snprintf(text, sizeof text, "frames %zu items %zu base %zu args %zu arg0 %s at %u; ", c.frames.size(),
+                  c.stack.size(), c.base, args.size(), args.size() && args.Inside() ? Describe(args[0]).c_str() : "-",
+                  c.lastPc);
+    s_observed += text;
+    result.InitUndefined();
+}
+
+// The decoded loop keeps the stack's top and the callee's window in its own state across a script
+// call and its return: a built-in called in the callee, after a push that grew the stack, and back
+// in the caller sees the context as the debugger loop leaves it.
+TEST_F(InterpreterTest, ABuiltinSeesTheRunningFrameAcrossScriptCalls) {
+    Function_Add("interp_observe", InterpTest_Observe, 0, false);
+    int observe = -1;
+    ASSERT_TRUE(Function_FindIdByName("interp_observe", &observe));
+    const std::string look = "call " + std::to_string(observe) + " 0";
+    std::vector<std::string> grow;
+    for (int k = 0; k < 70; ++k) grow.insert(grow.end(), {"pushi 1", "conv.i.v"});
+    // probe(x): observes, then gives x back; deep(x): pushes 70 items first (the stack grows).
+    std::vector<std::string> deep = {"push.v arg 0", "pop.v.v local 100070"};
+    deep.insert(deep.end(), grow.begin(), grow.end());
+    deep.insert(deep.end(), {look, "pop.v.v local 100071", "pushl 100070", "ret.v"});
+    const int probe = AddScript("probe", {look, "pop.v.v local 100072", "push.v arg 0", "ret.v"}, 1, 0);
+    const int grower = AddScript("deep", deep, 1, 1);
+    const auto call = [](int id) { return "call " + std::to_string(id) + " 1"; };
+    const struct {
+        std::vector<std::string> code;
+        const char* result;
+        const char* seen;
+    } cases[] = {
+        {{"pushi 9", "conv.i.v", "pushi 4", "conv.i.v", call(probe), "pop.v.v local $a", look, "pop.v.v local $b",
+          "pushl $a", "add.v.v"},
+         "number 13",
+         "frames 1 items 2 base 2 args 1 arg0 number 4 at 0; frames 0 items 1 base 0 args 0 arg0 - at 32; "},
+        {{"pushi 9", "conv.i.v", "pushi 4", "conv.i.v", call(grower), "pop.v.v local $a", look, "pop.v.v local $b",
+          "pushl $a", "add.v.v"},
+         "number 13",
+         "frames 1 items 72 base 2 args 1 arg0 number 4 at 576; frames 0 items 1 base 0 args 0 arg0 - at 32; "},
+        // The call's result left on the stack (no store), then a second call.
+        {{"pushi 5", "conv.i.v", call(probe), "pushi 6", "conv.i.v", call(probe), "add.v.v"},
+         "number 11",
+         "frames 1 items 1 base 1 args 1 arg0 number 5 at 0; frames 1 items 2 base 2 args 1 arg0 number 6 at 0; "},
+    };
+    for (const bool debugger : {false, true}) {
+        VM_SetDebugHooks(debugger ? &kLinkedHooks : nullptr);
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(debugger ? "debugger loop: " : "decoded loop: ") + k.seen);
+            s_observed.clear();
+            const Outcome out = Run(k.code);
+            EXPECT_EQ(out.result, k.result) << out.fatal;
+            EXPECT_EQ(s_observed, k.seen);
+        }
+    }
+    VM_SetDebugHooks(nullptr);
 }
 
 TEST_F(InterpreterTest, AnExceptionFromABuiltinLeavesTheRunAndReleasesItsStack) {
