@@ -328,7 +328,7 @@ bool TestMoved(const qf::Ctx& grid) {
         x.stamp = 1;
     }
     x.picked.clear();
-    auto take = [&x](int entry) {
+    auto take = [&](int entry) {
         if (x.taken[entry] == x.stamp) return;
         x.taken[entry] = x.stamp;
         x.picked.push_back(entry);
