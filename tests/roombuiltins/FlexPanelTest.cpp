@@ -512,6 +512,7 @@ TEST_F(FlexPanelTest, NodesReplaceTheChildren) {
     const RValue n = Node(R"({"nodes":[{},{},{}]})");
     const RValue old = Child(n, 0);
     RValue data;
+    data.InitUndefined();
     ASSERT_TRUE(Json_ParseText(data, R"({"nodes":[{"width":1},{"name":"b"}]})"));
     Keep(data);
     EXPECT_TRUE(FlexNode_ApplyData(FlexNode_FromId(n.v32), data));
@@ -739,6 +740,7 @@ TEST_F(FlexPanelTest, DeepTreesThroughTheBuiltinsAndAsJson) {
 
 TEST_F(FlexPanelTest, DataThatHoldsItselfStops) {
     RValue data;
+    data.InitUndefined();
     ASSERT_TRUE(Json_ParseText(data, R"({"nodes":[]})"));
     Keep(data);
     RValue* nodes = data.pObject->FindMember("nodes");
