@@ -71,7 +71,7 @@ public:
             qf::ListNumbers(At(m_lists, static_cast<int>(d)), m_cache[d]);
             m_read[d] = true;
         }
-        return Span::Of(m_cache[d]);
+        return Span(m_cache[d]);
     }
     // The first and last day that can hold free time.
     double First() const { return m_earliest; }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -216,17 +217,7 @@ inline void RowNumbers(const V& rows, int k, std::vector<double>& out) {
 // A free-interval list read into numbers (empty for what is not a live list).
 std::vector<double> ReadList(const qf::Ctx& c, const V& list);
 // A run of numbers held elsewhere: a day's free intervals as a pass keeps them.
-struct Span {
-    const double* p = nullptr;
-    std::size_t n = 0;
-    std::size_t size() const { return n; }
-    bool empty() const { return n == 0; }
-    const double* data() const { return p; }
-    const double* begin() const { return p; }
-    const double* end() const { return p + n; }
-    double operator[](std::size_t k) const { return p[k]; }
-    static Span Of(const std::vector<double>& v) { return {v.data(), v.size()}; }
-};
+using Span = std::span<const double>;
 // A new array of the numbers, sized once (written from its last element down).
 V Numbers(const std::vector<double>& values);
 // A field set to a new array of the numbers unless it already holds them (bitwise).
@@ -465,7 +456,7 @@ inline Span DayList(const V& lists, int d, std::vector<double>& scratch) {
         qf::ListNumbers(At(lists, d), scratch);
     else
         scratch.clear();
-    return Span::Of(scratch);
+    return Span(scratch);
 }
 
 // What passes carry from one to the next: the day lists' numbers, the items' planning numbers and

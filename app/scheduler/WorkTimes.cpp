@@ -249,14 +249,14 @@ QF_SCRIPT(sc_ai_set_times) {
                         const auto ud = static_cast<std::size_t>(d);
                         const double factor = d < n ? multiple[ud] : 1;
                         double start = cursor[ud], end = start + NumberAt(minuteRun, q) * factor;
-                        Span L = Span::Of(own[ud]);
+                        Span L = Span(own[ud]);
                         if (PassShare::Current()) {
                             if (readBy[ud] != visit)
                                 passRead[ud] = DayList(lists, static_cast<int>(d), own[ud]), readBy[ud] = visit;
                             L = passRead[ud];
                         } else if (readBy[ud] != visit) {
                             qf::ListNumbers(Slot(lists, static_cast<int>(d)), own[ud]), readBy[ud] = visit;
-                            L = Span::Of(own[ud]);
+                            L = Span(own[ud]);
                         }
                         const long size = static_cast<long>(L.size());
                         auto gap = [&](long g, double& from, double& to) {
