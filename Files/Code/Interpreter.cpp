@@ -2867,12 +2867,8 @@ reload:
         L_GENERIC:
             goto general;
         }
-        // The fused kinds come here with their result.
+        // The fused kinds come here with a result other than done.
     fused:
-        if (result == FUSED_DONE) {
-            cur = &EntryAt(ops, ip);
-            continue;
-        }
         if (result == FUSED_RELOAD) goto reload;
         if (result == FUSED_STOP) return;
     general:
