@@ -672,9 +672,9 @@ void MM_ReportFailure(std::uint64_t size, MMReport mode) {
 // the runtime needs to go on (and a fuzzer's own requests) keeps working while the large blocks a
 // script asks for are refused.
 constexpr std::uint64_t kMM_CeilingLeastBytes = 64u << 10;
-bool MM_HeapRefuses(std::uint64_t size) {
+bool MM_HeapRefuses(std::uint64_t size, MMReport mode) {
     const std::uint64_t ceiling = s_mmHeapCeiling.load(std::memory_order_relaxed);
-    if (ceiling == 0 || size < kMM_CeilingLeastBytes) return false;
+    if (ceiling == 0 || mode != MMReport::ErrorReport || size < kMM_CeilingLeastBytes) return false;
     if (size > ceiling) return true;
     std::lock_guard<std::mutex> guard(s_mmHeapLock);
     return std::uint64_t(s_mmBytesInUse) + size > ceiling;
@@ -693,7 +693,7 @@ bool MM_HeapRefuses(std::uint64_t size) {
             return nullptr;
         }
     }
-    if (mode != MMReport::ErrorReport || !MM_HeapRefuses(size))
+    if (!MM_HeapRefuses(size, mode))
         if (void* block = MMHeap_Alloc(size, clear)) return block;
     MM_ReportFailure(size, mode);
     return nullptr;
@@ -721,9 +721,7 @@ void* MM_AllocAligned(std::uint64_t size, std::uint64_t alignment, MMReport mode
     // Always a heap block (never a pool element), so that the release can find the underlying
     // block from the marker.
     std::uint64_t padded = size + alignment - 1;
-    auto* raw = mode == MMReport::ErrorReport && MM_HeapRefuses(padded)
-                    ? nullptr
-                    : static_cast<unsigned char*>(MMHeap_Alloc(padded, false));
+    auto* raw = MM_HeapRefuses(padded, mode) ? nullptr : static_cast<unsigned char*>(MMHeap_Alloc(padded, false));
     if (!raw) {
         MM_ReportFailure(size, mode);
         return nullptr;
