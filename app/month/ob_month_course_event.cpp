@@ -135,17 +135,21 @@ QF_EVENT(ob_month_course_event, Alarm, 0) {
     APP_CALL(sc_ai_change, true, true);
 }
 
+namespace {
+// Whether the day window shows the item's day, as InDayWindow reads it, from the grid's fields the
+// pass read once.
+bool ShownInDayWindow(const qf::Ctx& s, const month::HoverFrame& f) {
+    return f.grid ? f.showMore != V(-1) && M(s, v::start_date) - f.viewStart == f.showMore : InDayWindow(s);
+}
+} // namespace
+
 // Whether the pointer is over the item; a change asks for a repaint. The grid runs it.
 void month::ItemHover(const qf::Ctx& s, const HoverFrame& f) {
     const V course = M(s, v::course);
     if (!Live(s, course)) return;
     const bool was = Is(M(s, v::mouse_hover));
     const V left = f.ox + M(s, v::draw_x);
-    // Whether the day window shows its day, as InDayWindow reads it, from the grid's fields the
-    // pass read once.
-    const bool inWindow =
-        f.grid ? f.showMore != V(-1) && M(s, v::start_date) - f.viewStart == f.showMore : InDayWindow(s);
-    const V top = f.oy + M(s, v::draw_y) + V(inWindow ? f.wOffset : 0);
+    const V top = f.oy + M(s, v::draw_y) + V(ShownInDayWindow(s, f) ? f.wOffset : 0);
     const bool hover =
         PointIn(f.mx, f.my, left, top, M(s, v::w).get() - M(s, v::indent).get(), Of(course, v::event_height));
     M(s, v::mouse_hover) = hover;
@@ -156,10 +160,8 @@ void month::ItemHover(const qf::Ctx& s, const HoverFrame& f) {
 void month::ItemReach(const qf::Ctx& s, const HoverFrame& f, std::vector<HoverRect>& out) {
     const V course = M(s, v::course);
     if (!Live(s, course)) return;
-    const bool inWindow =
-        f.grid ? f.showMore != V(-1) && M(s, v::start_date) - f.viewStart == f.showMore : InDayWindow(s);
     const double left = Num(f.ox) + Num(M(s, v::draw_x));
-    const double top = Num(f.oy) + Num(M(s, v::draw_y)) + (inWindow ? f.wOffset : 0);
+    const double top = Num(f.oy) + Num(M(s, v::draw_y)) + (ShownInDayWindow(s, f) ? f.wOffset : 0);
     const double right = left + Num(M(s, v::w)) - Num(M(s, v::indent));
     const double bottom = top + Num(Of(course, v::event_height));
     out.push_back(RectBetween(left, top, right, bottom));
