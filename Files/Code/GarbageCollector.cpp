@@ -259,6 +259,20 @@ std::int64_t GC_PaceShare(std::int64_t headroom) {
     return static_cast<std::int64_t>(left / framesLeft);
 }
 
+// The units of a step's work counted in `units`, added to the collection's (and, for marking, to
+// `also`, the mark count) when the step ends, or earlier where a later part of the step must find
+// them there.
+struct GCStepUnits {
+    std::int64_t& units;
+    std::int64_t* also = nullptr;
+    ~GCStepUnits() { Count(); }
+    void Count() {
+        if (also) *also += units;
+        s_gcUnitsThisCollection += units;
+        units = 0;
+    }
+};
+
 enum GCBehind { GC_KEEPING_UP, GC_BEHIND, GC_FAR_BEHIND };
 // Behind: the live count has grown past the lowest count since this collection started by a
 // twentieth (and at least half of kGCBehindFloor objects): the step's budget grows. Far behind, by
@@ -1006,15 +1020,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     std::int64_t minimumItems = static_cast<std::int64_t>(g_GCSettings.minimumMarkCount);
     if (minimumItems > kMinimumItemsCap) minimumItems = kMinimumItemsCap;
     std::int64_t handled = 0;
-    struct CountWork {
-        std::int64_t& units;
-        ~CountWork() { Count(); }
-        void Count() {
-            g_GC.markUnits += units;
-            s_gcUnitsThisCollection += units;
-            units = 0;
-        }
-    } countWork{handled};
+    GCStepUnits countWork{handled, &g_GC.markUnits};
     std::int64_t nextCheck = minimumItems > 32 ? (minimumItems + 31) / 32 * 32 : 32;
     bool markedThisStep = false;
     std::uint32_t markBitCount = static_cast<std::uint32_t>(s_gcMarkBitWords) * 32u;
@@ -1497,10 +1503,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
     // of this step.
     std::int64_t lastCheck = GC_ElapsedSince(stepStart), longestSlice = 0;
     std::int64_t work = 0;
-    struct CountWork {
-        std::int64_t& units;
-        ~CountWork() { s_gcUnitsThisCollection += units; }
-    } countWork{work};
+    GCStepUnits countWork{work};
     // Short of the share, the clock is read every 256 units, against the share's ceiling only and
     // leaving the longest slice alone (as in the marking above).
     std::int64_t nextLook = 0;
@@ -1649,8 +1652,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
             if (outOfTime()) return false;
         }
     }
-    s_gcUnitsThisCollection += work;
-    work = 0;
+    countWork.Count(); // before the statistics, which keep the collection's units
     GC_EndStatistics(collectorFrame);
     return true;
 }
