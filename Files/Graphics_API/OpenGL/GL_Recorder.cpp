@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <memory>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -1028,9 +1029,8 @@ Damage s_windowPending{0, true, kNowhere};
 
 // Before an op of a frame made in part: false when it touches nothing of its target's damage.
 // `within` gets the damage the op is held to, when it is less than its scissor alone gives.
-bool HoldToDamage(const Op& op, const Area** within = nullptr) {
-    static Area held;
-    if (within) *within = nullptr;
+bool HoldToDamage(const Op& op, std::optional<Area>& within) {
+    within.reset();
     if (op.fbo == 0 && !s_backKept) {
         // The back buffer's content is not known: the window is drawn whole.
         ApplyScissor(s_wanted);
@@ -1049,8 +1049,7 @@ bool HoldToDamage(const Op& op, const Area** within = nullptr) {
     const Area area = Intersect(s_wanted.on ? Intersect(s_wanted.box, d->area) : d->area, kPixels);
     if (IsEmpty(area)) return false;
     ApplyScissor(ScissorState{true, area});
-    held = area;
-    if (within) *within = &held;
+    within = area;
     return true;
 }
 
@@ -1182,8 +1181,8 @@ void Replay(bool partial = false) {
             }
             if (nextOp < s_ops.size() && s_ops[nextOp].at == std::size_t(p - begin)) {
                 const Op& op = s_ops[nextOp++];
-                const Area* within = nullptr;
-                if (!HoldToDamage(op, &within)) {
+                std::optional<Area> within;
+                if (!HoldToDamage(op, within)) {
                     p += 1 + n;
                     continue;
                 }
