@@ -7,6 +7,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Host/Video/GLContext.h"
+#include "Platform/MemoryManager.h"
 
 #include <array>
 #include <cstring>
@@ -41,6 +42,7 @@ struct PartialFrameTest : GraphicsFixture {
     struct Scene {
         bool caret = true;        // a thin bar shown and hidden, as a text field's caret
         int caretShade = 0;       // the bar's colour
+        int moreBars = 0;         // bars drawn beside it in its batch
         float spriteX = 40;       // a textured quad moved
         int glyph = 0;            // one quad of a row of texture parts changed, as a text
         bool extra = false;       // a batch of its own added and taken away
@@ -75,6 +77,7 @@ struct PartialFrameTest : GraphicsFixture {
                                             2, 0, 0xFFFFFF, 1));
         }
         if (s.caret) FillRect(82, 6, 83, 22, Word(s.caretShade, s.caretShade, s.caretShade));
+        for (int i = 0; i < s.moreBars; ++i) FillRect(86.0f + i * 3, 6, 87.0f + i * 3, 22, Word(200, 0, 0));
         EXPECT_TRUE(GR_Texture_Draw(texture, 0, 0, s.spriteX, 40, 3, 3, 0, 0xFFFFFF, 1));
         if (s.extra) {
             GR_SetBlendMode(1);
@@ -230,6 +233,28 @@ TEST_F(PartialFrameTest, ASurfaceDrawnIntoAfterItWasReadIsMadeWhole) {
     EXPECT_EQ(g_GLRecorderStats.partialFrames, partialBefore);
     EXPECT_STREQ(g_GLRecorderStats.lastWholeBecause, "draws into a surface it read");
     ExpectSame(partial, Run(steps, false), "partial_read_then_drawn");
+}
+
+// The recorder keeps each frame's vertex bytes to tell an unchanged frame cheaply; a frame that
+// maps more than every frame before it (bars added to a batch) must not ask for memory for that.
+// The frames before it have drawn each kind of change once, so the driver has made what it needs.
+TEST_F(PartialFrameTest, AFrameMappingMoreThanTheFramesBeforeAsksForNoMemory) {
+    Scene scene;
+    const auto frame = [&](int bars, int shade) {
+        scene.moreBars = bars;
+        scene.caretShade = shade;
+        GR_BeginFrame();
+        Draw(scene);
+        GR_EndFrame(true);
+    };
+    GLRecorder_Invalidate();
+    for (const auto& [bars, shade] : {std::pair{0, 0}, {0, 0}, {0, 0}, {0, 90}, {0, 0}, {1, 0}, {0, 0}})
+        frame(bars, shade);
+    const std::int64_t before = MemoryManager_ThreadRequests();
+    frame(6, 0);
+    frame(6, 0);
+    frame(0, 0);
+    EXPECT_EQ(MemoryManager_ThreadRequests() - before, 0);
 }
 
 } // namespace

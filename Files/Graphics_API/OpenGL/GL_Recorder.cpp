@@ -1455,27 +1455,39 @@ struct KeptMap {
     std::uint64_t hash = 0;
     bool kept = false;
 };
-// What is kept is bounded: a program that maps more a frame has the rest hashed every time.
+// What is kept is bounded: a program that maps more a frame has the rest hashed every time. The
+// bound is on the room held, and each copy's room only grows (by doublings, from a page), so once
+// a program's frames have been seen their copies are made without asking for memory: an idle frame
+// that maps a little more than the last (a line moved, a caret shown) must not allocate.
 constexpr std::size_t kKeptMapBytes = std::size_t(2) << 20;
+constexpr std::size_t kKeptMapRoom = 4096;
 std::vector<KeptMap> s_keptMaps;
 std::size_t s_mapsThisFrame = 0, s_keptMapBytes = 0;
 
 std::uint64_t MapHash(const std::uint8_t* data, std::size_t length) {
-    if (s_mapsThisFrame >= s_keptMaps.size()) s_keptMaps.resize(s_mapsThisFrame + 1);
+    if (s_mapsThisFrame >= s_keptMaps.size()) {
+        if (s_keptMaps.capacity() == s_keptMaps.size())
+            s_keptMaps.reserve(std::max<std::size_t>(256, 2 * s_keptMaps.size()));
+        s_keptMaps.resize(s_mapsThisFrame + 1);
+    }
     KeptMap& kept = s_keptMaps[s_mapsThisFrame++];
     if (kept.kept && kept.bytes.size() == length && (length == 0 || std::memcmp(kept.bytes.data(), data, length) == 0))
         return kept.hash;
     const std::uint64_t hash = HashBytes(0xDA7Au, data, length);
-    s_keptMapBytes -= kept.bytes.size();
-    if (s_keptMapBytes + length <= kKeptMapBytes) {
-        kept.bytes.assign(data, data + length);
-        kept.hash = hash;
-        kept.kept = true;
-        s_keptMapBytes += length;
-    } else {
-        std::vector<std::uint8_t>().swap(kept.bytes);
-        kept.kept = false;
+    kept.kept = false;
+    if (length > kept.bytes.capacity()) {
+        std::size_t room = std::max(kKeptMapRoom, kept.bytes.capacity());
+        while (room < length) room *= 2;
+        if (s_keptMapBytes - kept.bytes.capacity() + room > kKeptMapBytes) return hash;
+        s_keptMapBytes -= kept.bytes.capacity();
+        std::vector<std::uint8_t> grown;
+        grown.reserve(room);
+        kept.bytes.swap(grown);
+        s_keptMapBytes += kept.bytes.capacity();
     }
+    kept.bytes.assign(data, data + length);
+    kept.hash = hash;
+    kept.kept = true;
     return hash;
 }
 
