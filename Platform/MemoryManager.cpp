@@ -535,16 +535,27 @@ bool MM_CacheRegister(MMThreadCache& tc) {
     return true;
 }
 
-// Counts the request (in `takes`) when it is served.
-inline void* MM_CachePop(MMThreadCache& tc, int c, bool clear) {
-    MMClassCache& cc = tc.cls[c];
+// The calling thread's class caches, the address taken once: addressed through the thread
+// pointer, the compiler loads relative to it and then works the address out again for the stores,
+// on the path every small request takes.
+inline MMClassCache* MM_ThreadClassCaches() {
+    MMClassCache* classes = t_mmCache.cls;
+    asm("" : "+r"(classes));
+    return classes;
+}
+
+[[gnu::noinline, gnu::returns_nonnull]] void* MM_ClearElement(void* element, int c) {
+    return std::memset(element, 0, kMM_ClassSizes[c]);
+}
+
+// Pops from the active list of class c (cc); counts the request (in `takes`) when it is served.
+inline void* MM_CachePop(MMClassCache& cc, int c, bool clear) {
     void* element = cc.head;
     if (!element) return nullptr;
     MM_Unpoison(element, kMM_ClassSizes[c]);
     std::memcpy(&cc.head, element, sizeof(void*));
     cc.takes.store(cc.takes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    if (clear) std::memset(element, 0, kMM_ClassSizes[c]);
-    return element;
+    return clear ? MM_ClearElement(element, c) : element;
 }
 
 // Pushes onto the active list of class c (cc) when it has room; false when it is full (or not
@@ -585,7 +596,7 @@ inline bool MM_CacheTryPush(MMClassCache& cc, [[maybe_unused]] int c, void* bloc
         cc.tail = batch.tail;
         MM_SetActiveCount(cc, batch.count);
     }
-    return MM_CachePop(tc, c, clear);
+    return MM_CachePop(cc, c, clear);
 }
 
 [[gnu::noinline]] void MM_CacheFreeSlow(MMThreadCache& tc, CBucketBase* pool, int c, void* block) {
@@ -739,7 +750,7 @@ bool MM_HeapRefuses(std::uint64_t size, MMReport mode) {
         int c = MM_ClassOf(size);
         if (c >= 0) {
             MMThreadCache& tc = t_mmCache;
-            if (void* element = MM_CachePop(tc, c, clear)) return element; // the 16,384-byte class
+            if (void* element = MM_CachePop(tc.cls[c], c, clear)) return element; // the 16,384-byte class
             if (void* element = MM_CacheAllocSlow(tc, c, clear)) return element;
             MM_ReportFailure(size, mode);
             return nullptr;
@@ -754,7 +765,8 @@ bool MM_HeapRefuses(std::uint64_t size, MMReport mode) {
 
 inline void* MM_Alloc(std::uint64_t size, bool clear, MMReport mode) {
     if (size - 1 < 512 && s_mmPoolSwitch.load(std::memory_order_relaxed)) {
-        if (void* element = MM_CachePop(t_mmCache, MM_SmallClassOf(size), clear)) return element;
+        const int c = MM_SmallClassOf(size);
+        if (void* element = MM_CachePop(*(MM_ThreadClassCaches() + c), c, clear)) return element;
     }
     return MM_AllocSlow(size, clear, mode);
 }
