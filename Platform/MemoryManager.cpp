@@ -423,7 +423,7 @@ struct MMThreadCache {
     std::uintptr_t rangeSpan;
     CBucketBase* rangeOwner;
     MMClassCache* rangeCache; // the owner's class in this cache: a release reads no pool object
-    int rangeClass;
+    int rangeClass;           // and its class, for the element size
     MMThreadCache* prev;
     MMThreadCache* next;
     std::uint32_t shard;
