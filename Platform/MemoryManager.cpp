@@ -322,6 +322,23 @@ inline int MM_ClassOf(std::uint64_t size) {
     return size == 16384 ? 7 : -1;
 }
 
+// The class of a request of 1 to 512 bytes by its size in 8-byte words: one load instead of the
+// bit scan, on the path every small request takes.
+struct MMSmallClasses {
+    std::uint8_t byWords[65];
+    constexpr MMSmallClasses() : byWords{} {
+        for (int words = 1; words <= 64; ++words) {
+            int c = 0;
+            while ((8 << c) < words * 8) ++c;
+            byWords[words] = static_cast<std::uint8_t>(c);
+        }
+    }
+};
+constexpr MMSmallClasses kMM_SmallClasses;
+inline int MM_SmallClassOf(std::uint64_t size) {
+    return kMM_SmallClasses.byWords[(size + 7) >> 3];
+}
+
 // A null-terminated chain of free elements from head to tail.
 struct MMBatch {
     void* head;
@@ -373,15 +390,31 @@ bool MM_ShardPush(MMShard& shard, const MMBatch& batch) {
     return true;
 }
 
+// The active list's length is not kept as such: a request adds one to `takes` and a release one
+// to `puts`, and the list holds puts - takes. A request then writes one counter word and a release
+// another, where a count of its own and the thread's request count were two writes to memory on
+// every request, each waiting on the last; `takes` doubles as the thread's request count (see
+// MemoryManager_ThreadRequests). Trades move `puts` only. Written by the owning thread alone, read
+// by others for the figures.
 struct MMClassCache {
     void* head;                       // the active list, last released first, ending in null
-    void* tail;                       // its last element, while count is above 0
-    std::atomic<std::uint32_t> count; // read by other threads for the figures
+    std::atomic<std::uint64_t> takes; // requests served from this cache since the thread began
+    std::atomic<std::uint64_t> puts;  // takes + the active list's length
     std::uint32_t limit;              // the batch size; 0 until the cache is registered
+    void* tail;                       // the active list's last element, while it has one
     void* spareHead;                  // the full batch kept back, or null
     void* spareTail;
     std::atomic<std::uint32_t> spareCount;
 };
+static_assert(sizeof(MMClassCache) == 64, "a class's cache is found by a shift");
+
+inline std::uint32_t MM_ActiveCount(const MMClassCache& cc) {
+    return static_cast<std::uint32_t>(cc.puts.load(std::memory_order_relaxed) -
+                                      cc.takes.load(std::memory_order_relaxed));
+}
+inline void MM_SetActiveCount(MMClassCache& cc, std::uint32_t count) {
+    cc.puts.store(cc.takes.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+}
 
 struct MMThreadCache {
     MMClassCache cls[kMM_ClassCount];
@@ -389,7 +422,8 @@ struct MMThreadCache {
     std::uintptr_t rangeFirst;
     std::uintptr_t rangeSpan;
     CBucketBase* rangeOwner;
-    int rangeClass; // the owner's class, so that a release need not read the pool object
+    MMClassCache* rangeCache; // the owner's class in this cache: a release reads no pool object
+    int rangeClass;           // and its class, for the element size
     MMThreadCache* prev;
     MMThreadCache* next;
     std::uint32_t shard;
@@ -397,6 +431,9 @@ struct MMThreadCache {
     bool dead; // the thread is ending: its elements go straight to the pools
 };
 constinit thread_local MMThreadCache t_mmCache __attribute__((tls_model("initial-exec"))){};
+// Requests made by this thread that no class cache served (heap blocks, refusals, requests of a
+// thread whose cache has gone); with the caches' `takes`, every request of the thread.
+constinit thread_local std::int64_t t_mmRequests __attribute__((tls_model("initial-exec"))) = 0;
 
 constinit std::mutex s_mmCacheRegistryLock;
 constinit MMThreadCache* s_mmCacheRegistry = nullptr;
@@ -451,10 +488,10 @@ void MM_CacheRetire(MMThreadCache& tc) {
     for (int c = 0; c < kMM_ClassCount; ++c) {
         MMClassCache& cc = tc.cls[c];
         cc.limit = 0;
-        MM_GiveBatch(tc, c, MMBatch{cc.head, cc.tail, cc.count.load(std::memory_order_relaxed)});
+        MM_GiveBatch(tc, c, MMBatch{cc.head, cc.tail, MM_ActiveCount(cc)});
         MM_GiveBatch(tc, c, MMBatch{cc.spareHead, cc.spareTail, cc.spareCount.load(std::memory_order_relaxed)});
         cc.head = cc.spareHead = nullptr;
-        cc.count.store(0, std::memory_order_relaxed);
+        MM_SetActiveCount(cc, 0);
         cc.spareCount.store(0, std::memory_order_relaxed);
     }
     if (!tc.registered) return;
@@ -498,27 +535,39 @@ bool MM_CacheRegister(MMThreadCache& tc) {
     return true;
 }
 
-inline void* MM_CachePop(MMThreadCache& tc, int c, bool clear) {
-    MMClassCache& cc = tc.cls[c];
-    void* element = cc.head;
-    if (!element) return nullptr;
-    std::size_t bytes = kMM_ClassSizes[c];
-    MM_Unpoison(element, bytes);
-    std::memcpy(&cc.head, element, sizeof(void*));
-    cc.count.store(cc.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    if (clear) std::memset(element, 0, bytes);
-    return element;
+// The calling thread's class caches, the address taken once: addressed through the thread
+// pointer, the compiler loads relative to it and then works the address out again for the stores,
+// on the path every small request takes.
+inline MMClassCache* MM_ThreadClassCaches() {
+    MMClassCache* classes = t_mmCache.cls;
+    asm("" : "+r"(classes));
+    return classes;
 }
 
-// Pushes onto the active list when it has room; false when it is full (or not registered).
-inline bool MM_CacheTryPush(MMThreadCache& tc, int c, void* block) {
-    MMClassCache& cc = tc.cls[c];
-    std::uint32_t count = cc.count.load(std::memory_order_relaxed);
+[[gnu::noinline, gnu::returns_nonnull]] void* MM_ClearElement(void* element, int c) {
+    return std::memset(element, 0, kMM_ClassSizes[c]);
+}
+
+// Pops from the active list of class c (cc); counts the request (in `takes`) when it is served.
+inline void* MM_CachePop(MMClassCache& cc, int c, bool clear) {
+    void* element = cc.head;
+    if (!element) return nullptr;
+    MM_Unpoison(element, kMM_ClassSizes[c]);
+    std::memcpy(&cc.head, element, sizeof(void*));
+    cc.takes.store(cc.takes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return clear ? MM_ClearElement(element, c) : element;
+}
+
+// Pushes onto the active list of class c (cc) when it has room; false when it is full (or not
+// registered).
+inline bool MM_CacheTryPush(MMClassCache& cc, [[maybe_unused]] int c, void* block) {
+    const std::uint64_t puts = cc.puts.load(std::memory_order_relaxed);
+    const auto count = static_cast<std::uint32_t>(puts - cc.takes.load(std::memory_order_relaxed));
     if (count >= cc.limit) return false;
     std::memcpy(block, &cc.head, sizeof(void*));
     cc.head = block;
     if (count == 0) cc.tail = block;
-    cc.count.store(count + 1, std::memory_order_relaxed);
+    cc.puts.store(puts + 1, std::memory_order_relaxed);
     MM_Poison(block, kMM_ClassSizes[c]);
     return true;
 }
@@ -526,6 +575,7 @@ inline bool MM_CacheTryPush(MMThreadCache& tc, int c, void* block) {
 [[gnu::noinline]] void* MM_CacheAllocSlow(MMThreadCache& tc, int c, bool clear) {
     CBucketBase* pool = s_mmClassPools[c];
     if (!MM_CacheRegister(tc)) {
+        ++t_mmRequests;
         std::lock_guard<std::mutex> guard(pool->Lock());
         return pool->PopLocked(clear);
     }
@@ -533,17 +583,20 @@ inline bool MM_CacheTryPush(MMThreadCache& tc, int c, void* block) {
     if (cc.spareHead) {
         cc.head = cc.spareHead;
         cc.tail = cc.spareTail;
-        cc.count.store(cc.spareCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        MM_SetActiveCount(cc, cc.spareCount.load(std::memory_order_relaxed));
         cc.spareHead = nullptr;
         cc.spareCount.store(0, std::memory_order_relaxed);
     } else {
         MMBatch batch;
-        if (!MM_TakeBatch(tc, c, batch)) return nullptr;
+        if (!MM_TakeBatch(tc, c, batch)) {
+            ++t_mmRequests; // refused, but made
+            return nullptr;
+        }
         cc.head = batch.head;
         cc.tail = batch.tail;
-        cc.count.store(batch.count, std::memory_order_relaxed);
+        MM_SetActiveCount(cc, batch.count);
     }
-    return MM_CachePop(tc, c, clear);
+    return MM_CachePop(cc, c, clear);
 }
 
 [[gnu::noinline]] void MM_CacheFreeSlow(MMThreadCache& tc, CBucketBase* pool, int c, void* block) {
@@ -552,22 +605,22 @@ inline bool MM_CacheTryPush(MMThreadCache& tc, int c, void* block) {
         return;
     }
     MMClassCache& cc = tc.cls[c];
-    if (cc.count.load(std::memory_order_relaxed) >= cc.limit) {
+    if (MM_ActiveCount(cc) >= cc.limit) {
         // The active list is a full batch: keep it back, handing on the one kept back before.
         if (cc.spareHead)
             MM_GiveBatch(tc, c, MMBatch{cc.spareHead, cc.spareTail, cc.spareCount.load(std::memory_order_relaxed)});
         cc.spareHead = cc.head;
         cc.spareTail = cc.tail;
-        cc.spareCount.store(cc.count.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        cc.spareCount.store(MM_ActiveCount(cc), std::memory_order_relaxed);
         cc.head = nullptr;
-        cc.count.store(0, std::memory_order_relaxed);
+        MM_SetActiveCount(cc, 0);
     }
-    MM_CacheTryPush(tc, c, block);
+    MM_CacheTryPush(cc, c, block);
 }
 
 inline void MM_CachePush(MMThreadCache& tc, CBucketBase* pool, void* block) {
     int c = MemoryManagerPoolAccess::Class(pool);
-    if (!MM_CacheTryPush(tc, c, block)) MM_CacheFreeSlow(tc, pool, c, block);
+    if (!MM_CacheTryPush(tc.cls[c], c, block)) MM_CacheFreeSlow(tc, pool, c, block);
 }
 
 // The registered pool owning the address, through the thread's last-chunk memo first.
@@ -581,19 +634,26 @@ inline CBucketBase* MM_FindPool(MMThreadCache& tc, const void* block) {
         tc.rangeSpan = last - first;
         tc.rangeOwner = owner;
         tc.rangeClass = MemoryManagerPoolAccess::Class(owner);
+        tc.rangeCache = &tc.cls[tc.rangeClass];
     }
     return owner;
 }
 
-// Bytes of the elements in every thread's cache.
+// Bytes of the elements in every thread's cache. Exact for the calling thread and for threads
+// that are not allocating meanwhile; of a thread that is, a moment's reading, held to what its
+// active list can hold (its two counters are read one after the other).
 std::uint64_t MM_CachedBytes() {
     std::uint64_t bytes = 0;
     std::lock_guard<std::mutex> guard(s_mmCacheRegistryLock);
     for (MMThreadCache* tc = s_mmCacheRegistry; tc; tc = tc->next)
-        for (int c = 0; c < kMM_ClassCount; ++c)
-            bytes += (tc->cls[c].count.load(std::memory_order_relaxed) +
-                      std::uint64_t{tc->cls[c].spareCount.load(std::memory_order_relaxed)}) *
-                     kMM_ClassSizes[c];
+        for (int c = 0; c < kMM_ClassCount; ++c) {
+            const MMClassCache& cc = tc->cls[c];
+            const std::uint64_t takes = cc.takes.load(std::memory_order_relaxed);
+            const auto active = static_cast<std::int64_t>(cc.puts.load(std::memory_order_relaxed) - takes);
+            const std::int64_t held = active < 0 ? 0 : active > kMM_BatchSizes[c] ? kMM_BatchSizes[c] : active;
+            bytes +=
+                (static_cast<std::uint64_t>(held) + cc.spareCount.load(std::memory_order_relaxed)) * kMM_ClassSizes[c];
+        }
     return bytes;
 }
 // ---------------------------------------------------------------------------------------------
@@ -682,30 +742,31 @@ bool MM_HeapRefuses(std::uint64_t size, MMReport mode) {
 
 // Everything but a hit in the thread's cache: kept out of line so that the hit stays short.
 [[gnu::noinline]] void* MM_AllocSlow(std::uint64_t size, bool clear, MMReport mode) {
-    if (size == 0) return nullptr;
+    if (size == 0) {
+        ++t_mmRequests;
+        return nullptr;
+    }
     if (s_mmPoolSwitch.load(std::memory_order_relaxed)) {
         int c = MM_ClassOf(size);
         if (c >= 0) {
             MMThreadCache& tc = t_mmCache;
-            if (void* element = MM_CachePop(tc, c, clear)) return element; // the 16,384-byte class
+            if (void* element = MM_CachePop(tc.cls[c], c, clear)) return element; // the 16,384-byte class
             if (void* element = MM_CacheAllocSlow(tc, c, clear)) return element;
             MM_ReportFailure(size, mode);
             return nullptr;
         }
     }
+    ++t_mmRequests;
     if (!MM_HeapRefuses(size, mode))
         if (void* block = MMHeap_Alloc(size, clear)) return block;
     MM_ReportFailure(size, mode);
     return nullptr;
 }
 
-// Requests made by this thread, pool elements and heap blocks alike (benchmarks read it).
-constinit thread_local std::int64_t t_mmRequests __attribute__((tls_model("initial-exec"))) = 0;
-
 inline void* MM_Alloc(std::uint64_t size, bool clear, MMReport mode) {
-    ++t_mmRequests;
     if (size - 1 < 512 && s_mmPoolSwitch.load(std::memory_order_relaxed)) {
-        if (void* element = MM_CachePop(t_mmCache, MM_ClassOf(size), clear)) return element;
+        const int c = MM_SmallClassOf(size);
+        if (void* element = MM_CachePop(*(MM_ThreadClassCaches() + c), c, clear)) return element;
     }
     return MM_AllocSlow(size, clear, mode);
 }
@@ -901,7 +962,7 @@ bool CBucketBase::ValidateImpl() {
         if (total != shard.elements.load(std::memory_order_relaxed)) corrupt();
     }
     const MMClassCache& cc = t_mmCache.cls[m_sizeClass];
-    walk(cc.head, cc.count.load(std::memory_order_relaxed));
+    walk(cc.head, MM_ActiveCount(cc));
     walk(cc.spareHead, cc.spareCount.load(std::memory_order_relaxed));
     return true;
 }
@@ -945,7 +1006,7 @@ void MemoryManager_Free(void* block, bool fromRealloc) {
     // The fast case: an element of the chunk last looked up, with room in the thread's cache.
     MMThreadCache& tc = t_mmCache;
     if (reinterpret_cast<std::uintptr_t>(block) - tc.rangeFirst <= tc.rangeSpan &&
-        MM_CacheTryPush(tc, tc.rangeClass, block))
+        MM_CacheTryPush(*tc.rangeCache, tc.rangeClass, block))
         return;
     MM_FreeSlow(block, fromRealloc);
 }
@@ -1117,7 +1178,10 @@ void MemoryManager_ValidatePools() {
 }
 
 std::int64_t MemoryManager_ThreadRequests() {
-    return t_mmRequests;
+    std::int64_t requests = t_mmRequests;
+    for (const MMClassCache& cc : t_mmCache.cls)
+        requests += static_cast<std::int64_t>(cc.takes.load(std::memory_order_relaxed));
+    return requests;
 }
 
 MemoryManagerCounters MemoryManager_GetCounters() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <pthread.h>
 #include <cstring>
 #include <new>
 #include <string>
@@ -536,6 +537,85 @@ TEST_F(MemoryManagerTest, BlocksReleasedOnlyByAnotherThreadAreReused) {
     EXPECT_EQ(pool->UsedCount(), used);
     EXPECT_EQ((pool->UsedCount() + pool->FreeCount() - elements) % kElementsPerChunk, 0);
     MemoryManager_ValidatePools(); // every chain holds the count recorded for it
+    EXPECT_TRUE(MemoryManager_TestLocksFree());
+}
+
+// Four threads on one size, each taking more than its cache holds and releasing its neighbour's
+// blocks: every request is counted once for the thread that made it, no element is lost or counted
+// twice on its way through the caches, and once the threads have ended the free bytes the pools
+// report are exactly their free elements. The threads are started without std::thread, whose
+// state this thread would allocate and the new thread release, moving an element between caches.
+struct OneSizeRun {
+    static constexpr int kThreads = 4, kRounds = 6, kBlocks = 1500;
+    static constexpr std::uint64_t kSize = 24; // the 32-byte class
+    std::barrier<> sync{kThreads};
+    std::vector<std::vector<void*>> blocks = std::vector<std::vector<void*>>(kThreads, std::vector<void*>(kBlocks));
+    std::int64_t allocRequests[kThreads] = {}, freeRequests[kThreads] = {};
+
+    void Body(int self) {
+        std::int64_t inAlloc = 0, inFree = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            std::int64_t start = MemoryManager_ThreadRequests();
+            for (int i = 0; i < kBlocks; ++i) blocks[self][i] = Alloc(kSize, (i & 1) != 0);
+            inAlloc += MemoryManager_ThreadRequests() - start;
+            sync.arrive_and_wait();
+            start = MemoryManager_ThreadRequests();
+            // Half of the neighbour's blocks, then the rest of its own.
+            for (int i = 0; i < kBlocks; i += 2) MemoryManager_Free(blocks[(self + 1) % kThreads][i]);
+            sync.arrive_and_wait();
+            for (int i = 1; i < kBlocks; i += 2) MemoryManager_Free(blocks[self][i]);
+            inFree += MemoryManager_ThreadRequests() - start;
+            sync.arrive_and_wait();
+        }
+        allocRequests[self] = inAlloc;
+        freeRequests[self] = inFree;
+    }
+    void Run() {
+        struct Start {
+            OneSizeRun* run;
+            int self;
+        } starts[kThreads];
+        pthread_t threads[kThreads];
+        for (int t = 0; t < kThreads; ++t) {
+            starts[t] = {this, t};
+            auto body = [](void* arg) -> void* {
+                auto* start = static_cast<Start*>(arg);
+                start->run->Body(start->self);
+                return nullptr;
+            };
+            ASSERT_EQ(pthread_create(&threads[t], nullptr, body, &starts[t]), 0);
+        }
+        for (pthread_t thread : threads) pthread_join(thread, nullptr);
+    }
+};
+
+TEST_F(MemoryManagerTest, FourThreadsOnOneSizeKeepTheFiguresExact) {
+    constexpr int kElementsPerChunk = 8191; // the 32-byte class's chunk: 262,144 bytes of elements
+    CBucketBase* pool = MemoryManager_PoolForSize(OneSizeRun::kSize);
+    CBucketBase* pools[] = {
+        &MemoryManager_VMStackPool(),   MemoryManager_PoolForSize(8),   MemoryManager_PoolForSize(16),
+        MemoryManager_PoolForSize(32),  MemoryManager_PoolForSize(64),  MemoryManager_PoolForSize(128),
+        MemoryManager_PoolForSize(256), MemoryManager_PoolForSize(512), MemoryManager_PoolForSize(16384)};
+    auto freeBytes = [&pools] {
+        std::uint64_t bytes = 0;
+        for (CBucketBase* p : pools) bytes += static_cast<std::uint64_t>(p->FreeCount()) * p->ElementSize();
+        return bytes;
+    };
+    OneSizeRun run;
+    run.Run(); // adds what chunks the traffic needs
+    const int used = pool->UsedCount(), elements = used + pool->FreeCount();
+    const std::uint64_t usage = MemoryManager_PoolUsage(), free = freeBytes();
+    run.Run();
+    const std::uint64_t usageAfter = MemoryManager_PoolUsage(), freeAfter = freeBytes();
+    for (int t = 0; t < OneSizeRun::kThreads; ++t) {
+        EXPECT_EQ(run.allocRequests[t], std::int64_t{OneSizeRun::kRounds} * OneSizeRun::kBlocks) << "thread " << t;
+        EXPECT_EQ(run.freeRequests[t], 0) << "thread " << t;
+    }
+    EXPECT_EQ(pool->UsedCount(), used);
+    EXPECT_EQ((pool->UsedCount() + pool->FreeCount() - elements) % kElementsPerChunk, 0);
+    // The ended threads' cached elements are on the pools' books now; this thread's did not move.
+    EXPECT_EQ(usageAfter - usage, freeAfter - free);
+    MemoryManager_ValidatePools();
     EXPECT_TRUE(MemoryManager_TestLocksFree());
 }
 
