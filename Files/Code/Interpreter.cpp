@@ -310,19 +310,20 @@ constexpr int MemberKindNumber(int source, int dest) {
     return ChainKindNumber(3, 3, 3, 1) + 1 + (source - 1) * 2 + dest;
 }
 static_assert(MemberKindNumber(2, 1) <= 255, "the member kinds fit the kind byte");
-// The step and test of a counted loop in its commonest form (a local that adds or subtracts a
-// constant, X: 0 or 1, and is then compared with a constant); these follow the member kinds.
-constexpr int StepKindNumber(int x) {
-    return MemberKindNumber(2, 1) + 1 + x;
-}
-static_assert(StepKindNumber(1) <= 255, "the step kinds fit the kind byte");
 // A chain that adds to or subtracts from a local two operands, each a local or a constant (SB, SC:
 // 1 or 3), and stores the result back into that local (x = x + y - z): its operators (X1, X2: 0
-// add, 1 sub) are part of the kind; these follow the step kinds.
+// add, 1 sub) are part of the kind; these follow the member kinds.
 constexpr int AccumulateKindNumber(int sb, int sc, int x1, int x2) {
-    return StepKindNumber(1) + 1 + (((sb == SRC_CONST) * 2 + (sc == SRC_CONST)) * 2 + x1) * 2 + x2;
+    return MemberKindNumber(2, 1) + 1 + (((sb == SRC_CONST) * 2 + (sc == SRC_CONST)) * 2 + x1) * 2 + x2;
 }
 static_assert(AccumulateKindNumber(3, 3, 1, 1) <= 255, "the accumulating kinds fit the kind byte");
+// The step and test of a counted loop in its commonest form (a local that adds or subtracts a
+// constant, X: 0 or 1, and is then compared with a constant): its test's branch mask (M, 1 to 6:
+// see VMOp::mask) is part of the kind, so that the test is the one or two comparisons the mask
+// needs; these follow the accumulating kinds.
+constexpr int StepKindNumber(int x, int m) {
+    return AccumulateKindNumber(3, 3, 1, 1) + 1 + x * 6 + (m - 1);
+}
 // F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
 #define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
 #define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
@@ -332,6 +333,9 @@ static_assert(AccumulateKindNumber(3, 3, 1, 1) <= 255, "the accumulating kinds f
 #define QF_ACCUMULATE_X(F, SB, SC) F(SB, SC, 0, 0) F(SB, SC, 0, 1) F(SB, SC, 1, 0) F(SB, SC, 1, 1)
 #define QF_ACCUMULATE_ALL(F)                                                                                           \
     QF_ACCUMULATE_X(F, 1, 1) QF_ACCUMULATE_X(F, 1, 3) QF_ACCUMULATE_X(F, 3, 1) QF_ACCUMULATE_X(F, 3, 3)
+// F(X, M) for every step kind, in the order of the kinds' numbers.
+#define QF_STEP_X(F, X) F(X, 1) F(X, 2) F(X, 3) F(X, 4) F(X, 5) F(X, 6)
+#define QF_STEP_ALL(F) QF_STEP_X(F, 0) QF_STEP_X(F, 1)
 // F(SA, SB, SC, D) for every chained kind, in the order of the kinds' numbers.
 #define QF_CHAIN_C(F, SA, SB)                                                                                          \
     F(SA, SB, 1, 0) F(SA, SB, 1, 1) F(SA, SB, 2, 0) F(SA, SB, 2, 1) F(SA, SB, 3, 0) F(SA, SB, 3, 1)
@@ -651,8 +655,9 @@ struct Decoder {
                         op.kind = std::uint8_t(AccumulateKindNumber(sb, sc, op.op, op.op2));
         for (VMOp& op : b->ops)
             for (int x = 0; x < 2; ++x)
-                if (op.loop && op.kind == FusedKind(SRC_LOCAL, SRC_CONST, 1, x) && op.d == op.a && op.srcC == SRC_CONST)
-                    op.kind = std::uint8_t(StepKindNumber(x));
+                if (op.loop && op.kind == FusedKind(SRC_LOCAL, SRC_CONST, 1, x) && op.d == op.a &&
+                    op.srcC == SRC_CONST && op.mask >= 1 && op.mask <= 6)
+                    op.kind = std::uint16_t(StepKindNumber(x, op.mask));
         // Last: the links between entries become byte offsets into the entries, so that the loop
         // reaches the next entry by one addition (the verifier kept the entries' bytes in range).
         for (VMOp& op : b->ops) {
@@ -1419,7 +1424,8 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     f.callerOps = nullptr;
     f.callerCells = nullptr;
     if (profiled) s_profileHooks->push(1, code->index);
-    c.triesBase = c.tries.size();
+    // A profiled frame's return takes the slow way, where the marker closes.
+    c.triesBase = profiled ? c.tries.size() : VMFrameState::kNoTries;
     MoveArguments(c, buffer, argc);
     c.code = code;
     if (self) c.self = self;
@@ -1455,12 +1461,13 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
 // until the next call pushes a frame (the frame array never touches a popped record).
 [[gnu::always_inline]] inline const VMFrame& PopFrameRecord(VMContext& c) {
     if (c.localsSet) GiveLocals(c, c.localsSet);
-    if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
+    // One test for the frame's tries and its profiler marker (see VMFrameState::triesBase).
+    const bool marked = c.triesBase != VMFrameState::kNoTries;
+    if (__builtin_expect(marked, 0)) c.tries.resize(c.triesBase);
     VMFrame& f = c.frames.back();
     CopyState(c, f, f.pc);
-    const bool profiled = f.profiled;
     c.frames.pop_back();
-    if (profiled && s_profileHooks) s_profileHooks->pop();
+    if (__builtin_expect(marked, 0) && f.profiled && s_profileHooks) s_profileHooks->pop();
     return f;
 }
 
@@ -1884,6 +1891,7 @@ bool DoBreak(VMContext& c, std::uint32_t instruction, const std::uint8_t* operan
 void VM_TryHook(std::int32_t catchTarget, std::int32_t finallyTarget) {
     VMContext* c = g_VMCurrentContext;
     if (!c) return;
+    if (c->triesBase == VMFrameState::kNoTries) c->triesBase = c->tries.size(); // the frame's first
     c->tries.push_back({c->self, c->other, c->stack.size(), catchTarget, finallyTarget});
 }
 
@@ -2290,7 +2298,7 @@ inline const RValue* CopyableValue(const RValue* v) {
     f.profiled = false;
     f.callerOps = ops;
     f.callerCells = w.cells;
-    c.triesBase = c.tries.size();
+    c.triesBase = VMFrameState::kNoTries;
     c.argCount = std::uint32_t(argc);
     c.base = std::size_t(top - first);
     c.buffer = buffer;
@@ -2480,10 +2488,36 @@ template <int SA, int SB, int D, int X>
     }
 }
 
+// LoopTest for a step kind's own mask M, the number r against the constant bound kc: the orders
+// of Taken without working out the order itself. Less is tested as kc - r > e, the difference of
+// the other order: rounding to nearest gives it the same magnitude, so it holds exactly when
+// r - kc < -e does; both holding (a negative tolerance) is equal, as in Taken.
+template <int M>
+[[gnu::always_inline]] inline FusedResult CountedTest(VMContext& c, const VMOp& op, double r, std::uint32_t& ip) {
+    const double e = g_CompareEpsilon;
+    const double k = op.kc;
+    bool taken;
+    if (r - k > e) {
+        taken = k - r > e ? (M >> 1) & 1 : (M >> 2) & 1;
+    } else if (k - r > e) {
+        taken = M & 1;
+    } else {
+        if (std::isnan(r - k)) return FUSED_DONE; // left to the test's own entry
+        taken = (M >> 1) & 1;
+    }
+    if (!taken) {
+        ip = std::uint32_t(op.id);
+        return FUSED_DONE;
+    }
+    if (!BranchTick(c, op.target)) return FUSED_RELOAD;
+    ip = op.target;
+    return FUSED_DONE;
+}
+
 // A counted loop's step and test (see StepKindNumber): the local a, a number, plus or minus (X)
 // the constant kb, stored back; the jump to the test, and the test of the new number against the
-// constant kc with its branch. The local's own kind check serves as the store's.
-template <int X>
+// constant kc with its branch (mask M). The local's own kind check serves as the store's.
+template <int X, int M>
 [[gnu::always_inline]] inline FusedResult CountedStep(VMContext& c, const VMOp& op, const Window& w,
                                                       std::uint32_t& ip) {
     RValue* cell = w.cells[op.a];
@@ -2493,7 +2527,7 @@ template <int X>
     cell->val = r;
     ip = op.next;
     if (!BranchTick(c, op.next)) return FUSED_RELOAD;
-    return LoopTest(c, op, r - op.kc, ip);
+    return CountedTest<M>(c, op, r, ip);
 }
 
 // A number operand from a source other than the stack; false when it is not a number value.
@@ -2610,30 +2644,30 @@ void RunEntries(VMContext& c) {
 #define QF_CHAIN_ADDRESS(SA, SB, SC, D) &&L_C_##SA##_##SB##_##SC##_##D,
 #define QF_MEMBER_ADDRESSES &&L_M_1_0, &&L_M_1_1, &&L_M_2_0, &&L_M_2_1
 #define QF_ACCUMULATE_ADDRESS(SB, SC, X1, X2) &&L_A_##SB##_##SC##_##X1##_##X2,
-    static const void* const kLabels[] = {
-        &&L_GENERIC,
-        &&L_END,
-        &&L_PUSH_LOCAL,
-        &&L_PUSH_ARG,
-        &&L_PUSH_NUMBER,
-        &&L_PUSH_INT,
-        &&L_STORE_LOCAL,
-        &&L_BRANCH,
-        &&L_BRANCH_IF,
-        &&L_READ_MEMBER,
-        &&L_CALL_BUILTIN,
-        &&L_CALL_SCRIPT,
-        &&L_RETURN,
-        &&L_CHAIN,
-        QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS) QF_MEMBER_ADDRESSES,
-        &&L_STEP_ADD,
-        &&L_STEP_SUB,
-        QF_ACCUMULATE_ALL(QF_ACCUMULATE_ADDRESS)};
+#define QF_STEP_ADDRESS(X, M) &&L_S_##X##_##M,
+    static const void* const kLabels[] = {&&L_GENERIC,
+                                          &&L_END,
+                                          &&L_PUSH_LOCAL,
+                                          &&L_PUSH_ARG,
+                                          &&L_PUSH_NUMBER,
+                                          &&L_PUSH_INT,
+                                          &&L_STORE_LOCAL,
+                                          &&L_BRANCH,
+                                          &&L_BRANCH_IF,
+                                          &&L_READ_MEMBER,
+                                          &&L_CALL_BUILTIN,
+                                          &&L_CALL_SCRIPT,
+                                          &&L_RETURN,
+                                          &&L_CHAIN,
+                                          QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS)
+                                              QF_MEMBER_ADDRESSES,
+                                          QF_ACCUMULATE_ALL(QF_ACCUMULATE_ADDRESS) QF_STEP_ALL(QF_STEP_ADDRESS)};
 #undef QF_FUSED_ADDRESS
 #undef QF_CHAIN_ADDRESS
 #undef QF_MEMBER_ADDRESSES
 #undef QF_ACCUMULATE_ADDRESS
-    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(AccumulateKindNumber(3, 3, 1, 1) + 1),
+#undef QF_STEP_ADDRESS
+    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(StepKindNumber(1, 6) + 1),
                   "a handler for every kind");
     // The running entry is a pointer, so that the dispatch (shared by every handler in GCC's first
     // form of the loop) is only the read of its kind and the jump: short enough for GCC to give
@@ -2750,12 +2784,11 @@ reload:
             QF_MEMBER_LABEL(2, 0)
             QF_MEMBER_LABEL(2, 1)
 #undef QF_MEMBER_LABEL
-        L_STEP_ADD:
-            result = CountedStep<0>(c, op, w, ip);
-            QF_FUSED_DONE
-        L_STEP_SUB:
-            result = CountedStep<1>(c, op, w, ip);
-            QF_FUSED_DONE
+#define QF_STEP_LABEL(X, M)                                                                                            \
+    L_S_##X##_##M : result = CountedStep<X, M>(c, op, w, ip);                                                          \
+    QF_FUSED_DONE
+            QF_STEP_ALL(QF_STEP_LABEL)
+#undef QF_STEP_LABEL
 #define QF_ACCUMULATE_LABEL(SB, SC, X1, X2)                                                                            \
     L_A_##SB##_##SC##_##X1##_##X2 : result = Accumulate<SB, SC, X1, X2>(c, op, w, ip);                                 \
     QF_FUSED_DONE

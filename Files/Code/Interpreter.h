@@ -102,7 +102,7 @@ int VMType_StackSize(int type);
 // to be of another kind at run time runs its first instruction the general way and goes on with
 // the next entry.
 struct VMOp {
-    std::uint8_t kind = 0;
+    std::uint16_t kind = 0;          // the handler's number (past 255: a counted loop's step kinds)
     std::uint8_t op = 0;             // the operator's slot, or the relation of a comparison
     std::uint8_t srcA = 0, srcB = 0; // where the left and right operands come from
     std::uint8_t dest = 0;           // where the result goes
@@ -353,10 +353,14 @@ struct VMFrameState {
     VMLocalsSet* localsSet; // the frame's, or null
     CInstance* self;
     CInstance* other;
-    std::size_t base;       // the frame's first stack item: nothing below it may be popped
-    std::size_t triesBase;  // the frame's first entry in the run's try list
+    std::size_t base; // the frame's first stack item: nothing below it may be popped
+    // The frame's first entry in the run's try list; kNoTries while the frame has hooked no try
+    // and opened no profiler marker, so that a return tests one word for both.
+    std::size_t triesBase;
     std::uint32_t argCount; // the frame's arguments: the items just below base
     std::uint32_t pc;
+
+    static constexpr std::size_t kNoTries = ~std::size_t{0};
 
     ZDObjectBase* Locals() const { return localsSet ? localsSet->object : nullptr; }
     // The arguments' window on the run's value stack.

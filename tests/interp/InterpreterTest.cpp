@@ -485,6 +485,62 @@ TEST_F(InterpreterTest, EveryInstructionByItsTable) {
         }
 }
 
+// A counted loop's step and test (one entry for each relation and branch sense) against the
+// debugger loop's general comparison, at bounds just inside and outside the tolerance, past it and
+// NaN, for two tolerances: both loops make the same passes and leave the same number.
+TEST_F(InterpreterTest, CountedLoopTestsKeepTheGeneralComparison) {
+    struct Bounds {
+        const char *start, *step, *bound;
+    };
+    const Bounds kBounds[] = {{"0", "1", "3"},     {"0", "1", "3.000004"}, {"0", "1", "2.999996"},  {"0", "1", "3.3"},
+                              {"0", "0.5", "2.7"}, {"0", "1", "nan"},      {"5", "-1", "2.000004"}, {"0", "1", "-1"}};
+    const double saved = g_CompareEpsilon;
+    for (const double epsilon : {saved, 0.25})
+        for (const char* relation : {"lt", "le", "eq", "ne", "ge", "gt"})
+            for (const char* sense : {"bt", "bf"})
+                for (const char* op : {"add", "sub"})
+                    for (const Bounds& k : kBounds) {
+                        const std::vector<std::string> code = {std::string("push.d ") + k.start,
+                                                               "pop.v.d local $a",
+                                                               "pushi 0",
+                                                               "pop.v.i local $b",
+                                                               "top:",
+                                                               "pushl $a",
+                                                               std::string("push.d ") + k.bound,
+                                                               std::string("set.d.v ") + relation,
+                                                               std::string(sense) + " done",
+                                                               "pushl $b",
+                                                               "pushi 1",
+                                                               "add.i.v",
+                                                               "pop.v.v local $b",
+                                                               "pushl $b",
+                                                               "push.i 12",
+                                                               "set.i.v ge",
+                                                               "bt done",
+                                                               "pushl $a",
+                                                               std::string("push.d ") + k.step,
+                                                               std::string(op) + ".d.v",
+                                                               "pop.v.v local $a",
+                                                               "b top",
+                                                               "done:",
+                                                               "pushl $a",
+                                                               "push.d 100",
+                                                               "mul.d.v",
+                                                               "pushl $b",
+                                                               "add.v.v"};
+                        SCOPED_TRACE(std::string(relation) + " " + sense + " " + op + " from " + k.start + " by " +
+                                     k.step + " to " + k.bound + " within " + std::to_string(epsilon));
+                        g_CompareEpsilon = epsilon;
+                        const Outcome decoded = Run(code);
+                        VM_SetDebugHooks(&kLinkedHooks);
+                        const Outcome general = Run(code);
+                        VM_SetDebugHooks(nullptr);
+                        g_CompareEpsilon = saved;
+                        EXPECT_TRUE(decoded.ran) << decoded.fatal;
+                        EXPECT_EQ(decoded.result, general.result);
+                    }
+}
+
 TEST_F(InterpreterTest, ArgumentsArePaddedAndReadByNumber) {
     RValue a, b;
     a.InitNumber(3), b.InitNumber(4);
@@ -1027,7 +1083,8 @@ protected:
         return out;
     }
     // Two passes: the first finds the labels' offsets, the second uses them.
-    Outcome RunTry(const std::vector<std::string>& lines) {
+    Outcome RunTry(const std::vector<std::string>& lines) { return Run(Resolve(lines)); }
+    std::vector<std::string> Resolve(const std::vector<std::string>& lines) {
         std::map<std::string, int> at;
         for (const std::string& line : lines)
             if (!line.empty() && line.back() == ':') at[line.substr(0, line.size() - 1)] = 0;
@@ -1046,7 +1103,7 @@ protected:
                 offset = int(bytes.size());
             }
         }
-        return Run(Expand(lines, at));
+        return Expand(lines, at);
     }
 };
 
@@ -1080,11 +1137,28 @@ TEST_F(TryTest, ThrownValuesReachTheirCatchAndFinally) {
         {"a native exception from a built-in is caught",
          {"hook catch -", "push.s \"native\"", "conv.s.v", "intrinsic interp_throw 1", "exit", "catch:"},
          "string native"},
+        // A called script's tries go with its frame: a later throw reaches the caller's own catch.
+        {"a try left open by a called script ends with its return",
+         {"hook catch -", "call 100001 0", "popz.v", "push.d 7", "conv.d.v", "intrinsic @@throw@@ 1", "exit",
+          "catch:", "intrinsic @@finish_catch@@ 0", "popz.v", "pushi 1", "add.i.v"},
+         "number 8"},
+        {"a called script catches its own throw, then the caller catches its",
+         {"hook catch -", "call 100002 0", "pop.v.v local $a", "push.d 7", "conv.d.v", "intrinsic @@throw@@ 1", "exit",
+          "catch:", "pushl $a", "add.v.v"},
+         "number 16"},
     };
     Function_Add("interp_throw", InterpTest_Throw, 1, false);
     Function_Add("interp_relay", InterpTest_Relay, 1, false);
     // Script 0 throws ten times its argument.
     AddScript("thrower", {"push.v arg 0", "push.d 10", "mul.d.v", "call " + Id("@@throw@@") + " 1", "ret.v"}, 1, 0);
+    // Script 1 hooks a try and returns inside it; script 2 throws 9 and returns what it caught.
+    AddScript("leaves_a_try",
+              Resolve({"hook catch -", "push.d 5", "conv.d.v", "ret.v", "catch:", "push.d 100", "conv.d.v", "ret.v"}),
+              0, 1);
+    AddScript("catches_its_own",
+              Resolve({"hook catch -", "push.d 9", "conv.d.v", "intrinsic @@throw@@ 1", "exit",
+                       "catch:", "intrinsic @@finish_catch@@ 0", "popz.v", "ret.v"}),
+              0, 2);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const Outcome out = RunTry(k.code);
