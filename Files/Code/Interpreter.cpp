@@ -324,6 +324,14 @@ static_assert(AccumulateKindNumber(3, 3, 1, 1) <= 255, "the accumulating kinds f
 constexpr int StepKindNumber(int x, int m) {
     return AccumulateKindNumber(3, 3, 1, 1) + 1 + x * 6 + (m - 1);
 }
+// An argument and a second operand (an argument or a constant: SB, 2 or 3) under a number operator
+// (X: 0 add, 1 sub, 2 mul, 3 div) whose result the script returns at once (`return a + b`): the
+// value goes to the caller without the stack. Only these few forms: every kind's code in the loop
+// takes registers from the others' (more kinds made GCC keep the window's fields on the stack).
+// These follow the step kinds.
+constexpr int ReturnKindNumber(int sb, int x) {
+    return StepKindNumber(1, 6) + 1 + (sb == SRC_CONST) * 4 + x;
+}
 // F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
 #define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
 #define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
@@ -336,6 +344,9 @@ constexpr int StepKindNumber(int x, int m) {
 // F(X, M) for every step kind, in the order of the kinds' numbers.
 #define QF_STEP_X(F, X) F(X, 1) F(X, 2) F(X, 3) F(X, 4) F(X, 5) F(X, 6)
 #define QF_STEP_ALL(F) QF_STEP_X(F, 0) QF_STEP_X(F, 1)
+// F(SA, SB, X) for every returning kind, in the order of the kinds' numbers.
+#define QF_RETURN_X(F, SB) F(SRC_ARG, SB, 0) F(SRC_ARG, SB, 1) F(SRC_ARG, SB, 2) F(SRC_ARG, SB, 3)
+#define QF_RETURN_ALL(F) QF_RETURN_X(F, SRC_ARG) QF_RETURN_X(F, SRC_CONST)
 // F(SA, SB, SC, D) for every chained kind, in the order of the kinds' numbers.
 #define QF_CHAIN_C(F, SA, SB)                                                                                          \
     F(SA, SB, 1, 0) F(SA, SB, 1, 1) F(SA, SB, 2, 0) F(SA, SB, 2, 1) F(SA, SB, 3, 0) F(SA, SB, 3, 1)
@@ -658,6 +669,11 @@ struct Decoder {
                 if (op.loop && op.kind == FusedKind(SRC_LOCAL, SRC_CONST, 1, x) && op.d == op.a &&
                     op.srcC == SRC_CONST && op.mask >= 1 && op.mask <= 6)
                     op.kind = std::uint16_t(StepKindNumber(x, op.mask));
+        for (VMOp& op : b->ops)
+            for (int x = 0; x < 4; ++x)
+                if (op.kind == FusedKind(op.srcA, op.srcB, SRC_STACK, x) && op.srcA == SRC_ARG &&
+                    (op.srcB == SRC_ARG || op.srcB == SRC_CONST) && b->ops[op.next].kind == OP_RETURN)
+                    op.kind = std::uint16_t(ReturnKindNumber(op.srcB, x));
         // Last: the links between entries become byte offsets into the entries, so that the loop
         // reaches the next entry by one addition (the verifier kept the entries' bytes in range).
         for (VMOp& op : b->ops) {
@@ -2645,29 +2661,31 @@ void RunEntries(VMContext& c) {
 #define QF_MEMBER_ADDRESSES &&L_M_1_0, &&L_M_1_1, &&L_M_2_0, &&L_M_2_1
 #define QF_ACCUMULATE_ADDRESS(SB, SC, X1, X2) &&L_A_##SB##_##SC##_##X1##_##X2,
 #define QF_STEP_ADDRESS(X, M) &&L_S_##X##_##M,
-    static const void* const kLabels[] = {&&L_GENERIC,
-                                          &&L_END,
-                                          &&L_PUSH_LOCAL,
-                                          &&L_PUSH_ARG,
-                                          &&L_PUSH_NUMBER,
-                                          &&L_PUSH_INT,
-                                          &&L_STORE_LOCAL,
-                                          &&L_BRANCH,
-                                          &&L_BRANCH_IF,
-                                          &&L_READ_MEMBER,
-                                          &&L_CALL_BUILTIN,
-                                          &&L_CALL_SCRIPT,
-                                          &&L_RETURN,
-                                          &&L_CHAIN,
-                                          QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS)
-                                              QF_MEMBER_ADDRESSES,
-                                          QF_ACCUMULATE_ALL(QF_ACCUMULATE_ADDRESS) QF_STEP_ALL(QF_STEP_ADDRESS)};
+#define QF_RETURN_ADDRESS(SA, SB, X) &&L_R_##SA##_##SB##_##X,
+    static const void* const kLabels[] = {
+        &&L_GENERIC,
+        &&L_END,
+        &&L_PUSH_LOCAL,
+        &&L_PUSH_ARG,
+        &&L_PUSH_NUMBER,
+        &&L_PUSH_INT,
+        &&L_STORE_LOCAL,
+        &&L_BRANCH,
+        &&L_BRANCH_IF,
+        &&L_READ_MEMBER,
+        &&L_CALL_BUILTIN,
+        &&L_CALL_SCRIPT,
+        &&L_RETURN,
+        &&L_CHAIN,
+        QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS) QF_MEMBER_ADDRESSES,
+        QF_ACCUMULATE_ALL(QF_ACCUMULATE_ADDRESS) QF_STEP_ALL(QF_STEP_ADDRESS) QF_RETURN_ALL(QF_RETURN_ADDRESS)};
 #undef QF_FUSED_ADDRESS
 #undef QF_CHAIN_ADDRESS
 #undef QF_MEMBER_ADDRESSES
 #undef QF_ACCUMULATE_ADDRESS
 #undef QF_STEP_ADDRESS
-    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(StepKindNumber(1, 6) + 1),
+#undef QF_RETURN_ADDRESS
+    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(ReturnKindNumber(SRC_CONST, 3) + 1),
                   "a handler for every kind");
     // The running entry is a pointer, so that the dispatch (shared by every handler in GCC's first
     // form of the loop) is only the read of its kind and the jump: short enough for GCC to give
@@ -2844,12 +2862,28 @@ reload:
             Advance<1>(cur, ops, op.next);
             continue;
         }
-        L_RETURN : {
+        L_RETURN:
             if (c.frames.empty() || w.Items() == 0 || w.sp[-1].type != VM_VARIABLE) goto general;
-            // The value's item, popped: the leave releases only what lies below it (the frame's
-            // other items and its arguments), so it stays as it is until it is moved.
-            const VMCell* const value = w.sp - 1;
             Drop(c, w, 1);
+            goto leave;
+#define QF_RETURN_LABEL(SA, SB, X)                                                                                     \
+    L_R_##SA##_##SB##_##X : {                                                                                          \
+        double x, y;                                                                                                   \
+        if (c.frames.empty() || w.Full(c) || !FusedOperand<SA>(w, op.a, op.ka, nullptr, x) ||                          \
+            !FusedOperand<SB>(w, op.b, op.kb, nullptr, y))                                                             \
+            goto general;                                                                                              \
+        /* The value where its push would have put it, without the push. */                                            \
+        w.sp->v.val = X == 0 ? x + y : X == 1 ? x - y : X == 2 ? x * y : x / y;                                        \
+        w.sp->v.StoreFlagsKind(0, VALUE_REAL);                                                                         \
+        goto leave;                                                                                                    \
+    }
+            QF_RETURN_ALL(QF_RETURN_LABEL)
+#undef QF_RETURN_LABEL
+        // A return from a script frame with its value in the item just above the stack's top (popped,
+        // or never pushed): the leave releases only what lies below it (the frame's other items and
+        // its arguments), so it stays as it is until it is moved.
+        leave : {
+            const VMCell* const value = w.sp;
             const VMFrame& f = FrameLeaveDirect(c, w);
             const std::uint32_t resume = f.resume;
             // The value's words one by one, as they were written (see RValue::StoreFlagsKind).

@@ -796,6 +796,44 @@ void InterpTest_Observe(RValue& result, CInstance*, CInstance*, int, RValue*) {
 // The decoded loop keeps the stack's top and the callee's window in its own state across a script
 // call and its return: a built-in called in the callee, after a push that grew the stack, and back
 // in the caller sees the context as the debugger loop leaves it.
+// A script that returns an operator over its arguments (or an argument and a constant) gives its
+// value to the caller without the stack: every operator, into a local and onto the stack, with the
+// caller's stack full at the call, with a text that takes the general way, and in the run's own
+// frame (no caller).
+TEST_F(InterpreterTest, AReturnedSumGoesStraightToItsCaller) {
+    const char* const kOperators[] = {"add", "sub", "mul", "div"};
+    const char* const kTwoArguments[] = {"number 11", "number 5", "number 24", "number 2.66667"};
+    const char* const kWithConstant[] = {"number 10", "number 6", "number 16", "number 4"};
+    for (int x = 0; x < 4; ++x) {
+        SCOPED_TRACE(kOperators[x]);
+        const std::string op = std::string(kOperators[x]) + ".v.v";
+        const int two = AddScript("two", {"push.v arg 0", "push.v arg 1", op, "ret.v"}, 2, 2 * x);
+        const int half =
+            AddScript("half", {"push.v arg 0", "push.d 2", std::string(kOperators[x]) + ".d.v", "ret.v"}, 1, 2 * x + 1);
+        const auto call = [](int id, int argc) { return "call " + std::to_string(id) + " " + std::to_string(argc); };
+        // Argument 0 is the one pushed last: two(8, 3).
+        const std::vector<std::string> args = {"pushi 3", "conv.i.v", "pushi 8", "conv.i.v"};
+        std::vector<std::string> onStack = args, intoLocal = args, full,
+                                 single = {"pushi 8", "conv.i.v", call(half, 1)};
+        onStack.insert(onStack.end(), {call(two, 2), "pushi 0", "add.i.v"});
+        intoLocal.insert(intoLocal.end(), {call(two, 2), "pop.v.v local $a", "pushl $a"});
+        // 62 items and the two arguments fill the stack's first room exactly.
+        for (int k = 0; k < 62; ++k) full.insert(full.end(), {"pushi 1", "conv.i.v"});
+        full.insert(full.end(), args.begin(), args.end());
+        full.push_back(call(two, 2));
+        for (const auto& code : {onStack, intoLocal, full}) EXPECT_EQ(Run(code).result, kTwoArguments[x]);
+        EXPECT_EQ(Run(single).result, kWithConstant[x]);
+        RValue a, b;
+        a.InitNumber(8), b.InitNumber(3);
+        EXPECT_EQ(Run({"push.v arg 0", "push.v arg 1", op, "ret.v"}, {a, b}).result, kTwoArguments[x]);
+    }
+    const int join = AddScript("join", {"push.v arg 0", "push.v arg 1", "add.v.v", "ret.v"}, 2, 8);
+    EXPECT_EQ(Run({"push.s \"cd\"", "conv.s.v", "push.s \"ab\"", "conv.s.v", "call " + std::to_string(join) + " 2",
+                   "pop.v.v local $a", "pushl $a"})
+                  .result,
+              "string abcd");
+}
+
 TEST_F(InterpreterTest, ABuiltinSeesTheRunningFrameAcrossScriptCalls) {
     Function_Add("interp_observe", InterpTest_Observe, 0, false);
     int observe = -1;
