@@ -1374,7 +1374,8 @@ void UseLocals(VMContext& c, VMLocalsSet* set) {
 
 // Whether the n items from `first` are all values; one or two (most calls) without a loop.
 [[gnu::always_inline]] inline bool AllValues(const VMCell* first, std::size_t n) {
-    if (n == 2) return ((first[0].type ^ VM_VARIABLE) | (first[1].type ^ VM_VARIABLE)) == 0;
+    // Two tests, not one of the tags' differences: GCC makes that a flag set and tested out of line.
+    if (n == 2) return first[0].type == VM_VARIABLE && first[1].type == VM_VARIABLE;
     if (n == 1) return first[0].type == VM_VARIABLE;
     for (const VMCell *item = first, *end = first + n; item != end; ++item)
         if (item->type != VM_VARIABLE) return false;
@@ -2407,6 +2408,12 @@ template <int K> [[gnu::always_inline]] inline void Advance(const VMOp*& cur, co
     }
 }
 
+// Goes on from the entry `cur` to the entry K on, for the kinds whose next entry the decoder always
+// puts there (the pushes and the member reads: they never thread a branch).
+template <int K> [[gnu::always_inline]] inline void Skip(const VMOp*& cur) {
+    cur += K;
+}
+
 // The end of an entry that goes on at its next one (through the branch that followed its run,
 // when one did).
 [[gnu::always_inline]] inline FusedResult GoOn(VMContext& c, const VMOp& op, std::uint32_t& ip) {
@@ -2726,17 +2733,17 @@ reload:
             goto reload;
         L_PUSH_LOCAL:
             if (!PushCopy(c, w, CopyableValue(w.cells[op.a]))) goto general;
-            Advance<1>(cur, ops, op.next);
+            Skip<1>(cur);
             continue;
         L_PUSH_ARG:
             if (!PushCopy(c, w, std::size_t(op.a) < w.argCount ? CopyableValue(&w.Arg(std::size_t(op.a))) : nullptr))
                 goto general;
-            Advance<1>(cur, ops, op.next);
+            Skip<1>(cur);
             continue;
         L_PUSH_NUMBER : {
             if (w.Full(c)) goto general;
             PushNumber(c, w, op.ka);
-            Advance<2>(cur, ops, op.next);
+            Skip<2>(cur);
             continue;
         }
         L_PUSH_INT : {
@@ -2744,7 +2751,7 @@ reload:
             VMCell* cell = Room(c, w);
             cell->v.InitInt64(std::int64_t(std::uint32_t(op.a)));
             cell->type = VM_INT32;
-            Advance<1>(cur, ops, op.next);
+            Skip<1>(cur);
             continue;
         }
         L_STORE_LOCAL : {
@@ -2795,7 +2802,7 @@ reload:
 #undef QF_CHAIN_LABEL
 #define QF_MEMBER_LABEL(S, D)                                                                                          \
     L_M_##S##_##D : if (!ReadMember<S, D>(c, op, w)) goto general;                                                     \
-    Advance<2 + D>(cur, ops, op.next);                                                                                 \
+    Skip<2 + D>(cur);                                                                                                  \
     continue;
             QF_MEMBER_LABEL(1, 0)
             QF_MEMBER_LABEL(1, 1)
