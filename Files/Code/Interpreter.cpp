@@ -1434,7 +1434,8 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
             return false;
         }
     const bool profiled = s_profileHooks && *s_profileHooks->active && code;
-    VMFrame& f = *c.frames.Extend(1);
+    if (c.frames.full()) c.frames.GrowTo(std::min(2 * c.frames.size(), kMaxFrames));
+    VMFrame& f = *c.frames.RoomUnchecked();
     CopyState(f, c, c.pc);
     f.resume = VMFrame::kNoEntry;
     f.profiled = profiled;
@@ -2301,7 +2302,8 @@ inline const RValue* CopyableValue(const RValue* v) {
     if (__builtin_expect(op.calleeGeneration != g_ScriptGeneration.load(std::memory_order_relaxed), 0) &&
         !ResolveCallee(op))
         return false;
-    if (c.frames.bytes() >= kMaxFrames * sizeof(VMFrame) || (s_profileHooks && *s_profileHooks->active)) return false;
+    // A full frame array (at the most frames, or to grow) is the general call's to deal with.
+    if (c.frames.full() || (s_profileHooks && *s_profileHooks->active)) return false;
     VMBuffer* const buffer = op.calleeBuffer;
     const std::size_t argc = op.argc;
     VMCell* const first = c.stack.data();
@@ -2309,7 +2311,7 @@ inline const RValue* CopyableValue(const RValue* v) {
     // A callee that declares more arguments pads them (the general call does).
     if (std::size_t(buffer->argumentCount) > argc || argc > w.Items() || !AllValues(top - argc, argc)) return false;
     c.lastPc = op.at;
-    VMFrame& f = *c.frames.Extend(1);
+    VMFrame& f = *c.frames.RoomUnchecked();
     CopyState(f, c, op.at + 8);
     f.resume = ip;
     f.profiled = false;

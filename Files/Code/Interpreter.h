@@ -291,6 +291,8 @@ public:
     void reserve(std::size_t n) {
         if (n > std::size_t(end_ - first_)) Grow(n);
     }
+    // Room for exactly n items (more than the array has room for), not the doubling of growth.
+    void GrowTo(std::size_t n) { Grow(n, n); }
     // Makes room for n more items and answers the first of them (their contents undefined).
     T* Extend(std::size_t n) {
         if (n > std::size_t(end_ - top_)) Grow(size() + n);
@@ -308,8 +310,9 @@ public:
     }
 
 private:
-    void Grow(std::size_t least) {
+    void Grow(std::size_t least, std::size_t most = ~std::size_t{0}) {
         std::size_t capacity = std::size_t(end_ - first_) * 2;
+        if (capacity > most) capacity = most;
         if (capacity < least) capacity = least;
         const std::size_t n = size();
         T* items = static_cast<T*>(::operator new(capacity * sizeof(T)));
@@ -398,6 +401,8 @@ struct VMContext : VMFrameState {
     // Every frame's items, each frame's arguments just below its own (see VMArguments).
     VMStack stack;
     std::uint32_t lastPc = 0;
+    // Never room for more than the most frames a run may have: a call that finds it full takes the
+    // general way, which grows it or stops the run.
     VMArray<VMFrame, 8> frames;
     std::vector<VMEnvironment> environments;
     std::vector<VMTry> tries;                    // every frame's, the running frame's last, newest last

@@ -977,6 +977,26 @@ TEST_F(InterpreterTest, TheOldExecutorSwitchRunsNoCode) {
 
 // A run whose stack goes far past its first room (3,000 items of 32 bytes, three times 32 KiB)
 // still gives the right value, in both loops.
+// A script that calls itself without end enters exactly the most frames a run may have, then the
+// run stops with the overflow (the frame array grows on the way, by the direct call and the general
+// one alike).
+TEST_F(InterpreterTest, EndlessRecursionStopsAtTheMostFrames) {
+    for (const int argc : {0, 1}) {
+        SCOPED_TRACE(argc);
+        // With one argument the call passes none: the general call pads it.
+        const int self = 100000 + argc;
+        AddScript(argc ? "padded" : "endless",
+                  {"push.v global $c", "pushi 1", "add.i.v", "pop.v.v global $c", "call " + std::to_string(self) + " 0",
+                   "ret.v"},
+                  argc, argc);
+        const Outcome out =
+            Run({"pushi 0", "pop.v.i global $c", "call " + std::to_string(self) + " 0", "popz.v", "push.v global $c"});
+        EXPECT_FALSE(out.ran);
+        EXPECT_EQ(out.fatal, "Stack overflow");
+        EXPECT_EQ(Run({"push.v global $c"}).result, "number 10000");
+    }
+}
+
 TEST_F(InterpreterTest, ADeepStackGrowsAndKeepsItsValues) {
     std::vector<std::string> lines(3000, "push.d 1");
     lines.insert(lines.end(), 2999, "add.d.d");
