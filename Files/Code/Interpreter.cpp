@@ -43,7 +43,10 @@ namespace {
 std::string s_lastFatal;
 VMStringSource s_stringSource = nullptr;
 void (*s_messagePump)() = nullptr;
-std::uint32_t s_branchCount = 0;
+// Taken branches until the next pump of the window (every 4,096th): counted down, so that a branch
+// of the decoded entries is one decrement and its test.
+constexpr std::uint32_t kBranchesPerPump = 4096;
+std::uint32_t s_branchesLeft = kBranchesPerPump;
 std::uint64_t s_instructionLimit = 0;
 bool s_ignoreBadReferences = false;
 
@@ -124,7 +127,7 @@ void VM_SetStringSource(VMStringSource source) {
 }
 void VM_SetMessagePump(void (*pump)()) {
     s_messagePump = pump;
-    s_branchCount = 0;
+    s_branchesLeft = kBranchesPerPump;
 }
 void VM_SetInstructionLimit(std::uint64_t limit) {
     s_instructionLimit = limit;
@@ -1990,7 +1993,10 @@ bool ResumeAtHandler(VMContext& c) {
 namespace {
 bool Branch(VMContext& c, std::uint32_t instruction, std::uint32_t at) {
     c.pc = std::uint32_t(std::int64_t(at) + 4 * std::int64_t(BranchOffset(instruction)));
-    if ((++s_branchCount & 4095) == 0 && s_messagePump) s_messagePump();
+    if (--s_branchesLeft == 0) {
+        s_branchesLeft = kBranchesPerPump;
+        if (s_messagePump) s_messagePump();
+    }
     return true;
 }
 
@@ -2336,8 +2342,9 @@ inline const RValue* CopyableValue(const RValue* v) {
 // The 4,096th taken branch, to the entry `target` of the running block (see BranchTick): the
 // target's offset is looked up only here, off the path of the other 4,095.
 [[gnu::noinline]] bool BranchTickSlow(VMContext& c, std::uint32_t target) {
+    s_branchesLeft = kBranchesPerPump;
     c.pc = EntryAt(c.buffer->ops.data(), target).at;
-    c.steps += 4095;
+    c.steps += kBranchesPerPump - 1;
     if (!Tick(c)) return false;
     if (s_messagePump) s_messagePump();
     return false;
@@ -2346,7 +2353,7 @@ inline const RValue* CopyableValue(const RValue* v) {
 // messages and counts those branches against the instruction limit. False when the loop must take
 // its state again (the program counter then holds the target's offset, or the run has stopped).
 [[gnu::always_inline]] inline bool BranchTick(VMContext& c, std::uint32_t target) {
-    if (__builtin_expect((++s_branchCount & 4095) != 0, 1)) return true;
+    if (__builtin_expect(--s_branchesLeft != 0, 1)) return true;
     return BranchTickSlow(c, target);
 }
 
