@@ -2645,20 +2645,21 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
     const RValue* member;
     std::uint64_t key;
     std::memcpy(&key, &home.slot, 8); // the slot and the hash
-    if (__builtin_expect(key == op.memberKey, 1))
-        member = home.value;
-    else
+    if (__builtin_expect(key == op.memberKey, 1)) {
+        member = home.value; // a present entry's cell is never null (a map only takes cells it has)
+    } else {
         member = home.hash == 0 ? nullptr : map->FindPastHome(op.id, hash);
+        if (!member) return false;
+    }
     if constexpr (D == SRC_LOCAL) {
         // A plain kind is neither collected nor unset.
-        if (!member || !Kind_InMask(member->kind, kPlainKinds)) return false;
+        if (!Kind_InMask(member->kind, kPlainKinds)) return false;
         RValue* dest = PlainCell(w, op.d);
         if (!dest) return false;
         dest->v64 = member->v64;
         dest->kind = member->kind;
     } else {
-        if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET || w.Full(c))
-            return false;
+        if (Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET || w.Full(c)) return false;
         VMCell* cell = Room(c, w);
         cell->v.CopyInit(*member);
         cell->type = VM_VARIABLE;
