@@ -1477,18 +1477,27 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     UseLocals(c, buffer->needsLocals ? TakeLocals(c, buffer) : nullptr);
 }
 
+// PopFrameRecord's end for a frame that hooked a try or opened a profiler marker.
+[[gnu::noinline]] void PopMarkedFrameRecord(VMContext& c, VMFrame& f) {
+    c.tries.resize(c.triesBase);
+    CopyState(c, f, f.pc);
+    c.frames.pop_back();
+    if (f.profiled && s_profileHooks) s_profileHooks->pop();
+}
+
 // The end of a frame's leave, once its items and arguments are gone: its locals and try records,
 // and the caller's state back from its record. Answers the popped record, which stays as it was
 // until the next call pushes a frame (the frame array never touches a popped record).
 [[gnu::always_inline]] inline const VMFrame& PopFrameRecord(VMContext& c) {
     if (c.localsSet) GiveLocals(c, c.localsSet);
-    // One test for the frame's tries and its profiler marker (see VMFrameState::triesBase).
-    const bool marked = c.triesBase != VMFrameState::kNoTries;
-    if (__builtin_expect(marked, 0)) c.tries.resize(c.triesBase);
     VMFrame& f = c.frames.back();
+    // One test for the frame's tries and its profiler marker (see VMFrameState::triesBase).
+    if (__builtin_expect(c.triesBase != VMFrameState::kNoTries, 0)) {
+        PopMarkedFrameRecord(c, f);
+        return f;
+    }
     CopyState(c, f, f.pc);
     c.frames.pop_back();
-    if (__builtin_expect(marked, 0) && f.profiled && s_profileHooks) s_profileHooks->pop();
     return f;
 }
 
@@ -2418,7 +2427,8 @@ template <int K> [[gnu::always_inline]] inline void Advance(const VMOp*& cur, co
 }
 
 // Goes on from the entry `cur` to the entry K on, for the kinds whose next entry the decoder always
-// puts there (the pushes and the member reads: they never thread a branch).
+// puts there (the pushes, the member reads and the calls: they never thread a branch; a call whose
+// result goes into a local at once goes on after the store).
 template <int K> [[gnu::always_inline]] inline void Skip(const VMOp*& cur) {
     cur += K;
 }
@@ -2637,7 +2647,8 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
         source = &w.Arg(std::size_t(op.a));
     }
     static_assert(BUILTIN_VARIABLE_MAX <= VARIABLE_SLOT_BASE, "the decoder's named slots are no built-ins");
-    if (source->Kind() != VALUE_OBJECT || !source->pObject) return false;
+    // The whole kind word: an object value with bits beside its kind takes the general way.
+    if (source->kind != VALUE_OBJECT || !source->pObject) return false;
     const MemberMap* map = source->pObject->m_pMembers;
     if (!map) return false;
     const std::uint32_t hash = std::uint32_t(op.c);
@@ -2869,14 +2880,14 @@ reload:
                 if (cell && Kind_InMask(result.Kind(), kPlainKinds)) {
                     cell->v64 = result.v64;
                     cell->kind = result.kind;
-                    Advance<2>(cur, ops, op.target);
+                    Skip<2>(cur);
                     continue;
                 }
             }
             // The push may move the items (the window is taken again).
             PushValue(c, result);
             TakeWindow(c, w);
-            Advance<1>(cur, ops, op.next);
+            Skip<1>(cur);
             continue;
         }
         L_RETURN:
@@ -2921,12 +2932,12 @@ reload:
                         cell->v64 = bits;
                         cell->kind = kind;
                         cur = &EntryAt(ops, resume);
-                        Advance<2>(cur, ops, call.target);
+                        Skip<2>(cur);
                         continue;
                     }
                 }
                 cur = &EntryAt(ops, resume);
-                Advance<1>(cur, ops, call.next);
+                Skip<1>(cur);
             }
             // The leave only shrank the stack: the value goes back on top.
             VMCell* item = Room(c, w);
