@@ -43,7 +43,10 @@ namespace {
 std::string s_lastFatal;
 VMStringSource s_stringSource = nullptr;
 void (*s_messagePump)() = nullptr;
-std::uint32_t s_branchCount = 0;
+// Taken branches until the next pump of the window (every 4,096th): counted down, so that a branch
+// of the decoded entries is one decrement and its test.
+constexpr std::uint32_t kBranchesPerPump = 4096;
+std::uint32_t s_branchesLeft = kBranchesPerPump;
 std::uint64_t s_instructionLimit = 0;
 bool s_ignoreBadReferences = false;
 
@@ -124,7 +127,7 @@ void VM_SetStringSource(VMStringSource source) {
 }
 void VM_SetMessagePump(void (*pump)()) {
     s_messagePump = pump;
-    s_branchCount = 0;
+    s_branchesLeft = kBranchesPerPump;
 }
 void VM_SetInstructionLimit(std::uint64_t limit) {
     s_instructionLimit = limit;
@@ -310,19 +313,28 @@ constexpr int MemberKindNumber(int source, int dest) {
     return ChainKindNumber(3, 3, 3, 1) + 1 + (source - 1) * 2 + dest;
 }
 static_assert(MemberKindNumber(2, 1) <= 255, "the member kinds fit the kind byte");
-// The step and test of a counted loop in its commonest form (a local that adds or subtracts a
-// constant, X: 0 or 1, and is then compared with a constant); these follow the member kinds.
-constexpr int StepKindNumber(int x) {
-    return MemberKindNumber(2, 1) + 1 + x;
-}
-static_assert(StepKindNumber(1) <= 255, "the step kinds fit the kind byte");
 // A chain that adds to or subtracts from a local two operands, each a local or a constant (SB, SC:
 // 1 or 3), and stores the result back into that local (x = x + y - z): its operators (X1, X2: 0
-// add, 1 sub) are part of the kind; these follow the step kinds.
+// add, 1 sub) are part of the kind; these follow the member kinds.
 constexpr int AccumulateKindNumber(int sb, int sc, int x1, int x2) {
-    return StepKindNumber(1) + 1 + (((sb == SRC_CONST) * 2 + (sc == SRC_CONST)) * 2 + x1) * 2 + x2;
+    return MemberKindNumber(2, 1) + 1 + (((sb == SRC_CONST) * 2 + (sc == SRC_CONST)) * 2 + x1) * 2 + x2;
 }
 static_assert(AccumulateKindNumber(3, 3, 1, 1) <= 255, "the accumulating kinds fit the kind byte");
+// The step and test of a counted loop in its commonest form (a local that adds or subtracts a
+// constant, X: 0 or 1, and is then compared with a constant): its test's branch mask (M, 1 to 6:
+// see VMOp::mask) is part of the kind, so that the test is the one or two comparisons the mask
+// needs; these follow the accumulating kinds.
+constexpr int StepKindNumber(int x, int m) {
+    return AccumulateKindNumber(3, 3, 1, 1) + 1 + x * 6 + (m - 1);
+}
+// An argument and a second operand (an argument or a constant: SB, 2 or 3) under a number operator
+// (X: 0 add, 1 sub, 2 mul, 3 div) whose result the script returns at once (`return a + b`): the
+// value goes to the caller without the stack. Only these few forms: every kind's code in the loop
+// takes registers from the others' (more kinds made GCC keep the window's fields on the stack).
+// These follow the step kinds.
+constexpr int ReturnKindNumber(int sb, int x) {
+    return StepKindNumber(1, 6) + 1 + (sb == SRC_CONST) * 4 + x;
+}
 // F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
 #define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
 #define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
@@ -332,6 +344,12 @@ static_assert(AccumulateKindNumber(3, 3, 1, 1) <= 255, "the accumulating kinds f
 #define QF_ACCUMULATE_X(F, SB, SC) F(SB, SC, 0, 0) F(SB, SC, 0, 1) F(SB, SC, 1, 0) F(SB, SC, 1, 1)
 #define QF_ACCUMULATE_ALL(F)                                                                                           \
     QF_ACCUMULATE_X(F, 1, 1) QF_ACCUMULATE_X(F, 1, 3) QF_ACCUMULATE_X(F, 3, 1) QF_ACCUMULATE_X(F, 3, 3)
+// F(X, M) for every step kind, in the order of the kinds' numbers.
+#define QF_STEP_X(F, X) F(X, 1) F(X, 2) F(X, 3) F(X, 4) F(X, 5) F(X, 6)
+#define QF_STEP_ALL(F) QF_STEP_X(F, 0) QF_STEP_X(F, 1)
+// F(SA, SB, X) for every returning kind, in the order of the kinds' numbers.
+#define QF_RETURN_X(F, SB) F(SRC_ARG, SB, 0) F(SRC_ARG, SB, 1) F(SRC_ARG, SB, 2) F(SRC_ARG, SB, 3)
+#define QF_RETURN_ALL(F) QF_RETURN_X(F, SRC_ARG) QF_RETURN_X(F, SRC_CONST)
 // F(SA, SB, SC, D) for every chained kind, in the order of the kinds' numbers.
 #define QF_CHAIN_C(F, SA, SB)                                                                                          \
     F(SA, SB, 1, 0) F(SA, SB, 1, 1) F(SA, SB, 2, 0) F(SA, SB, 2, 1) F(SA, SB, 3, 0) F(SA, SB, 3, 1)
@@ -651,8 +669,14 @@ struct Decoder {
                         op.kind = std::uint8_t(AccumulateKindNumber(sb, sc, op.op, op.op2));
         for (VMOp& op : b->ops)
             for (int x = 0; x < 2; ++x)
-                if (op.loop && op.kind == FusedKind(SRC_LOCAL, SRC_CONST, 1, x) && op.d == op.a && op.srcC == SRC_CONST)
-                    op.kind = std::uint8_t(StepKindNumber(x));
+                if (op.loop && op.kind == FusedKind(SRC_LOCAL, SRC_CONST, 1, x) && op.d == op.a &&
+                    op.srcC == SRC_CONST && op.mask >= 1 && op.mask <= 6)
+                    op.kind = std::uint16_t(StepKindNumber(x, op.mask));
+        for (VMOp& op : b->ops)
+            for (int x = 0; x < 4; ++x)
+                if (op.kind == FusedKind(op.srcA, op.srcB, SRC_STACK, x) && op.srcA == SRC_ARG &&
+                    (op.srcB == SRC_ARG || op.srcB == SRC_CONST) && b->ops[op.next].kind == OP_RETURN)
+                    op.kind = std::uint16_t(ReturnKindNumber(op.srcB, x));
         // Last: the links between entries become byte offsets into the entries, so that the loop
         // reaches the next entry by one addition (the verifier kept the entries' bytes in range).
         for (VMOp& op : b->ops) {
@@ -1353,7 +1377,8 @@ void UseLocals(VMContext& c, VMLocalsSet* set) {
 
 // Whether the n items from `first` are all values; one or two (most calls) without a loop.
 [[gnu::always_inline]] inline bool AllValues(const VMCell* first, std::size_t n) {
-    if (n == 2) return ((first[0].type ^ VM_VARIABLE) | (first[1].type ^ VM_VARIABLE)) == 0;
+    // Two tests, not one of the tags' differences: GCC makes that a flag set and tested out of line.
+    if (n == 2) return first[0].type == VM_VARIABLE && first[1].type == VM_VARIABLE;
     if (n == 1) return first[0].type == VM_VARIABLE;
     for (const VMCell *item = first, *end = first + n; item != end; ++item)
         if (item->type != VM_VARIABLE) return false;
@@ -1412,14 +1437,16 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
             return false;
         }
     const bool profiled = s_profileHooks && *s_profileHooks->active && code;
-    VMFrame& f = *c.frames.Extend(1);
+    if (c.frames.full()) c.frames.GrowTo(std::min(2 * c.frames.size(), kMaxFrames));
+    VMFrame& f = *c.frames.RoomUnchecked();
     CopyState(f, c, c.pc);
     f.resume = VMFrame::kNoEntry;
     f.profiled = profiled;
     f.callerOps = nullptr;
     f.callerCells = nullptr;
     if (profiled) s_profileHooks->push(1, code->index);
-    c.triesBase = c.tries.size();
+    // A profiled frame's return takes the slow way, where the marker closes.
+    c.triesBase = profiled ? c.tries.size() : VMFrameState::kNoTries;
     MoveArguments(c, buffer, argc);
     c.code = code;
     if (self) c.self = self;
@@ -1450,17 +1477,27 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     UseLocals(c, buffer->needsLocals ? TakeLocals(c, buffer) : nullptr);
 }
 
+// PopFrameRecord's end for a frame that hooked a try or opened a profiler marker.
+[[gnu::noinline]] void PopMarkedFrameRecord(VMContext& c, VMFrame& f) {
+    c.tries.resize(c.triesBase);
+    CopyState(c, f, f.pc);
+    c.frames.pop_back();
+    if (f.profiled && s_profileHooks) s_profileHooks->pop();
+}
+
 // The end of a frame's leave, once its items and arguments are gone: its locals and try records,
 // and the caller's state back from its record. Answers the popped record, which stays as it was
 // until the next call pushes a frame (the frame array never touches a popped record).
 [[gnu::always_inline]] inline const VMFrame& PopFrameRecord(VMContext& c) {
     if (c.localsSet) GiveLocals(c, c.localsSet);
-    if (c.tries.size() != c.triesBase) c.tries.resize(c.triesBase);
     VMFrame& f = c.frames.back();
+    // One test for the frame's tries and its profiler marker (see VMFrameState::triesBase).
+    if (__builtin_expect(c.triesBase != VMFrameState::kNoTries, 0)) {
+        PopMarkedFrameRecord(c, f);
+        return f;
+    }
     CopyState(c, f, f.pc);
-    const bool profiled = f.profiled;
     c.frames.pop_back();
-    if (profiled && s_profileHooks) s_profileHooks->pop();
     return f;
 }
 
@@ -1884,6 +1921,7 @@ bool DoBreak(VMContext& c, std::uint32_t instruction, const std::uint8_t* operan
 void VM_TryHook(std::int32_t catchTarget, std::int32_t finallyTarget) {
     VMContext* c = g_VMCurrentContext;
     if (!c) return;
+    if (c->triesBase == VMFrameState::kNoTries) c->triesBase = c->tries.size(); // the frame's first
     c->tries.push_back({c->self, c->other, c->stack.size(), catchTarget, finallyTarget});
 }
 
@@ -1964,7 +2002,10 @@ bool ResumeAtHandler(VMContext& c) {
 namespace {
 bool Branch(VMContext& c, std::uint32_t instruction, std::uint32_t at) {
     c.pc = std::uint32_t(std::int64_t(at) + 4 * std::int64_t(BranchOffset(instruction)));
-    if ((++s_branchCount & 4095) == 0 && s_messagePump) s_messagePump();
+    if (--s_branchesLeft == 0) {
+        s_branchesLeft = kBranchesPerPump;
+        if (s_messagePump) s_messagePump();
+    }
     return true;
 }
 
@@ -2276,7 +2317,8 @@ inline const RValue* CopyableValue(const RValue* v) {
     if (__builtin_expect(op.calleeGeneration != g_ScriptGeneration.load(std::memory_order_relaxed), 0) &&
         !ResolveCallee(op))
         return false;
-    if (c.frames.bytes() >= kMaxFrames * sizeof(VMFrame) || (s_profileHooks && *s_profileHooks->active)) return false;
+    // A full frame array (at the most frames, or to grow) is the general call's to deal with.
+    if (c.frames.full() || (s_profileHooks && *s_profileHooks->active)) return false;
     VMBuffer* const buffer = op.calleeBuffer;
     const std::size_t argc = op.argc;
     VMCell* const first = c.stack.data();
@@ -2284,13 +2326,13 @@ inline const RValue* CopyableValue(const RValue* v) {
     // A callee that declares more arguments pads them (the general call does).
     if (std::size_t(buffer->argumentCount) > argc || argc > w.Items() || !AllValues(top - argc, argc)) return false;
     c.lastPc = op.at;
-    VMFrame& f = *c.frames.Extend(1);
+    VMFrame& f = *c.frames.RoomUnchecked();
     CopyState(f, c, op.at + 8);
     f.resume = ip;
     f.profiled = false;
     f.callerOps = ops;
     f.callerCells = w.cells;
-    c.triesBase = c.tries.size();
+    c.triesBase = VMFrameState::kNoTries;
     c.argCount = std::uint32_t(argc);
     c.base = std::size_t(top - first);
     c.buffer = buffer;
@@ -2309,8 +2351,9 @@ inline const RValue* CopyableValue(const RValue* v) {
 // The 4,096th taken branch, to the entry `target` of the running block (see BranchTick): the
 // target's offset is looked up only here, off the path of the other 4,095.
 [[gnu::noinline]] bool BranchTickSlow(VMContext& c, std::uint32_t target) {
+    s_branchesLeft = kBranchesPerPump;
     c.pc = EntryAt(c.buffer->ops.data(), target).at;
-    c.steps += 4095;
+    c.steps += kBranchesPerPump - 1;
     if (!Tick(c)) return false;
     if (s_messagePump) s_messagePump();
     return false;
@@ -2319,7 +2362,7 @@ inline const RValue* CopyableValue(const RValue* v) {
 // messages and counts those branches against the instruction limit. False when the loop must take
 // its state again (the program counter then holds the target's offset, or the run has stopped).
 [[gnu::always_inline]] inline bool BranchTick(VMContext& c, std::uint32_t target) {
-    if (__builtin_expect((++s_branchCount & 4095) != 0, 1)) return true;
+    if (__builtin_expect(--s_branchesLeft != 0, 1)) return true;
     return BranchTickSlow(c, target);
 }
 
@@ -2381,6 +2424,13 @@ template <int K> [[gnu::always_inline]] inline void Advance(const VMOp*& cur, co
     } else {
         cur = to;
     }
+}
+
+// Goes on from the entry `cur` to the entry K on, for the kinds whose next entry the decoder always
+// puts there (the pushes, the member reads and the calls: they never thread a branch; a call whose
+// result goes into a local at once goes on after the store).
+template <int K> [[gnu::always_inline]] inline void Skip(const VMOp*& cur) {
+    cur += K;
 }
 
 // The end of an entry that goes on at its next one (through the branch that followed its run,
@@ -2480,10 +2530,36 @@ template <int SA, int SB, int D, int X>
     }
 }
 
+// LoopTest for a step kind's own mask M, the number r against the constant bound kc: the orders
+// of Taken without working out the order itself. Less is tested as kc - r > e, the difference of
+// the other order: rounding to nearest gives it the same magnitude, so it holds exactly when
+// r - kc < -e does; both holding (a negative tolerance) is equal, as in Taken.
+template <int M>
+[[gnu::always_inline]] inline FusedResult CountedTest(VMContext& c, const VMOp& op, double r, std::uint32_t& ip) {
+    const double e = g_CompareEpsilon;
+    const double k = op.kc;
+    bool taken;
+    if (r - k > e) {
+        taken = k - r > e ? (M >> 1) & 1 : (M >> 2) & 1;
+    } else if (k - r > e) {
+        taken = M & 1;
+    } else {
+        if (std::isnan(r - k)) return FUSED_DONE; // left to the test's own entry
+        taken = (M >> 1) & 1;
+    }
+    if (!taken) {
+        ip = std::uint32_t(op.id);
+        return FUSED_DONE;
+    }
+    if (!BranchTick(c, op.target)) return FUSED_RELOAD;
+    ip = op.target;
+    return FUSED_DONE;
+}
+
 // A counted loop's step and test (see StepKindNumber): the local a, a number, plus or minus (X)
 // the constant kb, stored back; the jump to the test, and the test of the new number against the
-// constant kc with its branch. The local's own kind check serves as the store's.
-template <int X>
+// constant kc with its branch (mask M). The local's own kind check serves as the store's.
+template <int X, int M>
 [[gnu::always_inline]] inline FusedResult CountedStep(VMContext& c, const VMOp& op, const Window& w,
                                                       std::uint32_t& ip) {
     RValue* cell = w.cells[op.a];
@@ -2493,7 +2569,7 @@ template <int X>
     cell->val = r;
     ip = op.next;
     if (!BranchTick(c, op.next)) return FUSED_RELOAD;
-    return LoopTest(c, op, r - op.kc, ip);
+    return CountedTest<M>(c, op, r, ip);
 }
 
 // A number operand from a source other than the stack; false when it is not a number value.
@@ -2571,7 +2647,8 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
         source = &w.Arg(std::size_t(op.a));
     }
     static_assert(BUILTIN_VARIABLE_MAX <= VARIABLE_SLOT_BASE, "the decoder's named slots are no built-ins");
-    if (source->Kind() != VALUE_OBJECT || !source->pObject) return false;
+    // The whole kind word: an object value with bits beside its kind takes the general way.
+    if (source->kind != VALUE_OBJECT || !source->pObject) return false;
     const MemberMap* map = source->pObject->m_pMembers;
     if (!map) return false;
     const std::uint32_t hash = std::uint32_t(op.c);
@@ -2579,20 +2656,21 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
     const RValue* member;
     std::uint64_t key;
     std::memcpy(&key, &home.slot, 8); // the slot and the hash
-    if (__builtin_expect(key == op.memberKey, 1))
-        member = home.value;
-    else
+    if (__builtin_expect(key == op.memberKey, 1)) {
+        member = home.value; // a present entry's cell is never null (a map only takes cells it has)
+    } else {
         member = home.hash == 0 ? nullptr : map->FindPastHome(op.id, hash);
+        if (!member) return false;
+    }
     if constexpr (D == SRC_LOCAL) {
         // A plain kind is neither collected nor unset.
-        if (!member || !Kind_InMask(member->kind, kPlainKinds)) return false;
+        if (!Kind_InMask(member->kind, kPlainKinds)) return false;
         RValue* dest = PlainCell(w, op.d);
         if (!dest) return false;
         dest->v64 = member->v64;
         dest->kind = member->kind;
     } else {
-        if (!member || Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET || w.Full(c))
-            return false;
+        if (Kind_InMask(member->kind, KIND_MASK_COLLECTED) || member->Kind() == VALUE_UNSET || w.Full(c)) return false;
         VMCell* cell = Room(c, w);
         cell->v.CopyInit(*member);
         cell->type = VM_VARIABLE;
@@ -2610,6 +2688,8 @@ void RunEntries(VMContext& c) {
 #define QF_CHAIN_ADDRESS(SA, SB, SC, D) &&L_C_##SA##_##SB##_##SC##_##D,
 #define QF_MEMBER_ADDRESSES &&L_M_1_0, &&L_M_1_1, &&L_M_2_0, &&L_M_2_1
 #define QF_ACCUMULATE_ADDRESS(SB, SC, X1, X2) &&L_A_##SB##_##SC##_##X1##_##X2,
+#define QF_STEP_ADDRESS(X, M) &&L_S_##X##_##M,
+#define QF_RETURN_ADDRESS(SA, SB, X) &&L_R_##SA##_##SB##_##X,
     static const void* const kLabels[] = {
         &&L_GENERIC,
         &&L_END,
@@ -2626,14 +2706,14 @@ void RunEntries(VMContext& c) {
         &&L_RETURN,
         &&L_CHAIN,
         QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS) QF_MEMBER_ADDRESSES,
-        &&L_STEP_ADD,
-        &&L_STEP_SUB,
-        QF_ACCUMULATE_ALL(QF_ACCUMULATE_ADDRESS)};
+        QF_ACCUMULATE_ALL(QF_ACCUMULATE_ADDRESS) QF_STEP_ALL(QF_STEP_ADDRESS) QF_RETURN_ALL(QF_RETURN_ADDRESS)};
 #undef QF_FUSED_ADDRESS
 #undef QF_CHAIN_ADDRESS
 #undef QF_MEMBER_ADDRESSES
 #undef QF_ACCUMULATE_ADDRESS
-    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(AccumulateKindNumber(3, 3, 1, 1) + 1),
+#undef QF_STEP_ADDRESS
+#undef QF_RETURN_ADDRESS
+    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(ReturnKindNumber(SRC_CONST, 3) + 1),
                   "a handler for every kind");
     // The running entry is a pointer, so that the dispatch (shared by every handler in GCC's first
     // form of the loop) is only the read of its kind and the jump: short enough for GCC to give
@@ -2674,17 +2754,17 @@ reload:
             goto reload;
         L_PUSH_LOCAL:
             if (!PushCopy(c, w, CopyableValue(w.cells[op.a]))) goto general;
-            Advance<1>(cur, ops, op.next);
+            Skip<1>(cur);
             continue;
         L_PUSH_ARG:
             if (!PushCopy(c, w, std::size_t(op.a) < w.argCount ? CopyableValue(&w.Arg(std::size_t(op.a))) : nullptr))
                 goto general;
-            Advance<1>(cur, ops, op.next);
+            Skip<1>(cur);
             continue;
         L_PUSH_NUMBER : {
             if (w.Full(c)) goto general;
             PushNumber(c, w, op.ka);
-            Advance<2>(cur, ops, op.next);
+            Skip<2>(cur);
             continue;
         }
         L_PUSH_INT : {
@@ -2692,7 +2772,7 @@ reload:
             VMCell* cell = Room(c, w);
             cell->v.InitInt64(std::int64_t(std::uint32_t(op.a)));
             cell->type = VM_INT32;
-            Advance<1>(cur, ops, op.next);
+            Skip<1>(cur);
             continue;
         }
         L_STORE_LOCAL : {
@@ -2743,19 +2823,18 @@ reload:
 #undef QF_CHAIN_LABEL
 #define QF_MEMBER_LABEL(S, D)                                                                                          \
     L_M_##S##_##D : if (!ReadMember<S, D>(c, op, w)) goto general;                                                     \
-    Advance<2 + D>(cur, ops, op.next);                                                                                 \
+    Skip<2 + D>(cur);                                                                                                  \
     continue;
             QF_MEMBER_LABEL(1, 0)
             QF_MEMBER_LABEL(1, 1)
             QF_MEMBER_LABEL(2, 0)
             QF_MEMBER_LABEL(2, 1)
 #undef QF_MEMBER_LABEL
-        L_STEP_ADD:
-            result = CountedStep<0>(c, op, w, ip);
-            QF_FUSED_DONE
-        L_STEP_SUB:
-            result = CountedStep<1>(c, op, w, ip);
-            QF_FUSED_DONE
+#define QF_STEP_LABEL(X, M)                                                                                            \
+    L_S_##X##_##M : result = CountedStep<X, M>(c, op, w, ip);                                                          \
+    QF_FUSED_DONE
+            QF_STEP_ALL(QF_STEP_LABEL)
+#undef QF_STEP_LABEL
 #define QF_ACCUMULATE_LABEL(SB, SC, X1, X2)                                                                            \
     L_A_##SB##_##SC##_##X1##_##X2 : result = Accumulate<SB, SC, X1, X2>(c, op, w, ip);                                 \
     QF_FUSED_DONE
@@ -2801,22 +2880,38 @@ reload:
                 if (cell && Kind_InMask(result.Kind(), kPlainKinds)) {
                     cell->v64 = result.v64;
                     cell->kind = result.kind;
-                    Advance<2>(cur, ops, op.target);
+                    Skip<2>(cur);
                     continue;
                 }
             }
             // The push may move the items (the window is taken again).
             PushValue(c, result);
             TakeWindow(c, w);
-            Advance<1>(cur, ops, op.next);
+            Skip<1>(cur);
             continue;
         }
-        L_RETURN : {
+        L_RETURN:
             if (c.frames.empty() || w.Items() == 0 || w.sp[-1].type != VM_VARIABLE) goto general;
-            // The value's item, popped: the leave releases only what lies below it (the frame's
-            // other items and its arguments), so it stays as it is until it is moved.
-            const VMCell* const value = w.sp - 1;
             Drop(c, w, 1);
+            goto leave;
+#define QF_RETURN_LABEL(SA, SB, X)                                                                                     \
+    L_R_##SA##_##SB##_##X : {                                                                                          \
+        double x, y;                                                                                                   \
+        if (c.frames.empty() || w.Full(c) || !FusedOperand<SA>(w, op.a, op.ka, nullptr, x) ||                          \
+            !FusedOperand<SB>(w, op.b, op.kb, nullptr, y))                                                             \
+            goto general;                                                                                              \
+        /* The value where its push would have put it, without the push. */                                            \
+        w.sp->v.val = X == 0 ? x + y : X == 1 ? x - y : X == 2 ? x * y : x / y;                                        \
+        w.sp->v.StoreFlagsKind(0, VALUE_REAL);                                                                         \
+        goto leave;                                                                                                    \
+    }
+            QF_RETURN_ALL(QF_RETURN_LABEL)
+#undef QF_RETURN_LABEL
+        // A return from a script frame with its value in the item just above the stack's top (popped,
+        // or never pushed): the leave releases only what lies below it (the frame's other items and
+        // its arguments), so it stays as it is until it is moved.
+        leave : {
+            const VMCell* const value = w.sp;
             const VMFrame& f = FrameLeaveDirect(c, w);
             const std::uint32_t resume = f.resume;
             // The value's words one by one, as they were written (see RValue::StoreFlagsKind).
@@ -2837,12 +2932,12 @@ reload:
                         cell->v64 = bits;
                         cell->kind = kind;
                         cur = &EntryAt(ops, resume);
-                        Advance<2>(cur, ops, call.target);
+                        Skip<2>(cur);
                         continue;
                     }
                 }
                 cur = &EntryAt(ops, resume);
-                Advance<1>(cur, ops, call.next);
+                Skip<1>(cur);
             }
             // The leave only shrank the stack: the value goes back on top.
             VMCell* item = Room(c, w);

@@ -102,7 +102,7 @@ int VMType_StackSize(int type);
 // to be of another kind at run time runs its first instruction the general way and goes on with
 // the next entry.
 struct VMOp {
-    std::uint8_t kind = 0;
+    std::uint16_t kind = 0;          // the handler's number (past 255: a counted loop's step kinds)
     std::uint8_t op = 0;             // the operator's slot, or the relation of a comparison
     std::uint8_t srcA = 0, srcB = 0; // where the left and right operands come from
     std::uint8_t dest = 0;           // where the result goes
@@ -291,6 +291,8 @@ public:
     void reserve(std::size_t n) {
         if (n > std::size_t(end_ - first_)) Grow(n);
     }
+    // Room for exactly n items (more than the array has room for), not the doubling of growth.
+    void GrowTo(std::size_t n) { Grow(n, n); }
     // Makes room for n more items and answers the first of them (their contents undefined).
     T* Extend(std::size_t n) {
         if (n > std::size_t(end_ - top_)) Grow(size() + n);
@@ -308,8 +310,9 @@ public:
     }
 
 private:
-    void Grow(std::size_t least) {
+    void Grow(std::size_t least, std::size_t most = ~std::size_t{0}) {
         std::size_t capacity = std::size_t(end_ - first_) * 2;
+        if (capacity > most) capacity = most;
         if (capacity < least) capacity = least;
         const std::size_t n = size();
         T* items = static_cast<T*>(::operator new(capacity * sizeof(T)));
@@ -353,10 +356,14 @@ struct VMFrameState {
     VMLocalsSet* localsSet; // the frame's, or null
     CInstance* self;
     CInstance* other;
-    std::size_t base;       // the frame's first stack item: nothing below it may be popped
-    std::size_t triesBase;  // the frame's first entry in the run's try list
+    std::size_t base; // the frame's first stack item: nothing below it may be popped
+    // The frame's first entry in the run's try list; kNoTries while the frame has hooked no try
+    // and opened no profiler marker, so that a return tests one word for both.
+    std::size_t triesBase;
     std::uint32_t argCount; // the frame's arguments: the items just below base
     std::uint32_t pc;
+
+    static constexpr std::size_t kNoTries = ~std::size_t{0};
 
     ZDObjectBase* Locals() const { return localsSet ? localsSet->object : nullptr; }
     // The arguments' window on the run's value stack.
@@ -394,6 +401,8 @@ struct VMContext : VMFrameState {
     // Every frame's items, each frame's arguments just below its own (see VMArguments).
     VMStack stack;
     std::uint32_t lastPc = 0;
+    // Never room for more than the most frames a run may have: a call that finds it full takes the
+    // general way, which grows it or stops the run.
     VMArray<VMFrame, 8> frames;
     std::vector<VMEnvironment> environments;
     std::vector<VMTry> tries;                    // every frame's, the running frame's last, newest last

@@ -485,6 +485,62 @@ TEST_F(InterpreterTest, EveryInstructionByItsTable) {
         }
 }
 
+// A counted loop's step and test (one entry for each relation and branch sense) against the
+// debugger loop's general comparison, at bounds just inside and outside the tolerance, past it and
+// NaN, for two tolerances: both loops make the same passes and leave the same number.
+TEST_F(InterpreterTest, CountedLoopTestsKeepTheGeneralComparison) {
+    struct Bounds {
+        const char *start, *step, *bound;
+    };
+    const Bounds kBounds[] = {{"0", "1", "3"},     {"0", "1", "3.000004"}, {"0", "1", "2.999996"},  {"0", "1", "3.3"},
+                              {"0", "0.5", "2.7"}, {"0", "1", "nan"},      {"5", "-1", "2.000004"}, {"0", "1", "-1"}};
+    const double saved = g_CompareEpsilon;
+    for (const double epsilon : {saved, 0.25})
+        for (const char* relation : {"lt", "le", "eq", "ne", "ge", "gt"})
+            for (const char* sense : {"bt", "bf"})
+                for (const char* op : {"add", "sub"})
+                    for (const Bounds& k : kBounds) {
+                        const std::vector<std::string> code = {std::string("push.d ") + k.start,
+                                                               "pop.v.d local $a",
+                                                               "pushi 0",
+                                                               "pop.v.i local $b",
+                                                               "top:",
+                                                               "pushl $a",
+                                                               std::string("push.d ") + k.bound,
+                                                               std::string("set.d.v ") + relation,
+                                                               std::string(sense) + " done",
+                                                               "pushl $b",
+                                                               "pushi 1",
+                                                               "add.i.v",
+                                                               "pop.v.v local $b",
+                                                               "pushl $b",
+                                                               "push.i 12",
+                                                               "set.i.v ge",
+                                                               "bt done",
+                                                               "pushl $a",
+                                                               std::string("push.d ") + k.step,
+                                                               std::string(op) + ".d.v",
+                                                               "pop.v.v local $a",
+                                                               "b top",
+                                                               "done:",
+                                                               "pushl $a",
+                                                               "push.d 100",
+                                                               "mul.d.v",
+                                                               "pushl $b",
+                                                               "add.v.v"};
+                        SCOPED_TRACE(std::string(relation) + " " + sense + " " + op + " from " + k.start + " by " +
+                                     k.step + " to " + k.bound + " within " + std::to_string(epsilon));
+                        g_CompareEpsilon = epsilon;
+                        const Outcome decoded = Run(code);
+                        VM_SetDebugHooks(&kLinkedHooks);
+                        const Outcome general = Run(code);
+                        VM_SetDebugHooks(nullptr);
+                        g_CompareEpsilon = saved;
+                        EXPECT_TRUE(decoded.ran) << decoded.fatal;
+                        EXPECT_EQ(decoded.result, general.result);
+                    }
+}
+
 TEST_F(InterpreterTest, ArgumentsArePaddedAndReadByNumber) {
     RValue a, b;
     a.InitNumber(3), b.InitNumber(4);
@@ -740,6 +796,44 @@ void InterpTest_Observe(RValue& result, CInstance*, CInstance*, int, RValue*) {
 // The decoded loop keeps the stack's top and the callee's window in its own state across a script
 // call and its return: a built-in called in the callee, after a push that grew the stack, and back
 // in the caller sees the context as the debugger loop leaves it.
+// A script that returns an operator over its arguments (or an argument and a constant) gives its
+// value to the caller without the stack: every operator, into a local and onto the stack, with the
+// caller's stack full at the call, with a text that takes the general way, and in the run's own
+// frame (no caller).
+TEST_F(InterpreterTest, AReturnedSumGoesStraightToItsCaller) {
+    const char* const kOperators[] = {"add", "sub", "mul", "div"};
+    const char* const kTwoArguments[] = {"number 11", "number 5", "number 24", "number 2.66667"};
+    const char* const kWithConstant[] = {"number 10", "number 6", "number 16", "number 4"};
+    for (int x = 0; x < 4; ++x) {
+        SCOPED_TRACE(kOperators[x]);
+        const std::string op = std::string(kOperators[x]) + ".v.v";
+        const int two = AddScript("two", {"push.v arg 0", "push.v arg 1", op, "ret.v"}, 2, 2 * x);
+        const int half =
+            AddScript("half", {"push.v arg 0", "push.d 2", std::string(kOperators[x]) + ".d.v", "ret.v"}, 1, 2 * x + 1);
+        const auto call = [](int id, int argc) { return "call " + std::to_string(id) + " " + std::to_string(argc); };
+        // Argument 0 is the one pushed last: two(8, 3).
+        const std::vector<std::string> args = {"pushi 3", "conv.i.v", "pushi 8", "conv.i.v"};
+        std::vector<std::string> onStack = args, intoLocal = args, full,
+                                 single = {"pushi 8", "conv.i.v", call(half, 1)};
+        onStack.insert(onStack.end(), {call(two, 2), "pushi 0", "add.i.v"});
+        intoLocal.insert(intoLocal.end(), {call(two, 2), "pop.v.v local $a", "pushl $a"});
+        // 62 items and the two arguments fill the stack's first room exactly.
+        for (int k = 0; k < 62; ++k) full.insert(full.end(), {"pushi 1", "conv.i.v"});
+        full.insert(full.end(), args.begin(), args.end());
+        full.push_back(call(two, 2));
+        for (const auto& code : {onStack, intoLocal, full}) EXPECT_EQ(Run(code).result, kTwoArguments[x]);
+        EXPECT_EQ(Run(single).result, kWithConstant[x]);
+        RValue a, b;
+        a.InitNumber(8), b.InitNumber(3);
+        EXPECT_EQ(Run({"push.v arg 0", "push.v arg 1", op, "ret.v"}, {a, b}).result, kTwoArguments[x]);
+    }
+    const int join = AddScript("join", {"push.v arg 0", "push.v arg 1", "add.v.v", "ret.v"}, 2, 8);
+    EXPECT_EQ(Run({"push.s \"cd\"", "conv.s.v", "push.s \"ab\"", "conv.s.v", "call " + std::to_string(join) + " 2",
+                   "pop.v.v local $a", "pushl $a"})
+                  .result,
+              "string abcd");
+}
+
 TEST_F(InterpreterTest, ABuiltinSeesTheRunningFrameAcrossScriptCalls) {
     Function_Add("interp_observe", InterpTest_Observe, 0, false);
     int observe = -1;
@@ -883,6 +977,26 @@ TEST_F(InterpreterTest, TheOldExecutorSwitchRunsNoCode) {
 
 // A run whose stack goes far past its first room (3,000 items of 32 bytes, three times 32 KiB)
 // still gives the right value, in both loops.
+// A script that calls itself without end enters exactly the most frames a run may have, then the
+// run stops with the overflow (the frame array grows on the way, by the direct call and the general
+// one alike).
+TEST_F(InterpreterTest, EndlessRecursionStopsAtTheMostFrames) {
+    for (const int argc : {0, 1}) {
+        SCOPED_TRACE(argc);
+        // With one argument the call passes none: the general call pads it.
+        const int self = 100000 + argc;
+        AddScript(argc ? "padded" : "endless",
+                  {"push.v global $c", "pushi 1", "add.i.v", "pop.v.v global $c", "call " + std::to_string(self) + " 0",
+                   "ret.v"},
+                  argc, argc);
+        const Outcome out =
+            Run({"pushi 0", "pop.v.i global $c", "call " + std::to_string(self) + " 0", "popz.v", "push.v global $c"});
+        EXPECT_FALSE(out.ran);
+        EXPECT_EQ(out.fatal, "Stack overflow");
+        EXPECT_EQ(Run({"push.v global $c"}).result, "number 10000");
+    }
+}
+
 TEST_F(InterpreterTest, ADeepStackGrowsAndKeepsItsValues) {
     std::vector<std::string> lines(3000, "push.d 1");
     lines.insert(lines.end(), 2999, "add.d.d");
@@ -1027,7 +1141,8 @@ protected:
         return out;
     }
     // Two passes: the first finds the labels' offsets, the second uses them.
-    Outcome RunTry(const std::vector<std::string>& lines) {
+    Outcome RunTry(const std::vector<std::string>& lines) { return Run(Resolve(lines)); }
+    std::vector<std::string> Resolve(const std::vector<std::string>& lines) {
         std::map<std::string, int> at;
         for (const std::string& line : lines)
             if (!line.empty() && line.back() == ':') at[line.substr(0, line.size() - 1)] = 0;
@@ -1046,7 +1161,7 @@ protected:
                 offset = int(bytes.size());
             }
         }
-        return Run(Expand(lines, at));
+        return Expand(lines, at);
     }
 };
 
@@ -1080,11 +1195,28 @@ TEST_F(TryTest, ThrownValuesReachTheirCatchAndFinally) {
         {"a native exception from a built-in is caught",
          {"hook catch -", "push.s \"native\"", "conv.s.v", "intrinsic interp_throw 1", "exit", "catch:"},
          "string native"},
+        // A called script's tries go with its frame: a later throw reaches the caller's own catch.
+        {"a try left open by a called script ends with its return",
+         {"hook catch -", "call 100001 0", "popz.v", "push.d 7", "conv.d.v", "intrinsic @@throw@@ 1", "exit",
+          "catch:", "intrinsic @@finish_catch@@ 0", "popz.v", "pushi 1", "add.i.v"},
+         "number 8"},
+        {"a called script catches its own throw, then the caller catches its",
+         {"hook catch -", "call 100002 0", "pop.v.v local $a", "push.d 7", "conv.d.v", "intrinsic @@throw@@ 1", "exit",
+          "catch:", "pushl $a", "add.v.v"},
+         "number 16"},
     };
     Function_Add("interp_throw", InterpTest_Throw, 1, false);
     Function_Add("interp_relay", InterpTest_Relay, 1, false);
     // Script 0 throws ten times its argument.
     AddScript("thrower", {"push.v arg 0", "push.d 10", "mul.d.v", "call " + Id("@@throw@@") + " 1", "ret.v"}, 1, 0);
+    // Script 1 hooks a try and returns inside it; script 2 throws 9 and returns what it caught.
+    AddScript("leaves_a_try",
+              Resolve({"hook catch -", "push.d 5", "conv.d.v", "ret.v", "catch:", "push.d 100", "conv.d.v", "ret.v"}),
+              0, 1);
+    AddScript("catches_its_own",
+              Resolve({"hook catch -", "push.d 9", "conv.d.v", "intrinsic @@throw@@ 1", "exit",
+                       "catch:", "intrinsic @@finish_catch@@ 0", "popz.v", "ret.v"}),
+              0, 2);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const Outcome out = RunTry(k.code);
