@@ -398,11 +398,19 @@ void DrawIntoTarget() {
         return NotSelfContained("tests stencil it did not clear");
 }
 
+// What each draw stage held when its texture was last noted as read in this frame: a draw whose
+// stages hold what the draw before it read (most draws of a frame) searches the list for none.
+GLuint s_unitNoted[kSampledUnits] = {};
+
 void ReadBoundTextures() {
     if (!s_recording) return;
     // The draw stages; the units above them are the device's work units, bound for uploads only.
-    for (unsigned u = 0; u < kSampledUnits; ++u)
-        if (GLuint t = s_unitTex[u]; t && !WasRead(t)) s_read.push_back(t);
+    for (unsigned u = 0; u < kSampledUnits; ++u) {
+        const GLuint t = s_unitTex[u];
+        if (!t || t == s_unitNoted[u]) continue;
+        if (!WasRead(t)) s_read.push_back(t);
+        s_unitNoted[u] = t;
+    }
 }
 
 void ClearArea(Cleared* cleared, GLuint object, bool allBits) {
@@ -1688,6 +1696,7 @@ void GLRecorder_BeginFrame() {
     EmptyCleared(s_clearedDepth);
     EmptyCleared(s_clearedStencil);
     s_read.clear();
+    std::fill(std::begin(s_unitNoted), std::end(s_unitNoted), 0u);
     EmptyVertexReads();
     s_ops.clear();
     s_uploads.clear();
