@@ -239,11 +239,15 @@ QF_EVENT(ob_persistent, Other, 25) {
 namespace persistent_cursor {
 // A field of the instance in context, or undefined when it has none: the objects looked at here
 // may be least forms that never set the fields. The rule runs every step over every field and
-// window, so a field the instance holds itself is read at once; a built-in variable or a field
-// it lacks takes the lookup by name.
+// window, so a field the instance holds itself is read at once, and so is a built-in variable
+// (the position), which a live instance has whenever it reads as set; a field it lacks takes the
+// lookup by name.
 V F(const qf::Ctx& in, const qf::Var& var) {
-    if (var.id >= g_BuiltinVariableInstanceCount)
+    if (var.id >= g_BuiltinVariableInstanceCount) {
         if (const qf::Member own = M(in, var); own.exists()) return own.get();
+    } else if (V value = qf::BuiltinGet(in, var); value.kind() != VALUE_UNSET) {
+        return value;
+    }
     return store::Field(in, qf::BuiltinGet(in, v::id), var);
 }
 // The first instance of `object` for which `test` holds, tested in its own context.

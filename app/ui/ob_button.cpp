@@ -14,18 +14,23 @@ namespace {
 // surface, untouched since, is the picture the surface already holds, so the render (and its
 // switch of the drawing target, which makes the device finish the frame so far) is skipped. The
 // drawing colour is then left as the render would leave it.
+// The label's colour (sc_text_color) is made from the colour, the primary colours and the dark
+// mode: the face keeps those, and the colour it was rendered with, so that an unchanged face
+// does not run the script again at every Draw.
 struct Face {
     // Surfaces and fonts are handles, read by their numbers.
     int surface = -1, font = -1;
-    double w = 0, h = 0, background = 0, primary = 0, color = 0, alpha = 0, highlight = 0, outline = 0, textColour = 0;
-    bool hovered = false;
+    double w = 0, h = 0, background = 0, primary = 0, inverse = 0, color = 0, alpha = 0, highlight = 0, outline = 0;
+    double textColour = 0; // as rendered; not compared
+    bool hovered = false, dark = false;
     std::string text;
 };
 // The same face but for the text, which is compared apart (without a copy).
 bool SameValues(const Face& a, const Face& b) {
     return a.surface == b.surface && a.w == b.w && a.h == b.h && a.background == b.background &&
-           a.primary == b.primary && a.color == b.color && a.alpha == b.alpha && a.highlight == b.highlight &&
-           a.outline == b.outline && a.textColour == b.textColour && a.font == b.font && a.hovered == b.hovered;
+           a.primary == b.primary && a.inverse == b.inverse && a.dark == b.dark && a.color == b.color &&
+           a.alpha == b.alpha && a.highlight == b.highlight && a.outline == b.outline && a.font == b.font &&
+           a.hovered == b.hovered;
 }
 std::unordered_map<int, Face>& Faces() {
     static std::unordered_map<int, Face> faces;
@@ -77,7 +82,9 @@ void Render(const qf::Ctx& s, Face& face, bool kept, bool hovered) {
         bi::draw_rectangle(s, 0, 0, w, h, false);
         bi::draw_set_halign(s, 1);
         bi::draw_set_valign(s, 1);
-        bi::draw_set_colour(s, qf::CallScript(s, &qfl_Script_sc_text_color, color));
+        const V ink = qf::CallScript(s, &qfl_Script_sc_text_color, color);
+        face.textColour = Num(ink);
+        bi::draw_set_colour(s, ink);
         bi::draw_set_font(s, M(s, v::font));
         bi::draw_text(s, bi::floor(s, w / V(2)), bi::floor(s, h / V(2)), M(s, v::text));
         bi::draw_set_font(s, G(v::font_main));
@@ -170,17 +177,19 @@ QF_EVENT(ob_button, Draw, 0) {
                     Num(h),
                     Num(background),
                     Num(primary),
+                    Num(G(v::primary_inverse)),
                     Num(color),
                     Num(alpha),
                     Num(highlight),
                     Num(outline),
-                    Num(qf::CallScript(s, &qfl_Script_sc_text_color, color)),
+                    0,
                     hovered,
+                    Is(G(v::dark_mode)),
                     {}};
             const auto found = Faces().find(InstanceId(s));
             unchanged = !fresh && found != Faces().end() && SameValues(found->second, face) &&
                         found->second.text == text.text();
-            if (unchanged) bi::draw_set_colour(s, outline != V(-1) ? outline : V(face.textColour));
+            if (unchanged) bi::draw_set_colour(s, outline != V(-1) ? outline : V(found->second.textColour));
         }
         if (!unchanged) Render(s, face, kept, hovered);
     }

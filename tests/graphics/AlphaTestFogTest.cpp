@@ -3,6 +3,8 @@
 // and must go back to the full one the moment either is on again.
 #include "support/GraphicsFixture.h"
 
+#include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
+
 namespace {
 
 constexpr Rgba kCleared{0, 0, 0, 255};
@@ -86,6 +88,24 @@ TEST_F(AlphaFogTest, SwitchingBetweenDrawsOfOneFrameFollowsTheStates) {
         EXPECT_TRUE(PixelIs(img, int(x), 20, s.expected)) << "rectangle at " << x;
         x += 30;
     }
+}
+
+// The fog colour again, after every state was restored (which dirties every constant block),
+// then another and the first once more: each rectangle shows the colour it was drawn with.
+TEST_F(AlphaFogTest, AFogColourSetBackAfterAnotherReachesTheDraw) {
+    const std::uint32_t colours[] = {0x00FF00, 0x00FF00, 0xFF0000, 0x00FF00};
+    const Rgba shown[] = {{0, 255, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}};
+    for (int i = 0; i < 4; ++i) {
+        SetStates(false, 0, true);
+        g_RenderStateManager.SetRenderState(kRsFogColour, colours[i]);
+        const float x = 5.0f + 30.0f * float(i);
+        FillRect(x, 10, x + 20, 30, Word(255, 0, 0, 255));
+        VertexBuilder_Flush();
+        GR_D3D_SaveDeviceStates();
+        GR_D3D_RestoreDeviceStates();
+    }
+    const Image img = ReadFrame();
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(PixelIs(img, 15 + 30 * i, 20, shown[i], 2)) << "rectangle " << i;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "graphics/GraphicsFixture.h"
 
 #include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics_API/OpenGL/GL_Functions.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Host/Video/Events.h"
 #include "Host/Video/GLContext.h"
@@ -373,4 +374,28 @@ TEST_F(IdleFrameTest, SurfacesMadeAndFreedFrameAfterFrameLeaveTheKeptStateAsItWa
     EXPECT_LE(GLRecorder_StateEntries(), settled);
     Frames(3, scene);
     EXPECT_EQ(Frames(20, scene), 0) << g_GLRecorderStats.lastMadeBecause;
+}
+
+// Binding what is bound already is left out of a recorded frame. When the entry points are loaded
+// again (as for a new context, whose bindings start empty), a binding to the name bound before
+// must reach the GL. (The recorder's tracking starts again with the entry points: a test of
+// what it keeps over frames must not run after this one in the same program.)
+TEST_F(IdleFrameTest, ABindingAfterTheEntryPointsWereLoadedAgainReachesTheGL) {
+    GLuint buffer = 0;
+    g_GL.GenBuffers(1, &buffer);
+    GLRecorder_BeginFrame();
+    g_GL.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    GLRecorder_EndFrame();
+    // The binding undone behind the recorder, then the entry points loaded again.
+    const auto bind = reinterpret_cast<PFNGLBINDBUFFERPROC>(SDL_GL_GetProcAddress("glBindBuffer"));
+    ASSERT_NE(bind, nullptr);
+    bind(GL_ARRAY_BUFFER, 0);
+    ASSERT_TRUE(GL_LoadFunctions());
+    GLRecorder_BeginFrame();
+    g_GL.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    GLint bound = -1;
+    g_GL.GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound); // the frame goes to the GL here
+    GLRecorder_EndFrame();
+    EXPECT_EQ(GLuint(bound), buffer);
+    g_GL.DeleteBuffers(1, &buffer);
 }

@@ -198,20 +198,25 @@ TEST_F(ButtonTest, Faces) {
     EXPECT_EQ(r.First("owner's surface missing frame").substr(0, 6), Hex(kWhite));
 }
 
-// One button kept from row to row while only its label or its width changes: each change is on
-// the next frame's face, and the face goes back with the change undone.
+// One button kept from row to row while only its label, its width or the dark mode changes: each
+// change is on the next frame's face, and the face goes back with the change undone. In the dark
+// mode a label on red is inked in the inverse primary colour (kInverse: read from the global).
 TEST_F(ButtonTest, AFaceFollowsItsLabelAndWidth) {
+    constexpr int kInverse = -1;
     struct Row {
         const char* name;
         const char* text;
         int w;
+        bool dark;
         int left, right; // the frame at (215, 218), in the label's first glyph when it is long, and (300, 218)
     };
     static const Row kRows[] = {
-        {"short", "A", 80, kRed, kWhite},
-        {"long label", "AAAAAA", 80, kWhite, kWhite},
-        {"wider", "AAAAAA", 120, kRed, kRed},
-        {"short again", "A", 80, kRed, kWhite},
+        {"short", "A", 80, false, kRed, kWhite},
+        {"long label", "AAAAAA", 80, false, kWhite, kWhite},
+        {"long label, dark", "AAAAAA", 80, true, kInverse, kWhite},
+        {"long label, light again", "AAAAAA", 80, false, kWhite, kWhite},
+        {"wider", "AAAAAA", 120, false, kRed, kRed},
+        {"short again", "A", 80, false, kRed, kWhite},
     };
     auto driver = std::make_shared<GestureDriver>();
     for (const Row& row : kRows) driver->Add(row.name, "m 600 600||", row.name);
@@ -223,16 +228,21 @@ TEST_F(ButtonTest, AFaceFollowsItsLabelAndWidth) {
             if (setup == row.name) {
                 app::SetOf(b, v::text, row.text);
                 app::SetOf(b, v::w, row.w);
+                app::SetG(v::dark_mode, row.dark);
             }
         return std::vector<V>{};
     };
     driver->after = [](const std::string& name, Probe& p, const Roles&) {
         p.Put(name + " frame", FramePixels(Controller(), {{215, 218}, {300, 218}}));
+        p.Put("inverse", Hex(static_cast<int>(app::Num(app::G(v::primary_inverse)))));
     };
     Result r = RunPlanner(Run(driver));
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_NE(r.First("inverse"), Hex(kWhite));
     for (const Row& row : kRows)
-        EXPECT_EQ(r.First(std::string(row.name) + " frame"), Hex(row.left) + " " + Hex(row.right)) << row.name;
+        EXPECT_EQ(r.First(std::string(row.name) + " frame"),
+                  (row.left == kInverse ? r.First("inverse") : Hex(row.left)) + " " + Hex(row.right))
+            << row.name;
 }
 
 // In the course room a button drawn into a panel takes hover and clicks only while the pointer is

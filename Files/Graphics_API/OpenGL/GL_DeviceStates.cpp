@@ -29,14 +29,24 @@ void SetShadows() {
     g_DeviceShadowCull = static_cast<std::uint8_t>(v.cullMode);
 }
 
-void UploadUniform(unsigned& buffer, unsigned point, const void* data, int size) {
+// Only this block writes its buffers, so the bytes it last gave one are the bytes the buffer
+// holds: the same again is not sent. The blocks are dirtied far more often than they change (the
+// frame's presentation restores every state, a change of target sets the matrices again). The
+// binding point is set each time, as a shader's own blocks may have taken it.
+void UploadUniform(unsigned& buffer, DeviceStateBlock::UniformCopy& copy, unsigned point, const void* data, int size) {
+    const bool kept = size >= 0 && std::size_t(size) <= sizeof copy.bytes;
+    const bool same = buffer && kept && copy.size == size && std::memcmp(copy.bytes, data, std::size_t(size)) == 0;
     if (!buffer) {
         g_GL.GenBuffers(1, &buffer);
         g_GL.BindBuffer(GL_UNIFORM_BUFFER, buffer);
         g_GL.BufferData(GL_UNIFORM_BUFFER, size, data, GL_DYNAMIC_DRAW);
-    } else {
+    } else if (!same) {
         g_GL.BindBuffer(GL_UNIFORM_BUFFER, buffer);
         g_GL.BufferSubData(GL_UNIFORM_BUFFER, 0, size, data);
+    }
+    if (!same) {
+        copy.size = kept ? size : -1;
+        if (kept) std::memcpy(copy.bytes, data, std::size_t(size));
     }
     g_GL.BindBufferBase(GL_UNIFORM_BUFFER, point, buffer);
 }
@@ -309,7 +319,7 @@ void DeviceStateBlock::Commit(bool withConstants) {
             std::memcpy(m, Matrix_Ptr(kMatrixWorld), 64);
             std::memcpy(m + 16, Matrix_WorldView(), 64);
             std::memcpy(m + 32, Matrix_WorldViewProj(), 64);
-            UploadUniform(matrixConstants, 0, m, sizeof m);
+            UploadUniform(matrixConstants, uploaded[0], 0, m, sizeof m);
         }
         if (dirty & kDsFogConstants) {
             std::uint32_t words[4];
@@ -319,12 +329,12 @@ void DeviceStateBlock::Commit(bool withConstants) {
             const float scale = range > 0.0f ? 1.0f / range : 1.0f;
             std::memcpy(&words[2], &v.fogStart, 4);
             std::memcpy(&words[3], &scale, 4);
-            UploadUniform(fogConstants, 1, words, sizeof words);
+            UploadUniform(fogConstants, uploaded[1], 1, words, sizeof words);
         }
         if (dirty & kDsLightConstants) {
             float block[132];
             Lights_FillConstants(block);
-            UploadUniform(lightConstants, 2, block, sizeof block);
+            UploadUniform(lightConstants, uploaded[2], 2, block, sizeof block);
         }
         if (dirty & kDsPixelConstants) {
             std::uint32_t words[8] = {};
@@ -338,7 +348,7 @@ void DeviceStateBlock::Commit(bool withConstants) {
             std::memcpy(&words[3], &bl, 4);
             words[4] = v.alphaTestEnable;
             std::memcpy(&words[5], &ref, 4);
-            UploadUniform(pixelConstants, 16, words, sizeof words);
+            UploadUniform(pixelConstants, uploaded[3], 16, words, sizeof words);
         }
     }
     if (dirty & kDsBlend) {
@@ -482,6 +492,7 @@ void DeviceStateBlock::ReleaseAll() {
         if (nearestTwin) g_GL.DeleteSamplers(1, &nearestTwin);
     }
     matrixConstants = lightConstants = pixelConstants = fogConstants = 0;
+    for (UniformCopy& copy : uploaded) copy.size = -1;
     for (unsigned& s : samplers) s = 0;
     for (SamplerSetup& setup : setups) setup = SamplerSetup{};
     nearestTwin = 0;

@@ -40,6 +40,13 @@ struct DeviceStateBlock {
     // GL objects: the eight sampler objects and the four built-in uniform buffers.
     unsigned samplers[8] = {};
     unsigned matrixConstants = 0, lightConstants = 0, pixelConstants = 0, fogConstants = 0;
+    // The bytes each of them (matrices, fog, lights, pixel, in this order) was last given; size -1
+    // before the first. The largest block is the lights' 132 floats.
+    struct UniformCopy {
+        int size = -1;
+        std::uint8_t bytes[132 * 4];
+    };
+    UniformCopy uploaded[4];
     int builtSamplers = 0; // statistics: sampler rebuilds
     int builtBlend = 0;    // statistics: blend rebuilds
     // Stage 0's nearest twin: the same addressing with point filters, bound in place of a linear,

@@ -398,11 +398,19 @@ void DrawIntoTarget() {
         return NotSelfContained("tests stencil it did not clear");
 }
 
+// What each draw stage held when its texture was last noted as read in this frame: a draw whose
+// stages hold what the draw before it read (most draws of a frame) searches the list for none.
+GLuint s_unitNoted[kSampledUnits] = {};
+
 void ReadBoundTextures() {
     if (!s_recording) return;
     // The draw stages; the units above them are the device's work units, bound for uploads only.
-    for (unsigned u = 0; u < kSampledUnits; ++u)
-        if (GLuint t = s_unitTex[u]; t && !WasRead(t)) s_read.push_back(t);
+    for (unsigned u = 0; u < kSampledUnits; ++u) {
+        const GLuint t = s_unitTex[u];
+        if (!t || t == s_unitNoted[u]) continue;
+        if (!WasRead(t)) s_read.push_back(t);
+        s_unitNoted[u] = t;
+    }
 }
 
 void ClearArea(Cleared* cleared, GLuint object, bool allBits) {
@@ -1407,6 +1415,37 @@ template <int Id, typename... A> void TrackState(A... a) {
     }
 }
 
+// The program, vertex array and vertex buffer the GL holds at this point of the calls (those of
+// a frame being recorded included), or kUnknownBinding. The device binds all three again at every
+// draw; while a frame is recorded, a binding to what is bound already is left out of the list,
+// as it would change nothing when made. A frame dropped as unchanged ends with the bindings it
+// began with (its state equals), so the GL holds these after it too. A deletion can unbind
+// behind the calls' back (and the name come back for a new object): it makes them unknown.
+constexpr GLuint kUnknownBinding = ~0u;
+GLuint s_boundProgram = kUnknownBinding, s_boundVertexArray = kUnknownBinding, s_boundArrayBuffer = kUnknownBinding;
+void ForgetBindings() {
+    s_boundProgram = s_boundVertexArray = s_boundArrayBuffer = kUnknownBinding;
+}
+// True when the call binds what is bound already; otherwise the binding is noted.
+template <int Id, typename... A> bool BindsWhatIsBound(A... a) {
+    const std::uint64_t args[] = {Word(a)..., 0};
+    GLuint* bound = nullptr;
+    GLuint name = 0;
+    if constexpr (Id == kFnUseProgram) {
+        bound = &s_boundProgram, name = GLuint(args[0]);
+    } else if constexpr (Id == kFnBindVertexArray) {
+        bound = &s_boundVertexArray, name = GLuint(args[0]);
+    } else if constexpr (Id == kFnBindBuffer) {
+        if (GLenum(args[0]) != GL_ARRAY_BUFFER) return false;
+        bound = &s_boundArrayBuffer, name = GLuint(args[1]);
+    } else {
+        return false;
+    }
+    if (*bound == name) return s_recording;
+    *bound = name;
+    return false;
+}
+
 void DeleteNames(int id, GLsizei n, const GLuint* names) {
     if (!names) return;
     for (GLsizei i = 0; i < n; ++i) {
@@ -1556,6 +1595,8 @@ template <int Id, typename R, typename... A> R Handle(A... a) {
     } else if constexpr (Id == kFnUnmapBuffer) {
         return Unmap(a...);
     } else if constexpr (IsState(Id) || IsContent(Id)) {
+        if constexpr (Id == kFnUseProgram || Id == kFnBindVertexArray || Id == kFnBindBuffer)
+            if (BindsWhatIsBound<Id>(a...)) return;
         if constexpr (IsState(Id)) TrackState<Id>(a...);
         if constexpr (IsContent(Id)) TrackContent<Id>(a...);
         if constexpr (Id == kFnBufferData || Id == kFnBufferSubData) {
@@ -1607,6 +1648,7 @@ template <int Id, typename R, typename... A> R Handle(A... a) {
         // Needs the GL's answer or makes or frees objects: at once.
         GoLive();
         if constexpr (!IsRead(Id)) s_dirty = true;
+        if constexpr (Id == kFnDeleteBuffers || Id == kFnDeleteProgram || Id == kFnDeleteVertexArrays) ForgetBindings();
         if constexpr (Id == kFnFramebufferTexture2D) {
             const std::uint64_t w[] = {Word(a)...};
             Attach(GLenum(w[0]), GLenum(w[1]), GLuint(w[3]));
@@ -1627,6 +1669,7 @@ template <int Id, typename R, typename... A> struct Hook<Id, R (*)(A...)> {
 };
 
 void ResetTracking() {
+    ForgetBindings();
     s_state.Clear();
     s_keysOf.clear();
     s_stateSum = s_sideSum = s_uniformSum = 0;
@@ -1700,6 +1743,7 @@ void GLRecorder_BeginFrame() {
     EmptyCleared(s_clearedDepth);
     EmptyCleared(s_clearedStencil);
     s_read.clear();
+    std::fill(std::begin(s_unitNoted), std::end(s_unitNoted), 0u);
     EmptyVertexReads();
     s_ops.clear();
     s_uploads.clear();
