@@ -246,10 +246,17 @@ void HostWindow::SetFullscreen(bool on) {
 
 void HostWindow::SetSizeLimits(int minW, int minH, int maxW, int maxH) {
     if (!m_window) return;
-    // SDL refuses a minimum of 0: 1 stands for no limit.
-    SDL_SetWindowMinimumSize(m_window, minW > 0 ? minW : 1, minH > 0 ? minH : 1);
-    // SDL has no "no limit" value for the maximum: a large one stands for it.
-    SDL_SetWindowMaximumSize(m_window, maxW > 0 ? maxW : 16384, maxH > 0 ? maxH : 16384);
+    // SDL refuses a minimum of 0: 1 stands for no limit. SDL has no "no limit" value for the
+    // maximum: a large one stands for it.
+    const int min[2] = {minW > 0 ? minW : 1, minH > 0 ? minH : 1};
+    const int max[2] = {maxW > 0 ? maxW : 16384, maxH > 0 ? maxH : 16384};
+    // Each pair sent costs the X server round trips (the size hints are read back, the size kept
+    // within them); callers give all four when one changes, so a pair SDL already holds is left.
+    int w = 0, h = 0;
+    SDL_GetWindowMinimumSize(m_window, &w, &h);
+    if (w != min[0] || h != min[1]) SDL_SetWindowMinimumSize(m_window, min[0], min[1]);
+    SDL_GetWindowMaximumSize(m_window, &w, &h);
+    if (w != max[0] || h != max[1]) SDL_SetWindowMaximumSize(m_window, max[0], max[1]);
 }
 
 void HostWindow::SetPosition(int x, int y) {
