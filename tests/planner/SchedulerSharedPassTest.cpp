@@ -261,6 +261,63 @@ std::string Carried(bool shared) {
     return out;
 }
 
+// A re-plan after writes into what the work times leave behind, none of which plans anything new:
+// an item's clock time in place, an element of a course's start times in place and through an array
+// built-in, its end times given another array, a day's load in place, and the side panel's order
+// reversed (the blocks then laid in the other order). Each write follows two re-plans with nothing
+// read in between (reading the outputs counts as writes into what passes carry, and so does the
+// courses' save, left out here as the benchmark leaves it out), so that what a pass carries holds
+// up to it. Returns the outputs after each, and "unchanged" where a pass left the outputs of the
+// pass before it.
+std::string Laid(bool shared) {
+    const std::vector<V> courses = TwoCourses(shared);
+    app::sched::SaveCoursesHook = [](const qf::Ctx&) {};
+    qf::Ctx c = C();
+    std::string out, last;
+    auto pass = [&](const std::string& what) {
+        Change(false);
+        const std::string now = Outputs(courses);
+        out += "== " + what + "\n" + (now == last ? std::string("unchanged\n") : now);
+        last = now;
+    };
+    // Written from the course itself, as its own scripts write its arrays (a write from elsewhere
+    // copies the array first).
+    const auto inPlace = [&](const V& course, const qf::Var& field, int k, double x) {
+        qf::Ctx here = c;
+        for (qf::With w(here, course); w.next();) {
+            qf::Frame frame("test", here.self, here.other);
+            V array = app::Of(course, field);
+            qf::SetIndex(array, k, x);
+        }
+    };
+    const V store(app::ob_persistent_events);
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"an item's clock time", [&] { SetSlot(courses[0], 0, 12, 1); }},
+        {"a start time in place", [&] { inPlace(courses[1], v::start_times, 0, 7); }},
+        {"a start time through an array built-in", [&] { setElement(c, app::Of(courses[0], v::start_times), 1, 9); }},
+        {"other end times",
+         [&] {
+             app::SetOf(courses[1], v::end_times, Array({1, 2, 3}));
+         }},
+        {"a day's load", [&] { setElement(c, app::Of(store, v::minutes_school_work), 0, 5); }},
+        {"the panel reversed",
+         [&] {
+             app::SetOf(V(app::ob_calendar_course_selector), v::list,
+                        Array({Array({0, "", courses[1]}), Array({0, "", courses[0]})}));
+         }},
+    };
+    Change(true);
+    pass("a re-plan");
+    for (const auto& [what, write] : writes) {
+        Change(false), Change(false);
+        write();
+        pass(what);
+    }
+    app::sched::SaveCoursesHook = nullptr;
+    app::sched::PassShare::Enabled = true;
+    return out;
+}
+
 // Whether the collector is held from freeing the array a course's field holds (the planners keep
 // the arrays their plans were stored as).
 bool Held(const V& course, const qf::Var& field) {
@@ -350,6 +407,22 @@ TEST_P(SchedulerSharedPass, AReplanHearsOfEveryWriteIntoWhatPassesCarry) {
                      for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
                      return same == 12 ? std::string("same")
                                        : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
+                 },
+                 "same"}});
+}
+
+TEST_P(SchedulerSharedPass, AReplanLaysTheWorkTimesOverWhatWasWrittenSince) {
+    CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
+               {{"shared and alone agree",
+                 [] {
+                     const std::string alone = Laid(false), shared = Laid(true);
+                     if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
+                     // Each write is undone by the pass after it, and only the panel's order lays
+                     // the blocks otherwise.
+                     int same = 0;
+                     for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
+                     return same == 5 ? std::string("same")
+                                      : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
                  },
                  "same"}});
 }
