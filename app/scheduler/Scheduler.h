@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -591,6 +592,61 @@ struct Remembered {
     static constexpr int kFields = 5;
     ZDObjectBase* stored[kFields] = {};
     void ForgetStored();
+};
+
+// A with-statement over the one instance `target` names: self that instance and other the caller's
+// self, both restored at the end, without the statement's gathering of a list (whose every use
+// costs in proportion to the largest list any with-statement has gathered). Anything other than
+// one live instance (an object, an id of none) goes through the statement itself.
+class WithOne {
+public:
+    WithOne(qf::Ctx& c, const V& target) : m_ctx(c), m_self(c.self), m_other(c.other), m_one(One(target)) {
+        if (!m_one) m_with.emplace(c, target);
+    }
+    bool next() {
+        if (m_with) return m_with->next();
+        if (m_done) return false;
+        m_done = true;
+        m_ctx.self = m_one, m_ctx.other = m_self;
+        return true;
+    }
+    ~WithOne() {
+        if (!m_with) m_ctx.self = m_self, m_ctx.other = m_other;
+    }
+    WithOne(const WithOne&) = delete;
+    WithOne& operator=(const WithOne&) = delete;
+
+private:
+    // The instance the statement would visit alone, or null for the statement to decide.
+    static CInstance* One(const V& target) {
+        const RValue& raw = target.raw();
+        double id = -1;
+        switch (target.kind()) {
+            case VALUE_REF:
+                if (static_cast<std::uint32_t>(static_cast<std::uint64_t>(raw.v64) >> 32) != REFTYPE_INSTANCE)
+                    return nullptr;
+                id = static_cast<std::int32_t>(raw.v64 & 0xFFFFFFFF);
+                break;
+            case VALUE_REAL:
+                id = raw.val;
+                break;
+            case VALUE_INT32:
+                id = raw.v32;
+                break;
+            default:
+                return nullptr;
+        }
+        // Below the first instance id the statement reads an object.
+        if (!(id >= FUNCTION_ID_SCRIPT_BASE && id < 2147483648.0 && id == std::floor(id))) return nullptr;
+        CInstance* one = Instance_FindById(static_cast<std::int32_t>(id));
+        if (!one) return nullptr;
+        const std::uint32_t flags = Instance_GetFlags(one);
+        return (flags & kInstanceCreated) != 0 && (flags & kInstanceNotLive) == 0 ? one : nullptr;
+    }
+    qf::Ctx& m_ctx;
+    CInstance *m_self, *m_other, *m_one;
+    bool m_done = false;
+    std::optional<qf::With> m_with;
 };
 
 // The weekday of a day, through the open pass when there is one.

@@ -315,7 +315,7 @@ QF_SCRIPT(sc_ai_set_times) {
         V course = Slot(Slot(rowsOfPanel, r), 2);
         if (!LiveInstance(s, course)) continue;
         if (Of(course, v::object_index) != V(ob_course)) continue;
-        for (qf::With w(here, course); w.next();) {
+        for (WithOne w(here, course); w.next();) {
             ++visit;
             V items = M(here, v::course_content);
             const int count = APP_CALL(sc_array_length, items).i32();
