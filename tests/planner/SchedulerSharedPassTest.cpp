@@ -263,8 +263,9 @@ std::string Carried(bool shared) {
 
 // A re-plan after writes into what the work times leave behind, none of which plans anything new:
 // an item's clock time in place, an element of a course's start times in place and through an array
-// built-in, its end times given another array, a day's load in place, and the side panel's order
-// reversed (the blocks then laid in the other order). Each write follows two re-plans with nothing
+// built-in, its end times given another array, a day's load in place; then a day of the whole range
+// cut (the time left the manual course plans against) and the side panel's order reversed (the
+// blocks then laid in the other order), which do. Each write follows two re-plans with nothing
 // read in between (reading the outputs counts as writes into what passes carry, and so does the
 // courses' save, left out here as the benchmark leaves it out), so that what a pass carries holds
 // up to it. Returns the outputs after each, and "unchanged" where a pass left the outputs of the
@@ -300,6 +301,13 @@ std::string Laid(bool shared) {
              app::SetOf(courses[1], v::end_times, Array({1, 2, 3}));
          }},
         {"a day's load", [&] { setElement(c, app::Of(store, v::minutes_school_work), 0, 5); }},
+        {"a day of the range cut",
+         [&] {
+             V list = At(app::Of(store, v::time_free_array), 0);
+             app::bi::ds_list_clear(c, list);
+             app::bi::ds_list_add(c, list, 540);
+             app::bi::ds_list_add(c, list, 560);
+         }},
         {"the panel reversed",
          [&] {
              app::SetOf(V(app::ob_calendar_course_selector), v::list,
@@ -417,8 +425,8 @@ TEST_P(SchedulerSharedPass, AReplanLaysTheWorkTimesOverWhatWasWrittenSince) {
                  [] {
                      const std::string alone = Laid(false), shared = Laid(true);
                      if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
-                     // Each write is undone by the pass after it, and only the panel's order lays
-                     // the blocks otherwise.
+                     // Each write is undone by the pass after it, but the range cut and the panel's
+                     // order, which plan otherwise.
                      int same = 0;
                      for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
                      return same == 5 ? std::string("same")
