@@ -354,6 +354,17 @@ std::string Gone() {
            (goneHeld ? "held" : "free") + "/" + (Held(added, v::course_ai_dates) ? "held" : "free");
 }
 
+// The outputs of a run of passes planned alone and shared agree, and `unchanged` of its passes left
+// the outputs of the pass before them ("same", or what differs).
+std::string Agree(std::string (*run)(bool), int unchanged) {
+    const std::string alone = run(false), shared = run(true);
+    if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
+    int same = 0;
+    for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
+    return same == unchanged ? std::string("same")
+                             : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
+}
+
 class SchedulerSharedPass : public PlannerTest, public ::testing::WithParamInterface<const char*> {};
 
 } // namespace
@@ -392,13 +403,8 @@ TEST_P(SchedulerSharedPass, AReplanStoresThePlanOverArraysPutInItsPlace) {
     CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
                {{"shared and alone agree",
                  [] {
-                     const std::string alone = Replaced(false), shared = Replaced(true);
-                     if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
                      // Each replaced array is planned over again, and the plain re-plans change nothing.
-                     int same = 0;
-                     for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
-                     return same == 12 ? std::string("same")
-                                       : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
+                     return Agree(Replaced, 12);
                  },
                  "same"}});
 }
@@ -407,14 +413,9 @@ TEST_P(SchedulerSharedPass, AReplanHearsOfEveryWriteIntoWhatPassesCarry) {
     CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
                {{"shared and alone agree",
                  [] {
-                     const std::string alone = Carried(false), shared = Carried(true);
-                     if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
                      // Every write plans something new; the re-plan after each and the second plain
                      // one change nothing.
-                     int same = 0;
-                     for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
-                     return same == 12 ? std::string("same")
-                                       : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
+                     return Agree(Carried, 12);
                  },
                  "same"}});
 }
@@ -423,14 +424,9 @@ TEST_P(SchedulerSharedPass, AReplanLaysTheWorkTimesOverWhatWasWrittenSince) {
     CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
                {{"shared and alone agree",
                  [] {
-                     const std::string alone = Laid(false), shared = Laid(true);
-                     if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
                      // Each write is undone by the pass after it, but the range cut and the panel's
                      // order, which plan otherwise.
-                     int same = 0;
-                     for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
-                     return same == 5 ? std::string("same")
-                                      : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
+                     return Agree(Laid, 5);
                  },
                  "same"}});
 }
