@@ -198,6 +198,20 @@ std::string Replaced(bool shared) {
     return out;
 }
 
+// A re-plan after each step of a run: the outputs after it, or "unchanged" where it left those of
+// the pass before it.
+struct Record {
+    explicit Record(const std::vector<V>& of) : courses(of) {}
+    const std::vector<V>& courses;
+    std::string out, last;
+    void operator()(const std::string& what) {
+        Change(false);
+        const std::string now = Outputs(courses);
+        out += "== " + what + "\n" + (now == last ? std::string("unchanged\n") : now);
+        last = now;
+    }
+};
+
 // array[index] = value through the built-in, as scripts other than the scheduler's may write it.
 const qf::Builtin<3> setElement{"array_set"};
 
@@ -210,13 +224,7 @@ const qf::Builtin<3> setElement{"array_set"};
 std::string Carried(bool shared) {
     const std::vector<V> courses = TwoCourses(shared);
     qf::Ctx c = C();
-    std::string out, last;
-    auto pass = [&](const std::string& what) {
-        Change(false);
-        const std::string now = Outputs(courses);
-        out += "== " + what + "\n" + (now == last ? std::string("unchanged\n") : now);
-        last = now;
-    };
+    Record pass(courses);
     const auto items = [&](int k) { return app::Of(courses[static_cast<std::size_t>(k)], v::course_content); };
     const auto lists = [&](int k) { return app::Of(courses[static_cast<std::size_t>(k)], v::time_free_array); };
     const std::vector<std::pair<const char*, std::function<void()>>> writes = {
@@ -258,7 +266,7 @@ std::string Carried(bool shared) {
         pass(std::string("again after ") + what);
     }
     app::sched::PassShare::Enabled = true;
-    return out;
+    return pass.out;
 }
 
 // A re-plan after writes into what the work times leave behind, none of which plans anything new:
@@ -274,13 +282,7 @@ std::string Laid(bool shared) {
     const std::vector<V> courses = TwoCourses(shared);
     app::sched::SaveCoursesHook = [](const qf::Ctx&) {};
     qf::Ctx c = C();
-    std::string out, last;
-    auto pass = [&](const std::string& what) {
-        Change(false);
-        const std::string now = Outputs(courses);
-        out += "== " + what + "\n" + (now == last ? std::string("unchanged\n") : now);
-        last = now;
-    };
+    Record pass(courses);
     // Written from the course itself, as its own scripts write its arrays (a write from elsewhere
     // copies the array first).
     const auto inPlace = [&](const V& course, const qf::Var& field, int k, double x) {
@@ -323,7 +325,7 @@ std::string Laid(bool shared) {
     }
     app::sched::SaveCoursesHook = nullptr;
     app::sched::PassShare::Enabled = true;
-    return out;
+    return pass.out;
 }
 
 // Whether the collector is held from freeing the array a course's field holds (the planners keep
