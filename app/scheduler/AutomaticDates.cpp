@@ -281,18 +281,23 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
     plan.Reserve(static_cast<std::size_t>(n));
     Numbers_ estOf, dueOf, doneOf;
     std::vector<double>&est = estOf.v, &due = dueOf.v, &done = doneOf.v;
-    est.resize(static_cast<std::size_t>(n)), due.resize(est.size()), done.resize(est.size());
-    if (const std::vector<ItemNumbers>* read = items::Of(s.self, items)) {
-        for (std::size_t i = 0; i < est.size(); ++i) {
-            const ItemNumbers& item = (*read)[i];
-            est[i] = item.est, due[i] = item.due, done[i] = item.done;
+    std::uint64_t version = 0;
+    const std::vector<ItemNumbers>* read = items::Of(s.self, items, &version);
+    // The items' numbers, read only when the key cannot name them by their version.
+    const auto readItems = [&] {
+        est.resize(static_cast<std::size_t>(n)), due.resize(est.size()), done.resize(est.size());
+        if (read) {
+            for (std::size_t i = 0; i < est.size(); ++i) {
+                const ItemNumbers& item = (*read)[i];
+                est[i] = item.est, due[i] = item.due, done[i] = item.done;
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const auto ui = static_cast<std::size_t>(i);
+                RowView(items, i).Planning(est[ui], due[ui], done[ui]);
+            }
         }
-    } else {
-        for (int i = 0; i < n; ++i) {
-            const auto ui = static_cast<std::size_t>(i);
-            RowView(items, i).Planning(est[ui], due[ui], done[ui]);
-        }
-    }
+    };
     Days days(holder);
     TimeLeft left;
     const double courseStart = DateOf(M(s, v::course_start)), courseEnd = DateOf(M(s, v::course_end));
@@ -301,11 +306,19 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
     Remembered* memo = Remembered::For(s.self, 0);
     Numbers_ keyOf;
     std::vector<double>& key = keyOf.v;
-    key = {S0, S1, courseStart, courseEnd, g_CompareEpsilon};
+    key = {S0, S1, courseStart, courseEnd, g_CompareEpsilon, static_cast<double>(n)};
     days.Shape(key);
-    key.insert(key.end(), est.begin(), est.end());
-    key.insert(key.end(), due.begin(), due.end());
-    key.insert(key.end(), done.begin(), done.end());
+    // The items by the version of their carried numbers (a whole number below 2^53), else by the
+    // numbers themselves.
+    if (version) {
+        key.push_back(1), key.push_back(static_cast<double>(version));
+    } else {
+        readItems();
+        key.push_back(0);
+        key.insert(key.end(), est.begin(), est.end());
+        key.insert(key.end(), due.begin(), due.end());
+        key.insert(key.end(), done.begin(), done.end());
+    }
     // While the day lists and weights are carried from the pass that recorded the reads, they read
     // as they did then, and are not compared again.
     Numbers_ sourceOf;
@@ -327,6 +340,7 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
         memo->reads.clear(), memo->taken.clear();
         days.Record(&memo->reads);
     }
+    if (version) readItems();
     PlanWindows(plan, days, est, due, done, n, courseStart, courseEnd, S0, S1);
     days.Record(nullptr);
     for (int k = 0; k < n; ++k) {
@@ -353,6 +367,7 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
         memo->source.assign(source.begin(), source.end());
         memo->plan.CopyFrom(plan);
         memo->valid = true;
+        memo->serial = Remembered::NextSerial();
     }
     plan.Store(s);
     if (memo) memo->NoteStored(s);

@@ -208,9 +208,9 @@ void Plan::Store(const qf::Ctx& c) {
     if (PassShare* pass = PassShare::Current()) pass->KeepRows(c.self, *this);
 }
 
-void Plan::StoreLent(const qf::Ctx& c) const {
+void Plan::StoreLent(const qf::Ctx& c, std::uint64_t serial) const {
     StoreArrays(c, *this);
-    if (PassShare* pass = PassShare::Current()) pass->LendRows(c.self, *this);
+    if (PassShare* pass = PassShare::Current()) pass->LendRows(c.self, *this, serial);
 }
 
 void Plan::CopyFrom(const Plan& from) {
@@ -319,10 +319,10 @@ void Remembered::StoreKept(const qf::Ctx& c) {
                GC_IsPinned(stored[k]);
     }
     if (same) {
-        if (PassShare* pass = PassShare::Current()) pass->LendRows(c.self, plan);
+        if (PassShare* pass = PassShare::Current()) pass->LendRows(c.self, plan, serial);
         return;
     }
-    plan.StoreLent(c);
+    plan.StoreLent(c, serial);
     NoteStored(c);
 }
 
@@ -346,6 +346,11 @@ void Remembered::ForgetStored() {
         if (held) Unpin(held);
         held = nullptr;
     }
+}
+
+std::uint64_t Remembered::NextSerial() {
+    static std::uint64_t serials = 0;
+    return ++serials;
 }
 
 void Remembered::Written(const CInstance* course) {
@@ -433,11 +438,17 @@ constexpr std::size_t kBlock = 1 << 14; // numbers per block
 // A course's items as read, with the array they were read from.
 struct ItemsEntry {
     const CInstance* course = nullptr;
+    const CInstance* was = nullptr; // the course it was read for last, kept by a drop
     std::int32_t id = -1;
     const ArrayPayload* payload = nullptr;
     bool valid = false;
+    std::uint64_t version = 0;
     std::vector<ItemNumbers> numbers;
 };
+std::uint64_t NextVersion() {
+    static std::uint64_t versions = 0;
+    return ++versions;
+}
 struct Carried {
     bool sealed = false;
     bool overfull = false; // something was read that is not carried: dropped at the next pass
@@ -526,6 +537,10 @@ std::uint64_t Epoch() {
     return State().epoch;
 }
 
+bool Whole() {
+    return !State().overfull;
+}
+
 bool Hold(const V& array) {
     const RValue& raw = array.raw();
     if (raw.Kind() != VALUE_ARRAY || !raw.pArray) return false;
@@ -556,6 +571,10 @@ void ReadRow(const V& items, int k, ItemNumbers& out) {
     if (p->length > 13 && p->items[12].Kind() == VALUE_REAL && p->items[13].Kind() == VALUE_REAL)
         out.hasTimes = true, out.from = p->items[12].val, out.to = p->items[13].val;
 }
+// The estimate, due and completion date bitwise the same.
+bool SamePlanning(const ItemNumbers& a, const ItemNumbers& b) {
+    return SameBits(a.est, b.est) && SameBits(a.due, b.due) && SameBits(a.done, b.done);
+}
 ItemsEntry* EntryOf(const CInstance* course) {
     for (ItemsEntry& e : State().items)
         if (e.course == course) return &e;
@@ -563,7 +582,8 @@ ItemsEntry* EntryOf(const CInstance* course) {
 }
 } // namespace
 
-const std::vector<ItemNumbers>* Of(const CInstance* course, const V& items) {
+const std::vector<ItemNumbers>* Of(const CInstance* course, const V& items, std::uint64_t* version) {
+    if (version) *version = 0;
     if (!PassShare::Current()) return nullptr;
     const RValue& raw = items.raw();
     if (raw.Kind() != VALUE_ARRAY || !raw.pArray) return nullptr;
@@ -571,11 +591,20 @@ const std::vector<ItemNumbers>* Of(const CInstance* course, const V& items) {
     const std::int32_t id = Instance_GetId(const_cast<CInstance*>(course));
     ItemsEntry* e = EntryOf(course);
     if (e && e->valid && e->id == id && e->payload == raw.pArray &&
-        e->numbers.size() == static_cast<std::size_t>(raw.pArray->length))
+        e->numbers.size() == static_cast<std::size_t>(raw.pArray->length)) {
+        if (version) *version = e->version;
         return &e->numbers;
+    }
     if (!e) {
+        // The entry last read for this course first, so that numbers read again the same keep
+        // their version.
         for (ItemsEntry& free : k.items)
-            if (!free.course) {
+            if (!free.course && free.was == course) {
+                e = &free;
+                break;
+            }
+        for (ItemsEntry& free : k.items)
+            if (!e && !free.course) {
                 e = &free;
                 break;
             }
@@ -583,10 +612,19 @@ const std::vector<ItemNumbers>* Of(const CInstance* course, const V& items) {
         if (!e) e = &k.items.emplace_back();
     }
     if (!carried::Hold(items)) return nullptr;
-    e->course = course, e->id = id, e->payload = raw.pArray, e->valid = true;
+    e->course = e->was = course, e->id = id, e->payload = raw.pArray, e->valid = true;
     const int n = raw.pArray->length;
+    // A new version unless every item reads the planning numbers it read before.
+    bool same = e->version != 0 && e->numbers.size() == static_cast<std::size_t>(n);
     e->numbers.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) ReadRow(items, i, e->numbers[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < n; ++i) {
+        ItemNumbers& item = e->numbers[static_cast<std::size_t>(i)];
+        const ItemNumbers before = item;
+        ReadRow(items, i, item);
+        same = same && SamePlanning(before, item);
+    }
+    if (!same) e->version = NextVersion();
+    if (version) *version = e->version;
     return &e->numbers;
 }
 
@@ -598,8 +636,13 @@ void Reread(const CInstance* course, const V& items, int k) {
         if (e.payload != payload || k < 0 || static_cast<std::size_t>(k) >= e.numbers.size() ||
             qf::Length(items) != static_cast<int>(e.numbers.size()))
             e.valid = false;
-        else
-            ReadRow(items, k, e.numbers[static_cast<std::size_t>(k)]);
+        else {
+            // A write of the planned day or clock times leaves the planning numbers as they were.
+            ItemNumbers& item = e.numbers[static_cast<std::size_t>(k)];
+            const ItemNumbers before = item;
+            ReadRow(items, k, item);
+            if (!SamePlanning(before, item)) e.version = NextVersion();
+        }
     }
 }
 
@@ -633,7 +676,8 @@ PassShare::PassShare() {
 PassShare::~PassShare() {
     if (!m_open) return;
     s_current = m_outer;
-    for (std::size_t k = 0; k < m_keptCount; ++k) m_kept[k].course = nullptr, m_kept[k].lent = nullptr;
+    for (std::size_t k = 0; k < m_keptCount; ++k)
+        m_kept[k].course = nullptr, m_kept[k].lent = nullptr, m_kept[k].serial = 0;
     m_keptCount = 0;
     Spares<std::vector<KeptRows>>::Give(std::move(m_kept));
     if (m_outer) {
@@ -710,11 +754,12 @@ void PassShare::KeepRows(const CInstance* course, Plan& plan) {
     KeptRows& slot = SlotOf(course);
     std::swap(slot.plan.days, plan.days);
     std::swap(slot.plan.minutes, plan.minutes);
-    slot.lent = nullptr;
+    slot.lent = nullptr, slot.serial = 0;
 }
 
-void PassShare::LendRows(const CInstance* course, const Plan& plan) {
-    SlotOf(course).lent = &plan;
+void PassShare::LendRows(const CInstance* course, const Plan& plan, std::uint64_t serial) {
+    KeptRows& slot = SlotOf(course);
+    slot.lent = &plan, slot.serial = serial;
 }
 
 bool PassShare::Opens(unsigned long long number) const {
@@ -723,9 +768,12 @@ bool PassShare::Opens(unsigned long long number) const {
     return false;
 }
 
-const Plan* PassShare::RowsOf(const CInstance* course) const {
+const Plan* PassShare::RowsOf(const CInstance* course, std::uint64_t* serial) const {
     for (std::size_t k = 0; k < m_keptCount; ++k)
-        if (m_kept[k].course == course) return m_kept[k].lent ? m_kept[k].lent : &m_kept[k].plan;
+        if (m_kept[k].course == course) {
+            if (serial) *serial = m_kept[k].lent ? m_kept[k].serial : 0;
+            return m_kept[k].lent ? m_kept[k].lent : &m_kept[k].plan;
+        }
     return nullptr;
 }
 
@@ -735,7 +783,7 @@ void PassShare::DropRows(const CInstance* course) {
             // The last kept course takes its place; its rows stay as storage at the end.
             std::swap(m_kept[k], m_kept[m_keptCount - 1]);
             m_kept[--m_keptCount].course = nullptr;
-            m_kept[m_keptCount].lent = nullptr;
+            m_kept[m_keptCount].lent = nullptr, m_kept[m_keptCount].serial = 0;
             return;
         }
 }

@@ -4,6 +4,8 @@
 // course's free time that the other scripts and the day view read, and the time left per day.
 #include "app/scheduler/Scheduler.h"
 
+#include <cstdint>
+
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -273,6 +275,21 @@ QF_SCRIPT(sc_ai_time_left_in_schedule) {
     if (!Finite(E) || !Finite(L) || Eq(E, -1)) return s.ret();
     const int days = static_cast<int>(std::max(0.0, std::floor(L - E + 1e-6) + 1));
     V lists = Of(store, v::time_free_array);
+    // The day lists carried unchanged since the last pass summed them give the same totals again.
+    struct Summed {
+        std::uint64_t epoch = 0;
+        const ArrayPayload* lists = nullptr;
+        int days = -1, length = -1;
+        std::vector<double> left;
+    };
+    static auto* summed = new Summed(); // never freed: no static destructor meets the memory manager
+    const bool carry = PassShare::Current() && carried::Whole() && lists.kind() == VALUE_ARRAY;
+    if (carry && summed->epoch == carried::Epoch() && summed->lists == lists.raw().pArray && summed->days == days &&
+        summed->length == qf::Length(lists)) {
+        SetOf(V(ob_persistent), v::time_left_in_schedule, Numbers(summed->left));
+        return s.ret();
+    }
+    summed->epoch = 0;
     std::vector<double> left(static_cast<std::size_t>(days));
     Numbers_ listOf;
     std::vector<double>& list = listOf.v;
@@ -285,6 +302,9 @@ QF_SCRIPT(sc_ai_time_left_in_schedule) {
         }
         left[static_cast<std::size_t>(d)] = total;
     }
+    // Every list summed was carried (none had to be read without being held).
+    if (carry && carried::Whole() && qf::Length(lists) > 0 && carried::Hold(lists))
+        *summed = {carried::Epoch(), lists.raw().pArray, days, qf::Length(lists), left};
     SetOf(V(ob_persistent), v::time_left_in_schedule, Numbers(left));
     return s.ret();
 }

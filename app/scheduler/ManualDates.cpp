@@ -80,22 +80,36 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
     Remembered* memo = Remembered::For(s.self, 1);
     Numbers_ keyOf, estOf, dueOf, doneOf;
     std::vector<double>&key = keyOf.v, &ests = estOf.v, &dues = dueOf.v, &dones = doneOf.v;
-    if (const std::vector<ItemNumbers>* read = items::Of(s.self, items)) {
-        for (const ItemNumbers& item : *read)
-            ests.push_back(item.est), dues.push_back(item.due), dones.push_back(item.done);
-    } else {
-        for (int i = 0; i < n; ++i) {
-            double est, due, done;
-            RowView(items, i).Planning(est, due, done);
-            ests.push_back(est), dues.push_back(due), dones.push_back(done);
+    std::uint64_t version = 0;
+    const std::vector<ItemNumbers>* read = items::Of(s.self, items, &version);
+    // The items' numbers, read only when the key cannot name them by their version.
+    const auto readItems = [&] {
+        ests.clear(), dues.clear(), dones.clear();
+        if (read) {
+            for (const ItemNumbers& item : *read)
+                ests.push_back(item.est), dues.push_back(item.due), dones.push_back(item.done);
+        } else {
+            for (int i = 0; i < n; ++i) {
+                double est, due, done;
+                RowView(items, i).Planning(est, due, done);
+                ests.push_back(est), dues.push_back(due), dones.push_back(done);
+            }
         }
-    }
+    };
+    if (!memo || !version) readItems();
     if (memo) {
         key = {S0, S1, start, perDay, g_CompareEpsilon, static_cast<double>(n)};
         for (bool o : off.off) key.push_back(o ? 1 : 0);
-        key.insert(key.end(), ests.begin(), ests.end());
-        key.insert(key.end(), dues.begin(), dues.end());
-        key.insert(key.end(), dones.begin(), dones.end());
+        // The items by the version of their carried numbers (a whole number below 2^53), else by
+        // the numbers themselves.
+        if (version) {
+            key.push_back(1), key.push_back(static_cast<double>(version));
+        } else {
+            key.push_back(0);
+            key.insert(key.end(), ests.begin(), ests.end());
+            key.insert(key.end(), dues.begin(), dues.end());
+            key.insert(key.end(), dones.begin(), dones.end());
+        }
         left.Shape(key);
         const auto weekdaysHold = [&] {
             const std::vector<double>& asked = memo->reads;
@@ -114,6 +128,7 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
         }
         memo->valid = false;
         memo->reads.clear(), memo->taken.clear();
+        if (version) readItems();
     }
     // The largest time left over runs of days, so that the walk finds the next day that may hold an
     // item without looking at each full day before it.
@@ -192,6 +207,7 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
         memo->plan.CopyFrom(plan);
         memo->end = latest;
         memo->valid = true;
+        memo->serial = Remembered::NextSerial();
     }
     plan.Store(s);
     if (memo) memo->NoteStored(s);

@@ -88,7 +88,7 @@ QF_SCRIPT(sc_ai_change) {
         for (int r = 0; r < n; ++r) {
             V course = Slot(Slot(rows, r), 2);
             if (!LiveInstance(s, course) || Of(course, v::object_index) != V(ob_course)) continue;
-            for (qf::With w(s, course); w.next();) {
+            for (WithOne w(s, course); w.next();) {
                 if (IsCourseType(course, "automatic"))
                     APP_CALL(sc_ai_set_course_dates_automatic);
                 else

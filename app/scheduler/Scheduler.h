@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -346,8 +347,8 @@ struct Plan {
     // go to the pass for the work times, and the plan is left with spare rows.
     void Store(const qf::Ctx& holder);
     // The same, the plan lent to the pass for the work times instead (it must stay as it is while
-    // the pass lasts).
-    void StoreLent(const qf::Ctx& holder) const;
+    // the pass lasts), under the serial of the plan it is (see Remembered::serial).
+    void StoreLent(const qf::Ctx& holder, std::uint64_t serial) const;
     // Made the same as `from`, the rows' storage taken from the spares.
     void CopyFrom(const Plan& from);
 
@@ -419,14 +420,16 @@ public:
     // which read the same rows (the plan's rows are taken, it is left with spare ones). Dropped by
     // anything else of the pass that writes the course's rows.
     void KeepRows(const CInstance* course, Plan& plan);
-    // The same for rows that stay where they are while the pass lasts.
-    void LendRows(const CInstance* course, const Plan& plan);
+    // The same for rows that stay where they are while the pass lasts: a kept plan, named by its
+    // serial.
+    void LendRows(const CInstance* course, const Plan& plan, std::uint64_t serial);
     // Whether this pass or one it runs inside has the number.
     bool Opens(unsigned long long number) const;
     // This pass's number (each pass gets a new one).
     unsigned long long Number() const { return m_number; }
-    // The rows kept for a course, or null.
-    const Plan* RowsOf(const CInstance* course) const;
+    // The rows kept for a course, or null; `serial` (when asked) is the kept plan's serial for
+    // lent rows, 0 for rows planned in this pass.
+    const Plan* RowsOf(const CInstance* course, std::uint64_t* serial = nullptr) const;
     void DropRows(const CInstance* course);
 
 private:
@@ -440,6 +443,7 @@ private:
         const CInstance* course = nullptr;
         Plan plan;                  // only its days and minutes
         const Plan* lent = nullptr; // rows lent instead
+        std::uint64_t serial = 0;   // the lent plan's serial
     };
     std::vector<KeptRows> m_kept; // the first m_keptCount are this pass's; the rest keep storage
     // The course's slot among this pass's, taken when it has none.
@@ -476,6 +480,9 @@ void Drop();
 void Check();
 // Advanced by every drop: two reads in one epoch of the same held arrays read the same.
 std::uint64_t Epoch();
+// Whether everything read since the last drop was carried (nothing had to be read without being
+// held).
+bool Whole();
 // The array is pinned and watched until the next drop (false for what is no array).
 bool Hold(const V& array);
 } // namespace carried
@@ -493,7 +500,10 @@ struct ItemNumbers {
 // A course's items read once (every row looked at once a pass, or not at all while they are
 // carried): through the open pass only, null outside one.
 namespace items {
-const std::vector<ItemNumbers>* Of(const CInstance* course, const V& items);
+// With `version`, the version of the numbers handed out: a new one, never given before, whenever
+// an item's estimate, due or completion date read differently from the last reading (0 when null
+// is returned). Two equal versions mean the same planning numbers.
+const std::vector<ItemNumbers>* Of(const CInstance* course, const V& items, std::uint64_t* version = nullptr);
 // Row k was written by the pass: read again.
 void Reread(const CInstance* course, const V& items, int k);
 // The rows were written in ways not followed one by one: read again when next asked.
@@ -561,6 +571,10 @@ struct Remembered {
     Plan plan;                  // what it stored
     double end = 0;             // what it stored as the course's end (the manual planner)
     bool valid = false;
+    // Names the plan: a new one each time a planner keeps a plan it found, never given twice, so
+    // that two equal serials mean the same rows.
+    std::uint64_t serial = 0;
+    static std::uint64_t NextSerial();
     // The entry of a course's planner (0 automatic, 1 manual) in the open pass; null outside a pass.
     static Remembered* For(const CInstance* course, int planner);
 
@@ -578,6 +592,61 @@ struct Remembered {
     static constexpr int kFields = 5;
     ZDObjectBase* stored[kFields] = {};
     void ForgetStored();
+};
+
+// A with-statement over the one instance `target` names: self that instance and other the caller's
+// self, both restored at the end, without the statement's gathering of a list (whose every use
+// costs in proportion to the largest list any with-statement has gathered). Anything other than
+// one live instance (an object, an id of none) goes through the statement itself.
+class WithOne {
+public:
+    WithOne(qf::Ctx& c, const V& target) : m_ctx(c), m_self(c.self), m_other(c.other), m_one(One(target)) {
+        if (!m_one) m_with.emplace(c, target);
+    }
+    bool next() {
+        if (m_with) return m_with->next();
+        if (m_done) return false;
+        m_done = true;
+        m_ctx.self = m_one, m_ctx.other = m_self;
+        return true;
+    }
+    ~WithOne() {
+        if (!m_with) m_ctx.self = m_self, m_ctx.other = m_other;
+    }
+    WithOne(const WithOne&) = delete;
+    WithOne& operator=(const WithOne&) = delete;
+
+private:
+    // The instance the statement would visit alone, or null for the statement to decide.
+    static CInstance* One(const V& target) {
+        const RValue& raw = target.raw();
+        double id = -1;
+        switch (target.kind()) {
+            case VALUE_REF:
+                if (static_cast<std::uint32_t>(static_cast<std::uint64_t>(raw.v64) >> 32) != REFTYPE_INSTANCE)
+                    return nullptr;
+                id = static_cast<std::int32_t>(raw.v64 & 0xFFFFFFFF);
+                break;
+            case VALUE_REAL:
+                id = raw.val;
+                break;
+            case VALUE_INT32:
+                id = raw.v32;
+                break;
+            default:
+                return nullptr;
+        }
+        // Below the first instance id the statement reads an object.
+        if (!(id >= FUNCTION_ID_SCRIPT_BASE && id < 2147483648.0 && id == std::floor(id))) return nullptr;
+        CInstance* one = Instance_FindById(static_cast<std::int32_t>(id));
+        if (!one) return nullptr;
+        const std::uint32_t flags = Instance_GetFlags(one);
+        return (flags & kInstanceCreated) != 0 && (flags & kInstanceNotLive) == 0 ? one : nullptr;
+    }
+    qf::Ctx& m_ctx;
+    CInstance *m_self, *m_other, *m_one;
+    bool m_done = false;
+    std::optional<qf::With> m_with;
 };
 
 // The weekday of a day, through the open pass when there is one.

@@ -4,6 +4,8 @@
 #include "app/scheduler/Scheduler.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 using namespace app;
 using namespace app::sched;
@@ -139,10 +141,105 @@ private:
     std::vector<Row> m_rows;
     std::vector<Course> m_courses;
 };
+
+// What the work times were last laid from, kept from pass to pass. They are a function of what they
+// read: the range and the shared free time, each course's rows (in a pass, a kept plan named by its
+// serial), item count and day lists, and the side panel's order; their outputs are the daily loads,
+// each course's clock times and the items' clock times. While every one of those reads the same
+// (the arrays carried in the same epoch, so unwritten since) and the outputs are still the arrays
+// laid last (held, so that a write into one is heard), laying them again would write nothing.
+struct Laid {
+    bool valid = false;
+    std::vector<std::uint64_t> key;
+};
+Laid& LastLaid() {
+    static auto* laid = new Laid(); // never freed: no static destructor meets the memory manager
+    return *laid;
+}
+std::uint64_t Bits(double x) {
+    std::uint64_t out;
+    std::memcpy(&out, &x, sizeof out);
+    return out;
+}
+std::uint64_t Address(const void* p) {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+const ArrayPayload* PayloadOf(const V& value) {
+    return value.kind() == VALUE_ARRAY ? value.raw().pArray : nullptr;
+}
+// Everything the work times read, and the arrays their outputs are, in `key`; false when a pass
+// cannot take them as laid: no pass, something read that is not carried, a course whose rows are
+// not a kept plan or whose items are not carried, a length message to show, or a panel row that is
+// not one course instance. With `hold`, the output arrays are held too (false when one cannot be).
+bool LaidKey(qf::Ctx& s, bool hold, std::vector<std::uint64_t>& key) {
+    PassShare* pass = PassShare::Current();
+    if (!pass || !carried::Whole()) return false;
+    key.clear();
+    const V store(ob_persistent_events);
+    const V shared = Of(store, v::time_free_array);
+    key.push_back(carried::Epoch()), key.push_back(Bits(g_CompareEpsilon));
+    key.push_back(Bits(Num(Of(store, v::earliest_course_date)))),
+        key.push_back(Bits(Num(Of(store, v::latest_course_date))));
+    key.push_back(Address(PayloadOf(shared))), key.push_back(static_cast<std::uint64_t>(qf::Length(shared)));
+    for (const qf::Var* out : {&v::minutes_free, &v::minutes_school_work, &v::minutes_accelerate_multiple}) {
+        const V array = Of(store, *out);
+        if (hold && !carried::Hold(array)) return false;
+        key.push_back(Address(PayloadOf(array)));
+    }
+    const std::size_t courses = key.size();
+    qf::Ctx here = s;
+    for (qf::With w(here, V(ob_course)); w.next();) {
+        const V items = M(here, v::course_content), dayRows = M(here, v::course_ai_percents_day);
+        const int count = qf::Length(items), rows = qf::Length(dayRows);
+        key.push_back(Address(here.self)), key.push_back(static_cast<std::uint64_t>(rows));
+        key.push_back(static_cast<std::uint64_t>(count)), key.push_back(Address(PayloadOf(items)));
+        if (rows > 0) {
+            if (rows != count) return false;
+            std::uint64_t serial = 0;
+            const Plan* kept = pass->RowsOf(here.self, &serial);
+            if (!kept || serial == 0 || kept->days.size() != static_cast<std::size_t>(rows) ||
+                kept->minutes.size() != static_cast<std::size_t>(qf::Length(M(here, v::course_ai_percents_time))))
+                return false;
+            if (count > 0 && !items::Of(here.self, items)) return false;
+            key.push_back(serial), key.push_back(Address(PayloadOf(M(here, v::time_free_array))));
+        }
+        for (const qf::Var* out : {&v::start_times, &v::end_times}) {
+            const V array = M(here, *out);
+            if (hold && !carried::Hold(array)) return false;
+            key.push_back(Address(PayloadOf(array)));
+        }
+    }
+    const std::size_t end = key.size();
+    // The panel's courses, each one of those above (found by its instance).
+    const V panel = Of(V(ob_calendar_course_selector), v::list);
+    for (int r = 0; r < qf::Length(panel); ++r) {
+        const V course = Slot(Slot(panel, r), 2);
+        if (!LiveInstance(s, course) || Of(course, v::object_index) != V(ob_course)) continue;
+        const RValue& raw = course.raw();
+        const double id = course.kind() == VALUE_REF
+                              ? static_cast<double>(static_cast<std::int32_t>(raw.v64 & 0xFFFFFFFF))
+                              : course.real();
+        if (!(std::fabs(id) < 2147483648.0)) return false;
+        const CInstance* instance = Instance_FindById(static_cast<std::int32_t>(id));
+        bool found = false;
+        for (std::size_t k = courses; k < end && !found; ++k) found = key[k] == Address(instance);
+        if (!instance || !found) return false;
+        key.push_back(Address(instance));
+    }
+    return true;
+}
 } // namespace
 
 QF_SCRIPT(sc_ai_set_times) {
     qf::Script s(__func__, self, other, result, argc, argv);
+    // Laid as last time: nothing to write.
+    Laid& last = LastLaid();
+    static auto* key = new std::vector<std::uint64_t>(); // never freed, as LastLaid
+    if (last.valid && LaidKey(s, false, *key) && *key == last.key) {
+        carried::Seal();
+        return s.ret();
+    }
+    last.valid = false;
     const V store(ob_persistent_events);
     qf::Ctx here = s;
     const double E = Num(Of(store, v::earliest_course_date)), Lr = Num(Of(store, v::latest_course_date));
@@ -218,7 +315,7 @@ QF_SCRIPT(sc_ai_set_times) {
         V course = Slot(Slot(rowsOfPanel, r), 2);
         if (!LiveInstance(s, course)) continue;
         if (Of(course, v::object_index) != V(ob_course)) continue;
-        for (qf::With w(here, course); w.next();) {
+        for (WithOne w(here, course); w.next();) {
             ++visit;
             V items = M(here, v::course_content);
             const int count = APP_CALL(sc_array_length, items).i32();
@@ -295,7 +392,11 @@ QF_SCRIPT(sc_ai_set_times) {
             KeepNumbers(M(here, v::end_times), ends);
         }
     }
-    // What the pass carries is what the items and lists hold now, after its last write into them.
-    if (PassShare::Current()) carried::Seal();
+    // What the pass carries is what the items and lists hold now, after its last write into them;
+    // what was laid is known by what it read.
+    if (PassShare::Current()) {
+        last.valid = LaidKey(s, true, last.key);
+        carried::Seal();
+    }
     return s.ret();
 }

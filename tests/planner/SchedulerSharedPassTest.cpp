@@ -198,6 +198,20 @@ std::string Replaced(bool shared) {
     return out;
 }
 
+// A re-plan after each step of a run: the outputs after it, or "unchanged" where it left those of
+// the pass before it.
+struct Record {
+    explicit Record(const std::vector<V>& of) : courses(of) {}
+    const std::vector<V>& courses;
+    std::string out, last;
+    void operator()(const std::string& what) {
+        Change(false);
+        const std::string now = Outputs(courses);
+        out += "== " + what + "\n" + (now == last ? std::string("unchanged\n") : now);
+        last = now;
+    }
+};
+
 // array[index] = value through the built-in, as scripts other than the scheduler's may write it.
 const qf::Builtin<3> setElement{"array_set"};
 
@@ -210,13 +224,7 @@ const qf::Builtin<3> setElement{"array_set"};
 std::string Carried(bool shared) {
     const std::vector<V> courses = TwoCourses(shared);
     qf::Ctx c = C();
-    std::string out, last;
-    auto pass = [&](const std::string& what) {
-        Change(false);
-        const std::string now = Outputs(courses);
-        out += "== " + what + "\n" + (now == last ? std::string("unchanged\n") : now);
-        last = now;
-    };
+    Record pass(courses);
     const auto items = [&](int k) { return app::Of(courses[static_cast<std::size_t>(k)], v::course_content); };
     const auto lists = [&](int k) { return app::Of(courses[static_cast<std::size_t>(k)], v::time_free_array); };
     const std::vector<std::pair<const char*, std::function<void()>>> writes = {
@@ -258,7 +266,66 @@ std::string Carried(bool shared) {
         pass(std::string("again after ") + what);
     }
     app::sched::PassShare::Enabled = true;
-    return out;
+    return pass.out;
+}
+
+// A re-plan after writes into what the work times leave behind, none of which plans anything new:
+// an item's clock time in place, an element of a course's start times in place and through an array
+// built-in, its end times given another array, a day's load in place; then a day of the whole range
+// cut (the time left the manual course plans against) and the side panel's order reversed (the
+// blocks then laid in the other order), which do. Each write follows two re-plans with nothing
+// read in between (reading the outputs counts as writes into what passes carry, and so does the
+// courses' save, left out here as the benchmark leaves it out), so that what a pass carries holds
+// up to it. Returns the outputs after each, and "unchanged" where a pass left the outputs of the
+// pass before it.
+std::string Laid(bool shared) {
+    const std::vector<V> courses = TwoCourses(shared);
+    app::sched::SaveCoursesHook = [](const qf::Ctx&) {};
+    qf::Ctx c = C();
+    Record pass(courses);
+    // Written from the course itself, as its own scripts write its arrays (a write from elsewhere
+    // copies the array first).
+    const auto inPlace = [&](const V& course, const qf::Var& field, int k, double x) {
+        qf::Ctx here = c;
+        for (qf::With w(here, course); w.next();) {
+            qf::Frame frame("test", here.self, here.other);
+            V array = app::Of(course, field);
+            qf::SetIndex(array, k, x);
+        }
+    };
+    const V store(app::ob_persistent_events);
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"an item's clock time", [&] { SetSlot(courses[0], 0, 12, 1); }},
+        {"a start time in place", [&] { inPlace(courses[1], v::start_times, 0, 7); }},
+        {"a start time through an array built-in", [&] { setElement(c, app::Of(courses[0], v::start_times), 1, 9); }},
+        {"other end times",
+         [&] {
+             app::SetOf(courses[1], v::end_times, Array({1, 2, 3}));
+         }},
+        {"a day's load", [&] { setElement(c, app::Of(store, v::minutes_school_work), 0, 5); }},
+        {"a day of the range cut",
+         [&] {
+             V list = At(app::Of(store, v::time_free_array), 0);
+             app::bi::ds_list_clear(c, list);
+             app::bi::ds_list_add(c, list, 540);
+             app::bi::ds_list_add(c, list, 560);
+         }},
+        {"the panel reversed",
+         [&] {
+             app::SetOf(V(app::ob_calendar_course_selector), v::list,
+                        Array({Array({0, "", courses[1]}), Array({0, "", courses[0]})}));
+         }},
+    };
+    Change(true);
+    pass("a re-plan");
+    for (const auto& [what, write] : writes) {
+        Change(false), Change(false);
+        write();
+        pass(what);
+    }
+    app::sched::SaveCoursesHook = nullptr;
+    app::sched::PassShare::Enabled = true;
+    return pass.out;
 }
 
 // Whether the collector is held from freeing the array a course's field holds (the planners keep
@@ -287,6 +354,17 @@ std::string Gone() {
     const bool goneHeld = GC_IsPinned(dates.raw().pArray->HolderObject());
     return out + "; after " + (Held(courses[0], v::course_ai_dates) ? "held" : "free") + "/" +
            (goneHeld ? "held" : "free") + "/" + (Held(added, v::course_ai_dates) ? "held" : "free");
+}
+
+// The outputs of a run of passes planned alone and shared agree, and `unchanged` of its passes left
+// the outputs of the pass before them ("same", or what differs).
+std::string Agree(std::string (*run)(bool), int unchanged) {
+    const std::string alone = run(false), shared = run(true);
+    if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
+    int same = 0;
+    for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
+    return same == unchanged ? std::string("same")
+                             : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
 }
 
 class SchedulerSharedPass : public PlannerTest, public ::testing::WithParamInterface<const char*> {};
@@ -327,13 +405,8 @@ TEST_P(SchedulerSharedPass, AReplanStoresThePlanOverArraysPutInItsPlace) {
     CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
                {{"shared and alone agree",
                  [] {
-                     const std::string alone = Replaced(false), shared = Replaced(true);
-                     if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
                      // Each replaced array is planned over again, and the plain re-plans change nothing.
-                     int same = 0;
-                     for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
-                     return same == 12 ? std::string("same")
-                                       : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
+                     return Agree(Replaced, 12);
                  },
                  "same"}});
 }
@@ -342,14 +415,20 @@ TEST_P(SchedulerSharedPass, AReplanHearsOfEveryWriteIntoWhatPassesCarry) {
     CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
                {{"shared and alone agree",
                  [] {
-                     const std::string alone = Carried(false), shared = Carried(true);
-                     if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
                      // Every write plans something new; the re-plan after each and the second plain
                      // one change nothing.
-                     int same = 0;
-                     for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
-                     return same == 12 ? std::string("same")
-                                       : "passes that changed nothing: " + std::to_string(same) + "\n" + alone;
+                     return Agree(Carried, 12);
+                 },
+                 "same"}});
+}
+
+TEST_P(SchedulerSharedPass, AReplanLaysTheWorkTimesOverWhatWasWrittenSince) {
+    CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
+               {{"shared and alone agree",
+                 [] {
+                     // Each write is undone by the pass after it, but the range cut and the panel's
+                     // order, which plan otherwise.
+                     return Agree(Laid, 5);
                  },
                  "same"}});
 }
