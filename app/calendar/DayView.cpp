@@ -144,6 +144,36 @@ bool PaintInside(const qf::Ctx& c, int object) {
     return true;
 }
 
+bool WatchRows(const V& array) {
+    if (array.kind() == VALUE_OBJECT) return false;
+    qf::Watch(array.raw());
+    for (int k = 0; k < qf::Length(array); ++k) {
+        const RValue* row = qf::ItemAt(array, k);
+        if (!row) return false;
+        qf::Watch(*row);
+    }
+    return true;
+}
+
+void UserEventOf(const qf::Ctx& c, const V& target, int n) {
+    const RValue& raw = target.raw();
+    std::int32_t id = -1;
+    if (target.kind() == VALUE_REF)
+        id = static_cast<std::int32_t>(raw.v64);
+    else if (target.kind() == VALUE_REAL || target.kind() == VALUE_INT32 || target.kind() == VALUE_INT64)
+        id = target.i32();
+    if (id < FUNCTION_ID_SCRIPT_BASE) {
+        qf::Ctx in = c;
+        for (qf::With w(in, target); w.next();) bi::event_user(in, n);
+        return;
+    }
+    CInstance* instance = Instance_FindById(id);
+    if (!instance) return;
+    const std::uint32_t flags = Instance_GetFlags(instance);
+    if ((flags & kInstanceCreated) == 0 || (flags & kInstanceNotLive) != 0) return;
+    bi::event_user(qf::Ctx{instance, c.self}, n);
+}
+
 void Separators(const qf::Ctx& c) {
     bi::draw_set_alpha(c, 1);
     const V dayW = M(c, v::day_w), H = M(c, v::h);

@@ -6,6 +6,7 @@
 
 #include "app/Planner.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -72,8 +73,33 @@ bool PointerInPanelNoted(bool* inside);
 // Every instance of `object` performs its Draw Begin inside one switch to self's (a panel's)
 // surface; false, with nothing performed, while self has no surface.
 bool PaintInside(const qf::Ctx& c, int object);
+// What a panel's per-frame pass read last time, so that it can keep its result while nothing it
+// reads can have changed: the same panel, the same live instances, no write of a slot it watches
+// (its own group of qf::WatchSlot) and no element write into an array it watches (qf::Watch, here
+// WatchRows).
+enum PassGroup { kContentPass = 0, kHeightPass = 1 };
+struct KeptPass {
+    CInstance* panel = nullptr;
+    std::uint64_t instances = 0, slots = 0, arrays = 0;
+    bool Holds(const qf::Ctx& c, PassGroup group) const {
+        return panel == c.self && instances == qf::InstanceListChanges() && slots == qf::WatchedSlotWrites(group) &&
+               arrays == qf::WatchedWrites();
+    }
+    // Taken after the pass, whose own writes are then part of what holds.
+    void Take(const qf::Ctx& c, PassGroup group) {
+        *this = {c.self, qf::InstanceListChanges(), qf::WatchedSlotWrites(group), qf::WatchedWrites()};
+    }
+};
+// The array, and every array it holds, watched from now on; false when it holds a value whose
+// changes no count hears of (a struct), so that a pass reading it keeps nothing.
+bool WatchRows(const V& array);
 // Alpha 1 and the lines between the day columns, in the panel's surface.
 void Separators(const qf::Ctx& c);
+// with (target) event_user(n), for a panel telling its scrollbar in every frame: an instance's id
+// is performed on at once (self the instance, other the caller), as the with-statement does for
+// one instance that has run its Create and is live, without the statement's gathering of a list;
+// any other target (an object, a keyword) goes through the statement.
+void UserEventOf(const qf::Ctx& c, const V& target, int n);
 // A panel's own scrollbar on "la_10" below the panel's corner, told its height and its panel.
 V NewScrollbar(const qf::Ctx& c);
 // Whether a panel of this size can have a surface (a size below one pixel, or no number, cannot).

@@ -21,10 +21,11 @@ double Number(const V& value) {
 }
 
 // Every block's height from its task list, grade row and text rows; a changed height asks the
-// panel to place the blocks again in this frame.
-void HeightPass(const qf::Ctx& c) {
+// panel to place the blocks again in this frame. False when a block's rows or its course's items
+// cannot be watched.
+bool MeasureBlocks(const qf::Ctx& c) {
     const V mid = G(v::height_mid), e = G(v::event_height_max);
-    bool changed = false;
+    bool changed = false, watched = true;
     // Blocks of one course follow each other: its items are looked up once for them (nothing
     // runs between two blocks of the pass that could end the course or change its items).
     V lastCourse, lastItems;
@@ -41,6 +42,7 @@ void HeightPass(const qf::Ctx& c) {
                 lastCourse = course;
                 lastLive = sched::LiveInstance(in, course);
                 lastItems = lastLive ? Of(course, v::course_content) : V();
+                watched = days::WatchRows(lastItems) && watched;
             }
             if (lastLive && item >= 0) {
                 const V grade = sched::Slot(sched::Slot(lastItems, int(item)), 9);
@@ -50,6 +52,7 @@ void HeightPass(const qf::Ctx& c) {
             h = mid + V(5);
         }
         const V line = M(in, v::line);
+        watched = days::WatchRows(line) && watched;
         const int rows = qf::Length(line);
         const V first = rows == 1 ? sched::Slot(At(line, 0), 0) : V();
         const bool empty = first.kind() == VALUE_STRING && first.text()[0] == '\0';
@@ -61,6 +64,24 @@ void HeightPass(const qf::Ctx& c) {
         }
     }
     if (changed) M(c, v::update) = true;
+    return watched;
+}
+
+// Asked in every Draw Begin, the heights are taken again only when something the pass reads may
+// have changed: the live instances (a block, a task list or a course made or destroyed), a
+// block's task list, course, item, rows or heights, a task list's height, a course's items, the
+// two row heights. Otherwise every block holds the height the last pass wrote, equal to its
+// `h_old`, and the pass would write the same and ask nothing.
+days::KeptPass g_heightsKept;
+void HeightPass(const qf::Ctx& c) {
+    if (g_heightsKept.Holds(c, days::kHeightPass)) return;
+    for (const qf::Var* slot : {&v::tasks_id, &v::h, &v::h_old, &v::course, &v::course_item, &v::course_content,
+                                &v::line, &v::height_mid, &v::event_height_max})
+        qf::WatchSlot(slot->id, days::kHeightPass);
+    if (MeasureBlocks(c))
+        g_heightsKept.Take(c, days::kHeightPass);
+    else
+        g_heightsKept = {};
 }
 
 // The blocks stacked per day, 5 pixels apart from 5 below the top, sorted by their day, their

@@ -93,18 +93,20 @@ V Click(const qf::Ctx& c) {
 }
 
 // The content height: the lowest bar's bottom over every block that shows something, and 2. Rows
-// that are too short or hold no numbers add nothing. It is taken in every Draw Begin, so it walks
-// the room's instances without gathering a list, reads the pieces in place, and looks a calendar's bar height up once
-// for the run of blocks of that calendar (nothing between two blocks of the walk can change it).
-V ContentHeight() {
+// that are too short or hold no numbers add nothing. It walks the room's instances without
+// gathering a list, reads the pieces in place, and looks a calendar's bar height up once for the
+// run of blocks of that calendar (nothing between two blocks of the walk can change it). False
+// when a bar's pieces cannot be watched.
+bool MeasureContent(double& height) {
     double N = 0;
     V lastCalendar;
     double lastHeight = 0;
-    bool first = true;
+    bool first = true, watched = true;
     qf::ForEachLive([&](CInstance* instance, int object) {
         if (object != ob_day_calendar_event) return;
         const qf::Ctx in{instance, instance};
         const V rows = M(in, v::draw_array);
+        watched = days::WatchRows(rows) && watched;
         if (qf::Length(rows) < 1 || V(sched::RowView(rows, 0).Number(0)) == V(-1)) return;
         const V calendar = M(in, v::calendar);
         if (first || !(calendar.kind() == lastCalendar.kind() && calendar == lastCalendar)) {
@@ -120,7 +122,23 @@ V ContentHeight() {
             if (std::isfinite(bottom) && bottom > N) N = bottom;
         }
     });
-    return V(N + 2);
+    height = N + 2;
+    return watched;
+}
+// Asked in every Draw Begin, it is measured again only when something it reads may have changed:
+// the live instances (a bar made or destroyed, a calendar gone), a bar's pieces or calendar, a
+// calendar's bar height.
+days::KeptPass g_contentKept;
+double g_content = 2;
+V ContentHeight(const qf::Ctx& c) {
+    if (g_contentKept.Holds(c, days::kContentPass)) return V(g_content);
+    for (const qf::Var* slot : {&v::draw_array, &v::calendar, &v::event_height})
+        qf::WatchSlot(slot->id, days::kContentPass);
+    if (MeasureContent(g_content))
+        g_contentKept.Take(c, days::kContentPass);
+    else
+        g_contentKept = {};
+    return V(g_content);
 }
 
 // The intervals of the shown day outside school: before it, each break, after it.
@@ -304,7 +322,7 @@ QF_EVENT(ob_days_top, Mouse, 56) {
 QF_EVENT(ob_days_top, Draw, 72) {
     qf::Event s(__func__, self, other);
     days::NoteBarsPainted(false);
-    const V N = ContentHeight();
+    const V N = ContentHeight(s);
     V T = N > V(M(s, v::h_min)) ? N : V(M(s, v::h_min));
     if (T > V(M(s, v::h_max))) T = M(s, v::h_max);
     if (T != V(M(s, v::h))) {
@@ -316,9 +334,12 @@ QF_EVENT(ob_days_top, Draw, 72) {
     M(s, v::draw_y_offset) = bi::clamp(s, M(s, v::draw_y_offset), h - V(M(s, v::surface_total_h)), 0);
     const V bar = M(s, v::scrollbar_id);
     if (Live(s, bar)) {
-        SetOf(bar, v::h, h);
-        qf::Ctx in = s;
-        for (qf::With w(in, bar); w.next();) bi::event_user(in, 0);
+        // Written only when it differs (a number equal to the bit is the same value), so that an
+        // idle frame writes no height that the panel's passes watch.
+        const V held = Of(bar, v::h);
+        if (!(held.kind() == VALUE_REAL && h.kind() == VALUE_REAL && held.raw().v64 == h.raw().v64))
+            SetOf(bar, v::h, h);
+        days::UserEventOf(s, bar, 0);
     }
     // A strip of no size keeps its surface and draws nothing until it has one again.
     if (!days::Drawable(M(s, v::w), h)) return;

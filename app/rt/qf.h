@@ -43,6 +43,7 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/Function_Instance.h"
+#include "Files/Object/Instance.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
@@ -499,6 +500,31 @@ inline void Watch(const RValue& array) {
 inline bool Watched(const RValue& array) {
     return array.Kind() == VALUE_ARRAY && array.pArray && (array.pArray->flags & kArrayWatched);
 }
+// Members whose writes such a reader must hear of too. A reader names its slots under a group of
+// its own (0-7); from then on every write of one of them (of any instance or struct, through a
+// member, an object's or an instance's name, a global or a built-in variable) adds one to its
+// group's count, kept apart from the array count so that the readers of that one do not start
+// again on every member write. Slots share 1,024 marks, so a write of another slot may count as
+// well, which only costs the reader a fresh look.
+inline std::uint8_t g_WatchedSlotGroups[1024] = {};
+inline std::uint64_t g_WatchedSlotWrites[8] = {};
+inline void WatchSlot(int slot, int group) {
+    g_WatchedSlotGroups[slot & 1023] |= static_cast<std::uint8_t>(1u << (group & 7));
+}
+inline void NoteSlotWrite(int slot) {
+    if (const unsigned groups = g_WatchedSlotGroups[slot & 1023]) [[unlikely]]
+        for (int g = 0; g < 8; ++g)
+            if (groups & (1u << g)) ++g_WatchedSlotWrites[g];
+}
+inline std::uint64_t WatchedSlotWrites(int group) {
+    return g_WatchedSlotWrites[group & 7];
+}
+// The count of changes to the room's instance lists and to their instances' destroyed and
+// deactivated flags: while it stays, the same instances are live.
+inline std::uint64_t InstanceListChanges() {
+    return g_InstanceListGeneration;
+}
+
 // What a built-in may write, told by its name: 2 a list (or anything, through a call it makes), 1 an
 // array it is handed, 0 nothing that a watcher reads.
 inline int WritesOf(const char* name) {
@@ -604,6 +630,7 @@ public:
     // The store runs with the object on the write-barrier parent stack, so a younger child stored
     // into an older object stays remembered.
     const Member& operator=(const V& value) const {
+        NoteSlotWrite(m_slot);
         if (m_slot < VARIABLE_SLOT_BASE) {
             RValue copy = value.raw();
             m_object->SetVariable(m_slot, ARRAY_INDEX_NONE, &copy);
@@ -655,15 +682,60 @@ struct Global {
     }
     operator V() const { return get(); }
     const Global& operator=(const V& value) const {
+        NoteSlotWrite(var.id);
         RValue copy = value.raw();
         GlobalObject_SetVariable(var.id, ARRAY_INDEX_NONE, &copy);
         return *this;
     }
 };
 
-// obj.x / id.x for an object index or instance id.
+namespace detail {
+// The first stage of the runtime's own lookups of an object's instances, as a walk of the object's
+// family list that stops at the first instance it takes: a null node ends the walk unanswered.
+struct FirstOf {
+    std::int32_t object;
+    CInstance* found;
+};
+// obj.x reads the first live instance of the list that is the object or its heir.
+inline bool TakeFirstLive(CInstance* instance, void* context) {
+    auto* first = static_cast<FirstOf*>(context);
+    if (!instance) return false;
+    if ((Instance_GetFlags(instance) & kInstanceNotLive) != 0 ||
+        !Object_IsOrDescendsFrom(Instance_GetObjectIndex(instance), first->object))
+        return true;
+    first->found = instance;
+    return false;
+}
+// instance_exists(obj) passes over the list's instances whose object changed in this frame (it
+// meets those under their new object) and those that are not live.
+inline bool TakeFirstExisting(CInstance* instance, void* context) {
+    auto* first = static_cast<FirstOf*>(context);
+    if (!instance) return false;
+    if ((Instance_GetFlags(instance) & (kInstanceNotLive | kInstanceObjectChanged)) != 0) return true;
+    first->found = instance;
+    return false;
+}
+inline CInstance* FirstInFamily(std::int32_t object, InstanceVisitor take) {
+    FirstOf first{object, nullptr};
+    Object_ForEachInstance(object, take, &first);
+    return first.found;
+}
+} // namespace detail
+
+// obj.x / id.x for an object index or instance id. An object's first live instance is mostly the
+// first of its family list, and a plain member of it is read straight from there; the views read
+// their panels' fields this way from hundreds of blocks in every frame. Any other case (no such
+// instance in the list, a member that is not plain) takes the runtime's general read, which
+// searches the same list first and so gives the same value.
 inline V TargetGet(int target, const Var& var) {
     V out;
+    if (target >= 0 && target < VARIABLE_SLOT_BASE)
+        if (CInstance* first = detail::FirstInFamily(target, &detail::TakeFirstLive))
+            if (const RValue* member = Variable_PlainOwnMember(Instance_AsObject(first), var.id)) {
+                RValue copy;
+                copy.CopyInit(*member);
+                return V::Adopt(copy);
+            }
     Variable_GetOnInstanceIdChecked(target, var.id, ARRAY_INDEX_NONE, &out.raw(), false, 0);
     return out;
 }
@@ -679,6 +751,7 @@ inline bool AnyLive(CInstance* instance, void* found) {
 // obj.x = v writes every live instance of the object; the planner relies on nothing happening (no
 // report) when the object has no live instance, so that case is checked here first.
 inline void TargetSet(int target, const Var& var, const V& value) {
+    NoteSlotWrite(var.id);
     bool any = true;
     if (target >= 0 && target < VARIABLE_SLOT_BASE) {
         any = false;
@@ -756,6 +829,7 @@ inline V BuiltinGet(const Ctx& c, const Var& var, int index = ARRAY_INDEX_NONE) 
     return out;
 }
 inline void BuiltinSet(const Ctx& c, const Var& var, const V& value, int index = ARRAY_INDEX_NONE) {
+    NoteSlotWrite(var.id);
     RValue copy = value.raw();
     BuiltinVariable_Set(c.self, var.id, index, &copy);
 }
@@ -770,7 +844,14 @@ inline bool IsLive(CInstance* instance) {
 
 // instance_exists(target) for an object index or an instance id: the runtime's own test, without
 // the built-in's call around it (views ask it of hundreds of instances in every frame).
+// A live instance that the id names, or an object's instance that its family list holds, answers
+// at once; the runtime's test looks at the same instance, or walks the same list, first.
 inline bool InstanceExists(const Ctx& c, int target) {
+    if (target >= VARIABLE_SLOT_BASE) {
+        if (CInstance* instance = Instance_FindById(target); instance && IsLive(instance)) return true;
+    } else if (target >= 0 && detail::FirstInFamily(target, &detail::TakeFirstExisting)) {
+        return true;
+    }
     return Instance_ExistsInTarget(Instance_AsObject(c.self), Instance_AsObject(c.other), target);
 }
 

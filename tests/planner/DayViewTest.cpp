@@ -931,6 +931,123 @@ TEST_F(DayViewTest, SignedInPagingReachesTheServer) {
 
 // [SECTION] The panel's heights and order
 
+// The strip's content height and the work blocks' heights are kept from frame to frame while
+// nothing they read changes; after idle frames, each change (a block's grade and text rows written
+// in place, a new block; a sync, a bar's piece moved in place, a bar made, the bars destroyed)
+// shows in the frame that follows it.
+TEST_F(DayViewTest, KeptHeightsFollowEachChangeInTheNextFrame) {
+    struct Scene {
+        V bar, block, newBlock;
+    };
+    auto scene = std::make_shared<Scene>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(7));
+    // The view's first layout done, so that no rebuild takes the bars below away.
+    steps.push_back({nullptr, nullptr, nullptr, 30});
+    steps.push_back({[scene] {
+                         qf::Ctx c = C();
+                         app::bi::instance_destroy(c, app::ob_day_calendar_event);
+                         app::bi::instance_destroy(c, app::ob_day_course_event);
+                         V course = Make(app::ob_course);
+                         app::SetOf(course, v::course_content, Array({Array({"", "", 30, 0, 0, 0, 0, 0, 0, -1})}));
+                         auto block = [&](const V& day) {
+                             V b = Make(app::ob_day_course_event);
+                             Set(b, {{&v::start_date, day}, {&v::course, course}, {&v::course_item, 0}});
+                             app::SetOf(b, v::line, Array({Array({""})}));
+                             return b;
+                         };
+                         scene->block = block(StartOf());
+                         scene->newBlock = V(-4);
+                         app::SetOf(V(app::ob_days_bottom), v::update, true);
+                     },
+                     nullptr, nullptr, 30});
+    // What each probe reads: the strip's content height, one block's height and the row height.
+    auto heights = [scene](const char* name) {
+        return [scene, name](Probe& p) {
+            p.Put(std::string(name) + " content", app::Of(V(app::ob_days_top), v::surface_total_h));
+            p.Put(std::string(name) + " bar height", app::Of(G(v::neutral_id), v::event_height));
+            p.Put(std::string(name) + " block", app::Of(scene->block, v::h));
+            p.Put(std::string(name) + " e", G(v::event_height_max));
+            if (app::Exists(C(), app::ob_day_calendar_event)) p.Put(std::string(name) + " bars", std::string("1"));
+            p.Put(std::string(name) + " mid", G(v::height_mid));
+            if (app::sched::LiveInstance(C(), scene->newBlock))
+                p.Put(std::string(name) + " new block", app::Of(scene->newBlock, v::h));
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> change;
+    };
+    const Case cases[] = {
+        {"idle", [](Scene&) {}},
+        {"graded",
+         [](Scene& k) {
+             V item = app::At(app::Of(app::Of(k.block, v::course), v::course_content), 0);
+             qf::SetIndex(item, 9, 85);
+         }},
+        {"row",
+         [](Scene& k) {
+             V line = app::Of(k.block, v::line);
+             qf::SetIndex(line, 1, Array({"b"}));
+         }},
+        {"new block",
+         [](Scene& k) {
+             qf::Ctx c = C();
+             k.newBlock = Make(app::ob_day_course_event);
+             Set(k.newBlock,
+                 {{&v::start_date, StartOf() + V(1)}, {&v::course, app::Of(k.block, v::course)}, {&v::course_item, 0}});
+             app::SetOf(k.newBlock, v::line, Array({Array({""})}));
+             const V tasks = app::Of(k.newBlock, v::tasks_id);
+             if (app::sched::LiveInstance(c, tasks)) app::bi::instance_destroy(c, tasks);
+             app::SetOf(k.newBlock, v::tasks_id, -4);
+         }},
+        {"synced",
+         [](Scene&) {
+             SetRows(Array({Row(app::Num(StartOf()), app::Num(StartOf()), 600, 700, "A", "", G(v::neutral_id))}));
+             qf::Ctx in = C();
+             for (qf::With w(in, V(app::ob_days_top)); w.next();) app::bi::event_user(in, 0);
+         }},
+        {"moved",
+         [](Scene& k) {
+             qf::Ctx in = C();
+             for (qf::With w(in, V(app::ob_day_calendar_event)); w.next();) k.bar = qf::BuiltinGet(in, v::id);
+             V piece = app::At(app::Of(k.bar, v::draw_array), 0);
+             qf::SetIndex(piece, 1, 500);
+         }},
+        {"new bar",
+         [](Scene&) {
+             V other = Make(app::ob_day_calendar_event);
+             app::SetOf(other, v::calendar, G(v::neutral_id));
+             app::SetOf(other, v::calendar_event_index, 0);
+             app::SetOf(other, v::draw_array, Array({Array({60, 700, 50, false, false}), Array({-1})}));
+         }},
+        {"bar gone", [](Scene&) { app::bi::instance_destroy(C(), app::ob_day_calendar_event); }},
+    };
+    for (const Case& k : cases) {
+        steps.push_back({nullptr, nullptr, nullptr, 5});
+        steps.push_back({[scene, k] { k.change(*scene); }, nullptr, heights(k.name), 1});
+    }
+    Result r = PlayIn("UTC", steps);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    auto number = [&r](const std::string& key) {
+        const std::string text = r.First(key);
+        return text == "<none>" ? -1.0 : std::stod(text);
+    };
+    const double e = number("idle e");
+    // The content: the lowest piece's bottom and 2.
+    EXPECT_EQ(r.First("synced bars"), "1");
+    EXPECT_EQ(number("moved content"), 500 + number("moved bar height") + 2);
+    EXPECT_EQ(number("new bar content"), 700 + number("new bar bar height") + 2);
+    EXPECT_LT(number("bar gone content"), number("moved content"));
+    EXPECT_EQ(r.First("bar gone bars"), "<none>");
+    // A block: the grade adds a row height; a second text row two and a gap.
+    EXPECT_EQ(number("graded block"), number("idle block") + e);
+    EXPECT_EQ(number("row block"), number("graded block") + 2 * e + 5);
+    // A block without a task list or text: the row height and a gap.
+    EXPECT_EQ(number("new block new block"), number("new block mid") + 5);
+}
+
 // Block heights from the task list, the grade row and the text rows, and the order of a day's
 // stack by day, course order and item compared as numbers: a start with a time of day counts as
 // its day, and a course order of 1000 sorts after 2.
