@@ -303,9 +303,19 @@ struct WithGatherList {
         positions->Insert(instance, count);
         ++count;
     }
+    // The index keeps the room of the largest list gathered; a statement over a few instances
+    // takes its own entries out rather than clearing all of that room (a with over one panel, run
+    // in every frame after one over every instance of the room, cleared the whole table each time).
     void Empty() {
+        if (positions && positions->Count() > 0) {
+            if (positions->Count() * 8 < positions->Capacity()) {
+                for (int i = 0; i < count; ++i)
+                    if (items[i]) positions->Delete(items[i]);
+            } else {
+                positions->Clear();
+            }
+        }
         count = 0;
-        if (positions) positions->Clear();
     }
 };
 WithGatherList s_withGather;

@@ -146,6 +146,23 @@ TEST_F(WithLoopTest, ObjectGatheringListsEachInstanceOnceAtItsLastAddition) {
     EXPECT_EQ(v.selfs, (std::vector<CInstance*>{carried, m_b, m_a}));
 }
 
+// The gathering index keeps the room of the longest list; the short lists after it take their
+// own entries out of it, and must each list every instance once, at its last addition.
+TEST_F(WithLoopTest, ShortGatheringsAfterALongOneListEachInstanceOnce) {
+    std::vector<CInstance*> many;
+    for (int i = 0; i < 300; ++i) many.push_back(g_CallsWorld.Add(100200 + i, 3));
+    g_CallsWorld.ChangeObject(m_b, 1); // listed on its old object's list and again as changed
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(Run(Num(3)).selfs, std::vector<CInstance*>(many.rbegin(), many.rend())) << round;
+        for (int again = 0; again < 2; ++again)
+            EXPECT_EQ(Run(Num(1)).selfs, (std::vector<CInstance*>{m_b, m_a})) << round;
+        EXPECT_EQ(Run(Num(2)).selfs, (std::vector<CInstance*>{m_b})) << round;
+        // c first in one list, after a and b in the next: a stale entry for c would drop a.
+        EXPECT_EQ(Run(Num(0)).selfs, (std::vector<CInstance*>{m_c})) << round;
+        EXPECT_EQ(Run(Num(-3)).count, 303) << round;
+    }
+}
+
 TEST_F(WithLoopTest, ListsOnEitherSideOfTheStatesOwnRoomVisitEveryInstanceAndNestWithoutSharing) {
     // A list of a few instances is kept in the state, a longer one in a block of its own: both
     // walk the same way, and a with-statement run inside another keeps its own list.
