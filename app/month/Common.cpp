@@ -411,7 +411,29 @@ void TestHovers(const qf::Ctx& grid) {
     TestAll(grid);
 }
 
+namespace {
+// What the last walk for bars and items that ask to paint left: the count of writes of `update`
+// into them and the last instance id when it started, and whether one it painted still asked
+// after painting (one that found no surface, say, or a hovered item, which paints every frame).
+struct Asked {
+    bool known = false, stillAsking = false;
+    std::uint64_t writes = 0;
+    std::int32_t lastId = 0;
+} g_asked;
+} // namespace
+
 void PaintInto(const qf::Ctx& grid, bool repaint) {
+    // Which bars and items ask to paint is read from them only when something may have made one
+    // ask since the last walk: a write of `update` into one that may read true, an instance made,
+    // or one that still asked after painting. Otherwise none asks, and none of them is read.
+    if (qf::g_WatchedVariable.slot != v::update.id) {
+        qf::WatchVariable(v::update, {ob_month_calendar_event, ob_month_course_event});
+        g_asked.known = false;
+    }
+    if (!repaint && g_asked.known && !g_asked.stillAsking && g_asked.writes == qf::WatchedVariableWrites() &&
+        g_asked.lastId == g_InstanceLastId)
+        return;
+    g_asked = {true, false, qf::WatchedVariableWrites(), g_InstanceLastId};
     // Room order, as the Draw Begin pass visited them when they painted in their own events. The
     // copies paint in their Draw, and an item the day window shows is painted by the window.
     Gather([repaint](CInstance* instance, int object) {
@@ -433,6 +455,7 @@ void PaintInto(const qf::Ctx& grid, bool repaint) {
             BarPaint(frame);
         else if (!ItemInDayWindow(frame))
             ItemPaint(frame);
+        if (qf::IsLive(at.instance) && AsksToPaint(at.instance)) g_asked.stillAsking = true;
     }
     if (held) bi::surface_reset_target(grid);
 }
