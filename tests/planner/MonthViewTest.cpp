@@ -972,7 +972,7 @@ TEST_F(PlannerTest, AnIdleGridPaintsWhatAsksThroughEveryWriter) {
     auto idOf = [](const V& object) {
         qf::Ctx c = C();
         V id;
-        for (qf::With w(c, object); w.next();) id = app::SelfId(c);
+        for (qf::With w(c, object); w.next();) id = qf::BuiltinGet(c, v::id);
         return id;
     };
     struct Writer {
