@@ -535,13 +535,19 @@ inline int WritesOf(const char* name) {
 // reaches such an instance, or through all instances; every call of a built-in that sets a
 // variable by name, activates instances or may run anything (`script_execute`, `method_call`, a
 // call through a method value, `game_load`, ...). Instances made since the reader looked are the
-// reader's to notice (their creation moves the runtime's last instance id).
+// reader's to notice (their creation moves the runtime's last instance id). A write into one
+// instance also keeps that instance's id, the first few since the reader last forgot them, so that
+// the reader may look at those alone; every other counted write is counted in `anyWrites` too.
 struct WatchedVariable {
     // The variable's slot, -1 while nothing is watched.
     int slot = -1;
     // The watched objects: instances of exactly these.
     int objects[4] = {-1, -1, -1, -1};
-    std::uint64_t writes = 0;
+    std::uint64_t writes = 0, anyWrites = 0;
+    static constexpr int kKept = 32;
+    // The ids of the instances written into; more than kKept writes leave `kept` at kKept + 1.
+    int kept = 0;
+    std::int32_t written[kKept] = {};
 };
 inline WatchedVariable g_WatchedVariable;
 // Watches `var` on the instances of up to four objects, in place of whatever was watched before;
@@ -557,6 +563,20 @@ inline void WatchVariable(const Var& var, std::initializer_list<int> objects) {
 inline std::uint64_t WatchedVariableWrites() {
     return g_WatchedVariable.writes;
 }
+inline std::uint64_t WatchedVariableAnyWrites() {
+    return g_WatchedVariable.anyWrites;
+}
+// The instances written into since the last ForgetWrittenInstances, in the order of the writes
+// (an id may come more than once); false when more were written than are kept.
+inline bool WrittenInstances(const std::int32_t*& ids, int& count) {
+    const WatchedVariable& w = g_WatchedVariable;
+    ids = w.written;
+    count = w.kept;
+    return w.kept <= WatchedVariable::kKept;
+}
+inline void ForgetWrittenInstances() {
+    g_WatchedVariable.kept = 0;
+}
 inline bool WatchedObject(int object) {
     const WatchedVariable& w = g_WatchedVariable;
     return object >= 0 &&
@@ -570,10 +590,17 @@ inline bool MayReadTrue(const RValue& value) {
 // A write of variable `slot` into `object` (an instance, a struct or the statics of a script).
 [[gnu::noinline]] inline void NoteVariableWrite(ZDObjectBase* object, const RValue& value) {
     if (!object || object->ObjectKind() != OBJECT_KIND_INSTANCE || !MayReadTrue(value)) return;
-    if (WatchedObject(Instance_GetObjectIndex(Inst(object)))) ++g_WatchedVariable.writes;
+    if (!WatchedObject(Instance_GetObjectIndex(Inst(object)))) return;
+    WatchedVariable& w = g_WatchedVariable;
+    ++w.writes;
+    if (w.kept < WatchedVariable::kKept)
+        w.written[w.kept++] = Instance_GetId(Inst(object));
+    else
+        w.kept = WatchedVariable::kKept + 1;
 }
 inline void NoteAnyVariableWrite() {
     ++g_WatchedVariable.writes;
+    ++g_WatchedVariable.anyWrites;
 }
 // The built-ins after whose call the watched variable may hold anything: those that set variables
 // by name, bring instances back into play, or may run any code.

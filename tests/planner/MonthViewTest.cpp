@@ -959,7 +959,8 @@ TEST_F(PlannerTest, TheMonthsCourseItems) {
 // A grid left idle reads no bar or item to find what asks to paint, so every way of asking must
 // reach it: on 1 January 2026 in Berlin, the pointer off the grid, a bar's calendar and an item's
 // course change colour, which shows only once the bar or item paints again; then each asks through
-// another writer of `update`, and the next frames show the new colour.
+// another writer of `update`, and the next frames show the new colour. A hovered item asks in
+// every frame without a write.
 TEST_F(PlannerTest, AnIdleGridPaintsWhatAsksThroughEveryWriter) {
     Launch run = BoxFontRun();
     run.clockSeconds = 1767225600;
@@ -1059,6 +1060,17 @@ TEST_F(PlannerTest, AnIdleGridPaintsWhatAsksThroughEveryWriter) {
         if (w.after) play.push_back({nullptr, frames(3), [w](Probe&) { w.after(); }});
         play.push_back({nullptr, frames(3), [w, colour, shown](Probe& p) { p.Put(w.name, shown(w.onItem, colour)); }});
     }
+    // A hovered item paints in every frame without a write: its course's new colour shows lit.
+    play.push_back({[] {
+                        const Piece i = ItemAt(0);
+                        PushMouse(SDL_MOUSEMOTION, i.x + 30, i.y + i.h / 2);
+                    },
+                    frames(3), [item](Probe&) { app::SetOf(app::Of(item(), v::course), v::color, 0x2060C0); }});
+    play.push_back({nullptr, frames(3), [](Probe& p) {
+                        const Piece i = ItemAt(0);
+                        const int lit = qf::CallScript(C(), &qfl_Script_sc_color_selected, 0x2060C0).i32();
+                        p.Put("a hovered item, with no write", Shows(i.x + 20, i.y + i.h / 2, lit));
+                    }});
     run.hook = Play(play);
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -1067,6 +1079,7 @@ TEST_F(PlannerTest, AnIdleGridPaintsWhatAsksThroughEveryWriter) {
         EXPECT_EQ(r.First(w.name), "ok") << w.name;
         EXPECT_EQ(r.First(std::string(w.name) + " (before)"), "<none>") << w.name;
     }
+    EXPECT_EQ(r.First("a hovered item, with no write"), "ok");
 }
 
 // [SECTION] Clicks on the grid and the day window
