@@ -1040,8 +1040,20 @@ TEST_F(PlannerTest, AnIdleGridPaintsWhatAsksThroughEveryWriter) {
          },
          frames(3), nullptr},
     };
-    // The colour each last showed: the bar's calendar's and the item's course's first colours.
-    int last[2] = {0x804020, 0x00A000};
+    // A hovered item paints in every frame without a write: its course's new colour shows lit.
+    play.push_back({[] {
+                        const Piece i = ItemAt(0);
+                        PushMouse(SDL_MOUSEMOTION, i.x + 30, i.y + i.h / 2);
+                    },
+                    frames(3), [item](Probe&) { app::SetOf(app::Of(item(), v::course), v::color, 0x2060C0); }});
+    play.push_back({nullptr, frames(3), [](Probe& p) {
+                        const Piece i = ItemAt(0);
+                        const int lit = qf::CallScript(C(), &qfl_Script_sc_color_selected, 0x2060C0).i32();
+                        p.Put("a hovered item, with no write", Shows(i.x + 20, i.y + i.h / 2, lit));
+                        PushMouse(SDL_MOUSEMOTION, 5, 700);
+                    }});
+    // The colour each last showed: the bar's calendar's first colour and the item's course's.
+    int last[2] = {0x804020, 0x2060C0};
     for (int k = 0; k < static_cast<int>(std::size(writers)); ++k) {
         const Writer& w = writers[k];
         const int colour = colourOf(k), was = last[w.onItem];
@@ -1060,17 +1072,6 @@ TEST_F(PlannerTest, AnIdleGridPaintsWhatAsksThroughEveryWriter) {
         if (w.after) play.push_back({nullptr, frames(3), [w](Probe&) { w.after(); }});
         play.push_back({nullptr, frames(3), [w, colour, shown](Probe& p) { p.Put(w.name, shown(w.onItem, colour)); }});
     }
-    // A hovered item paints in every frame without a write: its course's new colour shows lit.
-    play.push_back({[] {
-                        const Piece i = ItemAt(0);
-                        PushMouse(SDL_MOUSEMOTION, i.x + 30, i.y + i.h / 2);
-                    },
-                    frames(3), [item](Probe&) { app::SetOf(app::Of(item(), v::course), v::color, 0x2060C0); }});
-    play.push_back({nullptr, frames(3), [](Probe& p) {
-                        const Piece i = ItemAt(0);
-                        const int lit = qf::CallScript(C(), &qfl_Script_sc_color_selected, 0x2060C0).i32();
-                        p.Put("a hovered item, with no write", Shows(i.x + 20, i.y + i.h / 2, lit));
-                    }});
     run.hook = Play(play);
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
