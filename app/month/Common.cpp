@@ -411,13 +411,88 @@ void TestHovers(const qf::Ctx& grid) {
     TestAll(grid);
 }
 
+namespace {
+// What the last look for bars and items that ask to paint left: the counts of writes of `update`
+// into them and the last instance id when it started, whether the look walked them all and found
+// them in the room in the order of their ids, and those it painted that still asked after painting
+// (one that found no surface, say, or a hovered item, which paints every frame).
+struct Asked {
+    bool known = false, byId = false, manyStill = false;
+    std::uint64_t writes = 0, anyWrites = 0;
+    std::int32_t lastId = 0;
+    std::vector<std::int32_t> still;
+} g_asked;
+constexpr std::size_t kMostStill = 64;
+// The ids a look at the written bars and items alone takes, kept from frame to frame.
+std::vector<std::int32_t> g_candidates;
+
+// Whether the last look can tell which bars and items may ask now: those written into since, and
+// those that still asked, gathered in `g_visits` in room order. Only when nothing else may have
+// changed (no instance made, no write the count could not place) and the room held them in the
+// order of their ids, which is then their room order too: a new instance goes to the end of the
+// room's list with the next id, and only bringing instances back into play (a write the count
+// cannot place) moves one.
+bool GatherWritten(bool repaint) {
+    const Asked& a = g_asked;
+    const std::int32_t* ids = nullptr;
+    int count = 0;
+    if (repaint || !a.known || !a.byId || a.manyStill || a.lastId != g_InstanceLastId ||
+        a.anyWrites != qf::WatchedVariableAnyWrites() || !qf::WrittenInstances(ids, count))
+        return false;
+    g_candidates.assign(a.still.begin(), a.still.end());
+    g_candidates.insert(g_candidates.end(), ids, ids + count);
+    std::sort(g_candidates.begin(), g_candidates.end());
+    g_candidates.erase(std::unique(g_candidates.begin(), g_candidates.end()), g_candidates.end());
+    g_visits.clear();
+    for (std::int32_t id : g_candidates) {
+        CInstance* instance = Instance_FindById(id);
+        if (!instance || !qf::IsLive(instance)) continue;
+        const int object = Instance_GetObjectIndex(instance);
+        if ((object == ob_month_calendar_event || object == ob_month_course_event) && AsksToPaint(instance))
+            g_visits.push_back({instance, object});
+    }
+    return true;
+}
+} // namespace
+
 void PaintInto(const qf::Ctx& grid, bool repaint) {
-    // Room order, as the Draw Begin pass visited them when they painted in their own events. The
-    // copies paint in their Draw, and an item the day window shows is painted by the window.
-    Gather([repaint](CInstance* instance, int object) {
-        if (object != ob_month_calendar_event && object != ob_month_course_event) return false;
-        return repaint || AsksToPaint(instance);
-    });
+    // Which bars and items ask to paint is read from them only when something may have made one
+    // ask since the last look: a write of `update` into one that may read true, an instance made,
+    // or one that still asked after painting. Otherwise none asks, and none of them is read; when
+    // the writes went to a few known bars and items, only those are read.
+    if (qf::g_WatchedVariable.slot != v::update.id) {
+        qf::WatchVariable(v::update, {ob_month_calendar_event, ob_month_course_event});
+        g_asked.known = false;
+        // Grown once, so that no look allocates.
+        g_asked.still.reserve(kMostStill);
+        g_candidates.reserve(kMostStill + qf::WatchedVariable::kKept);
+    }
+    Asked& a = g_asked;
+    if (!repaint && a.known && a.still.empty() && !a.manyStill && a.writes == qf::WatchedVariableWrites() &&
+        a.lastId == g_InstanceLastId)
+        return;
+    if (!GatherWritten(repaint)) {
+        // Room order, as the Draw Begin pass visited them when they painted in their own events.
+        // The copies paint in their Draw, and an item the day window shows is painted by the window.
+        std::int32_t last = INT32_MIN;
+        bool byId = true;
+        Gather([repaint, &last, &byId](CInstance* instance, int object) {
+            if (object != ob_month_calendar_event && object != ob_month_course_event) return false;
+            const std::int32_t id = Instance_GetId(instance);
+            byId = byId && id > last;
+            last = id;
+            return repaint || AsksToPaint(instance);
+        });
+        a.byId = byId;
+    }
+    // What the painting itself writes is for the next look.
+    a.known = true;
+    a.writes = qf::WatchedVariableWrites();
+    a.anyWrites = qf::WatchedVariableAnyWrites();
+    a.lastId = g_InstanceLastId;
+    qf::ForgetWrittenInstances();
+    a.still.clear();
+    a.manyStill = false;
     // The picture is their target from the first to the last: each one's own setting of it then
     // changes nothing, where a change of target at every bar and item made the device finish all
     // it had been given before going on. An item's progress overlay still takes its own target
@@ -433,6 +508,11 @@ void PaintInto(const qf::Ctx& grid, bool repaint) {
             BarPaint(frame);
         else if (!ItemInDayWindow(frame))
             ItemPaint(frame);
+        if (!qf::IsLive(at.instance) || !AsksToPaint(at.instance)) continue;
+        if (a.still.size() < kMostStill)
+            a.still.push_back(Instance_GetId(at.instance));
+        else
+            a.manyStill = true;
     }
     if (held) bi::surface_reset_target(grid);
 }

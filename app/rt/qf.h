@@ -53,6 +53,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -551,16 +552,104 @@ inline int WritesOf(const char* name) {
                : 0;
 }
 
+// A watched instance variable: one named variable of the instances of a few objects, whose writes
+// are counted, so that a reader who would otherwise look at that variable of every such instance
+// in every frame looks only when the count moved. Counted, from compiled code: every write of the
+// variable into an instance of a watched object (a member write, a with-statement's body, obj.x and
+// id.x), except one of a plain number or truth value that reads false (such a write can only make
+// an instance stop asking for what the reader does); every write through an object target that
+// reaches such an instance, or through all instances; every call of a built-in that sets a
+// variable by name, activates instances or may run anything (`script_execute`, `method_call`, a
+// call through a method value, `game_load`, ...). Instances made since the reader looked are the
+// reader's to notice (their creation moves the runtime's last instance id). A write into one
+// instance also keeps that instance's id, the first few since the reader last forgot them, so that
+// the reader may look at those alone; every other counted write is counted in `anyWrites` too.
+struct WatchedVariable {
+    // The variable's slot, -1 while nothing is watched.
+    int slot = -1;
+    // The watched objects: instances of exactly these.
+    int objects[4] = {-1, -1, -1, -1};
+    std::uint64_t writes = 0, anyWrites = 0;
+    static constexpr int kKept = 32;
+    // The ids of the instances written into; more than kKept writes leave `kept` at kKept + 1.
+    int kept = 0;
+    std::int32_t written[kKept] = {};
+};
+inline WatchedVariable g_WatchedVariable;
+// Watches `var` on the instances of up to four objects, in place of whatever was watched before;
+// the count goes on from where it was.
+inline void WatchVariable(const Var& var, std::initializer_list<int> objects) {
+    WatchedVariable& w = g_WatchedVariable;
+    w.slot = var.id;
+    int k = 0;
+    for (int object : objects)
+        if (k < 4) w.objects[k++] = object;
+    while (k < 4) w.objects[k++] = -1;
+}
+inline std::uint64_t WatchedVariableWrites() {
+    return g_WatchedVariable.writes;
+}
+inline std::uint64_t WatchedVariableAnyWrites() {
+    return g_WatchedVariable.anyWrites;
+}
+// The instances written into since the last ForgetWrittenInstances, in the order of the writes
+// (an id may come more than once); false when more were written than are kept.
+inline bool WrittenInstances(const std::int32_t*& ids, int& count) {
+    const WatchedVariable& w = g_WatchedVariable;
+    ids = w.written;
+    count = w.kept;
+    return w.kept <= WatchedVariable::kKept;
+}
+inline void ForgetWrittenInstances() {
+    g_WatchedVariable.kept = 0;
+}
+inline bool WatchedObject(int object) {
+    const WatchedVariable& w = g_WatchedVariable;
+    return object >= 0 &&
+           (object == w.objects[0] || object == w.objects[1] || object == w.objects[2] || object == w.objects[3]);
+}
+// Whether a written value may make the instance ask: anything but a plain number or truth value
+// that reads false (the runtime reads a number as true above 0.5).
+inline bool MayReadTrue(const RValue& value) {
+    return !((value.Kind() == VALUE_REAL || value.Kind() == VALUE_BOOL) && !(value.val > 0.5));
+}
+// A write of variable `slot` into `object` (an instance, a struct or the statics of a script).
+[[gnu::noinline]] inline void NoteVariableWrite(ZDObjectBase* object, const RValue& value) {
+    if (!object || object->ObjectKind() != OBJECT_KIND_INSTANCE || !MayReadTrue(value)) return;
+    if (!WatchedObject(Instance_GetObjectIndex(Inst(object)))) return;
+    WatchedVariable& w = g_WatchedVariable;
+    ++w.writes;
+    if (w.kept < WatchedVariable::kKept)
+        w.written[w.kept++] = Instance_GetId(Inst(object));
+    else
+        w.kept = WatchedVariable::kKept + 1;
+}
+inline void NoteAnyVariableWrite() {
+    ++g_WatchedVariable.writes;
+    ++g_WatchedVariable.anyWrites;
+}
+// The built-ins after whose call the watched variable may hold anything: those that set variables
+// by name, bring instances back into play, or may run any code.
+inline bool MaySetVariables(const char* name) {
+    const auto is = [name](const char* other) { return std::strcmp(name, other) == 0; };
+    return is("variable_instance_set") || std::strncmp(name, "variable_struct_set", 19) == 0 ||
+           std::strncmp(name, "struct_set", 10) == 0 || std::strncmp(name, "instance_activate", 17) == 0 ||
+           std::strncmp(name, "script_execute", 14) == 0 || is("method_call") || is("game_load") || is("game_restart");
+}
+
 // A built-in named once and called by its resolved id. Argc >= 0 checks the count at compile time.
 template <int Argc = -1> struct Builtin : Fn {
-    explicit Builtin(const char* functionName) : Fn(functionName), writes(WritesOf(functionName)) {}
+    explicit Builtin(const char* functionName)
+        : Fn(functionName), writes(WritesOf(functionName)), setsVariables(MaySetVariables(functionName)) {}
     const int writes;
+    const bool setsVariables;
     template <class... A> V operator()(const Ctx& c, A&&... a) const {
         static_assert(Argc < 0 || Argc == static_cast<int>(sizeof...(A)), "wrong number of arguments");
         V args[sizeof...(A) ? sizeof...(A) : 1] = {V(std::forward<A>(a))...};
         RValue* pointers[sizeof...(A) ? sizeof...(A) : 1];
         for (std::size_t i = 0; i < sizeof...(A); ++i) pointers[i] = &args[i].raw();
         if (writes == 2) ++g_WatchedWrites;
+        if (setsVariables) NoteAnyVariableWrite();
         if (writes == 1)
             for (std::size_t i = 0; i < sizeof...(A); ++i)
                 if (Watched(args[i].raw())) ++g_WatchedWrites;
@@ -574,6 +663,7 @@ template <int Argc = -1> struct Builtin : Fn {
 // Calls a method value or function id (f(...) where f is a variable).
 template <class... A> V CallMethod(const Ctx& c, const V& callee, A&&... a) {
     ++g_WatchedWrites;
+    NoteAnyVariableWrite();
     V args[sizeof...(A) ? sizeof...(A) : 1] = {V(std::forward<A>(a))...};
     RValue* pointers[sizeof...(A) ? sizeof...(A) : 1];
     for (std::size_t i = 0; i < sizeof...(A); ++i) pointers[i] = &args[i].raw();
@@ -636,6 +726,8 @@ public:
             m_object->SetVariable(m_slot, ARRAY_INDEX_NONE, &copy);
             return *this;
         }
+        if (m_slot == g_WatchedVariable.slot) [[unlikely]]
+            NoteVariableWrite(m_object, value.raw());
         RValue* cell = m_object->LookupOwnVariable(m_slot);
         const RValue& v = value.raw();
         // A plain value over a plain member takes or drops no reference and has no child for the
@@ -746,12 +838,30 @@ inline bool AnyLive(CInstance* instance, void* found) {
     *static_cast<bool*>(found) = true;
     return false;
 }
+inline bool AnyWatched(CInstance* instance, void* found) {
+    if (!WatchedObject(Instance_GetObjectIndex(instance))) return true;
+    *static_cast<bool*>(found) = true;
+    return false;
+}
+// A write of the watched variable through a target: an object's family, all instances, self or other.
+[[gnu::noinline]] inline void NoteTargetWrite(int target, const RValue& value) {
+    if (!MayReadTrue(value)) return;
+    if (target >= VARIABLE_SLOT_BASE) {
+        if (CInstance* instance = Instance_FindById(target)) NoteVariableWrite(Instance_AsObject(instance), value);
+        return;
+    }
+    bool reaches = target < 0;
+    if (target >= 0) Object_ForEachInstance(target, &AnyWatched, &reaches);
+    if (reaches) NoteAnyVariableWrite();
+}
 } // namespace detail
 
 // obj.x = v writes every live instance of the object; the planner relies on nothing happening (no
 // report) when the object has no live instance, so that case is checked here first.
 inline void TargetSet(int target, const Var& var, const V& value) {
     NoteSlotWrite(var.id);
+    if (var.id == g_WatchedVariable.slot) [[unlikely]]
+        detail::NoteTargetWrite(target, value.raw());
     bool any = true;
     if (target >= 0 && target < VARIABLE_SLOT_BASE) {
         any = false;

@@ -956,6 +956,133 @@ TEST_F(PlannerTest, TheMonthsCourseItems) {
         EXPECT_EQ(r.First(key), "ok") << key;
 }
 
+// A grid left idle reads no bar or item to find what asks to paint, so every way of asking must
+// reach it: on 1 January 2026 in Berlin, the pointer off the grid, a bar's calendar and an item's
+// course change colour, which shows only once the bar or item paints again; then each asks through
+// another writer of `update`, and the next frames show the new colour. A hovered item asks in
+// every frame without a write.
+TEST_F(PlannerTest, AnIdleGridPaintsWhatAsksThroughEveryWriter) {
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "Europe/Berlin";
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    static qf::Builtin<> variableInstanceSet{"variable_instance_set"};
+    auto bar = [] { return V(app::ob_month_calendar_event); };
+    auto item = [] { return V(app::ob_month_course_event); };
+    // The one bar's or item's instance id.
+    auto idOf = [](const V& object) {
+        qf::Ctx c = C();
+        V id;
+        for (qf::With w(c, object); w.next();) id = qf::BuiltinGet(c, v::id);
+        return id;
+    };
+    struct Writer {
+        const char* name;
+        std::function<void()> write;
+        bool onItem = false;
+        // Run a step later, when set: the write's second half (a bar brought back into play).
+        std::function<void()> after = nullptr;
+    };
+    const Writer writers[] = {
+        {"a member write in the bar's own event",
+         [bar] {
+             qf::Ctx c = C();
+             for (qf::With w(c, bar()); w.next();) app::M(c, v::update) = true;
+         }},
+        {"the bar by its id, as a pop-up writes", [bar, idOf] { app::SetOf(idOf(bar()), v::update, true); }},
+        {"every bar by their object, as a sync's refresh writes", [bar] { app::SetOf(bar(), v::update, true); }},
+        {"a built-in setting it by name", [bar, idOf] { variableInstanceSet(C(), idOf(bar()), "update", 1); }},
+        {"the layout pass, which repaints the grid",
+         [] { qf::CallScript(C(), &qfl_Script_sc_ob_month_process_drawing); }},
+        {"the bar asked while out of play, then brought back",
+         [bar, idOf] {
+             const V id = idOf(bar());
+             app::bi::instance_deactivate_object(C(), id);
+             app::SetOf(id, v::update, true);
+         },
+         false, [] { app::bi::instance_activate_object(C(), app::ob_month_calendar_event); }},
+        {"the item by its id", [item, idOf] { app::SetOf(idOf(item()), v::update, true); }, true},
+        {"a member write in the item's own event",
+         [item] {
+             qf::Ctx c = C();
+             for (qf::With w(c, item()); w.next();) app::M(c, v::update) = true;
+         },
+         true},
+    };
+    auto shown = [](bool onItem, int colour) {
+        if (!onItem) {
+            const Piece a = PieceOf("", 0);
+            return Shows(a.x + 20, a.y + a.h / 2, colour);
+        }
+        const Piece i = ItemAt(0);
+        return Shows(i.x + 20, i.y + i.h / 2, colour);
+    };
+    auto colourOf = [](int k) { return 0x804020 + 0x100810 * (k + 1); };
+    std::vector<Scenario> play = {
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); }, nullptr},
+        {[] {
+             SquareCells();
+             PushMouse(SDL_MOUSEMOTION, 5, 700);
+             V calendar = MonthCalendar("plain", 0x804020);
+             SetRows(Array({Row(Num(Day(2026, 1, 7)), Num(Day(2026, 1, 7)), 0, 1439, "", "", calendar)}));
+             qf::Ctx c = C();
+             for (qf::With w(c, V(app::ob_month)); w.next();) app::bi::event_user(c, 0);
+             V course = Make(app::ob_course);
+             Set(course, {{&v::order, 0}, {&v::color, 0x00A000}, {&v::bars_only, false}});
+             app::SetOf(course, v::course_content, Array({Array({"", 0, 0, -1, 0, "", -1})}));
+             V made = Make(app::ob_month_course_event);
+             Set(made, {{&v::start_date, Day(2026, 1, 14)}, {&v::course, course}, {&v::course_item, 0}});
+             qf::CallScript(c, &qfl_Script_sc_ob_month_process_drawing);
+         },
+         frames(3), nullptr},
+    };
+    // A hovered item paints in every frame without a write: its course's new colour shows lit.
+    play.push_back({[] {
+                        const Piece i = ItemAt(0);
+                        PushMouse(SDL_MOUSEMOTION, i.x + 30, i.y + i.h / 2);
+                    },
+                    frames(3), [item](Probe&) { app::SetOf(app::Of(item(), v::course), v::color, 0x2060C0); }});
+    play.push_back({nullptr, frames(3), [](Probe& p) {
+                        const Piece i = ItemAt(0);
+                        const int lit = qf::CallScript(C(), &qfl_Script_sc_color_selected, 0x2060C0).i32();
+                        p.Put("a hovered item, with no write", Shows(i.x + 20, i.y + i.h / 2, lit));
+                        PushMouse(SDL_MOUSEMOTION, 5, 700);
+                    }});
+    // The colour each last showed: the bar's calendar's first colour and the item's course's.
+    int last[2] = {0x804020, 0x2060C0};
+    for (int k = 0; k < static_cast<int>(std::size(writers)); ++k) {
+        const Writer& w = writers[k];
+        const int colour = colourOf(k), was = last[w.onItem];
+        last[w.onItem] = colour;
+        play.push_back({[w, colour, bar, item] {
+                            const V owner = app::Of(w.onItem ? item() : bar(), w.onItem ? v::course : v::calendar);
+                            app::SetOf(owner, v::color, colour);
+                        },
+                        frames(3),
+                        [w, was, shown](Probe& p) {
+                            // Until it asks, the picture keeps what it last painted.
+                            if (shown(w.onItem, was) != "ok")
+                                p.Put(std::string(w.name) + " (before)", std::string("repainted"));
+                            w.write();
+                        }});
+        if (w.after) play.push_back({nullptr, frames(3), [w](Probe&) { w.after(); }});
+        play.push_back({nullptr, frames(3), [w, colour, shown](Probe& p) { p.Put(w.name, shown(w.onItem, colour)); }});
+    }
+    run.hook = Play(play);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    for (const Writer& w : writers) {
+        EXPECT_EQ(r.First(w.name), "ok") << w.name;
+        EXPECT_EQ(r.First(std::string(w.name) + " (before)"), "<none>") << w.name;
+    }
+    EXPECT_EQ(r.First("a hovered item, with no write"), "ok");
+}
+
 // [SECTION] Clicks on the grid and the day window
 
 // Clicks and drags on the grid of January 2026 (Berlin, 1024 x 720: the grid from (214.8, 92),
