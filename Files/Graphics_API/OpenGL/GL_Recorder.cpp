@@ -1011,8 +1011,13 @@ const char* PlanDamage() {
     return nullptr;
 }
 
+// The ops before this one have their bounds (a frame made in parts bounds each part's ops once it
+// has been handed to the driver, while the driver draws it).
+std::size_t s_boundedOps = 0;
+
 void BoundOps() {
-    for (Op& op : s_ops) Bound(op);
+    for (std::size_t i = s_boundedOps; i < s_ops.size(); ++i) Bound(s_ops[i]);
+    s_boundedOps = s_ops.size();
 }
 
 void KeepMadeOps(bool valid) {
@@ -1253,11 +1258,13 @@ bool MadeWholeAnyway() {
 }
 
 // A hand-over to the driver recorded in the frame: a frame sure to be made whole is made up to
-// here (the hand-over with it).
+// here (the hand-over with it), and the bounds of the ops made are worked out while the driver
+// draws them.
 void HandOver() {
     if (!s_recording || s_map.pending || !(s_madeInParts || MadeWholeAnyway())) return;
     s_madeInParts = true;
     Replay();
+    BoundOps();
 }
 
 // The calls recorded so far are made, and the rest of the frame goes straight to the GL.
@@ -1685,6 +1692,7 @@ void ResetTracking() {
     s_lastValid = false;
     for (std::int64_t& v : s_viewport) v = 0;
     s_ops.clear();
+    s_boundedOps = 0;
     s_uploads.clear();
     s_madeOps.clear();
     s_madeOpsValid = false;
@@ -1739,6 +1747,7 @@ void GLRecorder_BeginFrame() {
     s_read.clear();
     EmptyVertexReads();
     s_ops.clear();
+    s_boundedOps = 0;
     s_uploads.clear();
     s_matrices.clear();
     s_opsWhole = true;
