@@ -3,7 +3,8 @@
 // present (UpdateDraw, finished on the GL context). The row of 0 particles is the frame's own cost
 // (the clear, the copy of the frame texture to the window, the present). Counters: the heap's
 // growth after warm-up, the vertex batch's growths, the draws and the mid-frame hand-overs to the
-// driver per frame and the ring buffers the frame's vertices took. bench/love/particles runs the same scene in LOVE
+// driver per frame, the share of frames made in parts as they were recorded, and the ring buffers
+// the frame's vertices took. bench/love/particles runs the same scene in LOVE
 // (run_particles.sh); bench/driver_calls.sh counts what either side asks of the GL driver in a frame.
 #include "BenchWindow.h"
 #include "Files/Graphics/EmbeddedImageTable.h"
@@ -85,7 +86,7 @@ void Run(benchmark::State& state, bool draw) {
     std::int64_t heapBefore = 0, freeBytes = 0, peak = 0;
     MemoryManager_HeapUsage(&heapBefore, &freeBytes, &peak);
     const std::int64_t growths = g_VertexBuilderStats.batchGrowths, draws = g_GLDrawStats.draws,
-                       submits = g_GLDrawStats.submits;
+                       submits = g_GLDrawStats.submits, inParts = g_GLRecorderStats.framesMadeInParts;
     for (auto _ : state) s_scene.Frame(draw);
     std::int64_t heapAfter = 0;
     MemoryManager_HeapUsage(&heapAfter, &freeBytes, &peak);
@@ -93,6 +94,10 @@ void Run(benchmark::State& state, bool draw) {
     state.counters["batch_growths"] = double(g_VertexBuilderStats.batchGrowths - growths);
     state.counters["draws_per_frame"] = double(g_GLDrawStats.draws - draws) / double(state.iterations());
     state.counters["submits_per_frame"] = double(g_GLDrawStats.submits - submits) / double(state.iterations());
+    // The frames made a part at a time as they were recorded (the driver starts on the first parts
+    // while the rest of the frame is recorded).
+    state.counters["made_in_parts"] =
+        double(g_GLRecorderStats.framesMadeInParts - inParts) / double(state.iterations());
     state.counters["ring_buffers"] = double(VertexBuilder_RingBufferCount());
     state.counters["particles"] = double(Particles_Count(ParticleSystem_Find(s_scene.system)));
 }

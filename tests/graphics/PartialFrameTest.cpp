@@ -49,6 +49,8 @@ struct PartialFrameTest : GraphicsFixture {
         int blend = 1;            // the blend mode of a shape over the others
         float dotX = 4;           // a shape inside the surface, which the frame draws scaled and turned
         bool surfaceLast = false; // the surface drawn into again after the frame drew it
+        int field = 0;            // small squares over the whole target, batches of them
+        float fieldX = 0;         // the squares moved together
     };
 
     void Paint(std::uint32_t background, float dotX, bool again) {
@@ -92,6 +94,12 @@ struct PartialFrameTest : GraphicsFixture {
         FillRect(30, 60, 70, 100, Word(120, 60, 200, 160));
         VertexBuilder_Flush();
         GR_SetBlendMode(0);
+        // Overlapping squares of many colours: a part drawn out of order or twice shows.
+        for (int i = 0; i < s.field; ++i) {
+            const float x = float(i * 37 % 150) + s.fieldX, y = float(i * 11 % 110);
+            FillRect(x, y, x + 3, y + 3, Word(i * 5 % 256, i * 3 % 256, 255 - i % 256));
+        }
+        VertexBuilder_Flush();
         if (s.surfaceLast) Paint(0, s.dotX + 10, true);
     }
 
@@ -213,6 +221,31 @@ TEST_F(PartialFrameTest, AWindowKeepingItsBackBufferIsDrawnAndPresentedWhereTheF
     EXPECT_GT(s_areas[0][2] * s_areas[0][3], 0);
     EXPECT_LE(s_areas[0][2] * s_areas[0][3], 12 * 28);
     ExpectSame(partial, Run(steps, false), "partial_window_kept");
+}
+
+// A frame that moves many vertices of the last frame's draws, or follows none, is made a part at
+// a time as it is recorded: the same pixels as the frames drawn straight, frame after frame.
+TEST_F(PartialFrameTest, FramesChangedWidelyAreMadeInPartsAsTheyAreRecorded) {
+    using S = Scene;
+    const Step move = [](S& s) { s.fieldX += 1.5f; };
+    // 12,000 squares: 72,000 vertices, more than one hand-over to the driver.
+    const std::vector<Step> steps = {[](S& s) { s.field = 12000; }, nullptr, move,
+                                     [](S& s) { s.caret = false; }, move,    move};
+    const std::int64_t parts = g_GLRecorderStats.framesMadeInParts;
+    const Pictures recorded = Run(steps, true);
+    // At least the three moves.
+    const std::int64_t made = g_GLRecorderStats.framesMadeInParts - parts;
+    EXPECT_GE(made, 3);
+    GLRecorder_SetEnabled(false);
+    const Pictures straight = Run(steps, true);
+    GLRecorder_SetEnabled(true);
+    EXPECT_EQ(g_GLRecorderStats.framesMadeInParts - parts, made) << "frames drawn straight are not recorded";
+    ExpectSame(recorded, straight, "made_in_parts");
+    // Each recorded call is made once, whatever the parts.
+    const std::int64_t calls = g_GLRecorderStats.recordedCalls, madeCalls = g_GLRecorderStats.madeCalls;
+    Run({[](S& s) { s.field = 12000; }}, true);
+    EXPECT_EQ(g_GLRecorderStats.framesMadeInParts - parts, made + 1);
+    EXPECT_EQ(g_GLRecorderStats.madeCalls - madeCalls, g_GLRecorderStats.recordedCalls - calls);
 }
 
 TEST_F(PartialFrameTest, AChangeOfAFewPixelsIsMadeThereOnly) {

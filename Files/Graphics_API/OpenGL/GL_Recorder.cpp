@@ -114,6 +114,21 @@ bool s_selfContained = true;
 const char* s_notSelfContainedBecause = "";
 bool s_dirty = true; // something reached the GL outside a recorded frame since the last one made
 bool s_lastValid = false;
+// A frame sure to be made whole is made a part at a time while it is recorded, at each hand-over
+// to the driver that its calls ask for: the driver's rasterizer threads then start on the first
+// parts while the rest is recorded. The list stays whole (the frame is still kept for the next
+// one's comparison); the words before s_madeTo have been made.
+bool s_madeInParts = false;
+std::size_t s_madeTo = 0;
+// The frame's draws that differ from the last frame made's draw at the same place: the vertices
+// of the present run of them (a draw equal to its place's ends it), and whether a run has carried
+// many (a local change, a run of few, is what a frame made in part draws at a fraction of the cost).
+bool s_changed = false;
+std::int64_t s_changedRun = 0;
+bool s_changedWidely = false;
+// A run of changed draws of this many vertices is taken for a change that a frame made in part
+// would draw nearly whole as well.
+constexpr std::int64_t kWideChangeVertices = 32768;
 std::uint64_t s_hash = 0, s_lastHash = 0, s_beginState = 0;
 
 // ---- What the GL holds
@@ -714,6 +729,14 @@ template <int Id> void NoteOp(const std::uint64_t* args) {
         for (int k = 0; k < 4; ++k) op.copyTo[k] = GLint(args[4 + k]);
     }
     op.key = key;
+    const std::size_t place = s_ops.size();
+    if (!s_madeOpsValid || place >= s_madeOps.size() || s_madeOps[place].key != key) {
+        s_changed = true;
+        s_changedRun += op.vertices > 0 ? op.vertices : 1;
+        s_changedWidely = s_changedWidely || s_changedRun >= kWideChangeVertices;
+    } else {
+        s_changedRun = 0;
+    }
     s_ops.push_back(op);
 }
 
@@ -996,8 +1019,13 @@ const char* PlanDamage() {
     return nullptr;
 }
 
+// The ops before this one have their bounds (a frame made in parts bounds each part's ops once it
+// has been handed to the driver, while the driver draws it).
+std::size_t s_boundedOps = 0;
+
 void BoundOps() {
-    for (Op& op : s_ops) Bound(op);
+    for (std::size_t i = s_boundedOps; i < s_ops.size(); ++i) Bound(s_ops[i]);
+    s_boundedOps = s_ops.size();
 }
 
 void KeepMadeOps(bool valid) {
@@ -1161,11 +1189,13 @@ int DataArgs(int id) {
 }
 
 // Makes the list; `partial`: every op held to its target's damage (s_damage), the ops outside it
-// left out, the scissor the frame's calls set kept aside and put back at the end.
+// left out, the scissor the frame's calls set kept aside and put back at the end. The list and
+// the mapped bytes stay for what follows (the bounds of the frame's draws read them) until
+// DropList.
 void Replay(bool partial = false) {
-    const std::uint64_t* p = s_list.data();
-    const std::uint64_t* const begin = p;
-    const std::uint64_t* end = p + s_list.size();
+    const std::uint64_t* const begin = s_list.data();
+    const std::uint64_t* p = begin + s_madeTo;
+    const std::uint64_t* end = begin + s_list.size();
     std::size_t nextOp = 0;
     if (partial) {
         s_wanted = s_replayScissor = ScissorState{s_beginScissor, s_beginScissorBox};
@@ -1214,17 +1244,42 @@ void Replay(bool partial = false) {
             ReplayData(id, p + 1, p + 1 + args + 1);
         else
             s_replay[id](p + 1);
+        ++g_GLRecorderStats.madeCalls;
         p += 1 + n;
     }
     if (partial) ApplyScissor(s_wanted);
+    s_madeTo = s_list.size();
+}
+
+void DropList() {
     s_list.clear();
     s_blob.size = 0;
+    s_madeTo = 0;
+}
+
+// Whether the frame is to be made whole at its end whatever the rest of it draws: it does not
+// follow the last frame made (see GLRecorder_EndFrame), or it changes the last frame's draws and
+// is not to be made in part, or a run of its draws changes many vertices at their places.
+bool MadeWholeAnyway() {
+    if (s_dirty || !s_selfContained || !s_lastValid) return true;
+    return s_changedWidely || (s_changed && !s_partial);
+}
+
+// A hand-over to the driver recorded in the frame: a frame sure to be made whole is made up to
+// here (the hand-over with it), and the bounds of the ops made are worked out while the driver
+// draws them.
+void HandOver() {
+    if (!s_recording || s_map.pending || !(s_madeInParts || MadeWholeAnyway())) return;
+    s_madeInParts = true;
+    Replay();
+    BoundOps();
 }
 
 // The calls recorded so far are made, and the rest of the frame goes straight to the GL.
 void GoLive() {
     if (!s_recording) return;
     Replay();
+    DropList();
     s_recording = false;
     s_live = true;
     s_opsWhole = false;
@@ -1636,6 +1691,7 @@ template <int Id, typename R, typename... A> R Handle(A... a) {
         } else {
             if (s_recording) {
                 Record(Id, IsContent(Id), a...);
+                if constexpr (Id == kFnFlush) HandOver();
                 if constexpr (!std::is_void_v<R>)
                     return R{};
                 else
@@ -1691,6 +1747,7 @@ void ResetTracking() {
     s_lastValid = false;
     for (std::int64_t& v : s_viewport) v = 0;
     s_ops.clear();
+    s_boundedOps = 0;
     s_uploads.clear();
     s_madeOps.clear();
     s_madeOpsValid = false;
@@ -1746,6 +1803,7 @@ void GLRecorder_BeginFrame() {
     std::fill(std::begin(s_unitNoted), std::end(s_unitNoted), 0u);
     EmptyVertexReads();
     s_ops.clear();
+    s_boundedOps = 0;
     s_uploads.clear();
     s_matrices.clear();
     s_opsWhole = true;
@@ -1753,13 +1811,29 @@ void GLRecorder_BeginFrame() {
     s_beginScissor = s_scissor;
     s_beginScissorBox = s_scissorBox;
     s_mapsThisFrame = 0;
+    s_madeInParts = false;
+    s_madeTo = 0;
+    s_changed = s_changedWidely = false;
+    s_changedRun = 0;
 }
+
+namespace {
+// A recorded frame has been made: it is what the next one is compared with.
+void EndMade() {
+    ++g_GLRecorderStats.recordedFrames;
+    s_lastHash = s_hash;
+    s_lastValid = s_selfContained;
+    KeepMadeOps(s_selfContained);
+    s_live = false;
+    s_dirty = false;
+}
+} // namespace
 
 bool GLRecorder_EndFrame() {
     if (s_recording) {
         s_recording = false;
-        const bool unchanged = !s_dirty && s_selfContained && s_lastValid && !s_map.pending && s_hash == s_lastHash &&
-                               WholeState() == s_beginState;
+        const bool unchanged = !s_madeInParts && !s_dirty && s_selfContained && s_lastValid && !s_map.pending &&
+                               s_hash == s_lastHash && WholeState() == s_beginState;
         if (unchanged) {
             s_list.clear();
             s_blob.size = 0;
@@ -1774,10 +1848,27 @@ bool GLRecorder_EndFrame() {
         // A frame that follows the last one made, and depends on nothing it did not draw, can be
         // made where it differs from it only.
         const bool follows = !s_dirty && s_selfContained && s_lastValid && !s_map.pending;
+        if (!follows || s_madeInParts) {
+            // Made whole whatever its draws' bounds: the calls go first and to the driver at
+            // once, so that its rasterizer threads start on them while the bounds are worked out
+            // for the next frame's comparison (a frame of many vertices spends a few
+            // milliseconds on them).
+            Replay();
+            if (s_real.Flush) s_real.Flush();
+            BoundOps();
+            DropList();
+            g_GLRecorderStats.lastWholeBecause =
+                follows ? "changed widely, made in parts" : g_GLRecorderStats.lastMadeBecause;
+            if (s_madeInParts) ++g_GLRecorderStats.framesMadeInParts;
+            s_windowPending.whole = true;
+            EndMade();
+            return false;
+        }
         BoundOps();
-        const char* whole = follows ? PlanDamage() : g_GLRecorderStats.lastMadeBecause;
+        const char* whole = PlanDamage();
         if (!whole) {
             Replay(true);
+            DropList();
             ++g_GLRecorderStats.partialFrames;
             g_GLRecorderStats.lastDamagedPixels = DamagedPixels();
             for (const Damage& d : s_damage)
@@ -1787,13 +1878,12 @@ bool GLRecorder_EndFrame() {
                 }
         } else {
             Replay();
+            DropList();
             g_GLRecorderStats.lastWholeBecause = whole;
             s_windowPending.whole = true;
         }
-        ++g_GLRecorderStats.recordedFrames;
-        s_lastHash = s_hash;
-        s_lastValid = s_selfContained;
-        KeepMadeOps(s_selfContained);
+        EndMade();
+        return false;
     } else {
         if (s_live) {
             ++g_GLRecorderStats.liveFrames;

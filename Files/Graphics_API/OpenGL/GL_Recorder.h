@@ -27,6 +27,13 @@
 // told how to place, a clear of all of a target) damages all of its framebuffer; what cannot be
 // followed (a surface drawn into after a draw read it, depth or stencil tests, a texture in two
 // framebuffers) makes the frame whole.
+//
+// A frame sure to be made whole (it does not follow the last one made, or it changes many
+// vertices of the last one's draws at their places, with no draw kept as it was in between) is
+// made a part at a time while it is recorded, at each hand-over to the driver (glFlush) among its
+// calls, so that a driver rasterizing on other threads starts on the first parts meanwhile. The
+// calls, their order and the pixels are those of the frame made at its end; the frame is kept
+// for the next one's comparison all the same.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +43,10 @@ struct GLRecorderStats {
     std::int64_t unchangedFrames = 0; // frames dropped: their picture was already there
     std::int64_t liveFrames = 0;      // frames that went straight to the GL part way
     std::int64_t recordedCalls = 0;
+    std::int64_t madeCalls = 0;     // recorded calls made as they were recorded
     std::int64_t partialFrames = 0; // of the frames made, those made only where they changed
+    // Of the frames made whole, those made a part at a time while they were recorded.
+    std::int64_t framesMadeInParts = 0;
     // The pixels of the last frame made only where it changed (in all its framebuffers but the
     // window's; -1 when a framebuffer was made whole), and why the last frame made whole was.
     std::int64_t lastDamagedPixels = 0;
