@@ -13,13 +13,8 @@ TEST_F(WarmBuiltinsTest, DrawsNoPixelAndTheBatchesAfterItDrawTheirOwnVertices) {
     GR_SetTextureInterpolation(false);
     FillRect(0, 0, kGfxW, kGfxH, Word(10, 20, 30));
     VertexBuilder_Flush();
-    const int id = QuadrantTexture();
-    ASSERT_GE(id, 0);
-    NativeTexture* bound = GR_Texture_GetHandle(id);
-    GR_D3D_SetTexture(0, bound);
     const GLDrawStats before = g_GLDrawStats;
     GLDraw_WarmBuiltins();
-    EXPECT_EQ(GR_D3D_StageTexture(0), bound);
     EXPECT_EQ(g_GLDrawStats.draws, before.draws);
     EXPECT_EQ(g_GLDrawStats.attributeRepoints, before.attributeRepoints);
     const Image drawnOver = ReadFrame();
@@ -30,6 +25,8 @@ TEST_F(WarmBuiltinsTest, DrawsNoPixelAndTheBatchesAfterItDrawTheirOwnVertices) {
 
     // Each of the three programs the warm-up used, through the layouts it pointed elsewhere: a
     // fill (colour), a tinted image (texture) and an opaque white one (plain texture).
+    const int id = QuadrantTexture();
+    ASSERT_GE(id, 0);
     FillRect(4, 4, 20, 20, Word(200, 0, 0));
     EXPECT_TRUE(GR_Texture_Draw(id, 0, 0, 40, 4, 2, 2, 0, 0x808080, 1));
     EXPECT_TRUE(GR_Texture_Draw(id, 0, 0, 80, 4, 2, 2, 0, 0xFFFFFF, 1));

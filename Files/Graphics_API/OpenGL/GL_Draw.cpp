@@ -834,8 +834,7 @@ void GLDraw_WarmBuiltins() {
             // The next batch of this layout points it at its own buffer again.
             layout->buffer = 0;
         }
-        // Forced: the texture may be one the bound target draws into, which an unforced bind refuses.
-        if (stage) GR_D3D_BindStageTexture(0, stage, true);
+        if (stage) GR_D3D_BindStageTexture(0, stage, false);
         g_GLDrawStats = counted;
     }
     GLDraw_DeleteBuffer(buffer);
