@@ -1,6 +1,6 @@
 // The start-up warm-up of the built-in programs: it runs a draw with each of them that covers no
-// pixel in a target of its own, counts as no draw, and leaves the bound target, stage 0 and the
-// layouts it borrowed so that the next batches draw from their own vertices where they did.
+// pixel, counts as no draw, and leaves the layouts it borrowed to draw the next batches from their
+// own vertices.
 #include "support/GraphicsFixture.h"
 
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
