@@ -782,39 +782,6 @@ void GLDraw_ReleaseBuiltins() {
     for (auto& l : s_builtinLayouts) l = nullptr;
 }
 
-void GLDraw_WarmBuiltins() {
-    // Inside a recorded frame the buffer's creation would send the frame to the GL part way.
-    if (!GR_DeviceExists() || GLRecorder_Recording()) return;
-    // The programs a room's first frame draws most with: fills (colour), sprites and text
-    // (texture), opaque images (plain texture).
-    struct Warm {
-        int pair, kind, layout;
-    };
-    static const Warm kWarm[] = {{kPairColour, 1, 0}, {kPairTexture, 1, 1}, {kPairTexture, 2, 1}};
-    // Three equal vertices: a triangle of no area, which covers no pixel of any target.
-    const std::uint8_t vertices[3 * 24] = {};
-    const unsigned buffer = GLDraw_CreateStaticBuffer(int(sizeof vertices), vertices, int(sizeof vertices));
-    if (!buffer) return;
-    const GLDrawStats counted = g_GLDrawStats;
-    g_DeviceStateBlock.Commit(true);
-    for (const Warm& w : kWarm) {
-        BuiltinProgram& p = s_pairs[w.pair];
-        GLInputLayout* layout = s_builtinLayouts[w.layout];
-        const unsigned program = PairProgram(p, w.kind);
-        if (!program || !layout) continue;
-        ApplyFlip(program, w.kind == 2 ? p.plainFlipLocation : p.leanFlipLocation,
-                  w.kind == 2 ? &p.plainLastFlip : &p.leanLastFlip);
-        g_GL.BindVertexArray(layout->vao);
-        layout->stride = w.layout == 0 ? 16 : 24;
-        PointAttributes(layout, buffer);
-        g_GL.DrawArrays(GL_TRIANGLES, 0, 3);
-        // The next batch of this layout points it at its own buffer again.
-        layout->buffer = 0;
-    }
-    GLDraw_DeleteBuffer(buffer);
-    g_GLDrawStats = counted;
-}
-
 void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32_t format, GR_D3D_VertexBuffer* buffer,
                            const std::uint8_t* cpuVertices, bool quads) {
     if (!buffer || count <= 0 || !GR_DeviceExists()) return;
