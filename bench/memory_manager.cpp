@@ -8,8 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <atomic>
 #include <barrier>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -89,29 +91,110 @@ template <class A> void BM_Batch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-// Four threads, sizes as above: every round each thread allocates a batch of 1,000 blocks, then
-// (after all have) releases the batch of the next thread, so that every release is of a block
-// another thread allocated. Time per block, the two waits of each round included.
+// Four threads in a ring, sizes as above: every round each thread allocates a batch of 1,000
+// blocks, hands it to the next thread and releases the batch the previous thread handed it, so that
+// every release is of a block another thread allocated. The hand-over is a queue of batch pointers
+// per pair of neighbours (one writer, one reader), started with kRingLead batches in it, so that a
+// thread waits only when its predecessor is that many rounds behind, never for all four: the time
+// is the allocators' work, not the threads' wake-ups. A wait spins with a pause and never sleeps.
+// Time per round (one batch allocated and one released by each thread); "waits" is the share of a
+// thread's rounds in which its queue was empty when it came to take a batch (the row's label).
 constexpr int kRingThreads = 4;
 constexpr int kRingBatch = 1000;
-std::barrier<> s_ringSync(kRingThreads);
-std::array<std::vector<void*>, kRingThreads> s_ringBatches;
+constexpr std::size_t kRingLead = 4;
+constexpr std::size_t kRingSlots = 16; // more than kRingLead plus the lag one pair allows
+
+void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// One writer, one reader. The indices only grow; each run empties the queue it filled.
+class BatchQueue {
+public:
+    bool TryPush(void** batch) {
+        const std::size_t tail = m_tail.load(std::memory_order_relaxed);
+        if (tail - m_head.load(std::memory_order_acquire) == kRingSlots) return false;
+        m_slots[tail % kRingSlots] = batch;
+        m_tail.store(tail + 1, std::memory_order_release);
+        return true;
+    }
+    void** TryPop() {
+        const std::size_t head = m_head.load(std::memory_order_relaxed);
+        if (head == m_tail.load(std::memory_order_acquire)) return nullptr;
+        void** batch = m_slots[head % kRingSlots];
+        m_head.store(head + 1, std::memory_order_release);
+        return batch;
+    }
+    void Push(void** batch) {
+        while (!TryPush(batch)) SpinPause();
+    }
+    void** Pop() {
+        void** batch;
+        while ((batch = TryPop()) == nullptr) SpinPause();
+        return batch;
+    }
+
+private:
+    // The writer's and the reader's index on lines of their own, so that neither's stores evict
+    // the other's.
+    alignas(64) std::atomic<std::size_t> m_head{0};
+    alignas(64) std::atomic<std::size_t> m_tail{0};
+    alignas(64) std::array<void**, kRingSlots> m_slots{};
+};
+
+// Queue i is read by thread i and written by thread i - 1.
+std::array<BatchQueue, kRingThreads> s_ringQueues;
+std::barrier<> s_ringDone(kRingThreads);
+std::atomic<std::int64_t> s_ringWaits{0};
 
 template <class A> void BM_CrossThreadFree(benchmark::State& state) {
     MemoryManager_Init();
     const int me = state.thread_index() % kRingThreads;
     const std::size_t size = BlockSize(state);
-    std::vector<void*>& mine = s_ringBatches[static_cast<std::size_t>(me)];
-    const std::vector<void*>& next = s_ringBatches[static_cast<std::size_t>((me + 1) % kRingThreads)];
-    mine.assign(kRingBatch, nullptr);
-    for (auto _ : state) {
-        for (auto& p : mine) p = A::Alloc(size);
-        benchmark::DoNotOptimize(mine.data());
-        s_ringSync.arrive_and_wait();
-        for (void* p : next) A::Free(p);
-        s_ringSync.arrive_and_wait();
+    BatchQueue& inbox = s_ringQueues[static_cast<std::size_t>(me)];
+    BatchQueue& outbox = s_ringQueues[static_cast<std::size_t>((me + 1) % kRingThreads)];
+    // This thread's buffers: one to fill, the rest started in the next thread's queue. Buffers
+    // travel round the ring; a thread keeps as many as it had, taking one for each it hands on.
+    std::vector<std::vector<void*>> own(kRingLead + 1, std::vector<void*>(kRingBatch));
+    for (std::size_t i = 1; i <= kRingLead; ++i) {
+        for (auto& p : own[i]) p = A::Alloc(size);
+        outbox.Push(own[i].data());
     }
+    void** spare = own[0].data();
+    std::int64_t waits = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kRingBatch; ++i) spare[i] = A::Alloc(size);
+        benchmark::DoNotOptimize(spare);
+        outbox.Push(spare);
+        void** batch = inbox.TryPop();
+        if (batch == nullptr) {
+            ++waits;
+            batch = inbox.Pop();
+        }
+        for (int i = 0; i < kRingBatch; ++i) A::Free(batch[i]);
+        spare = batch;
+    }
+    // The lead batches still in this thread's queue, released untimed so that the next run starts
+    // on empty queues. Every thread waits here for its own queue only; the buffers' memory is freed
+    // once all four are done with all of them.
+    for (std::size_t i = 0; i < kRingLead; ++i) {
+        void** batch = inbox.Pop();
+        for (int j = 0; j < kRingBatch; ++j) A::Free(batch[j]);
+    }
+    s_ringWaits.fetch_add(waits, std::memory_order_relaxed);
+    s_ringDone.arrive_and_wait();
     state.SetItemsProcessed(state.iterations() * kRingBatch);
+    if (me == 0) { // the label, not a counter: the CSV report wants every row to have the same counters
+        char label[32];
+        const double share =
+            static_cast<double>(s_ringWaits.exchange(0)) / static_cast<double>(state.iterations() * kRingThreads);
+        std::snprintf(label, sizeof label, "waits %.2f", share);
+        state.SetLabel(label);
+    }
 }
 
 // The threaded rows: every thread its own size, then all on one.
