@@ -520,6 +520,11 @@ inline void NoteSlotWrite(int slot) {
 inline std::uint64_t WatchedSlotWrites(int group) {
     return g_WatchedSlotWrites[group & 7];
 }
+// A write whose slot is not known here (a built-in that sets variables by name, or code it runs):
+// every group hears of it.
+inline void NoteAnySlotWrite() {
+    for (std::uint64_t& writes : g_WatchedSlotWrites) ++writes;
+}
 // The count of changes to the room's instance lists and to their instances' destroyed and
 // deactivated flags: while it stays, the same instances are live.
 inline std::uint64_t InstanceListChanges() {
@@ -628,6 +633,11 @@ inline void NoteAnyVariableWrite() {
     ++g_WatchedVariable.writes;
     ++g_WatchedVariable.anyWrites;
 }
+// A call after which any variable may hold anything: both kinds of watcher hear of it.
+inline void NoteWritesByName() {
+    NoteAnySlotWrite();
+    NoteAnyVariableWrite();
+}
 // The built-ins after whose call the watched variable may hold anything: those that set variables
 // by name, bring instances back into play, or may run any code.
 inline bool MaySetVariables(const char* name) {
@@ -649,7 +659,7 @@ template <int Argc = -1> struct Builtin : Fn {
         RValue* pointers[sizeof...(A) ? sizeof...(A) : 1];
         for (std::size_t i = 0; i < sizeof...(A); ++i) pointers[i] = &args[i].raw();
         if (writes == 2) ++g_WatchedWrites;
-        if (setsVariables) NoteAnyVariableWrite();
+        if (setsVariables) NoteWritesByName();
         if (writes == 1)
             for (std::size_t i = 0; i < sizeof...(A); ++i)
                 if (Watched(args[i].raw())) ++g_WatchedWrites;
@@ -663,7 +673,7 @@ template <int Argc = -1> struct Builtin : Fn {
 // Calls a method value or function id (f(...) where f is a variable).
 template <class... A> V CallMethod(const Ctx& c, const V& callee, A&&... a) {
     ++g_WatchedWrites;
-    NoteAnyVariableWrite();
+    NoteWritesByName();
     V args[sizeof...(A) ? sizeof...(A) : 1] = {V(std::forward<A>(a))...};
     RValue* pointers[sizeof...(A) ? sizeof...(A) : 1];
     for (std::size_t i = 0; i < sizeof...(A); ++i) pointers[i] = &args[i].raw();

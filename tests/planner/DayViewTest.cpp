@@ -935,6 +935,9 @@ TEST_F(DayViewTest, SignedInPagingReachesTheServer) {
 // nothing they read changes; after idle frames, each change (a block's grade and text rows written
 // in place, a new block; a sync, a bar's piece moved in place, a bar made, the bars destroyed)
 // shows in the frame that follows it.
+// A built-in that writes a variable by name, so that no compiled member write tells of it.
+static qf::Builtin<> g_dayViewSetByName{"variable_instance_set"};
+
 TEST_F(DayViewTest, KeptHeightsFollowEachChangeInTheNextFrame) {
     struct Scene {
         V bar, block, newBlock;
@@ -990,6 +993,11 @@ TEST_F(DayViewTest, KeptHeightsFollowEachChangeInTheNextFrame) {
              V line = app::Of(k.block, v::line);
              qf::SetIndex(line, 1, Array({"b"}));
          }},
+        {"named",
+         [](Scene& k) {
+             // The text rows put back to one by name, as a built-in writes them.
+             g_dayViewSetByName(C(), k.block, "line", Array({Array({""})}));
+         }},
         {"new block",
          [](Scene& k) {
              qf::Ctx c = C();
@@ -1044,6 +1052,7 @@ TEST_F(DayViewTest, KeptHeightsFollowEachChangeInTheNextFrame) {
     // A block: the grade adds a row height; a second text row two and a gap.
     EXPECT_EQ(number("graded block"), number("idle block") + e);
     EXPECT_EQ(number("row block"), number("graded block") + 2 * e + 5);
+    EXPECT_EQ(number("named block"), number("graded block"));
     // A block without a task list or text: the row height and a gap.
     EXPECT_EQ(number("new block new block"), number("new block mid") + 5);
 }
