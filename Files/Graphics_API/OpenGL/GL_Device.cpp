@@ -22,6 +22,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Texture.h"
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Runner/StartupTrace.h"
+#include "Platform/JobManager.h"
 #include "Host/Video/Display.h"
 #include "Host/Video/GLContext.h"
 #include "Host/Video/Window.h"
@@ -193,6 +194,11 @@ bool GR_D3D_Init(void* window, int width, int height, std::uint32_t flags) {
         const std::uint32_t white = 0xFFFFFFFFu;
         g_GRFallbackTexture = GR_Texture_CreateFromPixels(1, 1, &white, 4, kSurfaceRGBA8, 0);
     }
+    // 9. The software rasterizer makes code of its own on the first draw with each program and
+    // keeps it nowhere between runs: a main-thread job has it made in the first frame's pacing
+    // wait, which the frame spends sleeping otherwise, instead of in the frame's draws.
+    if (s_device && g_JobManager)
+        g_JobManager->AddJob([](void*) { GLDraw_WarmBuiltins(); }, nullptr, -1, nullptr, 0, true);
     return s_device;
 }
 

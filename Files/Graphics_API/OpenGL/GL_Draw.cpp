@@ -782,6 +782,69 @@ void GLDraw_ReleaseBuiltins() {
     for (auto& l : s_builtinLayouts) l = nullptr;
 }
 
+void GLDraw_WarmBuiltins() {
+    // Inside a recorded frame the objects made here would send the frame to the GL part way.
+    if (!GR_DeviceExists() || GLRecorder_Recording()) return;
+    // The driver keys the code it makes by the program and the draw's states, the target's formats
+    // among them: the draws are made as a surface's first draws are (a colour target and a depth
+    // and stencil one, blending left off for opaque shapes, the white texture with stage 0's own
+    // sampler), so that the code made here is the code those draws use.
+    struct Warm {
+        int pair, kind, layout;
+    };
+    static const Warm kWarm[] = {{kPairColour, 1, 0}, {kPairTexture, 1, 1}, {kPairTexture, 2, 1}};
+    GLint framebuffer = 0, renderbuffer = 0;
+    g_GL.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    g_GL.GetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    unsigned storage[2] = {};
+    g_GL.GenRenderbuffers(2, storage);
+    const GLenum formats[2] = {GL_RGBA8, GL_DEPTH24_STENCIL8};
+    for (int i = 0; i < 2; ++i) {
+        g_GL.BindRenderbuffer(GL_RENDERBUFFER, storage[i]);
+        g_GL.RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, formats[i], 1, 1);
+    }
+    unsigned target = 0;
+    g_GL.GenFramebuffers(1, &target);
+    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    g_GL.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, storage[0]);
+    g_GL.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, storage[1]);
+    const GLenum drawn = GL_COLOR_ATTACHMENT0;
+    g_GL.DrawBuffers(1, &drawn);
+    // Three equal vertices: a triangle of no area, which covers no pixel.
+    const std::uint8_t vertices[3 * 24] = {};
+    const unsigned buffer = GLDraw_CreateStaticBuffer(int(sizeof vertices), vertices, int(sizeof vertices));
+    NativeTexture* stage = GR_D3D_StageTexture(0);
+    if (buffer && g_GL.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        const GLDrawStats counted = g_GLDrawStats;
+        GR_D3D_BindStageTexture(0, nullptr, false);
+        g_DeviceStateBlock.Commit(true);
+        g_DeviceStateBlock.UseNearestTwin(false);
+        g_DeviceStateBlock.SkipBlend(true);
+        for (const Warm& w : kWarm) {
+            BuiltinProgram& p = s_pairs[w.pair];
+            GLInputLayout* layout = s_builtinLayouts[w.layout];
+            const unsigned program = PairProgram(p, w.kind);
+            if (!program || !layout) continue;
+            ApplyFlip(program, w.kind == 2 ? p.plainFlipLocation : p.leanFlipLocation,
+                      w.kind == 2 ? &p.plainLastFlip : &p.leanLastFlip);
+            g_GL.BindVertexArray(layout->vao);
+            layout->stride = w.layout == 0 ? 16 : 24;
+            PointAttributes(layout, buffer);
+            g_GL.DrawArrays(GL_TRIANGLES, 0, 3);
+            // The next batch of this layout points it at its own buffer again.
+            layout->buffer = 0;
+        }
+        // Forced: the texture may be one the bound target draws into, which an unforced bind refuses.
+        if (stage) GR_D3D_BindStageTexture(0, stage, true);
+        g_GLDrawStats = counted;
+    }
+    GLDraw_DeleteBuffer(buffer);
+    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, unsigned(framebuffer));
+    g_GL.BindRenderbuffer(GL_RENDERBUFFER, unsigned(renderbuffer));
+    g_GL.DeleteFramebuffers(1, &target);
+    g_GL.DeleteRenderbuffers(2, storage);
+}
+
 void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32_t format, GR_D3D_VertexBuffer* buffer,
                            const std::uint8_t* cpuVertices, bool quads) {
     if (!buffer || count <= 0 || !GR_DeviceExists()) return;

@@ -70,6 +70,9 @@ struct GLTexelSpace {
 bool GLDraw_TexelAligned(int primitive, int count, const std::uint8_t* vertices, const GLTexelSpace& space);
 
 bool GLDraw_CreateBuiltins();
+// Has the driver generate, while nothing waits for it, the code it makes on the first draw with each
+// of the built-in programs a first frame uses: one draw that covers no pixel per program.
+void GLDraw_WarmBuiltins();
 void GLDraw_ReleaseBuiltins();
 // cpuVertices, when given, is the batch's own copy of the vertices drawn (the vertex builder's): the
 // draw may look at it to choose among equivalent device set-ups. With `quads`, `count` is a
