@@ -10,12 +10,26 @@ using namespace app;
 
 namespace {
 constexpr int kBufferGrow = 1, kBufferText = 13;
+// Whether the list file holds exactly `bytes`. A text read stops at a zero byte, so a file with one
+// reads short and does not match.
+bool ListFileHolds(const qf::Ctx& c, const std::string& bytes) {
+    if (!Is(bi::file_exists(c, "list_of_files.txt"))) return false;
+    V buffer = bi::buffer_load(c, "list_of_files.txt");
+    if (buffer.undefined() || buffer.real() < 0) return false;
+    bool same = bi::buffer_get_size(c, buffer) == V(static_cast<double>(bytes.size()));
+    if (same && !bytes.empty()) same = Text(bi::buffer_read(c, buffer, kBufferText)) == bytes;
+    bi::buffer_delete(c, buffer);
+    return same;
+}
 // The list file in full, each path followed by a line feed alone. Text-file writes would end the
-// lines in CR LF, so the bytes go out through a buffer, in one replacing write.
+// lines in CR LF, so the bytes go out through a buffer, in one replacing write. Each write waits for
+// the disk, and most recordings name a path already recorded, so a file that already holds these
+// bytes is left as it is.
 void WriteListFile(const qf::Ctx& c) {
     V list = G(v::list_of_files);
     std::string bytes;
     for (int i = 0; i < qf::Length(list); ++i) bytes += Text(At(list, i)) + "\n";
+    if (ListFileHolds(c, bytes)) return;
     V buffer = store::bi::buffer_create(c, static_cast<int>(bytes.size()) + 1, kBufferGrow, 1);
     if (!bytes.empty()) store::bi::buffer_write(c, buffer, kBufferText, V(bytes.c_str()));
     bi::buffer_save(c, buffer, "list_of_files.txt");
@@ -55,11 +69,9 @@ QF_SCRIPT(sc_get_list_of_files) {
         }
         bi::file_text_close(s, file);
     } else {
-        // The open records the file, which writes the list; the empty text file the handle holds
-        // must not replace that list when it closes, so the list is written again after it.
-        V file = APP_CALL(sc_file_text_open_write, "list_of_files.txt");
-        bi::file_text_close(s, file);
-        WriteListFile(s);
+        // The file lists itself. Recording it writes the list once; opening it as a text file first
+        // would add two more writes (the handle's empty text on closing, then the list again).
+        APP_CALL(sc_add_to_list_of_files, "list_of_files.txt");
     }
     return s.ret();
 }

@@ -1,11 +1,14 @@
-// The list of files on disk, its check against the disk, the version backup of every recorded
-// file, the scrambler with text beyond ASCII and the sync stamp at the turn of the year.
+// The list of files on disk, written only when its bytes change, its check against the disk, the version backup of
+// every recorded file, the scrambler with text beyond ASCII and the sync stamp at the turn of the year.
 #include "Scenario.h"
 #include "StoreScene.h"
 
 #include "Files/IO/Zip_Archive.h"
 
+#include <filesystem>
 #include <set>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace planner_test;
 using namespace planner_test::store;
@@ -46,6 +49,67 @@ TEST_F(StoreTest, TheListFileHoldsEachPathWithALineFeedAndListsItselfOnAFreshSav
         },
         Berlin());
     EXPECT_EQ(again.First("record"), "2|list_of_files.txt|alpha\\y.info");
+}
+
+namespace {
+// How many times the list file was written in the watched folder since the last call: every
+// replacing write makes a temporary file of its own name beside it (equal events that wait unread
+// are merged into one, so the renames could not be counted).
+int ListFileWritesSince(int watch) {
+    int count = 0;
+    alignas(inotify_event) char bytes[4096];
+    for (ssize_t n; (n = read(watch, bytes, sizeof bytes)) > 0;)
+        for (const char* at = bytes; at < bytes + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(at);
+            if (e->len && std::string(e->name).rfind(".list_of_files.txt.", 0) == 0) ++count;
+            at += sizeof(inotify_event) + e->len;
+        }
+    return count;
+}
+} // namespace
+
+TEST_F(StoreTest, TheListFileIsWrittenOnceOnAFreshSaveAreaAndThenOnlyWhenItsBytesChange) {
+    const std::string area = m_saveArea, folder = SaveFile(m_saveArea, "");
+    std::filesystem::create_directories(folder);
+    // The planner runs in a child of this process, which inherits the watch.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    Result r = InSignInRoom(
+        [area, watch](Probe& p) {
+            // The writes of the start, then of each step.
+            std::string writes = std::to_string(ListFileWritesSince(watch));
+            qf::Ctx c = C();
+            auto step = [&](void (*call)(qf::Ctx&)) {
+                call(c);
+                writes += " " + std::to_string(ListFileWritesSince(watch));
+            };
+            step([](qf::Ctx& c) { qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, "list_of_files.txt"); });
+            step([](qf::Ctx& c) { qf::CallScript(c, &qfl_Script_sc_remove_from_list_of_files, "never.txt"); });
+            step([](qf::Ctx& c) { qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, "b.txt"); });
+            step([](qf::Ctx& c) { qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, "a.txt"); });
+            step([](qf::Ctx& c) { qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, "b.txt"); });
+            // The check sorts the record and leaves the file; recording a known path then writes
+            // the new order.
+            step([](qf::Ctx& c) { qf::CallScript(c, &qfl_Script_sc_list_of_files_mistake); });
+            step([](qf::Ctx& c) { qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, "b.txt"); });
+            const std::string list = SaveFile(area, "list_of_files.txt"), sorted = "a.txt\nb.txt\nlist_of_files.txt\n";
+            p.Put("sorted", V(ReadFile(list) == sorted));
+            // A list file changed by someone else is written again, though the record is the same.
+            WriteFile(list, "a.txt\r\nb.txt\r\nlist_of_files.txt\r\n");
+            ListFileWritesSince(watch);
+            step([](qf::Ctx& c) { qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, "a.txt"); });
+            p.Put("mended", V(ReadFile(list) == sorted));
+            p.Put("writes", V(writes.c_str()));
+        },
+        Berlin());
+    close(watch);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // Made once; a known path, a path never recorded: nothing; two new paths; a known one; the
+    // sort; the known path in the new order; the known path over the changed file.
+    EXPECT_EQ(r.First("writes"), "1 0 0 1 1 0 0 1 1");
+    EXPECT_EQ(r.First("sorted"), "1");
+    EXPECT_EQ(r.First("mended"), "1");
 }
 
 TEST_F(StoreTest, ANewVersionBacksUpEveryRecordedFileIntoTheNextFreeArchiveAndStoresItsVersion) {
