@@ -157,8 +157,10 @@ void RTree_ResetAll() {
 
 void RTree_RebuildAll(bool resetTargets) {
     ++g_RTreeRebuildCount;
-    // 1. Fresh trees
+    // 1. Fresh trees. One that is untouched already is one: every room of a data file rebuilds
+    // them as it is loaded, and a new tree takes a cleared block of 1,024 nodes.
     for (InstanceTree*& t : s_trees) {
+        if (t && t->Untouched() && !t->searching) continue;
         delete t;
         t = new InstanceTree(kRTreeNodesPerBlock);
     }

@@ -45,6 +45,12 @@ public:
     RTreeRect RootCover() const { return NodeCover(root_); }
     Node* Root() const { return root_; }
     int BlockCount() const { return static_cast<int>(blocks_.size()); }
+    // True when the tree holds nothing and has taken no node but its root: it then behaves as a
+    // new tree does.
+    bool Untouched() const {
+        return blocks_.size() == 1 && usedInBlock_ == 1 && !freeList_ && root_ && root_->level == 0 &&
+               root_->count == 0;
+    }
 
     bool searching = false;
     float pi = 3.1415927f; // kept for the record layout; no operation reads it

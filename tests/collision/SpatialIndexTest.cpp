@@ -2,6 +2,8 @@
 // queues bring into the three trees.
 #include "CollisionWorld.h"
 
+#include "Platform/MemoryManager.h"
+
 #include <algorithm>
 #include <random>
 #include <set>
@@ -133,6 +135,22 @@ TEST_F(SpatialIndexTest, RebuildWithResetForgetsQueryTargetsButKeepsCollisionEve
     Room_DeactivatedList(Run_Room)->Append(wall);
     RTree_RebuildAll(true);
     EXPECT_FALSE(wall->m_instanceFlags & kInstanceInRTree);
+}
+
+TEST_F(SpatialIndexTest, ARebuildOfTreesThatHoldNothingAsksForNoMemoryAndAUsedTreeComesBackEmpty) {
+    RTree_RebuildAll(false);
+    const std::int64_t before = MemoryManager_ThreadRequests();
+    RTree_RebuildAll(false);
+    RTree_RebuildAll(true);
+    EXPECT_EQ(MemoryManager_ThreadRequests(), before);
+    // Enough walls to split the root: the rebuild starts again from an empty tree, which then holds
+    // each wall once.
+    for (int k = 0; k < 20; ++k) Put(0, 40.0 * k, 0);
+    RTree_FlushDirty();
+    EXPECT_GT(RTree_Get(0)->Root()->level, 0);
+    RTree_RebuildAll(false);
+    RTree_FlushDirty();
+    EXPECT_EQ(InTree(0).size(), 20u);
 }
 
 } // namespace
