@@ -41,6 +41,9 @@ struct GCThreadState {
     std::mutex wakeMutex;
     std::condition_variable wakeThread;
     std::condition_variable wakeMain;
+    // For tests: the loop's passes, and whether the thread waits for work now.
+    std::atomic<std::uint64_t> passes{0};
+    std::atomic<bool> idle{false};
 };
 // The record is made once and never destroyed: a process may end through exit() from anywhere
 // (a load error, a headless exit, an unhandled-exception report), and a joinable std::thread that
@@ -111,25 +114,10 @@ void GCScheduler_DoWork() {
 void GCScheduler_ThreadBody() {
     pthread_setname_np(pthread_self(), "GC Thread");
     bool firstPass = true;
-    std::int64_t previousStart = 0;
-    double sleepMicros = -1.0; // none yet
     while (!GCScheduler_StopRequested()) {
+        s_gcThread.passes.fetch_add(1, std::memory_order_relaxed);
         const std::int64_t t = GC_TimeMicros();
-        bool haveDeadline = false;
-        std::int64_t deadline = 0;
         const bool pending = GCScheduler_WorkPending();
-        if (!firstPass) {
-            double fps = g_GCFrameTiming.framesPerSecond.load(std::memory_order_relaxed);
-            if (fps < 2.0) fps = 1.0;
-            std::int64_t period = static_cast<std::int64_t>(1000000.0 / fps);
-            std::int64_t interval = pending ? t - previousStart : period;
-            std::int64_t wait = interval < period ? interval : period;
-            if (wait > 40000) wait = 40000;
-            deadline = t + wait;
-            haveDeadline = true;
-        }
-        firstPass = false;
-        previousStart = t;
         if (pending) {
             GCScheduler_DoWork();
             {
@@ -138,23 +126,16 @@ void GCScheduler_ThreadBody() {
             }
             s_gcThread.wakeMain.notify_all();
         }
-        if (haveDeadline) {
-            const std::int64_t now = GC_TimeMicros();
-            g_GCSettings.collectionTime.store(now - t, std::memory_order_relaxed);
-            if (sleepMicros < 0) {
-                sleepMicros = 0;
-            } else {
-                double r = static_cast<double>(deadline - now);
-                if (0.7 * r < sleepMicros)
-                    sleepMicros = 0.7 * r;
-                else
-                    sleepMicros += (r - sleepMicros) * 0.02;
-                if (sleepMicros < 0) sleepMicros = 0;
-            }
-            std::unique_lock<std::mutex> lock(s_gcThread.wakeMutex);
-            s_gcThread.wakeThread.wait_for(lock, std::chrono::microseconds(static_cast<std::int64_t>(sleepMicros)),
-                                           [] { return GCScheduler_WorkPending() || s_gcThread.stop; });
-        }
+        if (!firstPass) g_GCSettings.collectionTime.store(GC_TimeMicros() - t, std::memory_order_relaxed);
+        firstPass = false;
+        // The thread has nothing to do until the main thread hands a list over or stops it, and
+        // both wake it: a sleep that ran out first would only pass the loop again with nothing
+        // pending, which an idle program paid for at the frame rate (a wake-up, its system calls
+        // and cold caches each time).
+        std::unique_lock<std::mutex> lock(s_gcThread.wakeMutex);
+        s_gcThread.idle.store(true, std::memory_order_relaxed);
+        s_gcThread.wakeThread.wait(lock, [] { return GCScheduler_WorkPending() || s_gcThread.stop; });
+        s_gcThread.idle.store(false, std::memory_order_relaxed);
     }
 }
 
@@ -308,6 +289,13 @@ void GC_StopThread() {
 
 bool GC_ThreadRunning() {
     return s_gcThread.running.load(std::memory_order_relaxed);
+}
+std::uint64_t GC_ThreadPasses() {
+    return s_gcThread.passes.load(std::memory_order_relaxed);
+}
+bool GC_ThreadWaitsForWork() {
+    std::lock_guard<std::mutex> lock(s_gcThread.wakeMutex);
+    return s_gcThread.idle.load(std::memory_order_relaxed) && !GCScheduler_WorkPending();
 }
 bool GC_ThreadBusy() {
     return GC_ThreadRunning() && GCScheduler_WorkPending();

@@ -111,6 +111,9 @@ bool GC_OlderGarbageGrown();
 void GC_StartThread();
 void GC_StopThread();
 bool GC_ThreadRunning();
+// For tests: the thread loop's passes so far; whether it waits now for a hand-over or a stop.
+std::uint64_t GC_ThreadPasses();
+bool GC_ThreadWaitsForWork();
 // True while the thread has not completed the last published work item.
 bool GC_ThreadBusy();
 // Publishes the hand-over list (main thread; only when the thread is idle).

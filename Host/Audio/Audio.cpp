@@ -58,15 +58,37 @@ bool AudioOutput::Open(int sampleRate, int channels, int frames, AudioOutputCall
 }
 
 void AudioOutput::Start() {
+    Release();
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
 void AudioOutput::Pause(bool paused) {
-    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    if (device_ == 0) return;
+    if (!paused) {
+        Release();
+        SDL_PauseAudioDevice(device_, 0);
+        return;
+    }
+    SDL_PauseAudioDevice(device_, 1);
+    // A paused SDL device still wakes its thread every period to play silence, about a hundred
+    // times a second. SDL's thread fills each period under the device's lock, so while the lock
+    // is held here the thread waits on it and does not wake; the device meanwhile plays what it
+    // played last, the silence of the paused periods before.
+    if (!held_) {
+        SDL_LockAudioDevice(device_);
+        held_ = true;
+    }
+}
+
+void AudioOutput::Release() {
+    if (!held_) return;
+    SDL_UnlockAudioDevice(device_);
+    held_ = false;
 }
 
 void AudioOutput::Close() {
     if (device_ == 0) return;
+    Release();                     // SDL's close waits for its thread, which waits for the lock
     SDL_CloseAudioDevice(device_); // waits for a running callback
     device_ = 0;
     ReleaseSubsystem();

@@ -31,7 +31,9 @@ public:
     bool Open(int sampleRate, int channels, int frames, AudioOutputCallback callback, void* user);
     void Start();
     // Holds the callbacks (the device plays silence meanwhile) or lets them run again; the next
-    // period after a resume is the callback's.
+    // period after a resume is the callback's. Paused, SDL's thread sleeps until the resume or
+    // the close: pause and resume are asked from one thread (the one that holds the device's
+    // lock meanwhile), never from the callback.
     void Pause(bool paused);
     // Stops the callbacks and closes the device; the callback never runs after it returns.
     void Close();
@@ -40,7 +42,10 @@ public:
     std::uint32_t DeviceId() const { return device_; }
 
 private:
+    void Release();
+
     std::uint32_t device_ = 0;
+    bool held_ = false; // the device's lock is held while paused
     AudioOutputFormat format_;
 };
 

@@ -426,6 +426,30 @@ TEST_F(GCTest, StringsOfObjectsFreedOnTheThreadStayCountedUntilTheMerge) {
     observer.Release();
 }
 
+// Between hand-overs the thread waits for the next one without waking on a timer, and each
+// hand-over (or the stop) still reaches it: one pass of its loop per work item, none idle.
+TEST_F(GCTest, AnIdleCollectorThreadWaitsForWorkAndPassesOncePerHandOver) {
+    GC_StartThread();
+    const auto settled = [] {
+        // A ceiling that only ends a hang (the thread reaches its wait at once on any machine).
+        for (int i = 0; i < 600000 && !GC_ThreadWaitsForWork(); ++i) std::this_thread::yield();
+        return GC_ThreadWaitsForWork();
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(settled());
+        const std::uint64_t before = GC_ThreadPasses();
+        for (int i = 0; i < 5; ++i) NewStruct()->SetMemberReal("x", i, 0);
+        Collect(0);
+        GC_WaitAndMerge();
+        EXPECT_GE(ZDObjectBase_PooledCount(OBJECT_KIND_STRUCT), 5) << "the thread recycled them";
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(GC_ThreadPasses(), before + 1);
+    }
+    GC_StopThread(); // a waiting thread hears the stop
+    EXPECT_FALSE(GC_ThreadRunning());
+}
+
 TEST_F(GCTest, StructsRecycledByTheThreadCanBeDeletedFromTheBackOfTheFreeList) {
     GC_StartThread();
     ZDObjectBase_FreePools();
