@@ -509,6 +509,10 @@ inline bool Watched(const RValue& array) {
 // well, which only costs the reader a fresh look.
 inline std::uint8_t g_WatchedSlotGroups[1024] = {};
 inline std::uint64_t g_WatchedSlotWrites[8] = {};
+// Writes of slots not known at the write, which every group hears of: one count for all groups, so
+// that a call that may write anything (a method value, a built-in setting variables by name) pays
+// one increment, not eight.
+inline std::uint64_t g_AnySlotWrites = 0;
 inline void WatchSlot(int slot, int group) {
     g_WatchedSlotGroups[slot & 1023] |= static_cast<std::uint8_t>(1u << (group & 7));
 }
@@ -518,12 +522,12 @@ inline void NoteSlotWrite(int slot) {
             if (groups & (1u << g)) ++g_WatchedSlotWrites[g];
 }
 inline std::uint64_t WatchedSlotWrites(int group) {
-    return g_WatchedSlotWrites[group & 7];
+    return g_WatchedSlotWrites[group & 7] + g_AnySlotWrites;
 }
 // A write whose slot is not known here (a built-in that sets variables by name, or code it runs):
 // every group hears of it.
 inline void NoteAnySlotWrite() {
-    for (std::uint64_t& writes : g_WatchedSlotWrites) ++writes;
+    ++g_AnySlotWrites;
 }
 // The count of changes to the room's instance lists and to their instances' destroyed and
 // deactivated flags: while it stays, the same instances are live.
@@ -670,8 +674,9 @@ template <int Argc = -1> struct Builtin : Fn {
     }
 };
 
-// Calls a method value or function id (f(...) where f is a variable).
-template <class... A> V CallMethod(const Ctx& c, const V& callee, A&&... a) {
+// Calls a method value or function id (f(...) where f is a variable). Always inline: out of line
+// the argument values went through memory at each of its few call sites.
+template <class... A> [[gnu::always_inline]] inline V CallMethod(const Ctx& c, const V& callee, A&&... a) {
     ++g_WatchedWrites;
     NoteWritesByName();
     V args[sizeof...(A) ? sizeof...(A) : 1] = {V(std::forward<A>(a))...};
