@@ -160,7 +160,7 @@ def sweep(runs, waits, frames, pid, xpid, tgid, comm):
 
 
 def per_thread(runs, waits, tgid, comm, name):
-    pids = {p for t, p in tgid.items() if t == p and comm.get(t) == name}
+    pids = {p for t, p in tgid.items() if t == p and comm.get(t) == name[:15]}  # names are cut to 15
     if not pids:
         sys.exit("no process named %s in the trace" % name)
     total = {"run": 0.0, "wait": 0.0}
