@@ -25,6 +25,9 @@
 #include <cstdlib>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 constexpr int kW = 1280, kH = 720;
 // About 100 characters: four lines at the wrap width of 300 pixels.
@@ -32,6 +35,24 @@ const char* const kParagraph = "Read chapter four of the biology book, answer th
                                "lab notes by Friday morning.";
 const char* const kHundred = "Assignment 17: write a two-page essay on the causes of the first world war, due next "
                              "Monday at nine.";
+
+// With QF_BENCH_MARKS set, each measured frame writes three marks to /dev/null (4093 bytes at its
+// start, 4094 once its draws are issued, 4095 once it is presented and finished) so that a trace
+// of the write calls next to the scheduler's switches (bench/run_text_timeline.sh) can tell each
+// thread's share of every phase of the frame. bench/love/text writes the same marks.
+struct Marks {
+    int fd = -1;
+    char bytes[4095] = {};
+    Marks() {
+        if (std::getenv("QF_BENCH_MARKS")) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    ~Marks() {
+        if (fd >= 0) close(fd);
+    }
+    void Mark(int phase) {
+        if (fd >= 0 && write(fd, bytes, std::size_t(4092 + phase)) < 0) fd = -1;
+    }
+};
 
 struct Scene {
     int font = -1;
@@ -44,15 +65,19 @@ struct Scene {
         Font_SetCurrent(font);
         ready = true;
     }
+    Marks marks;
     void Frame(bool finish) {
+        marks.Mark(1);
         Bench_BeginFrame(kW, kH, 0xFF202020u);
         Draw_SetColour(0xFFFFFF);
         for (int i = 0; i < 250; ++i)
             Text_DrawString(float((i % 4) * 320), float((i / 4) * 11 % (kH - 80)), kParagraph, -1, 300);
         // The same picture each frame: made and presented all the same, as a frame that changes.
         GLRecorder_Invalidate();
+        marks.Mark(2);
         GR_EndFrame(true);
         if (finish) g_GL.Finish();
+        marks.Mark(3);
     }
 };
 Scene s_scene;

@@ -20,8 +20,12 @@ end
 compat.clock = os.clock
 
 -- Runs body(n) once on a tenth of the work to warm up, then times body(reps); prints
--- "name nanoseconds-per-operation" with per operations in each repetition.
+-- "name nanoseconds-per-operation" with per operations in each repetition. QF_BENCH_ONLY=name
+-- runs that operation alone (for a profiler), QF_BENCH_SCALE=k each one k times as long.
+local only, scale = os.getenv("QF_BENCH_ONLY"), tonumber(os.getenv("QF_BENCH_SCALE") or "1")
 function compat.run(name, reps, per, body)
+  if only and only ~= name then return end
+  reps = math.floor(reps * scale)
   body(math.max(1, compat.idiv(reps, 10)))
   collectgarbage("collect")
   local t0 = compat.clock()

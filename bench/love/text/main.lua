@@ -20,9 +20,20 @@ local function draw()
         love.graphics.printf(paragraph, (i % 4) * 320, (math.floor(i / 4) * 11) % (H - 80), 300, "left")
     end
 end
+-- With QF_BENCH_MARKS set, the frame's marks of bench_text (see bench/text.cpp): writes of 4093,
+-- 4094 and 4095 bytes to /dev/null at the frame's start, after its draws and after its present.
+local marks = os.getenv("QF_BENCH_MARKS") and assert(io.open("/dev/null", "wb"))
+if marks then marks:setvbuf("no") end
+local markBytes = {string.rep("m", 4093), string.rep("m", 4094), string.rep("m", 4095)}
+local function mark(phase)
+    if marks then marks:write(markBytes[phase]) end
+end
 local function frame()
+    mark(1)
     draw()
+    mark(2)
     love.graphics.present()
+    mark(3)
 end
 
 function love.run()
