@@ -2241,11 +2241,14 @@ inline const RValue* CopyableValue(const RValue* v) {
 // Inline in the loop: its own frame (the registers it saves and restores) cost as much as its work.
 [[gnu::always_inline]] inline bool CallBuiltinDirect(VMContext& c, const VMOp& op, Window& w, RValue& result) {
     const int id = op.id;
-    if (!Function_IsBuiltinId(id)) return false;
+    // While the profiler records, the general call opens the built-in's marker: the direct call
+    // then keeps nothing of it across the call.
+    if (!Function_IsBuiltinId(id) || (s_profileHooks && *s_profileHooks->active)) return false;
+    // The row read once (the table is a global, which every store here could change for GCC).
+    BuiltinFunctionEntry* const entry = &g_FunctionTable[id];
     const int argc = op.argc;
-    int declared = g_FunctionTable[id].argc;
-    if (declared < 0) declared = 0;
-    const int n = argc > declared ? argc : declared;
+    const int declared = entry->argc;
+    const int n = argc > declared ? argc : declared; // (a declared -1, any number, pads nothing)
     constexpr int kMost = 16;
     if (n > kMost || std::size_t(argc) > w.Items()) return false;
     const VMCell* const top = w.sp;
@@ -2267,16 +2270,16 @@ inline const RValue* CopyableValue(const RValue* v) {
     c.lastPc = op.at;
     c.pc = op.at + 8;
     result.InitUndefined();
+    const BuiltinFunction function = entry->function;
     const int depth = GC_PushLocalRootMark();
     try {
-        ProfileMark mark(0, id);
-        Function_EntryScope scope(&g_FunctionTable[id]);
+        Function_EntryScope scope(entry);
         struct Record {
             StackTraceRecord record;
             explicit Record(const char* name) { StackTrace_Push(&record, name, -1); }
             ~Record() { StackTrace_Pop(&record); }
-        } record(g_FunctionTable[id].name);
-        g_FunctionTable[id].function(result, c.self, c.other, n, args);
+        } record(entry->name);
+        function(result, c.self, c.other, n, args);
     } catch (...) {
         GC_RestoreLocalRootDepth(depth);
         for (int k = 0; k < n; ++k) args[k].Release();
@@ -2470,7 +2473,7 @@ template <int K> [[gnu::always_inline]] inline void Skip(const VMOp*& cur) {
 // that entry; else the branch to the test's target, or on past the test.
 [[gnu::always_inline]] inline FusedResult LoopTest(VMContext& c, const VMOp& op, double d, std::uint32_t& ip) {
     if (std::isnan(d)) return FUSED_DONE;
-    if (!Taken(op.mask, d)) {
+    if (__builtin_expect(!Taken(op.mask, d), 1)) { // (see CountedTest)
         ip = std::uint32_t(op.id);
         return FUSED_DONE;
     }
@@ -2547,7 +2550,9 @@ template <int M>
         if (std::isnan(r - k)) return FUSED_DONE; // left to the test's own entry
         taken = (M >> 1) & 1;
     }
-    if (!taken) {
+    // A step's test sits at the top of its loop and branches out of it: going on past the test is
+    // the common way (laid out straight, without the jump to the shared dispatch).
+    if (__builtin_expect(!taken, 1)) {
         ip = std::uint32_t(op.id);
         return FUSED_DONE;
     }
