@@ -687,12 +687,16 @@ struct Decoder {
     }
 };
 
+const void* const* HandlerTable();
+
 void Decode(VMBuffer* b) {
     b->ops.clear();
     b->localSlots.clear();
     b->needsLocals = false;
     Decoder d{b, {}, {}};
     d.Run();
+    const void* const* handlers = HandlerTable();
+    for (VMOp& op : b->ops) op.handler = handlers[op.kind];
 }
 } // namespace
 
@@ -2256,7 +2260,8 @@ inline const RValue* CopyableValue(const RValue* v) {
     RValue args[kMost];
     // Bit for bit (the references travel with the values), word by word as the pushes wrote them
     // (see RValue::StoreFlagsKind); one (most calls) without the loop.
-    const auto take = [&](int k) {
+    // (Inline by force: the loop is large enough for GCC to leave even this out of line.)
+    const auto take = [&](int k) __attribute__((always_inline)) {
         const RValue& from = top[-1 - k].v;
         args[k].v64 = from.v64;
         args[k].StoreFlagsKind(from.flags, from.kind);
@@ -2286,9 +2291,9 @@ inline const RValue* CopyableValue(const RValue* v) {
         throw;
     }
     GC_RestoreLocalRootDepth(depth);
-    if (n == 1)
-        args[0].Release();
-    else
+    if (n == 1) {
+        if (Kind_InMask(args[0].kind, KIND_MASK_COUNTED)) args[0].ReleaseCounted(); // (see take)
+    } else
         for (int k = 0; k < n; ++k) args[k].Release();
     return true;
 }
@@ -2683,9 +2688,13 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
     return true;
 }
 
+// The handlers' addresses by kind, kept here by the loop's first call (without a context), since
+// only the loop itself can name them.
+const void* const* s_handlers = nullptr;
+
 // Runs the decoded entries from the program counter until the run ends, stops or an exception
-// leaves it.
-void RunEntries(VMContext& c) {
+// leaves it (without a context: only answers its handlers in s_handlers).
+void RunEntries(VMContext* context) {
     // The handler of each entry kind, in the order of the kinds' numbers (threaded dispatch: each
     // handler's jump to the next is an indirect jump of its own, which the processor predicts
     // from where it stands).
@@ -2720,6 +2729,11 @@ void RunEntries(VMContext& c) {
 #undef QF_RETURN_ADDRESS
     static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(ReturnKindNumber(SRC_CONST, 3) + 1),
                   "a handler for every kind");
+    if (!context) {
+        s_handlers = kLabels;
+        return;
+    }
+    VMContext& c = *context;
     // The running entry is a pointer, so that the dispatch (shared by every handler in GCC's first
     // form of the loop) is only the read of its kind and the jump: short enough for GCC to give
     // every handler its own copy, as threaded dispatch needs. `ip` is the byte offset that the
@@ -2751,7 +2765,7 @@ reload:
     for (;;) {
         const VMOp& op = *cur;
         FusedResult result = FUSED_GENERAL;
-        goto* kLabels[op.kind];
+        goto* op.handler;
         {
         L_END:
             if (c.frames.empty()) return;
@@ -2980,12 +2994,17 @@ reload:
     }
 }
 
+const void* const* HandlerTable() {
+    if (!s_handlers) RunEntries(nullptr);
+    return s_handlers;
+}
+
 // The loop of one context: the decoded entries, and native exceptions converted for a handler of
 // byte code when one exists.
 void Loop(VMContext& c) {
     for (;;) {
         try {
-            RunEntries(c);
+            RunEntries(&c);
             return;
         } catch (const ZDQFLException& e) {
             // A native exception from a built-in or compiled code: a handler of byte code takes it
