@@ -335,6 +335,9 @@ constexpr int StepKindNumber(int x, int m) {
 constexpr int ReturnKindNumber(int sb, int x) {
     return StepKindNumber(1, 6) + 1 + (sb == SRC_CONST) * 4 + x;
 }
+// Two constants pushed as numbers one after the other (a call's arguments): one entry, which takes
+// its second constant in kb; it follows the return kinds, and is the last kind.
+constexpr int kPushNumbersKind = ReturnKindNumber(SRC_CONST, 3) + 1;
 // F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
 #define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
 #define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
@@ -677,6 +680,14 @@ struct Decoder {
                 if (op.kind == FusedKind(op.srcA, op.srcB, SRC_STACK, x) && op.srcA == SRC_ARG &&
                     (op.srcB == SRC_ARG || op.srcB == SRC_CONST) && b->ops[op.next].kind == OP_RETURN)
                     op.kind = std::uint16_t(ReturnKindNumber(op.srcB, x));
+        for (std::size_t i = 0; i + 2 < b->ops.size(); ++i) {
+            // (A push after a pair entry keeps its own entry: a branch to it finds it.)
+            VMOp& op = b->ops[i];
+            if (op.kind == OP_PUSH_NUMBER && op.next == i + 2 && b->ops[i + 2].kind == OP_PUSH_NUMBER) {
+                op.kind = std::uint16_t(kPushNumbersKind);
+                op.kb = b->ops[i + 2].ka;
+            }
+        }
         // Last: the links between entries become byte offsets into the entries, so that the loop
         // reaches the next entry by one addition (the verifier kept the entries' bytes in range).
         for (VMOp& op : b->ops) {
@@ -2720,15 +2731,15 @@ void RunEntries(VMContext* context) {
         &&L_RETURN,
         &&L_CHAIN,
         QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS) QF_MEMBER_ADDRESSES,
-        QF_ACCUMULATE_ALL(QF_ACCUMULATE_ADDRESS) QF_STEP_ALL(QF_STEP_ADDRESS) QF_RETURN_ALL(QF_RETURN_ADDRESS)};
+        QF_ACCUMULATE_ALL(QF_ACCUMULATE_ADDRESS) QF_STEP_ALL(QF_STEP_ADDRESS) QF_RETURN_ALL(QF_RETURN_ADDRESS) &&
+            L_PUSH_NUMBERS};
 #undef QF_FUSED_ADDRESS
 #undef QF_CHAIN_ADDRESS
 #undef QF_MEMBER_ADDRESSES
 #undef QF_ACCUMULATE_ADDRESS
 #undef QF_STEP_ADDRESS
 #undef QF_RETURN_ADDRESS
-    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(ReturnKindNumber(SRC_CONST, 3) + 1),
-                  "a handler for every kind");
+    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(kPushNumbersKind + 1), "a handler for every kind");
     if (!context) {
         s_handlers = kLabels;
         return;
@@ -2784,6 +2795,14 @@ reload:
             if (w.Full(c)) goto general;
             PushNumber(c, w, op.ka);
             Skip<2>(cur);
+            continue;
+        }
+        L_PUSH_NUMBERS : {
+            // Room for both, or the general way (which grows the stack) for the first.
+            if (c.stack.limit() - w.sp < 2) goto general;
+            PushNumber(c, w, op.ka);
+            PushNumber(c, w, op.kb);
+            Skip<4>(cur);
             continue;
         }
         L_PUSH_INT : {

@@ -879,6 +879,26 @@ TEST_F(InterpreterTest, ABuiltinSeesTheRunningFrameAcrossScriptCalls) {
     VM_SetDebugHooks(nullptr);
 }
 
+// Two constants pushed one after the other are one entry: in their order, with the stack's room for
+// only one of them (the first then takes the general way, which grows the stack), and with a branch
+// to the second.
+TEST_F(InterpreterTest, PushedConstantPairsKeepTheirOrderAndTheStacksRoom) {
+    for (int k = 0; k < 68; ++k) {
+        std::vector<std::string> code;
+        for (int j = 0; j < k; ++j) code.insert(code.end(), {"pushi 1", "conv.i.v"});
+        // (Stored, not operated on at once: an operator would take its operands into its own entry.)
+        code.insert(code.end(),
+                    {"pushi 5", "conv.i.v", "pushi 7", "conv.i.v", "pushi 9", "conv.i.v", "pop.v.v local $c",
+                     "pop.v.v local $b", "pop.v.v local $a", "pushl $a", "pushl $b", "pushl $c", "sub.v.v", "sub.v.v"});
+        for (int j = 0; j < k; ++j) code.push_back("add.v.v");
+        EXPECT_EQ(Run(code).result, "number " + std::to_string(5 - (7 - 9) + k)) << k << " items below";
+    }
+    EXPECT_EQ(Run({"pushi 1", "conv.i.v", "b second", "pushi 5", "conv.i.v", "second:", "pushi 7", "conv.i.v",
+                   "pop.v.v local $b", "pop.v.v local $a", "pushl $a", "pushl $b", "sub.v.v"})
+                  .result,
+              "number -6");
+}
+
 // What a built-in sees of its call while it runs: the local roots' mark (a null root above the
 // caller's), its own row as the running function and the trace record, the padded arguments.
 std::string s_protocol;
