@@ -300,7 +300,6 @@ bool GC_OlderGarbageGrown() {
 namespace {
 std::int64_t s_gcPublishCost = 0; // microseconds that waking the collector thread took of late
 GCGrowArray<std::int32_t> s_gcDeadList;
-GCGrowArray<ZDObjectBase*> s_gcLocalRoots;
 
 std::uint32_t* s_gcMarkBits = nullptr;
 std::int32_t s_gcMarkBitWords = 0;
@@ -814,26 +813,26 @@ void GC_NoteDroppedReference(ZDObjectBase* object) {
 // ---------------------------------------------------------------------------------------------
 // Local roots
 
+GCLocalRootStack g_GCLocalRoots = {nullptr, 0, 0};
+
+void GC_GrowLocalRoots() {
+    GCLocalRootStack& s = g_GCLocalRoots;
+    s.capacity = s.capacity ? s.capacity * 2 : 16;
+    s.items = static_cast<ZDObjectBase**>(QF_REALLOC(s.items, sizeof(ZDObjectBase*) * std::size_t(s.capacity)));
+}
 void GC_PushLocalRoot(ZDObjectBase* object) {
-    s_gcLocalRoots.Push(object);
+    if (g_GCLocalRoots.count == g_GCLocalRoots.capacity) GC_GrowLocalRoots();
+    g_GCLocalRoots.items[g_GCLocalRoots.count++] = object;
 }
 void GC_PopLocalRoots(int count) {
-    s_gcLocalRoots.count -= count;
-    if (s_gcLocalRoots.count < 0) s_gcLocalRoots.count = 0;
+    g_GCLocalRoots.count -= count;
+    if (g_GCLocalRoots.count < 0) g_GCLocalRoots.count = 0;
 }
 ZDObjectBase* GC_PeekLocalRoot() {
-    return s_gcLocalRoots.count ? s_gcLocalRoots.items[s_gcLocalRoots.count - 1] : nullptr;
+    return g_GCLocalRoots.count ? g_GCLocalRoots.items[g_GCLocalRoots.count - 1] : nullptr;
 }
 int GC_LocalRootDepth() {
-    return s_gcLocalRoots.count;
-}
-void GC_RestoreLocalRootDepth(int depth) {
-    if (depth >= 0 && depth < s_gcLocalRoots.count) s_gcLocalRoots.count = depth;
-}
-int GC_PushLocalRootMark() {
-    const int depth = s_gcLocalRoots.count;
-    s_gcLocalRoots.Push(nullptr);
-    return depth;
+    return g_GCLocalRoots.count;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1748,7 +1747,8 @@ void GC_Shutdown() {
     s_gcWalk = GCRememberedWalk{};
     s_gcWalkStruck.FreeStorage();
     s_gcWalkJoined.FreeStorage();
-    s_gcLocalRoots.FreeStorage();
+    QF_FREE(g_GCLocalRoots.items);
+    g_GCLocalRoots = GCLocalRootStack{nullptr, 0, 0};
     for (ZDObjectBase*& root : s_gcFrameRoots) root = nullptr;
     g_GC = GCState{};
     g_GCDisposeSlot = -1;

@@ -124,12 +124,31 @@ void GC_CompleteFreeing(int collectorFrame);
 void GC_PushLocalRoot(ZDObjectBase* object);
 void GC_PopLocalRoots(int count);
 ZDObjectBase* GC_PeekLocalRoot();
+// The stack itself: the mark and the restore below are inline, since every built-in call makes
+// both (two calls out of the interpreter's loop, and the registers they cost it, were much of the
+// call's time). Only the collector's own code and these two touch it.
+struct GCLocalRootStack {
+    ZDObjectBase** items;
+    std::int32_t count;
+    std::int32_t capacity;
+};
+extern GCLocalRootStack g_GCLocalRoots;
+// Room for one more root (out of line: it reallocates).
+void GC_GrowLocalRoots();
 // Depth save and restore for unwinding paths (a thrown exception skips the pops).
 int GC_LocalRootDepth();
-void GC_RestoreLocalRootDepth(int depth);
+inline void GC_RestoreLocalRootDepth(int depth) {
+    if (depth >= 0 && depth < g_GCLocalRoots.count) g_GCLocalRoots.count = depth;
+}
 // Pushes a null root (the mark of a native call's own roots) and answers the depth before it, for
 // GC_RestoreLocalRootDepth: the two calls of the common entry in one.
-int GC_PushLocalRootMark();
+inline int GC_PushLocalRootMark() {
+    if (__builtin_expect(g_GCLocalRoots.count == g_GCLocalRoots.capacity, 0)) GC_GrowLocalRoots();
+    const int depth = g_GCLocalRoots.count;
+    g_GCLocalRoots.items[depth] = nullptr;
+    g_GCLocalRoots.count = depth + 1;
+    return depth;
+}
 
 // Pinning into the global object container.
 void GC_PinObject(ZDObjectBase* object);

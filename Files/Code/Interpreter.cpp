@@ -335,6 +335,9 @@ constexpr int StepKindNumber(int x, int m) {
 constexpr int ReturnKindNumber(int sb, int x) {
     return StepKindNumber(1, 6) + 1 + (sb == SRC_CONST) * 4 + x;
 }
+// Two constants pushed as numbers one after the other (a call's arguments): one entry, which takes
+// its second constant in kb; it follows the return kinds, and is the last kind.
+constexpr int kPushNumbersKind = ReturnKindNumber(SRC_CONST, 3) + 1;
 // F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
 #define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
 #define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
@@ -677,6 +680,14 @@ struct Decoder {
                 if (op.kind == FusedKind(op.srcA, op.srcB, SRC_STACK, x) && op.srcA == SRC_ARG &&
                     (op.srcB == SRC_ARG || op.srcB == SRC_CONST) && b->ops[op.next].kind == OP_RETURN)
                     op.kind = std::uint16_t(ReturnKindNumber(op.srcB, x));
+        for (std::size_t i = 0; i + 2 < b->ops.size(); ++i) {
+            // (A push after a pair entry keeps its own entry: a branch to it finds it.)
+            VMOp& op = b->ops[i];
+            if (op.kind == OP_PUSH_NUMBER && op.next == i + 2 && b->ops[i + 2].kind == OP_PUSH_NUMBER) {
+                op.kind = std::uint16_t(kPushNumbersKind);
+                op.kb = b->ops[i + 2].ka;
+            }
+        }
         // Last: the links between entries become byte offsets into the entries, so that the loop
         // reaches the next entry by one addition (the verifier kept the entries' bytes in range).
         for (VMOp& op : b->ops) {
@@ -687,12 +698,16 @@ struct Decoder {
     }
 };
 
+const void* const* HandlerTable();
+
 void Decode(VMBuffer* b) {
     b->ops.clear();
     b->localSlots.clear();
     b->needsLocals = false;
     Decoder d{b, {}, {}};
     d.Run();
+    const void* const* handlers = HandlerTable();
+    for (VMOp& op : b->ops) op.handler = handlers[op.kind];
 }
 } // namespace
 
@@ -2241,11 +2256,14 @@ inline const RValue* CopyableValue(const RValue* v) {
 // Inline in the loop: its own frame (the registers it saves and restores) cost as much as its work.
 [[gnu::always_inline]] inline bool CallBuiltinDirect(VMContext& c, const VMOp& op, Window& w, RValue& result) {
     const int id = op.id;
-    if (!Function_IsBuiltinId(id)) return false;
+    // While the profiler records, the general call opens the built-in's marker: the direct call
+    // then keeps nothing of it across the call.
+    if (!Function_IsBuiltinId(id) || (s_profileHooks && *s_profileHooks->active)) return false;
+    // The row read once (the table is a global, which every store here could change for GCC).
+    BuiltinFunctionEntry* const entry = &g_FunctionTable[id];
     const int argc = op.argc;
-    int declared = g_FunctionTable[id].argc;
-    if (declared < 0) declared = 0;
-    const int n = argc > declared ? argc : declared;
+    const int declared = entry->argc;
+    const int n = argc > declared ? argc : declared; // (a declared -1, any number, pads nothing)
     constexpr int kMost = 16;
     if (n > kMost || std::size_t(argc) > w.Items()) return false;
     const VMCell* const top = w.sp;
@@ -2253,7 +2271,8 @@ inline const RValue* CopyableValue(const RValue* v) {
     RValue args[kMost];
     // Bit for bit (the references travel with the values), word by word as the pushes wrote them
     // (see RValue::StoreFlagsKind); one (most calls) without the loop.
-    const auto take = [&](int k) {
+    // (Inline by force: the loop is large enough for GCC to leave even this out of line.)
+    const auto take = [&](int k) __attribute__((always_inline)) {
         const RValue& from = top[-1 - k].v;
         args[k].v64 = from.v64;
         args[k].StoreFlagsKind(from.flags, from.kind);
@@ -2267,25 +2286,25 @@ inline const RValue* CopyableValue(const RValue* v) {
     c.lastPc = op.at;
     c.pc = op.at + 8;
     result.InitUndefined();
+    const BuiltinFunction function = entry->function;
     const int depth = GC_PushLocalRootMark();
     try {
-        ProfileMark mark(0, id);
-        Function_EntryScope scope(&g_FunctionTable[id]);
+        Function_EntryScope scope(entry);
         struct Record {
             StackTraceRecord record;
             explicit Record(const char* name) { StackTrace_Push(&record, name, -1); }
             ~Record() { StackTrace_Pop(&record); }
-        } record(g_FunctionTable[id].name);
-        g_FunctionTable[id].function(result, c.self, c.other, n, args);
+        } record(entry->name);
+        function(result, c.self, c.other, n, args);
     } catch (...) {
         GC_RestoreLocalRootDepth(depth);
         for (int k = 0; k < n; ++k) args[k].Release();
         throw;
     }
     GC_RestoreLocalRootDepth(depth);
-    if (n == 1)
-        args[0].Release();
-    else
+    if (n == 1) {
+        if (Kind_InMask(args[0].kind, KIND_MASK_COUNTED)) args[0].ReleaseCounted(); // (see take)
+    } else
         for (int k = 0; k < n; ++k) args[k].Release();
     return true;
 }
@@ -2470,7 +2489,7 @@ template <int K> [[gnu::always_inline]] inline void Skip(const VMOp*& cur) {
 // that entry; else the branch to the test's target, or on past the test.
 [[gnu::always_inline]] inline FusedResult LoopTest(VMContext& c, const VMOp& op, double d, std::uint32_t& ip) {
     if (std::isnan(d)) return FUSED_DONE;
-    if (!Taken(op.mask, d)) {
+    if (__builtin_expect(!Taken(op.mask, d), 1)) { // (see CountedTest)
         ip = std::uint32_t(op.id);
         return FUSED_DONE;
     }
@@ -2547,7 +2566,9 @@ template <int M>
         if (std::isnan(r - k)) return FUSED_DONE; // left to the test's own entry
         taken = (M >> 1) & 1;
     }
-    if (!taken) {
+    // A step's test sits at the top of its loop and branches out of it: going on past the test is
+    // the common way (laid out straight, without the jump to the shared dispatch).
+    if (__builtin_expect(!taken, 1)) {
         ip = std::uint32_t(op.id);
         return FUSED_DONE;
     }
@@ -2678,9 +2699,13 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
     return true;
 }
 
+// The handlers' addresses by kind, kept here by the loop's first call (without a context), since
+// only the loop itself can name them.
+const void* const* s_handlers = nullptr;
+
 // Runs the decoded entries from the program counter until the run ends, stops or an exception
-// leaves it.
-void RunEntries(VMContext& c) {
+// leaves it (without a context: only answers its handlers in s_handlers).
+void RunEntries(VMContext* context) {
     // The handler of each entry kind, in the order of the kinds' numbers (threaded dispatch: each
     // handler's jump to the next is an indirect jump of its own, which the processor predicts
     // from where it stands).
@@ -2706,15 +2731,20 @@ void RunEntries(VMContext& c) {
         &&L_RETURN,
         &&L_CHAIN,
         QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS) QF_MEMBER_ADDRESSES,
-        QF_ACCUMULATE_ALL(QF_ACCUMULATE_ADDRESS) QF_STEP_ALL(QF_STEP_ADDRESS) QF_RETURN_ALL(QF_RETURN_ADDRESS)};
+        QF_ACCUMULATE_ALL(QF_ACCUMULATE_ADDRESS) QF_STEP_ALL(QF_STEP_ADDRESS) QF_RETURN_ALL(QF_RETURN_ADDRESS) &&
+            L_PUSH_NUMBERS};
 #undef QF_FUSED_ADDRESS
 #undef QF_CHAIN_ADDRESS
 #undef QF_MEMBER_ADDRESSES
 #undef QF_ACCUMULATE_ADDRESS
 #undef QF_STEP_ADDRESS
 #undef QF_RETURN_ADDRESS
-    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(ReturnKindNumber(SRC_CONST, 3) + 1),
-                  "a handler for every kind");
+    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(kPushNumbersKind + 1), "a handler for every kind");
+    if (!context) {
+        s_handlers = kLabels;
+        return;
+    }
+    VMContext& c = *context;
     // The running entry is a pointer, so that the dispatch (shared by every handler in GCC's first
     // form of the loop) is only the read of its kind and the jump: short enough for GCC to give
     // every handler its own copy, as threaded dispatch needs. `ip` is the byte offset that the
@@ -2746,7 +2776,7 @@ reload:
     for (;;) {
         const VMOp& op = *cur;
         FusedResult result = FUSED_GENERAL;
-        goto* kLabels[op.kind];
+        goto* op.handler;
         {
         L_END:
             if (c.frames.empty()) return;
@@ -2765,6 +2795,14 @@ reload:
             if (w.Full(c)) goto general;
             PushNumber(c, w, op.ka);
             Skip<2>(cur);
+            continue;
+        }
+        L_PUSH_NUMBERS : {
+            // Room for both, or the general way (which grows the stack) for the first.
+            if (c.stack.limit() - w.sp < 2) goto general;
+            PushNumber(c, w, op.ka);
+            PushNumber(c, w, op.kb);
+            Skip<4>(cur);
             continue;
         }
         L_PUSH_INT : {
@@ -2975,12 +3013,17 @@ reload:
     }
 }
 
+const void* const* HandlerTable() {
+    if (!s_handlers) RunEntries(nullptr);
+    return s_handlers;
+}
+
 // The loop of one context: the decoded entries, and native exceptions converted for a handler of
 // byte code when one exists.
 void Loop(VMContext& c) {
     for (;;) {
         try {
-            RunEntries(c);
+            RunEntries(&c);
             return;
         } catch (const ZDQFLException& e) {
             // A native exception from a built-in or compiled code: a handler of byte code takes it

@@ -145,6 +145,9 @@ struct VMOp {
         double kb = 0;
         VMBuffer* calleeBuffer;
     };
+    // Where the loop's dispatch jumps for the kind (its handler's address), set when the block is
+    // decoded: one load for the jump, not the kind's and then the table's.
+    const void* handler = nullptr;
 };
 
 // A block of byte code with what its runs need: its own copy of the code, where it starts, its

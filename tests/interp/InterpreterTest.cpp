@@ -879,6 +879,80 @@ TEST_F(InterpreterTest, ABuiltinSeesTheRunningFrameAcrossScriptCalls) {
     VM_SetDebugHooks(nullptr);
 }
 
+// Two constants pushed one after the other are one entry: in their order, with the stack's room for
+// only one of them (the first then takes the general way, which grows the stack), and with a branch
+// to the second.
+TEST_F(InterpreterTest, PushedConstantPairsKeepTheirOrderAndTheStacksRoom) {
+    for (int k = 0; k < 68; ++k) {
+        std::vector<std::string> code;
+        for (int j = 0; j < k; ++j) code.insert(code.end(), {"pushi 1", "conv.i.v"});
+        // (Stored, not operated on at once: an operator would take its operands into its own entry.)
+        code.insert(code.end(),
+                    {"pushi 5", "conv.i.v", "pushi 7", "conv.i.v", "pushi 9", "conv.i.v", "pop.v.v local $c",
+                     "pop.v.v local $b", "pop.v.v local $a", "pushl $a", "pushl $b", "pushl $c", "sub.v.v", "sub.v.v"});
+        for (int j = 0; j < k; ++j) code.push_back("add.v.v");
+        EXPECT_EQ(Run(code).result, "number " + std::to_string(5 - (7 - 9) + k)) << k << " items below";
+    }
+    EXPECT_EQ(Run({"pushi 1", "conv.i.v", "b second", "pushi 5", "conv.i.v", "second:", "pushi 7", "conv.i.v",
+                   "pop.v.v local $b", "pop.v.v local $a", "pushl $a", "pushl $b", "sub.v.v"})
+                  .result,
+              "number -6");
+}
+
+// What a built-in sees of its call while it runs: the local roots' mark (a null root above the
+// caller's), its own row as the running function and the trace record, the padded arguments.
+std::string s_protocol;
+void InterpTest_Protocol(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    char text[160];
+    std::snprintf(text, sizeof text, "depth %d top %s entry %s trace %s line %d argc %d last %s; ", GC_LocalRootDepth(),
+                  GC_PeekLocalRoot() ? "root" : "null", Function_CurrentEntry ? Function_CurrentEntry->name : "-",
+                  g_StackTraceHead ? g_StackTraceHead->name : "-", g_StackTraceHead ? g_StackTraceHead->line : 0, argc,
+                  argc ? Describe(args[argc - 1]).c_str() : "-");
+    s_protocol += text;
+    result.InitNumber(argc);
+}
+
+// A built-in's call protocol, in both loops and with the roots' stack just full (its growth under
+// the mark): everything the call set up is back as it was once it returns.
+TEST_F(InterpreterTest, ABuiltinRunsUnderItsOwnRootMarkEntryAndTrace) {
+    Function_Add("interp_protocol_any", InterpTest_Protocol, -1, false);
+    Function_Add("interp_protocol_three", InterpTest_Protocol, 3, false);
+    int any = -1, three = -1;
+    ASSERT_TRUE(Function_FindIdByName("interp_protocol_any", &any));
+    ASSERT_TRUE(Function_FindIdByName("interp_protocol_three", &three));
+    const std::vector<std::string> code = {
+        "pushi 7", "conv.i.v", "call " + std::to_string(three) + " 1", "pop.v.v local $a", "pushi 2", "conv.i.v",
+        "pushi 1", "conv.i.v", "call " + std::to_string(any) + " 2",   "pushl $a",         "add.v.v"};
+    ZDObjectBase* root = ZDObjectBase_New(1, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    GC_PinObject(root);
+    const int before = GC_LocalRootDepth();
+    for (const bool debugger : {false, true})
+        for (const int roots : {0, 1, 15, 16, 31, 32}) {
+            SCOPED_TRACE(std::string(debugger ? "debugger loop, " : "decoded loop, ") + std::to_string(roots) +
+                         " roots");
+            VM_SetDebugHooks(debugger ? &kLinkedHooks : nullptr);
+            for (int k = 0; k < roots; ++k) GC_PushLocalRoot(root);
+            s_protocol.clear();
+            const Outcome out = Run(code);
+            EXPECT_EQ(out.result, "number 5") << out.fatal;
+            const int d = before + roots + 1;
+            char expected[400];
+            std::snprintf(expected, sizeof expected,
+                          "depth %d top null entry interp_protocol_three trace interp_protocol_three line -1 argc 3 "
+                          "last undefined; depth %d top null entry interp_protocol_any trace interp_protocol_any "
+                          "line -1 argc 2 last number 2; ",
+                          d, d);
+            EXPECT_EQ(s_protocol, expected);
+            EXPECT_EQ(GC_LocalRootDepth(), before + roots);
+            EXPECT_EQ(GC_PeekLocalRoot(), roots ? root : nullptr);
+            EXPECT_EQ(Function_CurrentEntry, nullptr);
+            EXPECT_EQ(g_StackTraceHead, nullptr);
+            GC_PopLocalRoots(roots);
+        }
+    VM_SetDebugHooks(nullptr);
+    GC_UnpinObject(root);
+}
+
 TEST_F(InterpreterTest, AnExceptionFromABuiltinLeavesTheRunAndReleasesItsStack) {
     Function_Add("interp_throw", InterpTest_Throw, 1, false);
     int thrower = -1;
