@@ -37,6 +37,7 @@
 #include "uilayer/UILayer.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,13 @@ namespace {
 
 using Log = std::vector<std::string>;
 Log g_log;
-// Run by the first Draw Begin event of the next frame, once.
+// Run by the first event of the pass of subtype g_duringPass in the next frame, once.
 std::function<void()> g_during;
-// The reference walks of the Draw Begin pass taken at its first event (before anything it runs)
-// and just after g_during ran; g_passStarts is set until the first.
-Log g_atStart, g_afterChange;
-bool g_passStarts = false;
+int g_duringPass = 72;
+// The reference walk of each pass taken at its first event (before anything it runs), by
+// subtype, and that of the changed pass just after g_during ran.
+std::map<int, Log> g_atStart;
+Log g_afterChange;
 
 enum Rows : int {
     rLog,   // ob_log's Draw Begin, Draw and Draw End: the event and the instance's id
@@ -65,16 +67,13 @@ enum Objects : int { oLog = 0, oPlain, oChild, oHeir, oBegin };
 Log Reference(int subtype);
 
 void Note(CInstance* self) {
-    if (Event_CurrentSubtype == 72 && g_passStarts) {
-        g_passStarts = false;
-        g_atStart = Reference(72);
-    }
+    if (!g_atStart.count(Event_CurrentSubtype)) g_atStart[Event_CurrentSubtype] = Reference(Event_CurrentSubtype);
     g_log.push_back(std::to_string(Event_CurrentSubtype) + ":" + std::to_string(self->id));
-    if (Event_CurrentSubtype == 72 && g_during) {
+    if (Event_CurrentSubtype == g_duringPass && g_during) {
         std::function<void()> change = std::move(g_during);
         g_during = nullptr;
         change();
-        g_afterChange = Reference(72);
+        g_afterChange = Reference(g_duringPass);
     }
 }
 template <int N> void EventRow(CInstance* self, CInstance* other) {
@@ -132,16 +131,21 @@ std::vector<CInstance*> OnLayer(const char* name) {
     return out;
 }
 // The first instance of an object on the back layer that the first Draw Begin event of the frame
-// has not yet passed (that event is the back layer's first instance with the event), else its
-// first on the front layer.
+// has not yet passed (that event is the back layer's first instance with the event).
 CInstance* AfterFirst(int object) {
     bool passed = false;
     for (CInstance* i : OnLayer("back")) {
         if (passed && i->m_objectIndex == object) return i;
         if (i->m_pObject && Object_HasEvent(i->m_pObject, 8, 72)) passed = true;
     }
-    for (CInstance* i : OnLayer("front"))
-        if (i->m_objectIndex == object) return i;
+    ADD_FAILURE() << "no instance of object " << object << " after the first Draw Begin";
+    return nullptr;
+}
+// The first instance of an object on the back layer, else on the front one.
+CInstance* Any(int object) {
+    for (const char* layer : {"back", "front"})
+        for (CInstance* i : OnLayer(layer))
+            if (i->m_objectIndex == object) return i;
     ADD_FAILURE() << "no instance of object " << object;
     return nullptr;
 }
@@ -155,10 +159,16 @@ void CallOn(void (*f)(RValue&, CInstance*, CInstance*, int, RValue*), CInstance*
     result.InitUndefined();
     f(result, self, self, static_cast<int>(args.size()), args.data());
 }
+int BuiltinSlot(const char* name) {
+    const int slot = BuiltinVariable_Find(name);
+    EXPECT_GE(slot, 0) << name;
+    return slot;
+}
 void SetDepth(CInstance* i, double depth) {
     if (!i) return;
     RValue v = Number(depth);
-    ASSERT_TRUE(Variable_SetOnObject(i, BuiltinVariable_Find("depth"), ARRAY_INDEX_NONE, &v));
+    ASSERT_TRUE(Variable_SetOnObject(i, BuiltinSlot("depth"), ARRAY_INDEX_NONE, &v));
+    EXPECT_EQ(i->depth, depth);
 }
 void Deactivate(int object) {
     CallOn(F_InstanceDeactivateObject, nullptr, {Number(object)});
@@ -192,10 +202,14 @@ protected:
         g_RoomBuiltSinceStart = false;
         g_Running = true;
         BeginTestFrame();
+        // The built-in variables, so that the writes of `depth` and `visible` below take the
+        // runner's own setters.
+        Variable_BuiltIn_Init();
         Start();
     }
     void TearDown() override {
         g_during = nullptr;
+        BuiltinVariable_FreeAll();
         EndTestFrame(HasFailure());
         AppSurface_ResetState();
         UILayer_DestroyAll();
@@ -266,26 +280,25 @@ protected:
         const bool during = static_cast<bool>(g_during);
         g_log.clear();
         g_atStart.clear();
-        g_passStarts = true;
         Frame();
-        const Log& before = g_atStart;
         Log expected;
-        if (during) {
-            // The first Draw Begin came before the change; the pass went on over the lists the
+        for (int subtype : {72, 0, 73}) {
+            const Log& start = g_atStart[subtype];
+            if (!during || subtype != g_duringPass) {
+                expected.insert(expected.end(), start.begin(), start.end());
+                continue;
+            }
+            // The pass's first event came before the change; the pass went on over the lists the
             // change left, after the instance that made it.
-            ASSERT_FALSE(before.empty());
-            expected.push_back(before.front());
+            ASSERT_FALSE(start.empty()) << what;
+            expected.push_back(start.front());
             bool past = false;
             for (const std::string& entry : g_afterChange) {
                 if (past) expected.push_back(entry);
-                if (entry == before.front()) past = true;
+                if (entry == start.front()) past = true;
             }
             EXPECT_TRUE(past) << what;
-        } else {
-            expected = before;
         }
-        for (int subtype : {0, 73})
-            for (const std::string& entry : Reference(subtype)) expected.push_back(entry);
         EXPECT_EQ(g_log, expected) << what;
     }
 };
@@ -307,43 +320,53 @@ TEST_F(DrawPassOrderTest, EveryChangeBetweenFramesOrDuringTheFirstDrawBeginCount
     struct Case {
         const char* what;
         std::function<void()> change;
-        bool duringThePass;
+        // 0: between two frames; 1: by the first event of the pass of subtype `pass`, changing
+        // what the rest of that pass meets; 2: by it, for the passes after it.
+        int during;
+        int pass = 72;
     };
     const Case cases[] = {
-        {"a back instance moved to the front layer", [] { SetDepth(AfterFirst(oHeir), -100); }, false},
-        {"a front instance moved to the back layer while Draw Begin runs", [] { SetDepth(OnLayer("front")[1], 100); },
-         true},
-        {"an instance made on the front layer while Draw Begin runs", [] { Make(oLog, "front"); }, true},
-        {"an instance made on the back layer while Draw Begin runs", [] { Make(oBegin, "back"); }, true},
-        {"an instance made on the back layer between frames", [] { Make(oChild, "back"); }, false},
-        {"a later instance destroyed while Draw Begin runs", [] { Destroy(AfterFirst(oChild)); }, true},
-        {"an instance destroyed between frames", [] { Destroy(AfterFirst(oBegin)); }, false},
-        {"the plain instances deactivated while Draw Begin runs", [] { Deactivate(oPlain); }, true},
-        {"the plain instances brought back between frames", [] { Activate(oPlain); }, false},
-        {"the heirs deactivated between frames", [] { Deactivate(oHeir); }, false},
-        {"the heirs brought back while Draw Begin runs", [] { Activate(oHeir); }, true},
+        {"a plain instance changed into an heir while Draw runs", [] { Change(AfterFirst(oPlain), oHeir); }, 1, 0},
         {"a plain instance changed into one with the events while Draw Begin runs",
-         [] { Change(AfterFirst(oPlain), oLog); }, true},
-        {"an instance with the events changed into a plain one between frames",
-         [] { Change(AfterFirst(oChild), oPlain); }, false},
-        {"a plain instance changed into an heir between frames", [] { Change(AfterFirst(oPlain), oHeir); }, false},
+         [] { Change(AfterFirst(oPlain), oLog); }, 1},
+        {"the plain instances deactivated while Draw Begin runs", [] { Deactivate(oPlain); }, 1},
+        {"the heirs deactivated while Draw End runs", [] { Deactivate(oHeir); }, 1, 73},
+        {"the heirs brought back while Draw runs", [] { Activate(oHeir); }, 1, 0},
+        {"a back instance moved to the front layer", [] { SetDepth(Any(oHeir), -100); }, 0},
+        {"a front instance moved to the back layer while Draw Begin runs", [] { SetDepth(OnLayer("front")[1], 100); },
+         2},
+        {"an instance made on the front layer while Draw Begin runs", [] { Make(oLog, "front"); }, 1},
+        {"an instance made on the back layer while Draw Begin runs", [] { Make(oBegin, "back"); }, 1},
+        {"an instance made on the back layer between frames", [] { Make(oChild, "back"); }, 0},
+        {"a later instance destroyed while Draw Begin runs", [] { Destroy(AfterFirst(oChild)); }, 1},
+        {"an instance destroyed between frames", [] { Destroy(Any(oBegin)); }, 0},
+        {"the plain instances brought back between frames", [] { Activate(oPlain); }, 0},
+        {"the heirs deactivated between frames", [] { Deactivate(oHeir); }, 0},
+        {"the heirs brought back while Draw Begin runs", [] { Activate(oHeir); }, 1},
+        {"an instance with the events changed into a plain one between frames", [] { Change(Any(oChild), oPlain); }, 0},
+        {"a plain instance changed into an heir between frames", [] { Change(Any(oPlain), oHeir); }, 0},
         {"an instance's visible flag cleared between frames",
          [] {
              RValue no;
              no.InitBool(false);
-             if (CInstance* i = AfterFirst(oLog)) {
-                 EXPECT_TRUE(Variable_SetOnObject(i, BuiltinVariable_Find("visible"), ARRAY_INDEX_NONE, &no));
+             if (CInstance* i = Any(oLog)) {
+                 EXPECT_TRUE(Variable_SetOnObject(i, BuiltinSlot("visible"), ARRAY_INDEX_NONE, &no));
+                 EXPECT_FALSE(i->m_instanceFlags & kInstanceVisible);
              }
          },
-         false},
+         0},
     };
     for (const Case& c : cases) {
         ExpectFrameInOrder(c.what);
-        if (c.duringThePass)
+        g_duringPass = c.pass;
+        if (c.during)
             g_during = c.change;
         else
             c.change();
         ExpectFrameInOrder(c.what);
+        if (c.during == 1) {
+            EXPECT_NE(g_afterChange, g_atStart[c.pass]) << c.what;
+        }
         // The frame after the change: the passes' walks over the changed lists.
         ExpectFrameInOrder(c.what);
     }
