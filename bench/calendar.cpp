@@ -1339,35 +1339,70 @@ void MonthFrameWarm() {
     MonthFramePasses();
     MonthFramePasses();
 }
-// One timed frame (a function of its own, so that a profile can be cut to the timed frames).
+// One timed frame (a function of its own, so that a profile can be cut to the timed frames). It
+// counts the walks the runner's draw passes took anew from a layer's elements (`walks_taken`, mean
+// a frame): none when nothing the walks read changed.
 void MonthFrame() {
+    static std::int64_t taken = 0, frames = 0;
+    const std::int64_t before = g_LayerWalksTaken;
     MonthFramePasses();
+    taken += g_LayerWalksTaken - before;
+    counted[0] = double(taken) / double(++frames);
 }
 // One frame of the view's own events in the pass order: the Step events (hover), every Draw Begin
 // (the grid's surface, then the bars and items painting into it when asked), then the Draws.
 // Each pass visits the instances as the runner's own passes do, so that the frame measures the
 // view's events, not a gathering of their instances: a Step pass only the instances of objects
-// that have the event (the runner's per-event object lists), a Draw pass every instance of the
-// view's objects, each tested for the event (the runner walks the layers' instances so), the grid
-// (the deeper layer) first, the day window and the bars' copies (nearer) last.
+// that have the event (the runner's per-event object lists); a Draw pass the room's layers from
+// the deepest (the grid's, then the one of the bars, items, day window and copies) through the
+// walks the runner's draw passes keep of each layer (the instances whose object has the event,
+// and for the Draw pass those with a sprite), each instance of the view's objects taking the
+// event; when an event changes what a walk was taken from, the rest of the layer is walked along
+// its element list, as the runner does.
+bool MonthObject(const CInstance* i) {
+    const int o = i->m_objectIndex;
+    return o == app::ob_month || o == app::ob_month_calendar_event || o == app::ob_month_course_event ||
+           o == app::ob_month_day_window || o == app::ob_month_calendar_event_day_window;
+}
+void MonthPerform(CLayerElement* e, int subtype) {
+    if (e->kind != kLayerElementInstance) return;
+    CInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
+    // Live, as before the walks (the runner also asks for the visible flag, which the invisible day
+    // window lacks; the frame keeps performing its events, as it always has).
+    if (!i || !MonthObject(i) || !i->IsLive() || !i->m_pObject || !Object_HasEvent(i->m_pObject, 8, subtype)) return;
+    Event_Perform(i, i, 8, subtype);
+}
 void MonthFramePasses() {
-    struct Pass {
-        int type, subtype;
-        bool listed;
-    };
-    const Pass passes[] = {{3, 0, true}, {8, 72, false}, {8, 0, false}};
-    const int objects[] = {app::ob_month, app::ob_month_calendar_event, app::ob_month_course_event,
-                           app::ob_month_day_window, app::ob_month_calendar_event_day_window};
-    for (const Pass& pass : passes)
-        for (int index : objects) {
-            CObject* object = Object_Find(index);
-            if (!object || (pass.listed && !Object_HasEvent(object, pass.type, pass.subtype))) continue;
-            CObjectInstanceNode* next = nullptr;
-            for (CObjectInstanceNode* n = object->ownInstances.first; n; n = next) {
-                next = n->next;
-                CInstance* i = n->instance;
-                if (i && i->IsLive() && Object_HasEvent(object, pass.type, pass.subtype))
-                    Event_Perform(i, i, pass.type, pass.subtype);
+    const int steps[] = {app::ob_month, app::ob_month_calendar_event, app::ob_month_course_event,
+                         app::ob_month_day_window, app::ob_month_calendar_event_day_window};
+    for (int index : steps) {
+        CObject* object = Object_Find(index);
+        if (!object || !Object_HasEvent(object, 3, 0)) continue;
+        CObjectInstanceNode* next = nullptr;
+        for (CObjectInstanceNode* n = object->ownInstances.first; n; n = next) {
+            next = n->next;
+            CInstance* i = n->instance;
+            if (i && i->IsLive()) Event_Perform(i, i, 3, 0);
+        }
+    }
+    CRoom* room = Room_InPlay();
+    if (!room) return;
+    for (int subtype : {72, 0})
+        for (CLayer* layer = room->layers.last; layer; layer = layer->prev) {
+            if (!layer->visible || !(layer->kind & kLayerMaskViews) || layer->kind != kLayerKindOrdinary) continue;
+            const LayerWalk walk = subtype == 0 ? Layer_DrawWalk(layer) : Layer_EventWalk(layer, 8, subtype);
+            const std::uint64_t stamp = Layer_WalkStamp();
+            CLayerElement* next = nullptr;
+            for (std::size_t k = 0; k < walk.count; ++k) {
+                CLayerElement* e = walk.elements[k];
+                next = e->next;
+                MonthPerform(e, subtype);
+                if (Layer_WalkStamp() != stamp) break;
+                next = nullptr;
+            }
+            for (CLayerElement* e = next; e; e = next) {
+                next = e->next;
+                MonthPerform(e, subtype);
             }
         }
 }
@@ -1381,6 +1416,7 @@ void MonthSweepPointer(int frame) {
 void BM_MonthViewFrameIdle(benchmark::State& state) {
     const Job job{app::RoomMonth, MonthFrameWarm, nullptr, MonthFrame};
     Report(state, Timed("month idle", job, Reps(50)));
+    state.counters["walks_taken"] = counted[0];
 }
 // The pointer somewhere new over the grid in every frame: the bars and items it enters or leaves
 // paint themselves again.
@@ -1388,6 +1424,7 @@ void BM_MonthViewFrameSweep(benchmark::State& state) {
     static int frame = 0;
     const Job job{app::RoomMonth, MonthFrameWarm, [] { MonthSweepPointer(++frame); }, MonthFrame};
     Report(state, Timed("month sweep", job, Reps(50)));
+    state.counters["walks_taken"] = counted[0];
 }
 // The grid asked to repaint: its picture, then every bar and item shown into it.
 void BM_MonthViewFrameRepaint(benchmark::State& state) {

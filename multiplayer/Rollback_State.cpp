@@ -786,6 +786,7 @@ void ApplyFields(CInstance* i, const InstanceFields& f, Target how) {
         i->m_pObject = Object_Find(f.objectIndex);
     }
     i->sprite_index = f.sprite;
+    ++g_InstanceDrawGeneration;
     i->image_index = f.image[0], i->image_speed = f.image[1], i->image_xscale = f.image[2];
     i->image_yscale = f.image[3], i->image_angle = f.image[4], i->image_alpha = f.image[5];
     i->image_blend = f.blend;

@@ -202,6 +202,7 @@ void CInstance::SetMaskIndex(std::int32_t sprite) {
 
 void CInstance::SetSpriteIndex(std::int32_t sprite) {
     if (sprite == sprite_index) return;
+    if ((sprite < 0) != (sprite_index < 0)) ++g_InstanceDrawGeneration;
     DropSkeletonAnimation();
     m_frameCountCache = -1;
     sprite_index = sprite;
@@ -639,6 +640,7 @@ void CInstance::ChangeObject(int newObjectIndex) {
     }
     m_objectIndex = newObjectIndex;
     m_pObject = Object_Find(newObjectIndex);
+    ++g_InstanceDrawGeneration;
     if (!m_pObject) return;
     mask_index = m_pObject->maskIndex;
     if (m_pObject->flags & kObjectSolid)

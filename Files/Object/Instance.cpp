@@ -21,6 +21,7 @@ std::int32_t g_InstanceDestroyedCount = 0;
 bool g_InstanceReapDeactivated = false;
 bool g_InstanceReapActive = false;
 std::uint64_t g_InstanceListGeneration = 0;
+std::uint64_t g_InstanceDrawGeneration = 0;
 
 // The hot line of the instance (see the members): it starts a cache line when the instance does,
 // and the walks' fields end within it. (offsetof on a class with virtual functions is what the
@@ -163,6 +164,7 @@ void CInstance::CopyFrom(const CInstance* s) {
     m_objectIndex = s->m_objectIndex;
     m_instanceFlags = s->m_instanceFlags;
     sprite_index = s->sprite_index;
+    ++g_InstanceDrawGeneration;
     CopySkeletonAnimationFrom(s);
     mask_index = s->mask_index;
     image_index = s->image_index;

@@ -285,6 +285,10 @@ void Instance_ActivatedClear();
 // every change of the destroyed or deactivated flags, so a cached candidate list can tell that it
 // no longer matches.
 extern std::uint64_t g_InstanceListGeneration;
+// Bumped when an instance's object changes, when its sprite index turns from none (below 0) to a
+// sprite or back, and when a saved state is put back into an instance: what the draw passes' kept
+// walks read of an instance besides the flags the list generation follows.
+extern std::uint64_t g_InstanceDrawGeneration;
 
 // What variable access and the with-statement need of instances, in plain calls (fields, the id
 // table and walks of the room's, an object's, the changed and the carried instances), is declared

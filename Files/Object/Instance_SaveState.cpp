@@ -31,6 +31,7 @@ void CInstance::SetObjectIndex(std::int32_t objectIndex, bool link) {
     UnlinkFromObject();
     m_objectIndex = objectIndex;
     m_pObject = Object_Find(objectIndex);
+    ++g_InstanceDrawGeneration;
     if (link) Object_AddInstance(m_pObject, this);
 }
 
@@ -86,6 +87,9 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool intoCurrentRoom) {
     m_frameCountCache = -1;
     // 3. Image, position, motion and box, stored as they were
     sprite_index = r.I32();
+    // The flags and the sprite put back: the kept walks of the lists and the draw passes look again.
+    ++g_InstanceListGeneration;
+    ++g_InstanceDrawGeneration;
     image_index = r.F32();
     image_speed = r.F32();
     for (float* v : {&image_xscale, &image_yscale, &image_angle, &image_alpha}) *v = r.F32();

@@ -152,6 +152,45 @@ void DrawParticleElement(const CLayerParticleElement* e) {
     Matrix_Set(kMatrixWorld, saved);
 }
 
+// One element of the Draw pass: skipped while invisible, else clipped and drawn by its kind.
+// Returns false when the rest of the layer is to be skipped.
+bool DrawElement(const LayerRect& view, CRoom* room, CLayer* layer, CLayerElement* e, ScissorState& scissor) {
+    if (!e->visible) return true;
+    scissor.Apply(room, layer, e->uiLayout);
+    switch (e->kind) {
+        case kLayerElementBackground:
+            Background_Draw(view, layer, static_cast<CLayerBackgroundElement*>(e));
+            break;
+        case kLayerElementInstance:
+            return DrawInstanceElement(layer, static_cast<CLayerInstanceElement*>(e));
+        case kLayerElementOldTilemap:
+            // Old-style tile lists are only copied from definitions that hold none.
+            break;
+        case kLayerElementSprite:
+            DrawSpriteElement(layer, static_cast<CLayerSpriteElement*>(e));
+            break;
+        case kLayerElementTilemap:
+            Tilemap_Draw(view, layer, static_cast<CLayerTilemapElement*>(e), 0, 0, 0);
+            break;
+        case kLayerElementParticle:
+            DrawParticleElement(static_cast<CLayerParticleElement*>(e));
+            break;
+        case kLayerElementTile:
+            DrawTile(view, layer, static_cast<CLayerTileElement*>(e));
+            break;
+        case kLayerElementText:
+            TextItem_Draw(view, layer, static_cast<CLayerTextElement*>(e));
+            break;
+        case kLayerElementSequence:
+            SequenceElement_Draw(view, layer, static_cast<CLayerSequenceElement*>(e));
+            break;
+        default:
+            // A removal-pending element draws nothing.
+            break;
+    }
+    return true;
+}
+
 } // namespace
 
 float Layer_DrawDepth(const CLayer* layer) {
@@ -192,45 +231,27 @@ void Layer_Draw(const LayerRect& view, int typeMask) {
         if (shader) Shader_SetById(layer->shader);
         Layer_RunScript(layer->id, layer->beginScript, EVENT_DRAW, 0);
         // 2.6 The elements; the next one is read first, since a Draw event may remove this one.
-        CLayerElement* next = nullptr;
-        for (CLayerElement* e = layer->first; e; e = next) {
-            next = e->next;
-            if (!e->visible) continue;
-            scissor.Apply(room, layer, e->uiLayout);
-            bool goOn = true;
-            switch (e->kind) {
-                case kLayerElementBackground:
-                    Background_Draw(view, layer, static_cast<CLayerBackgroundElement*>(e));
+        // An ordinary layer draws its kept walk (the elements that may draw something) while no
+        // event changes what it was taken from, then goes on along the list from the next element.
+        CLayerElement* next = layer->first;
+        if (layer->kind == kLayerKindOrdinary) {
+            const LayerWalk walk = Layer_DrawWalk(layer);
+            const std::uint64_t stamp = Layer_WalkStamp();
+            next = nullptr;
+            for (std::size_t k = 0; k < walk.count; ++k) {
+                CLayerElement* e = walk.elements[k];
+                next = e->next;
+                if (!DrawElement(view, room, layer, e, scissor)) {
+                    next = nullptr;
                     break;
-                case kLayerElementInstance:
-                    goOn = DrawInstanceElement(layer, static_cast<CLayerInstanceElement*>(e));
-                    break;
-                case kLayerElementOldTilemap:
-                    // Old-style tile lists are only copied from definitions that hold none.
-                    break;
-                case kLayerElementSprite:
-                    DrawSpriteElement(layer, static_cast<CLayerSpriteElement*>(e));
-                    break;
-                case kLayerElementTilemap:
-                    Tilemap_Draw(view, layer, static_cast<CLayerTilemapElement*>(e), 0, 0, 0);
-                    break;
-                case kLayerElementParticle:
-                    DrawParticleElement(static_cast<CLayerParticleElement*>(e));
-                    break;
-                case kLayerElementTile:
-                    DrawTile(view, layer, static_cast<CLayerTileElement*>(e));
-                    break;
-                case kLayerElementText:
-                    TextItem_Draw(view, layer, static_cast<CLayerTextElement*>(e));
-                    break;
-                case kLayerElementSequence:
-                    SequenceElement_Draw(view, layer, static_cast<CLayerSequenceElement*>(e));
-                    break;
-                default:
-                    // A removal-pending element draws nothing.
-                    break;
+                }
+                if (Layer_WalkStamp() != stamp) break;
+                next = nullptr;
             }
-            if (!goOn) break;
+        }
+        for (CLayerElement* e = next; e; e = next) {
+            next = e->next;
+            if (!DrawElement(view, room, layer, e, scissor)) break;
         }
         // 2.7-2.11 Scissor, end script, shader, effect, view space
         scissor.Restore();

@@ -7,6 +7,7 @@
 
 #include "Files/Code/RValue.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CCamera;
@@ -42,6 +43,32 @@ void Shader_SetById(int shader);
 float Layer_DrawDepth(const CLayer* layer);
 // The scissor changes a pass made (each one flushes the batch once).
 extern std::int64_t g_LayerScissorChanges;
+
+// ---- The passes' kept walks (Layer_Walks.cpp).
+// What a pass visits of a layer's elements, taken from the element list once and kept while
+// nothing it read has changed (Layer_WalkStamp), so that an idle frame does not read every
+// instance of the room in every pass. Both walks keep the layer's element order and end where the
+// pass ends an ordinary layer's walk; what moves between frames without a list change (an
+// instance's visible, destroyed or pending-destruction flags, an element's visible flag, whether
+// a sprite exists) is still tested by the pass at each element.
+struct LayerWalk {
+    CLayerElement* const* elements = nullptr;
+    std::size_t count = 0;
+};
+// The sum of the generations a kept walk depends on: the layers' elements, the room's instance
+// lists with the destroyed and deactivated flags, and the instances' objects and sprite indices.
+std::uint64_t Layer_WalkStamp();
+// The instance elements an event pass of (type, subtype) may perform on the layer: those whose
+// instance's object has the event (its parents' included); on an ordinary layer up to its first
+// element that is not an instance or whose instance is deactivated (which ends the walk, and is
+// kept as the last entry), elsewhere without the deactivated ones.
+LayerWalk Layer_EventWalk(CLayer* layer, int type, int subtype);
+// The elements the Draw pass may draw on an ordinary layer: every element but the instance
+// elements without an instance, and those whose instance's object has no Draw event and whose
+// sprite index is below 0 (they draw nothing); up to and including the first deactivated one.
+LayerWalk Layer_DrawWalk(CLayer* layer);
+// The walks taken from an element list since start (a kept walk read again is not counted).
+extern std::int64_t g_LayerWalksTaken;
 
 // ---- Sequence elements (Layer_Sequence.cpp).
 struct CLayerSequenceElement;

@@ -152,8 +152,26 @@ bool RunEventPass(const LayerRect& cull, int type, int subtype, const PassKind& 
         const bool shader = run.Begin(layer, scripts);
         if (kind.viewSpace) Draw_SetCurrentDepth(Layer_DrawDepth(layer));
         const bool ordinary = layer->kind == kLayerKindOrdinary;
+        // The kept walk holds the instances this walk would perform, in its order; once an event
+        // changes what it was taken from, the walk goes on along the list from the next element,
+        // as the plain walk below would.
+        const LayerWalk walk = Layer_EventWalk(layer, type, subtype);
+        const std::uint64_t stamp = Layer_WalkStamp();
         CLayerElement* next = nullptr;
-        for (CLayerElement* e = layer->first; e; e = next) {
+        bool changed = false;
+        for (std::size_t k = 0; k < walk.count; ++k) {
+            CLayerElement* e = walk.elements[k];
+            next = e->next;
+            CInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
+            if (i->m_instanceFlags & kInstanceDeactivated) break;
+            if (!ActiveAndVisible(i)) continue;
+            run.Perform(i);
+            if (Layer_WalkStamp() != stamp) {
+                changed = true;
+                break;
+            }
+        }
+        for (CLayerElement* e = changed ? next : nullptr; e; e = next) {
             next = e->next;
             if (e->kind != kLayerElementInstance) {
                 // Instances lead an ordinary layer.

@@ -14,6 +14,7 @@
 namespace {
 
 void InstanceLinkToLayer(CInstance* i, CLayer* layer) {
+    Layer_NoteElementsChanged();
     RoomInst_SetLayerId(i, layer->id);
     std::uint32_t set = kInstanceHasElement, clear = 0;
     if (layer->kind == kLayerKindOrdinary)
@@ -217,6 +218,7 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElement* element) {
             RoomInst_SetLayerId(i, -1);
         }
         ie->instance = nullptr;
+        Layer_NoteElementsChanged();
     } else if (kind == kLayerElementSequence) {
         if (room) room->RemoveSequenceElementId(element->id);
         auto* s = static_cast<CLayerSequenceElement*>(element);

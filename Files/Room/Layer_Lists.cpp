@@ -12,6 +12,8 @@
 
 #include <strings.h>
 
+std::uint64_t g_LayerElementGeneration = 0;
+
 namespace {
 
 // The pending layer list: screen-space layers kept outside any room between rooms.
@@ -19,6 +21,7 @@ CLayer* s_pendingFirst = nullptr;
 CLayer* s_pendingLast = nullptr;
 
 void NoteLinked(CLayer* layer, const CLayerElement* e) {
+    Layer_NoteElementsChanged();
     if ((e->kind & ~kLayerElementPendingDestroy) != kLayerElementInstance) layer->holdsOtherElements = true;
 }
 
@@ -39,6 +42,7 @@ void ElementInsertBefore(CLayer* layer, CLayerElement* at, CLayerElement* e) {
 }
 
 void LayerInsertBefore(RoomLayers& rl, CLayer* at, CLayer* layer) {
+    Layer_NoteElementsChanged();
     if (!at) {
         layer->next = nullptr;
         layer->prev = rl.last;
@@ -91,6 +95,7 @@ void FreeEffectInfo(LayerEffectInfo* info) {
 // Splices a chain [from, to] (already unlinked) in front of `at` in layer t (at null: t's end).
 void SpliceBefore(CLayer* t, CLayerElement* at, CLayerElement* from, CLayerElement* to, int n) {
     if (!from) return;
+    Layer_NoteElementsChanged();
     from->prev = at ? at->prev : t->last;
     to->next = at;
     if (from->prev)
@@ -242,6 +247,7 @@ void LayerList_Append(CRoom* room, CLayer* layer) {
 }
 
 void LayerList_Unlink(CRoom* room, CLayer* layer) {
+    Layer_NoteElementsChanged();
     RoomLayers& rl = LayersOf(room);
     if (layer->prev)
         layer->prev->next = layer->next;
@@ -256,6 +262,7 @@ void LayerList_Unlink(CRoom* room, CLayer* layer) {
 }
 
 void ElementList_Unlink(CLayer* layer, CLayerElement* e) {
+    Layer_NoteElementsChanged();
     if (e->prev)
         e->prev->next = e->next;
     else
@@ -462,6 +469,7 @@ void Layer_RemoveElementById(CRoom* room, int elementId, bool deleteEmptyDynamic
 void Layer_QueueElementDestroy(CLayerElement* element) {
     if (!element) return;
     element->kind |= kLayerElementPendingDestroy;
+    Layer_NoteElementsChanged();
     Layer_PendingElementDestroys.insert(element);
 }
 
@@ -489,6 +497,7 @@ void CLayer_Free(CLayer* layer, bool deleteLayer) {
     layer->first = layer->last = nullptr;
     layer->count = 0;
     layer->holdsOtherElements = false;
+    Layer_NoteElementsChanged();
     if (deleteLayer) Layer_ReturnToPool(layer);
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 class CInstance;
 class CRoom;
@@ -184,6 +185,22 @@ struct LayerEffectInfo {
     std::uint8_t ordinary = 1; // 1 for an ordinary layer's effect, 0 for an effect layer
 };
 
+// The elements of one layer that one pass visits, in the layer's order, kept between frames: `stamp`
+// is Layer_WalkStamp() when they were taken (Layer_Walks.cpp).
+struct LayerWalkCache {
+    std::int32_t key = 0;
+    std::uint64_t stamp = 0;
+    std::vector<CLayerElement*> elements;
+};
+
+// Bumped by every change of a layer's element list (a link, an unlink, a splice, an element
+// marked for removal, an instance element given or losing its instance) and of the room's layer
+// list: a kept walk of a layer's elements is only read while it stays.
+extern std::uint64_t g_LayerElementGeneration;
+inline void Layer_NoteElementsChanged() {
+    ++g_LayerElementGeneration;
+}
+
 class CLayer {
 public:
     std::int32_t id = -1;
@@ -214,6 +231,9 @@ public:
     CLayer* next = nullptr;
     CLayer* prev = nullptr;
     Layer_GCProxy* gcProxy = nullptr;
+    // The passes' kept walks of this layer, one per pass (Layer_Walks.cpp); left alone by Reset:
+    // a record taken again from the pool reuses their storage, and its stamps no longer match.
+    std::vector<LayerWalkCache> walks;
 
     CLayer() { Reset(); }
     // Puts back every default (does not free what the layer owns: see CLayer_Free).

@@ -83,7 +83,9 @@ void Room_RemoveMarkedElement(CRoom* r, CLayerElement* e) {
     Layer_RemoveElementAndLayer(r, e, true, false, false);
 }
 void Room_ClearElementRemovalFlag(CLayerElement* e) {
-    if (e) e->kind &= ~kLayerElementPendingDestroy;
+    if (!e) return;
+    e->kind &= ~kLayerElementPendingDestroy;
+    Layer_NoteElementsChanged();
 }
 void Room_ClearAndDelete(CRoom* r) {
     if (!r) return;

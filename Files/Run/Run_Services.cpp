@@ -72,7 +72,10 @@ RunServices RunServices_Defaults() {
     s.roomIsPersistent = &Room_IsPersistent;
     s.instanceFlags = [](CInstance* i) -> std::uint32_t { return i ? i->m_instanceFlags : 0; };
     s.instanceSetFlags = [](CInstance* i, std::uint32_t set, std::uint32_t clear) {
-        if (i) i->m_instanceFlags = (i->m_instanceFlags & ~clear) | set;
+        if (!i) return;
+        const std::uint32_t before = i->m_instanceFlags;
+        i->m_instanceFlags = (before & ~clear) | set;
+        if ((before ^ i->m_instanceFlags) & (kInstanceDestroyed | kInstanceDeactivated)) ++g_InstanceListGeneration;
     };
     // The debugger's pick: a precise hit of the point, and the instance's id.
     s.instanceCollidePoint = [](CInstance* i, int x, int y) {

@@ -37,6 +37,7 @@
 #include "Files/Sequence/Sequence_Chunk.h"
 #include "Files/Tags/Tags_Chunk.h"
 #include "Win32/QuillfenM.h"
+#include "uilayer/UILayer_Chunk.h"
 #include "Files/Background/Background_Chunk.h"
 #include "Host/Sys/FilePages.h"
 #include "Files/IO/Input_Services.h"
@@ -342,6 +343,9 @@ bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size) {
     TimeLine_InitTable();
     Object_InitTable();
     Room_FreeAssets();
+    // The UI layer chunk a restart builds from is this image's (its reader remembers it), never
+    // one of an image read before and since freed.
+    UILayer_ForgetChunk();
     Options_SetDefaults();
     View_InitDefaultCamera();
     Language_Reset();

@@ -524,6 +524,24 @@ TEST_F(RoomDrawTest, AnElementRemovedDuringADrawEventLeavesThatFrameAndItsLayer)
     EXPECT_EQ(Layer_FindById(Run_Room, 12345), nullptr);
 }
 
+TEST_F(RoomDrawTest, AnInstanceWithoutADrawEventDrawsItsSpriteFromTheFrameAfterItGetsOne) {
+    const Rgba kCyan{0, 255, 255, 255};
+    Start(false, false, false, kW, [](DataFileWriter& w) { WriteCyanSprite(w); });
+    // The GUI object has no Draw event and no sprite: the view pass draws nothing of it, in
+    // frames that read the pass's kept walk of its layer again.
+    CInstance* gui = Instance_FindById(kGui1);
+    ASSERT_NE(gui, nullptr);
+    EXPECT_TRUE(PixelIs(Frame(), 4, 4, kBlue));
+    EXPECT_TRUE(PixelIs(Frame(), 4, 4, kBlue));
+    // What a write of `sprite_index` does.
+    auto sprite = [gui](int index) { gui->SetSpriteIndex(index); };
+    sprite(0);
+    EXPECT_TRUE(PixelIs(Frame(), 4, 4, kCyan));
+    EXPECT_TRUE(PixelIs(Frame(), 4, 4, kCyan));
+    sprite(-1);
+    EXPECT_TRUE(PixelIs(Frame(), 4, 4, kBlue));
+}
+
 // ---------------------------------------------------------------------------------------------
 // UI layers
 
