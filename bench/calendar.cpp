@@ -186,6 +186,7 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                        std::int64_t requests = 0;
                        long faults = 0;
                        const int warm = reps > 2 ? 2 : 1;
+                       double windowStart = 0;
                        for (int i = 0; i < reps; ++i) {
                            if (job.reset) job.reset();
                            const long faultsBefore = ThreadFaults();
@@ -193,6 +194,7 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                            const auto start = std::chrono::steady_clock::now();
                            const double processStart = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
                            const double cpuStart = ThreadSeconds();
+                           if (i == warm) windowStart = ClockSeconds(CLOCK_MONOTONIC);
                            job.call();
                            const double spent = ThreadSeconds() - cpuStart;
                            cpu += spent;
@@ -204,6 +206,8 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                            if (i >= warm) requests += MemoryManager_ThreadRequests() - before;
                            if (i >= warm) faults += ThreadFaults() - faultsBefore;
                        }
+                       const double windowEnd = ClockSeconds(CLOCK_MONOTONIC);
+                       p.Put("window", std::to_string(windowStart) + "\t" + std::to_string(windowEnd));
                        p.Put("seconds", std::to_string(total / reps));
                        p.Put("cpu seconds", std::to_string(cpu / reps));
                        p.Put("cpu warm seconds", std::to_string(reps > warm ? cpuWarm / (reps - warm) : -1));
@@ -224,6 +228,14 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
         return -1;
     }
     rows = std::stod(r.First("rows"));
+    // The warm calls' span on the monotonic clock, appended to the file that QF_BENCH_WINDOW
+    // names: a profiler's samples of the warm calls alone are then picked by time (perf record
+    // -k CLOCK_MONOTONIC, perf script --time).
+    if (const char* path = std::getenv("QF_BENCH_WINDOW"))
+        if (FILE* f = std::fopen(path, "a")) {
+            std::fprintf(f, "%s\t%s\n", name.c_str(), r.First("window").c_str());
+            std::fclose(f);
+        }
     cpuSeconds = std::stod(r.First("cpu seconds"));
     cpuWarmSeconds = std::stod(r.First("cpu warm seconds"));
     processWarmSeconds = std::stod(r.First("process warm seconds"));

@@ -134,6 +134,30 @@ bool PointerInPanelNoted(bool* inside) {
     return true;
 }
 
+namespace {
+struct KeptAsks {
+    bool taken = false;
+    std::uint64_t instances = 0, writes = 0;
+    ViewAsks asks;
+} g_asks;
+} // namespace
+
+const ViewAsks& Asks(const qf::Ctx& c) {
+    KeptAsks& k = g_asks;
+    if (k.taken && k.instances == qf::InstanceListChanges() && k.writes == qf::WatchedSlotWrites(kAsksPass))
+        return k.asks;
+    qf::WatchSlot(v::update.id, kAsksPass);
+    ViewAsks a;
+    a.strip = Exists(c, ob_days_top);
+    a.panel = Exists(c, ob_days_bottom);
+    a.controller = Exists(c, ob_days);
+    a.stripUpdate = a.strip && Is(Of(V(ob_days_top), v::update));
+    a.panelUpdate = a.panel && Is(Of(V(ob_days_bottom), v::update));
+    // Taken after the reads, which write nothing.
+    k = {true, qf::InstanceListChanges(), qf::WatchedSlotWrites(kAsksPass), a};
+    return k.asks;
+}
+
 bool PaintInside(const qf::Ctx& c, int object) {
     const V surface = M(c, v::surface);
     if (!Is(bi::surface_exists(c, surface))) return false;
