@@ -84,6 +84,14 @@ struct ViewAsks {
     bool stripUpdate = false, panelUpdate = false;
 };
 const ViewAsks& Asks(const qf::Ctx& c);
+// The bars' passes, each from one start of the strip's Draw Begin to the next, in which every bar's
+// Draw Begin runs once. A pass in which every live bar's Draw Begin ran and found nothing to paint
+// (its `update` false, the strip not asking), followed by no write of any `update` and no change
+// of the live instances, leaves every bar's `update` false: while that holds, a bar need not read
+// its own. BeginBarPass is the strip's; each bar notes its visit, and whether it went on to paint.
+void BeginBarPass(const qf::Ctx& c);
+bool BarsQuiet();
+void NoteBarVisit(bool painting);
 // What a panel's per-frame pass read last time, so that it can keep its result while nothing it
 // reads can have changed: the same panel, the same live instances, no write of a slot it watches
 // (its own group of qf::WatchSlot) and no element write into an array it watches (qf::Watch, here

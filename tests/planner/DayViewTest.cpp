@@ -1154,6 +1154,90 @@ TEST_F(DayViewTest, KeptAsksFollowEachChangeAtOnce) {
     EXPECT_EQ(r.First("panel gone fresh"), "101 00");
 }
 
+// After idle frames the bars are quiet (none reads its own `update`); a bar asked to paint again,
+// by its id, in a with-statement or by name through a built-in, paints in the next frame, and so
+// does a bar asked while hidden, once it shows again; a new bar ends the quiet at once.
+TEST_F(DayViewTest, QuietBarsPaintWhatAsksAgain) {
+    auto bar = std::make_shared<V>();
+    auto seen = std::make_shared<std::map<std::string, std::string>>();
+    auto asked = [](const V& b) { return std::string(app::Is(app::Of(b, v::update)) ? "asked" : "painted"); };
+    auto quiet = [] { return std::string(app::days::BarsQuiet() ? "1" : "0"); };
+    auto with = [bar](const std::function<void(qf::Ctx&)>& body) {
+        qf::Ctx in = C();
+        for (qf::With w(in, *bar); w.next();) body(in);
+    };
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(7));
+    steps.push_back({nullptr, nullptr, nullptr, 30});
+    steps.push_back({[] {
+                         const double d = app::Num(StartOf());
+                         SetRows(Array({Row(d, d, 600, 700, "A", "", G(v::neutral_id)),
+                                        Row(d, d, 800, 900, "B", "", G(v::neutral_id))}));
+                         qf::Ctx in = C();
+                         for (qf::With w(in, V(app::ob_days_top)); w.next();) app::bi::event_user(in, 0);
+                     },
+                     nullptr, nullptr, 10});
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int frames;
+    };
+    const Case cases[] = {
+        {"by id", [bar] { app::SetOf(*bar, v::update, true); }, 1},
+        {"with", [with] { with([](qf::Ctx& in) { app::M(in, v::update) = true; }); }, 1},
+        {"by name", [bar] { g_dayViewSetByName(C(), *bar, "update", true); }, 1},
+        {"hidden",
+         [with] {
+             with([](qf::Ctx& in) {
+                 qf::BuiltinSet(in, v::visible, false);
+                 app::M(in, v::update) = true;
+             });
+         },
+         5},
+        {"shown", [with] { with([](qf::Ctx& in) { qf::BuiltinSet(in, v::visible, true); }); }, 1},
+        {"new bar",
+         [bar] {
+             *bar = Make(app::ob_day_calendar_event);
+             app::SetOf(*bar, v::calendar, G(v::neutral_id));
+             app::SetOf(*bar, v::calendar_event_index, 0);
+             app::SetOf(*bar, v::draw_array, Array({Array({60, 700, 50, false, false}), Array({-1})}));
+         },
+         1},
+    };
+    for (const Case& k : cases) {
+        steps.push_back({nullptr, nullptr,
+                         [=](Probe& p) {
+                             qf::Ctx in = C();
+                             for (qf::With w(in, V(app::ob_day_calendar_event)); w.next();)
+                                 if (!app::sched::LiveInstance(C(), *bar)) *bar = qf::BuiltinGet(in, v::id);
+                             p.Put(std::string(k.name) + " quiet before", quiet());
+                         },
+                         5});
+        steps.push_back({[=] {
+                             k.change();
+                             (*seen)[std::string(k.name) + " quiet at once"] = quiet();
+                         },
+                         nullptr,
+                         [=](Probe& p) {
+                             for (const auto& [key, value] : *seen) p.Put(key, value);
+                             p.Put(std::string(k.name) + " after", asked(*bar));
+                         },
+                         k.frames});
+    }
+    Result r = PlayIn("UTC", steps);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    for (const char* name : {"by id", "with", "by name", "hidden", "new bar"}) {
+        EXPECT_EQ(r.First(std::string(name) + " quiet before"), "1") << name;
+        EXPECT_EQ(r.First(std::string(name) + " quiet at once"), "0") << name;
+    }
+    for (const char* name : {"by id", "with", "by name", "shown"})
+        EXPECT_EQ(r.First(std::string(name) + " after"), "painted") << name;
+    // Hidden, the bar is not drawn and keeps asking; the bars are not quiet meanwhile.
+    EXPECT_EQ(r.First("hidden after"), "asked");
+    EXPECT_EQ(r.First("shown quiet before"), "0");
+}
+
 // Block heights from the task list, the grade row and the text rows, and the order of a day's
 // stack by day, course order and item compared as numbers: a start with a time of day counts as
 // its day, and a course order of 1000 sorts after 2.
