@@ -18,6 +18,8 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics_API/OpenGL/GL_Functions.h"
 #include "Files/IO/IO_FrameState.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
@@ -41,6 +43,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -142,6 +145,14 @@ double cpuWarmSeconds = 0;
 // software renderer rasterises a frame's draws on threads of its own, so this is what a frame
 // costs the machine; -1 with one call.
 double processWarmSeconds = 0;
+// The page faults of the planner's thread over the calls after the warm-up, per call; -1 with
+// one call.
+double pageFaults = 0;
+long ThreadFaults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
 double ClockSeconds(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
@@ -173,13 +184,17 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                        double total = 0, cpu = 0, cpuWarm = 0, processWarm = 0;
                        // Allocation requests of the calls after the warm-up.
                        std::int64_t requests = 0;
+                       long faults = 0;
                        const int warm = reps > 2 ? 2 : 1;
+                       double windowStart = 0;
                        for (int i = 0; i < reps; ++i) {
                            if (job.reset) job.reset();
+                           const long faultsBefore = ThreadFaults();
                            const std::int64_t before = MemoryManager_ThreadRequests();
                            const auto start = std::chrono::steady_clock::now();
                            const double processStart = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
                            const double cpuStart = ThreadSeconds();
+                           if (i == warm) windowStart = ClockSeconds(CLOCK_MONOTONIC);
                            job.call();
                            const double spent = ThreadSeconds() - cpuStart;
                            cpu += spent;
@@ -189,11 +204,15 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                            }
                            total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                            if (i >= warm) requests += MemoryManager_ThreadRequests() - before;
+                           if (i >= warm) faults += ThreadFaults() - faultsBefore;
                        }
+                       const double windowEnd = ClockSeconds(CLOCK_MONOTONIC);
+                       p.Put("window", std::to_string(windowStart) + "\t" + std::to_string(windowEnd));
                        p.Put("seconds", std::to_string(total / reps));
                        p.Put("cpu seconds", std::to_string(cpu / reps));
                        p.Put("cpu warm seconds", std::to_string(reps > warm ? cpuWarm / (reps - warm) : -1));
                        p.Put("process warm seconds", std::to_string(reps > warm ? processWarm / (reps - warm) : -1));
+                       p.Put("page faults", std::to_string(reps > warm ? double(faults) / (reps - warm) : -1));
                        p.Put("allocations", std::to_string(reps > 1 ? double(requests) / (reps - warm) : -1));
                        p.Put("rows", V(qf::Length(app::Of(V(app::ob_persistent_events), v::calendar_event))));
                        p.Put("counted 0", V(counted[0]));
@@ -209,10 +228,19 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
         return -1;
     }
     rows = std::stod(r.First("rows"));
+    // The warm calls' span on the monotonic clock, appended to the file that QF_BENCH_WINDOW
+    // names: a profiler's samples of the warm calls alone are then picked by time (perf record
+    // -k CLOCK_MONOTONIC, perf script --time).
+    if (const char* path = std::getenv("QF_BENCH_WINDOW"))
+        if (FILE* f = std::fopen(path, "a")) {
+            std::fprintf(f, "%s\t%s\n", name.c_str(), r.First("window").c_str());
+            std::fclose(f);
+        }
     cpuSeconds = std::stod(r.First("cpu seconds"));
     cpuWarmSeconds = std::stod(r.First("cpu warm seconds"));
     processWarmSeconds = std::stod(r.First("process warm seconds"));
     allocations = std::stod(r.First("allocations"));
+    pageFaults = std::stod(r.First("page faults"));
     for (int k = 0; k < 2; ++k) counted[k] = std::stod(r.First("counted " + std::to_string(k)));
     return std::stod(r.First("seconds"));
 }
@@ -226,6 +254,7 @@ void Report(benchmark::State& state, double seconds) {
     state.counters["cpu_ms"] = cpuSeconds * 1000;
     state.counters["cpu_ms_warm"] = cpuWarmSeconds * 1000;
     state.counters["process_cpu_ms_warm"] = processWarmSeconds * 1000;
+    state.counters["page_faults"] = pageFaults;
     if (seconds < 0) state.SkipWithError("the planner run failed");
 }
 
@@ -301,6 +330,10 @@ void StopRecording() {
     for (const CallFrame& f : callFrames) calls += double(f.calls.size());
     // The mean calls of a recorded frame.
     counted[0] = callFrames.empty() ? 0 : calls / double(callFrames.size());
+    // The same over the frames after the first two (the warm calls of a timed row issue those).
+    double warmCalls = 0;
+    for (std::size_t k = 2; k < callFrames.size(); ++k) warmCalls += double(callFrames[k].calls.size());
+    counted[1] = callFrames.size() > 2 ? warmCalls / double(callFrames.size() - 2) : -1;
 }
 // Records `count` frames: each is `reset` (not recorded), then `frame`.
 void RecordFrames(int count, const std::function<void()>& reset, const std::function<void()>& frame) {
@@ -576,6 +609,24 @@ void BM_WeekViewFrameIdle(benchmark::State& state) {
     const Job job{app::RoomDays, WeekView, nullptr, ViewFrame};
     Report(state, Timed("week idle", job, Reps(50)));
 }
+// The row above after the warm pass its twin below makes: the view's frames run once untimed (the
+// twin records them) and what they drew handed to the driver and finished (the twin's first two
+// calls change targets, which hands the driver's pending frame over). All the calls of a row run
+// in one step of the runner, with no frame presented between them, so the software driver keeps
+// every draw of the row's calls in one pending frame that grows as they go: without the warm pass
+// the view's calls grow it into memory the process never touched (page faults, a tenth of a
+// millisecond a call), while the twin's grow it into the memory its warm pass's frame left.
+void BM_WeekViewFrameIdleAfterWarmPass(benchmark::State& state) {
+    const Job job{app::RoomDays,
+                  [] {
+                      WeekView();
+                      for (int i = 0; i < Reps(50); ++i) ViewFrame();
+                      VertexBuilder_Flush();
+                      g_GL.Finish();
+                  },
+                  nullptr, ViewFrame};
+    Report(state, Timed("week idle after warm pass", job, Reps(50)));
+}
 // The idle frame's own calls: the 50 frames of the row above recorded from the same scene, then
 // issued again frame by frame.
 void BM_WeekViewFrameIdleSameCalls(benchmark::State& state) {
@@ -587,6 +638,7 @@ void BM_WeekViewFrameIdleSameCalls(benchmark::State& state) {
                   nullptr, IssueNextFrame};
     Report(state, Timed("week idle same calls", job, Reps(50)));
     state.counters["draw_calls"] = counted[0];
+    state.counters["warm_draw_calls"] = counted[1];
 }
 // Scrolling the course-work panel: a new offset each frame, so it renders and places again.
 void BM_WeekViewFrameScrolling(benchmark::State& state) {
@@ -1638,6 +1690,7 @@ BENCHMARK(BM_DayPassThreeHundredBlocks)->UseManualTime()->Iterations(1)->Unit(be
 BENCHMARK(BM_MonthPassThreeHundredBlocks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearPassTwentyCoursesTenThousandEvents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekViewFrameIdleAfterWarmPass)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameIdleSameCalls)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameScrolling)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameCppLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -134,6 +134,69 @@ bool PointerInPanelNoted(bool* inside) {
     return true;
 }
 
+namespace {
+struct KeptAsks {
+    bool taken = false;
+    std::uint64_t instances = 0, writes = 0;
+    ViewAsks asks;
+} g_asks;
+} // namespace
+
+const ViewAsks& Asks(const qf::Ctx& c) {
+    KeptAsks& k = g_asks;
+    if (k.taken && k.instances == qf::InstanceListChanges() && k.writes == qf::WatchedSlotWrites(kAsksPass))
+        return k.asks;
+    qf::WatchSlot(v::update.id, kAsksPass);
+    ViewAsks a;
+    a.strip = Exists(c, ob_days_top);
+    a.panel = Exists(c, ob_days_bottom);
+    a.controller = Exists(c, ob_days);
+    a.stripUpdate = a.strip && Is(Of(V(ob_days_top), v::update));
+    a.panelUpdate = a.panel && Is(Of(V(ob_days_bottom), v::update));
+    // Taken after the reads, which write nothing.
+    k = {true, qf::InstanceListChanges(), qf::WatchedSlotWrites(kAsksPass), a};
+    return k.asks;
+}
+
+namespace {
+struct BarPass {
+    bool open = false, painting = false;
+    std::uint64_t instances = 0, writes = 0;
+    int visits = 0;
+} g_barPass;
+bool g_barsQuiet = false;
+// The live bars, counted again only after a change of the live instances.
+std::uint64_t g_barsCountedAt = 0;
+int g_bars = -1;
+int LiveBars(const qf::Ctx& c) {
+    if (g_bars < 0 || g_barsCountedAt != qf::InstanceListChanges()) {
+        g_bars = bi::instance_number(c, ob_day_calendar_event).i32();
+        g_barsCountedAt = qf::InstanceListChanges();
+    }
+    return g_bars;
+}
+} // namespace
+
+void BeginBarPass(const qf::Ctx& c) {
+    qf::WatchSlot(v::update.id, kAsksPass);
+    BarPass& p = g_barPass;
+    const std::uint64_t instances = qf::InstanceListChanges(), writes = qf::WatchedSlotWrites(kAsksPass);
+    // A pass is whole when it saw as many bars as are live (a hidden bar is not drawn, so it is
+    // not seen, and may still be asking).
+    g_barsQuiet = p.open && !p.painting && p.instances == instances && p.writes == writes && p.visits == LiveBars(c);
+    p = {true, false, instances, writes, 0};
+}
+
+bool BarsQuiet() {
+    const BarPass& p = g_barPass;
+    return g_barsQuiet && p.instances == qf::InstanceListChanges() && p.writes == qf::WatchedSlotWrites(kAsksPass);
+}
+
+void NoteBarVisit(bool painting) {
+    ++g_barPass.visits;
+    if (painting) g_barPass.painting = true;
+}
+
 bool PaintInside(const qf::Ctx& c, int object) {
     const V surface = M(c, v::surface);
     if (!Is(bi::surface_exists(c, surface))) return false;

@@ -73,11 +73,30 @@ bool PointerInPanelNoted(bool* inside);
 // Every instance of `object` performs its Draw Begin inside one switch to self's (a panel's)
 // surface; false, with nothing performed, while self has no surface.
 bool PaintInside(const qf::Ctx& c, int object);
+// What every bar's and work block's Draw Begin asks of the view in every frame, the same answer for
+// each of them while nothing changes: whether the strip, the course-work panel and the controller
+// exist, and whether the strip and the panel ask their own to paint again (their `update`). The
+// answer is kept while the same instances are live and no `update` of any instance was written
+// (the kAsksPass group of qf::WatchSlot), so the hundreds of Draw Begins of an idle frame look at
+// the panels once; a panel that does not exist reads as not asking.
+struct ViewAsks {
+    bool strip = false, panel = false, controller = false;
+    bool stripUpdate = false, panelUpdate = false;
+};
+const ViewAsks& Asks(const qf::Ctx& c);
+// The bars' passes, each from one start of the strip's Draw Begin to the next, in which every bar's
+// Draw Begin runs once. A pass in which every live bar's Draw Begin ran and found nothing to paint
+// (its `update` false, the strip not asking), followed by no write of any `update` and no change
+// of the live instances, leaves every bar's `update` false: while that holds, a bar need not read
+// its own. BeginBarPass is the strip's; each bar notes its visit, and whether it went on to paint.
+void BeginBarPass(const qf::Ctx& c);
+bool BarsQuiet();
+void NoteBarVisit(bool painting);
 // What a panel's per-frame pass read last time, so that it can keep its result while nothing it
 // reads can have changed: the same panel, the same live instances, no write of a slot it watches
 // (its own group of qf::WatchSlot) and no element write into an array it watches (qf::Watch, here
 // WatchRows).
-enum PassGroup { kContentPass = 0, kHeightPass = 1 };
+enum PassGroup { kContentPass = 0, kHeightPass = 1, kAsksPass = 2 };
 struct KeptPass {
     CInstance* panel = nullptr;
     std::uint64_t instances = 0, slots = 0, arrays = 0;

@@ -284,10 +284,16 @@ QF_EVENT(ob_day_calendar_event, Draw, 72) {
     qf::Event s(__func__, self, other);
     const V top(ob_days_top);
     // Painted by the strip's own Draw Begin in this frame, unless asked again since; nothing to
-    // paint while neither asks (these tests read only, so the cheapest come first).
-    if (!Is(M(s, v::update)) && (days::BarsPainted() || !Exists(s, ob_days_top) || !Is(Of(top, v::update)))) return;
+    // paint while neither asks (these tests read only, so the cheapest come first). While the bars
+    // are quiet, this bar's `update` is known to be false without a look at it.
+    const bool asked = !days::BarsQuiet() && Is(M(s, v::update));
+    if (!asked && (days::BarsPainted() || !days::Asks(s).stripUpdate)) {
+        days::NoteBarVisit(false);
+        return;
+    }
+    days::NoteBarVisit(true);
     const V pieces = M(s, v::draw_array);
-    if (!LaidOut(pieces) || !Exists(s, ob_days_top)) return;
+    if (!LaidOut(pieces) || !days::Asks(s).strip) return;
     M(s, v::update) = false;
     const V surface = Of(top, v::surface);
     if (!Is(bi::surface_exists(s, surface))) return;

@@ -343,7 +343,8 @@ void PlaceTasks(const qf::Ctx& c, const V& tasks) {
 
 QF_EVENT(ob_day_course_event, Draw, 72) {
     qf::Event s(__func__, self, other);
-    if (!Exists(s, ob_days_bottom) || !Exists(s, ob_days) || !Drawable(s)) return;
+    const days::ViewAsks& asks = days::Asks(s);
+    if (!asks.panel || !asks.controller || !Drawable(s)) return;
     // Painted by the panel's own Draw Begin in this frame, unless asked again since.
     if (days::BlocksPainted() && !Is(M(s, v::update))) return;
     // The panel's test first (as the panel noted it in this step's drawing): while the pointer is
@@ -355,7 +356,7 @@ QF_EVENT(ob_day_course_event, Draw, 72) {
     if (over && !EventOpen(s)) M(s, v::mouse_hover) = true;
     // Nothing asked: the panel's picture holds the block's, and the block's own surface is looked
     // at (made again, or resized, which asks for a render) when the block or the panel next asks.
-    if (!Is(M(s, v::mouse_hover)) && !Is(M(s, v::update)) && !Is(Of(Panel(), v::update))) return;
+    if (!Is(M(s, v::mouse_hover)) && !Is(M(s, v::update)) && !days::Asks(s).panelUpdate) return;
     KeepSurface(s, false);
     const bool asked = Is(M(s, v::mouse_hover)) || Is(M(s, v::update));
     const V course = M(s, v::course);

@@ -247,5 +247,6 @@ QF_EVENT(ob_days_bottom, Draw, 73) {
         bi::draw_line(s, x, y, x + w, y);
         if (ViewDays(s) == 1 && days::True(M(s, v::show_string))) FreeTimeLine(s);
     }
-    M(s, v::update) = false;
+    // Cleared only when it asks, as the strip's is.
+    if (Is(M(s, v::update))) M(s, v::update) = false;
 }

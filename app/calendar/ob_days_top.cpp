@@ -322,6 +322,7 @@ QF_EVENT(ob_days_top, Mouse, 56) {
 QF_EVENT(ob_days_top, Draw, 72) {
     qf::Event s(__func__, self, other);
     days::NoteBarsPainted(false);
+    days::BeginBarPass(s);
     const V N = ContentHeight(s);
     V T = N > V(M(s, v::h_min)) ? N : V(M(s, v::h_min));
     if (T > V(M(s, v::h_max))) T = M(s, v::h_max);
@@ -396,7 +397,9 @@ QF_EVENT(ob_days_top, Draw, 0) {
             }
         }
     }
-    M(s, v::update) = false;
+    // Cleared only when it asks: a write of the same false in every idle frame would count as a
+    // change for what the bars and blocks keep.
+    if (Is(M(s, v::update))) M(s, v::update) = false;
 }
 
 // The frame of the selected day in the week view, from the strip's top to the room's bottom.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 using namespace planner_test;
 
@@ -1055,6 +1056,186 @@ TEST_F(DayViewTest, KeptHeightsFollowEachChangeInTheNextFrame) {
     EXPECT_EQ(number("named block"), number("graded block"));
     // A block without a task list or text: the row height and a gap.
     EXPECT_EQ(number("new block new block"), number("new block mid") + 5);
+}
+
+// What the bars' and blocks' Draw Begins ask of the view (whether the strip, the panel and the
+// controller exist, whether the strip and the panel ask for a repaint) is kept from frame to
+// frame; after idle frames, each change that moves an answer (a drag's redraw by the strip's
+// name, a sync, a resize, a block made or destroyed, the panel's `update` written by id, by name,
+// in a with-statement, the panel destroyed) reads in the kept answer at once, before any frame,
+// and again after the frame that follows.
+TEST_F(DayViewTest, KeptAsksFollowEachChangeAtOnce) {
+    auto asks = [] {
+        const app::days::ViewAsks& a = app::days::Asks(C());
+        return std::to_string(a.strip) + std::to_string(a.panel) + std::to_string(a.controller) + " " +
+               std::to_string(a.stripUpdate) + std::to_string(a.panelUpdate);
+    };
+    auto fresh = [] {
+        qf::Ctx c = C();
+        const bool strip = app::Exists(c, app::ob_days_top), panel = app::Exists(c, app::ob_days_bottom);
+        const bool su = strip && app::Is(app::Of(V(app::ob_days_top), v::update));
+        const bool pu = panel && app::Is(app::Of(V(app::ob_days_bottom), v::update));
+        return std::to_string(strip) + std::to_string(panel) + std::to_string(app::Exists(c, app::ob_days)) + " " +
+               std::to_string(su) + std::to_string(pu);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"idle", [] {}},
+        {"drag", [] { app::SetOf(V(app::ob_days_top), v::update, true); }},
+        {"synced",
+         [] {
+             SetRows(Array({Row(app::Num(StartOf()), app::Num(StartOf()), 600, 700, "A", "", G(v::neutral_id))}));
+             qf::Ctx in = C();
+             for (qf::With w(in, V(app::ob_days_top)); w.next();) app::bi::event_user(in, 0);
+         }},
+        {"resized", [] { qf::CallScript(C(), &qfl_Script_sc_rm_calendar_days_arrange_objects); }},
+        {"new block",
+         [] {
+             V course = Make(app::ob_course);
+             V b = Make(app::ob_day_course_event);
+             Set(b, {{&v::start_date, StartOf()}, {&v::course, course}, {&v::course_item, 0}});
+         }},
+        {"block gone", [] { app::bi::instance_destroy(C(), app::ob_day_course_event); }},
+        {"by id",
+         [] {
+             qf::Ctx in = C();
+             for (qf::With w(in, V(app::ob_days_bottom)); w.next();)
+                 app::SetOf(qf::BuiltinGet(in, v::id), v::update, true);
+         }},
+        {"by name",
+         [] {
+             qf::Ctx in = C();
+             for (qf::With w(in, V(app::ob_days_bottom)); w.next();)
+                 g_dayViewSetByName(C(), qf::BuiltinGet(in, v::id), "update", true);
+         }},
+        {"with",
+         [] {
+             qf::Ctx in = C();
+             for (qf::With w(in, V(app::ob_days_bottom)); w.next();) app::M(in, v::update) = true;
+         }},
+        {"panel gone", [] { app::bi::instance_destroy(C(), app::ob_days_bottom); }},
+    };
+    auto seen = std::make_shared<std::map<std::string, std::string>>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(7));
+    steps.push_back({nullptr, nullptr, nullptr, 30});
+    for (const Case& k : cases) {
+        steps.push_back({nullptr, nullptr, nullptr, 5});
+        steps.push_back({[=] {
+                             (*seen)[std::string(k.name) + " before"] = asks();
+                             k.change();
+                             (*seen)[std::string(k.name) + " kept"] = asks();
+                             (*seen)[std::string(k.name) + " fresh"] = fresh();
+                         },
+                         nullptr,
+                         [=](Probe& p) {
+                             for (const auto& [key, value] : *seen) p.Put(key, value);
+                             p.Put(std::string(k.name) + " next kept", asks());
+                             p.Put(std::string(k.name) + " next fresh", fresh());
+                         },
+                         1});
+    }
+    Result r = PlayIn("UTC", steps);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    for (const Case& k : cases) {
+        const std::string name = k.name;
+        EXPECT_EQ(r.First(name + " kept"), r.First(name + " fresh")) << name;
+        EXPECT_EQ(r.First(name + " next kept"), r.First(name + " next fresh")) << name;
+    }
+    // The changes moved the answers they were meant to move.
+    EXPECT_EQ(r.First("idle fresh"), "111 00");
+    EXPECT_EQ(r.First("drag fresh"), "111 10");
+    EXPECT_EQ(r.First("with before"), "111 00");
+    EXPECT_EQ(r.First("with fresh"), "111 01");
+    EXPECT_EQ(r.First("panel gone fresh"), "101 00");
+}
+
+// After idle frames the bars are quiet (none reads its own `update`); a bar asked to paint again,
+// by its id, in a with-statement or by name through a built-in, paints in the next frame, and so
+// does a bar asked while hidden, once it shows again; a new bar ends the quiet at once.
+TEST_F(DayViewTest, QuietBarsPaintWhatAsksAgain) {
+    auto bar = std::make_shared<V>();
+    auto seen = std::make_shared<std::map<std::string, std::string>>();
+    auto asked = [](const V& b) { return std::string(app::Is(app::Of(b, v::update)) ? "asked" : "painted"); };
+    auto quiet = [] { return std::string(app::days::BarsQuiet() ? "1" : "0"); };
+    auto with = [bar](const std::function<void(qf::Ctx&)>& body) {
+        qf::Ctx in = C();
+        for (qf::With w(in, *bar); w.next();) body(in);
+    };
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(7));
+    steps.push_back({nullptr, nullptr, nullptr, 30});
+    steps.push_back({[] {
+                         const double d = app::Num(StartOf());
+                         SetRows(Array({Row(d, d, 600, 700, "A", "", G(v::neutral_id)),
+                                        Row(d, d, 800, 900, "B", "", G(v::neutral_id))}));
+                         qf::Ctx in = C();
+                         for (qf::With w(in, V(app::ob_days_top)); w.next();) app::bi::event_user(in, 0);
+                     },
+                     nullptr, nullptr, 10});
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int frames;
+    };
+    const Case cases[] = {
+        {"by id", [bar] { app::SetOf(*bar, v::update, true); }, 1},
+        {"with", [with] { with([](qf::Ctx& in) { app::M(in, v::update) = true; }); }, 1},
+        {"by name", [bar] { g_dayViewSetByName(C(), *bar, "update", true); }, 1},
+        {"hidden",
+         [with] {
+             with([](qf::Ctx& in) {
+                 qf::BuiltinSet(in, v::visible, false);
+                 app::M(in, v::update) = true;
+             });
+         },
+         5},
+        {"shown", [with] { with([](qf::Ctx& in) { qf::BuiltinSet(in, v::visible, true); }); }, 1},
+        {"new bar",
+         [bar] {
+             *bar = Make(app::ob_day_calendar_event);
+             app::SetOf(*bar, v::calendar, G(v::neutral_id));
+             app::SetOf(*bar, v::calendar_event_index, 0);
+             app::SetOf(*bar, v::draw_array, Array({Array({60, 700, 50, false, false}), Array({-1})}));
+         },
+         1},
+    };
+    for (const Case& k : cases) {
+        steps.push_back({nullptr, nullptr,
+                         [=](Probe& p) {
+                             qf::Ctx in = C();
+                             for (qf::With w(in, V(app::ob_day_calendar_event)); w.next();)
+                                 if (!app::sched::LiveInstance(C(), *bar)) *bar = qf::BuiltinGet(in, v::id);
+                             p.Put(std::string(k.name) + " quiet before", quiet());
+                         },
+                         5});
+        steps.push_back({[=] {
+                             k.change();
+                             (*seen)[std::string(k.name) + " quiet at once"] = quiet();
+                         },
+                         nullptr,
+                         [=](Probe& p) {
+                             for (const auto& [key, value] : *seen) p.Put(key, value);
+                             p.Put(std::string(k.name) + " after", asked(*bar));
+                         },
+                         k.frames});
+    }
+    Result r = PlayIn("UTC", steps);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    for (const char* name : {"by id", "with", "by name", "hidden", "new bar"}) {
+        EXPECT_EQ(r.First(std::string(name) + " quiet before"), "1") << name;
+        EXPECT_EQ(r.First(std::string(name) + " quiet at once"), "0") << name;
+    }
+    for (const char* name : {"by id", "with", "by name", "shown"})
+        EXPECT_EQ(r.First(std::string(name) + " after"), "painted") << name;
+    // Hidden, the bar is not drawn and keeps asking; the bars are not quiet meanwhile.
+    EXPECT_EQ(r.First("hidden after"), "asked");
+    EXPECT_EQ(r.First("shown quiet before"), "0");
 }
 
 // Block heights from the task list, the grade row and the text rows, and the order of a day's
