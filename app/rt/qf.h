@@ -604,19 +604,28 @@ inline std::size_t FreedListIds() {
     WatchedLists& w = WatchedListState();
     bool gone = false;
     DsMutex_Guard lock;
-    for (std::size_t i = 0; i < w.ids.size();) {
+    CDS_List* const* const slots = g_DsLists.slots;
+    const std::int32_t live = g_DsLists.count;
+    std::size_t n = w.ids.size();
+    for (std::size_t i = 0; i < n;) {
         const std::int32_t id = w.ids[i];
-        if (g_DsLists.Get(id)) {
+        if (id < live && slots[id]) {
             ++i;
             continue;
         }
         gone = true;
         w.at[static_cast<std::size_t>(id)] = 0;
-        w.ids[i] = w.ids.back();
-        w.ids.pop_back();
-        if (i < w.ids.size()) w.at[static_cast<std::size_t>(w.ids[i])] = static_cast<std::uint32_t>(i + 1);
+        w.ids[i] = w.ids[--n];
+        if (i < n) w.at[static_cast<std::size_t>(w.ids[i])] = static_cast<std::uint32_t>(i + 1);
     }
+    w.ids.resize(n);
     if (gone) ++g_WatchedWrites;
+}
+// Whether a write into the list that the first of `argc` arguments names may reach a watched one: a
+// first argument that names no list beyond doubt may still be read as one.
+inline bool IntoWatchedList(int argc, RValue* const* args) {
+    const std::int64_t list = argc > 0 ? ExactListId(*args[0]) : -1;
+    return list < 0 || WatchedListId(list);
 }
 
 // What a built-in may write, told by its name: 0 nothing that a watcher reads, 1 an array it is
@@ -753,22 +762,21 @@ inline bool MaySetVariables(const char* name) {
 struct ListCall {
     std::size_t freed = 0;
     bool watched = false;
+    // For a call that writes more than the one list (writes > kWritesIntoList).
     [[gnu::noinline]] void Before(int writes, int argc, RValue* const* args) {
         if (writes == kWritesNewList) return;
         if (writes != kWritesMapFreeing) {
-            // A first argument that names no list beyond doubt may still be read as one.
-            const std::int64_t list = argc > 0 ? ExactListId(*args[0]) : -1;
-            watched = list < 0 || WatchedListId(list);
+            watched = IntoWatchedList(argc, args);
             if (watched) ++g_WatchedWrites;
         }
-        if (writes != kWritesIntoList && !WatchedListState().ids.empty()) freed = FreedListIds();
+        if (!WatchedListState().ids.empty()) freed = FreedListIds();
     }
     [[gnu::noinline]] void After(int writes, const RValue& result) {
         if (writes == kWritesNewList) {
             if (WatchedList(result)) ++g_WatchedWrites;
             return;
         }
-        if (writes == kWritesIntoList || WatchedListState().ids.empty()) return;
+        if (WatchedListState().ids.empty()) return;
         const std::size_t now = FreedListIds();
         const std::size_t own = writes == kWritesListDestroy && !watched ? 1 : 0;
         if (now > freed + own) ForgetDestroyedLists();
@@ -793,15 +801,20 @@ template <int Argc = -1> struct Builtin : Fn {
                 if (Watched(args[i].raw())) ++g_WatchedWrites;
         ListCall list;
         if (writes >= kWritesIntoList) [[unlikely]] {
-            if constexpr (sizeof...(A) > 0)
-                list.Before(writes, static_cast<int>(sizeof...(A)), pointers);
-            else
+            if constexpr (sizeof...(A) > 0) {
+                if (writes == kWritesIntoList) {
+                    if (IntoWatchedList(static_cast<int>(sizeof...(A)), pointers)) ++g_WatchedWrites;
+                } else {
+                    list.Before(writes, static_cast<int>(sizeof...(A)), pointers);
+                }
+            } else {
                 list.Before(writes, 0, nullptr);
+            }
         }
         RValue result;
         result.InitUndefined();
         Builtin_Call(c.self, c.other, result, static_cast<int>(sizeof...(A)), id, pointers);
-        if (writes >= kWritesIntoList) [[unlikely]]
+        if (writes > kWritesIntoList) [[unlikely]]
             list.After(writes, result);
         return V::Adopt(result);
     }
