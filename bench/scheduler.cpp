@@ -68,6 +68,7 @@ void Build() {
         app::SetOf(course, v::course_content, content);
         app::SetOf(course, v::course_assignments_per_day, 3);
         app::SetOf(course, v::days_to_get_back_on_track, 0);
+        app::SetOf(course, v::unique_id, V(("course" + std::to_string(k)).c_str()));
         qf::SetIndex(panel, k, Array({0, "", course}));
         g_courses.push_back(course);
     }
@@ -260,7 +261,13 @@ void BM_GreedyBaseline(benchmark::State& state) {
 // month room, where a pass also makes the month's course bars): the collector steps at every
 // frame's end (`gc_steps`, its own time `gc_step_p99_ms` outside the calls) and its thread frees
 // what the step found beside the next frame, as in the program. Printed as a row of its own after
-// the others (the benchmark library runs its rows once a process).
+// the others (the benchmark library runs its rows once a process). With QF_BENCH_SAVE=1 each
+// re-plan also saves the courses as the program does (their files written into the benchmark's
+// own save area), in the row `replan_frames_month_room_save_30x100`.
+bool RealSave() {
+    static const bool save = std::getenv("QF_BENCH_SAVE") && std::string(std::getenv("QF_BENCH_SAVE")) == "1";
+    return save;
+}
 std::vector<Call> g_frameCalls;
 std::int64_t g_frameHeap = 0;
 void PrintFrames() {
@@ -271,7 +278,7 @@ void PrintFrames() {
     std::vector<double> steps = g_gcStepMs;
     std::sort(steps.begin(), steps.end());
     if (!steps.empty()) figures["gc_step_p99_ms"] = steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
-    std::printf("replan_frames_month_room_30x100");
+    std::printf(RealSave() ? "replan_frames_month_room_save_30x100" : "replan_frames_month_room_30x100");
     for (const auto& [name, value] : figures) std::printf(" %s=%g", name.c_str(), value);
     std::printf("\n");
     std::fflush(stdout);
@@ -313,6 +320,7 @@ void Hook(CInstance* controller) {
         g_RunServices.gcStep = &CountedGcStep;
         heap0 = MemoryManager_GetCounters().bytesInUse;
         g_recordSteps = true;
+        if (RealSave()) app::sched::SaveCoursesHook = nullptr;
         return;
     }
     // QF_BENCH_FRAMES sets the count of frames (0: none, for a profile of the rows above).

@@ -44,6 +44,7 @@
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Object/Instance.h"
+#include "Files/Support/DS_Tables.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
@@ -486,9 +487,11 @@ using Event = Frame;
 // Writes that a reader keeping numbers from one frame to the next must hear of. The runtime's arrays
 // and lists keep no count of their changes, so compiled code counts them where it makes them: every
 // element write into an array that carries the watched flag (SetIndex, or an array built-in that is
-// handed it), every built-in that may change a list's contents or free a list's id, and every call
-// through a method value (which may be any built-in) add one. While the count is unchanged, a
-// watched array and every list read as they did.
+// handed it), every list built-in that writes into a watched list (WatchList) or frees one, the
+// creation of a list under a watched id, and every call through a method value (which may be any
+// built-in) add one. While the count is unchanged, a watched array and a watched list read as they
+// did. Lists and maps that no reader watched are written, made and destroyed without a count, so
+// that code building and dropping lists of its own (a save, a parse) leaves what readers keep.
 constexpr std::uint32_t kArrayWatched = 0x80000000u;
 inline std::uint64_t g_WatchedWrites = 0;
 inline std::uint64_t WatchedWrites() {
@@ -535,19 +538,124 @@ inline std::uint64_t InstanceListChanges() {
     return g_InstanceListGeneration;
 }
 
-// What a built-in may write, told by its name: 2 a list (or anything, through a call it makes), 1 an
-// array it is handed, 0 nothing that a watcher reads.
+// Watched lists, by id. A list's id stays its own from its creation to its destruction (the runtime
+// hands a freed id to the next list made), so a mark on the id is a mark on the list while it lives:
+// it goes when the list is destroyed, which counts. The runtime destroys lists only inside a
+// destroy, a clear or a read of a list or map (a list or map marked as held by another goes with
+// it), so around those calls the count of freed ids tells whether any list went, and only then are
+// the watched ones looked at.
+struct WatchedLists {
+    std::vector<std::int32_t> ids; // in no order
+    std::vector<std::uint32_t> at; // per id: its place in `ids` + 1, 0 while unwatched
+};
+// Never freed, so that no static destructor meets the memory manager after its end.
+inline WatchedLists& WatchedListState() {
+    static auto* lists = new WatchedLists();
+    return *lists;
+}
+// The id of the list that a value names beyond doubt: a list reference, or a whole number in the
+// id range; -1 for anything else.
+inline std::int64_t ExactListId(const RValue& v) {
+    switch (v.Kind()) {
+        case VALUE_REF:
+            return static_cast<std::uint32_t>(static_cast<std::uint64_t>(v.v64) >> 32) == REFTYPE_DS_LIST
+                       ? static_cast<std::int64_t>(static_cast<std::uint32_t>(v.v64))
+                       : -1;
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64: {
+            const double x = v.ToReal();
+            return x >= 0 && x < 2147483647.0 && x == static_cast<double>(static_cast<std::int64_t>(x))
+                       ? static_cast<std::int64_t>(x)
+                       : -1;
+        }
+        default:
+            return -1;
+    }
+}
+inline bool WatchedListId(std::int64_t id) {
+    const WatchedLists& w = WatchedListState();
+    return id >= 0 && static_cast<std::uint64_t>(id) < w.at.size() && w.at[static_cast<std::size_t>(id)] != 0;
+}
+// From now on, writes into the live list that `list` names count, and so does its destruction.
+// False (nothing watched) for a value that names no live list beyond doubt.
+inline bool WatchList(const RValue& list) {
+    const std::int64_t id = ExactListId(list);
+    if (id < 0) return false;
+    {
+        DsMutex_Guard lock;
+        if (!g_DsLists.Get(static_cast<int>(id))) return false;
+    }
+    WatchedLists& w = WatchedListState();
+    const auto k = static_cast<std::size_t>(id);
+    if (k >= w.at.size()) w.at.resize(k + 1, 0);
+    if (w.at[k] == 0) {
+        w.ids.push_back(static_cast<std::int32_t>(id));
+        w.at[k] = static_cast<std::uint32_t>(w.ids.size());
+    }
+    return true;
+}
+inline bool WatchedList(const RValue& list) {
+    return WatchedListId(ExactListId(list));
+}
+// The ids freed so far and not yet taken again.
+inline std::size_t FreedListIds() {
+    DsMutex_Guard lock;
+    return g_DsLists.freed.size();
+}
+// Every watched list that is gone loses its mark; one write counted if any went.
+[[gnu::noinline]] inline void ForgetDestroyedLists() {
+    WatchedLists& w = WatchedListState();
+    bool gone = false;
+    DsMutex_Guard lock;
+    CDS_List* const* const slots = g_DsLists.slots;
+    const std::int32_t live = g_DsLists.count;
+    std::size_t n = w.ids.size();
+    for (std::size_t i = 0; i < n;) {
+        const std::int32_t id = w.ids[i];
+        if (id < live && slots[id]) {
+            ++i;
+            continue;
+        }
+        gone = true;
+        w.at[static_cast<std::size_t>(id)] = 0;
+        w.ids[i] = w.ids[--n];
+        if (i < n) w.at[static_cast<std::size_t>(w.ids[i])] = static_cast<std::uint32_t>(i + 1);
+    }
+    w.ids.resize(n);
+    if (gone) ++g_WatchedWrites;
+}
+// Whether a write into the list that the first of `argc` arguments names may reach a watched one: a
+// first argument that names no list beyond doubt may still be read as one.
+inline bool IntoWatchedList(int argc, RValue* const* args) {
+    const std::int64_t list = argc > 0 ? ExactListId(*args[0]) : -1;
+    return list < 0 || WatchedListId(list);
+}
+
+// What a built-in may write, told by its name: 0 nothing that a watcher reads, 1 an array it is
+// handed, 2 anything (a call it makes may write anything), or one of the list writes below.
+enum : int {
+    kWritesIntoList = 3,    // the list its first argument names, nothing else
+    kWritesListFreeing = 4, // that list, and may destroy the lists and maps it holds (clear, copy, read)
+    kWritesListDestroy = 5, // destroys that list and what it holds
+    kWritesMapFreeing = 6,  // a map, and may destroy the lists and maps it holds
+    kWritesNewList = 7,     // makes a list
+};
 inline int WritesOf(const char* name) {
     const auto is = [name](const char* other) { return std::strcmp(name, other) == 0; };
-    if (std::strncmp(name, "ds_list_", 8) == 0)
-        return is("ds_list_find_value") || is("ds_list_find_index") || is("ds_list_size") || is("ds_list_empty") ||
-                       is("ds_list_write") || is("ds_list_is_map") || is("ds_list_is_list")
-                   ? 0
-                   : 2;
+    if (std::strncmp(name, "ds_list_", 8) == 0) {
+        if (is("ds_list_find_value") || is("ds_list_find_index") || is("ds_list_size") || is("ds_list_empty") ||
+            is("ds_list_write") || is("ds_list_is_map") || is("ds_list_is_list"))
+            return 0;
+        if (is("ds_list_create")) return kWritesNewList;
+        if (is("ds_list_destroy")) return kWritesListDestroy;
+        if (is("ds_list_clear") || is("ds_list_copy") || is("ds_list_read")) return kWritesListFreeing;
+        return kWritesIntoList;
+    }
     if (std::strncmp(name, "ds_map_", 7) == 0)
-        return is("ds_map_destroy") || is("ds_map_clear") || is("ds_map_delete") ||
-                       std::strncmp(name, "ds_map_replace", 14) == 0
-                   ? 2
+        return is("ds_map_destroy") || is("ds_map_clear") || is("ds_map_delete") || is("ds_map_read") ||
+                       is("ds_map_copy") || std::strncmp(name, "ds_map_replace", 14) == 0
+                   ? kWritesMapFreeing
                    : 0;
     if (std::strncmp(name, "array_", 6) == 0)
         return is("array_length") || is("array_equals") || is("array_first") || is("array_last") || is("array_get") ||
@@ -651,6 +759,34 @@ inline bool MaySetVariables(const char* name) {
            std::strncmp(name, "script_execute", 14) == 0 || is("method_call") || is("game_load") || is("game_restart");
 }
 
+// The count around one list or map built-in (writes >= kWritesIntoList): a write into a watched list
+// counts before the call; a call that may destroy lists has the watched ones looked at after it when
+// it destroyed more than the unwatched list it was asked to destroy; a list made under a watched id
+// counts.
+struct ListCall {
+    std::size_t freed = 0;
+    bool watched = false;
+    // For a call that writes more than the one list (writes > kWritesIntoList).
+    [[gnu::noinline]] void Before(int writes, int argc, RValue* const* args) {
+        if (writes == kWritesNewList) return;
+        if (writes != kWritesMapFreeing) {
+            watched = IntoWatchedList(argc, args);
+            if (watched) ++g_WatchedWrites;
+        }
+        if (!WatchedListState().ids.empty()) freed = FreedListIds();
+    }
+    [[gnu::noinline]] void After(int writes, const RValue& result) {
+        if (writes == kWritesNewList) {
+            if (WatchedList(result)) ++g_WatchedWrites;
+            return;
+        }
+        if (WatchedListState().ids.empty()) return;
+        const std::size_t now = FreedListIds();
+        const std::size_t own = writes == kWritesListDestroy && !watched ? 1 : 0;
+        if (now > freed + own) ForgetDestroyedLists();
+    }
+};
+
 // A built-in named once and called by its resolved id. Argc >= 0 checks the count at compile time.
 template <int Argc = -1> struct Builtin : Fn {
     explicit Builtin(const char* functionName)
@@ -667,9 +803,23 @@ template <int Argc = -1> struct Builtin : Fn {
         if (writes == 1)
             for (std::size_t i = 0; i < sizeof...(A); ++i)
                 if (Watched(args[i].raw())) ++g_WatchedWrites;
+        ListCall list;
+        if (writes >= kWritesIntoList) [[unlikely]] {
+            if constexpr (sizeof...(A) > 0) {
+                if (writes == kWritesIntoList) {
+                    if (IntoWatchedList(static_cast<int>(sizeof...(A)), pointers)) ++g_WatchedWrites;
+                } else {
+                    list.Before(writes, static_cast<int>(sizeof...(A)), pointers);
+                }
+            } else {
+                list.Before(writes, 0, nullptr);
+            }
+        }
         RValue result;
         result.InitUndefined();
         Builtin_Call(c.self, c.other, result, static_cast<int>(sizeof...(A)), id, pointers);
+        if (writes > kWritesIntoList) [[unlikely]]
+            list.After(writes, result);
         return V::Adopt(result);
     }
 };

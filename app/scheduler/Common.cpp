@@ -723,15 +723,17 @@ Span PassShare::ListIn(const V& lists, int d) {
         // The list's id read in place (an accessor answers through the element read).
         static std::vector<double> read;
         const RValue& id = payload->items[ud];
-        if (id.Kind() == VALUE_OBJECT)
-            qf::ListNumbers(At(lists, d), read);
-        else
-            DsList_ReadNumbers(id, read);
+        V named;
+        if (id.Kind() == VALUE_OBJECT) named = At(lists, d);
+        const RValue& list = id.Kind() == VALUE_OBJECT ? named.raw() : id;
+        DsList_ReadNumbers(list, read);
         std::uint64_t where = 0;
         double* to = Place(read.size(), where);
         if (!read.empty()) std::memcpy(to, read.data(), read.size() * sizeof(double));
-        // What is not carried is still kept where it is for the rest of the pass.
-        if (!e || ud >= e->at.size()) {
+        // What is not carried is still kept where it is for the rest of the pass. A day whose value
+        // names no live list is not carried either: a list made under its id later is heard of by
+        // no count.
+        if (!e || ud >= e->at.size() || !qf::WatchList(list)) {
             k.overfull = true;
             return {to, read.size()};
         }

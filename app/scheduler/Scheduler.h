@@ -466,9 +466,10 @@ inline Span DayList(const V& lists, int d, std::vector<double>& scratch) {
 // What passes carry from one to the next: the day lists' numbers, the items' planning numbers and
 // the arrays they were read from. The runtime's lists and arrays keep no count of their changes, so
 // the arrays carried are watched (qf::Watch) and pinned (no other array takes the place of one
-// that went), and what is carried holds while qf::WatchedWrites() stays as it was when the last
-// pass sealed it, after its own last write into them. Any other write, a list filled again, a pass
-// inside another or a collector reset drops it all.
+// that went), the lists read are watched (qf::WatchList), and what is carried holds while
+// qf::WatchedWrites() stays as it was when the last pass sealed it, after its own last write into
+// them. Any other write, a list filled again, a pass inside another or a collector reset drops it
+// all.
 namespace carried {
 // At the start of an outermost pass: whatever no longer holds is dropped.
 void Begin();

@@ -328,6 +328,114 @@ std::string Laid(bool shared) {
     return pass.out;
 }
 
+// A re-plan, and whether it started again from nothing ("again") or kept what the pass before it
+// carried ("kept"): the carried numbers' epoch moves with every fresh start.
+std::string Replan() {
+    const std::uint64_t before = app::sched::carried::Epoch();
+    Change(false);
+    return app::sched::carried::Epoch() == before ? "kept" : "again";
+}
+
+// The courses saved as the planner saves them, between and inside re-plans: the save builds,
+// encodes and destroys lists and maps of its own, which no pass reads, so the re-plans after it keep
+// what was carried. Returns how each re-plan started and the course files queued for upload.
+std::string SavedBetween() {
+    const std::vector<V> courses = TwoCourses(true);
+    for (std::size_t k = 0; k < courses.size(); ++k)
+        app::SetOf(courses[k], v::unique_id, V(("saved" + std::to_string(k)).c_str()));
+    app::sched::SaveCoursesHook = nullptr;
+    const V store(app::ob_persistent);
+    app::SetOf(store, v::upload_array, qf::NewArray());
+    // Five saves of two courses: the full pass's, the re-plans' and the one between.
+    Change(true);
+    std::string out = Replan();
+    qf::CallScript(C(), &qfl_Script_sc_save_courses);
+    out += " " + Replan();
+    out += " " + Replan();
+    app::sched::SaveCoursesHook = [](const qf::Ctx&) {};
+    return out + "; queued " + std::to_string(qf::Length(app::Of(store, v::upload_array)));
+}
+
+// Built-ins the scheduler does not call, as other code may call them on its lists.
+const qf::Builtin<3> setListElement{"ds_list_set"};
+const qf::Builtin<2> markAsList{"ds_list_mark_as_list"};
+
+// Writes into the day lists a pass carries and lists of other code's own, each between two
+// re-plans: a number of a carried list set; a carried list destroyed, then a new list under its id;
+// one destroyed with a map that held it (the runtime destroys what a destroyed map or list holds),
+// then a new list under its id; one destroyed with a list that held it and its id taken at once;
+// then lists and a map made, filled and destroyed that no pass reads. Returns the outputs after each, and "unchanged"
+// where a pass left the outputs of the pass before it; `starts` gets how the first re-plan after each write started.
+std::string ListWrites(bool shared, std::string* starts) {
+    const std::vector<V> courses = TwoCourses(shared);
+    qf::Ctx c = C();
+    Record pass(courses);
+    const auto day = [&](int d) { return At(app::Of(courses[0], v::time_free_array), d); };
+    // A new list under the id of one that went: the runtime hands out the lowest free id, so lists
+    // are made until one has it, and the others destroyed.
+    bool reused = true;
+    const auto retake = [&](const V& gone, std::initializer_list<double> numbers) {
+        const std::int64_t id = qf::ExactListId(gone.raw());
+        std::vector<V> others;
+        V list = app::bi::ds_list_create(c);
+        while (qf::ExactListId(list.raw()) != id && static_cast<std::int64_t>(others.size()) <= id)
+            others.push_back(list), list = app::bi::ds_list_create(c);
+        for (const V& other : others) app::bi::ds_list_destroy(c, other);
+        for (double x : numbers) app::bi::ds_list_add(c, list, x);
+        reused = reused && qf::ExactListId(list.raw()) == id;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"a number of a carried list set", [&] { setListElement(c, day(1), 1, 560); }},
+        {"a carried list destroyed", [&] { app::bi::ds_list_destroy(c, day(2)); }},
+        {"a new list under its id",
+         [&] {
+             retake(day(2), {600, 700});
+         }},
+        {"one destroyed with a map holding it",
+         [&] {
+             V map = app::bi::ds_map_create(c);
+             app::bi::ds_map_add_list(c, map, "day", day(3));
+             app::bi::ds_map_destroy(c, map);
+         }},
+        {"a new list under that one's id",
+         [&] {
+             retake(day(3), {560, 620});
+         }},
+        {"one destroyed with a list holding it, its id taken at once",
+         [&] {
+             V holder = app::bi::ds_list_create(c);
+             app::bi::ds_list_add(c, holder, day(4));
+             markAsList(c, holder, 0);
+             app::bi::ds_list_destroy(c, holder);
+             retake(day(4), {700, 760});
+         }},
+        {"lists of its own",
+         [&] {
+             V map = app::bi::ds_map_create(c), list = app::bi::ds_list_create(c), flat = app::bi::ds_list_create(c);
+             app::bi::ds_list_add(c, list, 1, 2, 3);
+             app::bi::ds_list_add(c, flat, 4);
+             app::bi::ds_list_clear(c, flat);
+             app::bi::ds_map_add_list(c, map, "list", list);
+             app::bi::ds_map_destroy(c, map);
+             app::bi::ds_list_destroy(c, flat);
+         }},
+    };
+    Change(true);
+    pass("a re-plan");
+    pass("another");
+    for (const auto& [what, write] : writes) {
+        write();
+        const std::uint64_t before = app::sched::carried::Epoch();
+        pass(what);
+        *starts +=
+            (starts->empty() ? "" : " ") + std::string(app::sched::carried::Epoch() == before ? "kept" : "again");
+        pass(std::string("again after ") + what);
+    }
+    if (!reused) *starts += " (an id was not taken again)";
+    app::sched::PassShare::Enabled = true;
+    return pass.out;
+}
+
 // Whether the collector is held from freeing the array a course's field holds (the planners keep
 // the arrays their plans were stored as).
 bool Held(const V& course, const qf::Var& field) {
@@ -431,6 +539,26 @@ TEST_P(SchedulerSharedPass, AReplanLaysTheWorkTimesOverWhatWasWrittenSince) {
                      return Agree(Laid, 5);
                  },
                  "same"}});
+}
+
+TEST_P(SchedulerSharedPass, TheCoursesSaveLeavesWhatPassesCarry) {
+    CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
+               {{"re-plans around the save keep what they carry", SavedBetween, "kept kept kept; queued 10"}});
+}
+
+TEST_P(SchedulerSharedPass, AReplanStartsAgainAfterACarriedListIsWrittenOrDestroyed) {
+    CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
+               {{"shared and alone agree, and each write into a carried list starts the pass again",
+                 [] {
+                     std::string starts, ignored;
+                     const std::string alone = ListWrites(false, &ignored), shared = ListWrites(true, &starts);
+                     if (alone != shared) return "alone:\n" + alone + "shared:\n" + shared;
+                     int same = 0;
+                     for (std::size_t at = 0; (at = alone.find("unchanged", at)) != std::string::npos; ++at) ++same;
+                     // The second plain re-plan, the one after each write, and the lists of its own.
+                     return "unchanged " + std::to_string(same) + "; " + starts;
+                 },
+                 "unchanged 9; again again again again again again kept"}});
 }
 
 TEST_P(SchedulerSharedPass, ACourseThatIsGoneHoldsNoArrays) {
