@@ -272,6 +272,12 @@ void VertexBuilder_BeginFrame() {
         s_ringCurrent = s_ringHead;
         s_ringHead->cursor = 0;
     }
+    // What was drawn since the last frame ended (the copy of the frame texture to the window
+    // above all) carries this frame's number, but has gone to the GL already: the buffer it took
+    // is as free for this frame as the others. Held back, a frame that fills more than the head
+    // would take another buffer than the frame before, and the two would alternate for good.
+    for (GR_D3D_VertexBuffer* r = s_ringHead; r; r = r->next)
+        if (r->lastFrame >= s_vbFrame) r->lastFrame = s_vbFrame - 1;
     s_unsubmitted = 0;
 }
 
