@@ -8,6 +8,7 @@
 #include "Files/Graphics/VertexFormat.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Shader/Shader_Records.h"
 #include "Platform/MemoryManager.h"
 
@@ -26,6 +27,12 @@ constexpr int kRingBytes = 0x90000;
 // part costs the rasterizer threads a pass over the whole target, so the parts are a few full
 // batches each rather than one.
 constexpr int kSubmitVertices = 4 * kMaxBatchVertices;
+// The first parts of a frame whose hand-overs reach the driver at once (not held by the frame
+// recorder to the frame's end) are a batch each, so that the rasterizer threads start after the
+// first full batch rather than the fourth: a frame of a few batches (10,000 particles) is then
+// rasterized while the rest of it is drawn, not after, and a larger one starts sooner.
+constexpr int kEarlySubmitVertices = kMaxBatchVertices / 2;
+constexpr int kEarlySubmits = 3;
 
 struct Batch {
     int primitive = -1;
@@ -44,6 +51,7 @@ GR_D3D_VertexBuffer* s_ringHead = nullptr;
 GR_D3D_VertexBuffer* s_ringCurrent = nullptr;
 std::uint64_t s_vbFrame = 1;
 int s_unsubmitted = 0; // vertices drawn since the last hand-over to the driver
+int s_submits = 0;     // hand-overs in the frame
 
 int NextPowerOfTwo(int v) {
     int p = 1;
@@ -133,9 +141,11 @@ void Batch_Draw() {
             GR_D3D_DrawPrimitives(primitive, count, ring->cursor, b.format, ring, fan ? nullptr : b.data, quads);
             ring->cursor += bytes;
             s_unsubmitted += count;
-            if (s_unsubmitted >= kSubmitVertices) {
+            if (s_unsubmitted >= kEarlySubmitVertices &&
+                (s_unsubmitted >= kSubmitVertices || (s_submits < kEarlySubmits && GLRecorder_HandsOverAsRecorded()))) {
                 GLDraw_Submit();
                 s_unsubmitted = 0;
+                ++s_submits;
             }
             g_VertexBuilderStats.verticesThisFrame += count;
             ++g_VertexBuilderStats.batches;
@@ -272,7 +282,14 @@ void VertexBuilder_BeginFrame() {
         s_ringCurrent = s_ringHead;
         s_ringHead->cursor = 0;
     }
+    // What was drawn since the last frame ended (the copy of the frame texture to the window
+    // above all) carries this frame's number, but has gone to the GL already: the buffer it took
+    // is as free for this frame as the others. Held back, a frame that fills more than the head
+    // would take another buffer than the frame before, and the two would alternate for good.
+    for (GR_D3D_VertexBuffer* r = s_ringHead; r; r = r->next)
+        if (r->lastFrame >= s_vbFrame) r->lastFrame = s_vbFrame - 1;
     s_unsubmitted = 0;
+    s_submits = 0;
 }
 
 void VertexBuilder_CreateDeviceObjects() {

@@ -103,6 +103,30 @@ TEST_F(IdleFrameTest, TheSameDrawingEveryFramePresentsOnceThenNothing) {
     if (HasFailure()) SavePng(window, "idle_window");
 }
 
+// A frame whose vertices fill several of the vertex builder's ring buffers: the copy to the
+// window, drawn after the frame's own vertices, must not leave its buffer unusable for the next
+// frame, or each frame's draws alternate between two buffers and never read as unchanged.
+TEST_F(IdleFrameTest, AFrameOfSeveralRingBuffersOfVerticesPresentsOnceThenNothing) {
+    Scene scene;
+    const auto frame = [&] {
+        GR_BeginFrame();
+        Draw(scene);
+        // 72,000 vertices of small squares: more than two ring buffers hold.
+        for (int k = 0; k < 12000; ++k) {
+            const float x = float(k * 37 % 150), y = float(k * 11 % 110);
+            FillRect(x, y, x + 3, y + 3, Word(k * 5 % 256, k * 3 % 256, 255 - k % 256));
+        }
+        GR_EndFrame(true);
+    };
+    frame(); // makes the ring buffers, straight to the GL
+    const std::int64_t dropped = g_GLRecorderStats.unchangedFrames;
+    const int presented = g_FramePacing.presentedFrames;
+    for (int i = 0; i < 6; ++i) frame();
+    EXPECT_GE(VertexBuilder_RingBufferCount(), 3);
+    EXPECT_EQ(g_FramePacing.presentedFrames - presented, 1) << g_GLRecorderStats.lastMadeBecause;
+    EXPECT_EQ(g_GLRecorderStats.unchangedFrames - dropped, 5);
+}
+
 int s_releases = 0;
 std::uint64_t CountRelease() {
     ++s_releases;

@@ -5,6 +5,7 @@
 
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Host/Video/GLContext.h"
 #include "Platform/MemoryManager.h"
@@ -246,6 +247,26 @@ TEST_F(PartialFrameTest, FramesChangedWidelyAreMadeInPartsAsTheyAreRecorded) {
     Run({[](S& s) { s.field = 12000; }}, true);
     EXPECT_EQ(g_GLRecorderStats.framesMadeInParts - parts, made + 1);
     EXPECT_EQ(g_GLRecorderStats.madeCalls - madeCalls, g_GLRecorderStats.recordedCalls - calls);
+}
+
+// A frame of a few batches whose first batch already differs from the last frame's (particles,
+// moved tiles) reaches the driver batch by batch from its first batch on, not in one go at its
+// end: the same pixels as the frames drawn straight.
+TEST_F(PartialFrameTest, AFrameChangedFromItsFirstBatchIsHandedOverBatchByBatch) {
+    using S = Scene;
+    const Step move = [](S& s) { s.fieldX += 1.5f; };
+    // 10,000 squares: 60,000 vertices, four batches.
+    const std::vector<Step> steps = {[](S& s) { s.field = 10000; }, move, move, move};
+    const std::int64_t parts = g_GLRecorderStats.framesMadeInParts, submits = g_GLDrawStats.submits;
+    const Pictures recorded = Run(steps, true);
+    // At least the three moves (the first frame goes straight to the GL when it makes buffers).
+    EXPECT_GE(g_GLRecorderStats.framesMadeInParts - parts, 3);
+    // After each of the first three batches of each frame.
+    EXPECT_GE(g_GLDrawStats.submits - submits, 4 * 3);
+    GLRecorder_SetEnabled(false);
+    const Pictures straight = Run(steps, true);
+    GLRecorder_SetEnabled(true);
+    ExpectSame(recorded, straight, "handed_over_batch_by_batch");
 }
 
 TEST_F(PartialFrameTest, AChangeOfAFewPixelsIsMadeThereOnly) {

@@ -127,8 +127,10 @@ bool s_changed = false;
 std::int64_t s_changedRun = 0;
 bool s_changedWidely = false;
 // A run of changed draws of this many vertices is taken for a change that a frame made in part
-// would draw nearly whole as well.
-constexpr std::int64_t kWideChangeVertices = 32768;
+// would draw nearly whole as well. Half a full batch of the vertex builder: a frame whose first
+// full batch has changed (particles, tiles) is known to be made whole by the end of that batch,
+// so that its first part reaches the driver then.
+constexpr std::int64_t kWideChangeVertices = 8192;
 std::uint64_t s_hash = 0, s_lastHash = 0, s_beginState = 0;
 
 // ---- What the GL holds
@@ -1690,7 +1692,10 @@ template <int Id, typename R, typename... A> R Handle(A... a) {
             }
         } else {
             if (s_recording) {
-                Record(Id, IsContent(Id), a...);
+                // A hand-over draws nothing, and where the vertex builder asks for one depends on
+                // whether the frame is made as it is recorded: an unchanged frame after a frame
+                // made in parts must hash as that frame did.
+                Record(Id, IsContent(Id) && Id != kFnFlush, a...);
                 if constexpr (Id == kFnFlush) HandOver();
                 if constexpr (!std::is_void_v<R>)
                     return R{};
@@ -1900,6 +1905,10 @@ bool GLRecorder_EndFrame() {
 
 bool GLRecorder_Recording() {
     return s_recording;
+}
+
+bool GLRecorder_HandsOverAsRecorded() {
+    return !s_recording || s_madeInParts || MadeWholeAnyway();
 }
 
 void GLRecorder_Invalidate() {

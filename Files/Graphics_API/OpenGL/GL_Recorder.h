@@ -65,6 +65,9 @@ void GLRecorder_Uninstall();
 void GLRecorder_BeginFrame();
 bool GLRecorder_EndFrame();
 bool GLRecorder_Recording();
+// Whether a hand-over to the driver (glFlush) made now reaches it now: the calls go straight to
+// the GL, or the frame being recorded is sure to be made whole and so is made a part at a time.
+bool GLRecorder_HandsOverAsRecorded();
 // The window's picture must be made again at the next frame (an expose, a resize, a reset).
 void GLRecorder_Invalidate();
 // On by default; QF_FRAME_SKIP=0 in the environment turns it off (for measuring what it saves).
