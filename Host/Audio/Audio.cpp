@@ -40,8 +40,14 @@ bool AudioOutput::Open(int sampleRate, int channels, int frames, AudioOutputCall
     want.format = AUDIO_F32SYS;
     want.channels = static_cast<Uint8>(channels);
     want.samples = static_cast<Uint16>(frames);
-    want.callback = callback;
-    want.userdata = user;
+    callback_ = callback;
+    user_ = user;
+    {
+        std::lock_guard<std::mutex> lock(gateLock_);
+        held_ = closing_ = false;
+    }
+    want.callback = &AudioOutput::Fill;
+    want.userdata = this;
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(
         nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
@@ -58,37 +64,43 @@ bool AudioOutput::Open(int sampleRate, int channels, int frames, AudioOutputCall
 }
 
 void AudioOutput::Start() {
-    Release();
+    Let(true);
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+// SDL keeps a paused device's thread waking every period to play silence, about a hundred times a
+// second. Held here instead, its thread sleeps inside the period it was asked for until the gate
+// opens. SDL's own pause and close take the device's lock, which that period holds, so the gate is
+// opened before either; as the gate is ours, any thread can open it.
+void AudioOutput::Fill(void* self, std::uint8_t* stream, int bytes) {
+    auto* output = static_cast<AudioOutput*>(self);
+    {
+        std::unique_lock<std::mutex> lock(output->gateLock_);
+        output->gateOpened_.wait(lock, [output] { return !output->held_ || output->closing_; });
+    }
+    output->callback_(output->user_, stream, bytes);
+}
+
+void AudioOutput::Let(bool go) {
+    {
+        std::lock_guard<std::mutex> lock(gateLock_);
+        held_ = !go;
+    }
+    if (go) gateOpened_.notify_all();
 }
 
 void AudioOutput::Pause(bool paused) {
     if (device_ == 0) return;
-    if (!paused) {
-        Release();
-        SDL_PauseAudioDevice(device_, 0);
-        return;
-    }
-    SDL_PauseAudioDevice(device_, 1);
-    // A paused SDL device still wakes its thread every period to play silence, about a hundred
-    // times a second. SDL's thread fills each period under the device's lock, so while the lock
-    // is held here the thread waits on it and does not wake; the device meanwhile plays what it
-    // played last, the silence of the paused periods before.
-    if (!held_) {
-        SDL_LockAudioDevice(device_);
-        held_ = true;
-    }
-}
-
-void AudioOutput::Release() {
-    if (!held_) return;
-    SDL_UnlockAudioDevice(device_);
-    held_ = false;
+    Let(!paused);
 }
 
 void AudioOutput::Close() {
     if (device_ == 0) return;
-    Release();                     // SDL's close waits for its thread, which waits for the lock
+    {
+        std::lock_guard<std::mutex> lock(gateLock_);
+        closing_ = true; // a held period ends, so that SDL's close can take the device's lock
+    }
+    gateOpened_.notify_all();
     SDL_CloseAudioDevice(device_); // waits for a running callback
     device_ = 0;
     ReleaseSubsystem();

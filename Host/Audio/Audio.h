@@ -1,7 +1,9 @@
 // Sound output and capture devices over SDL2's audio subsystem.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,10 +32,9 @@ public:
     // device starts paused.
     bool Open(int sampleRate, int channels, int frames, AudioOutputCallback callback, void* user);
     void Start();
-    // Holds the callbacks (the device plays silence meanwhile) or lets them run again; the next
-    // period after a resume is the callback's. Paused, SDL's thread sleeps until the resume or
-    // the close: pause and resume are asked from one thread (the one that holds the device's
-    // lock meanwhile), never from the callback.
+    // Holds the callbacks or lets them run again; the next period after a resume is the
+    // callback's. Paused, SDL's thread sleeps until the resume or the close (the device plays no
+    // new period meanwhile). Any thread may pause, resume or close.
     void Pause(bool paused);
     // Stops the callbacks and closes the device; the callback never runs after it returns.
     void Close();
@@ -42,11 +43,19 @@ public:
     std::uint32_t DeviceId() const { return device_; }
 
 private:
-    void Release();
+    static void Fill(void* self, std::uint8_t* stream, int bytes);
+    void Let(bool go);
 
     std::uint32_t device_ = 0;
-    bool held_ = false; // the device's lock is held while paused
     AudioOutputFormat format_;
+    AudioOutputCallback callback_ = nullptr;
+    void* user_ = nullptr;
+    // A paused device's thread waits here, inside its period, instead of waking every period to
+    // play silence; a resume or a close lets it go.
+    std::mutex gateLock_;
+    std::condition_variable gateOpened_;
+    bool held_ = false;
+    bool closing_ = false; // a pause asked while the device closes holds nothing
 };
 
 // The channel count of the default output device, or 0 when it cannot be told.

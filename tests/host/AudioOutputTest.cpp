@@ -1,5 +1,5 @@
 // The system output device: its callbacks held while paused and running again after a resume,
-// whichever way the pauses came, and a close that returns while paused.
+// whichever way the pauses came, and a close that returns while paused, from whichever thread.
 #include "Host/Audio/Audio.h"
 #include "support/WaitFor.h"
 
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -20,7 +21,8 @@ void Count(void*, std::uint8_t* stream, int bytes) {
 
 struct PauseCase {
     const char* name;
-    int pauses; // asked in a row before the resume
+    int pauses;       // asked in a row before the resume
+    bool otherThread; // the last pause asked from a thread other than the closing one
 };
 
 class AudioOutputPause : public ::testing::TestWithParam<PauseCase> {};
@@ -36,12 +38,16 @@ TEST_P(AudioOutputPause, ResumesTheCallbacksAndClosesWhilePaused) {
     for (int i = 0; i < GetParam().pauses; ++i) output.Pause(true);
     output.Pause(false);
     EXPECT_TRUE(more(g_calls.load())) << "a resume lets the callbacks run again";
-    output.Pause(true);
+    if (GetParam().otherThread)
+        std::thread([&output] { output.Pause(true); }).join();
+    else
+        output.Pause(true);
     output.Close(); // returns: SDL's thread is let go before the close waits for it
     EXPECT_FALSE(output.IsOpen());
 }
 
-const PauseCase kPauseCases[] = {{"one pause", 1}, {"three pauses in a row", 3}};
+const PauseCase kPauseCases[] = {
+    {"one pause", 1, false}, {"three pauses in a row", 3, false}, {"paused on another thread", 1, true}};
 INSTANTIATE_TEST_SUITE_P(Table, AudioOutputPause, ::testing::ValuesIn(kPauseCases),
                          [](const ::testing::TestParamInfo<PauseCase>& info) {
                              std::string name = info.param.name;
