@@ -113,21 +113,19 @@ void GCScheduler_DoWork() {
 
 void GCScheduler_ThreadBody() {
     pthread_setname_np(pthread_self(), "GC Thread");
-    bool firstPass = true;
     while (!GCScheduler_StopRequested()) {
         s_gcThread.passes.fetch_add(1, std::memory_order_relaxed);
         const std::int64_t t = GC_TimeMicros();
         const bool pending = GCScheduler_WorkPending();
         if (pending) {
             GCScheduler_DoWork();
+            g_GCSettings.collectionTime.store(GC_TimeMicros() - t, std::memory_order_relaxed);
             {
                 std::lock_guard<std::mutex> lock(s_gcThread.wakeMutex);
                 g_GCSettings.completionCounter.fetch_add(1, std::memory_order_release);
             }
             s_gcThread.wakeMain.notify_all();
         }
-        if (!firstPass) g_GCSettings.collectionTime.store(GC_TimeMicros() - t, std::memory_order_relaxed);
-        firstPass = false;
         // The thread has nothing to do until the main thread hands a list over or stops it, and
         // both wake it: a sleep that ran out first would only pass the loop again with nothing
         // pending, which an idle program paid for at the frame rate (a wake-up, its system calls

@@ -237,17 +237,17 @@ void Layer_Draw(const LayerRect& view, int typeMask) {
         if (layer->kind == kLayerKindOrdinary) {
             const LayerWalk walk = Layer_DrawWalk(layer);
             const std::uint64_t stamp = Layer_WalkStamp();
-            next = nullptr;
+            bool changed = false;
             for (std::size_t k = 0; k < walk.count; ++k) {
                 CLayerElement* e = walk.elements[k];
                 next = e->next;
-                if (!DrawElement(view, room, layer, e, scissor)) {
-                    next = nullptr;
+                if (!DrawElement(view, room, layer, e, scissor)) break;
+                if (Layer_WalkStamp() != stamp) {
+                    changed = true;
                     break;
                 }
-                if (Layer_WalkStamp() != stamp) break;
-                next = nullptr;
             }
+            if (!changed) next = nullptr;
         }
         for (CLayerElement* e = next; e; e = next) {
             next = e->next;

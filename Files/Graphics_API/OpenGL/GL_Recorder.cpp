@@ -1840,8 +1840,7 @@ bool GLRecorder_EndFrame() {
         const bool unchanged = !s_madeInParts && !s_dirty && s_selfContained && s_lastValid && !s_map.pending &&
                                s_hash == s_lastHash && WholeState() == s_beginState;
         if (unchanged) {
-            s_list.clear();
-            s_blob.size = 0;
+            DropList();
             ++g_GLRecorderStats.unchangedFrames;
             return true;
         }
