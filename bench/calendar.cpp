@@ -19,6 +19,7 @@
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 #include "Files/IO/IO_FrameState.h"
 #include "Files/Object/Instance.h"
@@ -605,37 +606,58 @@ void ViewFrame() {
         }
     }
 }
+// The idle rows and their twin end each call as the runner ends a frame that went to the driver:
+// the last batch drawn, the vertex builder's frame ended, the frame handed to the driver; and the
+// next call starts as the runner's next frame does, after the present has waited for the driver
+// to finish the frame before, with the vertex builder's frame begun. Without that all the calls
+// of a row run as one frame of the runner: the software driver keeps their draws in one pending
+// frame that grows call by call into memory it never had (60-70 page faults a call, a tenth of
+// a millisecond of the planner's thread and none of it the calls' own), and a row pays that or
+// not depending on what its set-up left the driver. The wait is outside the timed call (as the
+// present is outside the view's drawing); the frame's end is inside it, the same for both sides.
+void FrameEnd() {
+    VertexBuilder_Flush();
+    VertexBuilder_EndFrame();
+    GLDraw_Submit();
+}
+void FrameStart() {
+    g_GL.Finish();
+    VertexBuilder_BeginFrame();
+}
+void IdleViewFrame() {
+    ViewFrame();
+    FrameEnd();
+}
 void BM_WeekViewFrameIdle(benchmark::State& state) {
-    const Job job{app::RoomDays, WeekView, nullptr, ViewFrame};
+    const Job job{app::RoomDays, WeekView, FrameStart, IdleViewFrame};
     Report(state, Timed("week idle", job, Reps(50)));
 }
-// The row above after the warm pass its twin below makes: the view's frames run once untimed (the
-// twin records them) and what they drew handed to the driver and finished (the twin's first two
-// calls change targets, which hands the driver's pending frame over). All the calls of a row run
-// in one step of the runner, with no frame presented between them, so the software driver keeps
-// every draw of the row's calls in one pending frame that grows as they go: without the warm pass
-// the view's calls grow it into memory the process never touched (page faults, a tenth of a
-// millisecond a call), while the twin's grow it into the memory its warm pass's frame left.
+// The row above after the view's frames have run once untimed, as its twin's recording runs them.
 void BM_WeekViewFrameIdleAfterWarmPass(benchmark::State& state) {
     const Job job{app::RoomDays,
                   [] {
                       WeekView();
-                      for (int i = 0; i < Reps(50); ++i) ViewFrame();
-                      VertexBuilder_Flush();
-                      g_GL.Finish();
+                      for (int i = 0; i < Reps(50); ++i) {
+                          FrameStart();
+                          IdleViewFrame();
+                      }
                   },
-                  nullptr, ViewFrame};
+                  FrameStart, IdleViewFrame};
     Report(state, Timed("week idle after warm pass", job, Reps(50)));
 }
 // The idle frame's own calls: the 50 frames of the row above recorded from the same scene, then
-// issued again frame by frame.
+// issued again frame by frame, each frame started and ended as the view's are.
 void BM_WeekViewFrameIdleSameCalls(benchmark::State& state) {
     const Job job{app::RoomDays,
                   [] {
                       WeekView();
-                      RecordFrames(Reps(50), nullptr, ViewFrame);
+                      RecordFrames(Reps(50), FrameStart, IdleViewFrame);
                   },
-                  nullptr, IssueNextFrame};
+                  FrameStart,
+                  [] {
+                      IssueNextFrame();
+                      FrameEnd();
+                  }};
     Report(state, Timed("week idle same calls", job, Reps(50)));
     state.counters["draw_calls"] = counted[0];
     state.counters["warm_draw_calls"] = counted[1];
