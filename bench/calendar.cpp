@@ -647,17 +647,17 @@ void BM_WeekViewFrameIdleAfterWarmPass(benchmark::State& state) {
 }
 // The idle frame's own calls: the 50 frames of the row above recorded from the same scene, then
 // issued again frame by frame, each frame started and ended as the view's are.
+void IssueIdleFrame() {
+    IssueNextFrame();
+    FrameEnd();
+}
 void BM_WeekViewFrameIdleSameCalls(benchmark::State& state) {
     const Job job{app::RoomDays,
                   [] {
                       WeekView();
                       RecordFrames(Reps(50), FrameStart, IdleViewFrame);
                   },
-                  FrameStart,
-                  [] {
-                      IssueNextFrame();
-                      FrameEnd();
-                  }};
+                  FrameStart, IssueIdleFrame};
     Report(state, Timed("week idle same calls", job, Reps(50)));
     state.counters["draw_calls"] = counted[0];
     state.counters["warm_draw_calls"] = counted[1];
