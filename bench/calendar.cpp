@@ -662,6 +662,41 @@ void BM_WeekViewFrameIdleSameCalls(benchmark::State& state) {
     state.counters["draw_calls"] = counted[0];
     state.counters["warm_draw_calls"] = counted[1];
 }
+// The idle frame and its twin in one planner run, frame by frame: each call makes one frame of
+// the view and one of the twin's recorded calls (the order swapped every call), each started and
+// ended as above, each timed by the planner thread's CPU on its own. The rows above run each side
+// in a process of its own, seconds apart, and this host changes speed in between; here both sides
+// share every minute. The view's frames are recorded first (the twin's recording pass, which is
+// also the view's warm pass); the counters are the mean of each side over the calls after the
+// first two.
+void BM_WeekViewFrameIdleBesideSameCalls(benchmark::State& state) {
+    static double spent[2];
+    static int calls = 0;
+    const Job job{app::RoomDays,
+                  [] {
+                      WeekView();
+                      RecordFrames(Reps(50), FrameStart, IdleViewFrame);
+                      spent[0] = spent[1] = 0;
+                      calls = 0;
+                  },
+                  nullptr,
+                  [] {
+                      const int n = calls++;
+                      for (int k = 0; k < 2; ++k) {
+                          const int side = (n + k) % 2;
+                          FrameStart();
+                          const double start = ThreadSeconds();
+                          side ? IssueIdleFrame() : IdleViewFrame();
+                          if (n >= 2) spent[side] += ThreadSeconds() - start;
+                      }
+                      for (int side = 0; side < 2; ++side)
+                          counted[side] = calls > 2 ? spent[side] / (calls - 2) * 1000 : -1;
+                  }};
+    Report(state, Timed("week idle beside same calls", job, Reps(50)));
+    state.counters["view_cpu_ms"] = counted[0];
+    state.counters["same_calls_cpu_ms"] = counted[1];
+    state.counters["view_per_same_calls"] = counted[1] > 0 ? counted[0] / counted[1] : -1;
+}
 // Scrolling the course-work panel: a new offset each frame, so it renders and places again.
 void BM_WeekViewFrameScrolling(benchmark::State& state) {
     static int frame = 0;
@@ -1714,6 +1749,7 @@ BENCHMARK(BM_YearPassTwentyCoursesTenThousandEvents)->UseManualTime()->Iteration
 BENCHMARK(BM_WeekViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameIdleAfterWarmPass)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameIdleSameCalls)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekViewFrameIdleBesideSameCalls)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameScrolling)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameCppLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameCppLoopWithTargets)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
