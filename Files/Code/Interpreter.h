@@ -136,10 +136,13 @@ struct VMOp {
     // decoded, then byte offsets into the block's entries (as is a counted loop's `id`).
     std::uint32_t next = 0;
     std::uint32_t target = 0;
-    // Constant operands (a script call's callee: see calleeGeneration).
+    // Constant operands (a script call's callee: see calleeGeneration). A member read keeps in
+    // the first the member's cell that it found last, which it reads from once the map's entry
+    // proves it the same (see ReadMember).
     union {
         double ka = 0;
         CCode* calleeCode;
+        const RValue* memberCell;
     };
     union {
         double kb = 0;
@@ -162,6 +165,8 @@ public:
     std::vector<std::uint8_t> code;
     std::uint32_t start = 0;
     int localsCount = 0;
+    // Every frame of the block has at least this many arguments (calls pad the missing ones), which
+    // its decoded entries rely on: fixed before the block's first run.
     int argumentCount = 0;
     std::vector<std::int32_t> index; // per 4-byte word: instruction number, -1 inside an operand
     std::vector<VMOp> ops;           // per instruction, and one entry for the end of the code
