@@ -758,7 +758,8 @@ bool VMBuffer_Verify(VMBuffer* b) {
         return v;
     }();
     b->unsetCells.assign(b->localSlots.size(), &s_unset);
-    b->startEntry = b->start >= length ? std::uint32_t(b->ops.size() - 1) : std::uint32_t(b->index[b->start / 4]);
+    b->startEntry = (b->start >= length ? std::uint32_t(b->ops.size() - 1) : std::uint32_t(b->index[b->start / 4])) *
+                    std::uint32_t(sizeof(VMOp));
     return true;
 }
 
@@ -2365,7 +2366,7 @@ inline const RValue* CopyableValue(const RValue* v) {
     VMLocalsSet* const set = buffer->needsLocals ? TakeLocals(c, buffer) : nullptr;
     c.localsSet = set;
     ops = buffer->ops.data();
-    ip = buffer->startEntry * std::uint32_t(sizeof(VMOp));
+    ip = buffer->startEntry;
     w.cells = set ? set->cells.data() : buffer->unsetCells.data();
     w.argEnd = top;
     w.argCount = argc;

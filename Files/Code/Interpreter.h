@@ -170,7 +170,7 @@ public:
     int argumentCount = 0;
     std::vector<std::int32_t> index; // per 4-byte word: instruction number, -1 inside an operand
     std::vector<VMOp> ops;           // per instruction, and one entry for the end of the code
-    std::uint32_t startEntry = 0;    // the entry at the start offset
+    std::uint32_t startEntry = 0;    // the byte offset into `ops` of the entry at the start offset
     // The variable slots the block reads and writes as locals (their position is the local number
     // the decoded entries use), and whether a run needs a locals object at all.
     std::vector<std::int32_t> localSlots;
