@@ -2574,14 +2574,15 @@ template <int SA, int SB, int D, int X>
 // LoopTest for a step kind's own mask M, the number r against the constant bound kc: the orders
 // of Taken without working out the order itself. Less is tested as kc - r > e, the difference of
 // the other order: rounding to nearest gives it the same magnitude, so it holds exactly when
-// r - kc < -e does; both holding (a negative tolerance) is equal, as in Taken.
+// r - kc < -e does. The tolerance is never negative (see g_CompareEpsilon), so the two never both
+// hold: greater is the one test.
 template <int M>
 [[gnu::always_inline]] inline FusedResult CountedTest(VMContext& c, const VMOp& op, double r, std::uint32_t& ip) {
     const double e = g_CompareEpsilon;
     const double k = op.kc;
     bool taken;
     if (r - k > e) {
-        taken = k - r > e ? (M >> 1) & 1 : (M >> 2) & 1;
+        taken = (M >> 2) & 1;
     } else if (k - r > e) {
         taken = M & 1;
     } else {
