@@ -88,6 +88,12 @@ void InterpTest_Relay(RValue& result, CInstance* self, CInstance* other, int, RV
 CompiledFunctionRow s_rows[] = {{"qfl_Script_twice", reinterpret_cast<void (*)()>(InterpTest_Twice), nullptr}};
 CompiledCodeInfo s_info = {nullptr, 0, 0, 0, 1, nullptr, nullptr, s_rows, nullptr};
 
+// While these hooks are set, runs take the debugger loop (every instruction through its own handler).
+bool InterpTest_Linked() {
+    return true;
+}
+const VMDebugHooks kLinkedHooks = {InterpTest_Linked, nullptr, nullptr, nullptr, nullptr, nullptr};
+
 class InterpreterTest : public ScriptTest {
 protected:
     std::map<std::string, int> slots;
@@ -146,6 +152,17 @@ protected:
         g_ErrorSuppress = false;
         result.Release();
         return out;
+    }
+    // A block the caller keeps, run through the debugger loop and then the decoded entries: the two
+    // must agree; answers the decoded run's outcome.
+    Outcome RunBothLoops(VMBuffer* buffer, std::vector<RValue> args = {}) {
+        VM_SetDebugHooks(&kLinkedHooks);
+        const Outcome general = RunBuffer(buffer, args);
+        VM_SetDebugHooks(nullptr);
+        const Outcome decoded = RunBuffer(buffer, args);
+        EXPECT_EQ(decoded.result, general.result);
+        EXPECT_EQ(decoded.fatal, general.fatal);
+        return decoded;
     }
     // A script of byte code in the script table; answers its function id.
     int AddScript(const char* name, const std::vector<std::string>& lines, int arguments, int codeIndex) {
@@ -462,10 +479,6 @@ const OpCase kOpCases[] = {
 
 // Each case runs in the decoded loop and in the debugger's loop (every instruction through its own
 // handler): both give the same results and the same errors.
-bool InterpTest_Linked() {
-    return true;
-}
-const VMDebugHooks kLinkedHooks = {InterpTest_Linked, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 TEST_F(InterpreterTest, EveryInstructionByItsTable) {
     for (const OpCase& k : kOpCases)
@@ -656,13 +669,7 @@ TEST_F(InterpreterTest, AMemberReadFollowsEveryChangeOfItsStructsBetweenRuns) {
         const auto run = [&](ZDObjectBase* object) {
             RValue arg;
             arg.InitObject(object);
-            VM_SetDebugHooks(&kLinkedHooks);
-            const Outcome general = RunBuffer(buffer, {arg});
-            VM_SetDebugHooks(nullptr);
-            const Outcome decoded = RunBuffer(buffer, {arg});
-            EXPECT_EQ(decoded.result, general.result);
-            EXPECT_EQ(decoded.fatal, general.fatal);
-            return decoded.result;
+            return RunBothLoops(buffer, {arg}).result;
         };
         ZDObjectBase* first = newStruct();
         set(first, kRead, 1);
@@ -899,12 +906,9 @@ TEST_F(InterpreterTest, AReturnedSumGoesStraightToItsCaller) {
                                  missing = {"pushi 100", "conv.i.v", "pushi 8", "conv.i.v", call(extra, 1), "add.v.v"};
         given.push_back(call(extra, 2));
         EXPECT_EQ(Run(given).result, kTwoArguments[x]);
-        VM_SetDebugHooks(&kLinkedHooks);
-        const Outcome general = Run(missing);
-        VM_SetDebugHooks(nullptr);
-        const Outcome decoded = Run(missing);
-        EXPECT_EQ(decoded.result, general.result);
-        EXPECT_EQ(decoded.fatal, general.fatal);
+        VMBuffer* caller = Assemble(missing);
+        RunBothLoops(caller);
+        delete caller;
         RValue a, b;
         a.InitNumber(8), b.InitNumber(3);
         EXPECT_EQ(Run({"push.v arg 0", "push.v arg 1", op, "ret.v"}, {a, b}).result, kTwoArguments[x]);
