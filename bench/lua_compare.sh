@@ -21,7 +21,9 @@ compare_with_lua() {
       --benchmark_min_time="${QF_BENCH_MIN_TIME:-0.3}" 2>/dev/null >"$ours.csv"
     # Per-operation times: the loop benchmarks report items per second, the others CPU time per
     # iteration (manual time, column 3, where the benchmark measures the process's CPU clock).
-    awk -F, 'NR > 1 && $1 !~ /^"?name/ {
+    # Only the CSV's rows: what the runtime itself prints on the same output (its log lines) has
+    # no columns.
+    awk -F, 'NR > 1 && NF >= 5 && $1 !~ /^"?name/ {
         name = $1; gsub(/"/, "", name); manual = name ~ /manual_time/; sub(/\/.*/, "", name)
         unit = $5; t = manual ? $3 : $4
         if (unit == "us") t *= 1000; else if (unit == "ms") t *= 1000000

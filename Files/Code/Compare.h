@@ -1,4 +1,6 @@
 // The comparison tolerance of numbers (math_set_epsilon changes it).
 #pragma once
 
-extern double g_CompareEpsilon; // 0.00001 at start
+// 0.00001 at start; never negative (the setter takes only 0 to 1), which the interpreter's counted
+// loops rely on.
+extern double g_CompareEpsilon;

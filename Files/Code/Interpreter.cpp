@@ -664,6 +664,7 @@ struct Decoder {
                 const MemberEntry key{nullptr, op.id, std::uint32_t(op.c)};
                 static_assert(offsetof(MemberEntry, hash) == offsetof(MemberEntry, slot) + 4, "slot, then hash");
                 std::memcpy(&op.memberKey, &key.slot, 8);
+                op.memberCell = nullptr;
             }
         for (VMOp& op : b->ops)
             for (const std::uint8_t sb : {SRC_LOCAL, SRC_CONST})
@@ -677,8 +678,12 @@ struct Decoder {
                     op.kind = std::uint16_t(StepKindNumber(x, op.mask));
         for (VMOp& op : b->ops)
             for (int x = 0; x < 4; ++x)
+                // Only arguments the block declares: every frame of it has them (calls pad the
+                // missing ones), so the entry reads them without testing the frame's count.
                 if (op.kind == FusedKind(op.srcA, op.srcB, SRC_STACK, x) && op.srcA == SRC_ARG &&
-                    (op.srcB == SRC_ARG || op.srcB == SRC_CONST) && b->ops[op.next].kind == OP_RETURN)
+                    op.a < b->argumentCount &&
+                    ((op.srcB == SRC_ARG && op.b < b->argumentCount) || op.srcB == SRC_CONST) &&
+                    b->ops[op.next].kind == OP_RETURN)
                     op.kind = std::uint16_t(ReturnKindNumber(op.srcB, x));
         for (std::size_t i = 0; i + 2 < b->ops.size(); ++i) {
             // (A push after a pair entry keeps its own entry: a branch to it finds it.)
@@ -753,7 +758,8 @@ bool VMBuffer_Verify(VMBuffer* b) {
         return v;
     }();
     b->unsetCells.assign(b->localSlots.size(), &s_unset);
-    b->startEntry = b->start >= length ? std::uint32_t(b->ops.size() - 1) : std::uint32_t(b->index[b->start / 4]);
+    b->startEntry = (b->start >= length ? std::uint32_t(b->ops.size() - 1) : std::uint32_t(b->index[b->start / 4])) *
+                    std::uint32_t(sizeof(VMOp));
     return true;
 }
 
@@ -2360,7 +2366,7 @@ inline const RValue* CopyableValue(const RValue* v) {
     VMLocalsSet* const set = buffer->needsLocals ? TakeLocals(c, buffer) : nullptr;
     c.localsSet = set;
     ops = buffer->ops.data();
-    ip = buffer->startEntry * std::uint32_t(sizeof(VMOp));
+    ip = buffer->startEntry;
     w.cells = set ? set->cells.data() : buffer->unsetCells.data();
     w.argEnd = top;
     w.argCount = argc;
@@ -2405,6 +2411,22 @@ template <int S>
     } else {
         if (item->type != VM_VARIABLE || item->v.Kind() != VALUE_REAL) return false;
         out = item->v.val;
+        return true;
+    }
+}
+
+// An operand of a returning kind (see ReturnKindNumber): a constant, or an argument the block
+// declares, which every frame of the block has; false when the argument is not a number value.
+template <int S>
+[[gnu::always_inline]] inline bool DeclaredOperand(const Window& w, std::int32_t index, double constant, double& out) {
+    if constexpr (S == SRC_CONST) {
+        out = constant;
+        return true;
+    } else {
+        static_assert(S == SRC_ARG, "a returning kind reads arguments and constants");
+        const RValue& arg = w.Arg(std::size_t(index));
+        if (arg.Kind() != VALUE_REAL) return false;
+        out = arg.val;
         return true;
     }
 }
@@ -2552,14 +2574,15 @@ template <int SA, int SB, int D, int X>
 // LoopTest for a step kind's own mask M, the number r against the constant bound kc: the orders
 // of Taken without working out the order itself. Less is tested as kc - r > e, the difference of
 // the other order: rounding to nearest gives it the same magnitude, so it holds exactly when
-// r - kc < -e does; both holding (a negative tolerance) is equal, as in Taken.
+// r - kc < -e does. The tolerance is never negative (see g_CompareEpsilon), so the two never both
+// hold: greater is the one test.
 template <int M>
 [[gnu::always_inline]] inline FusedResult CountedTest(VMContext& c, const VMOp& op, double r, std::uint32_t& ip) {
     const double e = g_CompareEpsilon;
     const double k = op.kc;
     bool taken;
     if (r - k > e) {
-        taken = k - r > e ? (M >> 1) & 1 : (M >> 2) & 1;
+        taken = (M >> 2) & 1;
     } else if (k - r > e) {
         taken = M & 1;
     } else {
@@ -2678,7 +2701,19 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
     std::uint64_t key;
     std::memcpy(&key, &home.slot, 8); // the slot and the hash
     if (__builtin_expect(key == op.memberKey, 1)) {
-        member = home.value; // a present entry's cell is never null (a map only takes cells it has)
+        // A present entry's cell is never null (a map only takes cells it has). The value is read
+        // through the cell this entry found last, once the map's own pointer proves it the same:
+        // the read then waits for the entry only through a predicted branch, not through the
+        // chain of loads from the source to its map and entry. The barrier keeps the compiler from
+        // putting the map's pointer back in its place.
+        const RValue* cached = op.memberCell;
+        if (__builtin_expect(home.value == cached, 1)) {
+            asm("" : "+r"(cached));
+            member = cached;
+        } else {
+            member = home.value;
+            const_cast<VMOp&>(op).memberCell = member; // the block's own entries (see ResolveCallee)
+        }
     } else {
         member = home.hash == 0 ? nullptr : map->FindPastHome(op.id, hash);
         if (!member) return false;
@@ -2900,14 +2935,13 @@ reload:
             goto general;
         L_CALL_BUILTIN : {
             if (!Tick(c)) return;
-            const VMBuffer* buffer = c.buffer;
-            const VMFrame* const depth = c.frames.end();
             RValue result;
             if (!CallBuiltinDirect(c, op, w, result)) goto general;
-            // Unless the call stopped the run, unwound to a handler or changed the frame or the
-            // stack, go straight on.
-            if (c.stopped || PendingException.unwinding || c.buffer != buffer || c.frames.end() != depth ||
-                c.stack.end() != w.sp) {
+            // Unless the call stopped the run, unwound to a handler or changed the stack, go
+            // straight on. Only the search for a handler changes a running context's frames from
+            // outside its loop, and it leaves the unwinding flag set until this loop resumes
+            // (ResumeAtHandler): that flag stands for a changed frame or block too.
+            if (c.stopped || PendingException.unwinding || c.stack.end() != w.sp) {
                 PushValue(c, result);
                 if (c.stopped || !ResumeAtHandler(c)) return;
                 goto reload;
@@ -2935,8 +2969,8 @@ reload:
 #define QF_RETURN_LABEL(SA, SB, X)                                                                                     \
     L_R_##SA##_##SB##_##X : {                                                                                          \
         double x, y;                                                                                                   \
-        if (c.frames.empty() || w.Full(c) || !FusedOperand<SA>(w, op.a, op.ka, nullptr, x) ||                          \
-            !FusedOperand<SB>(w, op.b, op.kb, nullptr, y))                                                             \
+        if (c.frames.empty() || w.Full(c) || !DeclaredOperand<SA>(w, op.a, op.ka, x) ||                                \
+            !DeclaredOperand<SB>(w, op.b, op.kb, y))                                                                   \
             goto general;                                                                                              \
         /* The value where its push would have put it, without the push. */                                            \
         w.sp->v.val = X == 0 ? x + y : X == 1 ? x - y : X == 2 ? x * y : x / y;                                        \

@@ -136,10 +136,13 @@ struct VMOp {
     // decoded, then byte offsets into the block's entries (as is a counted loop's `id`).
     std::uint32_t next = 0;
     std::uint32_t target = 0;
-    // Constant operands (a script call's callee: see calleeGeneration).
+    // Constant operands (a script call's callee: see calleeGeneration). A member read keeps in
+    // the first the member's cell that it found last, which it reads from once the map's entry
+    // proves it the same (see ReadMember).
     union {
         double ka = 0;
         CCode* calleeCode;
+        const RValue* memberCell;
     };
     union {
         double kb = 0;
@@ -162,10 +165,12 @@ public:
     std::vector<std::uint8_t> code;
     std::uint32_t start = 0;
     int localsCount = 0;
+    // Every frame of the block has at least this many arguments (calls pad the missing ones), which
+    // its decoded entries rely on: fixed before the block's first run.
     int argumentCount = 0;
     std::vector<std::int32_t> index; // per 4-byte word: instruction number, -1 inside an operand
     std::vector<VMOp> ops;           // per instruction, and one entry for the end of the code
-    std::uint32_t startEntry = 0;    // the entry at the start offset
+    std::uint32_t startEntry = 0;    // the byte offset into `ops` of the entry at the start offset
     // The variable slots the block reads and writes as locals (their position is the local number
     // the decoded entries use), and whether a run needs a locals object at all.
     std::vector<std::int32_t> localSlots;

@@ -88,6 +88,12 @@ void InterpTest_Relay(RValue& result, CInstance* self, CInstance* other, int, RV
 CompiledFunctionRow s_rows[] = {{"qfl_Script_twice", reinterpret_cast<void (*)()>(InterpTest_Twice), nullptr}};
 CompiledCodeInfo s_info = {nullptr, 0, 0, 0, 1, nullptr, nullptr, s_rows, nullptr};
 
+// While these hooks are set, runs take the debugger loop (every instruction through its own handler).
+bool InterpTest_Linked() {
+    return true;
+}
+const VMDebugHooks kLinkedHooks = {InterpTest_Linked, nullptr, nullptr, nullptr, nullptr, nullptr};
+
 class InterpreterTest : public ScriptTest {
 protected:
     std::map<std::string, int> slots;
@@ -146,6 +152,17 @@ protected:
         g_ErrorSuppress = false;
         result.Release();
         return out;
+    }
+    // A block the caller keeps, run through the debugger loop and then the decoded entries: the two
+    // must agree; answers the decoded run's outcome.
+    Outcome RunBothLoops(VMBuffer* buffer, std::vector<RValue> args = {}) {
+        VM_SetDebugHooks(&kLinkedHooks);
+        const Outcome general = RunBuffer(buffer, args);
+        VM_SetDebugHooks(nullptr);
+        const Outcome decoded = RunBuffer(buffer, args);
+        EXPECT_EQ(decoded.result, general.result);
+        EXPECT_EQ(decoded.fatal, general.fatal);
+        return decoded;
     }
     // A script of byte code in the script table; answers its function id.
     int AddScript(const char* name, const std::vector<std::string>& lines, int arguments, int codeIndex) {
@@ -462,10 +479,6 @@ const OpCase kOpCases[] = {
 
 // Each case runs in the decoded loop and in the debugger's loop (every instruction through its own
 // handler): both give the same results and the same errors.
-bool InterpTest_Linked() {
-    return true;
-}
-const VMDebugHooks kLinkedHooks = {InterpTest_Linked, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 TEST_F(InterpreterTest, EveryInstructionByItsTable) {
     for (const OpCase& k : kOpCases)
@@ -628,6 +641,69 @@ TEST_F(InterpreterTest, StructMembersReadFromAnArgumentAndALocal) {
         }
     }
     GC_UnpinObject(object);
+}
+
+// A member read's entry keeps the cell it found last. The same entries then read another struct,
+// a member whose value or kind changed, a struct whose member map grew, and a recycled struct
+// whose cell of that member now holds another member: each answer is the general read's.
+TEST_F(InterpreterTest, AMemberReadFollowsEveryChangeOfItsStructsBetweenRuns) {
+    constexpr int kRead = 100000, kOther = 100001;
+    const auto set = [](ZDObjectBase* object, int slot, double number) {
+        RValue v;
+        v.InitNumber(number);
+        Variable_SetOnObject(object, slot, ARRAY_INDEX_NONE, &v);
+    };
+    const auto newStruct = [] {
+        ZDObjectBase* object = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+        GC_PinObject(object);
+        return object;
+    };
+    const std::string read = "push.v stacktop " + std::to_string(kRead);
+    const std::vector<std::string> forms[] = {
+        {"push.v arg 0", read},
+        {"push.v arg 0", read, "pop.v.v local $b", "pushl $b"},
+        {"push.v arg 0", "pop.v.v local $a", "pushl $a", read, "pop.v.v local $b", "pushl $b"}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.size());
+        VMBuffer* buffer = Assemble(form); // one block: its entries keep their cells from run to run
+        const auto run = [&](ZDObjectBase* object) {
+            RValue arg;
+            arg.InitObject(object);
+            return RunBothLoops(buffer, {arg}).result;
+        };
+        ZDObjectBase* first = newStruct();
+        set(first, kRead, 1);
+        EXPECT_EQ(run(first), "number 1");
+        ZDObjectBase* second = newStruct();
+        set(second, kRead, 5);
+        EXPECT_EQ(run(second), "number 5");
+        set(second, kRead, 7);
+        EXPECT_EQ(run(second), "number 7");
+        EXPECT_EQ(run(first), "number 1");
+        for (int k = 0; k < 40; ++k) set(second, 100100 + k, k); // the map grows: its entries move
+        EXPECT_EQ(run(second), "number 7");
+        RValue text;
+        text.InitUndefined();
+        text.SetString("now a text");
+        Variable_SetOnObject(second, kRead, ARRAY_INDEX_NONE, &text);
+        text.Release();
+        EXPECT_EQ(run(second), "string now a text");
+        // The first struct recycled: the same object and map, its old cell now another member's.
+        const RValue* cell = first->m_pMembers->Find(kRead);
+        EXPECT_EQ(run(first), "number 1");
+        GC_UnpinObject(first);
+        first->RemoveFromGCTable(true);
+        ZDObjectBase* recycled = newStruct();
+        ASSERT_EQ(recycled, first) << "a freed struct is the next one made";
+        set(recycled, kOther, 9);
+        ASSERT_EQ(recycled->m_pMembers->Find(kOther), cell) << "the member takes the freed cell";
+        EXPECT_NE(run(recycled), "number 9");
+        set(recycled, kRead, 3);
+        EXPECT_EQ(run(recycled), "number 3");
+        GC_UnpinObject(recycled);
+        GC_UnpinObject(second);
+        delete buffer;
+    }
 }
 
 TEST_F(InterpreterTest, BuiltinsScriptsAndCompiledCodeCallEachOther) {
@@ -798,8 +874,8 @@ void InterpTest_Observe(RValue& result, CInstance*, CInstance*, int, RValue*) {
 // in the caller sees the context as the debugger loop leaves it.
 // A script that returns an operator over its arguments (or an argument and a constant) gives its
 // value to the caller without the stack: every operator, into a local and onto the stack, with the
-// caller's stack full at the call, with a text that takes the general way, and in the run's own
-// frame (no caller).
+// caller's stack full at the call, with a text that takes the general way, in the run's own frame
+// (no caller), and from a script that reads an argument past those it declares.
 TEST_F(InterpreterTest, AReturnedSumGoesStraightToItsCaller) {
     const char* const kOperators[] = {"add", "sub", "mul", "div"};
     const char* const kTwoArguments[] = {"number 11", "number 5", "number 24", "number 2.66667"};
@@ -823,6 +899,16 @@ TEST_F(InterpreterTest, AReturnedSumGoesStraightToItsCaller) {
         full.push_back(call(two, 2));
         for (const auto& code : {onStack, intoLocal, full}) EXPECT_EQ(Run(code).result, kTwoArguments[x]);
         EXPECT_EQ(Run(single).result, kWithConstant[x]);
+        // A script that reads an argument past those it declares: given, and missing (with a number
+        // of the caller's just below the one argument).
+        const int extra = AddScript("extra", {"push.v arg 0", "push.v arg 1", op, "ret.v"}, 1, 10 + x);
+        std::vector<std::string> given = args,
+                                 missing = {"pushi 100", "conv.i.v", "pushi 8", "conv.i.v", call(extra, 1), "add.v.v"};
+        given.push_back(call(extra, 2));
+        EXPECT_EQ(Run(given).result, kTwoArguments[x]);
+        VMBuffer* caller = Assemble(missing);
+        RunBothLoops(caller);
+        delete caller;
         RValue a, b;
         a.InitNumber(8), b.InitNumber(3);
         EXPECT_EQ(Run({"push.v arg 0", "push.v arg 1", op, "ret.v"}, {a, b}).result, kTwoArguments[x]);
