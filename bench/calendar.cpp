@@ -1650,7 +1650,9 @@ struct Side {
     std::function<void(int)> frame; // frame i
 };
 void ByTurns(const Side& view, const Side& loop) {
-    const int turns = std::getenv("QF_BENCH_SMOKE") ? 2 : kTurns;
+    // QF_BENCH_TURNS: more turns, for a profile of the two sides.
+    const char* asked = std::getenv("QF_BENCH_TURNS");
+    const int turns = std::getenv("QF_BENCH_SMOKE") ? 2 : asked ? std::max(2, std::atoi(asked)) : kTurns;
     double spent[2] = {0, 0};
     long faults[2] = {0, 0};
     double lowest = INFINITY, highest = 0;
