@@ -135,7 +135,8 @@ double rows = 0;
 double allocations = 0;
 // What a job's calls counted for the benchmark's own counters (set in the planner's process and
 // handed back): -1 when the job counts nothing.
-double counted[2] = {-1, -1};
+constexpr int kCounted = 8;
+double counted[kCounted] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
 // The mean CPU time of the planner's thread for one call of the last `Timed` job, in seconds (the
 // wall time it returns also counts the waits for the driver's threads and for the machine).
@@ -216,8 +217,7 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                        p.Put("page faults", std::to_string(reps > warm ? double(faults) / (reps - warm) : -1));
                        p.Put("allocations", std::to_string(reps > 1 ? double(requests) / (reps - warm) : -1));
                        p.Put("rows", V(qf::Length(app::Of(V(app::ob_persistent_events), v::calendar_event))));
-                       p.Put("counted 0", V(counted[0]));
-                       p.Put("counted 1", V(counted[1]));
+                       for (int k = 0; k < kCounted; ++k) p.Put("counted " + std::to_string(k), V(counted[k]));
                    } catch (const ZDQFLException& e) {
                        p.Put("error", app::bi::string(C(), qf::Caught(e)));
                    }
@@ -242,7 +242,7 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
     processWarmSeconds = std::stod(r.First("process warm seconds"));
     allocations = std::stod(r.First("allocations"));
     pageFaults = std::stod(r.First("page faults"));
-    for (int k = 0; k < 2; ++k) counted[k] = std::stod(r.First("counted " + std::to_string(k)));
+    for (int k = 0; k < kCounted; ++k) counted[k] = std::stod(r.First("counted " + std::to_string(k)));
     return std::stod(r.First("seconds"));
 }
 int Reps(int full) {
@@ -1693,6 +1693,112 @@ void BM_MonthViewFrameSweepSameCalls(benchmark::State& state) {
     Report(state, Timed("month sweep same calls", job, Reps(50)));
     state.counters["draw_calls"] = counted[0];
 }
+// The view's frames and its loop's by turns in one run of the planner, so that both meet the
+// machine in the same seconds rather than in runs of their own seconds apart: `kTurns` turns of
+// each side, `kTurnFrames` frames a turn, the side that goes first swapped every turn; the first
+// turn of each side is the warm-up and not counted. Each frame is timed alone by the planner
+// thread's CPU clock, its reset (the pointer moved, the repaint asked for) outside the timing.
+// Hands back the mean CPU milliseconds a frame of each side (`counted` 0, 1), their ratio (2), the
+// lowest and highest ratio of one turn of each (3, 4), and the page faults of the planner's thread
+// a frame of each side (5, 6).
+constexpr int kTurns = 11, kTurnFrames = 5;
+struct Side {
+    std::function<void(int)> reset; // before frame i, untimed; may be empty
+    std::function<void(int)> frame; // frame i
+};
+void ByTurns(const Side& view, const Side& loop) {
+    // QF_BENCH_TURNS: more turns, for a profile of the two sides.
+    const char* asked = std::getenv("QF_BENCH_TURNS");
+    const int turns = std::getenv("QF_BENCH_SMOKE") ? 2 : asked ? std::max(2, std::atoi(asked)) : kTurns;
+    double spent[2] = {0, 0};
+    long faults[2] = {0, 0};
+    double lowest = INFINITY, highest = 0;
+    for (int turn = 0; turn < turns; ++turn) {
+        double turnSpent[2] = {0, 0};
+        long turnFaults[2] = {0, 0};
+        for (int order = 0; order < 2; ++order) {
+            const int side = (order + turn) % 2;
+            const Side& s = side == 0 ? view : loop;
+            for (int k = 0; k < kTurnFrames; ++k) {
+                const int i = turn * kTurnFrames + k;
+                if (s.reset) s.reset(i);
+                const long faultsBefore = ThreadFaults();
+                const double start = ThreadSeconds();
+                s.frame(i);
+                turnSpent[side] += ThreadSeconds() - start;
+                turnFaults[side] += ThreadFaults() - faultsBefore;
+            }
+        }
+        if (turn == 0) continue;
+        for (int side = 0; side < 2; ++side) spent[side] += turnSpent[side], faults[side] += turnFaults[side];
+        const double ratio = turnSpent[0] / turnSpent[1];
+        lowest = std::min(lowest, ratio), highest = std::max(highest, ratio);
+    }
+    const double frames = double((turns - 1) * kTurnFrames);
+    counted[0] = spent[0] / frames * 1000, counted[1] = spent[1] / frames * 1000;
+    counted[2] = spent[0] / spent[1];
+    counted[3] = lowest, counted[4] = highest;
+    counted[5] = double(faults[0]) / frames, counted[6] = double(faults[1]) / frames;
+}
+void ReportTurns(benchmark::State& state, double seconds) {
+    Report(state, seconds);
+    const char* const names[] = {"view_cpu_ms",    "loop_cpu_ms",      "ratio",           "turn_ratio_min",
+                                 "turn_ratio_max", "view_page_faults", "loop_page_faults"};
+    for (int k = 0; k < 7; ++k) state.counters[names[k]] = counted[k];
+}
+// Idle frames of the view and of `MonthViewFrameCppLoopIdle` by turns.
+void BM_MonthViewFrameIdleByTurns(benchmark::State& state) {
+    const Job job{app::RoomMonth,
+                  [] {
+                      MonthFrameWarm();
+                      ReadPieces();
+                      MonthLoop(false);
+                  },
+                  nullptr,
+                  [] {
+                      ByTurns({nullptr, [](int) { MonthFramePasses(); }}, {nullptr, [](int) { MonthLoopIdle(); }});
+                  }};
+    ReportTurns(state, Timed("month idle by turns", job, 1));
+}
+// Sweep frames of the view and of `MonthViewFrameSweepSameCalls` by turns: 50 frames recorded from
+// the warm scene with the sweep's pointer places, then frame i of each side is recorded frame
+// i mod 50, the view's with the pointer where that frame had it.
+void BM_MonthViewFrameSweepByTurns(benchmark::State& state) {
+    const Job job{
+        app::RoomMonth,
+        [] {
+            MonthFrameWarm();
+            int frame = 0;
+            RecordFrames(
+                50, [&frame] { MonthSweepPointer(++frame); }, MonthFramePasses);
+        },
+        nullptr,
+        [] {
+            const auto recorded = [](int i) { return std::size_t(i) % callFrames.size(); };
+            ByTurns({[&recorded](int i) { MonthSweepPointer(int(recorded(i)) + 1); }, [](int) { MonthFramePasses(); }},
+                    {nullptr, [&recorded](int i) {
+                         const CallFrame& f = callFrames[recorded(i)];
+                         Issue(f, 0, f.calls.size());
+                     }});
+        }};
+    ReportTurns(state, Timed("month sweep by turns", job, 1));
+}
+// Repainted frames of the view and of `MonthViewFrameCppLoopSameCalls` by turns.
+void BM_MonthViewFrameRepaintByTurns(benchmark::State& state) {
+    const Job job{app::RoomMonth,
+                  [] {
+                      MonthFrameWarm();
+                      RecordFrames(
+                          1, [] { app::SetOf(V(app::ob_month), v::update, true); }, MonthFramePasses);
+                  },
+                  nullptr,
+                  [] {
+                      ByTurns(
+                          {[](int) { app::SetOf(V(app::ob_month), v::update, true); }, [](int) { MonthFramePasses(); }},
+                          {nullptr, [](int) { Issue(callFrames[0], 0, callFrames[0].calls.size()); }});
+                  }};
+    ReportTurns(state, Timed("month repaint by turns", job, 1));
+}
 // A click on the overflow label of a day with 200 bars opens its day window: the bars' copies made
 // and laid out. `scheduler_runs` counts the scheduler's passes of one opening.
 void BM_MonthDayWindowTwoHundredBars(benchmark::State& state) {
@@ -1778,5 +1884,8 @@ BENCHMARK(BM_MonthFramesIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::k
 BENCHMARK(BM_MonthViewFrameCppLoopIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameCppLoopRepaint)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameCppLoopSameCalls)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewFrameIdleByTurns)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewFrameSweepByTurns)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewFrameRepaintByTurns)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthDayWindowTwoHundredBars)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -194,6 +194,11 @@ struct Index {
     std::vector<int> first, members;
     // Entries whose reach is no rectangle of numbers: tested at every move.
     std::vector<int> anywhere;
+    // Each entry's reach, its rectangles of numbers: entry k's are rects[rectFirst[k]] ..
+    // rects[rectFirst[k + 1] - 1]. A cell holds every entry whose reach meets it anywhere in the
+    // cell; a move tests only those whose reach holds the pointer's new place.
+    std::vector<HoverRect> rects;
+    std::vector<int> rectFirst;
     // Entries whose `mouse_hover` the last tests left true.
     std::vector<int> hovered;
     // Scratch kept between passes: the reach of one entry, the cells each entry meets, each
@@ -258,6 +263,7 @@ void TestAll(const qf::Ctx& grid) {
     Index& x = g_index;
     x.made = false;
     x.entries.clear(), x.anywhere.clear(), x.hovered.clear(), x.spans.clear();
+    x.rects.clear(), x.rectFirst.clear();
     Gather([](CInstance*, int object) { return IsBar(object) || object == ob_month_course_event; });
     if (g_visits.empty()) return;
     const HoverFrame f = ReadHoverFrame(grid);
@@ -285,16 +291,19 @@ void TestAll(const qf::Ctx& grid) {
         else
             BarReach(c, f, at.object == ob_month_calendar_event_day_window, x.reach);
         bool anywhere = false;
+        x.rectFirst.push_back(static_cast<int>(x.rects.size()));
         for (const HoverRect& r : x.reach) {
             if (std::isnan(r.left)) {
                 anywhere = true;
                 continue;
             }
+            x.rects.push_back(r);
             x.spans.push_back({entry, x.Column(r.left - kReachMargin), x.Column(r.right + kReachMargin),
                                x.Row(r.top - kReachMargin), x.Row(r.bottom + kReachMargin)});
         }
         if (anywhere) x.anywhere.push_back(entry);
     }
+    x.rectFirst.push_back(static_cast<int>(x.rects.size()));
     const int cells = x.columns * x.rows;
     x.first.assign(cells + 1, 0);
     for (const Index::Span& span : x.spans)
@@ -354,8 +363,20 @@ bool TestMoved(const qf::Ctx& grid) {
         }
         take(other->second);
     }
+    // Of the cell's entries, only those whose reach holds the pointer can find it: every other one
+    // was not under the pointer after the last tests (those are taken above) and is not now.
+    auto reaches = [&](int entry) {
+        for (int k = x.rectFirst[entry]; k < x.rectFirst[entry + 1]; ++k) {
+            const HoverRect& r = x.rects[k];
+            if (px >= r.left - kReachMargin && px <= r.right + kReachMargin && py >= r.top - kReachMargin &&
+                py <= r.bottom + kReachMargin)
+                return true;
+        }
+        return false;
+    };
     const int cell = x.Row(py) * x.columns + x.Column(px);
-    for (int k = x.first[cell]; k < x.first[cell + 1]; ++k) take(x.members[k]);
+    for (int k = x.first[cell]; k < x.first[cell + 1]; ++k)
+        if (reaches(x.members[k])) take(x.members[k]);
     for (int entry : x.anywhere) take(entry);
     // In room order, as the tests of them all go.
     std::sort(x.picked.begin(), x.picked.end());

@@ -82,7 +82,8 @@ V DayOfMonth(const qf::Ctx& c, const V& day);
 // A move of the pointer alone tests only what may change by it: what the last tests found under
 // the pointer (and the other half of a bar and its copy, which show hover together) and what can
 // be found under the pointer's new place, looked up in an index of the day cells that the last
-// tests of them all made. Any other change tests them all and makes the index again.
+// tests of them all made, and of those only what reaches the place itself. Any other change tests
+// them all and makes the index again.
 void NoteHoverFrame(const qf::Ctx& grid);
 void HoverMoved();
 void TestHovers(const qf::Ctx& grid);

@@ -665,14 +665,17 @@ QF_EVENT(ob_month, Draw, 0) {
     bi::draw_set_valign(s, 0);
     // The label's form is measured only for a crowded day under the pointer. Only a day whose
     // label band holds the pointer shows the patch: the bands in plain numbers, a pixel wider all
-    // round, leave the few days worth the exact test.
+    // round, leave the few days worth the exact test; the fill of a crowded day is found for those.
     int form = -1;
-    const V mx = MouseX(s), my = MouseY(s), fill = M(s, v::calendar_fill), crowded = CrowdedFill(s);
+    const V mx = MouseX(s), my = MouseY(s), fill = M(s, v::calendar_fill);
+    V crowded;
+    bool crowdedKnown = false;
     const double px = Num(mx), py = Num(my), left0 = Num(x + W / V(14)), top0 = Num(y), col = Num(C), row = Num(R);
     const double reach = Num(V(3) * E) + 1, band = Num(E) + 1;
     for (int i = 0; i < 42; ++i) {
         const double dx = px - (left0 + col * (i % 7)), dy = py - (top0 + row * (i / 7));
         if (!(std::fabs(dx) <= reach && dy >= -1 && dy <= band)) continue;
+        if (!crowdedKnown) crowded = CrowdedFill(s), crowdedKnown = true;
         if (!(At(fill, i) >= crowded)) continue;
         const V cx = x + C * V(i % 7) + W / V(14), top = y + R * V(i / 7);
         if (!PointIn(mx, my, cx - V(3) * E, top, V(6) * E, E)) continue;

@@ -830,6 +830,75 @@ TEST_F(PlannerTest, TheHoverFollowsAPointerJumpingAcrossCellsAndWeeks) {
     for (const auto& [step, seen] : expected) EXPECT_EQ(r.First(step), seen) << step;
 }
 
+// The hover of a pointer moving inside one day cell of 1 January 2026 in Berlin, where an all-day
+// bar and a timed bar share the day: each lights only while the pointer is on it, to the last
+// column a timed bar answers on (its width less its indent) and not one past it, and both stay
+// plain over the day's free space. A move inside a cell tests only what reaches the pointer.
+TEST_F(PlannerTest, TheHoverFollowsAPointerInsideOneDayCell) {
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "Europe/Berlin";
+    static constexpr int kColour = 0x804020;
+    static constexpr const char *kWhole = "", *kTimed = " ";
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    // The middle of a bar's body right of its time text, as "lit", "plain" or the colour seen.
+    auto looks = [](const char* title) {
+        const Piece piece = PieceOf(title, 0);
+        qf::Ctx c = C();
+        const int seen = PixelOf(c, FrameSurface(c), piece.x + 60, piece.y + piece.h / 2) & 0xFFFFFF;
+        if (seen == kColour) return std::string("plain");
+        const int lit = qf::CallScript(c, &qfl_Script_sc_color_selected, kColour).i32() & 0xFFFFFF;
+        return seen == lit ? std::string("lit") : Hex(seen);
+    };
+    // The pointer `dx` pixels right of the bar's left end, or of its right end, and `dy` below its top.
+    auto to = [](const char* title, bool fromRight, int dx, int dy) {
+        return [title, fromRight, dx, dy] {
+            const Piece piece = PieceOf(title, 0);
+            PushMouse(SDL_MOUSEMOTION, piece.x + (fromRight ? piece.w : 0) + dx, piece.y + dy);
+        };
+    };
+    // The timed bar answers up to its width less the indent of 10, the all-day bar to its right end
+    // and its bottom, both included.
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"below both bars", to(kTimed, false, 30, 60)},   {"on the all-day bar", to(kWhole, false, 30, 5)},
+        {"on the timed bar", to(kTimed, false, 30, 5)},   {"on the timed bar's last column", to(kTimed, true, -10, 5)},
+        {"one column past it", to(kTimed, true, -9, 5)},  {"on the all-day bar's right end", to(kWhole, true, 0, 5)},
+        {"one column past that", to(kWhole, true, 1, 5)}, {"below both bars again", to(kTimed, false, 50, 60)},
+    };
+    std::vector<Scenario> play = {
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); }, nullptr},
+        {[] {
+             SquareCells();
+             V calendar = MonthCalendar("plain", kColour);
+             const double day = Num(Day(2026, 1, 14));
+             SetRows(
+                 Array({Row(day, day, 0, 1439, kWhole, "", calendar), Row(day, day, 600, 660, kTimed, "", calendar)}));
+             qf::Ctx c = C();
+             for (qf::With w(c, V(app::ob_month)); w.next();) app::bi::event_user(c, 0);
+         },
+         frames(3), nullptr},
+    };
+    for (const auto& [name, move] : steps)
+        play.push_back({move, frames(3), [looks, name = std::string(name)](Probe& p) {
+                            p.Put(name, looks(kWhole) + " " + looks(kTimed));
+                        }});
+    run.hook = Play(play);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    const std::pair<const char*, const char*> expected[] = {
+        {"below both bars", "plain plain"},      {"on the all-day bar", "lit plain"},
+        {"on the timed bar", "plain lit"},       {"on the timed bar's last column", "plain lit"},
+        {"one column past it", "plain plain"},   {"on the all-day bar's right end", "lit plain"},
+        {"one column past that", "plain plain"}, {"below both bars again", "plain plain"},
+    };
+    for (const auto& [step, seen] : expected) EXPECT_EQ(r.First(step), seen) << step;
+}
+
 namespace {
 // The room rectangle of the course item `k` of the test course: x, y, bar width and height.
 Piece ItemAt(int k) {
