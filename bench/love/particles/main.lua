@@ -5,8 +5,9 @@
 -- timed, fastest of five rounds each. Prints "particles=N update U ms_per_frame frame F ms_per_frame cpu C cpu_ms_per_frame".
 local W, H = 1280, 720
 local counts = {10000, 100000}
-local warmup, measured, rounds = 5, 60, 5
--- PARTICLES=N and FRAMES=F (bench/driver_calls.sh): one count, F frames of one round.
+local warmup, measured, rounds = 5, tonumber(os.getenv("FRAMES") or "60"), tonumber(os.getenv("ROUNDS") or "5")
+-- ROUNDS=R and FRAMES=F: R rounds of F frames (bench/run_particles.sh runs shorter processes of
+-- both sides by turns). PARTICLES=N and FRAMES=F (bench/driver_calls.sh): one count, F frames of one round.
 if os.getenv("PARTICLES") then
     counts = {tonumber(os.getenv("PARTICLES"))}
     warmup, measured, rounds = 1, tonumber(os.getenv("FRAMES") or "3"), 1
