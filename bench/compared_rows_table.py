@@ -58,7 +58,7 @@ def scene_rows(folder):
             rows["quads %s, wall / CPU" % f[0]] = "%.2f / %.2f" % (1 / float(f[5]), 1 / float(f[10]))
     for line in read(folder, "particles").splitlines():
         f = line.split()
-        if len(f) == 16 and f[0] in ("10000", "100000"):
+        if len(f) in (16, 17) and f[0] in ("10000", "100000"):
             rows["particles %s, ours / LOVE: update, frame, CPU" % f[0]] = "%s, %s, %s" % (f[5], f[10], f[15])
     return rows
 

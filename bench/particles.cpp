@@ -108,9 +108,16 @@ void UpdateDraw(benchmark::State& state) {
     Run(state, true);
 }
 // Five rounds of 60 frames, the fastest kept (the machine is shared: the other rounds show its
-// load); QF_BENCH_SMOKE=1 (the CI's smoke run) runs one round of a few frames.
+// load); QF_BENCH_SMOKE=1 (the CI's smoke run) runs one round of a few frames. QF_BENCH_ROUNDS and
+// QF_BENCH_FRAMES set the rounds (at least two) and their frames: bench/run_particles.sh runs
+// shorter processes of both sides by turns.
 bool Smoke() {
     return std::getenv("QF_BENCH_SMOKE") != nullptr;
+}
+int FromEnvironment(const char* name, int fallback, int least) {
+    const char* text = std::getenv(name);
+    const int value = text ? std::atoi(text) : fallback;
+    return value < least ? least : value > 100000 ? 100000 : value;
 }
 double Fastest(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
@@ -122,8 +129,8 @@ void Rounds(benchmark::internal::Benchmark* b) {
         ->Arg(100000)
         ->ArgName("particles")
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(Smoke() ? 2 : 60)
-        ->Repetitions(Smoke() ? 1 : 5)
+        ->Iterations(Smoke() ? 2 : FromEnvironment("QF_BENCH_FRAMES", 60, 1))
+        ->Repetitions(Smoke() ? 1 : FromEnvironment("QF_BENCH_ROUNDS", 5, 2))
         ->ComputeStatistics("min", Fastest)
         ->ReportAggregatesOnly(true)
         ->UseRealTime();

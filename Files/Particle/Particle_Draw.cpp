@@ -140,11 +140,16 @@ void DrawParticles(const CParticleSystem* s, const CParticleEmitter* e, int firs
     CornerColours corners;
     int lastType = -1;
     const CParticleType* t = nullptr;
+    // A type without wiggles adds nothing to a particle's angle or size (the wave's value times a
+    // wiggle of 0), so its particles skip the wave: most types have none.
+    bool angleWiggles = false, sizeWiggles = false;
     for (int i = first; i != end; i += step) {
         const CParticle& p = e->particles[std::size_t(i)];
         if (p.type != lastType) {
             lastType = p.type;
             t = ParticleType_Get(p.type);
+            angleWiggles = t && t->ang_wiggle != 0;
+            sizeWiggles = t && (t->size_xwiggle != 0 || t->size_ywiggle != 0);
         }
         if (p.life <= 0 || !t) continue;
         CSprite* sprite = nullptr;
@@ -154,10 +159,13 @@ void DrawParticles(const CParticleSystem* s, const CParticleEmitter* e, int firs
         } else if (t->shape < 0 || t->shape >= kParticleShapeCount) {
             continue;
         }
-        const float a = p.angle + (t->ang_relative ? Particle_Direction(p) : 0) +
-                        Particle_Tri(float((p.age + 2 * p.seed) % 16) / 4.0f) * t->ang_wiggle;
-        const float w = Particle_Tri(float((p.age + p.seed) % 16) / 4.0f);
-        const float sx = w * t->size_xwiggle + p.xsize, sy = w * t->size_ywiggle + p.ysize;
+        float a = p.angle + (t->ang_relative ? Particle_Direction(p) : 0);
+        if (angleWiggles) a += Particle_Tri(float((p.age + 2 * p.seed) % 16) / 4.0f) * t->ang_wiggle;
+        float sx = p.xsize, sy = p.ysize;
+        if (sizeWiggles) {
+            const float w = Particle_Tri(float((p.age + p.seed) % 16) / 4.0f);
+            sx = w * t->size_xwiggle + p.xsize, sy = w * t->size_ywiggle + p.ysize;
+        }
         if (t->additive != additive) {
             run.Close();
             if (t->additive)

@@ -203,6 +203,37 @@ TEST_F(ParticlePixels, ManyParticlesHandedOverInPartsKeepTheirOrder) {
     EXPECT_TRUE(PixelIs(img, 80, 60, kBlackPx, 3));
 }
 
+// Size and angle wiggles follow the wave at the particle's age and seed, and only in the types
+// that have them: types with and without alternate in one emitter, each particle at the wave's
+// top (age 8, seed 0: the wave's value 1), so a wiggling square is twice as wide or turned 45
+// degrees and its plain neighbours are not.
+TEST_F(ParticlePixels, WigglesTakeThePlaceOfTheWaveOnlyInTheTypesThatHaveThem) {
+    const int plain = Square(0xFFFFFF), wide = Square(0xFFFFFF), turned = Square(0xFFFFFF);
+    ParticleType_SetSize(wide, 0.25f, 0.25f, 0, 0.25f);
+    ParticleType_SetOrientation(turned, 0, 0, 0, 45, false);
+    const int order[] = {wide, plain, turned, wide};
+    for (int k = 0; k < 4; ++k) At(20 + 38 * float(k), 60, order[k]);
+    for (CParticle& p : ParticleSystem_Find(system)->emitters[0]->particles) p.age = 8, p.seed = 0;
+    const Image img = Draw();
+    struct Probe {
+        int x, y;
+        bool white;
+    };
+    // The square of 0.25 reaches 7 pixels each way, the wide one 14; the turned one has its
+    // corners on the axes, 9.9 out, and its sides cross the diagonals at 5.
+    const Probe plainProbes[] = {{0, 0, true}, {6, 6, true}, {9, 0, false}, {0, 9, false}};
+    const Probe wideProbes[] = {{0, 0, true}, {12, 0, true}, {0, -12, true}, {12, 12, true}};
+    const Probe turnedProbes[] = {{0, 0, true}, {8, 0, true}, {0, 8, true}, {6, 6, false}};
+    for (int k = 0; k < 4; ++k) {
+        const Probe* probes = order[k] == wide ? wideProbes : order[k] == turned ? turnedProbes : plainProbes;
+        for (int i = 0; i < 4; ++i) {
+            const int x = 20 + 38 * k + probes[i].x, y = 60 + probes[i].y;
+            EXPECT_TRUE(PixelIs(img, x, y, probes[i].white ? kWhitePx : kBlackPx, 3))
+                << "particle " << k << " at " << x << ", " << y;
+        }
+    }
+}
+
 // ---- Rooms
 
 // A fixed system after twenty steps: disks, flares and rotated lines of random speeds, sizes and

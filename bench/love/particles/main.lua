@@ -5,8 +5,9 @@
 -- timed, fastest of five rounds each. Prints "particles=N update U ms_per_frame frame F ms_per_frame cpu C cpu_ms_per_frame".
 local W, H = 1280, 720
 local counts = {10000, 100000}
-local warmup, measured, rounds = 5, 60, 5
--- PARTICLES=N and FRAMES=F (bench/driver_calls.sh): one count, F frames of one round.
+local warmup, measured, rounds = 5, tonumber(os.getenv("FRAMES") or "60"), tonumber(os.getenv("ROUNDS") or "5")
+-- ROUNDS=R and FRAMES=F: R rounds of F frames (bench/run_particles.sh runs shorter processes of
+-- both sides by turns). PARTICLES=N and FRAMES=F (bench/driver_calls.sh): one count, F frames of one round.
 if os.getenv("PARTICLES") then
     counts = {tonumber(os.getenv("PARTICLES"))}
     warmup, measured, rounds = 1, tonumber(os.getenv("FRAMES") or "3"), 1
@@ -38,11 +39,19 @@ end
 function love.run()
     local image = disk()
     for _, n in ipairs(counts) do
-        local ps = system(image, n)
+        -- Each round starts from a newly born system, as each round of bench_particles does: the
+        -- particles drift and fall out of the window step by step, so a system carried on from
+        -- round to round draws fewer pixels in each round than in the one before.
+        local ps
+        local function fresh()
+            if ps then ps:release() end
+            ps = system(image, n)
+        end
         -- Five rounds of 60 frames, the fastest kept (the machine is shared).
-        for _ = 1, warmup do ps:update(dt) end
         local update = math.huge
         for _ = 1, rounds do
+            fresh()
+            for _ = 1, warmup do ps:update(dt) end
             local u0 = love.timer.getTime()
             for _ = 1, measured do ps:update(dt) end
             update = math.min(update, (love.timer.getTime() - u0) * 1000 / measured)
@@ -53,9 +62,10 @@ function love.run()
             love.graphics.draw(ps)
             love.graphics.present()
         end
-        for _ = 1, warmup do frame() end
         local wall, cpu = math.huge, math.huge
         for _ = 1, rounds do
+            fresh()
+            for _ = 1, warmup do frame() end
             local t0, c0 = love.timer.getTime(), os.clock()
             for _ = 1, measured do frame() end
             local t1, c1 = love.timer.getTime(), os.clock()
