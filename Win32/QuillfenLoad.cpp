@@ -32,6 +32,7 @@
 #include "Files/Run/Run_Score.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/DataFile.h"
+#include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/ShellServices.h"
 #include "Files/Sound/Audio_Services.h"
@@ -48,6 +49,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Background/Background_Chunk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -123,8 +125,12 @@ void Runner_LoadAndStart() {
         return;
     }
     Runner_StartupMark("data file");
-    // 5. The window
+    // 5. The window. Its GL context starts the software driver, which then clears the window-sized
+    // frame texture it makes: about two window-sized targets of new heap (8 MB at 1280 x 720) that
+    // a thread of the memory manager backs meanwhile, instead of the main thread page by page.
     log->Output("Create Window\n");
+    MemoryManager_BackHeapTop(std::size_t(std::max(g_GameHeader.width, 0)) *
+                              std::size_t(std::max(g_GameHeader.height, 0)) * 8);
     Window_Create(g_GameHeader.width, g_GameHeader.height);
     Runner_StartupMark("window and GL context");
     // From here to the end of start-up a termination signal ends the load at once (the window
@@ -184,8 +190,11 @@ void Runner_LoadAndStart() {
     log->Output("Do The Work\n");
     std::srand(static_cast<unsigned>(Host::WallSeconds()));
     CRC32_InitTable();
-    // 16. The game data loaded
+    // 16. The game data loaded. The chunk pass and the first room take new heap of about one and a
+    // half times the file's size (13 MB for the planner's 9 MB file): a thread of the memory
+    // manager backs it meanwhile, instead of the main thread faulting it in page by page.
     Runner_StartupMark("other");
+    MemoryManager_BackHeapTop(std::size_t(g_DataFile.size) * 3 / 2);
     if (!LoadGameData()) {
         g_DebugConsole->Output("Failed to load the game\n");
         g_ExitCode = 1; // a failed load is not a success
