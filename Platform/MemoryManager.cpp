@@ -33,6 +33,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 #if defined(QF_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
@@ -1120,7 +1121,17 @@ void MemoryManager_BackHeapTop(std::size_t bytes) {
     const auto top = reinterpret_cast<std::uintptr_t>(block);
     std::free(block);
     try {
-        std::thread([top, bytes] { Host::PopulateForWriting(reinterpret_cast<void*>(top), bytes); }).detach();
+        std::thread([top, bytes] {
+            // In steps: each holds the process's map lock for reading, which the main thread's own
+            // maps and protection changes (the driver's compiled code) wait for. The steps start
+            // on a page, so that no page is left out between two of them.
+            constexpr std::uintptr_t kStep = 256 << 10;
+            const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+            if (page == 0 || kStep % page != 0) return;
+            const std::uintptr_t end = top + bytes;
+            for (std::uintptr_t at = (top + page - 1) / page * page; at < end; at += kStep)
+                Host::PopulateForWriting(reinterpret_cast<void*>(at), std::min<std::uintptr_t>(kStep, end - at));
+        }).detach();
     } catch (const std::system_error&) {
         // No thread to spare: the pages fault in where they are first written, as without this.
     }
