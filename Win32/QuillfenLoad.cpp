@@ -32,7 +32,6 @@
 #include "Files/Run/Run_Score.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/DataFile.h"
-#include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/ShellServices.h"
 #include "Files/Sound/Audio_Services.h"
@@ -190,11 +189,8 @@ void Runner_LoadAndStart() {
     log->Output("Do The Work\n");
     std::srand(static_cast<unsigned>(Host::WallSeconds()));
     CRC32_InitTable();
-    // 16. The game data loaded. The chunk pass and the first room take new heap of about one and a
-    // half times the file's size (13 MB for the planner's 9 MB file): a thread of the memory
-    // manager backs it meanwhile, instead of the main thread faulting it in page by page.
+    // 16. The game data loaded
     Runner_StartupMark("other");
-    MemoryManager_BackHeapTop(std::size_t(g_DataFile.size) * 3 / 2);
     if (!LoadGameData()) {
         g_DebugConsole->Output("Failed to load the game\n");
         g_ExitCode = 1; // a failed load is not a success
