@@ -17,6 +17,9 @@
 
 #include "Platform/Report.h"
 
+#include "Host/Sys/FilePages.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cstdio>
@@ -28,6 +31,9 @@
 #endif
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 #if defined(QF_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
@@ -1103,6 +1109,35 @@ void MemoryManager_Init() {
         mallopt(M_TRIM_THRESHOLD, 64 << 20);
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
     });
+}
+
+void MemoryManager_BackHeapTop(std::size_t bytes) {
+#if defined(__GLIBC__) && !defined(QF_ADDRESS_SANITIZER)
+    // A block below the mapping threshold comes from the heap's top and goes back to it when
+    // freed, which the trim threshold keeps: the range is the top the next blocks are cut from.
+    bytes = std::min<std::size_t>(bytes, 24 << 20);
+    void* block = std::malloc(bytes);
+    if (!block) return;
+    const auto top = reinterpret_cast<std::uintptr_t>(block);
+    std::free(block);
+    try {
+        std::thread([top, bytes] {
+            // In steps: each holds the process's map lock for reading, which the main thread's own
+            // maps and protection changes (the driver's compiled code) wait for. The steps start
+            // on a page, so that no page is left out between two of them.
+            constexpr std::uintptr_t kStep = 256 << 10;
+            const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+            if (page == 0 || kStep % page != 0) return;
+            const std::uintptr_t end = top + bytes;
+            for (std::uintptr_t at = (top + page - 1) / page * page; at < end; at += kStep)
+                Host::PopulateForWriting(reinterpret_cast<void*>(at), std::min<std::uintptr_t>(kStep, end - at));
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the pages fault in where they are first written, as without this.
+    }
+#else
+    (void)bytes;
+#endif
 }
 
 void* MemoryManager_AllocRaw(std::uint64_t size) {

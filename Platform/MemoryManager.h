@@ -37,6 +37,11 @@ std::uint64_t MemoryManager_PoolUsage();
 // itself (call it with none of them held); the debugger's heap-usage service can forward here.
 void MemoryManager_HeapUsage(std::int64_t* totalUsed, std::int64_t* freeBytes, std::int64_t* peak);
 void MemoryManager_Init();
+// Has the next `bytes` of the C heap's top backed with memory by a thread of its own, for a start
+// that is about to take large blocks (a software GL driver's zero-filled textures) on the calling
+// thread: their page faults, each page cleared by the system, then fall on that thread instead.
+// What the heap holds is not changed. Only the blocks that come from the top afterwards gain.
+void MemoryManager_BackHeapTop(std::size_t bytes);
 // Hands the pages the C heap holds free back to the system. The heap keeps what a program frees
 // for its next requests; one whose sizes shift as rooms come and go keeps more and more of it
 // free but resident. For the moments a large part of the program's memory has just been freed

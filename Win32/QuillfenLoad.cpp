@@ -48,6 +48,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Background/Background_Chunk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -123,8 +124,12 @@ void Runner_LoadAndStart() {
         return;
     }
     Runner_StartupMark("data file");
-    // 5. The window
+    // 5. The window. Its GL context starts the software driver, which then clears the window-sized
+    // frame texture it makes: about two window-sized targets of new heap (8 MB at 1280 x 720) that
+    // a thread of the memory manager backs meanwhile, instead of the main thread page by page.
     log->Output("Create Window\n");
+    MemoryManager_BackHeapTop(std::size_t(std::max(g_GameHeader.width, 0)) *
+                              std::size_t(std::max(g_GameHeader.height, 0)) * 8);
     Window_Create(g_GameHeader.width, g_GameHeader.height);
     Runner_StartupMark("window and GL context");
     // From here to the end of start-up a termination signal ends the load at once (the window

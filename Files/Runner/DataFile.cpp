@@ -40,6 +40,7 @@
 #include "uilayer/UILayer_Chunk.h"
 #include "Files/Background/Background_Chunk.h"
 #include "Host/Sys/FilePages.h"
+#include "Platform/MemoryManager.h"
 #include "Files/IO/Input_Services.h"
 
 #include <algorithm>
@@ -330,6 +331,10 @@ bool LoadGameData() {
     return Runner_ChunkPass(g_DataFile.base, g_DataFile.size);
 }
 
+namespace {
+bool s_chunkPassBacked = false; // the start's pass only: a restart's finds the heap it freed
+} // namespace
+
 bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size) {
     g_StartupLogConsole->Output("initialise everything! %p, %u\n", static_cast<void*>(image), size);
     g_DataFile.base = image;
@@ -379,6 +384,12 @@ bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size) {
 
     bool result = false;
     if (image) {
+        // The chunks and then the first room take new heap of about one and a half times the
+        // file's size (13 MB for the planner's 9 MB file): a thread of the memory manager backs it
+        // meanwhile, instead of this thread faulting it in page by page. Asked after the threads
+        // above are made: making a thread's stack waits while the backing holds the map lock.
+        if (!s_chunkPassBacked) MemoryManager_BackHeapTop(std::size_t(size) * 3 / 2);
+        s_chunkPassBacked = true;
         result = Runner_WalkChunks(image, size, g_ChunkPassChunks);
         GR_Texture_FindFallback();
         Runner_StartupMark("data file");

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <chrono>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <pthread.h>
 #include <cstring>
 #include <new>
@@ -195,6 +199,43 @@ TEST_F(MemoryManagerTest, IsBlockTellsHeapBlocksApart) {
     MemoryManager_Free(heap);
     MemoryManager_Free(aligned);
     MemoryManager_Free(pool);
+}
+
+// The heap's top backed ahead: a block cut from it afterwards is resident before anything writes
+// it, and a block written while the backing runs keeps what was written.
+TEST_F(MemoryManagerTest, ABackedHeapTopHoldsTheNextBlocksPagesAndKeepsTheirBytes) {
+#if defined(QF_ADDRESS_SANITIZER) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the sanitizer's heap reuses no freed top";
+#else
+    malloc_trim(0); // the top handed back: a block cut from it again starts without pages
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE)), mib = std::size_t(1) << 20;
+    MemoryManager_BackHeapTop(8 * mib);
+    auto* written = static_cast<unsigned char*>(std::malloc(mib));
+    auto* untouched = static_cast<unsigned char*>(std::malloc(4 * mib));
+    ASSERT_TRUE(written && untouched);
+    std::memset(written, 0x5A, mib);
+    // The pages wholly inside the untouched block (the heap writes its own words around it).
+    const auto first = (reinterpret_cast<std::uintptr_t>(untouched) + page - 1) / page * page + page;
+    const std::size_t pages = (4 * mib - 2 * page) / page - 1;
+    std::vector<unsigned char> resident(pages);
+    const auto allResident = [&] {
+        if (mincore(reinterpret_cast<void*>(first), pages * page, resident.data()) != 0) return false;
+        for (unsigned char r : resident)
+            if (!(r & 1)) return false;
+        return true;
+    };
+    // A ceiling that only ends a hang: the backing thread takes milliseconds.
+    bool backed = allResident();
+    for (int i = 0; i < 30000 && !backed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        backed = allResident();
+    }
+    EXPECT_TRUE(backed) << "the untouched block's pages were never backed";
+    EXPECT_TRUE(AllBytes(reinterpret_cast<void*>(first), pages * page, 0));
+    EXPECT_TRUE(AllBytes(written, mib, 0x5A));
+    std::free(untouched);
+    std::free(written);
+#endif
 }
 
 TEST_F(MemoryManagerTest, BlocksFromBeforeThePoolSwitchAreReleasedAfterIt) {

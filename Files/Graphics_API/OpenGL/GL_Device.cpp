@@ -23,6 +23,7 @@
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Runner/StartupTrace.h"
 #include "Platform/JobManager.h"
+#include "Platform/MemoryManager.h"
 #include "Host/Video/Display.h"
 #include "Host/Video/GLContext.h"
 #include "Host/Video/Window.h"
@@ -160,6 +161,20 @@ void GR_CheckGLError(const char* call, const char* path, int line) {
     g_DebugConsole->Output("%s\n", text);
 }
 
+namespace {
+// The first frame's pacing wait: besides the driver's code, the memory the frame's first draws
+// take. The driver clears every texture it makes, and the first frame makes the application
+// surface and its depth texture at the window's size, the widgets' surfaces and the driver's
+// compiles: about four window-sized targets of new heap (14 MB at 1280 x 720), which the main
+// thread otherwise faults in page by page, each page cleared by the system first, while it draws.
+void WarmFirstFrame() {
+    const std::size_t target =
+        std::size_t(std::max(g_GRWindowWidth, 0)) * std::size_t(std::max(g_GRWindowHeight, 0)) * 4;
+    MemoryManager_BackHeapTop(4 * target);
+    GLDraw_WarmBuiltins();
+}
+} // namespace
+
 bool GR_D3D_Init(void* window, int width, int height, std::uint32_t flags) {
     // 1. The application surface takes the asked size unless the window is not larger.
     GR_SetAppSurfaceSizeRaw(width, height);
@@ -197,8 +212,7 @@ bool GR_D3D_Init(void* window, int width, int height, std::uint32_t flags) {
     // 9. The software rasterizer makes code of its own on the first draw with each program and
     // keeps it nowhere between runs: a main-thread job has it made in the first frame's pacing
     // wait, which the frame spends sleeping otherwise, instead of in the frame's draws.
-    if (s_device && g_JobManager)
-        g_JobManager->AddJob([](void*) { GLDraw_WarmBuiltins(); }, nullptr, -1, nullptr, 0, true);
+    if (s_device && g_JobManager) g_JobManager->AddJob([](void*) { WarmFirstFrame(); }, nullptr, -1, nullptr, 0, true);
     return s_device;
 }
 
