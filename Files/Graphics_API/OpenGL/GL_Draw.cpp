@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -739,7 +740,11 @@ std::uint64_t s_fenceDone = 0;    // the serial of the last fence seen signalled
 // be placed while it has draws after the last).
 std::vector<std::pair<unsigned, std::uint64_t>> s_ringReads;
 bool s_ringReadSinceFence = false;
-bool s_ringReuse = true;
+// QF_RING_REUSE=0 in the environment turns it off (for measuring what it saves).
+bool s_ringReuse = [] {
+    const char* v = std::getenv("QF_RING_REUSE");
+    return !(v && std::strcmp(v, "0") == 0);
+}();
 // The fences kept: a driver far behind has the oldest dropped; its buffers then wait for a later one.
 constexpr std::size_t kMaxRingFences = 8;
 
@@ -803,12 +808,9 @@ void GLDraw_SetRingReuse(bool on) {
 }
 
 void GLDraw_DeleteBuffer(unsigned buffer) {
+    // A ring buffer's reads are forgotten with the ring (GLDraw_ReleaseBuiltins); a buffer made
+    // under the name of one freed before then only waits for a fence once.
     if (buffer && g_GL.DeleteBuffers) g_GL.DeleteBuffers(1, &buffer);
-    // A buffer made later under the same name is new storage, read by nothing.
-    if (auto* reads = RingReads(buffer)) {
-        *reads = s_ringReads.back();
-        s_ringReads.pop_back();
-    }
 }
 
 void* GLDraw_Map(unsigned buffer, int size, int cursor, int bytes) {

@@ -58,7 +58,8 @@ void* GLDraw_Map(unsigned buffer, int size, int cursor, int bytes);
 // Marks the calls made so far: once the driver has done them, the ring buffers drawn from before
 // are written again in place. Called at each frame's start.
 void GLDraw_FenceRing();
-// On by default; off, every map from a buffer's start orphans it (for tests and benchmarks).
+// On by default (QF_RING_REUSE=0 in the environment turns it off); off, every map from a
+// buffer's start orphans it (for tests and benchmarks).
 void GLDraw_SetRingReuse(bool on);
 void GLDraw_Unmap(unsigned buffer);
 // Hands the draws made so far to the driver to start on, without waiting for them.
