@@ -275,9 +275,9 @@ void VertexBuilder_EndFrame() {
 }
 
 void VertexBuilder_BeginFrame() {
-    // Each frame starts at the head of the ring (orphaned there by its first map), whatever was
-    // drawn between frames, so that a frame that draws what the one before drew hands the GL the
-    // very same calls.
+    // Each frame starts at the head of the ring (orphaned there by its first map while the driver
+    // may still read it), whatever was drawn between frames, so that a frame that draws what the
+    // one before drew hands the GL the very same calls.
     if (s_ringHead) {
         s_ringCurrent = s_ringHead;
         s_ringHead->cursor = 0;
@@ -288,6 +288,8 @@ void VertexBuilder_BeginFrame() {
     // would take another buffer than the frame before, and the two would alternate for good.
     for (GR_D3D_VertexBuffer* r = s_ringHead; r; r = r->next)
         if (r->lastFrame >= s_vbFrame) r->lastFrame = s_vbFrame - 1;
+    // After the draws so far from the ring: once they are done its buffers are rewritten in place.
+    GLDraw_FenceRing();
     s_unsubmitted = 0;
     s_submits = 0;
 }

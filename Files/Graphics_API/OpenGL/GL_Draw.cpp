@@ -24,7 +24,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -720,7 +722,94 @@ unsigned GLDraw_CreateStaticBuffer(int size, const void* data, int bytes) {
     return buffer;
 }
 
+namespace {
+// A ring buffer written again from its start is orphaned only while the driver may still read
+// what it holds: new storage costs the driver an allocation (and Mesa's software driver fills it
+// with zeros, a large share of a small frame). Each frame's start places a fence after every call
+// made so far, which covers the draws that read the buffers the frames before wrote; a buffer whose
+// covering fence has signalled is written in place. Fences signal in the order they were placed,
+// so a later one signalled stands for the earlier ones.
+struct RingFence {
+    GLsync fence;
+    std::uint64_t serial;
+};
+std::deque<RingFence> s_ringFences;
+std::uint64_t s_fencesPlaced = 0; // the serial of the last fence placed
+std::uint64_t s_fenceDone = 0;    // the serial of the last fence seen signalled
+// Per ring buffer, the serial of the fence that covers the draws from it so far (the next one to
+// be placed while it has draws after the last).
+std::vector<std::pair<unsigned, std::uint64_t>> s_ringReads;
+bool s_ringReadSinceFence = false;
+// QF_RING_REUSE=0 in the environment turns it off (for measuring what it saves).
+bool s_ringReuse = [] {
+    const char* v = std::getenv("QF_RING_REUSE");
+    return !(v && std::strcmp(v, "0") == 0);
+}();
+// The fences kept: a driver far behind has the oldest dropped; its buffers then wait for a later one.
+constexpr std::size_t kMaxRingFences = 8;
+
+std::pair<unsigned, std::uint64_t>* RingReads(unsigned buffer) {
+    for (auto& r : s_ringReads)
+        if (r.first == buffer) return &r;
+    return nullptr;
+}
+
+bool FenceDone(std::uint64_t serial) {
+    while (s_fenceDone < serial && !s_ringFences.empty()) {
+        const RingFence& f = s_ringFences.front();
+        const GLenum state = g_GLSync.ClientWaitSync(f.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+        if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED) break;
+        s_fenceDone = f.serial;
+        g_GLSync.DeleteSync(f.fence);
+        s_ringFences.pop_front();
+    }
+    return s_fenceDone >= serial;
+}
+
+// Whether the driver is done with every draw made so far from the buffer.
+bool RingIdle(unsigned buffer) {
+    if (!s_ringReuse || !g_GLSync.FenceSync) return false;
+    const auto* reads = RingReads(buffer);
+    return !reads || FenceDone(reads->second);
+}
+
+void NoteRingRead(unsigned buffer) {
+    s_ringReadSinceFence = true;
+    if (auto* reads = RingReads(buffer))
+        reads->second = s_fencesPlaced + 1;
+    else
+        s_ringReads.emplace_back(buffer, s_fencesPlaced + 1);
+}
+
+void ReleaseRingFences() {
+    for (const RingFence& f : s_ringFences)
+        if (g_GLSync.DeleteSync) g_GLSync.DeleteSync(f.fence);
+    s_ringFences.clear();
+    s_ringReads.clear();
+    s_fencesPlaced = s_fenceDone = 0;
+    s_ringReadSinceFence = false;
+}
+} // namespace
+
+void GLDraw_FenceRing() {
+    if (!s_ringReadSinceFence || !g_GLSync.FenceSync) return;
+    const GLsync fence = g_GLSync.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (!fence) return; // the buffers wait for the next one
+    s_ringFences.push_back(RingFence{fence, ++s_fencesPlaced});
+    s_ringReadSinceFence = false;
+    if (s_ringFences.size() > kMaxRingFences) {
+        g_GLSync.DeleteSync(s_ringFences.front().fence);
+        s_ringFences.pop_front();
+    }
+}
+
+void GLDraw_SetRingReuse(bool on) {
+    s_ringReuse = on;
+}
+
 void GLDraw_DeleteBuffer(unsigned buffer) {
+    // A ring buffer's reads are forgotten with the ring (GLDraw_ReleaseBuiltins); a buffer made
+    // under the name of one freed before then only waits for a fence once.
     if (buffer && g_GL.DeleteBuffers) g_GL.DeleteBuffers(1, &buffer);
 }
 
@@ -728,11 +817,20 @@ void* GLDraw_Map(unsigned buffer, int size, int cursor, int bytes) {
     g_GL.BindBuffer(GL_ARRAY_BUFFER, buffer);
     ++g_GLDrawStats.maps;
     if (cursor == 0) {
-        // A buffer reused from an earlier frame is orphaned: the driver keeps the old storage for
-        // the draws still reading it.
+        const bool idle = RingIdle(buffer);
+        NoteRingRead(buffer);
+        if (idle) {
+            ++g_GLDrawStats.ringRewrites;
+            return g_GL.MapBufferRange(GL_ARRAY_BUFFER, 0, bytes,
+                                       GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        }
+        // Draws may still read the buffer: it is orphaned, and the driver keeps the old storage
+        // for them.
+        ++g_GLDrawStats.ringOrphans;
         g_GL.BufferData(GL_ARRAY_BUFFER, size, nullptr, GL_STREAM_DRAW);
         return g_GL.MapBufferRange(GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     }
+    NoteRingRead(buffer);
     return g_GL.MapBufferRange(GL_ARRAY_BUFFER, cursor, bytes,
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
 }
@@ -768,6 +866,7 @@ bool GLDraw_CreateBuiltins() {
 }
 
 void GLDraw_ReleaseBuiltins() {
+    ReleaseRingFences();
     if (s_quadIndices && g_GL.DeleteBuffers) g_GL.DeleteBuffers(1, &s_quadIndices);
     s_quadIndices = 0;
     s_quadIndexCapacity = 0;

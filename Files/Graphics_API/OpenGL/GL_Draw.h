@@ -52,7 +52,15 @@ unsigned GLDraw_CreateBuffer(int bytes);
 // A buffer of size bytes drawn from for good, its first bytes uploaded from data; 0 on failure.
 unsigned GLDraw_CreateStaticBuffer(int size, const void* data, int bytes);
 void GLDraw_DeleteBuffer(unsigned buffer);
+// Maps bytes of a ring buffer from cursor on for writing. A map from its start orphans the buffer
+// unless the driver is known to be done with the draws that read it (see GLDraw_FenceRing).
 void* GLDraw_Map(unsigned buffer, int size, int cursor, int bytes);
+// Marks the calls made so far: once the driver has done them, the ring buffers drawn from before
+// are written again in place. Called at each frame's start.
+void GLDraw_FenceRing();
+// On by default (QF_RING_REUSE=0 in the environment turns it off); off, every map from a
+// buffer's start orphans it (for tests and benchmarks).
+void GLDraw_SetRingReuse(bool on);
 void GLDraw_Unmap(unsigned buffer);
 // Hands the draws made so far to the driver to start on, without waiting for them.
 void GLDraw_Submit();
@@ -92,5 +100,7 @@ struct GLDrawStats {
     std::int64_t unblendedDraws = 0; // drawn with blending left off (it would change nothing)
     std::int64_t quadDraws = 0;      // quads drawn from their four corners through the index buffer
     std::int64_t submits = 0;        // the draws so far handed to the driver mid-frame (GLDraw_Submit)
+    std::int64_t ringOrphans = 0;    // maps from a ring buffer's start that orphaned it
+    std::int64_t ringRewrites = 0;   // such maps that wrote it in place, the driver done with it
 };
 extern GLDrawStats g_GLDrawStats;

@@ -5,6 +5,19 @@
 #include <SDL2/SDL.h>
 
 GLFunctions g_GL;
+GLSyncFunctions g_GLSync;
+
+namespace {
+void LoadSyncFunctions() {
+    bool ok = true;
+#define QF_GL_LOAD(name, ret, args)                                                                                    \
+    g_GLSync.name = reinterpret_cast<ret(*) args>(SDL_GL_GetProcAddress("gl" #name));                                  \
+    if (!g_GLSync.name) ok = false;
+    QF_GL_SYNC_FUNCTIONS(QF_GL_LOAD)
+#undef QF_GL_LOAD
+    if (!ok) g_GLSync = GLSyncFunctions{};
+}
+} // namespace
 
 bool GL_LoadFunctions() {
     bool ok = true;
@@ -17,6 +30,7 @@ bool GL_LoadFunctions() {
         GL_ClearFunctions();
         return false;
     }
+    LoadSyncFunctions();
     // Between frames and presentation the calls go through the frame recorder.
     GLRecorder_Install();
     return true;
@@ -25,4 +39,5 @@ bool GL_LoadFunctions() {
 void GL_ClearFunctions() {
     GLRecorder_Uninstall();
     g_GL = GLFunctions{};
+    g_GLSync = GLSyncFunctions{};
 }

@@ -44,7 +44,7 @@
     X(DisableVertexAttribArray, void, (GLuint))                                                                        \
     X(DrawArrays, void, (GLenum, GLint, GLsizei))                                                                      \
     X(DrawBuffers, void, (GLsizei, const GLenum*))                                                                     \
-    X(DrawElementsBaseVertex, void, (GLenum, GLsizei, GLenum, const void*, GLint))                                    \
+    X(DrawElementsBaseVertex, void, (GLenum, GLsizei, GLenum, const void*, GLint))                                     \
     X(Enable, void, (GLenum))                                                                                          \
     X(EnableVertexAttribArray, void, (GLuint))                                                                         \
     X(Finish, void, (void))                                                                                            \
@@ -100,6 +100,23 @@ struct GLFunctions {
 };
 
 extern GLFunctions g_GL;
+
+// Fences mark how far the driver has got through the calls already made. They go straight to the
+// GL, past the frame recorder: a fence placed while a frame is recorded marks the calls made before
+// it, which is all a fence is asked about, and placing one must not send the frame to the GL.
+#define QF_GL_SYNC_FUNCTIONS(X)                                                                                        \
+    X(FenceSync, GLsync, (GLenum, GLbitfield))                                                                         \
+    X(ClientWaitSync, GLenum, (GLsync, GLbitfield, GLuint64))                                                          \
+    X(DeleteSync, void, (GLsync))
+
+struct GLSyncFunctions {
+#define QF_GL_SLOT(name, ret, args) ret(*name) args = nullptr;
+    QF_GL_SYNC_FUNCTIONS(QF_GL_SLOT)
+#undef QF_GL_SLOT
+};
+
+// Empty when the context lacks one of them: the callers then do without fences.
+extern GLSyncFunctions g_GLSync;
 
 // Loads every entry point of the current context; false (and the table emptied) when one is missing.
 bool GL_LoadFunctions();

@@ -1592,9 +1592,12 @@ GLboolean Unmap(GLenum target) {
         s_map.pending = false;
         const std::uint8_t* data = s_blob.bytes.get() + s_mapAt;
         if (s_recording) {
-            const std::uint64_t words[] = {Word(s_map.target), Word(s_map.offset), Word(s_map.length),
-                                           Word(s_map.access), s_mapAt};
+            std::uint64_t words[] = {Word(s_map.target), Word(s_map.offset), Word(s_map.length), Word(s_map.access),
+                                     s_mapAt};
             Append(std::uint64_t(kFnMapFromBlob) | (std::uint64_t(5) << 16), words, 5);
+            // Whether the map waits for the draws before it changes nothing drawn (the device
+            // maps without waiting when it knows they are done).
+            words[3] &= ~std::uint64_t(GL_MAP_UNSYNCHRONIZED_BIT);
             HashContent(kFnMapBufferRange, words, 4);
             const std::uint64_t hash = MapHash(data, std::size_t(s_map.length));
             s_hash = Mix(s_hash, hash);
@@ -1664,8 +1667,10 @@ template <int Id, typename R, typename... A> R Handle(A... a) {
             const void* data = FromWord<const void*>(w[sub ? 3 : 2]);
             BufferWritten(GLenum(w[0]), offset, size, data, !sub || offset == 0);
             if (s_recording) {
-                // Constants are state (in the table); vertex data is what draws read.
-                const bool vertices = GLenum(w[0]) != GL_UNIFORM_BUFFER;
+                // Constants are state (in the table); vertex data is what draws read. Storage made
+                // anew holds nothing a draw may read before it is written, and the device makes it
+                // only while the driver may still read the old: it changes nothing drawn.
+                const bool vertices = GLenum(w[0]) != GL_UNIFORM_BUFFER && (sub || data);
                 const Recorded r = sub ? RecordData(Id, vertices, {w[0], w[1], w[2]}, data, std::size_t(size))
                                        : RecordData(Id, vertices, {w[0], w[1], w[3], data ? 1u : 0u}, data,
                                                     data ? std::size_t(size) : 0);
