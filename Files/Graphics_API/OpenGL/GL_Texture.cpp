@@ -2,6 +2,7 @@
 
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 
 #include <vector>
@@ -314,6 +315,8 @@ void GLTexture_ClearBound(const float colour[4], bool clearColour, unsigned slot
         g_GL.ClearBufferiv(GL_STENCIL, 0, &s);
     }
     g_GL.Enable(GL_SCISSOR_TEST);
+    // The masks are the blend and depth-stencil groups' to set again.
+    g_DeviceStateBlock.Forget(kDsBlend | kDsDepthStencil);
 }
 
 void GLTexture_BindStage(int stage, NativeTextureDevice* dev) {
