@@ -1,6 +1,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
+#include "Files/Graphics_API/OpenGL/GL_Texture.h"
 
 #include <SDL2/SDL.h>
 
@@ -19,6 +20,7 @@ bool GL_LoadFunctions() {
     }
     // Between frames and presentation the calls go through the frame recorder.
     GLRecorder_Install();
+    GLTexture_ForgetStageBindings();
     return true;
 }
 
