@@ -75,10 +75,13 @@ struct PartialFrameTest : GraphicsFixture {
         GR_SetupView(0, 0, kGfxW, kGfxH, 0);
         GR_D3D_Clear(Word(30, 30, 40), 1.0f, 0, 7);
         Paint(Word(10, 60, 10), s.dotX, false);
-        g_RenderStateManager.SetRenderState(kRsColourWriteEnable, std::uint32_t(s.frameMask));
+        const bool masked = s.frameMask != 15;
+        if (masked) g_RenderStateManager.SetRenderState(kRsColourWriteEnable, std::uint32_t(s.frameMask));
         FillRect(4, 4, 150, 24, Word(200, 200, 200));
-        VertexBuilder_Flush();
-        g_RenderStateManager.SetRenderState(kRsColourWriteEnable, 15);
+        if (masked) {
+            VertexBuilder_Flush();
+            g_RenderStateManager.SetRenderState(kRsColourWriteEnable, 15);
+        }
         for (int i = 0; i < 8; ++i) {
             const int part = i == 3 ? s.glyph : i % 4;
             EXPECT_TRUE(GR_Texture_DrawPart(texture, float(part % 2 * 4), float(part / 2 * 4), 4, 4, 8.0f + i * 9, 8, 2,
