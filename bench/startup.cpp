@@ -242,11 +242,24 @@ double CpuTicks(const std::string& statPath) {
     return ticks;
 }
 
-int Count(const std::string& countsFile, const std::string& name) {
-    std::istringstream lines(ReadFile(countsFile));
+int Count(const std::string& counts, const std::string& name) {
+    std::istringstream lines(counts);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind(name + " ", 0) == 0) return std::atoi(line.c_str() + name.size() + 1);
     return 0;
+}
+
+// The planner's frame counts: it is sent SIGUSR1 and writes them at the end of its next frame,
+// with the number of times it was asked (empty when no answer came).
+std::string AskForCounts(const Planner& planner, const std::string& file, int* asked) {
+    kill(planner.pid, SIGUSR1);
+    const std::string answer = "asked " + std::to_string(++*asked) + "\n";
+    std::string counts;
+    Await([&] {
+        counts = ReadFile(file);
+        return counts.find(answer) != std::string::npos;
+    });
+    return counts;
 }
 
 // The sign-in room idle (after its first frame and 2 s to settle) for 20 s: the CPU of all the
@@ -270,21 +283,23 @@ void BM_SignInRoomIdleCpu(benchmark::State& state) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::seconds(2));
+        int asked = 0;
+        const std::string before = AskForCounts(planner, counts, &asked);
         const std::string proc = "/proc/" + std::to_string(planner.pid);
         const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
         const double total0 = CpuTicks(proc + "/stat"),
                      main0 = CpuTicks(proc + "/task/" + std::to_string(planner.pid) + "/stat");
-        const int presented0 = Count(counts, "presented"), partial0 = Count(counts, "partial");
         const long long t0 = NowMicros();
         std::this_thread::sleep_for(std::chrono::seconds(Smoke() ? 2 : 20));
         const double seconds = double(NowMicros() - t0) / 1e6;
         const double total1 = CpuTicks(proc + "/stat"),
                      main1 = CpuTicks(proc + "/task/" + std::to_string(planner.pid) + "/stat");
+        const std::string after = AskForCounts(planner, counts, &asked);
         state.counters["total_cpu_pct"] = 100.0 * (total1 - total0) / ticksPerSecond / seconds;
         state.counters["main_cpu_pct"] = 100.0 * (main1 - main0) / ticksPerSecond / seconds;
-        state.counters["presents_per_s"] = double(Count(counts, "presented") - presented0) / seconds;
-        state.counters["partial_per_s"] = double(Count(counts, "partial") - partial0) / seconds;
-        state.counters["damaged_px"] = Count(counts, "damaged");
+        state.counters["presents_per_s"] = double(Count(after, "presented") - Count(before, "presented")) / seconds;
+        state.counters["partial_per_s"] = double(Count(after, "partial") - Count(before, "partial")) / seconds;
+        state.counters["damaged_px"] = Count(after, "damaged");
         state.counters["rss_MB"] = static_cast<double>(ResidentKilobytes(planner.pid)) / 1024.0;
         std::istringstream tasks(ReadFile(proc + "/status"));
         for (std::string line; std::getline(tasks, line);)

@@ -21,11 +21,11 @@
 #include "Host/Video/Display.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 FramePacing g_FramePacing;
 
@@ -235,26 +235,46 @@ void FramePresent_CountShownFrame(bool unchanged) {
     if (p.idleFrames == kFramesBeforeRelease && p.shownFrames > kFramesBeforeRelease) g_FrameReleaseFilePages();
 }
 
+namespace {
+std::atomic<int> s_countsAsked{0};
+void AskForCounts(int) {
+    s_countsAsked.fetch_add(1, std::memory_order_relaxed);
+}
+const char* CountsFile() {
+    const char* path = std::getenv("QF_FRAME_COUNTS");
+    if (path) {
+        struct sigaction ask {};
+        ask.sa_handler = &AskForCounts;
+        sigemptyset(&ask.sa_mask);
+        ask.sa_flags = SA_RESTART;
+        sigaction(SIGUSR1, &ask, nullptr);
+    }
+    return path;
+}
+} // namespace
+
 void FramePresent_WriteCounts() {
-    // QF_FRAME_COUNTS names a file that gets the frame counts about once a second (benchmarks).
-    static const char* path = std::getenv("QF_FRAME_COUNTS");
-    static int frames = 0;
-    static int side = 0;
-    if (!path || ++frames % 60 != 0) return;
-    // The counts go to one of two files kept for them, which then takes the name the reader
-    // opens (a second name and a rename, so a reader never sees a file half written). A file made
-    // anew each time cost the file system a new inode, whose search on a busy disk took about a
-    // millisecond of the program's time: a twentieth of an idle planner's main thread.
-    const std::string written = std::string(path) + (side ? ".b" : ".a"), named = std::string(path) + ".new";
-    side ^= 1;
+    // QF_FRAME_COUNTS names a file that gets the frame counts at the end of the frame after each
+    // SIGUSR1 the program is sent (benchmarks), with the number of those asked so far. Written
+    // only when asked: a file written every second cost the file system about a millisecond each
+    // time, a hundredth of an idle planner's main thread, which the benchmark counted as the
+    // program's. Written under another name, then renamed, so a reader never sees half of it.
+    static const char* const path = CountsFile();
+    static int frames = 0, answered = 0;
+    if (!path) return;
+    ++frames;
+    const int asked = s_countsAsked.load(std::memory_order_relaxed);
+    if (asked == answered) return;
+    answered = asked;
+    const std::string written = std::string(path) + ".new";
     if (FILE* f = std::fopen(written.c_str(), "w")) {
-        std::fprintf(f, "frames %d\npresented %d\nunchanged %d\npartial %lld\ndamaged %lld\nwhole %s\n", frames,
-                     g_FramePacing.presentedFrames, g_FramePacing.unchangedFrames,
+        std::fprintf(f, "frames %d\npresented %d\nunchanged %d\npartial %lld\ndamaged %lld\nwhole %s\nasked %d\n",
+                     frames, g_FramePacing.presentedFrames, g_FramePacing.unchangedFrames,
                      static_cast<long long>(g_GLRecorderStats.partialFrames),
-                     static_cast<long long>(g_GLRecorderStats.lastDamagedPixels), g_GLRecorderStats.lastWholeBecause);
+                     static_cast<long long>(g_GLRecorderStats.lastDamagedPixels), g_GLRecorderStats.lastWholeBecause,
+                     asked);
         std::fclose(f);
-        ::unlink(named.c_str());
-        if (::link(written.c_str(), named.c_str()) == 0) std::rename(named.c_str(), path);
+        std::rename(written.c_str(), path);
     }
 }
 

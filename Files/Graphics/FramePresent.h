@@ -45,7 +45,8 @@ void GR_KeepPresented();
 constexpr int kFramesBeforeRelease = 120;
 extern std::uint64_t (*g_FrameReleaseFilePages)();
 void FramePresent_CountShownFrame(bool unchanged);
-// With QF_FRAME_COUNTS set, the frame counts go to that file now and then.
+// With QF_FRAME_COUNTS set, the frame counts go to that file at the end of the frame after each
+// SIGUSR1 the program gets (benchmarks).
 void FramePresent_WriteCounts();
 void GR_BlitFrameTexture();
 bool GR_WaitFrame();

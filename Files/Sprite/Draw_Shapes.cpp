@@ -10,6 +10,7 @@
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Path/Path_Class.h"
+#include "Files/Shader/Shader_Records.h"
 #include "Files/Sprite/Draw_Colour.h"
 #include "Files/Sprite/Draw_State.h"
 
@@ -145,14 +146,23 @@ void Draw_RectangleColour(float x1, float y1, float x2, float y2, std::uint32_t 
     // 2. Corner colours with the draw alpha.
     const std::uint32_t tl = WithAlpha(c1), tr = WithAlpha(c2), br = WithAlpha(c3), bl = WithAlpha(c4);
     if (!outline) {
-        Vertex24* v = Textured(kPrimTriangleList, 6);
-        if (!v) return;
-        Put(v[0], left, top, tl);
-        Put(v[1], right, top, tr);
-        Put(v[2], right, bottom, br);
-        Put(v[3], right, bottom, br);
-        Put(v[4], left, bottom, bl);
-        Put(v[5], left, top, tl);
+        const auto fill = [&](auto* v) {
+            if (!v) return;
+            Put(v[0], left, top, tl);
+            Put(v[1], right, top, tr);
+            Put(v[2], right, bottom, br);
+            Put(v[3], right, bottom, br);
+            Put(v[4], left, bottom, bl);
+            Put(v[5], left, top, tl);
+        };
+        // After plain triangles (a disc, a rounded rectangle, a wide line) in the batch being
+        // filled, with no shader set, the rectangle takes their plain vertices and joins their
+        // draw: the built-in textured pair multiplies the colour by the white texture's texel, 1,
+        // so both pairs give the colour they are given, and the same pixels.
+        if (!Shader_GetSelected() && VertexBuilder_QuadRoom(White(), 16) > 0)
+            fill(Plain(kPrimTriangleList, 6));
+        else
+            fill(Textured(kPrimTriangleList, 6));
         return;
     }
     // 3. Outline: a closed strip, then the corners as points so that every corner pixel is lit.

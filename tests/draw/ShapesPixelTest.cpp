@@ -219,6 +219,69 @@ TEST_F(ShapesPixelTest, AClearOfPartOfTheTargetCoversItsViewportAndAnEmptyViewpo
     EXPECT_TRUE(PixelIs(img, 5, 5, kBlack));
 }
 
+// A filled rectangle after a disc joins the disc's draw, and gives the pixels it gives drawn alone.
+TEST_F(ShapesPixelTest, AFilledRectangleAfterADiscIsOneDrawWithItAndGivesTheSamePixels) {
+    struct Case {
+        const char* name;
+        std::function<void()> rectangle;
+    };
+    const Case cases[] = {
+        {"draw colour",
+         [] {
+             Do("draw_rectangle", {70, 40.5, 121.25, 90, 0});
+         }},
+        {"corner colours",
+         [] {
+             Do("draw_rectangle_colour", {70, 40, 120, 90, kRedColour, kGreenColour, kBlueColour, 0xFFFFFF, 0});
+         }},
+        {"half alpha", [] {
+             Do("draw_set_alpha", {0.5});
+             Do("draw_rectangle", {70, 40, 120, 90, 0});
+             Do("draw_set_alpha", {1});
+         }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto picture = [&](bool flushBetween, std::int64_t* draws) {
+            GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+            VertexBuilder_Flush();
+            const std::int64_t before = g_GLDrawStats.draws;
+            Do("draw_set_colour", {kBlueColour});
+            Do("draw_circle", {80, 50, 30, 0});
+            Do("draw_set_colour", {kRedColour});
+            if (flushBetween) VertexBuilder_Flush();
+            c.rectangle();
+            VertexBuilder_Flush();
+            *draws = g_GLDrawStats.draws - before;
+            return ReadFrame();
+        };
+        std::int64_t alone = 0, joined = 0;
+        const Image a = picture(true, &alone), b = picture(false, &joined);
+        EXPECT_EQ(alone, 2);
+        EXPECT_EQ(joined, 1);
+        ASSERT_EQ(a.px.size(), b.px.size());
+        EXPECT_TRUE(a.px == b.px);
+        EXPECT_FALSE(PixelIs(b, 110, 80, kBlack)); // the rectangle's, beside the disc
+    }
+}
+
+// A clear writes every channel whatever the write mask: the draws after it write the masked
+// channels only, as the draws before it did.
+TEST_F(ShapesPixelTest, AWriteMaskHoldsForTheDrawsOnBothSidesOfAClear) {
+    g_RenderStateManager.SetRenderState(kRsColourWriteEnable, 1); // red only
+    Do("draw_set_colour", {0xFFFFFF});
+    Do("draw_rectangle", {0, 0, 20, 20, 0});
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 10, 10, kRed));
+    GR_D3D_Clear(Word(0, 0, 255), 1.0f, 0, 7);
+    Do("draw_rectangle", {30, 0, 50, 20, 0});
+    VertexBuilder_Flush();
+    g_RenderStateManager.SetRenderState(kRsColourWriteEnable, 15);
+    VertexBuilder_Flush();
+    const Image img = ReadFrame();
+    EXPECT_TRUE(PixelIs(img, 10, 10, kBlue));
+    EXPECT_TRUE(PixelIs(img, 40, 10, Rgba{255, 0, 255, 255}));
+}
+
 TEST_F(ShapesPixelTest, CirclePrecisionBoundsTheOutline) {
     // At precision 4 the filled circle is a diamond: the box corner near (95, 45) stays clear.
     Do("draw_set_circle_precision", {4});

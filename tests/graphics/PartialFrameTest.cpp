@@ -4,6 +4,7 @@
 #include "graphics/GraphicsFixture.h"
 
 #include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
@@ -52,6 +53,7 @@ struct PartialFrameTest : GraphicsFixture {
         bool surfaceLast = false; // the surface drawn into again after the frame drew it
         int field = 0;            // small squares over the whole target, batches of them
         float fieldX = 0;         // the squares moved together
+        int frameMask = 15;       // the colour channels the frame's first draw after the surface writes
     };
 
     void Paint(std::uint32_t background, float dotX, bool again) {
@@ -73,7 +75,13 @@ struct PartialFrameTest : GraphicsFixture {
         GR_SetupView(0, 0, kGfxW, kGfxH, 0);
         GR_D3D_Clear(Word(30, 30, 40), 1.0f, 0, 7);
         Paint(Word(10, 60, 10), s.dotX, false);
+        const bool masked = s.frameMask != 15;
+        if (masked) g_RenderStateManager.SetRenderState(kRsColourWriteEnable, std::uint32_t(s.frameMask));
         FillRect(4, 4, 150, 24, Word(200, 200, 200));
+        if (masked) {
+            VertexBuilder_Flush();
+            g_RenderStateManager.SetRenderState(kRsColourWriteEnable, 15);
+        }
         for (int i = 0; i < 8; ++i) {
             const int part = i == 3 ? s.glyph : i % 4;
             EXPECT_TRUE(GR_Texture_DrawPart(texture, float(part % 2 * 4), float(part / 2 * 4), 4, 4, 8.0f + i * 9, 8, 2,
@@ -267,6 +275,25 @@ TEST_F(PartialFrameTest, AFrameChangedFromItsFirstBatchIsHandedOverBatchByBatch)
     const Pictures straight = Run(steps, true);
     GLRecorder_SetEnabled(true);
     ExpectSame(recorded, straight, "handed_over_batch_by_batch");
+}
+
+// The frame's clear comes before the surface's clear and draws: in a frame made in part it is made
+// beside the frame's next draw, so that the rasterizer takes the frame's target once, unless what
+// the clear obeys differs there (that draw writes fewer channels).
+TEST_F(PartialFrameTest, AClearBeforeAnotherTargetsDrawsIsMadeBesideItsTargetsNextDraw) {
+    using S = Scene;
+    for (const int mask : {15, 1}) {
+        SCOPED_TRACE(mask);
+        const Step masked = [mask](S& s) { s.frameMask = mask; };
+        const std::vector<Step> steps = {masked, nullptr, [](S& s) { s.dotX = 13; }, [](S& s) { s.caret = false; },
+                                         [](S& s) { s.dotX = 22, s.caret = true; }};
+        const std::int64_t partialBefore = g_GLRecorderStats.partialFrames, later = g_GLRecorderStats.clearsMadeLater;
+        const Pictures partial = Run(steps, true);
+        EXPECT_EQ(g_GLRecorderStats.partialFrames - partialBefore, 3) << g_GLRecorderStats.lastWholeBecause;
+        // The frame's colour clear in each of the three; the surface's clears have their draws next.
+        EXPECT_EQ(g_GLRecorderStats.clearsMadeLater - later, mask == 15 ? 3 : 0);
+        ExpectSame(partial, Run(steps, false), "partial_clear_later_" + std::to_string(mask));
+    }
 }
 
 TEST_F(PartialFrameTest, AChangeOfAFewPixelsIsMadeThereOnly) {

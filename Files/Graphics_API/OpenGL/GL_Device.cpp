@@ -111,6 +111,7 @@ void ReleaseDeviceObjects() {
     GR_D3D_UnbindAllTextures(true);
     g_DeviceStateBlock.ReleaseAll();
     GLTexture_ReleaseFramebuffers();
+    GLTexture_ForgetStageBindings();
     g_GRDeviceObjectsReady = false;
 }
 } // namespace

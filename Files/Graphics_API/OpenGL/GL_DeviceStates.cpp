@@ -287,7 +287,14 @@ void GR_D3D_ApplySamplerState(int stage, int state, std::uint32_t value) {
     if (GR_D3D_StageHasDeviceTexture(stage)) g_DeviceStateBlock.dirty |= kDsSamplerStage0 << stage;
 }
 
+void DeviceStateBlock::Forget(std::uint32_t groups) {
+    if (groups & kDsBlend) sent.blend = false;
+    if (groups & kDsDepthStencil) sent.depthStencil = false;
+    if (groups & kDsRasterizer) sent.rasterizer = false;
+}
+
 void GR_D3D_ResetDeviceStates() {
+    g_DeviceStateBlock.Forget(kDsAllStates);
     DeviceStateValues& v = g_DeviceStateValues;
     v.srcBlend = v.srcBlendAlpha = 2;
     v.destBlend = v.destBlendAlpha = 1;
@@ -351,22 +358,49 @@ void DeviceStateBlock::Commit(bool withConstants) {
             UploadUniform(pixelConstants, uploaded[3], 16, words, sizeof words);
         }
     }
+    const DeviceStateValues& was = sent.values;
     if (dirty & kDsBlend) {
         ++builtBlend;
-        if (v.blendEnable)
-            g_GL.Enable(GL_BLEND);
-        else
-            g_GL.Disable(GL_BLEND);
-        blendOnDevice = v.blendEnable != 0;
-        g_GL.BlendFuncSeparate(GR_D3D_MapBlendFactor(v.srcBlend), GR_D3D_MapBlendFactor(v.destBlend),
-                               GR_D3D_MapAlphaBlendFactor(v.srcBlendAlpha),
-                               GR_D3D_MapAlphaBlendFactor(v.destBlendAlpha));
-        g_GL.BlendEquationSeparate(GR_D3D_MapBlendOp(v.blendOp), GR_D3D_MapBlendOp(v.blendOpAlpha));
-        const int mask = v.colourWriteMask & 0xF;
-        g_GL.ColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
-        g_GL.BlendColor(0, 0, 0, 0);
+        // GL_BLEND is known apart: SkipBlend turns it for single draws.
+        if (!sent.blend || (v.blendEnable != 0) != blendOnDevice) {
+            if (v.blendEnable)
+                g_GL.Enable(GL_BLEND);
+            else
+                g_GL.Disable(GL_BLEND);
+            blendOnDevice = v.blendEnable != 0;
+        }
+        const bool same = sent.blend && v.srcBlend == was.srcBlend && v.destBlend == was.destBlend &&
+                          v.srcBlendAlpha == was.srcBlendAlpha && v.destBlendAlpha == was.destBlendAlpha &&
+                          v.blendOp == was.blendOp && v.blendOpAlpha == was.blendOpAlpha &&
+                          (v.colourWriteMask & 0xF) == (was.colourWriteMask & 0xF);
+        if (!same) {
+            g_GL.BlendFuncSeparate(GR_D3D_MapBlendFactor(v.srcBlend), GR_D3D_MapBlendFactor(v.destBlend),
+                                   GR_D3D_MapAlphaBlendFactor(v.srcBlendAlpha),
+                                   GR_D3D_MapAlphaBlendFactor(v.destBlendAlpha));
+            g_GL.BlendEquationSeparate(GR_D3D_MapBlendOp(v.blendOp), GR_D3D_MapBlendOp(v.blendOpAlpha));
+            const int mask = v.colourWriteMask & 0xF;
+            g_GL.ColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+            g_GL.BlendColor(0, 0, 0, 0);
+            sent.values.srcBlend = v.srcBlend, sent.values.destBlend = v.destBlend;
+            sent.values.srcBlendAlpha = v.srcBlendAlpha, sent.values.destBlendAlpha = v.destBlendAlpha;
+            sent.values.blendOp = v.blendOp, sent.values.blendOpAlpha = v.blendOpAlpha;
+            sent.values.colourWriteMask = v.colourWriteMask;
+            sent.blend = true;
+        }
     }
-    if (dirty & kDsDepthStencil) {
+    if ((dirty & kDsDepthStencil) &&
+        !(sent.depthStencil && v.depthEnable == was.depthEnable && v.depthWrite == was.depthWrite &&
+          v.depthFunc == was.depthFunc && v.stencilEnable == was.stencilEnable && v.stencilFunc == was.stencilFunc &&
+          v.stencilRef == was.stencilRef && (v.stencilReadMask & 0xFF) == (was.stencilReadMask & 0xFF) &&
+          (v.stencilWriteMask & 0xFF) == (was.stencilWriteMask & 0xFF) && v.stencilFail == was.stencilFail &&
+          v.stencilZFail == was.stencilZFail && v.stencilPass == was.stencilPass)) {
+        sent.values.depthEnable = v.depthEnable, sent.values.depthWrite = v.depthWrite;
+        sent.values.depthFunc = v.depthFunc, sent.values.stencilEnable = v.stencilEnable;
+        sent.values.stencilFunc = v.stencilFunc, sent.values.stencilRef = v.stencilRef;
+        sent.values.stencilReadMask = v.stencilReadMask, sent.values.stencilWriteMask = v.stencilWriteMask;
+        sent.values.stencilFail = v.stencilFail, sent.values.stencilZFail = v.stencilZFail;
+        sent.values.stencilPass = v.stencilPass;
+        sent.depthStencil = true;
         if (v.depthEnable)
             g_GL.Enable(GL_DEPTH_TEST);
         else
@@ -382,7 +416,9 @@ void DeviceStateBlock::Commit(bool withConstants) {
         g_GL.StencilOp(GR_D3D_MapStencilOp(v.stencilFail), GR_D3D_MapStencilOp(v.stencilZFail),
                        GR_D3D_MapStencilOp(v.stencilPass));
     }
-    if (dirty & kDsRasterizer) {
+    if ((dirty & kDsRasterizer) && !(sent.rasterizer && v.fillMode == was.fillMode && v.cullMode == was.cullMode)) {
+        sent.values.fillMode = v.fillMode, sent.values.cullMode = v.cullMode;
+        sent.rasterizer = true;
         g_GL.PolygonMode(GL_FRONT_AND_BACK, (v.fillMode == 1 || v.fillMode == 2) ? GL_LINE : GL_FILL);
         if (v.cullMode == 1 || v.cullMode == 2) {
             g_GL.Enable(GL_CULL_FACE);
@@ -409,7 +445,6 @@ int DeviceStateBlock::BuildSamplers() {
         const std::uint32_t mag = v.sampler[0][stage], min = v.sampler[1][stage], mip = v.sampler[2][stage];
         const bool aniso = mip == 2;
         const bool linMag = aniso || mag == 1, linMin = aniso || min == 1, linMip = aniso || mip == 1;
-        g_GL.SamplerParameteri(s, GL_TEXTURE_MAG_FILTER, linMag ? GL_LINEAR : GL_NEAREST);
         // A texture of one level samples the same without the mip filter, and the rasterizer skips
         // the level computation.
         const bool mips = GR_D3D_StageHasMipChain(stage);
@@ -430,6 +465,7 @@ int DeviceStateBlock::BuildSamplers() {
             continue;
         }
         setups[stage] = setup;
+        g_GL.SamplerParameteri(s, GL_TEXTURE_MAG_FILTER, linMag ? GL_LINEAR : GL_NEAREST);
         const GLint minFilter = !mips    ? (linMin ? GL_LINEAR : GL_NEAREST)
                                 : linMin ? (linMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
                                          : (linMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
@@ -484,6 +520,7 @@ void DeviceStateBlock::UseNearestTwin(bool on) {
 }
 
 void DeviceStateBlock::ReleaseAll() {
+    Forget(kDsAllStates);
     if (g_GL.DeleteBuffers) {
         for (unsigned* b : {&matrixConstants, &lightConstants, &pixelConstants, &fogConstants})
             if (*b) g_GL.DeleteBuffers(1, b);

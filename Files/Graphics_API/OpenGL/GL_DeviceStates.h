@@ -58,6 +58,17 @@ struct DeviceStateBlock {
 
     bool blendOnDevice = false; // GL_BLEND as last set
 
+    // The values the blend, depth-stencil and rasterizer groups last put on the GL, each group
+    // with whether they are known: a group dirtied (every restore dirties them all) but asked for
+    // with the values the GL holds sends nothing. What sets their GL state besides the commit
+    // forgets them (the clears' write masks, a reset, a new context).
+    struct SentGroups {
+        bool blend = false, depthStencil = false, rasterizer = false;
+        DeviceStateValues values;
+    };
+    SentGroups sent;
+    void Forget(std::uint32_t groups);
+
     // What each stage's sampler object was last set up with: a stage asked for again with the
     // same is left as it is (the frame's presentation restores every state, asking for all eight).
     struct SamplerSetup {

@@ -1,6 +1,8 @@
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 
+#include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
+#include "Files/Graphics_API/OpenGL/GL_Texture.h"
 
 #include <SDL2/SDL.h>
 
@@ -33,6 +35,10 @@ bool GL_LoadFunctions() {
     LoadSyncFunctions();
     // Between frames and presentation the calls go through the frame recorder.
     GLRecorder_Install();
+    // What the device last set on the GL is asked of it anew: the entry points may be a new
+    // context's, whose state starts at the GL's defaults.
+    GLTexture_ForgetStageBindings();
+    g_DeviceStateBlock.Forget(kDsAllStates);
     return true;
 }
 

@@ -659,6 +659,8 @@ struct Op {
     GLuint textures[kSampledUnits] = {};
     bool bounded = false;
     Area bounds = kNowhere;
+    // A clear's write masks (colour, depth, stencil) as the state table holds them.
+    std::uint64_t masks[3] = {};
 };
 std::vector<Op> s_ops;
 bool s_opsWhole = true; // every draw, clear and copy of the frame is in s_ops
@@ -729,6 +731,11 @@ template <int Id> void NoteOp(const std::uint64_t* args) {
         op.readFbo = s_readFbo;
         for (int k = 0; k < 10; ++k) key = Mix(key, args[k]);
         for (int k = 0; k < 4; ++k) op.copyTo[k] = GLint(args[4 + k]);
+    }
+    if constexpr (Id == kFnClearBufferfv || Id == kFnClearBufferiv || Id == kFnClearBufferfi) {
+        op.masks[0] = StateOf(Key(kFnColorMask));
+        op.masks[1] = StateOf(Key(kFnDepthMask));
+        op.masks[2] = StateOf(Key(kFnStencilMask));
     }
     op.key = key;
     const std::size_t place = s_ops.size();
@@ -1190,6 +1197,105 @@ int DataArgs(int id) {
     }
 }
 
+// A clear of a framebuffer that the frame then leaves for other framebuffers' ops, and comes back
+// to, is made beside its framebuffer's next op in a frame made in part: a rasterizer that works a
+// framebuffer at a time (the software one, a scene each) then takes the clear and the draws after
+// it in one go. Nothing between them reads or writes the cleared framebuffer, and what the clear
+// obeys (its write masks, the draw buffers, the switches) is the same there, so it clears the
+// same pixels to the same values; the scissor it had is put back around it.
+std::vector<char> s_clearLater; // by op
+struct LaterClear {
+    GLuint fbo;
+    const std::uint64_t* call;
+    ScissorState scissor;
+};
+std::vector<LaterClear> s_laterClears;
+
+bool IsClear(int id) {
+    return id == kFnClearBufferfv || id == kFnClearBufferiv || id == kFnClearBufferfi;
+}
+
+// The write masks the clear `op` obeys: colour, depth, stencil.
+void MasksObeyed(const Op& op, const std::uint64_t* call, bool obeys[3]) {
+    const GLenum buffer = GLenum(call[1]);
+    obeys[0] = op.id != kFnClearBufferfi && buffer == GL_COLOR;
+    obeys[1] = op.id == kFnClearBufferfi || buffer == GL_DEPTH;
+    obeys[2] = op.id == kFnClearBufferfi || buffer == GL_STENCIL;
+}
+
+bool ReadsColourOf(const Op& op, const FboInfo* target) {
+    if (!target) return false;
+    for (GLuint c : target->colour) {
+        if (!c) continue;
+        for (GLuint t : op.textures)
+            if (t == c) return true;
+    }
+    return false;
+}
+
+void PlanLaterClears() {
+    s_clearLater.assign(s_ops.size(), 0);
+    const std::uint64_t* const begin = s_list.data();
+    for (std::size_t i = 0; i < s_ops.size(); ++i) {
+        const Op& clear = s_ops[i];
+        if (!IsClear(clear.id)) continue;
+        const auto it = s_fbos.find(clear.fbo);
+        const FboInfo* target = it == s_fbos.end() ? nullptr : &it->second;
+        std::size_t next = i + 1;
+        bool apart = true;
+        for (; next < s_ops.size() && s_ops[next].fbo != clear.fbo; ++next) {
+            const Op& op = s_ops[next];
+            if ((op.id == kFnBlitFramebuffer && op.readFbo == clear.fbo) || ReadsColourOf(op, target)) apart = false;
+        }
+        if (!apart || next == i + 1 || next == s_ops.size()) continue;
+        bool obeys[3];
+        MasksObeyed(clear, begin + clear.at, obeys);
+        std::uint64_t masks[3] = {clear.masks[0], clear.masks[1], clear.masks[2]};
+        const std::uint64_t* p = begin + clear.at;
+        p += 1 + (*p >> 16);
+        for (const std::uint64_t* end = begin + s_ops[next].at; p < end && apart; p += 1 + (*p >> 16)) {
+            const int id = int(*p & 0xFFFF);
+            const std::size_t n = std::size_t(*p >> 16);
+            const int mask = id == kFnColorMask ? 0 : id == kFnDepthMask ? 1 : id == kFnStencilMask ? 2 : -1;
+            if (mask >= 0) {
+                std::uint64_t value = Mix(0x77u, std::uint64_t(id));
+                for (std::size_t k = 0; k < n; ++k) value = Mix(value, p[1 + k]);
+                masks[mask] = value;
+            } else if (id == kFnEnable || id == kFnDisable) {
+                const GLenum cap = GLenum(p[1]);
+                apart = cap == GL_SCISSOR_TEST || cap == GL_BLEND || cap == GL_DEPTH_TEST || cap == GL_STENCIL_TEST ||
+                        cap == GL_CULL_FACE;
+            } else if (id == kFnDrawBuffers) {
+                apart = false;
+            }
+        }
+        for (int k = 0; k < 3; ++k) apart = apart && (!obeys[k] || masks[k] == clear.masks[k]);
+        s_clearLater[i] = apart;
+    }
+}
+
+// Before an op of a frame made in part: the clears of its framebuffer kept for it.
+void MakeLaterClears(GLuint fbo) {
+    if (s_laterClears.empty()) return;
+    std::size_t kept = 0;
+    for (const LaterClear& c : s_laterClears) {
+        if (c.fbo != fbo) {
+            s_laterClears[kept++] = c;
+            continue;
+        }
+        ApplyScissor(c.scissor);
+        const int id = int(*c.call & 0xFFFF);
+        const int args = DataArgs(id);
+        if (args >= 0)
+            ReplayData(id, c.call + 1, c.call + 1 + args + 1);
+        else
+            s_replay[id](c.call + 1);
+        ++g_GLRecorderStats.madeCalls;
+        ++g_GLRecorderStats.clearsMadeLater;
+    }
+    s_laterClears.resize(kept);
+}
+
 // Makes the list; `partial`: every op held to its target's damage (s_damage), the ops outside it
 // left out, the scissor the frame's calls set kept aside and put back at the end. The list and
 // the mapped bytes stay for what follows (the bounds of the frame's draws read them) until
@@ -1220,9 +1326,16 @@ void Replay(bool partial = false) {
                 continue;
             }
             if (nextOp < s_ops.size() && s_ops[nextOp].at == std::size_t(p - begin)) {
-                const Op& op = s_ops[nextOp++];
+                const std::size_t index = nextOp++;
+                const Op& op = s_ops[index];
+                MakeLaterClears(op.fbo);
                 std::optional<Area> within;
                 if (!HoldToDamage(op, within)) {
+                    p += 1 + n;
+                    continue;
+                }
+                if (index < s_clearLater.size() && s_clearLater[index]) {
+                    s_laterClears.push_back(LaterClear{op.fbo, p, s_replayScissor});
                     p += 1 + n;
                     continue;
                 }
@@ -1249,7 +1362,10 @@ void Replay(bool partial = false) {
         ++g_GLRecorderStats.madeCalls;
         p += 1 + n;
     }
-    if (partial) ApplyScissor(s_wanted);
+    if (partial) {
+        s_laterClears.clear(); // each has its framebuffer's op after it
+        ApplyScissor(s_wanted);
+    }
     s_madeTo = s_list.size();
 }
 
@@ -1876,6 +1992,7 @@ bool GLRecorder_EndFrame() {
         BoundOps();
         const char* whole = PlanDamage();
         if (!whole) {
+            PlanLaterClears();
             Replay(true);
             DropList();
             ++g_GLRecorderStats.partialFrames;

@@ -47,6 +47,9 @@ struct GLRecorderStats {
     std::int64_t partialFrames = 0; // of the frames made, those made only where they changed
     // Of the frames made whole, those made a part at a time while they were recorded.
     std::int64_t framesMadeInParts = 0;
+    // Of the clears of frames made in part, those made beside their framebuffer's next op, after
+    // other framebuffers' ops that came between (one hand-over to the rasterizer fewer).
+    std::int64_t clearsMadeLater = 0;
     // The pixels of the last frame made only where it changed (in all its framebuffers but the
     // window's; -1 when a framebuffer was made whole), and why the last frame made whole was.
     std::int64_t lastDamagedPixels = 0;

@@ -2,6 +2,7 @@
 
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 
 #include <vector>
@@ -70,6 +71,14 @@ void DropTargetsUsing(unsigned name) {
     }
     s_lastTarget = -1;
 }
+
+// The texture each draw stage holds as it was last bound here, while that is known: binding it
+// again changes nothing (every frame starts by binding the white texture on all eight). Creation
+// and uploads bind on a unit of their own; a deleted texture leaves its stages unknown, as the GL
+// unbinds it and its name may come back; so does a new set of entry points.
+constexpr int kTrackedStages = 8;
+unsigned s_stageTexture[kTrackedStages] = {};
+bool s_stageKnown[kTrackedStages] = {};
 
 // Texture creation and uploads bind on a unit of their own, so that no stage's binding changes.
 void WorkUnit_Bind(unsigned texture) {
@@ -174,6 +183,8 @@ void GLTexture_Release(NativeTextureDevice* dev) {
         if (dev->msaaColour) g_GL.DeleteRenderbuffers(1, &dev->msaaColour);
         if (dev->texture) g_GL.DeleteTextures(1, &dev->texture);
     }
+    for (int stage = 0; stage < kTrackedStages; ++stage)
+        if (s_stageTexture[stage] == dev->texture) s_stageKnown[stage] = false;
     delete dev;
 }
 
@@ -314,11 +325,24 @@ void GLTexture_ClearBound(const float colour[4], bool clearColour, unsigned slot
         g_GL.ClearBufferiv(GL_STENCIL, 0, &s);
     }
     g_GL.Enable(GL_SCISSOR_TEST);
+    // The masks are the blend and depth-stencil groups' to set again.
+    g_DeviceStateBlock.Forget(kDsBlend | kDsDepthStencil);
 }
 
 void GLTexture_BindStage(int stage, NativeTextureDevice* dev) {
+    const unsigned texture = dev ? dev->texture : 0;
+    const bool tracked = stage >= 0 && stage < kTrackedStages;
+    if (tracked && s_stageKnown[stage] && s_stageTexture[stage] == texture) return;
     g_GL.ActiveTexture(GL_TEXTURE0 + unsigned(stage));
-    g_GL.BindTexture(GL_TEXTURE_2D, dev ? dev->texture : 0);
+    g_GL.BindTexture(GL_TEXTURE_2D, texture);
+    if (tracked) {
+        s_stageKnown[stage] = true;
+        s_stageTexture[stage] = texture;
+    }
+}
+
+void GLTexture_ForgetStageBindings() {
+    for (bool& known : s_stageKnown) known = false;
 }
 
 void GLTexture_ReleaseFramebuffers() {

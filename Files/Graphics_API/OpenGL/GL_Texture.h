@@ -26,6 +26,8 @@ bool GLTexture_BindTargets(NativeTexture* const colours[4], NativeTexture* depth
 void GLTexture_ClearBound(const float colour[4], bool clearColour, unsigned slotMask, bool clearDepth, float depth,
                           bool clearStencil, int stencil);
 void GLTexture_BindStage(int stage, NativeTextureDevice* dev);
+// What the stages hold is asked of the GL anew (a new context or entry points).
+void GLTexture_ForgetStageBindings();
 void GLTexture_ReleaseFramebuffers();
 int GLTexture_FramebufferCount();
 // True when every colour target bound (or the window) stores unsigned normalised values.
