@@ -1223,12 +1223,15 @@ void MasksObeyed(const Op& op, const std::uint64_t* call, bool obeys[3]) {
     obeys[2] = op.id == kFnClearBufferfi || buffer == GL_STENCIL;
 }
 
-bool ReadsColourOf(const Op& op, const FboInfo* target) {
+// Whether `op` samples an image of `target`: its colours, or the depth a clear may clear.
+bool ReadsImagesOf(const Op& op, const FboInfo* target) {
     if (!target) return false;
-    for (GLuint c : target->colour) {
-        if (!c) continue;
+    const GLuint images[] = {target->colour[0], target->colour[1], target->colour[2],
+                             target->colour[3], target->depth,     target->stencil};
+    for (GLuint image : images) {
+        if (!image) continue;
         for (GLuint t : op.textures)
-            if (t == c) return true;
+            if (t == image) return true;
     }
     return false;
 }
@@ -1245,7 +1248,7 @@ void PlanLaterClears() {
         bool apart = true;
         for (; next < s_ops.size() && s_ops[next].fbo != clear.fbo; ++next) {
             const Op& op = s_ops[next];
-            if ((op.id == kFnBlitFramebuffer && op.readFbo == clear.fbo) || ReadsColourOf(op, target)) apart = false;
+            if ((op.id == kFnBlitFramebuffer && op.readFbo == clear.fbo) || ReadsImagesOf(op, target)) apart = false;
         }
         if (!apart || next == i + 1 || next == s_ops.size()) continue;
         bool obeys[3];
