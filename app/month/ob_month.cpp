@@ -2,6 +2,15 @@
 // the view date's month, its "Today", back and forward buttons and the wheel, the deferred refresh
 // other objects request, and the grid's picture. The picture lives in one surface that is repainted
 // only on `update`; an ordinary frame copies it and adds the hover patch and the selected-day frame.
+//
+// Sections:
+//   Create, Destroy, Clean Up, Step and the alarms: the grid's state and the deferred refresh
+//   The wheel (Mouse 60 and 61): a month back or forward
+//   The picture: the surface kept and painted again on `update` (Draw 72)
+//   The press and release (Mouse 53 and 56), the click on the grid and drags across days
+//   (Other 21, 23, 24)
+//   The bars made to agree with the event store (Other 10)
+//   Draw: the picture copied, the hover patch and the selected-day frame
 #include "app/month/Month.h"
 
 #include "app/scheduler/Scheduler.h"

@@ -1,3 +1,14 @@
+// The memory manager: pools and the heap, alignment, the report and its figures, operator new,
+// the checks that stop on a damaged free list, threads freeing each other's blocks, the heap's top
+// backed ahead, and the manager's recursive mutex.
+//
+// Sections:
+//   Sizes, pools, alignment and reuse (MemoryManagerTest)
+//   The report and its figures (MemoryManagerReportTest)
+//   Operator new and failed requests
+//   Damaged free lists (MemoryManagerDeathTest)
+//   Threads, the backed heap top and the pools' usage
+//   The mutex (MemoryManagerMutexTest)
 #include "Platform/MemoryManager.h"
 
 #include "Files/Code/Console.h"
