@@ -55,6 +55,15 @@ struct LayerWalk {
     CLayerElement* const* elements = nullptr;
     std::size_t count = 0;
 };
+// An event pass's rule at one element of a layer: the instance it reaches (none: passed by) and
+// whether the walk ends there. An ordinary layer's walk ends at its first element that is not an
+// instance or whose instance is deactivated; elsewhere those are passed by, as are instance
+// elements without an instance.
+struct LayerWalkStep {
+    CInstance* instance;
+    bool ends;
+};
+LayerWalkStep Layer_EventWalkStep(CLayerElement* e, bool ordinary);
 // The sum of the generations a kept walk depends on: the layers' elements, the room's instance
 // lists with the destroyed and deactivated flags, and the instances' objects and sprite indices.
 std::uint64_t Layer_WalkStamp();

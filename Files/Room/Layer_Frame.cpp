@@ -173,18 +173,10 @@ bool RunEventPass(const LayerRect& cull, int type, int subtype, const PassKind& 
         }
         for (CLayerElement* e = changed ? next : nullptr; e; e = next) {
             next = e->next;
-            if (e->kind != kLayerElementInstance) {
-                // Instances lead an ordinary layer.
-                if (ordinary) break;
-                continue;
-            }
-            CInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
-            if (!i) continue;
-            if (i->m_instanceFlags & kInstanceDeactivated) {
-                if (ordinary) break;
-                continue;
-            }
-            if (ActiveAndVisible(i) && HasEvent(i, type, subtype)) run.Perform(i);
+            const LayerWalkStep step = Layer_EventWalkStep(e, ordinary);
+            if (step.ends) break;
+            CInstance* i = step.instance;
+            if (i && ActiveAndVisible(i) && HasEvent(i, type, subtype)) run.Perform(i);
         }
         run.End(layer, scripts, shader);
     }

@@ -44,6 +44,13 @@ std::uint64_t Layer_WalkStamp() {
     return g_LayerElementGeneration + g_InstanceListGeneration + g_InstanceDrawGeneration;
 }
 
+LayerWalkStep Layer_EventWalkStep(CLayerElement* e, bool ordinary) {
+    if (e->kind != kLayerElementInstance) return {nullptr, ordinary};
+    CInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
+    if (i && Deactivated(i)) return {nullptr, ordinary};
+    return {i, false};
+}
+
 LayerWalk Layer_EventWalk(CLayer* layer, int type, int subtype) {
     bool fresh = false;
     LayerWalkCache& w = Slot(layer, type * 256 + subtype, &fresh);
@@ -52,18 +59,14 @@ LayerWalk Layer_EventWalk(CLayer* layer, int type, int subtype) {
     w.elements.clear();
     const bool ordinary = layer->kind == kLayerKindOrdinary;
     for (CLayerElement* e = layer->first; e; e = e->next) {
-        if (e->kind != kLayerElementInstance) {
-            if (ordinary) break;
-            continue;
-        }
-        CInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
-        if (!i) continue;
-        if (Deactivated(i)) {
-            if (!ordinary) continue;
-            w.elements.push_back(e);
+        const LayerWalkStep step = Layer_EventWalkStep(e, ordinary);
+        if (step.ends) {
+            // A deactivated instance ends the walk where the pass meets it.
+            if (e->kind == kLayerElementInstance) w.elements.push_back(e);
             break;
         }
-        if (i->m_pObject && Object_HasEvent(i->m_pObject, type, subtype)) w.elements.push_back(e);
+        CInstance* i = step.instance;
+        if (i && i->m_pObject && Object_HasEvent(i->m_pObject, type, subtype)) w.elements.push_back(e);
     }
     return Of(w);
 }
