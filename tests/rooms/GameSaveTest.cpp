@@ -289,12 +289,11 @@ TEST_F(GameSaveTest, RoomsInPlayAreReplacedByTheSavedOnes) {
     g_RunRooms.Get(1)->active.first->x = 77;
     const int saved = SaveToNewBuffer();
     g_RunRooms.Get(1)->active.first->x = 1;
-    // A room in play that the save holds is replaced by a new record with the saved contents.
-    CRoom* oldR1 = g_RunRooms.Get(1);
+    // A room in play that the save holds is replaced by a record with the saved contents (the
+    // new record may take the old one's address, so only its contents tell).
     ASSERT_TRUE(Game_QueueLoadBuffer(saved));
     Frame();
     ASSERT_NE(g_RunRooms.Get(1), nullptr);
-    EXPECT_NE(g_RunRooms.Get(1), oldR1);
     EXPECT_EQ(g_RunRooms.Get(1)->active.first->x, 77);
     EXPECT_EQ(g_RunRooms.Get(1)->active.first->id, kR1);
     // Instances of a room not in play stay out of the id map.

@@ -46,7 +46,8 @@ protected:
         Event_CurrentObject = 5, Event_CurrentType = 3, Event_CurrentSubtype = 1;
     }
     void TearDown() override {
-        Runner_ClearMainThreadMark();
+        // The main-thread mark stays, as the other fixtures of this program leave it: once a test
+        // has made collected objects on the main thread, those made off it stop the program.
         layer.effectStruct.InitUndefined();
         GC_UnpinObject(effect);
         GC_UnpinObject(host);

@@ -6,6 +6,7 @@
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Language/Language.h"
 #include "Files/Option/Options.h"
+#include "Files/Room/Layer_Services.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
@@ -36,6 +37,9 @@ protected:
         Code_SetCompiledCode(nullptr);
     }
     void TearDown() override {
+        // The UI layers the chunk built, first, as the runner's game end destroys them: a layer
+        // left over would lay out the next game's instances that happen to have its ids.
+        UILayer_DestroyAll();
         // The texture pages the chunk pass added, as the runner's shutdown frees them: before the
         // image they point into.
         GR_Texture_FreeAll();
