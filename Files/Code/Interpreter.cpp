@@ -2256,6 +2256,19 @@ inline const RValue* CopyableValue(const RValue* v) {
     return v && v->Kind() != VALUE_UNSET && !Kind_InMask(v->kind, KIND_MASK_COLLECTED) ? v : nullptr;
 }
 
+// A built-in's result's kind word, read together with its flags (see the direct call's store).
+[[gnu::always_inline]] inline std::uint32_t ResultKind(const RValue& result) {
+    static_assert(offsetof(RValue, kind) == offsetof(RValue, flags) + 4, "the flags and kind words side by side");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return result.kind;
+#else
+    std::uint64_t word;
+    std::memcpy(&word, &result.flags, sizeof word);
+    asm("" : "+r"(word)); // (else GCC narrows the read back to the kind's four bytes)
+    return std::uint32_t(word >> 32);
+#endif
+}
+
 // A built-in called by id with the arguments on the stack, without the general call's lists; its
 // result is left in `result` (owned by the caller). False when the call is of a form this does not
 // take (the general call then runs).
@@ -2294,15 +2307,21 @@ inline const RValue* CopyableValue(const RValue* v) {
     result.InitUndefined();
     const BuiltinFunction function = entry->function;
     const int depth = GC_PushLocalRootMark();
+    // The caller's stack-trace record goes back from a register, not from the record's `next`:
+    // GCC writes the record's first two words as one 16-byte store from a vector register, and a
+    // read of `next` alone takes a dozen cycles more to be forwarded from it than a read of the
+    // width it was written with (AMD Zen 4), a wait that the next call's push then inherits
+    // through the head. (The empty asm keeps GCC from taking the two for one value in memory.)
+    StackTraceRecord* outer = g_StackTraceHead;
+    asm("" : "+r"(outer));
     try {
         Function_EntryScope scope(entry);
-        struct Record {
-            StackTraceRecord record;
-            explicit Record(const char* name) { StackTrace_Push(&record, name, -1); }
-            ~Record() { StackTrace_Pop(&record); }
-        } record(entry->name);
+        StackTraceRecord record;
+        StackTrace_Push(&record, entry->name, -1);
         function(result, c.self, c.other, n, args);
+        g_StackTraceHead = outer;
     } catch (...) {
+        g_StackTraceHead = outer;
         GC_RestoreLocalRootDepth(depth);
         for (int k = 0; k < n; ++k) args[k].Release();
         throw;
@@ -2948,10 +2967,15 @@ reload:
             }
             if (op.dest == SRC_LOCAL) {
                 // The store that follows, done here when the result and the local are plain.
+                // The result's flags and kind read as the one word that a built-in's initialiser
+                // writes them as (both are constants there, which GCC and clang store at once):
+                // a read of the kind alone would not be forwarded from that store and would wait
+                // for it to reach the cache.
                 RValue* cell = PlainCell(w, op.d);
-                if (cell && Kind_InMask(result.Kind(), kPlainKinds)) {
+                const std::uint32_t kind = ResultKind(result);
+                if (cell && Kind_InMask(kind & KIND_MASK, kPlainKinds)) {
                     cell->v64 = result.v64;
-                    cell->kind = result.kind;
+                    cell->kind = kind;
                     Skip<2>(cur);
                     continue;
                 }

@@ -1055,6 +1055,9 @@ TEST_F(InterpreterTest, AnExceptionFromABuiltinLeavesTheRunAndReleasesItsStack) 
     }
     EXPECT_EQ(caught, "thrown");
     EXPECT_EQ(g_VMCurrentContext, nullptr);
+    // The built-in's own records are gone with the throw too.
+    EXPECT_EQ(g_StackTraceHead, nullptr);
+    EXPECT_EQ(Function_CurrentEntry, nullptr);
     delete buffer;
 }
 
