@@ -683,8 +683,13 @@ struct Decoder {
                 if (op.kind == FusedKind(op.srcA, op.srcB, SRC_STACK, x) && op.srcA == SRC_ARG &&
                     op.a < b->argumentCount &&
                     ((op.srcB == SRC_ARG && op.b < b->argumentCount) || op.srcB == SRC_CONST) &&
-                    b->ops[op.next].kind == OP_RETURN)
+                    b->ops[op.next].kind == OP_RETURN) {
                     op.kind = std::uint16_t(ReturnKindNumber(op.srcB, x));
+                    // The arguments' items as byte offsets from the window's end of them (see
+                    // Window::Arg), which the entry adds without working them out.
+                    op.c = -(op.a + 1) * std::int32_t(sizeof(VMCell));
+                    if (op.srcB == SRC_ARG) op.d = -(op.b + 1) * std::int32_t(sizeof(VMCell));
+                }
         for (std::size_t i = 0; i + 2 < b->ops.size(); ++i) {
             // (A push after a pair entry keeps its own entry: a branch to it finds it.)
             VMOp& op = b->ops[i];
@@ -2437,13 +2442,15 @@ template <int S>
 // An operand of a returning kind (see ReturnKindNumber): a constant, or an argument the block
 // declares, which every frame of the block has; false when the argument is not a number value.
 template <int S>
-[[gnu::always_inline]] inline bool DeclaredOperand(const Window& w, std::int32_t index, double constant, double& out) {
+[[gnu::always_inline]] inline bool DeclaredOperand(const Window& w, std::int32_t offset, double constant, double& out) {
     if constexpr (S == SRC_CONST) {
         out = constant;
         return true;
     } else {
         static_assert(S == SRC_ARG, "a returning kind reads arguments and constants");
-        const RValue& arg = w.Arg(std::size_t(index));
+        // (`offset`: the argument's item as a byte offset from the window's end of the arguments)
+        const RValue& arg =
+            reinterpret_cast<const VMCell*>(reinterpret_cast<const char*>(w.argEnd) + std::ptrdiff_t(offset))->v;
         if (arg.Kind() != VALUE_REAL) return false;
         out = arg.val;
         return true;
@@ -2993,8 +3000,8 @@ reload:
 #define QF_RETURN_LABEL(SA, SB, X)                                                                                     \
     L_R_##SA##_##SB##_##X : {                                                                                          \
         double x, y;                                                                                                   \
-        if (c.frames.empty() || w.Full(c) || !DeclaredOperand<SA>(w, op.a, op.ka, x) ||                                \
-            !DeclaredOperand<SB>(w, op.b, op.kb, y))                                                                   \
+        if (c.frames.empty() || w.Full(c) || !DeclaredOperand<SA>(w, op.c, op.ka, x) ||                                \
+            !DeclaredOperand<SB>(w, op.d, op.kb, y))                                                                   \
             goto general;                                                                                              \
         /* The value where its push would have put it, without the push. */                                            \
         w.sp->v.val = X == 0 ? x + y : X == 1 ? x - y : X == 2 ? x * y : x / y;                                        \
