@@ -683,8 +683,13 @@ struct Decoder {
                 if (op.kind == FusedKind(op.srcA, op.srcB, SRC_STACK, x) && op.srcA == SRC_ARG &&
                     op.a < b->argumentCount &&
                     ((op.srcB == SRC_ARG && op.b < b->argumentCount) || op.srcB == SRC_CONST) &&
-                    b->ops[op.next].kind == OP_RETURN)
+                    b->ops[op.next].kind == OP_RETURN) {
                     op.kind = std::uint16_t(ReturnKindNumber(op.srcB, x));
+                    // The arguments' items as byte offsets from the window's end of them (see
+                    // Window::Arg), which the entry adds without working them out.
+                    op.c = -(op.a + 1) * std::int32_t(sizeof(VMCell));
+                    if (op.srcB == SRC_ARG) op.d = -(op.b + 1) * std::int32_t(sizeof(VMCell));
+                }
         for (std::size_t i = 0; i + 2 < b->ops.size(); ++i) {
             // (A push after a pair entry keeps its own entry: a branch to it finds it.)
             VMOp& op = b->ops[i];
@@ -2256,6 +2261,19 @@ inline const RValue* CopyableValue(const RValue* v) {
     return v && v->Kind() != VALUE_UNSET && !Kind_InMask(v->kind, KIND_MASK_COLLECTED) ? v : nullptr;
 }
 
+// A built-in's result's kind word, read together with its flags (see the direct call's store).
+[[gnu::always_inline]] inline std::uint32_t ResultKind(const RValue& result) {
+    static_assert(offsetof(RValue, kind) == offsetof(RValue, flags) + 4, "the flags and kind words side by side");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return result.kind;
+#else
+    std::uint64_t word;
+    std::memcpy(&word, &result.flags, sizeof word);
+    asm("" : "+r"(word)); // (else GCC narrows the read back to the kind's four bytes)
+    return std::uint32_t(word >> 32);
+#endif
+}
+
 // A built-in called by id with the arguments on the stack, without the general call's lists; its
 // result is left in `result` (owned by the caller). False when the call is of a form this does not
 // take (the general call then runs).
@@ -2294,15 +2312,21 @@ inline const RValue* CopyableValue(const RValue* v) {
     result.InitUndefined();
     const BuiltinFunction function = entry->function;
     const int depth = GC_PushLocalRootMark();
+    // The caller's stack-trace record goes back from a register, not from the record's `next`:
+    // GCC writes the record's first two words as one 16-byte store from a vector register, and a
+    // read of `next` alone takes a dozen cycles more to be forwarded from it than a read of the
+    // width it was written with (AMD Zen 4), a wait that the next call's push then inherits
+    // through the head. (The empty asm keeps GCC from taking the two for one value in memory.)
+    StackTraceRecord* outer = g_StackTraceHead;
+    asm("" : "+r"(outer));
     try {
         Function_EntryScope scope(entry);
-        struct Record {
-            StackTraceRecord record;
-            explicit Record(const char* name) { StackTrace_Push(&record, name, -1); }
-            ~Record() { StackTrace_Pop(&record); }
-        } record(entry->name);
+        StackTraceRecord record;
+        StackTrace_Push(&record, entry->name, -1);
         function(result, c.self, c.other, n, args);
+        g_StackTraceHead = outer;
     } catch (...) {
+        g_StackTraceHead = outer;
         GC_RestoreLocalRootDepth(depth);
         for (int k = 0; k < n; ++k) args[k].Release();
         throw;
@@ -2418,13 +2442,15 @@ template <int S>
 // An operand of a returning kind (see ReturnKindNumber): a constant, or an argument the block
 // declares, which every frame of the block has; false when the argument is not a number value.
 template <int S>
-[[gnu::always_inline]] inline bool DeclaredOperand(const Window& w, std::int32_t index, double constant, double& out) {
+[[gnu::always_inline]] inline bool DeclaredOperand(const Window& w, std::int32_t offset, double constant, double& out) {
     if constexpr (S == SRC_CONST) {
         out = constant;
         return true;
     } else {
         static_assert(S == SRC_ARG, "a returning kind reads arguments and constants");
-        const RValue& arg = w.Arg(std::size_t(index));
+        // (`offset`: the argument's item as a byte offset from the window's end of the arguments)
+        const RValue& arg =
+            reinterpret_cast<const VMCell*>(reinterpret_cast<const char*>(w.argEnd) + std::ptrdiff_t(offset))->v;
         if (arg.Kind() != VALUE_REAL) return false;
         out = arg.val;
         return true;
@@ -2948,10 +2974,15 @@ reload:
             }
             if (op.dest == SRC_LOCAL) {
                 // The store that follows, done here when the result and the local are plain.
+                // The result's flags and kind read as the one word that a built-in's initialiser
+                // writes them as (both are constants there, which GCC and clang store at once):
+                // a read of the kind alone would not be forwarded from that store and would wait
+                // for it to reach the cache.
                 RValue* cell = PlainCell(w, op.d);
-                if (cell && Kind_InMask(result.Kind(), kPlainKinds)) {
+                const std::uint32_t kind = ResultKind(result);
+                if (cell && Kind_InMask(kind & KIND_MASK, kPlainKinds)) {
                     cell->v64 = result.v64;
-                    cell->kind = result.kind;
+                    cell->kind = kind;
                     Skip<2>(cur);
                     continue;
                 }
@@ -2969,8 +3000,8 @@ reload:
 #define QF_RETURN_LABEL(SA, SB, X)                                                                                     \
     L_R_##SA##_##SB##_##X : {                                                                                          \
         double x, y;                                                                                                   \
-        if (c.frames.empty() || w.Full(c) || !DeclaredOperand<SA>(w, op.a, op.ka, x) ||                                \
-            !DeclaredOperand<SB>(w, op.b, op.kb, y))                                                                   \
+        if (c.frames.empty() || w.Full(c) || !DeclaredOperand<SA>(w, op.c, op.ka, x) ||                                \
+            !DeclaredOperand<SB>(w, op.d, op.kb, y))                                                                   \
             goto general;                                                                                              \
         /* The value where its push would have put it, without the push. */                                            \
         w.sp->v.val = X == 0 ? x + y : X == 1 ? x - y : X == 2 ? x * y : x / y;                                        \

@@ -117,7 +117,10 @@ struct VMOp {
     // comparison's right operand is then in srcC, c and kc, its mask, target and next entry in
     // mask, target and id).
     std::uint8_t loop = 0;
-    std::int32_t c = 0; // the chained operand's local or argument number; a member read's slot hash
+    // The chained operand's local or argument number; a member read's slot hash; a returning
+    // kind's first argument as a byte offset from the window's end of the arguments (its second
+    // one, when it reads one, is in d).
+    std::int32_t c = 0;
     // A script call by id keeps its callee, once resolved to a verified block that is no
     // constructor, in the fields no call reads otherwise: the script table's change count at the
     // resolution (g_ScriptGeneration), the code unit and its block. The run writes them.

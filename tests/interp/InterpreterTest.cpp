@@ -880,6 +880,7 @@ TEST_F(InterpreterTest, AReturnedSumGoesStraightToItsCaller) {
     const char* const kOperators[] = {"add", "sub", "mul", "div"};
     const char* const kTwoArguments[] = {"number 11", "number 5", "number 24", "number 2.66667"};
     const char* const kWithConstant[] = {"number 10", "number 6", "number 16", "number 4"};
+    const char* const kAboveHundred[] = {"number 111", "number 105", "number 124", "number 102.667"};
     for (int x = 0; x < 4; ++x) {
         SCOPED_TRACE(kOperators[x]);
         const std::string op = std::string(kOperators[x]) + ".v.v";
@@ -898,6 +899,11 @@ TEST_F(InterpreterTest, AReturnedSumGoesStraightToItsCaller) {
         full.insert(full.end(), args.begin(), args.end());
         full.push_back(call(two, 2));
         for (const auto& code : {onStack, intoLocal, full}) EXPECT_EQ(Run(code).result, kTwoArguments[x]);
+        // A number of the caller's just below the two arguments, which neither of them reads.
+        std::vector<std::string> above = {"pushi 100", "conv.i.v"};
+        above.insert(above.end(), args.begin(), args.end());
+        above.insert(above.end(), {call(two, 2), "add.v.v"});
+        EXPECT_EQ(Run(above).result, kAboveHundred[x]);
         EXPECT_EQ(Run(single).result, kWithConstant[x]);
         // A script that reads an argument past those it declares: given, and missing (with a number
         // of the caller's just below the one argument).
@@ -1055,6 +1061,9 @@ TEST_F(InterpreterTest, AnExceptionFromABuiltinLeavesTheRunAndReleasesItsStack) 
     }
     EXPECT_EQ(caught, "thrown");
     EXPECT_EQ(g_VMCurrentContext, nullptr);
+    // The built-in's own records are gone with the throw too.
+    EXPECT_EQ(g_StackTraceHead, nullptr);
+    EXPECT_EQ(Function_CurrentEntry, nullptr);
     delete buffer;
 }
 
