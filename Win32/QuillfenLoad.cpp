@@ -170,7 +170,7 @@ void Runner_LoadAndStart() {
     GR_BeginFrameProfiled();
     // 11. Particle shape textures
     log->Output("Part Create Textures\n");
-    ParticleShapes_CreateTextures();
+    ParticleShapes_CreateTexturesWhenDrawn();
     // 12. The debugger's remote interface: a debug server only when -debugport asks for one.
     log->Output("Debug Init Remote Interface\n");
     Debug_Noop();

@@ -140,6 +140,9 @@ struct ParticleState {
     std::int32_t effectTypes[kParticleEffectTypeCount] = {};
     TexturePageEntry* embeddedShapes[kParticleShapeCount] = {};
     NativeTexture* shapeTextures[kParticleShapeCount] = {};
+    // The shape textures are made by the first draw of a particle: laying out the shapes and
+    // uploading them is a few milliseconds of start-up that a game without particles never uses.
+    bool shapeTexturesPending = false;
 };
 extern ParticleState g_Particles;
 

@@ -129,6 +129,8 @@ void WriteShape(Vertex24* v, float z, float X, float Y, float hx, float hy, floa
 
 void DrawParticles(const CParticleSystem* s, const CParticleEmitter* e, int first, int end, int step,
                    std::uint32_t colour, float alpha) {
+    // Made before the first batch opens, so that no upload comes between a batch and its draw.
+    if (g_Particles.shapeTexturesPending) ParticleShapes_CreateTextures();
     const float dx = s->globalSpace ? 0 : s->xdraw, dy = s->globalSpace ? 0 : s->ydraw;
     BlendStates kept;
     kept.Read();
@@ -238,7 +240,13 @@ void ParticleShapes_CreateTextures() {
         g_Particles.shapeTextures[k] = EmbeddedImage_Load(kBuiltInFirstShape + k);
 }
 
+void ParticleShapes_CreateTexturesWhenDrawn() {
+    ParticleShapes_FreeTextures();
+    g_Particles.shapeTexturesPending = true;
+}
+
 void ParticleShapes_FreeTextures() {
+    g_Particles.shapeTexturesPending = false;
     for (NativeTexture*& t : g_Particles.shapeTextures) {
         if (t) GR_D3D_FreeTexture(t);
         t = nullptr;

@@ -6,6 +6,8 @@
 #include <vector>
 
 void ParticleShapes_CreateTextures();
+// The same textures, made when a particle is first drawn (start-up asks for them this way).
+void ParticleShapes_CreateTexturesWhenDrawn();
 void ParticleSystem_UpdateAll();
 void Particles_RoomStart();
 void Particles_RoomEnd();

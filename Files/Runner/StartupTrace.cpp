@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 std::FILE* StartupTrace_File() {
@@ -18,6 +19,11 @@ std::FILE* StartupTrace_File() {
 void Runner_StartupMark(const char* phase) {
     std::FILE* file = StartupTrace_File();
     if (!file) return;
-    std::fprintf(file, "%s\t%lld\n", phase, static_cast<long long>(Host::NowMicros()));
+    // The third column is the calling thread's CPU time: a phase whose wall time grows under load
+    // while its CPU time stays put waits (for a core, a lock, the driver's threads).
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    std::fprintf(file, "%s\t%lld\t%lld\n", phase, static_cast<long long>(Host::NowMicros()),
+                 static_cast<long long>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000);
     std::fflush(file);
 }

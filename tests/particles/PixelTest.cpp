@@ -96,6 +96,26 @@ TEST_F(ParticlePixels, ShapeParticlesLandOnWholePixelsAtTheirPositions) {
         EXPECT_TRUE(PixelIs(img, x, y, kBlackPx, 3)) << x << ", " << y;
 }
 
+// Start-up leaves the shape textures to the first particle drawn: none exists before it, and the
+// frame it draws is the one drawn with the textures made at once.
+TEST_F(ParticlePixels, ShapeTexturesLeftToTheFirstDrawDrawTheSameFrame) {
+    const int white = Square(0xFFFFFF);
+    At(40, 30, white);
+    At(100, 70, white);
+    const Image eager = Draw();
+    FillRect(0, 0, kGfxW, kGfxH, Word(0, 0, 0));
+    VertexBuilder_Flush();
+    ParticleShapes_CreateTexturesWhenDrawn();
+    for (const NativeTexture* t : g_Particles.shapeTextures) EXPECT_EQ(t, nullptr);
+    const Image later = Draw();
+    for (const NativeTexture* t : g_Particles.shapeTextures) EXPECT_NE(t, nullptr);
+    EXPECT_FALSE(g_Particles.shapeTexturesPending);
+    ASSERT_EQ(eager.px.size(), later.px.size());
+    EXPECT_TRUE(eager.px == later.px);
+    // Some of the shape reached the frame, so the comparison compared something.
+    EXPECT_TRUE(PixelIs(later, 40, 30, kWhitePx, 3));
+}
+
 TEST_F(ParticlePixels, AdditiveAndNormalBlendingOverABackground) {
     FillRect(0, 0, kGfxW, kGfxH, Word(0, 0, 128));
     const int normal = Square(0x0000FF, 0.5f), additive = Square(0x0000FF, 0.5f, true);
