@@ -41,10 +41,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -135,8 +140,12 @@ double rows = 0;
 double allocations = 0;
 // What a job's calls counted for the benchmark's own counters (set in the planner's process and
 // handed back): -1 when the job counts nothing.
-constexpr int kCounted = 8;
-double counted[kCounted] = {-1, -1, -1, -1, -1, -1, -1, -1};
+constexpr int kCounted = 72;
+std::array<double, kCounted> counted = [] {
+    std::array<double, kCounted> a;
+    a.fill(-1);
+    return a;
+}();
 
 // The mean CPU time of the planner's thread for one call of the last `Timed` job, in seconds (the
 // wall time it returns also counts the waits for the driver's threads and for the machine).
@@ -163,6 +172,75 @@ double ClockSeconds(clockid_t clock) {
 double ThreadSeconds() {
     return ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
+
+// The planner thread's own counts of what its processor did (one group, so that every count
+// covers the same span), opened only when QF_BENCH_COUNTERS is set: on this virtual machine each
+// read of them traps to the host, which adds about a millisecond of the thread's CPU time a frame
+// (the cycles counted do not include it), so a row's times are taken without them. Where the
+// kernel or the host gives none, every read is -1. A side of a row reads them before and after
+// its call and keeps the difference.
+class ThreadCounters {
+public:
+    static constexpr int kCount = 8;
+    static constexpr const char* kNames[kCount] = {"cycles",     "instructions", "branch_misses", "l1d_misses",
+                                                   "l1i_misses", "l2_misses",    "page_faults",   "context_switches"};
+    ThreadCounters() {
+        const char* asked = std::getenv("QF_BENCH_COUNTERS");
+        if (!asked) return;
+        const std::pair<std::uint32_t, std::uint64_t> events[kCount] = {
+            {PERF_TYPE_HARDWARE, PERF_COUNT_HW_CPU_CYCLES},
+            {PERF_TYPE_HARDWARE, PERF_COUNT_HW_INSTRUCTIONS},
+            {PERF_TYPE_HARDWARE, PERF_COUNT_HW_BRANCH_MISSES},
+            {PERF_TYPE_HW_CACHE,
+             PERF_COUNT_HW_CACHE_L1D | PERF_COUNT_HW_CACHE_OP_READ << 8 | PERF_COUNT_HW_CACHE_RESULT_MISS << 16},
+            {PERF_TYPE_HW_CACHE,
+             PERF_COUNT_HW_CACHE_L1I | PERF_COUNT_HW_CACHE_OP_READ << 8 | PERF_COUNT_HW_CACHE_RESULT_MISS << 16},
+            // The second-level cache's misses of data and instruction requests on these AMD cores.
+            {PERF_TYPE_RAW, 0x964},
+            {PERF_TYPE_SOFTWARE, PERF_COUNT_SW_PAGE_FAULTS},
+            {PERF_TYPE_SOFTWARE, PERF_COUNT_SW_CONTEXT_SWITCHES}};
+        for (int k = 0; k < kCount; ++k) {
+            perf_event_attr a{};
+            a.size = sizeof a;
+            a.type = events[k].first;
+            a.config = events[k].second;
+            a.disabled = k == 0;
+            a.exclude_hv = 1;
+            // QF_BENCH_COUNTERS=user: the planner's own code only (not the kernel's work for it).
+            a.exclude_kernel = events[k].first != PERF_TYPE_SOFTWARE && std::string(asked) == "user";
+            a.read_format = PERF_FORMAT_GROUP | PERF_FORMAT_TOTAL_TIME_ENABLED | PERF_FORMAT_TOTAL_TIME_RUNNING;
+            fds_[k] = int(syscall(SYS_perf_event_open, &a, 0, -1, k ? fds_[0] : -1, 0));
+            if (fds_[k] < 0) {
+                Close();
+                return;
+            }
+        }
+        ioctl(fds_[0], PERF_EVENT_IOC_ENABLE, PERF_IOC_FLAG_GROUP);
+    }
+    ~ThreadCounters() { Close(); }
+    ThreadCounters(const ThreadCounters&) = delete;
+    ThreadCounters& operator=(const ThreadCounters&) = delete;
+    // The counts so far; -1 each when they are not counted or the group was ever off its counters
+    // (the host shares them out by turns, and a scaled count is a guess).
+    std::array<double, kCount> Read() const {
+        std::array<double, kCount> out;
+        out.fill(-1);
+        std::uint64_t buffer[3 + kCount] = {};
+        if (fds_[0] < 0 || read(fds_[0], buffer, sizeof buffer) != ssize_t(sizeof buffer)) return out;
+        if (buffer[0] != kCount || buffer[1] != buffer[2]) return out;
+        for (int k = 0; k < kCount; ++k) out[k] = double(buffer[3 + k]);
+        return out;
+    }
+
+private:
+    void Close() {
+        for (int& fd : fds_) {
+            if (fd >= 0) close(fd);
+            fd = -1;
+        }
+    }
+    int fds_[kCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
 
 // Runs the job in the planner `reps` times and returns the mean seconds of one call.
 double Timed(const std::string& name, const Job& job, int reps, const std::string& feed = "") {
@@ -245,8 +323,11 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
     for (int k = 0; k < kCounted; ++k) counted[k] = std::stod(r.First("counted " + std::to_string(k)));
     return std::stod(r.First("seconds"));
 }
+// QF_BENCH_REPS_TIMES multiplies every row's calls, for a profiler that needs more samples of them.
 int Reps(int full) {
-    return std::getenv("QF_BENCH_SMOKE") ? 1 : full;
+    if (std::getenv("QF_BENCH_SMOKE")) return 1;
+    const char* times = std::getenv("QF_BENCH_REPS_TIMES");
+    return times ? full * std::max(1, std::atoi(times)) : full;
 }
 void Report(benchmark::State& state, double seconds) {
     for (auto _ : state) state.SetIterationTime(seconds);
@@ -361,10 +442,29 @@ void Issue(const CallFrame& frame, std::size_t from, std::size_t to) {
     issued += to - from;
 }
 // One call of a timed loop row: the next recorded frame's calls, all of them.
+// With `passCounts` set, each pass of the idle week frame (the view's, or the same pass's calls
+// of its twin) adds its counts to its row of `passSums`: where each side spends its cycles and
+// misses, pass by pass.
+constexpr int kViewPasses = 8;
+const ThreadCounters* passCounts = nullptr;
+double (*passSums)[ThreadCounters::kCount] = nullptr;
+double viewPassSums[kViewPasses][ThreadCounters::kCount], twinPassSums[kViewPasses][ThreadCounters::kCount];
+void AddPassCounts(int pass, const std::array<double, ThreadCounters::kCount>& before) {
+    const auto after = passCounts->Read();
+    for (int e = 0; e < ThreadCounters::kCount; ++e) passSums[pass][e] += after[e] - before[e];
+}
 void IssueNextFrame() {
     static std::size_t next = 0;
     const CallFrame& frame = callFrames[next++ % callFrames.size()];
-    Issue(frame, 0, frame.calls.size());
+    if (!passCounts || frame.passes.size() != kViewPasses) {
+        Issue(frame, 0, frame.calls.size());
+        return;
+    }
+    for (int pass = 0; pass < kViewPasses; ++pass) {
+        const auto before = passCounts->Read();
+        Issue(frame, frame.passes[pass], pass + 1 < kViewPasses ? frame.passes[pass + 1] : frame.calls.size());
+        AddPassCounts(pass, before);
+    }
 }
 
 std::string Feed() {
@@ -588,11 +688,14 @@ void WeekView() {
 // performs the event where the object has it, as the runner's own passes do (no with-statement's
 // list gathered, no built-in called to perform it).
 void ViewFrame() {
-    const std::pair<int, int> passes[] = {
+    const std::pair<int, int> passes[kViewPasses] = {
         {app::ob_days_bottom, 72},      {app::ob_days_top, 72},   {app::ob_day_calendar_event, 72},
         {app::ob_day_course_event, 72}, {app::ob_days, 0},        {app::ob_days_top, 0},
         {app::ob_days_top, 73},         {app::ob_days_bottom, 73}};
-    for (const auto& [index, subtype] : passes) {
+    for (int pass = 0; pass < kViewPasses; ++pass) {
+        const auto& [index, subtype] = passes[pass];
+        if (recording && !callFrames.empty()) callFrames.back().passes.push_back(callFrames.back().calls.size());
+        const auto before = passCounts ? passCounts->Read() : std::array<double, ThreadCounters::kCount>{};
         const int family[] = {index, index == app::ob_day_course_event ? app::ob_day_course_event_partial : -1};
         for (int member : family) {
             CObject* object = member < 0 ? nullptr : Object_Find(member);
@@ -604,6 +707,7 @@ void ViewFrame() {
                 if (i && i->IsLive()) Event_Perform(i, i, 8, subtype);
             }
         }
+        if (passCounts) AddPassCounts(pass, before);
     }
 }
 // The idle rows and their twin end each call as the runner ends a frame that went to the driver:
@@ -624,7 +728,8 @@ void FrameStart() {
     g_GL.Finish();
     VertexBuilder_BeginFrame();
 }
-void IdleViewFrame() {
+// Kept out of line, so that a profiler can take each frame's costs by these two functions.
+[[gnu::noinline]] void IdleViewFrame() {
     ViewFrame();
     FrameEnd();
 }
@@ -647,7 +752,7 @@ void BM_WeekViewFrameIdleAfterWarmPass(benchmark::State& state) {
 }
 // The idle frame's own calls: the 50 frames of the row above recorded from the same scene, then
 // issued again frame by frame, each frame started and ended as the view's are.
-void IssueIdleFrame() {
+[[gnu::noinline]] void IssueIdleFrame() {
     IssueNextFrame();
     FrameEnd();
 }
@@ -681,21 +786,60 @@ void BM_WeekViewFrameIdleBesideSameCalls(benchmark::State& state) {
                   },
                   nullptr,
                   [] {
+                      static ThreadCounters counters;
+                      static double sums[2][ThreadCounters::kCount];
                       const int n = calls++;
                       for (int k = 0; k < 2; ++k) {
                           const int side = (n + k) % 2;
                           FrameStart();
+                          const auto before = counters.Read();
+                          passCounts = n >= 2 && before[0] >= 0 ? &counters : nullptr;
+                          passSums = side ? twinPassSums : viewPassSums;
                           const double start = ThreadSeconds();
                           side ? IssueIdleFrame() : IdleViewFrame();
-                          if (n >= 2) spent[side] += ThreadSeconds() - start;
+                          const double end = ThreadSeconds();
+                          const auto after = counters.Read();
+                          passCounts = nullptr;
+                          if (n < 2) continue;
+                          spent[side] += end - start;
+                          for (int e = 0; e < ThreadCounters::kCount; ++e) {
+                              double& sum = sums[side][e];
+                              sum = before[e] < 0 || after[e] < 0 || sum < 0 ? -1 : sum + after[e] - before[e];
+                          }
                       }
-                      for (int side = 0; side < 2; ++side)
+                      for (int side = 0; side < 2; ++side) {
                           counted[side] = calls > 2 ? spent[side] / (calls - 2) * 1000 : -1;
+                          for (int e = 0; e < ThreadCounters::kCount; ++e)
+                              counted[2 + side * ThreadCounters::kCount + e] =
+                                  calls > 2 && sums[side][e] >= 0 ? sums[side][e] / (calls - 2) : -1;
+                      }
+                      // Each side's passes: cycles, instructions and second-level misses a frame.
+                      for (int side = 0; side < 2; ++side)
+                          for (int pass = 0; pass < kViewPasses; ++pass)
+                              for (int e = 0; e < 3; ++e)
+                                  counted[18 + side * 24 + pass * 3 + e] =
+                                      calls > 2 && counted[2] >= 0
+                                          ? (side ? twinPassSums : viewPassSums)[pass][e ? e == 1 ? 1 : 5 : 0] /
+                                                (calls - 2)
+                                          : -1;
                   }};
     Report(state, Timed("week idle beside same calls", job, Reps(50)));
     state.counters["view_cpu_ms"] = counted[0];
     state.counters["same_calls_cpu_ms"] = counted[1];
     state.counters["view_per_same_calls"] = counted[1] > 0 ? counted[0] / counted[1] : -1;
+    // Each side's counts a frame, where the processor's counters are there to read.
+    for (int side = 0; side < 2; ++side)
+        for (int e = 0; e < ThreadCounters::kCount; ++e)
+            if (counted[2 + side * ThreadCounters::kCount + e] >= 0)
+                state.counters[std::string(side ? "twin_" : "view_") + ThreadCounters::kNames[e]] =
+                    counted[2 + side * ThreadCounters::kCount + e];
+    for (int side = 0; side < 2; ++side)
+        for (int pass = 0; pass < kViewPasses; ++pass)
+            for (int e = 0; e < 3; ++e)
+                if (counted[18 + side * 24 + pass * 3 + e] >= 0)
+                    state.counters[std::string(side ? "twin_pass" : "view_pass") + std::to_string(pass) + "_" +
+                                   (e ? e == 1 ? "instructions" : "l2_misses" : "cycles")] =
+                        counted[18 + side * 24 + pass * 3 + e];
 }
 // Scrolling the course-work panel: a new offset each frame, so it renders and places again.
 void BM_WeekViewFrameScrolling(benchmark::State& state) {

@@ -44,13 +44,19 @@ struct EventScope {
 constexpr std::uint32_t kEventPendingTypes = 0x4087;
 
 // The handler's code run with relative arguments off. Kept inline into every dispatch: a pass
-// runs it for thousands of instances a frame, and each call level costs more than the work.
+// runs it for thousands of instances a frame, and each call level costs more than the work. A
+// compiled event is called straight, as the code runner would call it (with the runner off there
+// is no compiled event, and the runner runs nothing either).
 [[gnu::always_inline]] inline void Event_RunCode(CInstance* self, CInstance* other, CCode* code) {
     struct RelativeScope {
         bool saved = g_ArgumentRelative;
         RelativeScope() { g_ArgumentRelative = false; }
         ~RelativeScope() { g_ArgumentRelative = saved; }
     } relative;
+    if (const CompiledEventFunction compiled = Code_CompiledEvent(code)) {
+        Code_RunCompiledEvent(compiled, self, other);
+        return;
+    }
     RValue result;
     result.InitUndefined();
     Code_RunReportingError(self, other, code, &result, 0);

@@ -197,6 +197,47 @@ void NoteBarVisit(bool painting) {
     if (painting) g_barPass.painting = true;
 }
 
+namespace {
+struct BlockPass {
+    bool open = false, acting = false;
+    std::uint64_t instances = 0, writes = 0;
+    int visits = 0;
+} g_blockPass;
+bool g_blocksQuiet = false;
+// The live full blocks (the partial ones are the object's children), counted again only after a
+// change of the live instances.
+std::uint64_t g_blocksCountedAt = 0;
+int g_blocks = -1;
+int LiveFullBlocks(const qf::Ctx& c) {
+    if (g_blocks < 0 || g_blocksCountedAt != qf::InstanceListChanges()) {
+        g_blocks = bi::instance_number(c, ob_day_course_event).i32() -
+                   bi::instance_number(c, ob_day_course_event_partial).i32();
+        g_blocksCountedAt = qf::InstanceListChanges();
+    }
+    return g_blocks;
+}
+} // namespace
+
+void BeginBlockPass(const qf::Ctx& c) {
+    for (const qf::Var* read : {&v::update, &v::mouse_hover, &v::w, &v::h}) qf::WatchSlot(read->id, kBlocksPass);
+    BlockPass& p = g_blockPass;
+    const std::uint64_t instances = qf::InstanceListChanges(), writes = qf::WatchedSlotWrites(kBlocksPass);
+    // Whole when it saw as many full blocks as are live (a hidden block is not drawn, so not seen).
+    g_blocksQuiet =
+        p.open && !p.acting && p.instances == instances && p.writes == writes && p.visits == LiveFullBlocks(c);
+    p = {true, false, instances, writes, 0};
+}
+
+bool BlocksQuiet() {
+    const BlockPass& p = g_blockPass;
+    return g_blocksQuiet && p.instances == qf::InstanceListChanges() && p.writes == qf::WatchedSlotWrites(kBlocksPass);
+}
+
+void NoteBlockVisit(bool acting) {
+    ++g_blockPass.visits;
+    if (acting) g_blockPass.acting = true;
+}
+
 bool PaintInside(const qf::Ctx& c, int object) {
     const V surface = M(c, v::surface);
     if (!Is(bi::surface_exists(c, surface))) return false;

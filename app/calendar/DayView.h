@@ -92,11 +92,23 @@ const ViewAsks& Asks(const qf::Ctx& c);
 void BeginBarPass(const qf::Ctx& c);
 bool BarsQuiet();
 void NoteBarVisit(bool painting);
+// The same for the full work blocks (not the partial ones, which have a Draw Begin of their own),
+// from one start of the course-work panel's Draw Begin to the next. A block's Draw Begin that
+// finds nothing to do reads its size, `update` and `mouse_hover`, whether the panel and its
+// controller exist and ask, and, only while the pointer is over the panel, where it lies; it
+// writes nothing. So after a pass in which every live full block found nothing to do, while no
+// member of those four has been written and the live instances are the same (BlocksQuiet), a
+// block with the pointer off the panel (as the panel noted it in this step) finds nothing to do
+// again, and need not look at itself. BeginBlockPass is the panel's; each block notes its visit,
+// and whether it found something to do.
+void BeginBlockPass(const qf::Ctx& c);
+bool BlocksQuiet();
+void NoteBlockVisit(bool acting);
 // What a panel's per-frame pass read last time, so that it can keep its result while nothing it
 // reads can have changed: the same panel, the same live instances, no write of a slot it watches
 // (its own group of qf::WatchSlot) and no element write into an array it watches (qf::Watch, here
 // WatchRows).
-enum PassGroup { kContentPass = 0, kHeightPass = 1, kAsksPass = 2 };
+enum PassGroup { kContentPass = 0, kHeightPass = 1, kAsksPass = 2, kBlocksPass = 3 };
 struct KeptPass {
     CInstance* panel = nullptr;
     std::uint64_t instances = 0, slots = 0, arrays = 0;

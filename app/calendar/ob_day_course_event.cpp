@@ -11,6 +11,7 @@
 #include "app/ui/Widget.h"
 
 #include <cmath>
+#include <exception>
 
 using namespace app;
 
@@ -343,6 +344,18 @@ void PlaceTasks(const qf::Ctx& c, const V& tasks) {
 
 QF_EVENT(ob_day_course_event, Draw, 72) {
     qf::Event s(__func__, self, other);
+    // While the blocks are quiet and the pointer is off the panel, this block is known to find
+    // nothing to do, without a look at it.
+    if (bool inPanel = true; days::BlocksQuiet() && days::PointerInPanelNoted(&inPanel) && !inPanel) {
+        days::NoteBlockVisit(false);
+        return;
+    }
+    // Every return up to the one where nothing is asked finds nothing to do; an error that leaves
+    // the event counts as something done, so that it is met again in the next frame.
+    struct Visit {
+        bool acting = false;
+        ~Visit() { days::NoteBlockVisit(acting || std::uncaught_exceptions() > 0); }
+    } visit;
     const days::ViewAsks& asks = days::Asks(s);
     if (!asks.panel || !asks.controller || !Drawable(s)) return;
     // Painted by the panel's own Draw Begin in this frame, unless asked again since.
@@ -357,6 +370,7 @@ QF_EVENT(ob_day_course_event, Draw, 72) {
     // Nothing asked: the panel's picture holds the block's, and the block's own surface is looked
     // at (made again, or resized, which asks for a render) when the block or the panel next asks.
     if (!Is(M(s, v::mouse_hover)) && !Is(M(s, v::update)) && !days::Asks(s).panelUpdate) return;
+    visit.acting = true;
     KeepSurface(s, false);
     const bool asked = Is(M(s, v::mouse_hover)) || Is(M(s, v::update));
     const V course = M(s, v::course);

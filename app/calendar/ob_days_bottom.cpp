@@ -214,6 +214,7 @@ QF_EVENT(ob_days_bottom, Alarm, 0) {
 QF_EVENT(ob_days_bottom, Draw, 72) {
     qf::Event s(__func__, self, other);
     days::NoteBlocksPainted(false);
+    days::BeginBlockPass(s);
     days::NotePointerInPanel(PointIn(MouseX(s), MouseY(s), M(s, v::x), M(s, v::y), M(s, v::w), M(s, v::h)));
     // A panel of no size keeps its surface and draws nothing until it has one again.
     if (!days::Drawable(M(s, v::w), M(s, v::h))) return;

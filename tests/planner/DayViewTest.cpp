@@ -1238,6 +1238,92 @@ TEST_F(DayViewTest, QuietBarsPaintWhatAsksAgain) {
     EXPECT_EQ(r.First("shown quiet before"), "0");
 }
 
+// After idle frames the work blocks are quiet (with the pointer off the panel, none looks at
+// itself); a write of what a block reads (its `update`, size or hover) or a new block ends the
+// quiet at once, and an asked block paints in the next frame. The pointer moved over a quiet
+// block's place is met all the same: the block takes the hover.
+TEST_F(DayViewTest, QuietBlocksActOnWhatTheyRead) {
+    auto block = std::make_shared<V>();
+    auto seen = std::make_shared<std::map<std::string, std::string>>();
+    auto quiet = [] { return std::string(app::days::BlocksQuiet() ? "1" : "0"); };
+    auto off = [] {
+        // The strip's first row: off the panel.
+        const auto [x, y] = StripPoint(0.5);
+        PushMouse(SDL_MOUSEMOTION, x, y);
+    };
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(7));
+    steps.push_back({nullptr, nullptr, nullptr, 30});
+    steps.push_back({[block, off] {
+                         qf::Ctx c = C();
+                         app::bi::instance_destroy(c, app::ob_day_course_event);
+                         V course = Make(app::ob_course);
+                         app::SetOf(course, v::course_content, Array({Array({"", "", 30, 0, 0, 0, 0, 0, 0, -1})}));
+                         for (int day = 0; day < 2; ++day) {
+                             V b = Make(app::ob_day_course_event);
+                             Set(b, {{&v::start_date, StartOf() + V(day)}, {&v::course, course}, {&v::course_item, 0}});
+                             app::SetOf(b, v::line, Array({Array({""})}));
+                             if (day == 0) *block = b;
+                         }
+                         app::SetOf(V(app::ob_days_bottom), v::update, true);
+                         off();
+                     },
+                     nullptr, nullptr, 30});
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"update", [block] { app::SetOf(*block, v::update, true); }},
+        {"size", [block] { g_dayViewSetByName(C(), *block, "w", app::Of(*block, v::w)); }},
+        {"hover", [block] { app::SetOf(*block, v::mouse_hover, false); }},
+        {"new block",
+         [block] {
+             V b = Make(app::ob_day_course_event);
+             Set(b,
+                 {{&v::start_date, StartOf() + V(2)}, {&v::course, app::Of(*block, v::course)}, {&v::course_item, 0}});
+             app::SetOf(b, v::line, Array({Array({""})}));
+         }},
+    };
+    for (const Case& k : cases) {
+        steps.push_back(
+            {nullptr, nullptr, [=](Probe& p) { p.Put(std::string(k.name) + " quiet before", quiet()); }, 5});
+        steps.push_back({[=] {
+                             k.change();
+                             (*seen)[std::string(k.name) + " quiet at once"] = quiet();
+                         },
+                         nullptr,
+                         [=](Probe& p) {
+                             for (const auto& [key, value] : *seen) p.Put(key, value);
+                             p.Put(std::string(k.name) + " update after",
+                                   std::string(app::Is(app::Of(*block, v::update)) ? "1" : "0"));
+                         },
+                         1});
+    }
+    steps.push_back({nullptr, nullptr, [=](Probe& p) { p.Put("pointer quiet before", quiet()); }, 5});
+    steps.push_back(
+        {[block] {
+             V panel(app::ob_days_bottom);
+             const V b = *block;
+             PushMouse(SDL_MOUSEMOTION,
+                       int(app::Num(app::Of(panel, v::x) + app::Of(b, v::x) + app::Of(b, v::w) / V(2))),
+                       int(app::Num(app::Of(panel, v::y) + app::Of(b, v::y) + app::Of(b, v::h) / V(2))));
+         },
+         nullptr,
+         [=](Probe& p) { p.Put("pointer hover", std::string(app::Is(app::Of(*block, v::mouse_hover)) ? "1" : "0")); },
+         3});
+    Result r = PlayIn("UTC", steps);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    for (const char* name : {"update", "size", "hover", "new block"}) {
+        EXPECT_EQ(r.First(std::string(name) + " quiet before"), "1") << name;
+        EXPECT_EQ(r.First(std::string(name) + " quiet at once"), "0") << name;
+    }
+    EXPECT_EQ(r.First("update update after"), "0");
+    EXPECT_EQ(r.First("pointer quiet before"), "1");
+    EXPECT_EQ(r.First("pointer hover"), "1");
+}
+
 // Block heights from the task list, the grade row and the text rows, and the order of a day's
 // stack by day, course order and item compared as numbers: a start with a time of day counts as
 // its day, and a course order of 1000 sorts after 2.
