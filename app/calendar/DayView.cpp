@@ -159,83 +159,84 @@ const ViewAsks& Asks(const qf::Ctx& c) {
 }
 
 namespace {
-struct BarPass {
-    bool open = false, painting = false;
+// The live instances of a kind, counted again only after a change of the live instances.
+struct LiveCount {
+    std::uint64_t countedAt = 0;
+    int count = -1;
+    template <typename Count> int Get(Count counted) {
+        if (count < 0 || countedAt != qf::InstanceListChanges()) {
+            count = counted();
+            countedAt = qf::InstanceListChanges();
+        }
+        return count;
+    }
+};
+
+// One pass of like instances' Draw Begins from one start to the next (the bars, the full work
+// blocks): quiet after a whole pass in which none of them found anything to do, while the live
+// instances are the same and no slot of the pass's watch group has been written. A pass is whole
+// when it saw as many instances as are live (a hidden one is not drawn, so it is not seen, and may
+// still be asking).
+struct QuietPass {
+    PassGroup group;
+    bool open = false, acting = false, quiet = false;
     std::uint64_t instances = 0, writes = 0;
     int visits = 0;
-} g_barPass;
-bool g_barsQuiet = false;
-// The live bars, counted again only after a change of the live instances.
-std::uint64_t g_barsCountedAt = 0;
-int g_bars = -1;
-int LiveBars(const qf::Ctx& c) {
-    if (g_bars < 0 || g_barsCountedAt != qf::InstanceListChanges()) {
-        g_bars = bi::instance_number(c, ob_day_calendar_event).i32();
-        g_barsCountedAt = qf::InstanceListChanges();
+
+    explicit QuietPass(PassGroup g) : group(g) {}
+    // `live` gives the live instances' number, asked only when the rest holds.
+    template <typename Live> void Begin(Live live) {
+        const std::uint64_t nowInstances = qf::InstanceListChanges(), nowWrites = qf::WatchedSlotWrites(group);
+        quiet = open && !acting && instances == nowInstances && writes == nowWrites && visits == live();
+        open = true;
+        acting = false;
+        instances = nowInstances;
+        writes = nowWrites;
+        visits = 0;
     }
-    return g_bars;
-}
+    bool Quiet() const {
+        return quiet && instances == qf::InstanceListChanges() && writes == qf::WatchedSlotWrites(group);
+    }
+    void Visit(bool acted) {
+        ++visits;
+        if (acted) acting = true;
+    }
+};
+
+QuietPass g_barPass(kAsksPass), g_blockPass(kBlocksPass);
+LiveCount g_bars, g_fullBlocks;
 } // namespace
 
 void BeginBarPass(const qf::Ctx& c) {
     qf::WatchSlot(v::update.id, kAsksPass);
-    BarPass& p = g_barPass;
-    const std::uint64_t instances = qf::InstanceListChanges(), writes = qf::WatchedSlotWrites(kAsksPass);
-    // A pass is whole when it saw as many bars as are live (a hidden bar is not drawn, so it is
-    // not seen, and may still be asking).
-    g_barsQuiet = p.open && !p.painting && p.instances == instances && p.writes == writes && p.visits == LiveBars(c);
-    p = {true, false, instances, writes, 0};
+    g_barPass.Begin([&c] { return g_bars.Get([&c] { return bi::instance_number(c, ob_day_calendar_event).i32(); }); });
 }
 
 bool BarsQuiet() {
-    const BarPass& p = g_barPass;
-    return g_barsQuiet && p.instances == qf::InstanceListChanges() && p.writes == qf::WatchedSlotWrites(kAsksPass);
+    return g_barPass.Quiet();
 }
 
 void NoteBarVisit(bool painting) {
-    ++g_barPass.visits;
-    if (painting) g_barPass.painting = true;
+    g_barPass.Visit(painting);
 }
-
-namespace {
-struct BlockPass {
-    bool open = false, acting = false;
-    std::uint64_t instances = 0, writes = 0;
-    int visits = 0;
-} g_blockPass;
-bool g_blocksQuiet = false;
-// The live full blocks (the partial ones are the object's children), counted again only after a
-// change of the live instances.
-std::uint64_t g_blocksCountedAt = 0;
-int g_blocks = -1;
-int LiveFullBlocks(const qf::Ctx& c) {
-    if (g_blocks < 0 || g_blocksCountedAt != qf::InstanceListChanges()) {
-        g_blocks = bi::instance_number(c, ob_day_course_event).i32() -
-                   bi::instance_number(c, ob_day_course_event_partial).i32();
-        g_blocksCountedAt = qf::InstanceListChanges();
-    }
-    return g_blocks;
-}
-} // namespace
 
 void BeginBlockPass(const qf::Ctx& c) {
     for (const qf::Var* read : {&v::update, &v::mouse_hover, &v::w, &v::h}) qf::WatchSlot(read->id, kBlocksPass);
-    BlockPass& p = g_blockPass;
-    const std::uint64_t instances = qf::InstanceListChanges(), writes = qf::WatchedSlotWrites(kBlocksPass);
-    // Whole when it saw as many full blocks as are live (a hidden block is not drawn, so not seen).
-    g_blocksQuiet =
-        p.open && !p.acting && p.instances == instances && p.writes == writes && p.visits == LiveFullBlocks(c);
-    p = {true, false, instances, writes, 0};
+    // The full blocks: the partial ones are the object's children, with a Draw Begin of their own.
+    g_blockPass.Begin([&c] {
+        return g_fullBlocks.Get([&c] {
+            return bi::instance_number(c, ob_day_course_event).i32() -
+                   bi::instance_number(c, ob_day_course_event_partial).i32();
+        });
+    });
 }
 
 bool BlocksQuiet() {
-    const BlockPass& p = g_blockPass;
-    return g_blocksQuiet && p.instances == qf::InstanceListChanges() && p.writes == qf::WatchedSlotWrites(kBlocksPass);
+    return g_blockPass.Quiet();
 }
 
 void NoteBlockVisit(bool acting) {
-    ++g_blockPass.visits;
-    if (acting) g_blockPass.acting = true;
+    g_blockPass.Visit(acting);
 }
 
 bool PaintInside(const qf::Ctx& c, int object) {
