@@ -250,16 +250,19 @@ void Draw_EllipseColour(float x1, float y1, float x2, float y2, std::uint32_t ce
     const int n = Draw_GetCirclePrecision();
     const float* cs = Draw_CircleCos();
     const float* sn = Draw_CircleSin();
+    // The depth read once for the shape's vertices: nothing between them changes it, and a
+    // circle has a few hundred.
+    const float z = Draw_GetCurrentDepth();
     if (outline) {
         if (Vertex16* v = Plain(kPrimLineStrip, n + 1))
-            for (int i = 0; i <= n; ++i) Put(v[i], cx + rx * cs[i], cy + ry * sn[i], edge);
+            for (int i = 0; i <= n; ++i) v[i] = {cx + rx * cs[i], cy + ry * sn[i], z, edge};
         return;
     }
     if (Vertex16* v = Plain(kPrimTriangleList, 3 * n))
         for (int i = 0; i < n; ++i) {
-            Put(v[3 * i], cx, cy, centre);
-            Put(v[3 * i + 1], cx + rx * cs[i], cy + ry * sn[i], edge);
-            Put(v[3 * i + 2], cx + rx * cs[i + 1], cy + ry * sn[i + 1], edge);
+            v[3 * i] = {cx, cy, z, centre};
+            v[3 * i + 1] = {cx + rx * cs[i], cy + ry * sn[i], z, edge};
+            v[3 * i + 2] = {cx + rx * cs[i + 1], cy + ry * sn[i + 1], z, edge};
         }
 }
 
