@@ -95,7 +95,7 @@ bool GR_EndFrame(bool present) {
         g_FramePacing.presentTime = (g_FrameClock() - start) - g_FramePacing.pacingTime;
     } else {
         // Made, or dropped as unchanged: nothing is shown either way.
-        GLRecorder_EndFrame();
+        if (GLRecorder_EndFrame()) VertexBuilder_FrameDropped();
         if (!g_RunFramePacing) GR_WaitFrame();
         g_FramePacing.presentTime = 0;
     }
@@ -152,6 +152,7 @@ bool Flip() {
     // already shows is dropped and only paced.
     GR_BlitFrameTexture();
     if (GLRecorder_EndFrame()) {
+        VertexBuilder_FrameDropped();
         GR_KeepPresented();
         FramePresent_CountShownFrame(true);
     } else {

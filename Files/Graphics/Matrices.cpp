@@ -56,12 +56,19 @@ void Matrix_Set(int kind, const float m[16]) {
 void Matrix_SetAll(const float* world, const float* view, const float* projection) {
     if (!GR_DeviceExists()) return;
     VertexBuilder_Flush();
+    // Set to what they hold (a camera applied again, a target pushed and popped), the products
+    // made from them stay as they are; the rest goes as for new values.
+    const bool same = (!world || std::memcmp(s_matrices[2], world, 64) == 0) &&
+                      (!view || std::memcmp(s_matrices[0], view, 64) == 0) &&
+                      (!projection || std::memcmp(s_matrices[1], projection, 64) == 0);
     if (world) std::memcpy(s_matrices[2], world, 64);
     if (view) std::memcpy(s_matrices[0], view, 64);
     if (projection) std::memcpy(s_matrices[1], projection, 64);
     if (view || projection) GR_MarkFrustumStale();
-    if (world || view) Matrix_Multiply(s_matrices[3], s_matrices[2], s_matrices[0]);
-    Matrix_Multiply(s_matrices[4], s_matrices[3], s_matrices[1]);
+    if (!same) {
+        if (world || view) Matrix_Multiply(s_matrices[3], s_matrices[2], s_matrices[0]);
+        Matrix_Multiply(s_matrices[4], s_matrices[3], s_matrices[1]);
+    }
     Matrix_Changed();
 }
 

@@ -5,6 +5,7 @@
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/RenderTargets.h"
 
+#include <bit>
 #include <cstring>
 
 RenderStateManager g_RenderStateManager;
@@ -167,21 +168,24 @@ void RenderStateManager::MarkStageSamplersDirty(int stage) {
 }
 
 void RenderStateManager::Flush() {
-    if (dirtyStates) {
-        for (int id = 0; id < kRenderStateCount; ++id) {
-            if (!(dirtyStates & (1ull << id))) continue;
-            GR_D3D_ApplyRenderState(id, states[id]);
-            appliedStates[id] = states[id];
-        }
-        dirtyStates = 0;
+    // Only the dirty bits are visited, lowest first (the order of a walk over all of them): a
+    // flush comes before every batch, and most find one or two states dirty, or none. Bits past
+    // the last state or slot (a mark of everything sets whole words) stand for nothing.
+    constexpr std::uint64_t kStateBits = (1ull << kRenderStateCount) - 1;
+    constexpr std::uint64_t kSamplerBits[2] = {~0ull, (1ull << (kSamplerSlots - 64)) - 1};
+    for (std::uint64_t bits = dirtyStates & kStateBits; bits; bits &= bits - 1) {
+        const int id = std::countr_zero(bits);
+        GR_D3D_ApplyRenderState(id, states[id]);
+        appliedStates[id] = states[id];
     }
-    if (dirtySamplers[0] | dirtySamplers[1]) {
-        for (int k = 0; k < kSamplerSlots; ++k) {
-            if (!(dirtySamplers[k / 64] & (1ull << (k % 64)))) continue;
+    dirtyStates = 0;
+    for (int word = 0; word < 2; ++word) {
+        for (std::uint64_t bits = dirtySamplers[word] & kSamplerBits[word]; bits; bits &= bits - 1) {
+            const int k = word * 64 + std::countr_zero(bits);
             GR_D3D_ApplySamplerState(k / 10, k % 10, samplers[k]);
             appliedSamplers[k] = samplers[k];
         }
-        dirtySamplers[0] = dirtySamplers[1] = 0;
+        dirtySamplers[word] = 0;
     }
     anyDirty = 0;
 }

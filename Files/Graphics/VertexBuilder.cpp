@@ -290,8 +290,16 @@ void VertexBuilder_BeginFrame() {
         if (r->lastFrame >= s_vbFrame) r->lastFrame = s_vbFrame - 1;
     // After the draws so far from the ring: once they are done its buffers are rewritten in place.
     GLDraw_FenceRing();
+    GLDraw_MarkRingReads();
     s_unsubmitted = 0;
     s_submits = 0;
+}
+
+void VertexBuilder_FrameDropped() {
+    // An idle program's frames are dropped one after the other: without this each would still
+    // place a fence and wait on it at its first map, a flush of the driver for draws that never
+    // reached it.
+    GLDraw_ForgetRingReadsSinceMark();
 }
 
 void VertexBuilder_CreateDeviceObjects() {

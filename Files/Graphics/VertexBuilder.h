@@ -55,6 +55,9 @@ void GR_D3D_DrawVertexBuffer(int primitive, int count, int byteOffset, std::uint
                              GR_D3D_VertexBuffer* buffer);
 void VertexBuilder_BeginFrame();
 void VertexBuilder_EndFrame();
+// The frame since VertexBuilder_BeginFrame was dropped by the frame recorder: none of its draws
+// reached the driver, so none of them holds the ring's buffers.
+void VertexBuilder_FrameDropped();
 void VertexBuilder_CreateDeviceObjects();
 void VertexBuilder_ReleaseDeviceObjects();
 void VertexBuilder_Shutdown();

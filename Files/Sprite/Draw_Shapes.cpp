@@ -15,6 +15,8 @@
 #include "Files/Sprite/Draw_State.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 float g_DrawPixelOffsetX = 1.0f, g_DrawPixelOffsetY = 1.0f;
 
@@ -36,6 +38,20 @@ Vertex16* Plain(int primitive, int n) {
 Vertex24* Textured(int primitive, int n) {
     return static_cast<Vertex24*>(VertexBuilder_AllocVertices(primitive, White(), 24, n));
 }
+
+// What makes an ellipse's vertices (the circle tables follow the precision), compared bytewise.
+struct EllipseKey {
+    float cx, cy, rx, ry, z;
+    std::uint32_t centre, edge, precision, outline;
+};
+static_assert(sizeof(EllipseKey) == 36, "no padding between the fields compared");
+struct KeptEllipse {
+    EllipseKey key{};
+    std::vector<Vertex16> vertices;
+};
+constexpr unsigned kKeptEllipses = 4;
+KeptEllipse s_keptEllipses[kKeptEllipses];
+unsigned s_nextKeptEllipse = 0;
 
 void Put(Vertex16& v, float x, float y, std::uint32_t c) {
     v = {x, y, Draw_GetCurrentDepth(), c};
@@ -250,17 +266,32 @@ void Draw_EllipseColour(float x1, float y1, float x2, float y2, std::uint32_t ce
     const int n = Draw_GetCirclePrecision();
     const float* cs = Draw_CircleCos();
     const float* sn = Draw_CircleSin();
-    if (outline) {
-        if (Vertex16* v = Plain(kPrimLineStrip, n + 1))
-            for (int i = 0; i <= n; ++i) Put(v[i], cx + rx * cs[i], cy + ry * sn[i], edge);
-        return;
-    }
-    if (Vertex16* v = Plain(kPrimTriangleList, 3 * n))
-        for (int i = 0; i < n; ++i) {
-            Put(v[3 * i], cx, cy, centre);
-            Put(v[3 * i + 1], cx + rx * cs[i], cy + ry * sn[i], edge);
-            Put(v[3 * i + 2], cx + rx * cs[i + 1], cy + ry * sn[i + 1], edge);
+    // The depth read once for the shape's vertices: nothing between them changes it, and a
+    // circle has a few hundred.
+    const float z = Draw_GetCurrentDepth();
+    const int count = outline ? n + 1 : 3 * n;
+    Vertex16* v = Plain(outline ? kPrimLineStrip : kPrimTriangleList, count);
+    if (!v) return;
+    // The same circle as one of the last few (an idle frame draws its discs again) takes its
+    // vertices as they were made: the same inputs, the same bytes.
+    const EllipseKey key{cx, cy, rx, ry, z, centre, edge, std::uint32_t(n), outline ? 1u : 0u};
+    for (const KeptEllipse& k : s_keptEllipses)
+        if (k.vertices.size() == std::size_t(count) && std::memcmp(&k.key, &key, sizeof key) == 0) {
+            std::memcpy(v, k.vertices.data(), sizeof(Vertex16) * std::size_t(count));
+            return;
         }
+    if (outline) {
+        for (int i = 0; i <= n; ++i) v[i] = {cx + rx * cs[i], cy + ry * sn[i], z, edge};
+    } else {
+        for (int i = 0; i < n; ++i) {
+            v[3 * i] = {cx, cy, z, centre};
+            v[3 * i + 1] = {cx + rx * cs[i], cy + ry * sn[i], z, edge};
+            v[3 * i + 2] = {cx + rx * cs[i + 1], cy + ry * sn[i + 1], z, edge};
+        }
+    }
+    KeptEllipse& kept = s_keptEllipses[s_nextKeptEllipse++ % kKeptEllipses];
+    kept.key = key;
+    kept.vertices.assign(v, v + count);
 }
 
 void Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline) {

@@ -81,12 +81,14 @@ bool PointerInSmartList(const qf::Ctx& c) {
 void KeepSurface(const qf::Ctx& c) {
     V surface = F(c, v::surface);
     const V w = bi::floor(c, F(c, v::w)), h = bi::floor(c, F(c, v::h));
-    if (bi::surface_exists(c, surface).truthy() &&
-        (bi::surface_get_width(c, surface) != w || bi::surface_get_height(c, surface) != h)) {
+    // One look at the surface each frame: one of another size is freed and made again.
+    bool exists = bi::surface_exists(c, surface).truthy();
+    if (exists && (bi::surface_get_width(c, surface) != w || bi::surface_get_height(c, surface) != h)) {
         bi::surface_free(c, surface);
         F(c, v::surface) = -1;
+        exists = false;
     }
-    if (!bi::surface_exists(c, F(c, v::surface)).truthy()) {
+    if (!exists) {
         F(c, v::surface) = bi::surface_create(c, w, h);
         F(c, v::update) = true;
     }

@@ -293,6 +293,39 @@ TEST_F(ShapesPixelTest, CirclePrecisionBoundsTheOutline) {
     EXPECT_TRUE(PixelIs(img, 98, 60, kRed));
 }
 
+// A circle drawn again takes the vertices it was made with; every input that makes them tells
+// one circle from another: each of these pictures is the one it gave the first time, and differs
+// from the one before it.
+TEST_F(ShapesPixelTest, ACircleDrawnAgainGivesThePictureItsInputsMake) {
+    struct Case {
+        const char* name;
+        double precision, colour, x, radius, outline;
+    };
+    const Case cases[] = {{"fill", 24, kRedColour, 80, 20, 0},     {"precision", 8, kRedColour, 80, 20, 0},
+                          {"colour", 8, kBlueColour, 80, 20, 0},   {"place", 8, kBlueColour, 83, 20, 0},
+                          {"radius", 8, kBlueColour, 83, 25, 0},   {"outline", 8, kBlueColour, 83, 25, 1},
+                          {"others", 24, kGreenColour, 60, 10, 0}, {"more", 24, kGreenColour, 60, 12, 1}};
+    const auto picture = [](const Case& c) {
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        Do("draw_set_circle_precision", {c.precision});
+        Do("draw_set_colour", {c.colour});
+        Do("draw_circle", {c.x, 60, c.radius, c.outline});
+        VertexBuilder_Flush();
+        return ReadFrame();
+    };
+    std::vector<Image> first;
+    for (const Case& c : cases) first.push_back(picture(c));
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const Image again = picture(cases[i]);
+            EXPECT_TRUE(again.px == first[i].px);
+            if (i > 0) {
+                EXPECT_FALSE(again.px == first[i - 1].px);
+            }
+        }
+}
+
 TEST_F(ShapesPixelTest, PixelReadsOfTheTargetGiveColourNumbers) {
     Do("draw_rectangle", {0, 0, 20, 20, 0});
     VertexBuilder_Flush();

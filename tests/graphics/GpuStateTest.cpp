@@ -300,4 +300,22 @@ TEST_F(GpuStateTest, FlushBuiltInsDrawThePendingBatch) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// A reset marks whole words of states and samplers dirty, past the last of each; the flush applies
+// the ones there are and leaves every wanted state, sampler and stage texture as it was.
+TEST_F(GpuStateTest, AFlushAfterAResetKeepsTheWantedStatesAndTextures) {
+    RenderStateManager& m = g_RenderStateManager;
+    m.Reset();
+    std::vector<std::uint32_t> states, samplers;
+    for (int id = 0; id < kRenderStateCount; ++id) states.push_back(m.GetRenderState(id));
+    for (int k = 0; k < kSamplerSlots; ++k) samplers.push_back(m.GetSamplerState(k / 10, k % 10));
+    std::vector<NativeTexture*> textures(m.stageTextures, m.stageTextures + kStageCount);
+    m.Flush();
+    for (int id = 0; id < kRenderStateCount; ++id) EXPECT_EQ(m.GetRenderState(id), states[id]) << "state " << id;
+    for (int k = 0; k < kSamplerSlots; ++k) {
+        EXPECT_EQ(m.GetSamplerState(k / 10, k % 10), samplers[k]) << "sampler " << k;
+        EXPECT_EQ(m.GetAppliedSamplerState(k / 10, k % 10), samplers[k]) << "sampler " << k;
+    }
+    for (int stage = 0; stage < kStageCount; ++stage) EXPECT_EQ(m.stageTextures[stage], textures[stage]);
+}
+
 } // namespace

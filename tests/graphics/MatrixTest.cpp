@@ -3,6 +3,10 @@
 // stack's bounds, and every refusal with its message, after which nothing has changed.
 #include "ScriptGraphicsFixture.h"
 
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Matrices.h"
+
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -234,6 +238,36 @@ TEST_F(MatrixTest, RefusalsReportAndChangeNothing) {
     // Other counts of matrix_transform_vertex answer undefined without a report.
     EXPECT_EQ(Call("matrix_transform_vertex", {Translation(1, 1, 1), Num(1)}).Kind(), VALUE_UNDEFINED);
     EXPECT_TRUE(Errors().empty());
+}
+
+// The products follow the matrices through sets of the values they hold already (whose products
+// are kept) and sets of new ones, whole or in part, bit for bit as made from scratch.
+TEST_F(MatrixTest, ProductsFollowSetsOfHeldAndNewMatrices) {
+    auto m = [](float a, float b, float c) {
+        return std::vector<float>{a, 0, 0, 0, 0, b, 0, 0, 0, c, 1, 0, a + b, b - c, c, 1};
+    };
+    const std::vector<float> world = m(2, 3, 0.5f), view = m(0.25f, 1.5f, 4), projection = m(1.25f, -2, 3),
+                             view2 = m(7, 0.125f, -1);
+    auto expect = [](const std::vector<float>& w, const std::vector<float>& v, const std::vector<float>& p) {
+        float wv[16], wvp[16];
+        Matrix_Multiply(wv, w.data(), v.data());
+        Matrix_Multiply(wvp, wv, p.data());
+        EXPECT_EQ(0, std::memcmp(Matrix_WorldView(), wv, sizeof wv));
+        EXPECT_EQ(0, std::memcmp(Matrix_WorldViewProj(), wvp, sizeof wvp));
+    };
+    Matrix_SetAll(world.data(), view.data(), projection.data());
+    expect(world, view, projection);
+    Matrix_SetAll(world.data(), view.data(), projection.data());
+    expect(world, view, projection);
+    Matrix_SetAll(nullptr, view2.data(), nullptr);
+    expect(world, view2, projection);
+    Matrix_SetAll(nullptr, view2.data(), nullptr);
+    expect(world, view2, projection);
+    Matrix_Set(kMatrixView, view.data());
+    Matrix_SetAll(nullptr, nullptr, projection.data());
+    expect(world, view, projection);
+    Matrix_SetAll(view2.data(), nullptr, world.data());
+    expect(view2, view, world);
 }
 
 } // namespace

@@ -86,4 +86,35 @@ TEST_F(VertexRingTest, ABufferTheDriverIsDoneWithIsRewrittenInPlaceWithTheOrphan
     }
 }
 
+// An idle program's frames, dropped by the recorder one after the other, never reach the driver:
+// they place no fence for the ring, and the change after them still writes the buffer in place,
+// with the pixels of a frame that orphans it.
+TEST_F(VertexRingTest, FramesDroppedAsUnchangedPlaceNoFenceAndTheNextChangeIsWrittenInPlace) {
+    GLRecorder_SetEnabled(true);
+    auto frame = [](int i) {
+        GR_BeginFrame();
+        Draw(i, 40);
+        GR_EndFrame(false);
+    };
+    GLDraw_SetRingReuse(false);
+    frame(0);
+    frame(1);
+    const Image want = ReadTexture(GR_D3D_FrameTexture());
+    ASSERT_FALSE(want.px.empty());
+    GLDraw_SetRingReuse(true);
+    frame(0);
+    g_GL.Finish();
+    const std::int64_t dropped = g_GLRecorderStats.unchangedFrames, fences = g_GLDrawStats.ringFences;
+    for (int i = 0; i < 10; ++i) frame(0);
+    EXPECT_GE(g_GLRecorderStats.unchangedFrames - dropped, 9);
+    // Only the first of them fences, after the frame before them, which reached the driver.
+    EXPECT_LE(g_GLDrawStats.ringFences - fences, 1);
+    g_GL.Finish();
+    const GLDrawStats before = g_GLDrawStats;
+    frame(1);
+    EXPECT_EQ(g_GLDrawStats.ringOrphans - before.ringOrphans, 0);
+    EXPECT_GE(g_GLDrawStats.ringRewrites - before.ringRewrites, 1);
+    EXPECT_TRUE(ReadTexture(GR_D3D_FrameTexture()).px == want.px);
+}
+
 } // namespace

@@ -740,6 +740,11 @@ std::uint64_t s_fenceDone = 0;    // the serial of the last fence seen signalled
 // be placed while it has draws after the last).
 std::vector<std::pair<unsigned, std::uint64_t>> s_ringReads;
 bool s_ringReadSinceFence = false;
+// What the ring's reads were at the present frame's start (GLDraw_MarkRingReads): a frame the
+// recorder drops never reached the driver, so the reads its maps noted are taken back, and the
+// frames after it need no fence of their own to write the buffers in place again.
+std::vector<std::pair<unsigned, std::uint64_t>> s_ringReadsAtMark;
+bool s_ringReadSinceFenceAtMark = false, s_ringMarked = false;
 // QF_RING_REUSE=0 in the environment turns it off (for measuring what it saves).
 bool s_ringReuse = [] {
     const char* v = std::getenv("QF_RING_REUSE");
@@ -788,6 +793,7 @@ void ReleaseRingFences() {
     s_ringReads.clear();
     s_fencesPlaced = s_fenceDone = 0;
     s_ringReadSinceFence = false;
+    s_ringMarked = false;
 }
 } // namespace
 
@@ -795,12 +801,26 @@ void GLDraw_FenceRing() {
     if (!s_ringReadSinceFence || !g_GLSync.FenceSync) return;
     const GLsync fence = g_GLSync.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     if (!fence) return; // the buffers wait for the next one
+    ++g_GLDrawStats.ringFences;
     s_ringFences.push_back(RingFence{fence, ++s_fencesPlaced});
     s_ringReadSinceFence = false;
     if (s_ringFences.size() > kMaxRingFences) {
         g_GLSync.DeleteSync(s_ringFences.front().fence);
         s_ringFences.pop_front();
     }
+}
+
+void GLDraw_MarkRingReads() {
+    s_ringReadsAtMark = s_ringReads;
+    s_ringReadSinceFenceAtMark = s_ringReadSinceFence;
+    s_ringMarked = true;
+}
+
+void GLDraw_ForgetRingReadsSinceMark() {
+    if (!s_ringMarked) return; // the ring was released since: nothing it knew is left to take back
+    s_ringReads = s_ringReadsAtMark;
+    s_ringReadSinceFence = s_ringReadSinceFenceAtMark;
+    s_ringMarked = false;
 }
 
 void GLDraw_SetRingReuse(bool on) {

@@ -58,6 +58,11 @@ void* GLDraw_Map(unsigned buffer, int size, int cursor, int bytes);
 // Marks the calls made so far: once the driver has done them, the ring buffers drawn from before
 // are written again in place. Called at each frame's start.
 void GLDraw_FenceRing();
+// The ring's reads noted from here on (MarkRingReads, at a frame's start after its fence) are
+// taken back by ForgetRingReadsSinceMark: for a frame the recorder dropped, whose draws never
+// reached the driver. The fence the next frame would place for them is then not needed.
+void GLDraw_MarkRingReads();
+void GLDraw_ForgetRingReadsSinceMark();
 // On by default (QF_RING_REUSE=0 in the environment turns it off); off, every map from a
 // buffer's start orphans it (for tests and benchmarks).
 void GLDraw_SetRingReuse(bool on);
@@ -102,5 +107,6 @@ struct GLDrawStats {
     std::int64_t submits = 0;        // the draws so far handed to the driver mid-frame (GLDraw_Submit)
     std::int64_t ringOrphans = 0;    // maps from a ring buffer's start that orphaned it
     std::int64_t ringRewrites = 0;   // such maps that wrote it in place, the driver done with it
+    std::int64_t ringFences = 0;     // fences placed after the ring's reads (GLDraw_FenceRing)
 };
 extern GLDrawStats g_GLDrawStats;
