@@ -191,10 +191,14 @@ void RenderStateManager::Flush() {
 }
 
 void RenderStateManager::ApplyAll() {
-    dirtyStates = (1ull << kRenderStateCount) - 1;
-    dirtySamplers[0] = ~0ull;
-    dirtySamplers[1] = (1ull << (kSamplerSlots - 64)) - 1;
-    Flush();
+    // The same as a flush with every bit dirty, in one call the device can make cheap when
+    // nothing changed since the last time.
+    GR_D3D_ApplyAllStates(states, samplers);
+    std::memcpy(appliedStates, states, sizeof states);
+    std::memcpy(appliedSamplers, samplers, sizeof samplers);
+    dirtyStates = 0;
+    dirtySamplers[0] = dirtySamplers[1] = 0;
+    anyDirty = 0;
 }
 
 void RenderStateManager::PushState() {

@@ -287,6 +287,37 @@ void GR_D3D_ApplySamplerState(int stage, int state, std::uint32_t value) {
     if (GR_D3D_StageHasDeviceTexture(stage)) g_DeviceStateBlock.dirty |= kDsSamplerStage0 << stage;
 }
 
+void GR_D3D_ApplyAllStates(const std::uint32_t* states, const std::uint32_t* samplers) {
+    // Every field of the device values is set from one render state or sampler state, so what a
+    // full apply leaves there depends on the two arrays alone: the same arrays as at the last full
+    // apply give the values kept from it (the collector's step and the application surface's
+    // present apply everything each frame, nearly always with nothing changed between). The dirty
+    // groups are marked as each state's apply would mark them, so the next commit sends the same.
+    struct Kept {
+        bool valid = false;
+        std::uint32_t states[kRenderStateCount];
+        std::uint32_t samplers[kSamplerSlots];
+        DeviceStateValues values;
+    };
+    static Kept kept;
+    if (kept.valid && std::memcmp(kept.states, states, sizeof kept.states) == 0 &&
+        std::memcmp(kept.samplers, samplers, sizeof kept.samplers) == 0) {
+        g_DeviceStateValues = kept.values;
+        SetShadows();
+        std::uint32_t dirty = kDsBlend | kDsDepthStencil | kDsRasterizer | kDsPixelConstants | kDsFogConstants;
+        for (int stage = 0; stage < 8; ++stage)
+            if (GR_D3D_StageHasDeviceTexture(stage)) dirty |= kDsSamplerStage0 << stage;
+        g_DeviceStateBlock.dirty |= dirty;
+        return;
+    }
+    for (int id = 0; id < kRenderStateCount; ++id) GR_D3D_ApplyRenderState(id, states[id]);
+    for (int k = 0; k < kSamplerSlots; ++k) GR_D3D_ApplySamplerState(k / 10, k % 10, samplers[k]);
+    std::memcpy(kept.states, states, sizeof kept.states);
+    std::memcpy(kept.samplers, samplers, sizeof kept.samplers);
+    kept.values = g_DeviceStateValues;
+    kept.valid = true;
+}
+
 void DeviceStateBlock::Forget(std::uint32_t groups) {
     if (groups & kDsBlend) sent.blend = false;
     if (groups & kDsDepthStencil) sent.depthStencil = false;

@@ -97,6 +97,9 @@ extern std::uint8_t g_DeviceShadowDepth, g_DeviceShadowFog, g_DeviceShadowLighti
 
 void GR_D3D_ApplyRenderState(int id, std::uint32_t value);
 void GR_D3D_ApplySamplerState(int stage, int state, std::uint32_t value);
+// Every render state (kRenderStateCount of them) and sampler state (kSamplerSlots, ten a stage)
+// at once, as if each were applied in turn.
+void GR_D3D_ApplyAllStates(const std::uint32_t* states, const std::uint32_t* samplers);
 void GR_D3D_ResetDeviceStates();
 void GR_D3D_SaveDeviceStates();
 void GR_D3D_RestoreDeviceStates();
