@@ -1154,6 +1154,26 @@ TEST_F(DayViewTest, KeptAsksFollowEachChangeAtOnce) {
     EXPECT_EQ(r.First("panel gone fresh"), "101 00");
 }
 
+namespace {
+// A quiet pass's test step: the case's change, with whether the pass is still quiet right after it
+// noted in `seen`; the probe, `frames` later, puts what was noted and then the case's own reading.
+Scenario QuietChangeStep(const std::string& name, const std::function<void()>& change,
+                         const std::function<std::string()>& quiet,
+                         const std::shared_ptr<std::map<std::string, std::string>>& seen,
+                         const std::function<void(Probe&)>& after, int frames) {
+    return {[=] {
+                change();
+                (*seen)[name + " quiet at once"] = quiet();
+            },
+            nullptr,
+            [=](Probe& p) {
+                for (const auto& [key, value] : *seen) p.Put(key, value);
+                after(p);
+            },
+            frames};
+}
+} // namespace
+
 // After idle frames the bars are quiet (none reads its own `update`); a bar asked to paint again,
 // by its id, in a with-statement or by name through a built-in, paints in the next frame, and so
 // does a bar asked while hidden, once it shows again; a new bar ends the quiet at once.
@@ -1213,16 +1233,9 @@ TEST_F(DayViewTest, QuietBarsPaintWhatAsksAgain) {
                              p.Put(std::string(k.name) + " quiet before", quiet());
                          },
                          5});
-        steps.push_back({[=] {
-                             k.change();
-                             (*seen)[std::string(k.name) + " quiet at once"] = quiet();
-                         },
-                         nullptr,
-                         [=](Probe& p) {
-                             for (const auto& [key, value] : *seen) p.Put(key, value);
-                             p.Put(std::string(k.name) + " after", asked(*bar));
-                         },
-                         k.frames});
+        steps.push_back(QuietChangeStep(
+            k.name, k.change, quiet, seen, [=](Probe& p) { p.Put(std::string(k.name) + " after", asked(*bar)); },
+            k.frames));
     }
     Result r = PlayIn("UTC", steps);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -1288,17 +1301,13 @@ TEST_F(DayViewTest, QuietBlocksActOnWhatTheyRead) {
     for (const Case& k : cases) {
         steps.push_back(
             {nullptr, nullptr, [=](Probe& p) { p.Put(std::string(k.name) + " quiet before", quiet()); }, 5});
-        steps.push_back({[=] {
-                             k.change();
-                             (*seen)[std::string(k.name) + " quiet at once"] = quiet();
-                         },
-                         nullptr,
-                         [=](Probe& p) {
-                             for (const auto& [key, value] : *seen) p.Put(key, value);
-                             p.Put(std::string(k.name) + " update after",
-                                   std::string(app::Is(app::Of(*block, v::update)) ? "1" : "0"));
-                         },
-                         1});
+        steps.push_back(QuietChangeStep(
+            k.name, k.change, quiet, seen,
+            [=](Probe& p) {
+                p.Put(std::string(k.name) + " update after",
+                      std::string(app::Is(app::Of(*block, v::update)) ? "1" : "0"));
+            },
+            1));
     }
     steps.push_back({nullptr, nullptr, [=](Probe& p) { p.Put("pointer quiet before", quiet()); }, 5});
     steps.push_back(
