@@ -50,19 +50,22 @@ inline bool Drawable(const qf::Ctx& c) {
 
 // The own surface made when missing (then `update` is set): (w + 1) x (h + 1), or w x h with
 // `exact`. With `fit`, a surface whose size is no longer floor(w) x floor(h) is resized to it.
-inline void KeepSurface(const qf::Ctx& c, bool exact, bool fit) {
+// True when the surface was made or resized now (it holds no picture yet).
+inline bool KeepSurface(const qf::Ctx& c, bool exact, bool fit) {
     const V w = M(c, v::w), h = M(c, v::h);
     if (!Is(bi::surface_exists(c, M(c, v::surface)))) {
         M(c, v::surface) = exact ? bi::surface_create(c, w, h) : bi::surface_create(c, w + V(1), h + V(1));
         M(c, v::update) = true;
-        return;
+        return true;
     }
-    if (!fit) return;
+    if (!fit) return false;
     const V surface = M(c, v::surface);
     if (bi::surface_get_width(c, surface) != bi::floor(c, w) || bi::surface_get_height(c, surface) != bi::floor(c, h)) {
         bi::surface_resize(c, surface, w, h);
         M(c, v::update) = true;
+        return true;
     }
+    return false;
 }
 inline void FreeSurface(const qf::Ctx& c) {
     if (Is(bi::surface_exists(c, M(c, v::surface)))) bi::surface_free(c, M(c, v::surface));

@@ -152,22 +152,8 @@ QF_EVENT(ob_button, Other, 21) {
 QF_EVENT(ob_button, Draw, 0) {
     qf::Event s(__func__, self, other);
     if (Is(M(s, v::disabled)) || !Drawable(s)) return;
-    // A surface made or resized now holds no face yet. The surface is kept as KeepSurface keeps
-    // it (made a pixel larger, then fitted), from the one look at it that also tells this.
-    const V before = M(s, v::surface);
-    bool fresh = true;
-    if (!Is(bi::surface_exists(s, before))) {
-        M(s, v::surface) = bi::surface_create(s, M(s, v::w) + V(1), M(s, v::h) + V(1));
-        M(s, v::update) = true;
-    } else {
-        const V fitW = M(s, v::w), fitH = M(s, v::h);
-        fresh = bi::surface_get_width(s, before) != bi::floor(s, fitW) ||
-                bi::surface_get_height(s, before) != bi::floor(s, fitH);
-        if (fresh) {
-            bi::surface_resize(s, before, fitW, fitH);
-            M(s, v::update) = true;
-        }
-    }
+    // A surface made or resized now holds no face yet.
+    const bool fresh = KeepSurface(s, false, true);
     const V w = M(s, v::w), h = M(s, v::h), color = M(s, v::color), alpha = M(s, v::alpha);
     if (Is(M(s, v::update))) {
         const V background = M(s, v::color_background);
