@@ -281,36 +281,48 @@ void GR_D3D_ApplyRenderState(int id, std::uint32_t value) {
     }
 }
 
+namespace {
+// A stage's sampler is sent again only while the stage holds a texture.
+void MarkSamplerStage(int stage) {
+    if (GR_D3D_StageHasDeviceTexture(stage)) g_DeviceStateBlock.dirty |= kDsSamplerStage0 << stage;
+}
+} // namespace
+
 void GR_D3D_ApplySamplerState(int stage, int state, std::uint32_t value) {
     if (stage < 0 || stage > 7 || state < 0 || state > 8) return;
     g_DeviceStateValues.sampler[kSamplerArrayOf[state]][stage] = value;
-    if (GR_D3D_StageHasDeviceTexture(stage)) g_DeviceStateBlock.dirty |= kDsSamplerStage0 << stage;
+    MarkSamplerStage(stage);
 }
 
 void GR_D3D_ApplyAllStates(const std::uint32_t* states, const std::uint32_t* samplers) {
     // Every field of the device values is set from one render state or sampler state, so what a
     // full apply leaves there depends on the two arrays alone: the same arrays as at the last full
     // apply give the values kept from it (the collector's step and the application surface's
-    // present apply everything each frame, nearly always with nothing changed between). The dirty
-    // groups are marked as each state's apply would mark them, so the next commit sends the same.
+    // present apply everything each frame, nearly always with nothing changed between). The
+    // dirty groups the render states' applies marked for those arrays are marked again, and the
+    // samplers' stages as their applies mark them, so the next commit sends the same.
     struct Kept {
         bool valid = false;
         std::uint32_t states[kRenderStateCount];
         std::uint32_t samplers[kSamplerSlots];
         DeviceStateValues values;
+        std::uint32_t groups = 0; // the dirty groups the render states' applies marked
     };
     static Kept kept;
+    DeviceStateBlock& b = g_DeviceStateBlock;
     if (kept.valid && std::memcmp(kept.states, states, sizeof kept.states) == 0 &&
         std::memcmp(kept.samplers, samplers, sizeof kept.samplers) == 0) {
         g_DeviceStateValues = kept.values;
         SetShadows();
-        std::uint32_t dirty = kDsBlend | kDsDepthStencil | kDsRasterizer | kDsPixelConstants | kDsFogConstants;
-        for (int stage = 0; stage < 8; ++stage)
-            if (GR_D3D_StageHasDeviceTexture(stage)) dirty |= kDsSamplerStage0 << stage;
-        g_DeviceStateBlock.dirty |= dirty;
+        b.dirty |= kept.groups;
+        for (int stage = 0; stage < 8; ++stage) MarkSamplerStage(stage);
         return;
     }
+    const std::uint32_t before = b.dirty;
+    b.dirty = 0;
     for (int id = 0; id < kRenderStateCount; ++id) GR_D3D_ApplyRenderState(id, states[id]);
+    kept.groups = b.dirty;
+    b.dirty |= before;
     for (int k = 0; k < kSamplerSlots; ++k) GR_D3D_ApplySamplerState(k / 10, k % 10, samplers[k]);
     std::memcpy(kept.states, states, sizeof kept.states);
     std::memcpy(kept.samplers, samplers, sizeof kept.samplers);
