@@ -639,6 +639,10 @@ std::vector<Matrix> s_matrices;
 Shape s_nextShape;
 bool s_shapeNext = false;
 
+constexpr bool IsClear(int id) {
+    return id == kFnClearBufferfv || id == kFnClearBufferiv || id == kFnClearBufferfi;
+}
+
 // A draw, clear or copy of the frame, with the key of what it puts into its target: the call,
 // the state it reads, and the vertex bytes it reads wherever they stand in the buffer.
 struct Op {
@@ -732,7 +736,7 @@ template <int Id> void NoteOp(const std::uint64_t* args) {
         for (int k = 0; k < 10; ++k) key = Mix(key, args[k]);
         for (int k = 0; k < 4; ++k) op.copyTo[k] = GLint(args[4 + k]);
     }
-    if constexpr (Id == kFnClearBufferfv || Id == kFnClearBufferiv || Id == kFnClearBufferfi) {
+    if constexpr (IsClear(Id)) {
         op.masks[0] = StateOf(Key(kFnColorMask));
         op.masks[1] = StateOf(Key(kFnDepthMask));
         op.masks[2] = StateOf(Key(kFnStencilMask));
@@ -791,7 +795,7 @@ const std::uint8_t* OpVertices(const Op& op) {
 
 void Bound(Op& op) {
     op.bounded = false;
-    if (op.id == kFnClearBufferfv || op.id == kFnClearBufferiv || op.id == kFnClearBufferfi) {
+    if (IsClear(op.id)) {
         // A clear reaches its scissor box, or all of its target.
         op.bounded = !(op.reach == kEverywhere);
         op.bounds = op.reach;
@@ -1210,10 +1214,6 @@ struct LaterClear {
     ScissorState scissor;
 };
 std::vector<LaterClear> s_laterClears;
-
-bool IsClear(int id) {
-    return id == kFnClearBufferfv || id == kFnClearBufferiv || id == kFnClearBufferfi;
-}
 
 // The write masks the clear `op` obeys: colour, depth, stencil.
 void MasksObeyed(const Op& op, const std::uint64_t* call, bool obeys[3]) {
@@ -1749,7 +1749,7 @@ template <int Id, typename... A> void TrackContent(A... a) {
         DrawIntoTarget();
         ReadBoundTextures();
         VerticesRead(GLint(args[4]), GLsizei(args[1]) / 6 * 4);
-    } else if constexpr (Id == kFnClearBufferfv || Id == kFnClearBufferiv || Id == kFnClearBufferfi) {
+    } else if constexpr (IsClear(Id)) {
         ClearBuffer(GLenum(args[0]), GLint(args[1]));
     } else if constexpr (Id == kFnBlitFramebuffer) {
         DrawIntoTarget();
