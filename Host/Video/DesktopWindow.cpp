@@ -1,6 +1,7 @@
-// The wallpaper's placement and the presentation of an area of the frame need SDL's window-system
-// header, which brings in Xlib's macros; they are kept in a file of their own, out of the unity
-// batches, so that they reach nothing else.
+// The wallpaper's placement, the presentation of an area of the frame and the event pump's look
+// at the X connection need SDL's window-system header, which brings in Xlib's macros; they are
+// kept in a file of their own, out of the unity batches, so that they reach nothing else.
+#include "Host/Video/Events.h"
 #include "Host/Video/GLContext.h"
 #include "Host/Video/Window.h"
 
@@ -8,6 +9,7 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <cstring>
 
@@ -88,6 +90,70 @@ bool HostGLContext::PresentArea(int x, int y, int width, int height) {
     if (!m_copyArea) return false;
     if (width > 0 && height > 0) m_copyArea(m_display, m_drawable, x, y, width, height);
     return true;
+}
+
+namespace {
+// SDL's X connection as the pump sees it between two of its full pumps. Xlib's request numbers are
+// plain reads of the connection's fields: the last request sent, and the last one the server is
+// known to have answered (a reply, an error or an event carrying a later number).
+struct XConnectionWatch {
+    void* display = nullptr;
+    int fd = -1;
+    unsigned long (*nextRequest)(void*) = nullptr;
+    unsigned long (*lastRead)(void*) = nullptr;
+    int (*queued)(void*, int) = nullptr;
+    unsigned long sent = 0, read = 0;
+    bool drained = false;
+};
+XConnectionWatch s_xWatch;
+constexpr int kQueuedAlready = 0; // XEventsQueued's mode that reads nothing from the connection
+} // namespace
+
+bool XConnection_Watch(SDL_Window* window) {
+    XConnection_Forget();
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return false;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (!xlib) return false;
+    using ConnectionNumber = int (*)(void*);
+    auto number = reinterpret_cast<ConnectionNumber>(dlsym(xlib, "XConnectionNumber"));
+    XConnectionWatch w;
+    w.display = wm.info.x11.display;
+    w.nextRequest = reinterpret_cast<decltype(w.nextRequest)>(dlsym(xlib, "XNextRequest"));
+    w.lastRead = reinterpret_cast<decltype(w.lastRead)>(dlsym(xlib, "XLastKnownRequestProcessed"));
+    w.queued = reinterpret_cast<decltype(w.queued)>(dlsym(xlib, "XEventsQueued"));
+    w.fd = number && w.display ? number(w.display) : -1;
+    // SDL holds the library loaded.
+    dlclose(xlib);
+    if (w.fd < 0 || !w.nextRequest || !w.lastRead || !w.queued) return false;
+    s_xWatch = w;
+    return true;
+}
+
+void XConnection_Forget() {
+    s_xWatch = XConnectionWatch{};
+}
+
+void XConnection_NoteDrained() {
+    if (!s_xWatch.display) return;
+    s_xWatch.sent = s_xWatch.nextRequest(s_xWatch.display);
+    s_xWatch.read = s_xWatch.lastRead(s_xWatch.display);
+    s_xWatch.drained = true;
+}
+
+XConnectionState XConnection_Look() {
+    XConnectionWatch& w = s_xWatch;
+    if (!w.display || !w.drained) return XConnectionState::Busy;
+    // Events already taken off the connection, by Xlib or by anything that waited for a reply,
+    // and what the server has sent since.
+    if (w.queued(w.display, kQueuedAlready) != 0) return XConnectionState::Incoming;
+    pollfd p{w.fd, POLLIN, 0};
+    if (poll(&p, 1, 0) != 0) return XConnectionState::Incoming;
+    // A request sent or an answer read since the pump: whoever made it may have read events from
+    // the connection into a queue of the connection library's own, which only a pump looks in.
+    if (w.nextRequest(w.display) != w.sent || w.lastRead(w.display) != w.read) return XConnectionState::Busy;
+    return XConnectionState::Quiet;
 }
 
 } // namespace Host

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace Host {
 
@@ -242,7 +243,41 @@ bool Events_Translate(const void* sdlEvent, HostMsgSink sink, void* ctx) {
 
 namespace {
 std::atomic<bool> s_eventsQuitPosted{false};
+
+enum class PumpWatch { None, Connection, NoConnection };
+PumpWatch s_pumpWatch = PumpWatch::None;
+int s_pumpSinceFull = 0, s_pumpSettle = 0;
+PumpCounts s_pumpCounts;
+
+// Whether SDL's pump can be left out this frame, and whether something came in since the last one.
+bool Pump_MayWait(bool* incoming) {
+    *incoming = false;
+    if (s_pumpWatch == PumpWatch::None) return false;
+    XConnectionState x = XConnectionState::Quiet;
+    if (s_pumpWatch == PumpWatch::Connection) x = XConnection_Look();
+    if (x == XConnectionState::Incoming || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        *incoming = true;
+        return false;
+    }
+    return x == XConnectionState::Quiet && s_pumpSettle == 0 && s_pumpSinceFull + 1 < kPumpFullEvery;
+}
 } // namespace
+
+PumpCounts Pump_Counts() {
+    return s_pumpCounts;
+}
+
+void Pump_WatchWindow(SDL_Window* window) {
+    XConnection_Forget();
+    s_pumpWatch = PumpWatch::None;
+    s_pumpSinceFull = s_pumpSettle = 0;
+    const char* driver = window ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!driver) return;
+    if (std::strcmp(driver, "x11") == 0 && XConnection_Watch(window))
+        s_pumpWatch = PumpWatch::Connection;
+    else if (std::strcmp(driver, "offscreen") == 0) // its pump reads nothing
+        s_pumpWatch = PumpWatch::NoConnection;
+}
 
 void PumpEvents(EventHandler& handler) {
     if (s_eventsQuitPosted.exchange(false)) {
@@ -250,14 +285,28 @@ void PumpEvents(EventHandler& handler) {
         return;
     }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    bool incoming = false;
+    if (Pump_MayWait(&incoming)) {
+        ++s_pumpSinceFull;
+        ++s_pumpCounts.skipped;
+        return;
+    }
+    ++s_pumpCounts.full;
+    s_pumpSinceFull = 0;
+    if (incoming)
+        s_pumpSettle = kPumpSettleFrames;
+    else if (s_pumpSettle > 0)
+        --s_pumpSettle;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        handler.OnEvent(event); // a closed window is the window procedure's to answer
+        s_pumpSettle = kPumpSettleFrames; // what it brings may have more of SDL's own work after it
+        handler.OnEvent(event);           // a closed window is the window procedure's to answer
         if (s_eventsQuitPosted.exchange(false)) {
             handler.OnQuit();
             return;
         }
     }
+    if (s_pumpWatch == PumpWatch::Connection) XConnection_NoteDrained();
 }
 
 void PostQuit() {

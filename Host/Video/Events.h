@@ -6,6 +6,7 @@
 #include <cstdint>
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace Host {
 
@@ -28,6 +29,32 @@ void PostQuit();
 bool QuitPosted();
 // Keeps the window alive during a modal wait: pumps the system queue and drops input.
 void ModalWaitPump();
+
+// SDL's pump reads the window system's connection each time (four empty reads of the X
+// connection a frame, all day, for an idle window). PumpEvents first looks whether anything can
+// be waiting: an event in SDL's queue (pushed by a thread, the pads' update, SDL itself), an event
+// queued by Xlib or readable on the X connection, or a request made or answered since the last
+// pump (its wait may have read events into the connection library's queue). With none of them it
+// leaves SDL's pump out for that frame. SDL's pump also does work of its own that no look sees
+// (a signal's quit, the input method's bus, a focus change it holds back for 200 ms): it still runs
+// at least every kPumpFullEvery frames, and in every frame for kPumpSettleFrames after one in
+// which something came in.
+constexpr int kPumpFullEvery = 15, kPumpSettleFrames = 30;
+struct PumpCounts {
+    std::uint64_t full = 0, skipped = 0;
+};
+PumpCounts Pump_Counts();
+// Called once a window exists (SDL's connection is then known) and when video stops (nullptr):
+// the look is made only on the X11 driver's connection and on the offscreen driver (no
+// connection); on any other driver every frame runs SDL's pump.
+void Pump_WatchWindow(SDL_Window* window);
+
+// The X connection between full pumps (for PumpEvents only).
+enum class XConnectionState { Quiet, Incoming, Busy };
+bool XConnection_Watch(SDL_Window* window); // false when the window is not on X11
+void XConnection_Forget();
+void XConnection_NoteDrained(); // after a full pump
+XConnectionState XConnection_Look();
 
 enum HostMsg : std::uint32_t {
     HostMsg_Destroy = 0x0002,

@@ -2,6 +2,7 @@
 
 #include "Host/FS/FileSystem.h"
 #include "Host/Process/Env.h"
+#include "Host/Video/Events.h"
 #include "Host/Video/GLContext.h"
 
 #include <SDL2/SDL.h>
@@ -173,6 +174,7 @@ void Video_Stop() {
         if (c) SDL_FreeCursor(c);
         c = nullptr;
     }
+    Pump_WatchWindow(nullptr); // SDL's connection closes
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     s_hostVideoStarted = false;
 }
@@ -211,11 +213,13 @@ bool HostWindow::Create(const CreateInfo& info) {
     if (!m_window) return false;
     GL_KeepDriverLoaded();
     m_id = SDL_GetWindowID(m_window);
+    Pump_WatchWindow(m_window);
     return true;
 }
 
 void HostWindow::Destroy() {
     if (!m_window) return;
+    Pump_WatchWindow(nullptr);
     SDL_DestroyWindow(m_window);
     m_window = nullptr;
     m_id = 0;

@@ -21,6 +21,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Code/Array.h"
 #include "Host/Video/Display.h"
+#include "Host/Video/Events.h"
 #include "Host/Video/Window.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
@@ -34,6 +35,8 @@
 #include <string>
 
 bool X11Probe_TransientForRoot(SDL_Window* window);
+bool X11Probe_SendCloseFromAnotherClient(SDL_Window* window);
+bool X11Probe_WaitReadable(SDL_Window* window, int ms);
 
 namespace {
 
@@ -586,6 +589,43 @@ TEST_F(OpsFixture, DisplaySizeIsTheScreens) {
     EXPECT_EQ(CallBuiltin("display_get_height", {}, true).val, h);
     EXPECT_EQ(CallBuiltin("window_get_width", {}, true).val, 320.0);
     Function_ResetRegistry();
+}
+
+// An idle window's frames leave SDL's pump out, and none of them misses what came in before it:
+// an event in SDL's queue, and on X11 a close sent by another client, arrive at the first pump
+// after them; SDL's own pump still runs at least once in every kPumpFullEvery frames.
+TEST_F(OpsFixture, QuietFramesLeaveSdlsPumpOutAndTheNextPumpTakesWhatCameIn) {
+    const bool x11 = std::strcmp(Host::Video_DriverName(), "x11") == 0;
+    auto pumps = [](int n) {
+        const Host::PumpCounts before = Host::Pump_Counts();
+        for (int i = 0; i < n; ++i) EXPECT_FALSE(Window_ProcessMessages());
+        const Host::PumpCounts after = Host::Pump_Counts();
+        return Host::PumpCounts{after.full - before.full, after.skipped - before.skipped};
+    };
+    pumps(Host::kPumpSettleFrames + 1); // what the window's creation brought in, and its settling
+    const Host::PumpCounts quiet = pumps(4 * Host::kPumpFullEvery);
+    EXPECT_EQ(quiet.full, 4u);
+    EXPECT_EQ(quiet.skipped, 4u * (Host::kPumpFullEvery - 1));
+
+    g_RunnerBlock->hasFocus = 1;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    e.window.windowID = Window_Host().Id();
+    SDL_PushEvent(&e);
+    const Host::PumpCounts next = pumps(1);
+    EXPECT_EQ(next.full, 1u);
+    EXPECT_EQ(g_RunnerBlock->hasFocus, 0);
+
+    if (!x11) return;
+    pumps(Host::kPumpSettleFrames + 1);
+    ASSERT_TRUE(X11Probe_SendCloseFromAnotherClient(Window_Host().Handle()));
+    ASSERT_TRUE(X11Probe_WaitReadable(Window_Host().Handle(), 10000));
+    testing::internal::CaptureStdout();
+    const bool quit = Window_ProcessMessages();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(quit);
+    EXPECT_NE(out.find("###game_end###254\n"), std::string::npos);
 }
 
 } // namespace
