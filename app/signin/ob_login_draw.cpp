@@ -43,7 +43,11 @@ QF_EVENT(ob_login, Draw, 0) {
     // 3. The caption.
     bi::draw_set_colour(s, primary);
     ib::draw_set_font(s, G(v::font_button_bold));
-    ib::draw_text(s, std::floor(W / 2), std::floor(H / 2 - h - R / 2), "Login As");
+    // The captions are kept runtime strings: a literal handed to the built-in would be a new
+    // string, made and freed, at every frame.
+    static const V& loginAs = Literal("Login As");
+    static const V& addUser = Literal("Add User");
+    ib::draw_text(s, std::floor(W / 2), std::floor(H / 2 - h - R / 2), loginAs);
     ib::draw_set_font(s, G(v::font_main));
     // 4. The rows that fit, drawn kind by kind: the highlight, the pictures, the rings, the names.
     // Rows never overlap, and within a row the order stays highlight, picture, ring, name, so the
@@ -94,7 +98,7 @@ QF_EVENT(ob_login, Draw, 0) {
     bi::draw_set_colour(s, inverse);
     ib::draw_set_halign(s, 1);
     ib::draw_set_font(s, G(v::font_button));
-    if (M(s, v::mode) != V(2)) ib::draw_text(s, std::floor(W / 2), std::floor(H / 2 + h - R + 2.5 * e), "Add User");
+    if (M(s, v::mode) != V(2)) ib::draw_text(s, std::floor(W / 2), std::floor(H / 2 + h - R + 2.5 * e), addUser);
     ib::draw_set_font(s, G(v::font_main));
     ib::draw_set_valign(s, 0);
     if (M(s, v::mode) != V(2)) return;
