@@ -50,6 +50,9 @@ struct GLRecorderStats {
     // Of the clears of frames made in part, those made beside their framebuffer's next op, after
     // other framebuffers' ops that came between (one hand-over to the rasterizer fewer).
     std::int64_t clearsMadeLater = 0;
+    // Of the clears of frames made in part, the clears of a surface's depth or stencil alone left
+    // out: they would write what the surface holds there already.
+    std::int64_t clearsLeftOut = 0;
     // The pixels of the last frame made only where it changed (in all its framebuffers but the
     // window's; -1 when a framebuffer was made whole), and why the last frame made whole was.
     std::int64_t lastDamagedPixels = 0;
