@@ -1764,10 +1764,30 @@ template <int Id, typename... A> void TrackState(A... a) {
 // as it would change nothing when made. A frame dropped as unchanged ends with the bindings it
 // began with (its state equals), so the GL holds these after it too. A deletion can unbind
 // behind the calls' back (and the name come back for a new object): it makes them unknown.
+// The same holds for the texture unit selected and for the switches (Enable, Disable), which the
+// device's state groups send again after each target change and saved state put back.
 constexpr GLuint kUnknownBinding = ~0u;
 GLuint s_boundProgram = kUnknownBinding, s_boundVertexArray = kUnknownBinding, s_boundArrayBuffer = kUnknownBinding;
+GLuint s_boundUnit = kUnknownBinding;
+struct SwitchBinding {
+    GLenum cap;
+    GLuint on;
+};
+SwitchBinding s_boundSwitches[8] = {};
 void ForgetBindings() {
-    s_boundProgram = s_boundVertexArray = s_boundArrayBuffer = kUnknownBinding;
+    s_boundProgram = s_boundVertexArray = s_boundArrayBuffer = s_boundUnit = kUnknownBinding;
+    for (SwitchBinding& b : s_boundSwitches) b = SwitchBinding{0, kUnknownBinding};
+}
+// The switch's entry, taken for it when new; null when the few entries are all taken.
+GLuint* SwitchBound(GLenum cap) {
+    for (SwitchBinding& b : s_boundSwitches) {
+        if (b.cap == cap) return &b.on;
+        if (b.cap == 0) {
+            b = SwitchBinding{cap, kUnknownBinding};
+            return &b.on;
+        }
+    }
+    return nullptr;
 }
 // True when the call binds what is bound already; otherwise the binding is noted.
 template <int Id, typename... A> bool BindsWhatIsBound(A... a) {
@@ -1781,6 +1801,11 @@ template <int Id, typename... A> bool BindsWhatIsBound(A... a) {
     } else if constexpr (Id == kFnBindBuffer) {
         if (GLenum(args[0]) != GL_ARRAY_BUFFER) return false;
         bound = &s_boundArrayBuffer, name = GLuint(args[1]);
+    } else if constexpr (Id == kFnActiveTexture) {
+        bound = &s_boundUnit, name = GLuint(args[0]);
+    } else if constexpr (Id == kFnEnable || Id == kFnDisable) {
+        bound = SwitchBound(GLenum(args[0])), name = Id == kFnEnable;
+        if (!bound) return false;
     } else {
         return false;
     }
@@ -1941,7 +1966,8 @@ template <int Id, typename R, typename... A> R Handle(A... a) {
     } else if constexpr (Id == kFnUnmapBuffer) {
         return Unmap(a...);
     } else if constexpr (IsState(Id) || IsContent(Id)) {
-        if constexpr (Id == kFnUseProgram || Id == kFnBindVertexArray || Id == kFnBindBuffer)
+        if constexpr (Id == kFnUseProgram || Id == kFnBindVertexArray || Id == kFnBindBuffer ||
+                      Id == kFnActiveTexture || Id == kFnEnable || Id == kFnDisable)
             if (BindsWhatIsBound<Id>(a...)) return;
         if constexpr (IsState(Id)) TrackState<Id>(a...);
         if constexpr (IsContent(Id)) TrackContent<Id>(a...);
