@@ -999,8 +999,10 @@ std::vector<std::pair<GLuint, GLuint>> s_colourOf; // texture, framebuffer
 // The damage of a list of triangles that differs from the last frame's draw at its place in its
 // vertices alone (a caret shown in a batch of bars, a glyph changed): the boxes of the triangles
 // between the first and the last that differ, in both frames. Triangles equal in bytes, state and
-// placing put the same pixels, whatever their neighbours; the triangles before and after the
-// run are those of the last frame, in the same order. False when the draws cannot be so compared.
+// placing put the same pixels, whatever their neighbours (the draws placed for the recorder are
+// the device's own programs', which read nothing of a vertex's or triangle's number); the
+// triangles before and after the run are those of the last frame, in the same order. False when
+// the draws cannot be so compared.
 bool AddChangedTriangles(const Op& op, const MadeOp& made) {
     if (made.bytesAt < 0 || !PlacedTriangles(op) || op.fbo != made.fbo || op.stateKey != made.stateKey ||
         op.stride != made.stride || !(op.reach == made.reach))
