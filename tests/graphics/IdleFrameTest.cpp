@@ -400,6 +400,34 @@ TEST_F(IdleFrameTest, SurfacesMadeAndFreedFrameAfterFrameLeaveTheKeptStateAsItWa
     EXPECT_EQ(Frames(20, scene), 0) << g_GLRecorderStats.lastMadeBecause;
 }
 
+// A switch or the texture unit set to what the GL holds is left out of a recorded frame (the
+// device's state groups send them again after each target change); set to something else, it is
+// recorded and reaches the GL.
+TEST_F(IdleFrameTest, ASwitchOrTextureUnitSetToWhatItHoldsIsLeftOutOfARecordedFrame) {
+    GLint cullWas = -1, unitWas = -1;
+    g_GL.GetIntegerv(GL_CULL_FACE, &cullWas);
+    g_GL.GetIntegerv(GL_ACTIVE_TEXTURE, &unitWas);
+    GLRecorder_BeginFrame();
+    g_GL.Enable(GL_CULL_FACE);
+    g_GL.ActiveTexture(GL_TEXTURE3);
+    const std::int64_t calls = g_GLRecorderStats.recordedCalls;
+    g_GL.Enable(GL_CULL_FACE);
+    g_GL.ActiveTexture(GL_TEXTURE3);
+    EXPECT_EQ(g_GLRecorderStats.recordedCalls, calls);
+    g_GL.Disable(GL_CULL_FACE);
+    g_GL.ActiveTexture(GL_TEXTURE2);
+    g_GL.Enable(GL_CULL_FACE);
+    EXPECT_EQ(g_GLRecorderStats.recordedCalls, calls + 3);
+    GLint cull = -1, unit = -1;
+    g_GL.GetIntegerv(GL_CULL_FACE, &cull); // the frame goes to the GL here
+    g_GL.GetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    GLRecorder_EndFrame();
+    EXPECT_EQ(cull, 1);
+    EXPECT_EQ(unit, GLint(GL_TEXTURE2));
+    if (!cullWas) g_GL.Disable(GL_CULL_FACE);
+    g_GL.ActiveTexture(GLenum(unitWas));
+}
+
 // Binding what is bound already is left out of a recorded frame. When the entry points are loaded
 // again (as for a new context, whose bindings start empty), a binding to the name bound before
 // must reach the GL. (The recorder's tracking starts again with the entry points: a test of

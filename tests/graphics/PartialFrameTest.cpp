@@ -4,6 +4,8 @@
 #include "graphics/GraphicsFixture.h"
 
 #include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/ReadBack.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
@@ -21,6 +23,8 @@ namespace {
 struct PartialFrameTest : GraphicsFixture {
     int surface = -1;
     int texture = -1;
+    int depth = -1;          // a depth surface drawn with the surface, when set
+    float depthValue = 1.0f; // what the surface's depth is cleared to
 
     void SetUp() override {
         GraphicsFixture::SetUp();
@@ -34,6 +38,7 @@ struct PartialFrameTest : GraphicsFixture {
     }
     void TearDown() override {
         GLRecorder_SetPartial(true);
+        if (depth >= 0) GR_Texture_Free(depth);
         GR_Texture_Free(surface);
         GR_Texture_Free(texture);
         GR_BeginFrame();
@@ -45,6 +50,7 @@ struct PartialFrameTest : GraphicsFixture {
         bool caret = true;        // a thin bar shown and hidden, as a text field's caret
         int caretShade = 0;       // the bar's colour
         int moreBars = 0;         // bars drawn beside it in its batch
+        bool underline = false;   // a long bar drawn before it in its batch
         float spriteX = 40;       // a textured quad moved
         int glyph = 0;            // one quad of a row of texture parts changed, as a text
         bool extra = false;       // a batch of its own added and taken away
@@ -54,14 +60,15 @@ struct PartialFrameTest : GraphicsFixture {
         int field = 0;            // small squares over the whole target, batches of them
         float fieldX = 0;         // the squares moved together
         int frameMask = 15;       // the colour channels the frame's first draw after the surface writes
+        float depth = 1.0f;       // the surface's depth clear value (with a depth surface)
     };
 
     void Paint(std::uint32_t background, float dotX, bool again) {
         ASSERT_TRUE(GR_D3D_PushTarget());
-        GR_D3D_SetTarget(0, GR_Texture_GetHandle(surface), nullptr);
+        GR_D3D_SetTarget(0, GR_Texture_GetHandle(surface), depth >= 0 ? GR_Texture_GetHandle(depth) : nullptr);
         GR_SetViewport(0, 0, 32, 32);
         GR_SetupView(0, 0, 32, 32, 0);
-        if (!again) GR_D3D_Clear(background, 1.0f, 0, 7);
+        if (!again) GR_D3D_Clear(background, depthValue, 0, 7);
         FillRect(dotX, 6, dotX + 5, 11, Word(255, 200, 0));
         FillRect(20, 20, 30, 30, Word(0, 120, 255, 128));
         VertexBuilder_Flush();
@@ -71,6 +78,7 @@ struct PartialFrameTest : GraphicsFixture {
     }
 
     void Draw(const Scene& s) {
+        depthValue = s.depth;
         GR_SetViewport(0, 0, kGfxW, kGfxH);
         GR_SetupView(0, 0, kGfxW, kGfxH, 0);
         GR_D3D_Clear(Word(30, 30, 40), 1.0f, 0, 7);
@@ -87,6 +95,7 @@ struct PartialFrameTest : GraphicsFixture {
             EXPECT_TRUE(GR_Texture_DrawPart(texture, float(part % 2 * 4), float(part / 2 * 4), 4, 4, 8.0f + i * 9, 8, 2,
                                             2, 0, 0xFFFFFF, 1));
         }
+        if (s.underline) FillRect(4, 26, 150, 28, Word(0, 90, 160));
         if (s.caret) FillRect(82, 6, 83, 22, Word(s.caretShade, s.caretShade, s.caretShade));
         for (int i = 0; i < s.moreBars; ++i) FillRect(86.0f + i * 3, 6, 87.0f + i * 3, 22, Word(200, 0, 0));
         EXPECT_TRUE(GR_Texture_Draw(texture, 0, 0, s.spriteX, 40, 3, 3, 0, 0xFFFFFF, 1));
@@ -304,6 +313,63 @@ TEST_F(PartialFrameTest, AChangeOfAFewPixelsIsMadeThereOnly) {
     // The bar is 1 by 16 pixels, a draw of its own: its bounds with the rasteriser's slack.
     EXPECT_GT(g_GLRecorderStats.lastDamagedPixels, 0);
     EXPECT_LE(g_GLRecorderStats.lastDamagedPixels, 6 * 21);
+}
+
+// The caret shown, hidden and recoloured in a batch that also holds a long bar before it and
+// bars after it: the damage is the caret's triangles, not the batch's bounds, in the frame
+// where the bars after it move up in the batch too; the same pixels as frames made whole.
+TEST_F(PartialFrameTest, ACaretInABatchOfBarsIsMadeWhereItsTrianglesChangedOnly) {
+    const Step bars = [](Scene& s) { s.underline = true, s.moreBars = 2; };
+    const Step changes[] = {[](Scene& s) { s.caret = false; }, [](Scene& s) { s.caretShade = 90; }};
+    for (const Step& change : changes) {
+        Run({bars, nullptr}, true);
+        const std::int64_t partialBefore = g_GLRecorderStats.partialFrames;
+        Run({bars, nullptr, change}, true);
+        EXPECT_EQ(g_GLRecorderStats.partialFrames - partialBefore, 1) << g_GLRecorderStats.lastWholeBecause;
+        EXPECT_GT(g_GLRecorderStats.lastDamagedPixels, 0);
+        EXPECT_LE(g_GLRecorderStats.lastDamagedPixels, 6 * 21);
+    }
+    const std::vector<Step> steps = {bars,
+                                     nullptr,
+                                     [](Scene& s) { s.caret = false; },
+                                     [](Scene& s) { s.caret = true; },
+                                     [](Scene& s) { s.caretShade = 90; },
+                                     [](Scene& s) { s.moreBars = 3; },
+                                     [](Scene& s) { s.underline = false; },
+                                     [](Scene& s) { s.caret = false, s.underline = true; }};
+    ExpectSame(Run(steps, true), Run(steps, false), "partial_caret_among_bars");
+}
+
+// The surface is cleared whole (colour, depth and stencil) each frame and none of its draws tests
+// depth or stencil: a frame made in part leaves the depth and stencil clear out where it equals
+// the last frame's, as the surface holds those values already, and makes it where its value
+// changed; the same pixels, and the same depth, as frames made whole.
+TEST_F(PartialFrameTest, ASurfacesUnchangedDepthAndStencilClearIsLeftOutOfFramesMadeInPart) {
+    depth = GR_Texture_CreateSurface(32, 32, false, kSurfaceDepth);
+    ASSERT_GE(depth, 0);
+    const std::vector<Step> steps = {nullptr,
+                                     nullptr,
+                                     [](Scene& s) { s.dotX = 13; },
+                                     [](Scene& s) { s.caret = false; },
+                                     [](Scene& s) { s.depth = 0.5f; },
+                                     [](Scene& s) { s.dotX = 22, s.caret = true; }};
+    auto depthPixels = [this] {
+        float* read = GR_D3D_GetDepthPixels(GR_Texture_GetHandle(depth));
+        std::vector<float> values(read, read ? read + 32 * 32 : read);
+        Mem_Free(read);
+        return values;
+    };
+    const std::int64_t partialBefore = g_GLRecorderStats.partialFrames, leftOut = g_GLRecorderStats.clearsLeftOut;
+    const Pictures partial = Run(steps, true);
+    const std::vector<float> partialDepth = depthPixels();
+    EXPECT_EQ(g_GLRecorderStats.partialFrames - partialBefore, 4) << g_GLRecorderStats.lastWholeBecause;
+    // Not in the frame whose clear value changed.
+    EXPECT_EQ(g_GLRecorderStats.clearsLeftOut - leftOut, 3);
+    ExpectSame(partial, Run(steps, false), "partial_depth_clear_left_out");
+    const std::vector<float> wholeDepth = depthPixels();
+    ASSERT_EQ(partialDepth.size(), 32u * 32u);
+    EXPECT_EQ(partialDepth, wholeDepth);
+    EXPECT_FLOAT_EQ(partialDepth[0], 0.5f);
 }
 
 TEST_F(PartialFrameTest, ASurfaceDrawnIntoAfterItWasReadIsMadeWhole) {

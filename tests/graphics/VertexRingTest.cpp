@@ -7,6 +7,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
+#include "Platform/MemoryManager.h"
 
 #include <vector>
 
@@ -115,6 +116,24 @@ TEST_F(VertexRingTest, FramesDroppedAsUnchangedPlaceNoFenceAndTheNextChangeIsWri
     EXPECT_EQ(g_GLDrawStats.ringOrphans - before.ringOrphans, 0);
     EXPECT_GE(g_GLDrawStats.ringRewrites - before.ringRewrites, 1);
     EXPECT_TRUE(ReadTexture(GR_D3D_FrameTexture()).px == want.px);
+}
+
+// Each frame that reaches the driver places a fence for the ring at the next frame's start: the
+// fences kept ask for no memory however many frames are made (a queue growing by blocks took
+// some every few dozen frames).
+TEST_F(VertexRingTest, FencesPlacedFrameAfterFrameAskForNoMemory) {
+    auto frame = [](int i) {
+        GR_BeginFrame();
+        Draw(i, 40);
+        GR_EndFrame(false);
+    };
+    // Every kind of frame seen once: the drawn, the dropped and the partial ones.
+    for (int i = 0; i < 40; ++i) frame(i % 2 == 0 ? i : 0);
+    const std::int64_t fences = g_GLDrawStats.ringFences;
+    const std::int64_t before = MemoryManager_ThreadRequests();
+    for (int i = 0; i < 100; ++i) frame(i);
+    EXPECT_EQ(MemoryManager_ThreadRequests() - before, 0);
+    EXPECT_GE(g_GLDrawStats.ringFences - fences, 99);
 }
 
 } // namespace

@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -733,7 +732,32 @@ struct RingFence {
     GLsync fence;
     std::uint64_t serial;
 };
-std::deque<RingFence> s_ringFences;
+// The fences kept: a driver far behind has the oldest dropped; its buffers then wait for a later one.
+constexpr std::size_t kMaxRingFences = 8;
+// The fences in the order they were placed, in a ring of their own: a queue that takes memory as
+// it goes (a deque's blocks) would ask for some every few dozen frames made.
+class FenceQueue {
+public:
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    const RingFence& front() const { return slots_[head_]; }
+    const RingFence& at(std::size_t i) const { return slots_[(head_ + i) % kSlots]; }
+    void push_back(const RingFence& f) {
+        slots_[(head_ + count_) % kSlots] = f;
+        ++count_;
+    }
+    void pop_front() {
+        head_ = (head_ + 1) % kSlots;
+        --count_;
+    }
+    void clear() { head_ = count_ = 0; }
+
+private:
+    static constexpr std::size_t kSlots = kMaxRingFences + 1; // one over the bound before the oldest goes
+    RingFence slots_[kSlots] = {};
+    std::size_t head_ = 0, count_ = 0;
+};
+FenceQueue s_ringFences;
 std::uint64_t s_fencesPlaced = 0; // the serial of the last fence placed
 std::uint64_t s_fenceDone = 0;    // the serial of the last fence seen signalled
 // Per ring buffer, the serial of the fence that covers the draws from it so far (the next one to
@@ -750,9 +774,6 @@ bool s_ringReuse = [] {
     const char* v = std::getenv("QF_RING_REUSE");
     return !(v && std::strcmp(v, "0") == 0);
 }();
-// The fences kept: a driver far behind has the oldest dropped; its buffers then wait for a later one.
-constexpr std::size_t kMaxRingFences = 8;
-
 std::pair<unsigned, std::uint64_t>* RingReads(unsigned buffer) {
     for (auto& r : s_ringReads)
         if (r.first == buffer) return &r;
@@ -787,8 +808,8 @@ void NoteRingRead(unsigned buffer) {
 }
 
 void ReleaseRingFences() {
-    for (const RingFence& f : s_ringFences)
-        if (g_GLSync.DeleteSync) g_GLSync.DeleteSync(f.fence);
+    for (std::size_t i = 0; i < s_ringFences.size(); ++i)
+        if (g_GLSync.DeleteSync) g_GLSync.DeleteSync(s_ringFences.at(i).fence);
     s_ringFences.clear();
     s_ringReads.clear();
     s_fencesPlaced = s_fenceDone = 0;

@@ -15,6 +15,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -418,16 +419,20 @@ void DrawIntoTarget() {
 // What each draw stage held when its texture was last noted as read in this frame: a draw whose
 // stages hold what the draw before it read (most draws of a frame) searches the list for none.
 GLuint s_unitNoted[kSampledUnits] = {};
+// The draw stages bound since their textures were last noted (a draw changes one or none).
+unsigned s_unitsToNote = ~0u;
 
 void ReadBoundTextures() {
     if (!s_recording) return;
     // The draw stages; the units above them are the device's work units, bound for uploads only.
-    for (unsigned u = 0; u < kSampledUnits; ++u) {
+    for (unsigned bits = s_unitsToNote & ((1u << kSampledUnits) - 1); bits; bits &= bits - 1) {
+        const unsigned u = unsigned(std::countr_zero(bits));
         const GLuint t = s_unitTex[u];
         if (!t || t == s_unitNoted[u]) continue;
         if (!WasRead(t)) s_read.push_back(t);
         s_unitNoted[u] = t;
     }
+    s_unitsToNote = 0;
 }
 
 void ClearArea(Cleared* cleared, GLuint object, bool allBits) {
@@ -526,8 +531,15 @@ std::uint64_t StateFor(int id) {
     }
 }
 
+// The state an op's call reads, as its note worked it out just before the call is recorded (the
+// state cannot change between the two): a draw's is a lookup of its program's uniforms.
+int s_notedStateId = -1;
+std::uint64_t s_notedState = 0;
+
 void HashContent(int id, const std::uint64_t* words, std::size_t n) {
-    s_hash = Mix(Mix(s_hash, std::uint64_t(id)), StateFor(id));
+    const std::uint64_t state = id == s_notedStateId ? s_notedState : StateFor(id);
+    s_notedStateId = -1;
+    s_hash = Mix(Mix(s_hash, std::uint64_t(id)), state);
     for (std::size_t i = 0; i < n; ++i) s_hash = Mix(s_hash, words[i]);
 }
 
@@ -647,6 +659,9 @@ constexpr bool IsClear(int id) {
 // the state it reads, and the vertex bytes it reads wherever they stand in the buffer.
 struct Op {
     std::uint64_t key = 0;
+    // For a draw, the key without the vertices it reads: two draws of equal state keys put the
+    // same pixels for the same triangles.
+    std::uint64_t stateKey = 0;
     std::size_t at = 0; // its header in the list
     int id = 0;
     GLuint fbo = 0, readFbo = 0;
@@ -668,15 +683,27 @@ struct Op {
 };
 std::vector<Op> s_ops;
 bool s_opsWhole = true; // every draw, clear and copy of the frame is in s_ops
-// The last frame made: its ops' keys, targets and bounds.
+// The last frame made: its ops' keys, targets and bounds, and for its small lists of triangles
+// what the next frame's draw at the same place is compared with triangle by triangle: the
+// vertex bytes (at `bytesAt` in s_madeBytes, -1 when not kept) and what places them.
 struct MadeOp {
-    std::uint64_t key;
-    GLuint fbo;
-    bool bounded;
-    Area bounds;
+    std::uint64_t key = 0;
+    int id = 0;
+    GLuint fbo = 0;
+    bool testsDepthOrStencil = false;
+    bool bounded = false;
+    Area bounds = kNowhere;
+    std::uint64_t stateKey = 0;
+    std::int64_t bytesAt = -1, vertices = 0, stride = 0;
+    Area reach = kEverywhere;
+    std::int64_t viewport[4] = {};
+    Shape shape;
+    Matrix matrix{};
 };
 std::vector<MadeOp> s_madeOps;
 bool s_madeOpsValid = false;
+std::vector<std::uint8_t> s_madeBytes;
+std::size_t s_madeBytesUsed = 0;
 std::int64_t s_viewport[4] = {};
 bool s_partial = true;
 bool s_beginScissor = false;
@@ -691,8 +718,11 @@ template <int Id> void NoteOp(const std::uint64_t* args) {
     op.id = Id;
     op.fbo = s_drawFbo;
     op.reach = Reach();
-    std::uint64_t key = Mix(Mix(Mix(0x0B5u, std::uint64_t(Id)), StateFor(Id)), s_drawFbo);
+    s_notedState = StateFor(Id);
+    s_notedStateId = Id;
+    std::uint64_t key = Mix(Mix(Mix(0x0B5u, std::uint64_t(Id)), s_notedState), s_drawFbo);
     if constexpr (Id == kFnDrawArrays || Id == kFnDrawElementsBaseVertex) {
+        op.stateKey = Mix(key, args[0]);
         const auto it = s_vaos.find(s_vao);
         const GLuint buffer = it == s_vaos.end() ? 0 : it->second.buffer;
         op.stride = it == s_vaos.end() ? 0 : it->second.stride;
@@ -791,6 +821,13 @@ Area Around(double x0, double y0, double x1, double y1) {
 
 const std::uint8_t* OpVertices(const Op& op) {
     return UploadBytes(s_uploads[std::size_t(op.upload)]) + op.offset;
+}
+
+// A list of triangles whose vertices the recorder holds and can place: what the next frame's
+// draw at its place may be compared with triangle by triangle.
+bool PlacedTriangles(const Op& op) {
+    return op.id == kFnDrawArrays && op.mode == GL_TRIANGLES && op.shaped && op.upload >= 0 && op.shape.matrix >= 0 &&
+           op.vertices > 0 && op.vertices % 3 == 0 && op.stride > 0;
 }
 
 void Bound(Op& op) {
@@ -959,10 +996,60 @@ bool Contains(const std::vector<GLuint>& v, GLuint t) {
 std::vector<GLuint> s_opReads;
 std::vector<std::pair<GLuint, GLuint>> s_colourOf; // texture, framebuffer
 
+// The damage of a list of triangles that differs from the last frame's draw at its place in its
+// vertices alone (a caret shown in a batch of bars, a glyph changed): the boxes of the triangles
+// between the first and the last that differ, in both frames. Triangles equal in bytes, state and
+// placing put the same pixels, whatever their neighbours (the draws placed for the recorder are
+// the device's own programs', which read nothing of a vertex's or triangle's number); the
+// triangles before and after the run are those of the last frame, in the same order. False when
+// the draws cannot be so compared.
+bool AddChangedTriangles(const Op& op, const MadeOp& made) {
+    if (made.bytesAt < 0 || !PlacedTriangles(op) || op.fbo != made.fbo || op.stateKey != made.stateKey ||
+        op.stride != made.stride || !(op.reach == made.reach))
+        return false;
+    const Shape& a = op.shape;
+    const Shape& b = made.shape;
+    if (a.flipY != b.flipY || a.positionOffset != b.positionOffset ||
+        std::memcmp(s_matrices[std::size_t(a.matrix)].m, made.matrix.m, sizeof(Matrix)) != 0)
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (op.viewport[k] != made.viewport[k]) return false;
+    const std::size_t triangle = std::size_t(3 * op.stride);
+    const std::uint8_t* now = OpVertices(op);
+    const std::uint8_t* before = s_madeBytes.data() + made.bytesAt;
+    const std::int64_t n = op.vertices / 3, m = made.vertices / 3;
+    std::int64_t head = 0, tail = 0;
+    while (head < n && head < m && std::memcmp(now + head * triangle, before + head * triangle, triangle) == 0) ++head;
+    while (tail < n - head && tail < m - head &&
+           std::memcmp(now + (n - 1 - tail) * triangle, before + (m - 1 - tail) * triangle, triangle) == 0)
+        ++tail;
+    Area damage = kNowhere;
+    auto add = [&](const std::uint8_t* v, std::int64_t first, std::int64_t last) {
+        for (std::int64_t k = first; k < last; ++k) {
+            double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+            for (std::int64_t i = 0; i < 3; ++i) {
+                Point p;
+                if (!LoadVertex(op, v + (3 * k + i) * op.stride, &p)) return false;
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            }
+            damage = Union(damage, Intersect(Around(x0, y0, x1, y1), op.reach));
+        }
+        return true;
+    };
+    // The last frame's triangles are placed as this frame's are: the same matrix, viewport and layout.
+    if (!add(now, head, n - tail) || !add(before, head, m - tail)) return false;
+    if (!IsEmpty(damage)) AddDamage(op.fbo, true, damage);
+    return true;
+}
+
 // Works out the damage of the frame against the last one made; null when it can be made only
 // there, else why it is made whole.
+// The runs of ops at the frame's start and end whose keys equal the last frame's at their places.
+std::size_t s_equalHead = 0, s_equalTail = 0;
+
 const char* PlanDamage() {
     s_damage.clear();
+    s_equalHead = s_equalTail = 0;
     if (!s_partial) return "partial frames off";
     if (!s_madeOpsValid || !s_opsWhole) return "no frame to compare";
     if (s_beginScissorBox == kEverywhere) return "the scissor box not known";
@@ -970,9 +1057,18 @@ const char* PlanDamage() {
     std::size_t head = 0, tail = 0;
     while (head < n && head < m && s_ops[head].key == s_madeOps[head].key) ++head;
     while (tail < n - head && tail < m - head && s_ops[n - 1 - tail].key == s_madeOps[m - 1 - tail].key) ++tail;
-    for (std::size_t i = head; i < n - tail; ++i) AddDamage(s_ops[i].fbo, s_ops[i].bounded, s_ops[i].bounds);
-    for (std::size_t i = head; i < m - tail; ++i)
-        AddDamage(s_madeOps[i].fbo, s_madeOps[i].bounded, s_madeOps[i].bounds);
+    s_equalHead = head, s_equalTail = tail;
+    // Draws changed in place (as many in both frames between the equal ends) are compared with
+    // their places' triangle by triangle where they can be.
+    const bool inPlace = n == m;
+    for (std::size_t i = head; i < n - tail; ++i) {
+        if (inPlace && AddChangedTriangles(s_ops[i], s_madeOps[i])) continue;
+        AddDamage(s_ops[i].fbo, s_ops[i].bounded, s_ops[i].bounds);
+        if (inPlace) AddDamage(s_madeOps[i].fbo, s_madeOps[i].bounded, s_madeOps[i].bounds);
+    }
+    if (!inPlace)
+        for (std::size_t i = head; i < m - tail; ++i)
+            AddDamage(s_madeOps[i].fbo, s_madeOps[i].bounded, s_madeOps[i].bounds);
     // A texture's damage is its framebuffer's: one framebuffer each.
     s_colourOf.clear();
     auto oneEach = [](GLuint fbo) {
@@ -1041,11 +1137,39 @@ void BoundOps() {
     s_boundedOps = s_ops.size();
 }
 
+// The vertex bytes kept of a frame made are bounded: a frame of many vertices (particles) has
+// its draws compared whole, as before. The room grows by doublings from 64 KB, so that a frame
+// mapping a little more than the last asks for no memory.
+constexpr std::size_t kMadeBytesLimit = std::size_t(256) << 10;
+
 void KeepMadeOps(bool valid) {
     s_madeOps.clear();
+    s_madeBytesUsed = 0;
     s_madeOpsValid = valid && s_opsWhole;
     if (!s_madeOpsValid) return;
-    for (const Op& op : s_ops) s_madeOps.push_back(MadeOp{op.key, op.fbo, op.bounded, op.bounds});
+    for (const Op& op : s_ops) {
+        MadeOp& made = s_madeOps.emplace_back();
+        made.key = op.key, made.id = op.id, made.fbo = op.fbo, made.bounded = op.bounded, made.bounds = op.bounds;
+        made.testsDepthOrStencil = op.testsDepthOrStencil;
+        if (!PlacedTriangles(op)) continue;
+        const std::size_t bytes = std::size_t(op.vertices * op.stride);
+        if (s_madeBytesUsed + bytes > kMadeBytesLimit) continue;
+        if (s_madeBytesUsed + bytes > s_madeBytes.size()) {
+            std::size_t room = std::max<std::size_t>(std::size_t(64) << 10, s_madeBytes.size());
+            while (room < s_madeBytesUsed + bytes) room *= 2;
+            s_madeBytes.resize(room);
+        }
+        std::memcpy(s_madeBytes.data() + s_madeBytesUsed, OpVertices(op), bytes);
+        made.bytesAt = std::int64_t(s_madeBytesUsed);
+        s_madeBytesUsed += bytes;
+        made.stateKey = op.stateKey;
+        made.vertices = op.vertices;
+        made.stride = op.stride;
+        made.reach = op.reach;
+        for (int k = 0; k < 4; ++k) made.viewport[k] = op.viewport[k];
+        made.shape = op.shape;
+        made.matrix = s_matrices[std::size_t(op.shape.matrix)];
+    }
 }
 
 // The scissor as the frame's calls set it, and as the GL has it while a frame is made in part.
@@ -1277,6 +1401,45 @@ void PlanLaterClears() {
     }
 }
 
+// The clears of depth or stencil alone that a frame made in part leaves out (by op). A surface's
+// depth and stencil are written by its clears only while none of its draws tests them (a draw
+// writes depth or stencil only with the test on), and a frame is made in part only when none of
+// its draws into a surface does: such a clear at a place where the last frame made had the same
+// one (the same values, masks and scissor, in the runs of equal ops at the ends) finds the values
+// it writes there already, left by that frame's clear, or by the clear before it that was made.
+// The last frame's draws into the surface must not test them either, nor a copy write into it.
+std::vector<char> s_leaveOut; // by op
+
+void PlanClearsLeftOut() {
+    s_leaveOut.assign(s_ops.size(), 0);
+    const std::uint64_t* const begin = s_list.data();
+    const std::size_t n = s_ops.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Op& clear = s_ops[i];
+        if (!IsClear(clear.id) || clear.fbo == 0 || (i >= s_equalHead && i < n - s_equalTail)) continue;
+        const GLenum buffer = GLenum(begin[clear.at + 1]);
+        const bool depthOrStencil = clear.id == kFnClearBufferfi   ? buffer == GL_DEPTH_STENCIL
+                                    : clear.id == kFnClearBufferfv ? buffer == GL_DEPTH
+                                                                   : buffer == GL_STENCIL;
+        const auto target = s_fbos.find(clear.fbo);
+        if (!depthOrStencil || target == s_fbos.end()) continue;
+        // The framebuffers holding the same depth or stencil image write it as this one does.
+        const FboInfo cleared = target->second;
+        auto writes = [&cleared](GLuint fbo, bool testsDepthOrStencil, int id) {
+            if (!testsDepthOrStencil && id != kFnBlitFramebuffer) return false;
+            const auto it = s_fbos.find(fbo);
+            if (it == s_fbos.end()) return true;
+            const FboInfo& f = it->second;
+            return (cleared.depth && (f.depth == cleared.depth || f.stencil == cleared.depth)) ||
+                   (cleared.stencil && (f.depth == cleared.stencil || f.stencil == cleared.stencil));
+        };
+        bool untouched = cleared.depth || cleared.stencil;
+        for (const Op& op : s_ops) untouched = untouched && !writes(op.fbo, op.testsDepthOrStencil, op.id);
+        for (const MadeOp& op : s_madeOps) untouched = untouched && !writes(op.fbo, op.testsDepthOrStencil, op.id);
+        s_leaveOut[i] = untouched;
+    }
+}
+
 // Before an op of a frame made in part: the clears of its framebuffer kept for it.
 void MakeLaterClears(GLuint fbo) {
     if (s_laterClears.empty()) return;
@@ -1332,6 +1495,11 @@ void Replay(bool partial = false) {
                 const std::size_t index = nextOp++;
                 const Op& op = s_ops[index];
                 MakeLaterClears(op.fbo);
+                if (index < s_leaveOut.size() && s_leaveOut[index]) {
+                    ++g_GLRecorderStats.clearsLeftOut;
+                    p += 1 + n;
+                    continue;
+                }
                 std::optional<Area> within;
                 if (!HoldToDamage(op, within)) {
                     p += 1 + n;
@@ -1516,6 +1684,7 @@ template <int Id, typename... A> void TrackState(A... a) {
         SetState(Key(Id, args[0]), value);
     } else if constexpr (Id == kFnBindTexture) {
         if (s_unit < kUnits && args[0] == GL_TEXTURE_2D) s_unitTex[s_unit] = GLuint(args[1]);
+        if (s_unit < kSampledUnits) s_unitsToNote |= 1u << s_unit;
         if (s_unit < kSampledUnits)
             SetState(Key(Id, s_unit, args[0]), value);
         else
@@ -1597,10 +1766,30 @@ template <int Id, typename... A> void TrackState(A... a) {
 // as it would change nothing when made. A frame dropped as unchanged ends with the bindings it
 // began with (its state equals), so the GL holds these after it too. A deletion can unbind
 // behind the calls' back (and the name come back for a new object): it makes them unknown.
+// The same holds for the texture unit selected and for the switches (Enable, Disable), which the
+// device's state groups send again after each target change and saved state put back.
 constexpr GLuint kUnknownBinding = ~0u;
 GLuint s_boundProgram = kUnknownBinding, s_boundVertexArray = kUnknownBinding, s_boundArrayBuffer = kUnknownBinding;
+GLuint s_boundUnit = kUnknownBinding;
+struct SwitchBinding {
+    GLenum cap;
+    GLuint on;
+};
+SwitchBinding s_boundSwitches[8] = {};
 void ForgetBindings() {
-    s_boundProgram = s_boundVertexArray = s_boundArrayBuffer = kUnknownBinding;
+    s_boundProgram = s_boundVertexArray = s_boundArrayBuffer = s_boundUnit = kUnknownBinding;
+    for (SwitchBinding& b : s_boundSwitches) b = SwitchBinding{0, kUnknownBinding};
+}
+// The switch's entry, taken for it when new; null when the few entries are all taken.
+GLuint* SwitchBound(GLenum cap) {
+    for (SwitchBinding& b : s_boundSwitches) {
+        if (b.cap == cap) return &b.on;
+        if (b.cap == 0) {
+            b = SwitchBinding{cap, kUnknownBinding};
+            return &b.on;
+        }
+    }
+    return nullptr;
 }
 // True when the call binds what is bound already; otherwise the binding is noted.
 template <int Id, typename... A> bool BindsWhatIsBound(A... a) {
@@ -1614,6 +1803,11 @@ template <int Id, typename... A> bool BindsWhatIsBound(A... a) {
     } else if constexpr (Id == kFnBindBuffer) {
         if (GLenum(args[0]) != GL_ARRAY_BUFFER) return false;
         bound = &s_boundArrayBuffer, name = GLuint(args[1]);
+    } else if constexpr (Id == kFnActiveTexture) {
+        bound = &s_boundUnit, name = GLuint(args[0]);
+    } else if constexpr (Id == kFnEnable || Id == kFnDisable) {
+        bound = SwitchBound(GLenum(args[0])), name = Id == kFnEnable;
+        if (!bound) return false;
     } else {
         return false;
     }
@@ -1774,7 +1968,8 @@ template <int Id, typename R, typename... A> R Handle(A... a) {
     } else if constexpr (Id == kFnUnmapBuffer) {
         return Unmap(a...);
     } else if constexpr (IsState(Id) || IsContent(Id)) {
-        if constexpr (Id == kFnUseProgram || Id == kFnBindVertexArray || Id == kFnBindBuffer)
+        if constexpr (Id == kFnUseProgram || Id == kFnBindVertexArray || Id == kFnBindBuffer ||
+                      Id == kFnActiveTexture || Id == kFnEnable || Id == kFnDisable)
             if (BindsWhatIsBound<Id>(a...)) return;
         if constexpr (IsState(Id)) TrackState<Id>(a...);
         if constexpr (IsContent(Id)) TrackContent<Id>(a...);
@@ -1930,6 +2125,8 @@ void GLRecorder_BeginFrame() {
     EmptyCleared(s_clearedStencil);
     s_read.clear();
     std::fill(std::begin(s_unitNoted), std::end(s_unitNoted), 0u);
+    s_unitsToNote = ~0u;
+    s_notedStateId = -1;
     EmptyVertexReads();
     s_ops.clear();
     s_boundedOps = 0;
@@ -1984,20 +2181,20 @@ bool GLRecorder_EndFrame() {
             Replay();
             if (s_real.Flush) s_real.Flush();
             BoundOps();
-            DropList();
             g_GLRecorderStats.lastWholeBecause =
                 follows ? "changed widely, made in parts" : g_GLRecorderStats.lastMadeBecause;
             if (s_madeInParts) ++g_GLRecorderStats.framesMadeInParts;
             s_windowPending.whole = true;
             EndMade();
+            DropList();
             return false;
         }
         BoundOps();
         const char* whole = PlanDamage();
         if (!whole) {
             PlanLaterClears();
+            PlanClearsLeftOut();
             Replay(true);
-            DropList();
             ++g_GLRecorderStats.partialFrames;
             g_GLRecorderStats.lastDamagedPixels = DamagedPixels();
             for (const Damage& d : s_damage)
@@ -2007,11 +2204,12 @@ bool GLRecorder_EndFrame() {
                 }
         } else {
             Replay();
-            DropList();
             g_GLRecorderStats.lastWholeBecause = whole;
             s_windowPending.whole = true;
         }
+        // The frame's vertex bytes are kept for the next one's comparison before the list goes.
         EndMade();
+        DropList();
         return false;
     } else {
         if (s_live) {

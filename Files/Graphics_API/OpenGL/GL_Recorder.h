@@ -18,10 +18,14 @@
 //
 // A frame that differs from the last one made in a run of its draws (a caret shown, a sprite
 // moved, a text changed, a draw added or taken away) is made only where it changed: the bounds
-// of the differing draws of both frames, in each framebuffer's pixels, and what draws that
-// sample a surface changed there make of it, are that framebuffer's damage; the frame is made
-// with every draw and clear of a framebuffer held to its damage by the scissor, and draws outside
-// it are left out, so the pixels outside keep the last frame's values, which are this frame's.
+// of the differing draws of both frames (of a list of triangles that differs from the last
+// frame's at its place in its vertices alone, of the triangles that differ), in each
+// framebuffer's pixels, and what draws that sample a surface changed there make of it, are that
+// framebuffer's damage; the frame is made with every draw and clear of a framebuffer held to its
+// damage by the scissor, and draws outside it are left out, so the pixels outside keep the last
+// frame's values, which are this frame's. A clear of a surface's depth or stencil alone that
+// equals the last frame's is left out too: no draw of either frame tests them, so the surface
+// holds what it would write.
 // The window is drawn whole, unless its back buffer is known to hold the last picture (see
 // GLRecorder_PresentArea). What cannot be bounded (a draw whose vertices the recorder was not
 // told how to place, a clear of all of a target) damages all of its framebuffer; what cannot be
@@ -50,6 +54,9 @@ struct GLRecorderStats {
     // Of the clears of frames made in part, those made beside their framebuffer's next op, after
     // other framebuffers' ops that came between (one hand-over to the rasterizer fewer).
     std::int64_t clearsMadeLater = 0;
+    // Of the clears of frames made in part, the clears of a surface's depth or stencil alone left
+    // out: they would write what the surface holds there already.
+    std::int64_t clearsLeftOut = 0;
     // The pixels of the last frame made only where it changed (in all its framebuffers but the
     // window's; -1 when a framebuffer was made whole), and why the last frame made whole was.
     std::int64_t lastDamagedPixels = 0;
