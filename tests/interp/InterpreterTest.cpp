@@ -1045,6 +1045,64 @@ TEST_F(InterpreterTest, ABuiltinRunsUnderItsOwnRootMarkEntryAndTrace) {
     GC_UnpinObject(root);
 }
 
+// What a built-in sees of the running code: the offsets of the call and of the instruction after
+// it, the items on the stack and its arguments; it returns the sum of its arguments.
+std::string s_seen;
+void InterpTest_Seen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const VMContext* c = g_VMCurrentContext;
+    s_seen += "at " + std::to_string(c->lastPc) + " next " + std::to_string(c->pc) + " items " +
+              std::to_string(c->stack.size()) + " args";
+    double sum = 0;
+    for (int k = 0; k < argc; ++k) {
+        s_seen += " " + Describe(args[k]);
+        sum += args[k].val;
+    }
+    s_seen += "; ";
+    result.InitNumber(sum);
+}
+
+// A built-in whose arguments are constants pushed just before its call: every way into the pushes
+// (the first, the second of a pair, the call itself with other values on the stack) calls it with
+// the same arguments, at the same offsets, with the same items below, in both loops.
+TEST_F(InterpreterTest, ACallOfConstantsGivesTheSameCallFromEveryEntry) {
+    Function_Add("interp_seen", InterpTest_Seen, -1, false);
+    int seen = -1;
+    ASSERT_TRUE(Function_FindIdByName("interp_seen", &seen));
+    const std::string one = "call " + std::to_string(seen) + " 1", two = "call " + std::to_string(seen) + " 2";
+    // Local $b counts the passes: the first enters the pair in its middle and the single call at the
+    // call, the second runs both from their first pushes.
+    // clang-format off
+    VMBuffer* buffer = Assemble({
+        "push.i 0", "pop.v.i local $b", "push.i 0", "pop.v.i local $a",
+        "pushi 9", "conv.i.v", "pushi 10", "conv.i.v", "b second",
+        "first:", "pushi 1", "conv.i.v",
+        "second:", "pushi 2", "conv.i.v", two, "pop.v.v local $c",
+        "pushl $b", "push.i 0", "set.i.v eq", "bf single",
+        "pushi 30", "conv.i.v", "b call",
+        "single:", "pushi -4", "conv.i.v",
+        "call:", one, "pushl $c", "add.v.v", "pushl $a", "add.v.v", "pop.v.v local $a",
+        "pushl $b", "push.i 0", "set.i.v eq", "bf done",
+        "push.i 1", "pop.v.i local $b", "b first",
+        "done:", "pushl $a", "add.v.v"});
+    // clang-format on
+    VM_SetDebugHooks(&kLinkedHooks);
+    s_seen.clear();
+    const Outcome general = RunBuffer(buffer);
+    const std::string generalSeen = s_seen;
+    VM_SetDebugHooks(nullptr);
+    s_seen.clear();
+    const Outcome decoded = RunBuffer(buffer);
+    // 12 + 30, then 3 - 4 (each with the pair's sum before it), and the 9 left below.
+    EXPECT_EQ(decoded.result, "number 50") << decoded.fatal;
+    EXPECT_EQ(general.result, decoded.result);
+    EXPECT_EQ(s_seen, generalSeen);
+    // The calls at their own offsets (past two stores of 16 bytes, four pushes of 4 and a branch,
+    // and the pair's 16), each with the 9 below its arguments.
+    EXPECT_EQ(s_seen, "at 68 next 76 items 1 args number 2 number 10; at 128 next 136 items 1 args number 30; "
+                      "at 68 next 76 items 1 args number 2 number 1; at 128 next 136 items 1 args number -4; ");
+    delete buffer;
+}
+
 TEST_F(InterpreterTest, AnExceptionFromABuiltinLeavesTheRunAndReleasesItsStack) {
     Function_Add("interp_throw", InterpTest_Throw, 1, false);
     int thrower = -1;
