@@ -345,7 +345,19 @@ constexpr int kPushNumbersKind = ReturnKindNumber(SRC_CONST, 3) + 1;
 constexpr int ConstantCallKindNumber(int n, int dest) {
     return kPushNumbersKind + 1 + (n - 1) * 2 + dest;
 }
-constexpr int kLastKind = ConstantCallKindNumber(2, 1);
+// A member read of a struct in an argument the block declares (which every frame of it has: see
+// VMBuffer::argumentCount), onto the stack or into a local (D): the member kinds' read without the
+// test of the frame's argument count.
+constexpr int DeclaredMemberKindNumber(int dest) {
+    return ConstantCallKindNumber(2, 1) + 1 + dest;
+}
+// A script called by id with N (1 or 2) arguments that are all constants pushed as numbers just
+// before the call (`add(2, 3)`): one entry at the first push, which pushes them and enters the
+// script through the call's own entry (which keeps the callee: see VMOp::calleeGeneration).
+constexpr int ConstantScriptCallKindNumber(int n) {
+    return DeclaredMemberKindNumber(1) + n;
+}
+constexpr int kLastKind = ConstantScriptCallKindNumber(2);
 // F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
 #define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
 #define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
@@ -673,6 +685,10 @@ struct Decoder {
                 static_assert(offsetof(MemberEntry, hash) == offsetof(MemberEntry, slot) + 4, "slot, then hash");
                 std::memcpy(&op.memberKey, &key.slot, 8);
                 op.memberCell = nullptr;
+                // An argument's item as a byte offset from the window's end of them (see Window::Arg).
+                if (op.srcA == SRC_ARG) op.b = -(op.a + 1) * std::int32_t(sizeof(VMCell));
+                if (op.srcA == SRC_ARG && op.a < b->argumentCount)
+                    op.kind = std::uint16_t(DeclaredMemberKindNumber(op.dest));
             }
         for (VMOp& op : b->ops)
             for (const std::uint8_t sb : {SRC_LOCAL, SRC_CONST})
@@ -713,7 +729,9 @@ struct Decoder {
             const int n = op.kind == OP_PUSH_NUMBER ? 1 : op.kind == kPushNumbersKind ? 2 : 0;
             if (!n || op.next != i + 2 || i + std::size_t(2 * n) >= b->ops.size()) continue;
             const VMOp& call = b->ops[i + std::size_t(2 * n)];
-            if (call.kind != OP_CALL_BUILTIN || call.argc != n) continue;
+            if (call.argc != n) continue;
+            if (call.kind == OP_CALL_SCRIPT) op.kind = std::uint16_t(ConstantScriptCallKindNumber(n));
+            if (call.kind != OP_CALL_BUILTIN) continue;
             op.kind = std::uint16_t(ConstantCallKindNumber(n, call.dest));
             op.id = call.id, op.argc = call.argc, op.dest = call.dest, op.d = call.d;
             op.b = std::int32_t(call.at); // the call's own offset, for its errors and trace
@@ -2407,6 +2425,8 @@ template <int N>
 // records. On success the loop's own state (ops, ip, w) is the callee's, worked out from what the
 // call has in hand rather than read back from the context it has just written. False, with
 // nothing changed, for any other call (the general call then runs).
+// (Pushed: the caller has just pushed the op.argc arguments as numbers.)
+template <bool Pushed = false>
 [[gnu::always_inline]] inline bool EnterScriptDirect(VMContext& c, const VMOp& op, const VMOp*& ops, std::uint32_t& ip,
                                                      Window& w) {
     if (__builtin_expect(op.calleeGeneration != g_ScriptGeneration.load(std::memory_order_relaxed), 0) &&
@@ -2419,7 +2439,8 @@ template <int N>
     VMCell* const first = c.stack.data();
     VMCell* const top = w.sp;
     // A callee that declares more arguments pads them (the general call does).
-    if (std::size_t(buffer->argumentCount) > argc || argc > w.Items() || !AllValues(top - argc, argc)) return false;
+    if (std::size_t(buffer->argumentCount) > argc) return false;
+    if (!Pushed && (argc > w.Items() || !AllValues(top - argc, argc))) return false;
     c.lastPc = op.at;
     VMFrame& f = *c.frames.RoomUnchecked();
     CopyState(f, c, op.at + 8);
@@ -2658,7 +2679,10 @@ template <int M>
     } else if (k - r > e) {
         taken = M & 1;
     } else {
-        if (std::isnan(r - k)) return FUSED_DONE; // left to the test's own entry
+        if (std::isnan(r - k)) {
+            ip = op.next; // left to the test's own entry
+            return FUSED_DONE;
+        }
         taken = (M >> 1) & 1;
     }
     // A step's test sits at the top of its loop and branches out of it: going on past the test is
@@ -2683,7 +2707,7 @@ template <int X, int M>
     if (cell->kind != VALUE_REAL) return FUSED_GENERAL;
     const double r = X == 0 ? cell->val + op.kb : cell->val - op.kb;
     cell->val = r;
-    ip = op.next;
+    // (A reload takes the program counter the tick left; ip is set by the test.)
     if (!BranchTick(c, op.next)) return FUSED_RELOAD;
     return CountedTest<M>(c, op, r, ip);
 }
@@ -2754,13 +2778,14 @@ template <int SB, int SC, int X1, int X2>
 // A member read of a struct in a local or an argument (S), the member found by its slot's hash
 // computed when the block was decoded, onto the stack or into a local (D). False when the read
 // needs the general way (no struct, no plain own member, a destination that is not plain).
+// (S = SRC_CONST stands for a declared argument: see DeclaredMemberKindNumber.)
 template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext& c, const VMOp& op, Window& w) {
     const RValue* source;
     if constexpr (S == SRC_LOCAL) {
         source = w.cells[op.a];
     } else {
-        if (std::size_t(op.a) >= w.argCount) return false;
-        source = &w.Arg(std::size_t(op.a));
+        if (S == SRC_ARG && std::size_t(op.a) >= w.argCount) return false;
+        source = &reinterpret_cast<const VMCell*>(reinterpret_cast<const char*>(w.argEnd) + std::ptrdiff_t(op.b))->v;
     }
     static_assert(BUILTIN_VARIABLE_MAX <= VARIABLE_SLOT_BASE, "the decoder's named slots are no built-ins");
     // The whole kind word: an object value with bits beside its kind takes the general way.
@@ -2787,7 +2812,11 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
             const_cast<VMOp&>(op).memberCell = member; // the block's own entries (see ResolveCallee)
         }
     } else {
-        member = home.hash == 0 ? nullptr : map->FindPastHome(op.id, hash);
+        // (The hash again from the key's copy of it: its own field is then read once, for the
+        // home entry.)
+        std::uint32_t again;
+        std::memcpy(&again, reinterpret_cast<const char*>(&op.memberKey) + 4, 4);
+        member = home.hash == 0 ? nullptr : map->FindPastHome(op.id, again);
         if (!member) return false;
     }
     if constexpr (D == SRC_LOCAL) {
@@ -2843,7 +2872,11 @@ void RunEntries(VMContext* context) {
         &&L_K_1_0,
         &&L_K_1_1,
         &&L_K_2_0,
-        &&L_K_2_1};
+        &&L_K_2_1,
+        &&L_M_3_0,
+        &&L_M_3_1,
+        &&L_J_1,
+        &&L_J_2};
 #undef QF_FUSED_ADDRESS
 #undef QF_CHAIN_ADDRESS
 #undef QF_MEMBER_ADDRESSES
@@ -2978,6 +3011,8 @@ reload:
             QF_MEMBER_LABEL(1, 1)
             QF_MEMBER_LABEL(2, 0)
             QF_MEMBER_LABEL(2, 1)
+            QF_MEMBER_LABEL(3, 0)
+            QF_MEMBER_LABEL(3, 1)
 #undef QF_MEMBER_LABEL
 #define QF_STEP_LABEL(X, M)                                                                                            \
     L_S_##X##_##M : result = CountedStep<X, M>(c, op, w, ip);                                                          \
@@ -3128,6 +3163,29 @@ reload:
             if (!CallScriptIndex(c, op.id - kScriptIdBase, op.argc, nullptr)) c.stopped = true;
             if (c.stopped || !ResumeAtHandler(c)) return;
             goto reload;
+            // A script's constant arguments and its call (see ConstantScriptCallKindNumber): the
+            // pushes as their own entry makes them, then the call's entry's direct call with its tick.
+            // When a tick would reach the instruction limit or the stack needs to grow, the pushes
+            // run as their own entry; when the direct call does not take the call, the call's own
+            // entry goes on from the pushes.
+#define QF_SCRIPT_CALL_LABEL(N, PUSHES)                                                                                \
+    L_J_##N : {                                                                                                        \
+        if ((s_instructionLimit && c.steps >= s_instructionLimit) || c.stack.limit() - w.sp < N) goto PUSHES;          \
+        PushNumber(c, w, op.ka);                                                                                       \
+        if (N == 2) PushNumber(c, w, op.kb);                                                                           \
+        const VMOp* const call = cur + 2 * N;                                                                          \
+        ip = std::uint32_t(reinterpret_cast<const char*>(call) - reinterpret_cast<const char*>(ops));                  \
+        if (!EnterScriptDirect<true>(c, *call, ops, ip, w)) {                                                          \
+            cur = call;                                                                                                \
+            continue;                                                                                                  \
+        }                                                                                                              \
+        if (s_instructionLimit) ++c.steps;                                                                             \
+        cur = &EntryAt(ops, ip);                                                                                       \
+        continue;                                                                                                      \
+    }
+            QF_SCRIPT_CALL_LABEL(1, L_PUSH_NUMBER)
+            QF_SCRIPT_CALL_LABEL(2, L_PUSH_NUMBERS)
+#undef QF_SCRIPT_CALL_LABEL
         L_GENERIC:
             goto general;
         }
