@@ -340,8 +340,8 @@ constexpr int ReturnKindNumber(int sb, int x) {
 constexpr int kPushNumbersKind = ReturnKindNumber(SRC_CONST, 3) + 1;
 // A built-in called by id with N (1 or 2) arguments that are all constants pushed as numbers just
 // before the call (`abs(-1)`), the result onto the stack or into a local (D): one entry at the
-// first push, which hands the constants to the built-in without the stack. These are the last
-// kinds.
+// first push, which hands the constants to the built-in without the stack. These follow the pair
+// of pushes.
 constexpr int ConstantCallKindNumber(int n, int dest) {
     return kPushNumbersKind + 1 + (n - 1) * 2 + dest;
 }
@@ -353,7 +353,8 @@ constexpr int DeclaredMemberKindNumber(int dest) {
 }
 // A script called by id with N (1 or 2) arguments that are all constants pushed as numbers just
 // before the call (`add(2, 3)`): one entry at the first push, which pushes them and enters the
-// script through the call's own entry (which keeps the callee: see VMOp::calleeGeneration).
+// script through the call's own entry (which keeps the callee: see VMOp::calleeGeneration). These
+// are the last kinds.
 constexpr int ConstantScriptCallKindNumber(int n) {
     return DeclaredMemberKindNumber(1) + n;
 }
@@ -723,8 +724,8 @@ struct Decoder {
             }
         }
         for (std::size_t i = 0; i < b->ops.size(); ++i) {
-            // The constant pushes of a built-in's arguments and its call (the call keeps its own
-            // entry, and so does the second push of a pair, for a branch to either).
+            // The constant pushes of a built-in's or a script's arguments and its call (the call
+            // keeps its own entry, and so does the second push of a pair, for a branch to either).
             VMOp& op = b->ops[i];
             const int n = op.kind == OP_PUSH_NUMBER ? 1 : op.kind == kPushNumbersKind ? 2 : 0;
             if (!n || op.next != i + 2 || i + std::size_t(2 * n) >= b->ops.size()) continue;
@@ -2812,8 +2813,8 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
             const_cast<VMOp&>(op).memberCell = member; // the block's own entries (see ResolveCallee)
         }
     } else {
-        // (The hash again from the key's copy of it: its own field is then read once, for the
-        // home entry.)
+        // (The hash again, from the key's copy: the home entry's index is then the only use of
+        // the one read above, and GCC keeps no copy of it for this way.)
         std::uint32_t again;
         std::memcpy(&again, reinterpret_cast<const char*>(&op.memberKey) + 4, 4);
         member = home.hash == 0 ? nullptr : map->FindPastHome(op.id, again);
