@@ -2483,6 +2483,17 @@ template <bool Pushed = false>
     return BranchTickSlow(c, target);
 }
 
+// BranchTick for a target that the caller reads for nothing else: the field is read only on the
+// 4,096th branch, a read from memory less on the way of the others (the reads and writes of memory,
+// three a cycle, bound the shortest loops).
+[[gnu::noinline]] bool BranchTickSlowOf(VMContext& c, const std::uint32_t* target) {
+    return BranchTickSlow(c, *target);
+}
+[[gnu::always_inline]] inline bool BranchTickOf(VMContext& c, const std::uint32_t& target) {
+    if (__builtin_expect(--s_branchesLeft != 0, 1)) return true;
+    return BranchTickSlowOf(c, &target);
+}
+
 template <int S>
 [[gnu::always_inline]] inline bool FusedOperand(const Window& w, std::int32_t index, double constant,
                                                 const VMCell* item, double& out) {
@@ -2709,7 +2720,7 @@ template <int X, int M>
     const double r = X == 0 ? cell->val + op.kb : cell->val - op.kb;
     cell->val = r;
     // (A reload takes the program counter the tick left; ip is set by the test.)
-    if (!BranchTick(c, op.next)) return FUSED_RELOAD;
+    if (!BranchTickOf(c, op.next)) return FUSED_RELOAD;
     return CountedTest<M>(c, op, r, ip);
 }
 
