@@ -84,7 +84,8 @@ struct World {
 void RunLoop(benchmark::State& state, const std::vector<std::string>& body,
              const std::vector<std::string>& prologue = {}) {
     World w;
-    VMBuffer* buffer = Assemble(Loop(prologue, body));
+    // The loop's block declares the one argument it runs with (the struct), as a script does.
+    VMBuffer* buffer = Assemble(Loop(prologue, body), 1);
     RValue arg, result;
     arg.InitObject(w.object);
     result.InitUndefined();

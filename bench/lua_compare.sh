@@ -9,6 +9,9 @@
 # QF_BENCH_REPEAT (default 1) runs the three sides that many times, one after the other in turn,
 # and keeps each side's fastest time per operation (on a shared machine the least disturbed run
 # of each side, taken in the same minutes) beside the min-max of the rounds' own ratios.
+# QF_BENCH_BEST_RATIO=1 adds two columns at the end of each line: the ratio of the peer's best
+# time to ours (Lua 5.4's, then LuaJIT's), which a disturbed round of one side does not move as it
+# moves that round's own ratio; the other columns stay where and what they were.
 compare_with_lua() {
   local bin=$1 filter=$2 script=$3 cpu=${QF_BENCH_CPU:-2} repeat=${QF_BENCH_REPEAT:-1} ours lua54 jit r
   command -v lua5.4 >/dev/null || { echo "lua5.4 is not installed (scripts/install-packages.sh)" >&2; return 1; }
@@ -36,8 +39,14 @@ compare_with_lua() {
 
   # Best time of each side, and the ratio peer / ours as min-max over the rounds (each round's two
   # sides ran within seconds of each other). Rows without a peer (the raw forms) show our time only.
-  printf "%-28s %10s %10s %13s %12s %13s\n" operation "ours (ns)" "lua5.4" "ratio min-max" "luajit -joff" "ratio min-max"
-  awk 'function keep(m, k, v) { if (!(k in m) || v < m[k]) m[k] = v }
+  local best=${QF_BENCH_BEST_RATIO:-0}
+  if [ "$best" = 1 ]; then
+    printf "%-28s %10s %10s %13s %12s %13s %10s %10s\n" operation "ours (ns)" "lua5.4" "ratio min-max" "luajit -joff" \
+      "ratio min-max" "lua/best" "jit/best"
+  else
+    printf "%-28s %10s %10s %13s %12s %13s\n" operation "ours (ns)" "lua5.4" "ratio min-max" "luajit -joff" "ratio min-max"
+  fi
+  awk -v best="$best" 'function keep(m, k, v) { if (!(k in m) || v < m[k]) m[k] = v }
        function span(p, k,    i, lo, hi, v) {
          for (i = 0; i < rounds; ++i) if ((k, i) in p && (k, i) in ro) { v = p[k, i] / ro[k, i]
            if (lo == "" || v < lo) lo = v; if (hi == "" || v > hi) hi = v }
@@ -47,8 +56,10 @@ compare_with_lua() {
        FILENAME == ARGV[2] { keep(b, $1, $2); rb[$1, $3] = $2; next }
        { keep(o, $1, $2); ro[$1, $3] = $2; if ($3 + 1 > rounds) rounds = $3 + 1; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
        END { for (i = 1; i <= n; ++i) { k = order[i]
-               if (k in a) printf "%-28s %10.2f %10.2f %13s %12.2f %13s\n", k, o[k], a[k], span(ra, k), b[k], span(rb, k)
-               else printf "%-28s %10.2f\n", k, o[k] } }' \
+               if (!(k in a)) { printf "%-28s %10.2f\n", k, o[k]; continue }
+               printf "%-28s %10.2f %10.2f %13s %12.2f %13s", k, o[k], a[k], span(ra, k), b[k], span(rb, k)
+               if (best == 1) printf " %10.2f %10.2f", a[k] / o[k], b[k] / o[k]
+               printf "\n" } }' \
     "$lua54" "$jit" "$ours"
   rm -f "$ours" "$ours.csv" "$lua54" "$jit"
 }

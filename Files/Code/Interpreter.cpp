@@ -336,8 +336,29 @@ constexpr int ReturnKindNumber(int sb, int x) {
     return StepKindNumber(1, 6) + 1 + (sb == SRC_CONST) * 4 + x;
 }
 // Two constants pushed as numbers one after the other (a call's arguments): one entry, which takes
-// its second constant in kb; it follows the return kinds, and is the last kind.
+// its second constant in kb; it follows the return kinds.
 constexpr int kPushNumbersKind = ReturnKindNumber(SRC_CONST, 3) + 1;
+// A built-in called by id with N (1 or 2) arguments that are all constants pushed as numbers just
+// before the call (`abs(-1)`), the result onto the stack or into a local (D): one entry at the
+// first push, which hands the constants to the built-in without the stack. These follow the pair
+// of pushes.
+constexpr int ConstantCallKindNumber(int n, int dest) {
+    return kPushNumbersKind + 1 + (n - 1) * 2 + dest;
+}
+// A member read of a struct in an argument the block declares (which every frame of it has: see
+// VMBuffer::argumentCount), onto the stack or into a local (D): the member kinds' read without the
+// test of the frame's argument count.
+constexpr int DeclaredMemberKindNumber(int dest) {
+    return ConstantCallKindNumber(2, 1) + 1 + dest;
+}
+// A script called by id with N (1 or 2) arguments that are all constants pushed as numbers just
+// before the call (`add(2, 3)`): one entry at the first push, which pushes them and enters the
+// script through the call's own entry (which keeps the callee: see VMOp::calleeGeneration). These
+// are the last kinds.
+constexpr int ConstantScriptCallKindNumber(int n) {
+    return DeclaredMemberKindNumber(1) + n;
+}
+constexpr int kLastKind = ConstantScriptCallKindNumber(2);
 // F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
 #define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
 #define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
@@ -665,6 +686,10 @@ struct Decoder {
                 static_assert(offsetof(MemberEntry, hash) == offsetof(MemberEntry, slot) + 4, "slot, then hash");
                 std::memcpy(&op.memberKey, &key.slot, 8);
                 op.memberCell = nullptr;
+                // An argument's item as a byte offset from the window's end of them (see Window::Arg).
+                if (op.srcA == SRC_ARG) op.b = -(op.a + 1) * std::int32_t(sizeof(VMCell));
+                if (op.srcA == SRC_ARG && op.a < b->argumentCount)
+                    op.kind = std::uint16_t(DeclaredMemberKindNumber(op.dest));
             }
         for (VMOp& op : b->ops)
             for (const std::uint8_t sb : {SRC_LOCAL, SRC_CONST})
@@ -697,6 +722,20 @@ struct Decoder {
                 op.kind = std::uint16_t(kPushNumbersKind);
                 op.kb = b->ops[i + 2].ka;
             }
+        }
+        for (std::size_t i = 0; i < b->ops.size(); ++i) {
+            // The constant pushes of a built-in's or a script's arguments and its call (the call
+            // keeps its own entry, and so does the second push of a pair, for a branch to either).
+            VMOp& op = b->ops[i];
+            const int n = op.kind == OP_PUSH_NUMBER ? 1 : op.kind == kPushNumbersKind ? 2 : 0;
+            if (!n || op.next != i + 2 || i + std::size_t(2 * n) >= b->ops.size()) continue;
+            const VMOp& call = b->ops[i + std::size_t(2 * n)];
+            if (call.argc != n) continue;
+            if (call.kind == OP_CALL_SCRIPT) op.kind = std::uint16_t(ConstantScriptCallKindNumber(n));
+            if (call.kind != OP_CALL_BUILTIN) continue;
+            op.kind = std::uint16_t(ConstantCallKindNumber(n, call.dest));
+            op.id = call.id, op.argc = call.argc, op.dest = call.dest, op.d = call.d;
+            op.b = std::int32_t(call.at); // the call's own offset, for its errors and trace
         }
         // Last: the links between entries become byte offsets into the entries, so that the loop
         // reaches the next entry by one addition (the verifier kept the entries' bytes in range).
@@ -2274,10 +2313,14 @@ inline const RValue* CopyableValue(const RValue* v) {
 #endif
 }
 
-// A built-in called by id with the arguments on the stack, without the general call's lists; its
-// result is left in `result` (owned by the caller). False when the call is of a form this does not
-// take (the general call then runs).
+// A built-in called by id without the general call's lists; its result is left in `result` (owned
+// by the caller). N = 0: with the arguments on the stack; N = 1 or 2: with the entry's constants
+// (see ConstantCallKindNumber), first the last pushed, and the instruction's tick (the caller's for
+// N = 0). False, with nothing done, when the call is of a form this does not take: the general
+// call then runs (N = 0), or the pushes run as their own entries would (N > 0), so that the call
+// entry after them sees what it would have seen without the fused form.
 // Inline in the loop: its own frame (the registers it saves and restores) cost as much as its work.
+template <int N>
 [[gnu::always_inline]] inline bool CallBuiltinDirect(VMContext& c, const VMOp& op, Window& w, RValue& result) {
     const int id = op.id;
     // While the profiler records, the general call opens the built-in's marker: the direct call
@@ -2285,30 +2328,52 @@ inline const RValue* CopyableValue(const RValue* v) {
     if (!Function_IsBuiltinId(id) || (s_profileHooks && *s_profileHooks->active)) return false;
     // The row read once (the table is a global, which every store here could change for GCC).
     BuiltinFunctionEntry* const entry = &g_FunctionTable[id];
-    const int argc = op.argc;
-    const int declared = entry->argc;
-    const int n = argc > declared ? argc : declared; // (a declared -1, any number, pads nothing)
-    constexpr int kMost = 16;
-    if (n > kMost || std::size_t(argc) > w.Items()) return false;
-    const VMCell* const top = w.sp;
-    if (!AllValues(top - argc, std::size_t(argc))) return false;
+    constexpr int kMost = N > 0 ? N : 16;
     RValue args[kMost];
-    // Bit for bit (the references travel with the values), word by word as the pushes wrote them
-    // (see RValue::StoreFlagsKind); one (most calls) without the loop.
-    // (Inline by force: the loop is large enough for GCC to leave even this out of line.)
-    const auto take = [&](int k) __attribute__((always_inline)) {
-        const RValue& from = top[-1 - k].v;
-        args[k].v64 = from.v64;
-        args[k].StoreFlagsKind(from.flags, from.kind);
-    };
-    if (argc == 1)
-        take(0);
-    else
-        for (int k = 0; k < argc; ++k) take(k);
-    for (int k = argc; k < n; ++k) args[k].InitUndefined();
-    Drop(c, w, std::size_t(argc));
-    c.lastPc = op.at;
-    c.pc = op.at + 8;
+    int n;
+    std::uint32_t at;
+    if constexpr (N > 0) {
+        // A built-in that declares more arguments has them padded: the general call's business.
+        if (entry->argc > N) return false;
+        // The tick that would reach the instruction limit is left to the call's own entry.
+        if (s_instructionLimit) {
+            if (c.steps >= s_instructionLimit) return false;
+            ++c.steps;
+        }
+        // As the pushes would have left them for the call to take (see PushNumber).
+        args[0].val = N == 1 ? op.ka : op.kb;
+        args[0].StoreFlagsKind(0, VALUE_REAL);
+        if constexpr (N == 2) {
+            args[1].val = op.ka;
+            args[1].StoreFlagsKind(0, VALUE_REAL);
+        }
+        n = N;
+        at = std::uint32_t(op.b);
+    } else {
+        const int argc = op.argc;
+        const int declared = entry->argc;
+        n = argc > declared ? argc : declared; // (a declared -1, any number, pads nothing)
+        if (n > kMost || std::size_t(argc) > w.Items()) return false;
+        const VMCell* const top = w.sp;
+        if (!AllValues(top - argc, std::size_t(argc))) return false;
+        // Bit for bit (the references travel with the values), word by word as the pushes wrote
+        // them (see RValue::StoreFlagsKind); one (most calls) without the loop.
+        // (Inline by force: the loop is large enough for GCC to leave even this out of line.)
+        const auto take = [&](int k) __attribute__((always_inline)) {
+            const RValue& from = top[-1 - k].v;
+            args[k].v64 = from.v64;
+            args[k].StoreFlagsKind(from.flags, from.kind);
+        };
+        if (argc == 1)
+            take(0);
+        else
+            for (int k = 0; k < argc; ++k) take(k);
+        for (int k = argc; k < n; ++k) args[k].InitUndefined();
+        Drop(c, w, std::size_t(argc));
+        at = op.at;
+    }
+    c.lastPc = at;
+    c.pc = at + 8;
     result.InitUndefined();
     const BuiltinFunction function = entry->function;
     const int depth = GC_PushLocalRootMark();
@@ -2361,6 +2426,8 @@ inline const RValue* CopyableValue(const RValue* v) {
 // records. On success the loop's own state (ops, ip, w) is the callee's, worked out from what the
 // call has in hand rather than read back from the context it has just written. False, with
 // nothing changed, for any other call (the general call then runs).
+// (Pushed: the caller has just pushed the op.argc arguments as numbers.)
+template <bool Pushed = false>
 [[gnu::always_inline]] inline bool EnterScriptDirect(VMContext& c, const VMOp& op, const VMOp*& ops, std::uint32_t& ip,
                                                      Window& w) {
     if (__builtin_expect(op.calleeGeneration != g_ScriptGeneration.load(std::memory_order_relaxed), 0) &&
@@ -2373,7 +2440,8 @@ inline const RValue* CopyableValue(const RValue* v) {
     VMCell* const first = c.stack.data();
     VMCell* const top = w.sp;
     // A callee that declares more arguments pads them (the general call does).
-    if (std::size_t(buffer->argumentCount) > argc || argc > w.Items() || !AllValues(top - argc, argc)) return false;
+    if (std::size_t(buffer->argumentCount) > argc) return false;
+    if (!Pushed && (argc > w.Items() || !AllValues(top - argc, argc))) return false;
     c.lastPc = op.at;
     VMFrame& f = *c.frames.RoomUnchecked();
     CopyState(f, c, op.at + 8);
@@ -2413,6 +2481,17 @@ inline const RValue* CopyableValue(const RValue* v) {
 [[gnu::always_inline]] inline bool BranchTick(VMContext& c, std::uint32_t target) {
     if (__builtin_expect(--s_branchesLeft != 0, 1)) return true;
     return BranchTickSlow(c, target);
+}
+
+// BranchTick for a target that the caller reads for nothing else: the field is read only on the
+// 4,096th branch, a read from memory less on the way of the others (the reads and writes of memory,
+// three a cycle, bound the shortest loops).
+[[gnu::noinline]] bool BranchTickSlowOf(VMContext& c, const std::uint32_t* target) {
+    return BranchTickSlow(c, *target);
+}
+[[gnu::always_inline]] inline bool BranchTickOf(VMContext& c, const std::uint32_t& target) {
+    if (__builtin_expect(--s_branchesLeft != 0, 1)) return true;
+    return BranchTickSlowOf(c, &target);
 }
 
 template <int S>
@@ -2612,7 +2691,10 @@ template <int M>
     } else if (k - r > e) {
         taken = M & 1;
     } else {
-        if (std::isnan(r - k)) return FUSED_DONE; // left to the test's own entry
+        if (std::isnan(r - k)) {
+            ip = op.next; // left to the test's own entry
+            return FUSED_DONE;
+        }
         taken = (M >> 1) & 1;
     }
     // A step's test sits at the top of its loop and branches out of it: going on past the test is
@@ -2637,8 +2719,8 @@ template <int X, int M>
     if (cell->kind != VALUE_REAL) return FUSED_GENERAL;
     const double r = X == 0 ? cell->val + op.kb : cell->val - op.kb;
     cell->val = r;
-    ip = op.next;
-    if (!BranchTick(c, op.next)) return FUSED_RELOAD;
+    // (A reload takes the program counter the tick left; ip is set by the test.)
+    if (!BranchTickOf(c, op.next)) return FUSED_RELOAD;
     return CountedTest<M>(c, op, r, ip);
 }
 
@@ -2708,13 +2790,14 @@ template <int SB, int SC, int X1, int X2>
 // A member read of a struct in a local or an argument (S), the member found by its slot's hash
 // computed when the block was decoded, onto the stack or into a local (D). False when the read
 // needs the general way (no struct, no plain own member, a destination that is not plain).
+// (S = SRC_CONST stands for a declared argument: see DeclaredMemberKindNumber.)
 template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext& c, const VMOp& op, Window& w) {
     const RValue* source;
     if constexpr (S == SRC_LOCAL) {
         source = w.cells[op.a];
     } else {
-        if (std::size_t(op.a) >= w.argCount) return false;
-        source = &w.Arg(std::size_t(op.a));
+        if (S == SRC_ARG && std::size_t(op.a) >= w.argCount) return false;
+        source = &reinterpret_cast<const VMCell*>(reinterpret_cast<const char*>(w.argEnd) + std::ptrdiff_t(op.b))->v;
     }
     static_assert(BUILTIN_VARIABLE_MAX <= VARIABLE_SLOT_BASE, "the decoder's named slots are no built-ins");
     // The whole kind word: an object value with bits beside its kind takes the general way.
@@ -2741,7 +2824,11 @@ template <int S, int D> [[gnu::always_inline]] inline bool ReadMember(VMContext&
             const_cast<VMOp&>(op).memberCell = member; // the block's own entries (see ResolveCallee)
         }
     } else {
-        member = home.hash == 0 ? nullptr : map->FindPastHome(op.id, hash);
+        // (The hash again, from the key's copy: the home entry's index is then the only use of
+        // the one read above, and GCC keeps no copy of it for this way.)
+        std::uint32_t again;
+        std::memcpy(&again, reinterpret_cast<const char*>(&op.memberKey) + 4, 4);
+        member = home.hash == 0 ? nullptr : map->FindPastHome(op.id, again);
         if (!member) return false;
     }
     if constexpr (D == SRC_LOCAL) {
@@ -2793,14 +2880,22 @@ void RunEntries(VMContext* context) {
         &&L_CHAIN,
         QF_FUSED_ALL(QF_FUSED_ADDRESS) QF_CHAIN_ALL(QF_CHAIN_ADDRESS) QF_MEMBER_ADDRESSES,
         QF_ACCUMULATE_ALL(QF_ACCUMULATE_ADDRESS) QF_STEP_ALL(QF_STEP_ADDRESS) QF_RETURN_ALL(QF_RETURN_ADDRESS) &&
-            L_PUSH_NUMBERS};
+            L_PUSH_NUMBERS,
+        &&L_K_1_0,
+        &&L_K_1_1,
+        &&L_K_2_0,
+        &&L_K_2_1,
+        &&L_M_3_0,
+        &&L_M_3_1,
+        &&L_J_1,
+        &&L_J_2};
 #undef QF_FUSED_ADDRESS
 #undef QF_CHAIN_ADDRESS
 #undef QF_MEMBER_ADDRESSES
 #undef QF_ACCUMULATE_ADDRESS
 #undef QF_STEP_ADDRESS
 #undef QF_RETURN_ADDRESS
-    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(kPushNumbersKind + 1), "a handler for every kind");
+    static_assert(sizeof kLabels / sizeof kLabels[0] == std::size_t(kLastKind + 1), "a handler for every kind");
     if (!context) {
         s_handlers = kLabels;
         return;
@@ -2928,6 +3023,8 @@ reload:
             QF_MEMBER_LABEL(1, 1)
             QF_MEMBER_LABEL(2, 0)
             QF_MEMBER_LABEL(2, 1)
+            QF_MEMBER_LABEL(3, 0)
+            QF_MEMBER_LABEL(3, 1)
 #undef QF_MEMBER_LABEL
 #define QF_STEP_LABEL(X, M)                                                                                            \
     L_S_##X##_##M : result = CountedStep<X, M>(c, op, w, ip);                                                          \
@@ -2959,40 +3056,56 @@ reload:
         L_READ_MEMBER:
             // The decoder gives every member read the kind of its source (a local or an argument).
             goto general;
+// The end of a direct built-in call whose entry stands for K instructions before the store that
+// may follow it. Unless the call stopped the run, unwound to a handler or changed the stack, go
+// straight on. Only the search for a handler changes a running context's frames from outside its
+// loop, and it leaves the unwinding flag set until this loop resumes (ResumeAtHandler): that flag
+// stands for a changed frame or block too.
+#define QF_BUILTIN_DONE(K, LOCAL)                                                                                      \
+    if (c.stopped || PendingException.unwinding || c.stack.end() != w.sp) {                                            \
+        PushValue(c, result);                                                                                          \
+        if (c.stopped || !ResumeAtHandler(c)) return;                                                                  \
+        goto reload;                                                                                                   \
+    }                                                                                                                  \
+    if (LOCAL) {                                                                                                       \
+        /* The store that follows, done here when the result and the local are plain. The result's */                  \
+        /* flags and kind read as the one word that a built-in's initialiser writes them as (both */                   \
+        /* are constants there, which GCC and clang store at once): a read of the kind alone would */                  \
+        /* not be forwarded from that store and would wait for it to reach the cache. */                               \
+        RValue* cell = PlainCell(w, op.d);                                                                             \
+        const std::uint32_t kind = ResultKind(result);                                                                 \
+        if (cell && Kind_InMask(kind & KIND_MASK, kPlainKinds)) {                                                      \
+            cell->v64 = result.v64;                                                                                    \
+            cell->kind = kind;                                                                                         \
+            Skip<K + 1>(cur);                                                                                          \
+            continue;                                                                                                  \
+        }                                                                                                              \
+    }                                                                                                                  \
+    /* The push may move the items (the window is taken again). */                                                     \
+    PushValue(c, result);                                                                                              \
+    TakeWindow(c, w);                                                                                                  \
+    Skip<K>(cur);                                                                                                      \
+    continue;
         L_CALL_BUILTIN : {
             if (!Tick(c)) return;
             RValue result;
-            if (!CallBuiltinDirect(c, op, w, result)) goto general;
-            // Unless the call stopped the run, unwound to a handler or changed the stack, go
-            // straight on. Only the search for a handler changes a running context's frames from
-            // outside its loop, and it leaves the unwinding flag set until this loop resumes
-            // (ResumeAtHandler): that flag stands for a changed frame or block too.
-            if (c.stopped || PendingException.unwinding || c.stack.end() != w.sp) {
-                PushValue(c, result);
-                if (c.stopped || !ResumeAtHandler(c)) return;
-                goto reload;
-            }
-            if (op.dest == SRC_LOCAL) {
-                // The store that follows, done here when the result and the local are plain.
-                // The result's flags and kind read as the one word that a built-in's initialiser
-                // writes them as (both are constants there, which GCC and clang store at once):
-                // a read of the kind alone would not be forwarded from that store and would wait
-                // for it to reach the cache.
-                RValue* cell = PlainCell(w, op.d);
-                const std::uint32_t kind = ResultKind(result);
-                if (cell && Kind_InMask(kind & KIND_MASK, kPlainKinds)) {
-                    cell->v64 = result.v64;
-                    cell->kind = kind;
-                    Skip<2>(cur);
-                    continue;
-                }
-            }
-            // The push may move the items (the window is taken again).
-            PushValue(c, result);
-            TakeWindow(c, w);
-            Skip<1>(cur);
-            continue;
+            if (!CallBuiltinDirect<0>(c, op, w, result)) goto general;
+            QF_BUILTIN_DONE(1, op.dest == SRC_LOCAL)
         }
+        // A built-in's constant arguments and its call (see ConstantCallKindNumber); when the
+        // direct call does not take it, the pushes run as their own entry would.
+#define QF_CONSTANT_CALL_LABEL(N, D, PUSHES)                                                                           \
+    L_K_##N##_##D : {                                                                                                  \
+        RValue result;                                                                                                 \
+        if (!CallBuiltinDirect<N>(c, op, w, result)) goto PUSHES;                                                      \
+        QF_BUILTIN_DONE(2 * N + 1, D == SRC_LOCAL)                                                                     \
+    }
+            QF_CONSTANT_CALL_LABEL(1, 0, L_PUSH_NUMBER)
+            QF_CONSTANT_CALL_LABEL(1, 1, L_PUSH_NUMBER)
+            QF_CONSTANT_CALL_LABEL(2, 0, L_PUSH_NUMBERS)
+            QF_CONSTANT_CALL_LABEL(2, 1, L_PUSH_NUMBERS)
+#undef QF_CONSTANT_CALL_LABEL
+#undef QF_BUILTIN_DONE
         L_RETURN:
             if (c.frames.empty() || w.Items() == 0 || w.sp[-1].type != VM_VARIABLE) goto general;
             Drop(c, w, 1);
@@ -3062,6 +3175,29 @@ reload:
             if (!CallScriptIndex(c, op.id - kScriptIdBase, op.argc, nullptr)) c.stopped = true;
             if (c.stopped || !ResumeAtHandler(c)) return;
             goto reload;
+            // A script's constant arguments and its call (see ConstantScriptCallKindNumber): the
+            // pushes as their own entry makes them, then the call's entry's direct call with its tick.
+            // When a tick would reach the instruction limit or the stack needs to grow, the pushes
+            // run as their own entry; when the direct call does not take the call, the call's own
+            // entry goes on from the pushes.
+#define QF_SCRIPT_CALL_LABEL(N, PUSHES)                                                                                \
+    L_J_##N : {                                                                                                        \
+        if ((s_instructionLimit && c.steps >= s_instructionLimit) || c.stack.limit() - w.sp < N) goto PUSHES;          \
+        PushNumber(c, w, op.ka);                                                                                       \
+        if (N == 2) PushNumber(c, w, op.kb);                                                                           \
+        const VMOp* const call = cur + 2 * N;                                                                          \
+        ip = std::uint32_t(reinterpret_cast<const char*>(call) - reinterpret_cast<const char*>(ops));                  \
+        if (!EnterScriptDirect<true>(c, *call, ops, ip, w)) {                                                          \
+            cur = call;                                                                                                \
+            continue;                                                                                                  \
+        }                                                                                                              \
+        if (s_instructionLimit) ++c.steps;                                                                             \
+        cur = &EntryAt(ops, ip);                                                                                       \
+        continue;                                                                                                      \
+    }
+            QF_SCRIPT_CALL_LABEL(1, L_PUSH_NUMBER)
+            QF_SCRIPT_CALL_LABEL(2, L_PUSH_NUMBERS)
+#undef QF_SCRIPT_CALL_LABEL
         L_GENERIC:
             goto general;
         }

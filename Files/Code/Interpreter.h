@@ -131,10 +131,13 @@ struct VMOp {
         std::uint64_t calleeGeneration;
         std::uint64_t memberKey;
     };
-    std::uint16_t argc = 0;           // a call's argument count
-    std::int32_t a = 0, b = 0, d = 0; // the operands' and the destination's local or argument numbers
-    std::int32_t id = 0;              // a call's function id, a member's slot
-    std::uint32_t at = 0;             // byte offset of the (first) instruction
+    std::uint16_t argc = 0; // a call's argument count
+    // The operands' and the destination's local or argument numbers. A member read of an argument
+    // keeps in b the argument's item as a byte offset from the window's end of the arguments; a
+    // built-in's call of constants (at its first push) the call's own byte offset.
+    std::int32_t a = 0, b = 0, d = 0;
+    std::int32_t id = 0;  // a call's function id, a member's slot
+    std::uint32_t at = 0; // byte offset of the (first) instruction
     // The entry after the run, and a branch's target entry: entry numbers while the block is
     // decoded, then byte offsets into the block's entries (as is a counted loop's `id`).
     std::uint32_t next = 0;

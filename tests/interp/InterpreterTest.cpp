@@ -643,6 +643,51 @@ TEST_F(InterpreterTest, StructMembersReadFromAnArgumentAndALocal) {
     GC_UnpinObject(object);
 }
 
+// A member read of an argument the script declares (which every frame of it has, padded when the
+// caller gives fewer) and of one it does not, called with and without the struct as its argument,
+// the struct always on the stack below its arguments: each answer is the general read's.
+TEST_F(InterpreterTest, AMemberOfADeclaredArgumentReadsAsTheGeneralReadDoes) {
+    ZDObjectBase* object = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    GC_PinObject(object);
+    RValue five;
+    five.InitNumber(5);
+    Variable_SetOnObject(object, 100007, ARRAY_INDEX_NONE, &five);
+    RValue arg;
+    arg.InitObject(object);
+    const std::vector<std::string> forms[] = {
+        {"push.v arg 0", "push.v stacktop 100007", "ret.v"},
+        {"push.v arg 0", "push.v stacktop 100007", "pop.v.v local $a", "pushl $a", "ret.v"}};
+    int index = 0;
+    for (const int declared : {0, 1})
+        for (const auto& code : forms) {
+            const std::string name = "interp_member_" + std::to_string(index);
+            const int script = AddScript(name.c_str(), code, declared, index);
+            ++index;
+            for (const int given : {0, 1}) {
+                SCOPED_TRACE(std::to_string(declared) + " declared, " + std::to_string(given) + " given, " +
+                             std::to_string(code.size()) + " instructions");
+                std::vector<std::string> caller = {"push.v arg 0"};
+                if (given) caller.push_back("push.v arg 0");
+                caller.push_back("call " + std::to_string(script) + " " + std::to_string(given));
+                VMBuffer* buffer = Assemble(caller);
+                VM_SetDebugHooks(&kLinkedHooks);
+                const Outcome general = RunBuffer(buffer, {arg});
+                VM_SetDebugHooks(nullptr);
+                const Outcome decoded = RunBuffer(buffer, {arg});
+                EXPECT_EQ(decoded.ran, general.ran);
+                EXPECT_EQ(decoded.result, general.result);
+                EXPECT_EQ(decoded.fatal, general.fatal);
+                if (given) {
+                    EXPECT_EQ(decoded.result, "number 5");
+                } else {
+                    EXPECT_NE(decoded.result, "number 5");
+                }
+                delete buffer;
+            }
+        }
+    GC_UnpinObject(object);
+}
+
 // A member read's entry keeps the cell it found last. The same entries then read another struct,
 // a member whose value or kind changed, a struct whose member map grew, and a recycled struct
 // whose cell of that member now holds another member: each answer is the general read's.
@@ -1043,6 +1088,118 @@ TEST_F(InterpreterTest, ABuiltinRunsUnderItsOwnRootMarkEntryAndTrace) {
         }
     VM_SetDebugHooks(nullptr);
     GC_UnpinObject(root);
+}
+
+// What a built-in sees of the running code: the offsets of the call and of the instruction after
+// it, the items on the stack and its arguments; it returns the sum of its arguments.
+std::string s_seen;
+void InterpTest_Seen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const VMContext* c = g_VMCurrentContext;
+    s_seen += "at " + std::to_string(c->lastPc) + " next " + std::to_string(c->pc) + " items " +
+              std::to_string(c->stack.size()) + " args";
+    double sum = 0;
+    for (int k = 0; k < argc; ++k) {
+        s_seen += " " + Describe(args[k]);
+        sum += args[k].val;
+    }
+    s_seen += "; ";
+    result.InitNumber(sum);
+}
+
+// A built-in whose arguments are constants pushed just before its call: every way into the pushes
+// (the first, the second of a pair, the call itself with other values on the stack) calls it with
+// the same arguments, at the same offsets, with the same items below, in both loops.
+TEST_F(InterpreterTest, ACallOfConstantsGivesTheSameCallFromEveryEntry) {
+    Function_Add("interp_seen", InterpTest_Seen, -1, false);
+    int seen = -1;
+    ASSERT_TRUE(Function_FindIdByName("interp_seen", &seen));
+    const std::string one = "call " + std::to_string(seen) + " 1", two = "call " + std::to_string(seen) + " 2";
+    // Local $b counts the passes: the first enters the pair in its middle and the single call at the
+    // call, the second runs both from their first pushes.
+    // clang-format off
+    VMBuffer* buffer = Assemble({
+        "push.i 0", "pop.v.i local $b", "push.i 0", "pop.v.i local $a",
+        "pushi 9", "conv.i.v", "pushi 10", "conv.i.v", "b second",
+        "first:", "pushi 1", "conv.i.v",
+        "second:", "pushi 2", "conv.i.v", two, "pop.v.v local $c",
+        "pushl $b", "push.i 0", "set.i.v eq", "bf single",
+        "pushi 30", "conv.i.v", "b call",
+        "single:", "pushi -4", "conv.i.v",
+        "call:", one, "pushl $c", "add.v.v", "pushl $a", "add.v.v", "pop.v.v local $a",
+        "pushl $b", "push.i 0", "set.i.v eq", "bf done",
+        "push.i 1", "pop.v.i local $b", "b first",
+        "done:", "pushl $a", "add.v.v"});
+    // clang-format on
+    VM_SetDebugHooks(&kLinkedHooks);
+    s_seen.clear();
+    const Outcome general = RunBuffer(buffer);
+    const std::string generalSeen = s_seen;
+    VM_SetDebugHooks(nullptr);
+    s_seen.clear();
+    const Outcome decoded = RunBuffer(buffer);
+    // 12 + 30, then 3 - 4 (each with the pair's sum before it), and the 9 left below.
+    EXPECT_EQ(decoded.result, "number 50") << decoded.fatal;
+    EXPECT_EQ(general.result, decoded.result);
+    EXPECT_EQ(s_seen, generalSeen);
+    // The calls at their own offsets (past two stores of 16 bytes, four pushes of 4 and a branch,
+    // and the pair's 16), each with the 9 below its arguments.
+    EXPECT_EQ(s_seen, "at 68 next 76 items 1 args number 2 number 10; at 128 next 136 items 1 args number 30; "
+                      "at 68 next 76 items 1 args number 2 number 1; at 128 next 136 items 1 args number -4; ");
+    delete buffer;
+}
+
+// What a built-in sees of the script frame it runs in: the frames, the offset the innermost one
+// returns to, the items on the stack and its arguments; it returns the sum of its arguments.
+void InterpTest_SeenFrame(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    VMContext* c = g_VMCurrentContext;
+    s_seen += "frames " + std::to_string(c->frames.size()) + " back to " +
+              std::to_string(c->frames.size() ? c->frames.back().pc : 0) + ", ";
+    InterpTest_Seen(result, self, other, argc, args);
+}
+
+// The same for a script whose arguments are constants pushed just before its call: every way into
+// the pushes enters it with the same arguments, the same items below and the same return offset.
+TEST_F(InterpreterTest, AScriptCallOfConstantsGivesTheSameCallFromEveryEntry) {
+    Function_Add("interp_seen_frame", InterpTest_SeenFrame, -1, false);
+    int seen = -1;
+    ASSERT_TRUE(Function_FindIdByName("interp_seen_frame", &seen));
+    const int two =
+        AddScript("interp_two", {"push.v arg 0", "push.v arg 1", "call " + std::to_string(seen) + " 2", "ret.v"}, 2, 0);
+    const int one = AddScript("interp_one", {"push.v arg 0", "call " + std::to_string(seen) + " 1", "ret.v"}, 1, 1);
+    // As in the built-in's case: the first pass enters the pair in its middle and the single call
+    // at the call, the second runs both from their first pushes.
+    // clang-format off
+    VMBuffer* buffer = Assemble({
+        "push.i 0", "pop.v.i local $b", "push.i 0", "pop.v.i local $a",
+        "pushi 9", "conv.i.v", "pushi 10", "conv.i.v", "b second",
+        "first:", "pushi 1", "conv.i.v",
+        "second:", "pushi 2", "conv.i.v", "call " + std::to_string(two) + " 2", "pop.v.v local $c",
+        "pushl $b", "push.i 0", "set.i.v eq", "bf single",
+        "pushi 30", "conv.i.v", "b call",
+        "single:", "pushi -4", "conv.i.v",
+        "call:", "call " + std::to_string(one) + " 1", "pushl $c", "add.v.v", "pushl $a", "add.v.v", "pop.v.v local $a",
+        "pushl $b", "push.i 0", "set.i.v eq", "bf done",
+        "push.i 1", "pop.v.i local $b", "b first",
+        "done:", "pushl $a", "add.v.v"});
+    // clang-format on
+    VM_SetDebugHooks(&kLinkedHooks);
+    s_seen.clear();
+    const Outcome general = RunBuffer(buffer);
+    const std::string generalSeen = s_seen;
+    VM_SetDebugHooks(nullptr);
+    s_seen.clear();
+    const Outcome decoded = RunBuffer(buffer);
+    EXPECT_EQ(decoded.result, "number 50") << decoded.fatal;
+    EXPECT_EQ(general.result, decoded.result);
+    EXPECT_EQ(s_seen, generalSeen);
+    // Each call returns past its own word and id (76, 136); the built-in's own call is the script's
+    // third word (its arguments: the script's second, then its first); the items are the 9 and
+    // the script's arguments.
+    EXPECT_EQ(s_seen, "frames 1 back to 76, at 16 next 24 items 3 args number 10 number 2; "
+                      "frames 1 back to 136, at 8 next 16 items 2 args number 30; "
+                      "frames 1 back to 76, at 16 next 24 items 3 args number 1 number 2; "
+                      "frames 1 back to 136, at 8 next 16 items 2 args number -4; ");
+    delete buffer;
 }
 
 TEST_F(InterpreterTest, AnExceptionFromABuiltinLeavesTheRunAndReleasesItsStack) {
