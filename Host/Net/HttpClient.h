@@ -40,12 +40,16 @@ struct HttpOutcome {
     bool completed = false; // the body was read to its end
     int status = 0;         // the final status, 0 when no status line was read
     bool gotResponse = false;
-    std::string step;    // the failing step: "HttpSendRequest" or "InternetReadFile"
+    std::string step;    // the failing step: "InternetOpen", "HttpSendRequest" or "InternetReadFile"
     std::string message; // the failure's text
 };
 
-// Once per process, before the first transfer.
-bool HttpGlobalInit();
+// Runs the transfer on the calling thread (a transfer thread, never the frame loop's: the first
+// transfer of the process loads the HTTP library first). A library that cannot be loaded fails the
+// transfer at the step "InternetOpen" with the reason.
 HttpOutcome HttpPerform(const HttpTransfer& transfer, HttpSink& sink);
+// Tests only: the file the next transfer loads the HTTP library from (null: the system's), the
+// library loaded before forgotten. No transfer may be running.
+void HttpUseLibraryFile(const char* file);
 
 } // namespace Host
