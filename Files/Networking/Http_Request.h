@@ -24,11 +24,12 @@ constexpr int kHttpStateQueuedPost = 8, kHttpStateQueuedGet = 9, kHttpStateQueue
 // sign-in room asks as it is made, just before the first frame, and the library's two dozen files
 // loaded beside that frame's drawing slowed it by about 10 ms on four cores, more than the 7 ms
 // they took before main when linked. Without a frame loop (or with one that has stopped) the
-// worker goes on after libraryWaitMs.
+// worker goes on after libraryWaitMs, which is longer than a first frame that compiles every
+// shader it draws with (the first start after installing).
 struct HttpLimits {
     std::int64_t maxReplyBytes = std::int64_t{256} << 20;
     long transferTimeoutMs = 600000;
-    int libraryWaitMs = 250;
+    int libraryWaitMs = 1000;
 };
 HttpLimits Http_Limits();
 void Http_SetLimits(const HttpLimits& limits);
