@@ -1,8 +1,9 @@
 // The libcurl functions the HTTP client and the stream connections call, looked up in the library
 // when the first transfer starts instead of linked into the program. Linked, libcurl and the two
 // dozen libraries it needs (TLS, Kerberos, LDAP, IDN, SSH) were loaded before main on every start,
-// about a third of the dynamic loader's work, while many runs make no request and the first one can
-// wait on its own worker thread. Only Host/Net sees this table.
+// about half of the dynamic loader's relocations and a third of the time before main, while many
+// runs make no request and the first one can wait on its own worker thread. Only Host/Net sees
+// this table.
 #pragma once
 
 #include <curl/curl.h>
