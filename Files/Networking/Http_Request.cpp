@@ -7,11 +7,8 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -93,34 +90,7 @@ private:
     HttpRequest* m_r;
 };
 
-// The async passes run (Http_ReapThreads is the first step of each) and the workers that wait for
-// them before the library's load. A pass wakes the waiters only when there are any, so that a
-// frame without a waiting worker takes no lock here.
-std::atomic<int> s_asyncPasses{0};
-std::atomic<int> s_waitingForAFrame{0};
-std::mutex s_passMutex;
-std::condition_variable s_passWake;
-
-void Http_NotePass() {
-    ++s_asyncPasses;
-    if (s_waitingForAFrame == 0) return;
-    { std::lock_guard<std::mutex> lock(s_passMutex); }
-    s_passWake.notify_all();
-}
-
-// Waits until the frame that made the request has been drawn (see HttpLimits), unless the library
-// is loaded already.
-void Http_LetTheFrameGoFirst(const HttpRequest* r) {
-    if (Host::HttpLibraryTried()) return;
-    std::unique_lock<std::mutex> lock(s_passMutex);
-    ++s_waitingForAFrame;
-    s_passWake.wait_for(lock, std::chrono::milliseconds(std::max(r->limits.libraryWaitMs, 0)),
-                        [r] { return s_asyncPasses >= r->madeAtPass + 2 || Host::HttpLibraryTried(); });
-    --s_waitingForAFrame;
-}
-
 void Http_Worker(HttpRequest* r) {
-    Http_LetTheFrameGoFirst(r);
     Host::HttpTransfer t;
     t.url = Http_UrlForTransfer(r->url ? r->url : "");
     t.connectTimeoutMs = r->connectTimeoutMs;
@@ -192,7 +162,6 @@ int Http_Start(HttpRequest* r, int queuedState) {
     {
         std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
         r->id = id = Http_NextRequestId();
-        r->madeAtPass = s_asyncPasses;
         r->responseHeaders = CreateDsMap(0);
         Http_AddRequest(r);
     }
@@ -321,7 +290,6 @@ void HttpRequest_Remove(HTTP_REQ_CONTEXT* request) {
 }
 
 void Http_ReapThreads() {
-    Http_NotePass();
     // 1.-2. Ended workers: their records are finished.
     for (std::size_t i = 0; i < s_httpThreads.size();) {
         HttpThreadEntry& e = s_httpThreads[i];
@@ -390,8 +358,4 @@ void Http_FinishAtExit(int waitMs) {
 
 int Http_RunningThreads() {
     return static_cast<int>(s_httpThreads.size());
-}
-
-int Http_WaitingForAFrame() {
-    return s_waitingForAFrame;
 }

@@ -18,18 +18,9 @@ constexpr int kHttpStateQueuedPost = 8, kHttpStateQueuedGet = 9, kHttpStateQueue
 // What every new request takes when it starts: the largest reply body kept (a longer one, or one
 // announced longer, ends the request as failed with its status) and the time the whole transfer may
 // take, connecting included (0: no limit; the connect time-out holds within it).
-//
-// A request made while the HTTP library is not loaded yet (the first of a run) loads it on its worker
-// once the frame that asked has been drawn: the async pass has run twice since the request. The
-// sign-in room asks as it is made, just before the first frame, and the library's two dozen files
-// loaded beside that frame's drawing slowed it by about 10 ms on four cores, more than the 7 ms
-// they took before main when linked. Without a frame loop (or with one that has stopped) the
-// worker goes on after libraryWaitMs, which is longer than a first frame that compiles every
-// shader it draws with (the first start after installing).
 struct HttpLimits {
     std::int64_t maxReplyBytes = std::int64_t{256} << 20;
     long transferTimeoutMs = 600000;
-    int libraryWaitMs = 1000;
 };
 HttpLimits Http_Limits();
 void Http_SetLimits(const HttpLimits& limits);
@@ -51,7 +42,6 @@ struct HttpRequest : HTTP_REQ_CONTEXT {
     char* headerLines = nullptr; // custom requests, "name: value\r\n" lines
     bool suppressCookies = false;
     std::int32_t connectTimeoutMs = 60000;
-    int madeAtPass = 0; // the async passes run before the request was made
     char errorText[512] = {};
     std::atomic<bool> threadDone{false};
 
@@ -73,8 +63,6 @@ void Http_StopAll();
 // requests are freed, those whose worker still runs are let go with it (it may still write).
 void Http_FinishAtExit(int waitMs);
 int Http_RunningThreads();
-// The workers waiting for a frame to be drawn before they load the HTTP library (tests).
-int Http_WaitingForAFrame();
 // The request header block of a script's header map: "name: value\r\n" per entry; a
 // Content-Length entry (any case) caps *length and carries the final length; a Cookie entry sets
 // *cookie. A missing map gives the empty text.

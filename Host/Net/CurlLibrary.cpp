@@ -2,7 +2,6 @@
 
 #include "Host/Library/Library.h"
 
-#include <atomic>
 #include <mutex>
 
 namespace Host {
@@ -17,7 +16,6 @@ struct CurlState {
     CurlLibrary library{};
 };
 CurlState s_curl;
-std::atomic<bool> s_curlTried{false}; // s_curl.tried, for readers that do not wait for a load
 std::mutex s_shareLocks[CURL_LOCK_DATA_LAST];
 
 void Curl_ShareLock(CURL*, curl_lock_data data, curl_lock_access, void*) {
@@ -86,7 +84,6 @@ const CurlLibrary* Curl_Started(std::string* error) {
         s_curl.library = CurlLibrary{};
         s_curl.error.clear();
         s_curl.ok = Curl_Load(s_curl.file.c_str(), &s_curl.library, &s_curl.error);
-        s_curlTried = true;
     }
     if (!s_curl.ok && error) *error = s_curl.error;
     return s_curl.ok ? &s_curl.library : nullptr;
@@ -97,11 +94,6 @@ void Curl_UseLibraryFile(const char* file) {
     s_curl.file = file ? file : kCurlLibraryFile;
     // The share of a library loaded before is left as it is: its cookies belong to that load.
     s_curl.tried = false;
-    s_curlTried = false;
-}
-
-bool Curl_Tried() {
-    return s_curlTried;
 }
 
 } // namespace Host

@@ -45,9 +45,6 @@ constexpr const char* kCurlLibraryFile = "libcurl.so.4";
 // never the frame loop's.
 const CurlLibrary* Curl_Started(std::string* error);
 
-// Whether Curl_Started has loaded the library or found that it cannot be (any thread).
-bool Curl_Tried();
-
 // Tests only: the file the next call of Curl_Started loads (null: kCurlLibraryFile), the library
 // loaded before forgotten. No transfer may be running.
 void Curl_UseLibraryFile(const char* file);

@@ -56,10 +56,6 @@ std::size_t Http_WriteCallback(char* data, std::size_t size, std::size_t count, 
 }
 } // namespace
 
-bool HttpLibraryTried() {
-    return Curl_Tried();
-}
-
 void HttpUseLibraryFile(const char* file) {
     Curl_UseLibraryFile(file);
 }

@@ -48,8 +48,6 @@ struct HttpOutcome {
 // transfer of the process loads the HTTP library first). A library that cannot be loaded fails the
 // transfer at the step "InternetOpen" with the reason.
 HttpOutcome HttpPerform(const HttpTransfer& transfer, HttpSink& sink);
-// Whether a transfer has loaded the HTTP library, or found that it cannot be, in this process.
-bool HttpLibraryTried();
 // Tests only: the file the next transfer loads the HTTP library from (null: the system's), the
 // library loaded before forgotten. No transfer may be running.
 void HttpUseLibraryFile(const char* file);

@@ -438,23 +438,3 @@ TEST_F(HttpTest, AMissingHttpLibraryFailsTheRequestWithTheReason) {
     EXPECT_EQ(second[int(served)]["status"].number, 0);
     EXPECT_EQ(second[int(served)]["result"].text, "hello ");
 }
-
-// The first request of a run loads the library once the frame that asked has been drawn: its
-// worker waits through that frame's async pass and goes on at the next one.
-TEST_F(HttpTest, TheFirstRequestLoadsTheLibraryAfterTheFrameThatAsked) {
-    HttpLimits limits = Http_Limits();
-    limits.libraryWaitMs = 600000; // only the passes end the wait here
-    Http_SetLimits(limits);
-    HttpLibraryFile fresh(nullptr); // as in a new process: nothing loaded yet
-    const double id = Num("http_get", {S(Url("/hello"))});
-    ASSERT_TRUE(test_support::WaitFor([] { return Http_WaitingForAFrame() == 1; }, "the worker to wait for a frame"));
-    Http_ReapThreads(); // the pass of the frame that asked, before its drawing
-    EXPECT_EQ(Http_WaitingForAFrame(), 1);
-    EXPECT_FALSE(Host::HttpLibraryTried());
-    Http_ReapThreads(); // the next frame's
-    EXPECT_TRUE(test_support::WaitFor([] { return Host::HttpLibraryTried(); }, "the library to be loaded"));
-    auto results = Deliver(1);
-    EXPECT_EQ(results[int(id)]["status"].number, 0);
-    EXPECT_EQ(results[int(id)]["result"].text, "hello ");
-    EXPECT_EQ(Http_WaitingForAFrame(), 0);
-}
