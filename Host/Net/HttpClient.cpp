@@ -3,6 +3,8 @@
 #include "Host/Net/CurlLibrary.h"
 
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace Host {
 namespace {
@@ -55,6 +57,14 @@ std::size_t Http_WriteCallback(char* data, std::size_t size, std::size_t count, 
     return st->sink->OnBody(data, n) ? n : 0;
 }
 } // namespace
+
+void HttpLoadLibraryAhead() {
+    try {
+        std::thread([] { Curl_Started(nullptr); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the first transfer loads it.
+    }
+}
 
 void HttpUseLibraryFile(const char* file) {
     Curl_UseLibraryFile(file);

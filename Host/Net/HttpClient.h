@@ -48,6 +48,11 @@ struct HttpOutcome {
 // transfer of the process loads the HTTP library first). A library that cannot be loaded fails the
 // transfer at the step "InternetOpen" with the reason.
 HttpOutcome HttpPerform(const HttpTransfer& transfer, HttpSink& sink);
+// Starts loading the HTTP library on a thread of its own, for a start that will make a request
+// soon; a transfer that comes first waits for that load instead of making its own. Call it where
+// the calling thread loads no library for a while (the window system's start): the load holds the
+// dynamic loader's lock throughout, and beside the first frame's drawing it slowed that by 10 ms.
+void HttpLoadLibraryAhead();
 // Tests only: the file the next transfer loads the HTTP library from (null: the system's), the
 // library loaded before forgotten. No transfer may be running.
 void HttpUseLibraryFile(const char* file);
