@@ -1,9 +1,8 @@
 // The libcurl functions the HTTP client and the stream connections call, looked up in the library
-// when the first transfer starts instead of linked into the program. Linked, libcurl and the two
-// dozen libraries it needs (TLS, Kerberos, LDAP, IDN, SSH) were loaded before main on every start,
-// about half of the dynamic loader's relocations and a third of the time before main, while many
-// runs make no request and the first one can wait on its own worker thread. Only Host/Net sees
-// this table.
+// on a thread other than the frame loop's instead of linked into the program. Linked, libcurl and
+// the two dozen libraries it needs (TLS, Kerberos, LDAP, IDN, SSH) were loaded before main on every
+// start: about half of the dynamic loader's relocations and a third of the time before main, which
+// a thread of the start or a request's own worker can take instead. Only Host/Net sees this table.
 #pragma once
 
 #include <curl/curl.h>
@@ -40,9 +39,9 @@ constexpr const char* kCurlLibraryFile = "libcurl.so.4";
 // The library loaded and started, at the first call in the process: the file opened (and left
 // loaded), every function of the table found, the library's global start made and the share set
 // up. Null with a reason naming the file or the missing function when it cannot be; the reason
-// stays for every later call. Any thread; the first caller does the load (a few milliseconds, with
-// the dynamic loader's lock held) while later ones wait for it, so only transfer threads call it,
-// never the frame loop's.
+// stays for every later call. Any thread; the first caller does the load (7-14 ms, with the
+// dynamic loader's lock held) while later ones wait for it, so only the start's load-ahead thread
+// and transfer threads call it, never the frame loop's.
 const CurlLibrary* Curl_Started(std::string* error);
 
 // Tests only: the file the next call of Curl_Started loads (null: kCurlLibraryFile), the library

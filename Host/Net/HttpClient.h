@@ -44,9 +44,9 @@ struct HttpOutcome {
     std::string message; // the failure's text
 };
 
-// Runs the transfer on the calling thread (a transfer thread, never the frame loop's: the first
-// transfer of the process loads the HTTP library first). A library that cannot be loaded fails the
-// transfer at the step "InternetOpen" with the reason.
+// Runs the transfer on the calling thread (a transfer thread, never the frame loop's: a transfer
+// that comes before the library is loaded loads it, or waits for HttpLoadLibraryAhead's load). A library that cannot be
+// loaded fails the transfer at the step "InternetOpen" with the reason.
 HttpOutcome HttpPerform(const HttpTransfer& transfer, HttpSink& sink);
 // Starts loading the HTTP library on a thread of its own, for a start that will make a request
 // soon; a transfer that comes first waits for that load instead of making its own. Call it where
