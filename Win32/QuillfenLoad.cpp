@@ -40,6 +40,7 @@
 #include "Files/Support/DS_Services.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/IO/File_Functions.h"
+#include "Host/Net/HttpClient.h"
 #include "Host/Process/Signals.h"
 #include "Host/Sys/Locale.h"
 #include "Host/Time/Clock.h"
@@ -130,6 +131,11 @@ void Runner_LoadAndStart() {
     log->Output("Create Window\n");
     MemoryManager_BackHeapTop(std::size_t(std::max(g_GameHeader.width, 0)) *
                               std::size_t(std::max(g_GameHeader.height, 0)) * 8);
+    // The HTTP library too (libcurl and the two dozen libraries under it, 7-14 ms), beside the
+    // window system's start, which loads no library until the GL driver: loaded by the first
+    // request instead, as the first room is made, it shared the first frame's drawing and slowed it
+    // by 10 ms, and its reply came later than with the library linked.
+    Host::HttpLoadLibraryAhead();
     Window_Create(g_GameHeader.width, g_GameHeader.height);
     Runner_StartupMark("window and GL context");
     // From here to the end of start-up a termination signal ends the load at once (the window

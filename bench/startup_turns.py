@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Warm starts of two or more planner programs by turns, as bench_startup starts them.
 
-    bench/startup_turns.py [--rounds N] [--cpus 0-4] NAME=PATH/Tidewell NAME=PATH/Tidewell ...
+    bench/startup_turns.py [--rounds N] [--cpus 0-4] [--pause S] NAME=PATH/Tidewell NAME=PATH/Tidewell ...
 
 Runs an X server of its own (Xvfb), fills Mesa's shader cache with one untimed start of each
 program, then starts the programs by turns N times each (the same environment as the benchmark:
 dummy audio, a server address where nothing listens, a fresh data folder per start). Each start's
 trace (QF_STARTUP_TRACE) gives the phases' wall time and, in its third column, the main thread's
 CPU time; the table is the medians with [min-max] of exec to first frame and of every phase.
-Whole starts follow the machine's load: compare programs within one run only.
+Whole starts follow the machine's load: compare programs within one run only. --pause waits S
+seconds before each start, so that a start does not meet the end of the one before it (the X
+server freeing its windows, the system taking back its memory).
 """
 import argparse
 import os
@@ -68,6 +70,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=10)
     parser.add_argument("--cpus", default="")
+    parser.add_argument("--pause", type=float, default=0.0)
     parser.add_argument("programs", nargs="+")
     args = parser.parse_args()
     programs = [p.split("=", 1) for p in args.programs]
@@ -86,6 +89,7 @@ def main():
         loads = [load()]
         for r in range(args.rounds):
             for name, program in programs:
+                time.sleep(args.pause)
                 runs[name].append(start(program, display, scratch, cache, "%s-%d" % (name, r), args.cpus))
             loads.append(load())
         print("load (one-minute average) %s .. %s" % (min(loads, key=float), max(loads, key=float)))

@@ -155,12 +155,9 @@ bool Http_StartThread(HttpRequest* r) {
     return true;
 }
 
+// The HTTP library is loaded by the first request's worker, not here: the frame that asks never
+// waits for it, and a library that cannot be loaded fails the request with its reason.
 int Http_Start(HttpRequest* r, int queuedState) {
-    if (!Host::HttpGlobalInit()) {
-        g_OutputConsole->Output("InternetOpen: the HTTP library could not be started\n");
-        delete r;
-        return -1;
-    }
     int id;
     {
         std::lock_guard<std::recursive_mutex> lock(Http_Mutex());

@@ -1,28 +1,20 @@
 #include "Host/Net/HttpClient.h"
 
-#include <curl/curl.h>
-#include <mutex>
+#include "Host/Net/CurlLibrary.h"
+
+#include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace Host {
 namespace {
-std::once_flag s_httpInitOnce;
-bool s_httpInitOk = false;
-CURLSH* s_httpShare = nullptr;
-std::mutex s_shareLocks[CURL_LOCK_DATA_LAST];
-
-void HttpShare_Lock(CURL*, curl_lock_data data, curl_lock_access, void*) {
-    s_shareLocks[data].lock();
-}
-void HttpShare_Unlock(CURL*, curl_lock_data data, void*) {
-    s_shareLocks[data].unlock();
-}
-
 struct HttpCallbackState {
     HttpSink* sink;
     bool headersDone = false;
     bool gotStatus = false;
     int status = 0;
     CURL* curl;
+    const CurlLibrary* lib;
 };
 
 std::size_t Http_HeaderCallback(char* data, std::size_t size, std::size_t count, void* user) {
@@ -45,11 +37,11 @@ std::size_t Http_HeaderCallback(char* data, std::size_t size, std::size_t count,
     if (n <= 2 && (n == 0 || data[0] == '\r' || data[0] == '\n')) {
         // The end of a header block: informational and redirect replies are followed by another.
         long code = 0;
-        curl_easy_getinfo(st->curl, CURLINFO_RESPONSE_CODE, &code);
+        st->lib->easyGetinfo(st->curl, CURLINFO_RESPONSE_CODE, &code);
         const bool redirect = code >= 300 && code < 400 && code != 304;
         if (code >= 200 && !redirect) {
             curl_off_t length = -1;
-            curl_easy_getinfo(st->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            st->lib->easyGetinfo(st->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             st->headersDone = true;
             if (!st->sink->OnHeadersDone(length)) return 0;
         }
@@ -66,82 +58,85 @@ std::size_t Http_WriteCallback(char* data, std::size_t size, std::size_t count, 
 }
 } // namespace
 
-bool HttpGlobalInit() {
-    std::call_once(s_httpInitOnce, [] {
-        s_httpInitOk = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-        if (!s_httpInitOk) return;
-        s_httpShare = curl_share_init();
-        if (s_httpShare) {
-            curl_share_setopt(s_httpShare, CURLSHOPT_LOCKFUNC, HttpShare_Lock);
-            curl_share_setopt(s_httpShare, CURLSHOPT_UNLOCKFUNC, HttpShare_Unlock);
-            curl_share_setopt(s_httpShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-            curl_share_setopt(s_httpShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-            curl_share_setopt(s_httpShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        }
-    });
-    return s_httpInitOk;
+void HttpLoadLibraryAhead() {
+    try {
+        std::thread([] { Curl_Started(nullptr); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the first transfer loads it.
+    }
+}
+
+void HttpUseLibraryFile(const char* file) {
+    Curl_UseLibraryFile(file);
 }
 
 HttpOutcome HttpPerform(const HttpTransfer& t, HttpSink& sink) {
     HttpOutcome out;
-    CURL* curl = curl_easy_init();
+    std::string loadError;
+    const CurlLibrary* lib = Curl_Started(&loadError);
+    if (!lib) {
+        out.step = "InternetOpen";
+        out.message = loadError;
+        return out;
+    }
+    CURL* curl = lib->easyInit();
     if (!curl) {
         out.step = "HttpSendRequest";
         out.message = "out of memory";
         return out;
     }
-    HttpCallbackState st{&sink, false, false, 0, curl};
+    HttpCallbackState st{&sink, false, false, 0, curl, lib};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     // The URL: spaces and other characters outside the URL alphabet are escaped in the path.
-    CURLU* u = curl_url();
-    if (u && curl_url_set(u, CURLUPART_URL, t.url.c_str(), CURLU_URLENCODE) == CURLUE_OK)
-        curl_easy_setopt(curl, CURLOPT_CURLU, u);
+    CURLU* u = lib->url();
+    if (u && lib->urlSet(u, CURLUPART_URL, t.url.c_str(), CURLU_URLENCODE) == CURLUE_OK)
+        lib->easySetopt(curl, CURLOPT_CURLU, u);
     else
-        curl_easy_setopt(curl, CURLOPT_URL, t.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Quillfen HTTP");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, t.connectTimeoutMs);
-    if (t.transferTimeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, t.transferTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Http_HeaderCallback);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &st);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Http_WriteCallback);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &st);
-    if (s_httpShare && !t.suppressCookies) curl_easy_setopt(curl, CURLOPT_SHARE, s_httpShare);
-    if (!t.suppressCookies) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    if (!t.sendAcceptAny) headers = curl_slist_append(headers, "Accept:");
+        lib->easySetopt(curl, CURLOPT_URL, t.url.c_str());
+    lib->easySetopt(curl, CURLOPT_USERAGENT, "Quillfen HTTP");
+    lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easySetopt(curl, CURLOPT_MAXREDIRS, 20L);
+    lib->easySetopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, t.connectTimeoutMs);
+    if (t.transferTimeoutMs > 0) lib->easySetopt(curl, CURLOPT_TIMEOUT_MS, t.transferTimeoutMs);
+    lib->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib->easySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib->easySetopt(curl, CURLOPT_HEADERFUNCTION, Http_HeaderCallback);
+    lib->easySetopt(curl, CURLOPT_HEADERDATA, &st);
+    lib->easySetopt(curl, CURLOPT_WRITEFUNCTION, Http_WriteCallback);
+    lib->easySetopt(curl, CURLOPT_WRITEDATA, &st);
+    if (lib->share && !t.suppressCookies) lib->easySetopt(curl, CURLOPT_SHARE, lib->share);
+    if (!t.suppressCookies) lib->easySetopt(curl, CURLOPT_COOKIEFILE, "");
+    if (!t.sendAcceptAny) headers = lib->slistAppend(headers, "Accept:");
     if (t.method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        lib->easySetopt(curl, CURLOPT_POST, 1L);
     } else if (t.method != "GET") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, t.method.c_str());
+        lib->easySetopt(curl, CURLOPT_CUSTOMREQUEST, t.method.c_str());
     }
     if (t.hasBody || t.method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyLength));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, t.body ? t.body : "");
-        headers = curl_slist_append(headers, "Expect:");
+        lib->easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyLength));
+        lib->easySetopt(curl, CURLOPT_POSTFIELDS, t.body ? t.body : "");
+        headers = lib->slistAppend(headers, "Expect:");
     }
     // libcurl would give any body a form Content-Type of its own; only a form post sends one, and
     // any other request carries only the Content-Type its header lines name.
     if (t.formPost)
-        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+        headers = lib->slistAppend(headers, "Content-Type: application/x-www-form-urlencoded");
     else if (t.hasBody || t.method == "POST")
-        headers = curl_slist_append(headers, "Content-Type:");
+        headers = lib->slistAppend(headers, "Content-Type:");
     // Extra header lines, one per CR LF.
     std::size_t i = 0;
     while (i < t.headerLines.size()) {
         std::size_t j = t.headerLines.find("\r\n", i);
         if (j == std::string::npos) j = t.headerLines.size();
-        if (j > i) headers = curl_slist_append(headers, t.headerLines.substr(i, j - i).c_str());
+        if (j > i) headers = lib->slistAppend(headers, t.headerLines.substr(i, j - i).c_str());
         i = j + 2;
     }
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    const CURLcode rc = curl_easy_perform(curl);
+    if (headers) lib->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    const CURLcode rc = lib->easyPerform(curl);
     out.gotResponse = st.gotStatus;
     out.status = st.gotStatus ? st.status : 0;
     if (rc == CURLE_OK) {
@@ -150,11 +145,11 @@ HttpOutcome HttpPerform(const HttpTransfer& t, HttpSink& sink) {
     } else {
         const bool receiving = st.headersDone;
         out.step = receiving ? "InternetReadFile" : "HttpSendRequest";
-        out.message = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+        out.message = errorBuffer[0] ? errorBuffer : lib->easyStrerror(rc);
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    if (u) curl_url_cleanup(u);
+    lib->slistFreeAll(headers);
+    lib->easyCleanup(curl);
+    if (u) lib->urlCleanup(u);
     return out;
 }
 

@@ -40,12 +40,21 @@ struct HttpOutcome {
     bool completed = false; // the body was read to its end
     int status = 0;         // the final status, 0 when no status line was read
     bool gotResponse = false;
-    std::string step;    // the failing step: "HttpSendRequest" or "InternetReadFile"
+    std::string step;    // the failing step: "InternetOpen", "HttpSendRequest" or "InternetReadFile"
     std::string message; // the failure's text
 };
 
-// Once per process, before the first transfer.
-bool HttpGlobalInit();
+// Runs the transfer on the calling thread (a transfer thread, never the frame loop's: a transfer
+// that comes before the library is loaded loads it, or waits for HttpLoadLibraryAhead's load). A library that cannot be
+// loaded fails the transfer at the step "InternetOpen" with the reason.
 HttpOutcome HttpPerform(const HttpTransfer& transfer, HttpSink& sink);
+// Starts loading the HTTP library on a thread of its own, for a start that will make a request
+// soon; a transfer that comes first waits for that load instead of making its own. Call it where
+// the calling thread loads no library for a while (the window system's start): the load holds the
+// dynamic loader's lock throughout, and beside the first frame's drawing it slowed that by 10 ms.
+void HttpLoadLibraryAhead();
+// Tests only: the file the next transfer loads the HTTP library from (null: the system's), the
+// library loaded before forgotten. No transfer may be running.
+void HttpUseLibraryFile(const char* file);
 
 } // namespace Host

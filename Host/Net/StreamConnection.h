@@ -7,6 +7,8 @@
 
 namespace Host {
 
+struct CurlLibrary;
+
 class StreamConnection {
 public:
     StreamConnection() = default;
@@ -15,6 +17,7 @@ public:
     StreamConnection& operator=(const StreamConnection&) = delete;
 
     // Connects within timeoutMs; gives up early when *cancel becomes true. False with a reason.
+    // The first connection or transfer of the process loads the network library on its thread.
     bool Open(const std::string& host, bool bracketed, int port, bool secure, int timeoutMs,
               const std::atomic<bool>* cancel, std::string* error);
     // The system socket to wait on, or -1.
@@ -26,6 +29,7 @@ public:
 
 private:
     void* m_curl = nullptr;
+    const CurlLibrary* m_lib = nullptr; // set with m_curl
     int m_fd = -1;
 };
 

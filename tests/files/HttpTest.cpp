@@ -1,8 +1,14 @@
 // HTTP requests against a server of the test's own on the loopback address.
 #include "FilesFixture.h"
 
+#include "Host/Net/HttpClient.h"
+
 #include <httplib.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -11,6 +17,7 @@
 #include <atomic>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace {
 class HttpTest : public FilesTest {
@@ -368,4 +375,66 @@ TEST_F(HttpTest, ATransferOverItsTimeLimitFails) {
     EXPECT_EQ(results[int(stalled)]["status"].number, -1);
     EXPECT_EQ(results[int(stalled)]["http_status"].number, 200);
     EXPECT_EQ(results[int(later)]["status"].number, 0);
+}
+
+namespace {
+// The libraries the loader reads from this program's own dynamic section before main.
+std::vector<std::string> NeededAtStart() {
+    auto* self = static_cast<link_map*>(dlopen(nullptr, RTLD_NOW));
+    std::vector<std::string> names;
+    if (!self) return names;
+    const char* strings = nullptr;
+    for (const ElfW(Dyn)* d = self->l_ld; d->d_tag != DT_NULL; ++d) {
+        if (d->d_tag != DT_STRTAB) continue;
+        ElfW(Addr) at = d->d_un.d_ptr;
+        if (at < self->l_addr) at += self->l_addr; // a loader that leaves the entry unrelocated
+        strings = reinterpret_cast<const char*>(at);
+    }
+    for (const ElfW(Dyn)* d = self->l_ld; strings && d->d_tag != DT_NULL; ++d)
+        if (d->d_tag == DT_NEEDED) names.emplace_back(strings + d->d_un.d_val);
+    dlclose(self);
+    return names;
+}
+
+// Points the next transfer at another library file, and back at the system's when it ends.
+struct HttpLibraryFile {
+    explicit HttpLibraryFile(const char* file) { Host::HttpUseLibraryFile(file); }
+    ~HttpLibraryFile() {
+        Http_StopAll();
+        Host::HttpUseLibraryFile(nullptr);
+    }
+};
+} // namespace
+
+// libcurl and the two dozen libraries under it are loaded by the first transfer's thread, not by
+// every start of every program.
+TEST_F(HttpTest, TheProgramStartsWithoutTheHttpLibrary) {
+    const std::vector<std::string> needed = NeededAtStart();
+    ASSERT_FALSE(needed.empty());
+    EXPECT_NE(
+        std::find_if(needed.begin(), needed.end(), [](const std::string& n) { return n.rfind("libc.so", 0) == 0; }),
+        needed.end());
+    for (const std::string& name : needed) EXPECT_NE(name.rfind("libcurl", 0), 0u) << name;
+}
+
+// A library that cannot be loaded is found on the request's worker: the request is made, then
+// fails with the loader's reason as any failed request does; once the library is there the next
+// request is served.
+TEST_F(HttpTest, AMissingHttpLibraryFailsTheRequestWithTheReason) {
+    double failed = -1;
+    std::map<int, Result> results;
+    {
+        HttpLibraryFile missing("libcurl-absent.so.4");
+        failed = Num("http_get", {S(Url("/hello"))});
+        ASSERT_GE(failed, 0);
+        results = Deliver(1);
+    }
+    EXPECT_EQ(results[int(failed)]["status"].number, -1);
+    EXPECT_NE(m_console.text.find("HttpError:InternetOpen: the HTTP library libcurl-absent.so.4 could not be loaded ("),
+              std::string::npos)
+        << m_console.text;
+    const double served = Num("http_get", {S(Url("/hello"))});
+    auto second = Deliver(1);
+    EXPECT_EQ(second[int(served)]["status"].number, 0);
+    EXPECT_EQ(second[int(served)]["result"].text, "hello ");
 }
