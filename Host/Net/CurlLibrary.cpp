@@ -15,7 +15,9 @@ struct CurlState {
     std::string error;
     CurlLibrary library{};
 };
-CurlState s_curl;
+// Never destroyed: the start's load-ahead thread is detached and may still be loading (holding the
+// mutex, reading the file name) while a program that ends at once runs its static destructors.
+CurlState& s_curl = *new CurlState;
 std::mutex s_shareLocks[CURL_LOCK_DATA_LAST];
 
 void Curl_ShareLock(CURL*, curl_lock_data data, curl_lock_access, void*) {

@@ -2,6 +2,8 @@
 
 #include "Host/Net/CurlLibrary.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -58,11 +60,48 @@ std::size_t Http_WriteCallback(char* data, std::size_t size, std::size_t count, 
 }
 } // namespace
 
+namespace {
+// A load begun ahead, and its end. Never destroyed: the load's thread signals its end while the
+// main thread may already be ending the program.
+struct AheadLoad {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool running = false;
+};
+AheadLoad& s_ahead = *new AheadLoad;
+
+// A program that ends at once (a display that cannot be opened, a script error in the first step)
+// would otherwise run its exit's clean-up beside the load, and the library's own start (OpenSSL's
+// locks among it) beside the clean-up of the same libraries, which crashed it. The main thread's
+// thread-local destructors run first of all that `exit` and a return from `main` do, so one of
+// them waits for the load there.
+struct AheadLoadWaiter {
+    ~AheadLoadWaiter() {
+        std::unique_lock<std::mutex> lock(s_ahead.mutex);
+        s_ahead.done.wait(lock, [] { return !s_ahead.running; });
+    }
+};
+} // namespace
+
 void HttpLoadLibraryAhead() {
+    static thread_local AheadLoadWaiter waiter; // the calling thread's end waits for the load
+    (void)waiter;
+    {
+        std::lock_guard<std::mutex> lock(s_ahead.mutex);
+        if (s_ahead.running) return;
+        s_ahead.running = true;
+    }
     try {
-        std::thread([] { Curl_Started(nullptr); }).detach();
+        std::thread([] {
+            Curl_Started(nullptr);
+            std::lock_guard<std::mutex> lock(s_ahead.mutex);
+            s_ahead.running = false;
+            s_ahead.done.notify_all();
+        }).detach();
     } catch (const std::system_error&) {
         // No thread to spare: the first transfer loads it.
+        std::lock_guard<std::mutex> lock(s_ahead.mutex);
+        s_ahead.running = false;
     }
 }
 

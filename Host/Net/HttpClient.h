@@ -49,7 +49,8 @@ struct HttpOutcome {
 // loaded fails the transfer at the step "InternetOpen" with the reason.
 HttpOutcome HttpPerform(const HttpTransfer& transfer, HttpSink& sink);
 // Starts loading the HTTP library on a thread of its own, for a start that will make a request
-// soon; a transfer that comes first waits for that load instead of making its own. Call it where
+// soon; a transfer that comes first waits for that load instead of making its own, and so does the
+// calling thread when it ends the program (call it on the main thread). Call it where
 // the calling thread loads no library for a while (the window system's start): the load holds the
 // dynamic loader's lock throughout, and beside the first frame's drawing it slowed that by 10 ms.
 void HttpLoadLibraryAhead();
