@@ -139,6 +139,12 @@ protected:
         return out;
     }
     // The same for a block the caller keeps (and deletes).
+    // Two passes over calls of constants, in both loops (defined beside the built-ins that see them).
+    struct ConstantCallsRun {
+        Outcome general, decoded;
+        std::string generalSeen;
+    };
+    ConstantCallsRun RunConstantCalls(const std::string& twoCall, const std::string& oneCall);
     Outcome RunBuffer(VMBuffer* buffer, std::vector<RValue> args = {}) {
         g_ErrorSuppress = true;
         g_ErrorRaised = false;
@@ -1106,6 +1112,39 @@ void InterpTest_Seen(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     result.InitNumber(sum);
 }
 
+// A program of two passes over a call of two constants (`twoCall`) and one of one (`oneCall`), each
+// call's result added up: the first pass enters the pair in its middle and the single call at the
+// call (with a 9 left below), the second runs both from their first pushes. It runs once in the
+// debugger's loop and once in the decoded one; what the seen built-ins noted in the debugger's is
+// left in `generalSeen`, the decoded loop's in s_seen.
+InterpreterTest::ConstantCallsRun InterpreterTest::RunConstantCalls(const std::string& twoCall,
+                                                                    const std::string& oneCall) {
+    // clang-format off
+    VMBuffer* buffer = Assemble({
+        "push.i 0", "pop.v.i local $b", "push.i 0", "pop.v.i local $a",
+        "pushi 9", "conv.i.v", "pushi 10", "conv.i.v", "b second",
+        "first:", "pushi 1", "conv.i.v",
+        "second:", "pushi 2", "conv.i.v", twoCall, "pop.v.v local $c",
+        "pushl $b", "push.i 0", "set.i.v eq", "bf single",
+        "pushi 30", "conv.i.v", "b call",
+        "single:", "pushi -4", "conv.i.v",
+        "call:", oneCall, "pushl $c", "add.v.v", "pushl $a", "add.v.v", "pop.v.v local $a",
+        "pushl $b", "push.i 0", "set.i.v eq", "bf done",
+        "push.i 1", "pop.v.i local $b", "b first",
+        "done:", "pushl $a", "add.v.v"});
+    // clang-format on
+    ConstantCallsRun run;
+    VM_SetDebugHooks(&kLinkedHooks);
+    s_seen.clear();
+    run.general = RunBuffer(buffer);
+    run.generalSeen = s_seen;
+    VM_SetDebugHooks(nullptr);
+    s_seen.clear();
+    run.decoded = RunBuffer(buffer);
+    delete buffer;
+    return run;
+}
+
 // A built-in whose arguments are constants pushed just before its call: every way into the pushes
 // (the first, the second of a pair, the call itself with other values on the stack) calls it with
 // the same arguments, at the same offsets, with the same items below, in both loops.
@@ -1114,29 +1153,9 @@ TEST_F(InterpreterTest, ACallOfConstantsGivesTheSameCallFromEveryEntry) {
     int seen = -1;
     ASSERT_TRUE(Function_FindIdByName("interp_seen", &seen));
     const std::string one = "call " + std::to_string(seen) + " 1", two = "call " + std::to_string(seen) + " 2";
-    // Local $b counts the passes: the first enters the pair in its middle and the single call at the
-    // call, the second runs both from their first pushes.
-    // clang-format off
-    VMBuffer* buffer = Assemble({
-        "push.i 0", "pop.v.i local $b", "push.i 0", "pop.v.i local $a",
-        "pushi 9", "conv.i.v", "pushi 10", "conv.i.v", "b second",
-        "first:", "pushi 1", "conv.i.v",
-        "second:", "pushi 2", "conv.i.v", two, "pop.v.v local $c",
-        "pushl $b", "push.i 0", "set.i.v eq", "bf single",
-        "pushi 30", "conv.i.v", "b call",
-        "single:", "pushi -4", "conv.i.v",
-        "call:", one, "pushl $c", "add.v.v", "pushl $a", "add.v.v", "pop.v.v local $a",
-        "pushl $b", "push.i 0", "set.i.v eq", "bf done",
-        "push.i 1", "pop.v.i local $b", "b first",
-        "done:", "pushl $a", "add.v.v"});
-    // clang-format on
-    VM_SetDebugHooks(&kLinkedHooks);
-    s_seen.clear();
-    const Outcome general = RunBuffer(buffer);
-    const std::string generalSeen = s_seen;
-    VM_SetDebugHooks(nullptr);
-    s_seen.clear();
-    const Outcome decoded = RunBuffer(buffer);
+    const ConstantCallsRun run = RunConstantCalls(two, one);
+    const Outcome &general = run.general, &decoded = run.decoded;
+    const std::string& generalSeen = run.generalSeen;
     // 12 + 30, then 3 - 4 (each with the pair's sum before it), and the 9 left below.
     EXPECT_EQ(decoded.result, "number 50") << decoded.fatal;
     EXPECT_EQ(general.result, decoded.result);
@@ -1145,7 +1164,6 @@ TEST_F(InterpreterTest, ACallOfConstantsGivesTheSameCallFromEveryEntry) {
     // and the pair's 16), each with the 9 below its arguments.
     EXPECT_EQ(s_seen, "at 68 next 76 items 1 args number 2 number 10; at 128 next 136 items 1 args number 30; "
                       "at 68 next 76 items 1 args number 2 number 1; at 128 next 136 items 1 args number -4; ");
-    delete buffer;
 }
 
 // What a built-in sees of the script frame it runs in: the frames, the offset the innermost one
@@ -1168,27 +1186,10 @@ TEST_F(InterpreterTest, AScriptCallOfConstantsGivesTheSameCallFromEveryEntry) {
     const int one = AddScript("interp_one", {"push.v arg 0", "call " + std::to_string(seen) + " 1", "ret.v"}, 1, 1);
     // As in the built-in's case: the first pass enters the pair in its middle and the single call
     // at the call, the second runs both from their first pushes.
-    // clang-format off
-    VMBuffer* buffer = Assemble({
-        "push.i 0", "pop.v.i local $b", "push.i 0", "pop.v.i local $a",
-        "pushi 9", "conv.i.v", "pushi 10", "conv.i.v", "b second",
-        "first:", "pushi 1", "conv.i.v",
-        "second:", "pushi 2", "conv.i.v", "call " + std::to_string(two) + " 2", "pop.v.v local $c",
-        "pushl $b", "push.i 0", "set.i.v eq", "bf single",
-        "pushi 30", "conv.i.v", "b call",
-        "single:", "pushi -4", "conv.i.v",
-        "call:", "call " + std::to_string(one) + " 1", "pushl $c", "add.v.v", "pushl $a", "add.v.v", "pop.v.v local $a",
-        "pushl $b", "push.i 0", "set.i.v eq", "bf done",
-        "push.i 1", "pop.v.i local $b", "b first",
-        "done:", "pushl $a", "add.v.v"});
-    // clang-format on
-    VM_SetDebugHooks(&kLinkedHooks);
-    s_seen.clear();
-    const Outcome general = RunBuffer(buffer);
-    const std::string generalSeen = s_seen;
-    VM_SetDebugHooks(nullptr);
-    s_seen.clear();
-    const Outcome decoded = RunBuffer(buffer);
+    const ConstantCallsRun run =
+        RunConstantCalls("call " + std::to_string(two) + " 2", "call " + std::to_string(one) + " 1");
+    const Outcome &general = run.general, &decoded = run.decoded;
+    const std::string& generalSeen = run.generalSeen;
     EXPECT_EQ(decoded.result, "number 50") << decoded.fatal;
     EXPECT_EQ(general.result, decoded.result);
     EXPECT_EQ(s_seen, generalSeen);
@@ -1199,7 +1200,6 @@ TEST_F(InterpreterTest, AScriptCallOfConstantsGivesTheSameCallFromEveryEntry) {
                       "frames 1 back to 136, at 8 next 16 items 2 args number 30; "
                       "frames 1 back to 76, at 16 next 24 items 3 args number 1 number 2; "
                       "frames 1 back to 136, at 8 next 16 items 2 args number -4; ");
-    delete buffer;
 }
 
 TEST_F(InterpreterTest, AnExceptionFromABuiltinLeavesTheRunAndReleasesItsStack) {
