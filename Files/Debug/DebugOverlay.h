@@ -71,6 +71,10 @@ struct DebugOverlayReadout {
     int memoryFrames = 0;                // frames the memory window has sampled
 };
 DebugOverlayReadout DebugOverlay_Readout();
+// For tests: the overlay's windows let go, with what they kept (samples, the console's history and
+// line), the frame-rate statistics and ImGui's own state; the next overlay frame makes them again,
+// as at the start.
+void DebugOverlay_DiscardWindows();
 // For tests: every draw command under its own scissor, as the plain way of drawing ImGui's lists
 // (off: triangles inside their rectangle share batches across rectangles, the same pixels); and
 // the last frame's overlay drawn again over the current target.

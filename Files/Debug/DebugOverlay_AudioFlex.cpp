@@ -185,8 +185,14 @@ const ImU32 kFlexPalette[14] = {0xFF808080u, 0xFF000080u, 0xFF008000u, 0xFF80000
                                 0xFF808000u, 0xFF800080u, 0xFFC0C0C0u, 0xFF0000C0u, 0xFF00C000u,
                                 0xFFC00000u, 0xFF00C0C0u, 0xFFC0C000u, 0xFFC000C0u};
 
+class QFFlexPanelView;
+QFFlexPanelView* s_flex = nullptr;
+
 class QFFlexPanelView : public QFDebugWindowBase {
 public:
+    ~QFFlexPanelView() override {
+        if (s_flex == this) s_flex = nullptr;
+    }
     QFFlexPanelView() : QFDebugWindowBase("FlexPanel", 0x1000), source(kFlexSourceSize, '\0') {
         std::strncpy(source.data(), kDefaultFlexSource, kFlexSourceSize - 1);
     }
@@ -278,8 +284,6 @@ void QFFlexPanelView::Draw() {
     WriteCollapsedState();
     ImGui::End();
 }
-
-QFFlexPanelView* s_flex = nullptr;
 
 } // namespace
 

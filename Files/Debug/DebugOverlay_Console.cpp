@@ -161,9 +161,15 @@ std::vector<std::string> DebugOverlay_BuildCompletions(const std::string& word) 
 
 namespace {
 
+class QFLogWindow;
+QFLogWindow* s_log = nullptr;
+
 class QFLogWindow : public QFDebugWindowBase {
 public:
     QFLogWindow() : QFDebugWindowBase("Log", 0x4) {}
+    ~QFLogWindow() override {
+        if (s_log == this) s_log = nullptr;
+    }
     void Draw() override;
     static int Callback(ImGuiInputTextCallbackData* data);
     void CompleteWord(ImGuiInputTextCallbackData* data);
@@ -341,8 +347,6 @@ void QFLogWindow::Draw() {
     ImGui::End();
     if (popupOpen && shown) Popup();
 }
-
-QFLogWindow* s_log = nullptr;
 
 } // namespace
 

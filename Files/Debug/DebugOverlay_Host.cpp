@@ -206,6 +206,27 @@ int DebugOverlay_PendingFontRequests() {
     return int(s_fontRequests.size());
 }
 
+void DebugOverlay_DiscardWindows() {
+    for (QFDebugWindowBase* w = g_Overlay.windows; w;) {
+        QFDebugWindowBase* const next = w->next;
+        delete w;
+        w = next;
+    }
+    g_Overlay.windows = nullptr;
+    g_Overlay.stats = DebugOverlayFrameStats{};
+    // ImGui's own state too (the focused and active widgets, their text, the windows' places).
+    if (g_Overlay.initialised) {
+        if (g_Overlay.fontTexture) {
+            ImGui::GetIO().Fonts->SetTexID(nullptr);
+            GR_D3D_FreeTexture(static_cast<NativeTexture*>(g_Overlay.fontTexture));
+            g_Overlay.fontTexture = nullptr;
+        }
+        ImGui::DestroyContext();
+        g_Overlay.initialised = false;
+        g_Overlay.imguiFramesBegun = 0;
+    }
+}
+
 void DebugOverlay_Init() {
     DebugOverlayHost& o = g_Overlay;
     o.stackTop = 0;

@@ -57,9 +57,15 @@ struct ScrollingBuffer {
     }
 };
 
+class QFFPSWindow;
+QFFPSWindow* s_fps = nullptr;
+
 class QFFPSWindow : public QFDebugWindowBase {
 public:
     QFFPSWindow() : QFDebugWindowBase("FPS", 0x2) {}
+    ~QFFPSWindow() override {
+        if (s_fps == this) s_fps = nullptr;
+    }
     void Draw() override;
 
     int skip = 5;
@@ -175,8 +181,14 @@ template <typename T> void Sample(std::vector<T>& h, T v) {
     h.push_back(v);
 }
 
+class QFMemoryView;
+QFMemoryView* s_memory = nullptr;
+
 class QFMemoryView : public QFDebugWindowBase {
 public:
+    ~QFMemoryView() override {
+        if (s_memory == this) s_memory = nullptr;
+    }
     QFMemoryView() : QFDebugWindowBase("Memory", 0x200) {
         allocated.reserve(1000), managed.reserve(1000), touched.reserve(1000), collected.reserve(1000);
     }
@@ -272,9 +284,6 @@ public:
     QFDebugViewControl() : QFDebugWindowBase("DebugView", 0x100) {}
     void Draw() override { DBG_DrawViews(); }
 };
-
-QFFPSWindow* s_fps = nullptr;
-QFMemoryView* s_memory = nullptr;
 
 } // namespace
 

@@ -44,6 +44,8 @@ struct OverlayTest : GraphicsFixture {
         return img;
     }
     void SetUp() override {
+        // What a test before this one left in the windows; the first frame makes them again.
+        DebugOverlay_DiscardWindows();
         DebugOverlay_SetSettingsFile(nullptr);
         DebugOverlay_SetClock(FakeClock);
         GraphicsFixture::SetUp();
