@@ -644,6 +644,8 @@ bool SkeletonJsonReader::ReadAttachment(SkeletonSkinData& skin, int slot, const 
         float count = 0;
         if (!Num(o, "vertexCount", 0, count, where)) return false;
         if (count < 3 || count != std::floor(count)) return Fail(where + ": a polygon needs three vertices or more");
+        // (Before it becomes an int: a count past the int range would not convert.)
+        if (count > 65535) return Fail(where + ": vertex count out of range");
         if (!ReadVertices(*a, o, int(count), where)) return false;
         std::string end;
         if (!Str(o, "end", "", end, where)) return false;

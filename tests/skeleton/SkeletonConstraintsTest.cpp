@@ -463,4 +463,27 @@ TEST(SkeletonConstraintRefusals, NameTheFault) {
     }
 }
 
+// A polygon's vertex count is refused out of range before it becomes an int (a finite number past
+// the int range would not convert).
+TEST(SkeletonReadRefusals, APolygonsVertexCountOutOfRange) {
+    const char* const skeleton =
+        "{\"bones\": [{\"name\": \"root\"}], \"slots\": [{\"name\": \"s\", \"bone\": \"root\"}], "
+        "\"skins\": {\"default\": {\"s\": {\"b\": {\"type\": \"%s\", \"vertexCount\": %s, "
+        "\"vertices\": [0, 0, 1, 0, 0, 1]}}}}}";
+    for (const char* kind : {"boundingbox", "clipping"})
+        for (const char* count : {"1e30", "18446744073709551615", "65536"}) {
+            char text[600];
+            std::snprintf(text, sizeof text, skeleton, kind, count);
+            std::string error;
+            EXPECT_FALSE(std::unique_ptr<SkeletonData>(Skeleton_ReadJson(text, std::strlen(text), nullptr, error)))
+                << kind << " " << count;
+            EXPECT_NE(error.find("vertex count out of range"), std::string::npos) << count << ": " << error;
+        }
+    // Three, as the vertices hold, reads.
+    char text[600];
+    std::snprintf(text, sizeof text, skeleton, "boundingbox", "3");
+    std::string error;
+    EXPECT_TRUE(std::unique_ptr<SkeletonData>(Skeleton_ReadJson(text, std::strlen(text), nullptr, error))) << error;
+}
+
 } // namespace
