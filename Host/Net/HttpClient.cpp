@@ -2,8 +2,6 @@
 
 #include "Host/Net/CurlLibrary.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -61,47 +59,26 @@ std::size_t Http_WriteCallback(char* data, std::size_t size, std::size_t count, 
 } // namespace
 
 namespace {
-// A load begun ahead, and its end. Never destroyed: the load's thread signals its end while the
-// main thread may already be ending the program.
+// A load begun ahead. A program that ends at once (a display that cannot be opened, a script error
+// in the first step) would otherwise run its exit's clean-up beside the load, and the library's own
+// start (OpenSSL's locks among it) beside the clean-up of the same libraries, which crashed it. The
+// thread is held by a thread-local of the thread that asked, whose destructor joins it: the main
+// thread's thread-local destructors run first of all that `exit` and a return from `main` do.
 struct AheadLoad {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool running = false;
-};
-AheadLoad& s_ahead = *new AheadLoad;
-
-// A program that ends at once (a display that cannot be opened, a script error in the first step)
-// would otherwise run its exit's clean-up beside the load, and the library's own start (OpenSSL's
-// locks among it) beside the clean-up of the same libraries, which crashed it. The main thread's
-// thread-local destructors run first of all that `exit` and a return from `main` do, so one of
-// them waits for the load there.
-struct AheadLoadWaiter {
-    ~AheadLoadWaiter() {
-        std::unique_lock<std::mutex> lock(s_ahead.mutex);
-        s_ahead.done.wait(lock, [] { return !s_ahead.running; });
+    std::thread thread;
+    ~AheadLoad() {
+        if (thread.joinable()) thread.join();
     }
 };
 } // namespace
 
 void HttpLoadLibraryAhead() {
-    static thread_local AheadLoadWaiter waiter; // the calling thread's end waits for the load
-    (void)waiter;
-    {
-        std::lock_guard<std::mutex> lock(s_ahead.mutex);
-        if (s_ahead.running) return;
-        s_ahead.running = true;
-    }
+    static thread_local AheadLoad ahead;
+    if (ahead.thread.joinable()) return;
     try {
-        std::thread([] {
-            Curl_Started(nullptr);
-            std::lock_guard<std::mutex> lock(s_ahead.mutex);
-            s_ahead.running = false;
-            s_ahead.done.notify_all();
-        }).detach();
+        ahead.thread = std::thread([] { Curl_Started(nullptr); });
     } catch (const std::system_error&) {
         // No thread to spare: the first transfer loads it.
-        std::lock_guard<std::mutex> lock(s_ahead.mutex);
-        s_ahead.running = false;
     }
 }
 

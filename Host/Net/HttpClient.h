@@ -45,8 +45,8 @@ struct HttpOutcome {
 };
 
 // Runs the transfer on the calling thread (a transfer thread, never the frame loop's: a transfer
-// that comes before the library is loaded loads it, or waits for HttpLoadLibraryAhead's load). A library that cannot be
-// loaded fails the transfer at the step "InternetOpen" with the reason.
+// that comes before the library is loaded loads it, or waits for HttpLoadLibraryAhead's load). A
+// library that cannot be loaded fails the transfer at the step "InternetOpen" with the reason.
 HttpOutcome HttpPerform(const HttpTransfer& transfer, HttpSink& sink);
 // Starts loading the HTTP library on a thread of its own, for a start that will make a request
 // soon; a transfer that comes first waits for that load instead of making its own, and so does the

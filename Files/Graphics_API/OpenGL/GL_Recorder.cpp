@@ -1417,12 +1417,10 @@ void PlanClearsLeftOut() {
     for (std::size_t i = 0; i < n; ++i) {
         const Op& clear = s_ops[i];
         if (!IsClear(clear.id) || clear.fbo == 0 || (i >= s_equalHead && i < n - s_equalTail)) continue;
-        const GLenum buffer = GLenum(begin[clear.at + 1]);
-        const bool depthOrStencil = clear.id == kFnClearBufferfi   ? buffer == GL_DEPTH_STENCIL
-                                    : clear.id == kFnClearBufferfv ? buffer == GL_DEPTH
-                                                                   : buffer == GL_STENCIL;
+        bool obeys[3]; // the buffers it writes: colour, depth, stencil
+        MasksObeyed(clear, begin + clear.at, obeys);
         const auto target = s_fbos.find(clear.fbo);
-        if (!depthOrStencil || target == s_fbos.end()) continue;
+        if (obeys[0] || target == s_fbos.end()) continue;
         // The framebuffers holding the same depth or stencil image write it as this one does.
         const FboInfo cleared = target->second;
         auto writes = [&cleared](GLuint fbo, bool testsDepthOrStencil, int id) {
