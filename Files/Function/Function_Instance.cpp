@@ -380,6 +380,17 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int target, bool 
 }
 
 bool Instance_ExistsInTarget(ZDObjectBase* self, ZDObjectBase* other, int target) {
+    // An object's instances are met first in its family list, then among the instances that
+    // changed object or were activated in this frame. With those two lists empty (nearly every
+    // call: widgets ask each frame for panels and dialogs that are not there) the family list
+    // decides, walked here without the iterator's set-up and its later states.
+    if (target >= 0 && target < kInstanceIdBase && g_RunObjectUnlinkList.empty() && Instance_ActivatedCount() == 0) {
+        const CObject* o = Object_Find(target);
+        if (!o) return false;
+        for (const CObjectInstanceNode* n = o->familyInstances.first; n && n->instance; n = n->next)
+            if (!(n->instance->m_instanceFlags & (kInstanceNotLive | kInstanceObjectChanged))) return true;
+        return false;
+    }
     InstanceIterator it;
     InstanceIterator_Init(&it, target, self, other, false);
     return Iterator_NextLive(&it) != nullptr;

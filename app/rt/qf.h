@@ -917,6 +917,16 @@ public:
 private:
     [[gnu::noinline]] static ValueWords GetOther(ZDObjectBase* object, int slot) {
         RValue out;
+        // A built-in variable of an instance (x, y, id: what widgets read most) is its getter's
+        // value: the general read would look for an own member first (a built-in has none) and
+        // then come to the same getter by two more calls.
+        if (object && slot >= 0 && slot < g_BuiltinVariableInstanceCount &&
+            object->ObjectKind() == OBJECT_KIND_INSTANCE) {
+            out.InitUnset();
+            if (const BuiltinVariableGetter getter = g_BuiltinVariables[slot].getter)
+                getter(Object_AsInstance(object), ARRAY_INDEX_NONE, &out);
+            return ValueWords{out.v64, out.flags, out.kind};
+        }
         if (const RValue* member = Variable_PlainOwnMember(object, slot)) {
             out.CopyInit(*member);
         } else {

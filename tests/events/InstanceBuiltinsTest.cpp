@@ -283,6 +283,40 @@ TEST_F(InstanceBuiltinsTest, DeactivateAllKeepsTheCallerAndOtherSpaces) {
     EXPECT_FALSE(ui->m_instanceFlags & kInstanceDeactivated);
 }
 
+// An object's instance is found through its family list, and, until the pending pass, among the
+// instances that changed object or were activated in this frame; the family list alone decides
+// only while both of those are empty.
+TEST_F(InstanceBuiltinsTest, ExistsByObjectSeesThisFramesChangesAndActivations) {
+    CInstance* child = Instance_FindById(Create(1));
+    CInstance* gone = Instance_FindById(Create(2));
+    auto exists = [&](int object) { return Call(F_InstanceExists, child, {N(object)}); };
+    EXPECT_EQ(exists(0), 1); // the parent's family holds its child's instance
+    EXPECT_EQ(exists(1), 1);
+    EXPECT_EQ(exists(2), 1);
+    EXPECT_EQ(exists(9), 0); // no such object
+    Call(F_InstanceDestroy, gone, {});
+    EXPECT_EQ(exists(2), 0);
+    Run_ProcessPending();
+    g_Options.instanceChangeSetting = true;
+    Call(F_InstanceChange, child, {N(2), B(false)});
+    g_Options.instanceChangeSetting = false;
+    // Still in its old family's lists, met only under its new object.
+    EXPECT_EQ(exists(0), 0);
+    EXPECT_EQ(exists(1), 0);
+    EXPECT_EQ(exists(2), 1);
+    Run_ProcessPending();
+    EXPECT_EQ(exists(0), 0);
+    EXPECT_EQ(exists(2), 1);
+    Call(F_InstanceDeactivateObject, child, {N(2)});
+    EXPECT_EQ(exists(2), 0);
+    Call(F_InstanceActivateObject, child, {N(2)});
+    ASSERT_EQ(Instance_ActivatedCount(), 1);
+    EXPECT_EQ(exists(2), 1);
+    EXPECT_EQ(exists(0), 0);
+    Run_ProcessPending();
+    EXPECT_EQ(exists(2), 1);
+}
+
 TEST_F(InstanceBuiltinsTest, DeactivateThenActivateInOneStep) {
     CInstance* w = Instance_FindById(Create(2));
     Call(F_InstanceDeactivateObject, w, {N(2)});
