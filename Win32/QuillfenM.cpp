@@ -27,6 +27,7 @@
 #include "Host/Time/Clock.h"
 #include "Host/Video/Display.h"
 #include "Host/Video/Events.h"
+#include "Host/Video/GLAhead.h"
 #include "Files/Run/Run_Command.h"
 
 #include <cstdarg>
@@ -343,6 +344,9 @@ int WinMain(int argc, char** argv) {
         // 6. The command line.
         Runner_ParseCommandLine(g_CommandLineText.c_str());
         g_HighPriorityWanted = !g_CommandLine.normalProcessPriority;
+        // The thread that loads the window's GL libraries (30 ms of the main thread's window and GL
+        // context otherwise) while the window system starts; made now, while nothing is loaded.
+        Host::GL_LoadAhead(g_CommandLine.headless);
         // 7. Crash dumps.
         if (g_CommandLine.crashDumps || g_CommandLine.headless)
             Crash_InstallHandlers(g_CommandLine.fullDump, g_CommandLine.minidumpDir.c_str());
