@@ -98,34 +98,33 @@ void GLAhead_LoadDriver(void* mesa, const std::atomic<bool>& ending) {
 // TLS), a thread-local's first use, dlopen and dlsym. The main thread makes many of those before the
 // window (its worker threads, the file lookups' thread-locals, the gamepads' and extensions'
 // libraries), and the driver's load begun there gave back in waits what it took off the window. So
-// the thread loads the two small libraries at once (3 ms, before the main thread's workers start)
-// and the driver only when the window system starts, which waits on the X server and uses the
-// loader no more until the GL context. It is made early because a thread made beside another load
-// (the HTTP library's) waits for that load.
+// the thread loads the two small libraries at once (3 ms, before the main thread's workers start),
+// then starts what it was given (the HTTP library's load, 7-14 ms, whose waits in the data file's
+// read cost less than beside the driver's), and the driver only when the window system starts,
+// which waits on the X server and uses the loader no more until the GL context.
 struct GLAheadState {
     std::mutex mutex;
     std::condition_variable wake;
     bool begin = false;
-    void (*then)() = nullptr;
     std::atomic<bool> ending{false};
 };
 // Never destroyed: a thread that is not the main one may end the program while the load waits.
 GLAheadState& s_glAhead = *new GLAheadState;
 
-void GLAhead_Run() {
+void GLAhead_Run(void (*then)()) {
     {
         // Once the window system has started, the GL library is loaded whatever follows.
         std::lock_guard<std::mutex> lock(s_glAhead.mutex);
         if (s_glAhead.ending.load() && !s_glAhead.begin) return;
     }
     void* mesa = GLAhead_LoadLibraries();
+    if (then && !s_glAhead.ending.load()) then();
     {
         std::unique_lock<std::mutex> lock(s_glAhead.mutex);
         s_glAhead.wake.wait(lock, [] { return s_glAhead.begin || s_glAhead.ending.load(); });
         if (s_glAhead.ending.load()) return;
     }
     if (mesa) GLAhead_LoadDriver(mesa, s_glAhead.ending);
-    if (!s_glAhead.ending.load() && s_glAhead.then) s_glAhead.then();
 }
 
 // The thread is held by a thread-local of the thread that asked, whose destructor tells it to stop
@@ -156,22 +155,20 @@ bool GL_LoadAheadWanted(bool headless) {
     return !driver || !*driver || std::strcmp(driver, "x11") == 0;
 }
 
-void GL_LoadAhead(bool headless) {
-    if (s_glAheadMade || !GL_LoadAheadWanted(headless)) return;
+bool GL_LoadAhead(bool headless, void (*then)()) {
+    if (s_glAheadMade || !GL_LoadAheadWanted(headless)) return false;
     static thread_local GLAheadThread ahead;
     try {
-        ahead.thread = std::thread(GLAhead_Run);
+        ahead.thread = std::thread(GLAhead_Run, then);
         s_glAheadMade = true;
     } catch (const std::system_error&) {
         // No thread to spare: the window system loads the libraries as it always did.
     }
+    return s_glAheadMade;
 }
 
-bool GL_LoadAheadThen(void (*then)()) {
-    std::lock_guard<std::mutex> lock(s_glAhead.mutex);
-    if (!s_glAheadMade || s_glAhead.begin) return false;
-    s_glAhead.then = then;
-    return true;
+bool GL_LoadAheadMade() {
+    return s_glAheadMade;
 }
 
 void GL_LoadAheadBegin() {
