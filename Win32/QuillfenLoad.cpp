@@ -41,6 +41,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/IO/File_Functions.h"
 #include "Host/Net/HttpClient.h"
+#include "Host/Video/GLAhead.h"
 #include "Host/Process/Signals.h"
 #include "Host/Sys/Locale.h"
 #include "Host/Time/Clock.h"
@@ -134,8 +135,10 @@ void Runner_LoadAndStart() {
     // The HTTP library too (libcurl and the two dozen libraries under it, 7-14 ms), beside the
     // window system's start, which loads no library until the GL driver: loaded by the first
     // request instead, as the first room is made, it shared the first frame's drawing and slowed it
-    // by 10 ms, and its reply came later than with the library linked.
-    Host::HttpLoadLibraryAhead();
+    // by 10 ms, and its reply came later than with the library linked. On X11 the GL libraries'
+    // thread has begun it already, at the start (the GL driver's load takes the loader here now),
+    // and joins it when it ends, which the main thread's end joins in turn.
+    if (!Host::GL_LoadAheadMade()) Host::HttpLoadLibraryAhead();
     Window_Create(g_GameHeader.width, g_GameHeader.height);
     Runner_StartupMark("window and GL context");
     // From here to the end of start-up a termination signal ends the load at once (the window

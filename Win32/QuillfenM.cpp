@@ -27,6 +27,8 @@
 #include "Host/Time/Clock.h"
 #include "Host/Video/Display.h"
 #include "Host/Video/Events.h"
+#include "Host/Video/GLAhead.h"
+#include "Host/Net/HttpClient.h"
 #include "Files/Run/Run_Command.h"
 
 #include <cstdarg>
@@ -343,6 +345,12 @@ int WinMain(int argc, char** argv) {
         // 6. The command line.
         Runner_ParseCommandLine(g_CommandLineText.c_str());
         g_HighPriorityWanted = !g_CommandLine.normalProcessPriority;
+        // The thread that loads the window's GL libraries (30 ms of the main thread's window and GL
+        // context otherwise) while the window system starts; made now, while nothing is loaded. On
+        // X11 it begins the HTTP library's load too, after the GL library's: beside the data file's
+        // read that load costs the main thread less than beside the window system's start, where
+        // the GL driver's load takes the loader now.
+        Host::GL_LoadAhead(g_CommandLine.headless, Host::HttpLoadLibraryAhead);
         // 7. Crash dumps.
         if (g_CommandLine.crashDumps || g_CommandLine.headless)
             Crash_InstallHandlers(g_CommandLine.fullDump, g_CommandLine.minidumpDir.c_str());

@@ -3,6 +3,7 @@
 #include "Host/FS/FileSystem.h"
 #include "Host/Process/Env.h"
 #include "Host/Video/Events.h"
+#include "Host/Video/GLAhead.h"
 #include "Host/Video/GLContext.h"
 
 #include <SDL2/SDL.h>
@@ -41,27 +42,42 @@ bool HostWindow_EnvSet(const char* name) {
     std::_Exit(1);
 }
 
-void HostWindow_PrepareX11() {
-    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-    if (!xlib) return;
+// Xlib's entry points for those two things, looked up before SDL starts: the GL libraries' load
+// ahead begins then, and while it runs every dlopen and dlsym waits for the library being loaded.
+struct HostX11Entries {
     using OpenDisplay = void* (*)(const char*);
     using InternAtom = unsigned long (*)(void*, const char*, int);
     using CloseDisplay = int (*)(void*);
     using IOErrorHandler = int (*)(void*);
     using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
-    auto open = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
-    auto intern = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
-    auto close = reinterpret_cast<CloseDisplay>(dlsym(xlib, "XCloseDisplay"));
-    auto setHandler = reinterpret_cast<SetIOErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
-    if (open && intern && close) {
-        if (void* display = open(nullptr)) {
-            intern(display, "_MOTIF_WM_HINTS", 0);
-            close(display);
+    bool looked = false;
+    OpenDisplay open = nullptr;
+    InternAtom intern = nullptr;
+    CloseDisplay close = nullptr;
+    SetIOErrorHandler setHandler = nullptr;
+} s_x11;
+
+void HostWindow_FindX11() {
+    if (s_x11.looked) return;
+    s_x11.looked = true;
+    // Kept open: SDL holds the library loaded for the program's life anyway, so the handler stays.
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (!xlib) return;
+    s_x11.open = reinterpret_cast<HostX11Entries::OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
+    s_x11.intern = reinterpret_cast<HostX11Entries::InternAtom>(dlsym(xlib, "XInternAtom"));
+    s_x11.close = reinterpret_cast<HostX11Entries::CloseDisplay>(dlsym(xlib, "XCloseDisplay"));
+    s_x11.setHandler = reinterpret_cast<HostX11Entries::SetIOErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+}
+
+void HostWindow_PrepareX11() {
+    HostWindow_FindX11();
+    if (s_x11.open && s_x11.intern && s_x11.close) {
+        if (void* display = s_x11.open(nullptr)) {
+            s_x11.intern(display, "_MOTIF_WM_HINTS", 0);
+            s_x11.close(display);
         }
     }
-    if (setHandler) setHandler(HostWindow_DisplayLost);
-    // SDL holds the library loaded, so the handler stays in place.
-    dlclose(xlib);
+    if (s_x11.setHandler) s_x11.setHandler(HostWindow_DisplayLost);
 }
 } // namespace
 
@@ -131,8 +147,14 @@ VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, HostWindow_EnvSet("DISPLAY") ? "x11" : "wayland");
     }
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if (HostWindow_EnvSet("DISPLAY") && !headless && (!driverChosen || std::strcmp(chosen, "x11") == 0))
+    if (HostWindow_EnvSet("DISPLAY") && !headless && (!driverChosen || std::strcmp(chosen, "x11") == 0)) {
         Video_OfferComposeCache();
+        // The GL driver begins to load beside SDL's start, which waits on the X server and uses the
+        // dynamic loader no more until the window's GL context; what the X11 set-up after it looks
+        // up in Xlib is looked up first.
+        HostWindow_FindX11();
+        GL_LoadAheadBegin();
+    }
     // Closing the window is our WM_CLOSE; SDL must not add a quit of its own after it.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Pixels are window units: no high-DPI scaling, as for a DPI-aware program.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +93,36 @@ TEST_F(Program, ADisplayThatCannotBeOpenedEndsWithExitCodeOneAndSaysWhich) {
         m_dir.Read("stderr.txt").find("Cannot open the display DISPLAY=:qf-none: no display server answers there"),
         std::string::npos)
         << m_dir.Read("stderr.txt");
+}
+
+// The dynamic loader's account of the libraries a run opened (LD_DEBUG_OUTPUT files in `dir`).
+std::string LoaderLog(const ShellTempFolder& dir) {
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        if (entry.path().filename().string().rfind("ld.", 0) == 0) {
+            std::ifstream in(entry.path());
+            all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    return all;
+}
+
+// On an X display the window's GL library is loaded on a thread of its own as the window system
+// starts, so a start whose display cannot be opened (which ends before any window) has opened it;
+// a headless one, which makes no window, never does.
+TEST_F(Program, TheGLLibraryIsLoadedAheadOnlyForAWindowOnAnXDisplay) {
+    const std::string loader = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY -u SDL_OPENGL_LIBRARY "
+                               "-u SDL_VIDEO_X11_FORCE_EGL DISPLAY=:qf-none LD_DEBUG=files LD_DEBUG_OUTPUT='" +
+                               m_dir.Path() + "/ld'";
+    EXPECT_EQ(RunProgram(m_dir, "", loader), 1);
+    EXPECT_NE(m_dir.Read("stderr.txt").find("Cannot open the display DISPLAY=:qf-none"), std::string::npos)
+        << m_dir.Read("stderr.txt");
+    EXPECT_NE(LoaderLog(m_dir).find("file=libGL.so.1 [0];  dynamically loaded by " + ProgramPath()), std::string::npos);
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+        if (entry.path().filename().string().rfind("ld.", 0) == 0) std::filesystem::remove(entry.path());
+    EXPECT_EQ(RunProgram(m_dir, "-headless -game missing.win", loader), 1);
+    const std::string log = LoaderLog(m_dir);
+    EXPECT_NE(log.find("calling init"), std::string::npos);
+    EXPECT_EQ(log.find("libGL.so.1"), std::string::npos);
 }
 
 // The bytes of a data file: "FORM", its length (file size - 8, plus delta) and the chunks.

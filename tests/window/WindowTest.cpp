@@ -10,6 +10,7 @@
 #include "Host/Input/VkMap.h"
 #include "Host/Video/Display.h"
 #include "Host/Video/Events.h"
+#include "Host/Video/GLAhead.h"
 #include "Host/Video/GLContext.h"
 #include "Host/Video/Window.h"
 #include "support/PngWriter.h"
@@ -323,6 +324,46 @@ TEST(NoDisplay, AMissingOrUnreachableDisplayIsOneLineAndExitCodeOne) {
             ::testing::ExitedWithCode(1), c.said)
             << (c.display ? c.display : "") << (c.wayland ? c.wayland : "");
     }
+}
+
+// The GL libraries are loaded ahead only where the window will open them through X11's GLX:
+// elsewhere (EGL, another library, no window) the load would be work and memory for nothing.
+TEST(NoDisplay, TheGLLoadAheadIsWantedOnlyForAGLXWindow) {
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_OPENGL_LIBRARY",
+                           "SDL_VIDEO_X11_FORCE_EGL"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : names)
+        if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* driver;
+        const char* library;
+        const char* egl;
+        bool headless;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {":1", nullptr, nullptr, nullptr, nullptr, false, true},
+        {":1", "w-0", nullptr, nullptr, nullptr, false, true},
+        {":1", nullptr, "x11", nullptr, nullptr, false, true},
+        {":1", nullptr, nullptr, nullptr, nullptr, true, false},
+        {":1", nullptr, "offscreen", nullptr, nullptr, false, false},
+        {nullptr, "w-0", nullptr, nullptr, nullptr, false, false},
+        {":1", nullptr, nullptr, "libOther.so", nullptr, false, false},
+        {":1", nullptr, nullptr, nullptr, "1", false, false},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        const char* values[] = {c.display, c.wayland, c.driver, c.library, c.egl};
+        for (int i = 0; i < 5; ++i) values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+        EXPECT_EQ(Host::GL_LoadAheadWanted(c.headless), c.wanted)
+            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
+            << (c.driver ? c.driver : "-") << " " << (c.library ? c.library : "-") << " " << (c.egl ? c.egl : "-")
+            << " headless " << c.headless;
+    }
+    for (const char* name : names) unsetenv(name);
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
 }
 
 // The tests' own way to run without a display: a chosen driver is used whatever DISPLAY says.
