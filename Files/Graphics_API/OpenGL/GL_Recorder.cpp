@@ -368,25 +368,48 @@ struct PendingMap {
 };
 PendingMap s_map;
 // The bytes written into mapped ranges during the frame, one after the other; a map hands out
-// the end of it, so the caller writes the data where the list finds it.
+// the end of it, so the caller writes the data where the list finds it. The last frame's bytes
+// stay in a twin of the same room, which the two swap at each frame's start: an idle frame's maps
+// are compared with the last frame's where they lie, a few pages one after the other, and a frame
+// that changes them copies nothing to keep them.
 struct Blob {
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t size = 0, capacity = 0;
-    std::uint8_t* Grow(std::size_t n) {
-        if (size + n > capacity) {
-            std::size_t want = capacity ? capacity * 2 : std::size_t(1) << 16;
-            while (want < size + n) want *= 2;
-            std::unique_ptr<std::uint8_t[]> more(new std::uint8_t[want]);
-            if (size) std::memcpy(more.get(), bytes.get(), size);
-            bytes = std::move(more);
-            capacity = want;
-        }
-        std::uint8_t* at = bytes.get() + size;
-        size += n;
-        return at;
+    // Keeps all the bytes held, not only those of the frame: the twin's are the last frame's
+    // while its own count says none.
+    void Reserve(std::size_t want) {
+        if (want <= capacity) return;
+        std::unique_ptr<std::uint8_t[]> more(new std::uint8_t[want]());
+        if (capacity) std::memcpy(more.get(), bytes.get(), capacity);
+        bytes = std::move(more);
+        capacity = want;
     }
 };
-Blob s_blob;
+Blob s_blob, s_lastBlob;
+// The maps of this frame and of the last (see MapHash).
+struct MapSeen {
+    std::size_t at, length;
+    std::uint64_t hash;
+};
+constexpr std::size_t kComparedMapBytes = std::size_t(4) << 20;
+std::vector<MapSeen> s_mapsSeen, s_lastMapsSeen;
+// The room of each grows with the other's, so that the swap asks for no memory.
+std::uint8_t* GrowBlob(std::size_t n) {
+    if (s_blob.size + n > s_blob.capacity) {
+        std::size_t want = s_blob.capacity ? s_blob.capacity * 2 : std::size_t(1) << 16;
+        while (want < s_blob.size + n) want *= 2;
+        s_blob.Reserve(want);
+        if (want <= kComparedMapBytes) {
+            s_lastBlob.Reserve(want);
+        } else {
+            s_lastBlob = Blob{};
+            s_lastMapsSeen.clear();
+        }
+    }
+    std::uint8_t* at = s_blob.bytes.get() + s_blob.size;
+    s_blob.size += n;
+    return at;
+}
 std::size_t s_mapAt = 0;
 constexpr int kFnMapFromBlob = kFnCount; // a map, its bytes in the blob
 
@@ -1851,51 +1874,40 @@ void* MapRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield acc
     s_map = PendingMap{true, target, offset, length, access};
     s_mapAt = s_blob.size;
     s_mapBuffer = s_arrayBuffer;
-    return s_blob.Grow(std::size_t(length));
+    return GrowBlob(std::size_t(length));
 }
 
-// The bytes of each map of the last frames, in the order the frame made them, with their hash: an
-// idle frame maps the same vertex bytes as the last one, and comparing them costs a fraction of
-// hashing them again. Equal bytes give the hash they gave before, so the frame's hash is the same.
-struct KeptMap {
-    std::vector<std::uint8_t> bytes;
-    std::uint64_t hash = 0;
-    bool kept = false;
-};
-// What is kept is bounded: a program that maps more a frame has the rest hashed every time. The
-// bound is on the room held, and each copy's room only grows (by doublings, from a page), so once
-// a program's frames have been seen their copies are made without asking for memory: an idle frame
-// that maps a little more than the last (a line moved, a caret shown) must not allocate.
-constexpr std::size_t kKeptMapBytes = std::size_t(2) << 20;
-constexpr std::size_t kKeptMapRoom = 4096;
-std::vector<KeptMap> s_keptMaps;
-std::size_t s_mapsThisFrame = 0, s_keptMapBytes = 0;
-
-std::uint64_t MapHash(const std::uint8_t* data, std::size_t length) {
-    if (s_mapsThisFrame >= s_keptMaps.size()) {
-        if (s_keptMaps.capacity() == s_keptMaps.size())
-            s_keptMaps.reserve(std::max<std::size_t>(256, 2 * s_keptMaps.size()));
-        s_keptMaps.resize(s_mapsThisFrame + 1);
+// Each map of the frame, in the order the frame made them: where its bytes lie in the blob, and
+// their hash. An idle frame maps the same vertex bytes as the last one, and comparing them with
+// the last frame's (in the twin blob) costs a fraction of hashing them again; equal bytes give the
+// hash they gave before, so the frame's hash is the same. The bytes compared are bounded: a
+// program that maps more a frame has the rest hashed every time, and its twin is let go.
+std::uint64_t MapHash(std::size_t at, std::size_t length) {
+    const std::uint8_t* data = s_blob.bytes.get() + at;
+    const std::size_t k = s_mapsSeen.size();
+    std::uint64_t hash;
+    if (k < s_lastMapsSeen.size() && s_lastMapsSeen[k].length == length &&
+        (length == 0 || std::memcmp(s_lastBlob.bytes.get() + s_lastMapsSeen[k].at, data, length) == 0))
+        hash = s_lastMapsSeen[k].hash;
+    else
+        hash = HashBytes(0xDA7Au, data, length);
+    if (at + length <= kComparedMapBytes) {
+        if (s_mapsSeen.capacity() == k) s_mapsSeen.reserve(std::max<std::size_t>(256, 2 * k));
+        s_mapsSeen.push_back(MapSeen{at, length, hash});
     }
-    KeptMap& kept = s_keptMaps[s_mapsThisFrame++];
-    if (kept.kept && kept.bytes.size() == length && (length == 0 || std::memcmp(kept.bytes.data(), data, length) == 0))
-        return kept.hash;
-    const std::uint64_t hash = HashBytes(0xDA7Au, data, length);
-    kept.kept = false;
-    if (length > kept.bytes.capacity()) {
-        std::size_t room = std::max(kKeptMapRoom, kept.bytes.capacity());
-        while (room < length) room *= 2;
-        if (s_keptMapBytes - kept.bytes.capacity() + room > kKeptMapBytes) return hash;
-        s_keptMapBytes -= kept.bytes.capacity();
-        std::vector<std::uint8_t> grown;
-        grown.reserve(room);
-        kept.bytes.swap(grown);
-        s_keptMapBytes += kept.bytes.capacity();
-    }
-    kept.bytes.assign(data, data + length);
-    kept.hash = hash;
-    kept.kept = true;
     return hash;
+}
+
+// At a frame's start: the last frame's bytes and maps become what this frame's are compared with.
+void SwapBlobs() {
+    s_blob.size = 0;
+    if (s_blob.capacity > kComparedMapBytes) { // one blob, nothing compared
+        s_mapsSeen.clear();
+        return;
+    }
+    std::swap(s_blob, s_lastBlob);
+    s_mapsSeen.swap(s_lastMapsSeen);
+    s_mapsSeen.clear();
 }
 
 GLboolean Unmap(GLenum target) {
@@ -1910,7 +1922,7 @@ GLboolean Unmap(GLenum target) {
             // maps without waiting when it knows they are done).
             words[3] &= ~std::uint64_t(GL_MAP_UNSYNCHRONIZED_BIT);
             HashContent(kFnMapBufferRange, words, 4);
-            const std::uint64_t hash = MapHash(data, std::size_t(s_map.length));
+            const std::uint64_t hash = MapHash(s_mapAt, std::size_t(s_map.length));
             s_hash = Mix(s_hash, hash);
             NoteUpload(s_mapBuffer, s_map.offset, s_map.offset + s_map.length, true, s_mapAt, hash);
             ++g_GLRecorderStats.recordedCalls;
@@ -2065,6 +2077,8 @@ void ResetTracking() {
     s_list.clear();
     s_recording = s_live = false;
     s_map = PendingMap{};
+    s_mapsSeen.clear();
+    s_lastMapsSeen.clear();
     s_dirty = true;
     s_lastValid = false;
     for (std::int64_t& v : s_viewport) v = 0;
@@ -2117,7 +2131,7 @@ void GLRecorder_BeginFrame() {
     s_hash = 0xF4A3E;
     s_beginState = WholeState();
     s_list.clear();
-    s_blob.size = 0;
+    SwapBlobs();
     EmptyCleared(s_clearedColour);
     EmptyCleared(s_clearedDepth);
     EmptyCleared(s_clearedStencil);
@@ -2134,7 +2148,6 @@ void GLRecorder_BeginFrame() {
     s_shapeNext = false;
     s_beginScissor = s_scissor;
     s_beginScissorBox = s_scissorBox;
-    s_mapsThisFrame = 0;
     s_madeInParts = false;
     s_madeTo = 0;
     s_changed = s_changedWidely = false;
