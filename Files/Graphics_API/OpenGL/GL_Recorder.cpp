@@ -15,6 +15,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -317,7 +318,20 @@ struct Area {
     bool Holds(const Area& a) const { return x0 <= a.x0 && y0 <= a.y0 && a.x1 <= x1 && a.y1 <= y1; }
 };
 constexpr Area kEverywhere{INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX};
-using Cleared = std::unordered_map<GLuint, std::vector<Area>>;
+// A frame clears a few targets: their names in a short list searched end to end, their areas in
+// one block beside it, so that a draw's look-up reads a line or two one after the other rather
+// than a bucket, a node and a block of areas of their own for each target.
+constexpr std::uint8_t kAreasKept = 16;
+struct Cleared {
+    std::vector<GLuint> objects;
+    std::vector<std::uint8_t> counts;
+    std::vector<std::array<Area, kAreasKept>> areas;
+    int Find(GLuint object) const {
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            if (objects[i] == object) return int(i);
+        return -1;
+    }
+};
 Cleared s_clearedColour, s_clearedDepth, s_clearedStencil;
 // Few textures a frame: a short list searched end to end beats a hash set here.
 std::vector<GLuint> s_read;
@@ -332,11 +346,12 @@ Area Reach() {
 }
 
 bool ClearedUnder(const Cleared& cleared, GLuint object) {
-    const auto it = cleared.find(object);
-    if (it == cleared.end()) return false;
+    const int i = cleared.Find(object);
+    if (i < 0) return false;
     const Area reach = Reach();
-    for (const Area& a : it->second)
-        if (a.Holds(reach)) return true;
+    const Area* areas = cleared.areas[std::size_t(i)].data();
+    for (std::uint8_t k = 0; k < cleared.counts[std::size_t(i)]; ++k)
+        if (areas[k].Holds(reach)) return true;
     return false;
 }
 struct Range {
@@ -344,19 +359,38 @@ struct Range {
 };
 // A buffer's range that no write overlaps: what a buffer not read in this frame holds.
 constexpr Range kNothingRead{INT64_MAX, INT64_MIN};
-std::unordered_map<GLuint, Range> s_vertexReads;
+// By buffer, in a short list as the cleared areas are (a frame draws from a few).
+struct VertexReads {
+    std::vector<GLuint> buffers;
+    std::vector<Range> ranges;
+    Range* Find(GLuint buffer) {
+        for (std::size_t i = 0; i < buffers.size(); ++i)
+            if (buffers[i] == buffer) return &ranges[i];
+        return nullptr;
+    }
+};
+VertexReads s_vertexReads;
 
 // The per-frame tables keep their entries from frame to frame, emptied, so that a frame that
 // clears and draws into the same targets as the last allocates nothing; a table that has
 // gathered many targets (textures made and freed over time) starts again.
 constexpr std::size_t kKeptEntries = 256;
 void EmptyCleared(Cleared& cleared) {
-    if (cleared.size() > kKeptEntries) return cleared.clear();
-    for (auto& [object, areas] : cleared) areas.clear();
+    if (cleared.objects.size() > kKeptEntries) {
+        cleared.objects.clear();
+        cleared.counts.clear();
+        cleared.areas.clear();
+        return;
+    }
+    std::fill(cleared.counts.begin(), cleared.counts.end(), std::uint8_t(0));
 }
 void EmptyVertexReads() {
-    if (s_vertexReads.size() > kKeptEntries) return s_vertexReads.clear();
-    for (auto& [buffer, range] : s_vertexReads) range = kNothingRead;
+    if (s_vertexReads.buffers.size() > kKeptEntries) {
+        s_vertexReads.buffers.clear();
+        s_vertexReads.ranges.clear();
+        return;
+    }
+    std::fill(s_vertexReads.ranges.begin(), s_vertexReads.ranges.end(), kNothingRead);
 }
 
 struct PendingMap {
@@ -463,8 +497,15 @@ void ClearArea(Cleared* cleared, GLuint object, bool allBits) {
     if (!allBits) return DrawIntoTarget();
     // Read earlier in this frame, it was read as the frame before left it.
     if (WasRead(object)) NotSelfContained("clears a texture it read");
-    std::vector<Area>& areas = (*cleared)[object];
-    if (areas.size() < 16) areas.push_back(Reach());
+    int i = cleared->Find(object);
+    if (i < 0) {
+        i = int(cleared->objects.size());
+        cleared->objects.push_back(object);
+        cleared->counts.push_back(0);
+        cleared->areas.emplace_back();
+    }
+    std::uint8_t& count = cleared->counts[std::size_t(i)];
+    if (count < kAreasKept) cleared->areas[std::size_t(i)][count++] = Reach();
 }
 
 const FboInfo* DrawFbo() {
@@ -489,18 +530,20 @@ void VerticesRead(GLint first, GLsizei count) {
     if (it == s_vaos.end() || !it->second.buffer) return;
     const std::int64_t stride = it->second.stride > 0 ? it->second.stride : 64;
     const Range r{std::int64_t(first) * stride, (std::int64_t(first) + count) * stride};
-    auto [at, fresh] = s_vertexReads.try_emplace(it->second.buffer, r);
-    if (!fresh) {
-        if (r.lo < at->second.lo) at->second.lo = r.lo;
-        if (r.hi > at->second.hi) at->second.hi = r.hi;
+    Range* at = s_vertexReads.Find(it->second.buffer);
+    if (!at) {
+        s_vertexReads.buffers.push_back(it->second.buffer);
+        s_vertexReads.ranges.push_back(r);
+        return;
     }
+    if (r.lo < at->lo) at->lo = r.lo;
+    if (r.hi > at->hi) at->hi = r.hi;
 }
 
 void VerticesWritten(GLuint buffer, std::int64_t lo, std::int64_t hi) {
     if (!s_recording) return;
-    const auto it = s_vertexReads.find(buffer);
-    if (it != s_vertexReads.end() && lo < it->second.hi && hi > it->second.lo)
-        NotSelfContained("rewrites vertex data it drew from");
+    const Range* read = s_vertexReads.Find(buffer);
+    if (read && lo < read->hi && hi > read->lo) NotSelfContained("rewrites vertex data it drew from");
 }
 
 void BufferWritten(GLenum target, GLintptr offset, GLsizeiptr size, const void* data, bool whole) {
@@ -509,7 +552,7 @@ void BufferWritten(GLenum target, GLintptr offset, GLsizeiptr size, const void* 
         SetState(Key(0x7B0, s_uniformBuffer, whole ? ~0ull : std::uint64_t(offset)), value);
     } else if (target == GL_ARRAY_BUFFER && whole && !data && s_recording) {
         // Orphaned: new storage, which the draws before did not read.
-        if (const auto it = s_vertexReads.find(s_arrayBuffer); it != s_vertexReads.end()) it->second = kNothingRead;
+        if (Range* read = s_vertexReads.Find(s_arrayBuffer)) *read = kNothingRead;
     } else if (target == GL_ARRAY_BUFFER) {
         VerticesWritten(s_arrayBuffer, whole ? 0 : offset, whole ? INT64_MAX : offset + size);
     } else if (s_recording) {
