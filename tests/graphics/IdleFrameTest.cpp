@@ -194,6 +194,27 @@ struct Change {
     Rgba want;
 };
 
+// The recorder compares a frame's vertex bytes with the last frame's, kept in a second buffer
+// that the two swap: a frame that draws what the frame before last drew, not the last, must still
+// be made.
+TEST_F(IdleFrameTest, FramesThatAlternateBetweenTwoPicturesAreEachMade) {
+    Scene scene;
+    Frames(3, scene);
+    const std::int64_t dropped = g_GLRecorderStats.unchangedFrames;
+    const int presents =
+        Frames(6, scene, [](int i, Scene& s) { s.pixel = i % 2 == 0 ? Word(0, 255, 0) : Word(0, 0, 255); });
+    EXPECT_EQ(presents, 6);
+    EXPECT_EQ(g_GLRecorderStats.unchangedFrames, dropped);
+    EXPECT_EQ(Frames(2, scene), 0); // the last picture again
+    Image window;
+    window.w = kGfxW;
+    window.h = kGfxH;
+    window.px.resize(std::size_t(kGfxW) * kGfxH * 4);
+    ASSERT_TRUE(Window_GL().ReadPixels(kGfxW, kGfxH, window.px.data()));
+    EXPECT_TRUE(PixelIs(window, 100, 100, kBlue));
+    if (HasFailure()) SavePng(window, "alternating_window");
+}
+
 TEST_F(IdleFrameTest, EachChangePresentsAgainAndShows) {
     const Change changes[] = {
         {"one pixel", [](IdleFrameTest&, Scene& s) { s.pixel = Word(0, 255, 0); }, 100, 100, kGreen},

@@ -15,6 +15,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -317,7 +318,20 @@ struct Area {
     bool Holds(const Area& a) const { return x0 <= a.x0 && y0 <= a.y0 && a.x1 <= x1 && a.y1 <= y1; }
 };
 constexpr Area kEverywhere{INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX};
-using Cleared = std::unordered_map<GLuint, std::vector<Area>>;
+// A frame clears a few targets: their names in a short list searched end to end, their areas in
+// one block beside it, so that a draw's look-up reads a line or two one after the other rather
+// than a bucket, a node and a block of areas of their own for each target.
+constexpr std::uint8_t kAreasKept = 16;
+struct Cleared {
+    std::vector<GLuint> objects;
+    std::vector<std::uint8_t> counts;
+    std::vector<std::array<Area, kAreasKept>> areas;
+    int Find(GLuint object) const {
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            if (objects[i] == object) return int(i);
+        return -1;
+    }
+};
 Cleared s_clearedColour, s_clearedDepth, s_clearedStencil;
 // Few textures a frame: a short list searched end to end beats a hash set here.
 std::vector<GLuint> s_read;
@@ -332,11 +346,12 @@ Area Reach() {
 }
 
 bool ClearedUnder(const Cleared& cleared, GLuint object) {
-    const auto it = cleared.find(object);
-    if (it == cleared.end()) return false;
+    const int i = cleared.Find(object);
+    if (i < 0) return false;
     const Area reach = Reach();
-    for (const Area& a : it->second)
-        if (a.Holds(reach)) return true;
+    const Area* areas = cleared.areas[std::size_t(i)].data();
+    for (std::uint8_t k = 0; k < cleared.counts[std::size_t(i)]; ++k)
+        if (areas[k].Holds(reach)) return true;
     return false;
 }
 struct Range {
@@ -344,19 +359,38 @@ struct Range {
 };
 // A buffer's range that no write overlaps: what a buffer not read in this frame holds.
 constexpr Range kNothingRead{INT64_MAX, INT64_MIN};
-std::unordered_map<GLuint, Range> s_vertexReads;
+// By buffer, in a short list as the cleared areas are (a frame draws from a few).
+struct VertexReads {
+    std::vector<GLuint> buffers;
+    std::vector<Range> ranges;
+    Range* Find(GLuint buffer) {
+        for (std::size_t i = 0; i < buffers.size(); ++i)
+            if (buffers[i] == buffer) return &ranges[i];
+        return nullptr;
+    }
+};
+VertexReads s_vertexReads;
 
 // The per-frame tables keep their entries from frame to frame, emptied, so that a frame that
 // clears and draws into the same targets as the last allocates nothing; a table that has
 // gathered many targets (textures made and freed over time) starts again.
 constexpr std::size_t kKeptEntries = 256;
 void EmptyCleared(Cleared& cleared) {
-    if (cleared.size() > kKeptEntries) return cleared.clear();
-    for (auto& [object, areas] : cleared) areas.clear();
+    if (cleared.objects.size() > kKeptEntries) {
+        cleared.objects.clear();
+        cleared.counts.clear();
+        cleared.areas.clear();
+        return;
+    }
+    std::fill(cleared.counts.begin(), cleared.counts.end(), std::uint8_t(0));
 }
 void EmptyVertexReads() {
-    if (s_vertexReads.size() > kKeptEntries) return s_vertexReads.clear();
-    for (auto& [buffer, range] : s_vertexReads) range = kNothingRead;
+    if (s_vertexReads.buffers.size() > kKeptEntries) {
+        s_vertexReads.buffers.clear();
+        s_vertexReads.ranges.clear();
+        return;
+    }
+    std::fill(s_vertexReads.ranges.begin(), s_vertexReads.ranges.end(), kNothingRead);
 }
 
 struct PendingMap {
@@ -368,25 +402,48 @@ struct PendingMap {
 };
 PendingMap s_map;
 // The bytes written into mapped ranges during the frame, one after the other; a map hands out
-// the end of it, so the caller writes the data where the list finds it.
+// the end of it, so the caller writes the data where the list finds it. The last frame's bytes
+// stay in a twin of the same room, which the two swap at each frame's start: an idle frame's maps
+// are compared with the last frame's where they lie, a few pages one after the other, and a frame
+// that changes them copies nothing to keep them.
 struct Blob {
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t size = 0, capacity = 0;
-    std::uint8_t* Grow(std::size_t n) {
-        if (size + n > capacity) {
-            std::size_t want = capacity ? capacity * 2 : std::size_t(1) << 16;
-            while (want < size + n) want *= 2;
-            std::unique_ptr<std::uint8_t[]> more(new std::uint8_t[want]);
-            if (size) std::memcpy(more.get(), bytes.get(), size);
-            bytes = std::move(more);
-            capacity = want;
-        }
-        std::uint8_t* at = bytes.get() + size;
-        size += n;
-        return at;
+    // Keeps all the bytes held, not only those of the frame: the twin's are the last frame's
+    // while its own count says none.
+    void Reserve(std::size_t want) {
+        if (want <= capacity) return;
+        std::unique_ptr<std::uint8_t[]> more(new std::uint8_t[want]());
+        if (capacity) std::memcpy(more.get(), bytes.get(), capacity);
+        bytes = std::move(more);
+        capacity = want;
     }
 };
-Blob s_blob;
+Blob s_blob, s_lastBlob;
+// The maps of this frame and of the last (see MapHash).
+struct MapSeen {
+    std::size_t at, length;
+    std::uint64_t hash;
+};
+constexpr std::size_t kComparedMapBytes = std::size_t(4) << 20;
+std::vector<MapSeen> s_mapsSeen, s_lastMapsSeen;
+// The room of each grows with the other's, so that the swap asks for no memory.
+std::uint8_t* GrowBlob(std::size_t n) {
+    if (s_blob.size + n > s_blob.capacity) {
+        std::size_t want = s_blob.capacity ? s_blob.capacity * 2 : std::size_t(1) << 16;
+        while (want < s_blob.size + n) want *= 2;
+        s_blob.Reserve(want);
+        if (want <= kComparedMapBytes) {
+            s_lastBlob.Reserve(want);
+        } else {
+            s_lastBlob = Blob{};
+            s_lastMapsSeen.clear();
+        }
+    }
+    std::uint8_t* at = s_blob.bytes.get() + s_blob.size;
+    s_blob.size += n;
+    return at;
+}
 std::size_t s_mapAt = 0;
 constexpr int kFnMapFromBlob = kFnCount; // a map, its bytes in the blob
 
@@ -440,8 +497,15 @@ void ClearArea(Cleared* cleared, GLuint object, bool allBits) {
     if (!allBits) return DrawIntoTarget();
     // Read earlier in this frame, it was read as the frame before left it.
     if (WasRead(object)) NotSelfContained("clears a texture it read");
-    std::vector<Area>& areas = (*cleared)[object];
-    if (areas.size() < 16) areas.push_back(Reach());
+    int i = cleared->Find(object);
+    if (i < 0) {
+        i = int(cleared->objects.size());
+        cleared->objects.push_back(object);
+        cleared->counts.push_back(0);
+        cleared->areas.emplace_back();
+    }
+    std::uint8_t& count = cleared->counts[std::size_t(i)];
+    if (count < kAreasKept) cleared->areas[std::size_t(i)][count++] = Reach();
 }
 
 const FboInfo* DrawFbo() {
@@ -466,18 +530,20 @@ void VerticesRead(GLint first, GLsizei count) {
     if (it == s_vaos.end() || !it->second.buffer) return;
     const std::int64_t stride = it->second.stride > 0 ? it->second.stride : 64;
     const Range r{std::int64_t(first) * stride, (std::int64_t(first) + count) * stride};
-    auto [at, fresh] = s_vertexReads.try_emplace(it->second.buffer, r);
-    if (!fresh) {
-        if (r.lo < at->second.lo) at->second.lo = r.lo;
-        if (r.hi > at->second.hi) at->second.hi = r.hi;
+    Range* at = s_vertexReads.Find(it->second.buffer);
+    if (!at) {
+        s_vertexReads.buffers.push_back(it->second.buffer);
+        s_vertexReads.ranges.push_back(r);
+        return;
     }
+    if (r.lo < at->lo) at->lo = r.lo;
+    if (r.hi > at->hi) at->hi = r.hi;
 }
 
 void VerticesWritten(GLuint buffer, std::int64_t lo, std::int64_t hi) {
     if (!s_recording) return;
-    const auto it = s_vertexReads.find(buffer);
-    if (it != s_vertexReads.end() && lo < it->second.hi && hi > it->second.lo)
-        NotSelfContained("rewrites vertex data it drew from");
+    const Range* read = s_vertexReads.Find(buffer);
+    if (read && lo < read->hi && hi > read->lo) NotSelfContained("rewrites vertex data it drew from");
 }
 
 void BufferWritten(GLenum target, GLintptr offset, GLsizeiptr size, const void* data, bool whole) {
@@ -486,7 +552,7 @@ void BufferWritten(GLenum target, GLintptr offset, GLsizeiptr size, const void* 
         SetState(Key(0x7B0, s_uniformBuffer, whole ? ~0ull : std::uint64_t(offset)), value);
     } else if (target == GL_ARRAY_BUFFER && whole && !data && s_recording) {
         // Orphaned: new storage, which the draws before did not read.
-        if (const auto it = s_vertexReads.find(s_arrayBuffer); it != s_vertexReads.end()) it->second = kNothingRead;
+        if (Range* read = s_vertexReads.Find(s_arrayBuffer)) *read = kNothingRead;
     } else if (target == GL_ARRAY_BUFFER) {
         VerticesWritten(s_arrayBuffer, whole ? 0 : offset, whole ? INT64_MAX : offset + size);
     } else if (s_recording) {
@@ -1851,51 +1917,40 @@ void* MapRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield acc
     s_map = PendingMap{true, target, offset, length, access};
     s_mapAt = s_blob.size;
     s_mapBuffer = s_arrayBuffer;
-    return s_blob.Grow(std::size_t(length));
+    return GrowBlob(std::size_t(length));
 }
 
-// The bytes of each map of the last frames, in the order the frame made them, with their hash: an
-// idle frame maps the same vertex bytes as the last one, and comparing them costs a fraction of
-// hashing them again. Equal bytes give the hash they gave before, so the frame's hash is the same.
-struct KeptMap {
-    std::vector<std::uint8_t> bytes;
-    std::uint64_t hash = 0;
-    bool kept = false;
-};
-// What is kept is bounded: a program that maps more a frame has the rest hashed every time. The
-// bound is on the room held, and each copy's room only grows (by doublings, from a page), so once
-// a program's frames have been seen their copies are made without asking for memory: an idle frame
-// that maps a little more than the last (a line moved, a caret shown) must not allocate.
-constexpr std::size_t kKeptMapBytes = std::size_t(2) << 20;
-constexpr std::size_t kKeptMapRoom = 4096;
-std::vector<KeptMap> s_keptMaps;
-std::size_t s_mapsThisFrame = 0, s_keptMapBytes = 0;
-
-std::uint64_t MapHash(const std::uint8_t* data, std::size_t length) {
-    if (s_mapsThisFrame >= s_keptMaps.size()) {
-        if (s_keptMaps.capacity() == s_keptMaps.size())
-            s_keptMaps.reserve(std::max<std::size_t>(256, 2 * s_keptMaps.size()));
-        s_keptMaps.resize(s_mapsThisFrame + 1);
+// Each map of the frame, in the order the frame made them: where its bytes lie in the blob, and
+// their hash. An idle frame maps the same vertex bytes as the last one, and comparing them with
+// the last frame's (in the twin blob) costs a fraction of hashing them again; equal bytes give the
+// hash they gave before, so the frame's hash is the same. The bytes compared are bounded: a
+// program that maps more a frame has the rest hashed every time, and its twin is let go.
+std::uint64_t MapHash(std::size_t at, std::size_t length) {
+    const std::uint8_t* data = s_blob.bytes.get() + at;
+    const std::size_t k = s_mapsSeen.size();
+    std::uint64_t hash;
+    if (k < s_lastMapsSeen.size() && s_lastMapsSeen[k].length == length &&
+        (length == 0 || std::memcmp(s_lastBlob.bytes.get() + s_lastMapsSeen[k].at, data, length) == 0))
+        hash = s_lastMapsSeen[k].hash;
+    else
+        hash = HashBytes(0xDA7Au, data, length);
+    if (at + length <= kComparedMapBytes) {
+        if (s_mapsSeen.capacity() == k) s_mapsSeen.reserve(std::max<std::size_t>(256, 2 * k));
+        s_mapsSeen.push_back(MapSeen{at, length, hash});
     }
-    KeptMap& kept = s_keptMaps[s_mapsThisFrame++];
-    if (kept.kept && kept.bytes.size() == length && (length == 0 || std::memcmp(kept.bytes.data(), data, length) == 0))
-        return kept.hash;
-    const std::uint64_t hash = HashBytes(0xDA7Au, data, length);
-    kept.kept = false;
-    if (length > kept.bytes.capacity()) {
-        std::size_t room = std::max(kKeptMapRoom, kept.bytes.capacity());
-        while (room < length) room *= 2;
-        if (s_keptMapBytes - kept.bytes.capacity() + room > kKeptMapBytes) return hash;
-        s_keptMapBytes -= kept.bytes.capacity();
-        std::vector<std::uint8_t> grown;
-        grown.reserve(room);
-        kept.bytes.swap(grown);
-        s_keptMapBytes += kept.bytes.capacity();
-    }
-    kept.bytes.assign(data, data + length);
-    kept.hash = hash;
-    kept.kept = true;
     return hash;
+}
+
+// At a frame's start: the last frame's bytes and maps become what this frame's are compared with.
+void SwapBlobs() {
+    s_blob.size = 0;
+    if (s_blob.capacity > kComparedMapBytes) { // one blob, nothing compared
+        s_mapsSeen.clear();
+        return;
+    }
+    std::swap(s_blob, s_lastBlob);
+    s_mapsSeen.swap(s_lastMapsSeen);
+    s_mapsSeen.clear();
 }
 
 GLboolean Unmap(GLenum target) {
@@ -1910,7 +1965,7 @@ GLboolean Unmap(GLenum target) {
             // maps without waiting when it knows they are done).
             words[3] &= ~std::uint64_t(GL_MAP_UNSYNCHRONIZED_BIT);
             HashContent(kFnMapBufferRange, words, 4);
-            const std::uint64_t hash = MapHash(data, std::size_t(s_map.length));
+            const std::uint64_t hash = MapHash(s_mapAt, std::size_t(s_map.length));
             s_hash = Mix(s_hash, hash);
             NoteUpload(s_mapBuffer, s_map.offset, s_map.offset + s_map.length, true, s_mapAt, hash);
             ++g_GLRecorderStats.recordedCalls;
@@ -2065,6 +2120,8 @@ void ResetTracking() {
     s_list.clear();
     s_recording = s_live = false;
     s_map = PendingMap{};
+    s_mapsSeen.clear();
+    s_lastMapsSeen.clear();
     s_dirty = true;
     s_lastValid = false;
     for (std::int64_t& v : s_viewport) v = 0;
@@ -2117,7 +2174,7 @@ void GLRecorder_BeginFrame() {
     s_hash = 0xF4A3E;
     s_beginState = WholeState();
     s_list.clear();
-    s_blob.size = 0;
+    SwapBlobs();
     EmptyCleared(s_clearedColour);
     EmptyCleared(s_clearedDepth);
     EmptyCleared(s_clearedStencil);
@@ -2134,7 +2191,6 @@ void GLRecorder_BeginFrame() {
     s_shapeNext = false;
     s_beginScissor = s_scissor;
     s_beginScissorBox = s_scissorBox;
-    s_mapsThisFrame = 0;
     s_madeInParts = false;
     s_madeTo = 0;
     s_changed = s_changedWidely = false;
