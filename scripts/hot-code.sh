@@ -26,13 +26,9 @@ done
 
 state=$(mktemp -d)
 [ -n "${HOT_CODE_KEEP:-}" ] && echo "state in $state"
-started=()
+. "$root/scripts/started.sh" # `started`, stop_started
 stop_all() {
-  local i
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    kill "${started[$i]}" 2>/dev/null || true
-    wait "${started[$i]}" 2>/dev/null || true
-  done
+  stop_started
   [ -n "${HOT_CODE_KEEP:-}" ] || rm -rf "$state"
 }
 trap stop_all EXIT

@@ -23,14 +23,10 @@ else
   cmake --build "$build" --target Tidewell testserver -j"${QF_JOBS:-$(nproc)}"
 fi
 
-started=() # pids of what this script started, stopped in reverse order
+. "$root/scripts/started.sh" # `started`, stop_started
 state=$(mktemp -d)
 stop_all() {
-  local i
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    kill "${started[$i]}" 2>/dev/null || true
-    wait "${started[$i]}" 2>/dev/null || true
-  done
+  stop_started
   rm -rf "$state"
 }
 trap stop_all EXIT

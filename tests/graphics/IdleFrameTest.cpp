@@ -40,6 +40,16 @@ struct IdleFrameTest : GraphicsFixture {
         GraphicsFixture::TearDown();
     }
 
+    // What the window shows (its back buffer after the last present).
+    static Image ReadWindow() {
+        Image window;
+        window.w = kGfxW;
+        window.h = kGfxH;
+        window.px.resize(std::size_t(kGfxW) * kGfxH * 4);
+        EXPECT_TRUE(Window_GL().ReadPixels(kGfxW, kGfxH, window.px.data()));
+        return window;
+    }
+
     // Fills the surface with one colour (inside or outside a frame).
     void PaintSurface(std::uint32_t colour) {
         ASSERT_TRUE(GR_D3D_PushTarget());
@@ -93,11 +103,7 @@ TEST_F(IdleFrameTest, TheSameDrawingEveryFramePresentsOnceThenNothing) {
     // The surface, read between frames (surface_getpixel's path), holds what the frames drew.
     EXPECT_TRUE(PixelIs(ReadTexture(GR_Texture_GetHandle(surface)), 8, 8, kGreen));
     // And the window still shows the picture.
-    Image window;
-    window.w = kGfxW;
-    window.h = kGfxH;
-    window.px.resize(std::size_t(kGfxW) * kGfxH * 4);
-    ASSERT_TRUE(Window_GL().ReadPixels(kGfxW, kGfxH, window.px.data()));
+    const Image window = ReadWindow();
     EXPECT_TRUE(PixelIs(window, 15, 15, kRed));
     EXPECT_TRUE(PixelIs(window, 125, 65, kGreen));
     if (HasFailure()) SavePng(window, "idle_window");
@@ -206,11 +212,7 @@ TEST_F(IdleFrameTest, FramesThatAlternateBetweenTwoPicturesAreEachMade) {
     EXPECT_EQ(presents, 6);
     EXPECT_EQ(g_GLRecorderStats.unchangedFrames, dropped);
     EXPECT_EQ(Frames(2, scene), 0); // the last picture again
-    Image window;
-    window.w = kGfxW;
-    window.h = kGfxH;
-    window.px.resize(std::size_t(kGfxW) * kGfxH * 4);
-    ASSERT_TRUE(Window_GL().ReadPixels(kGfxW, kGfxH, window.px.data()));
+    const Image window = ReadWindow();
     EXPECT_TRUE(PixelIs(window, 100, 100, kBlue));
     if (HasFailure()) SavePng(window, "alternating_window");
 }
