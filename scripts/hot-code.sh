@@ -26,26 +26,16 @@ done
 
 state=$(mktemp -d)
 [ -n "${HOT_CODE_KEEP:-}" ] && echo "state in $state"
-. "$root/scripts/started.sh" # `started`, stop_started
+. "$root/scripts/started.sh" # `started`, stop_started, await_line
 stop_all() {
   stop_started
   [ -n "${HOT_CODE_KEEP:-}" ] || rm -rf "$state"
 }
 trap stop_all EXIT
 
-# Waits (at most LIMIT tenths of a second) until the file has a line that matches.
-await_line() { # file, extended pattern, limit
-  local tries
-  for tries in $(seq "$3"); do
-    if grep -q -m1 -E "$2" "$1" 2>/dev/null; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
 setsid Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$state/display" 2>"$state/xvfb.log" &
 started+=("$!")
-await_line "$state/display" "^[0-9]+$" 300 || { echo "Xvfb did not start" >&2; exit 1; }
+await_line "$state/display" "^[0-9]+$" >/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
 
 mkdir -p "$state/data" "$state/cache"
 DISPLAY=":$(head -n1 "$state/display")" XDG_DATA_HOME="$state/data" XDG_CACHE_HOME="$state/cache" \
@@ -55,7 +45,7 @@ DISPLAY=":$(head -n1 "$state/display")" XDG_DATA_HOME="$state/data" XDG_CACHE_HO
   "$program" >"$state/log.txt" 2>&1 &
 started+=("$!")
 planner=${started[-1]}
-await_line "$state/log.txt" "Entering main loop" 6000 || { echo "the planner did not start:" >&2; tail "$state/log.txt" >&2; exit 1; }
+await_line "$state/log.txt" "Entering main loop" 0 6000 >/dev/null || { echo "the planner did not start:" >&2; tail "$state/log.txt" >&2; exit 1; }
 sleep 5 # the first frames load and compile what later frames only use
 callgrind_control -i on "$planner" >/dev/null
 sleep "$seconds"

@@ -23,7 +23,7 @@ else
   cmake --build "$build" --target Tidewell testserver -j"${QF_JOBS:-$(nproc)}"
 fi
 
-. "$root/scripts/started.sh" # `started`, stop_started
+. "$root/scripts/started.sh" # `started`, stop_started, await_line
 state=$(mktemp -d)
 stop_all() {
   stop_started
@@ -32,16 +32,6 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-
-# Waits (at most thirty seconds) until the file has a line that matches; prints that line.
-await_line() { # file, extended pattern[, bytes of the file to pass over: what earlier runs wrote]
-  local tries
-  for tries in $(seq 300); do
-    if tail -c +$((${3:-0} + 1)) "$1" 2>/dev/null | grep -m1 -E "$2"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 
 if [ -z "${TIDEWELL_SERVER:-}" ]; then
   data="${XDG_DATA_HOME:-$HOME/.local/share}/tidewell-testserver"

@@ -9,6 +9,10 @@ std::optional<std::string> GetEnv(const char* name) {
     if (!v) return std::nullopt;
     return std::string(v);
 }
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
 bool SetEnv(const char* name, const char* value) {
     return ::setenv(name, value, 1) == 0;
 }

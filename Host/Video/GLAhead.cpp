@@ -6,6 +6,8 @@
 // nothing of how it is bound.
 #include "Host/Video/GLAhead.h"
 
+#include "Host/Process/Env.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -21,11 +23,6 @@
 namespace Host {
 
 namespace {
-bool GLAhead_EnvSet(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-}
-
 // The folder a loaded library was found in, empty when unknown.
 std::string GLAhead_Folder(void* handle) {
     char origin[PATH_MAX + 1] = "";
@@ -82,7 +79,7 @@ void* GLAhead_LoadLibraries() {
     // GLVND opens the vendor library locally first; Mesa then opens itself globally for its driver.
     void* mesa = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_GLOBAL);
     // An indirect context loads no driver.
-    return GLAhead_EnvSet("LIBGL_ALWAYS_INDIRECT") ? nullptr : mesa;
+    return EnvSet("LIBGL_ALWAYS_INDIRECT") ? nullptr : mesa;
 }
 
 // The second: Mesa's driver (and LLVM under it, two thirds of the whole), and Xlib's cursor library,
@@ -147,9 +144,9 @@ bool s_glAheadMade = false;
 } // namespace
 
 bool GL_LoadAheadWanted(bool headless) {
-    if (headless || !GLAhead_EnvSet("DISPLAY")) return false;
+    if (headless || !EnvSet("DISPLAY")) return false;
     // Another GL library, or EGL in place of GLX: the window system loads other files.
-    if (GLAhead_EnvSet("SDL_OPENGL_LIBRARY") || GLAhead_EnvSet("SDL_VIDEO_X11_FORCE_EGL")) return false;
+    if (EnvSet("SDL_OPENGL_LIBRARY") || EnvSet("SDL_VIDEO_X11_FORCE_EGL")) return false;
     // SDL prefers X11 over Wayland when both are there; a driver chosen by name is taken as given.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     return !driver || !*driver || std::strcmp(driver, "x11") == 0;

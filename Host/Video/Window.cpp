@@ -23,11 +23,6 @@ namespace {
 bool s_hostVideoStarted = false;
 SDL_Cursor* s_hostCursors[13] = {};
 
-bool HostWindow_EnvSet(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-}
-
 // Xlib is loaded here only, as SDL loads it: two things SDL leaves undone on X11.
 // SDL draws a window without borders through the Motif hints, and when the X server has no atom
 // "_MOTIF_WM_HINTS" yet (no window manager has made it) it marks the window transient for the root
@@ -82,7 +77,7 @@ void HostWindow_PrepareX11() {
 } // namespace
 
 std::string Video_OfferComposeCache() {
-    if (HostWindow_EnvSet("XCOMPOSECACHE")) return {};
+    if (EnvSet("XCOMPOSECACHE")) return {};
     const std::optional<std::string> home = GetEnv("HOME");
     const bool hasHome = home && !home->empty();
     // A folder the user made for it is Xlib's own choice already.
@@ -119,7 +114,7 @@ bool Sdl_StartSubsystems(std::uint32_t sdlFlags) {
     bool quietBus = false;
     if (!busLookedFor) {
         busLookedFor = true;
-        quietBus = !HostWindow_EnvSet("DBUS_SESSION_BUS_ADDRESS") && !HostVideo_UserBusExists() &&
+        quietBus = !EnvSet("DBUS_SESSION_BUS_ADDRESS") && !HostVideo_UserBusExists() &&
                    !HostVideo_BusLauncherInstalled() && SetEnv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
     const bool started = SDL_InitSubSystem(sdlFlags) == 0;
@@ -131,8 +126,8 @@ VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
     if (s_hostVideoStarted) return VideoStart::Started;
     // SDL falls back to its offscreen driver by itself when no display answers, which would run an
     // invisible window for ever; a user without a display must be told instead.
-    const bool driverChosen = HostWindow_EnvSet("SDL_VIDEODRIVER");
-    const bool display = HostWindow_EnvSet("DISPLAY") || HostWindow_EnvSet("WAYLAND_DISPLAY");
+    const bool driverChosen = EnvSet("SDL_VIDEODRIVER");
+    const bool display = EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
     if (!driverChosen && !display) {
         if (!headless) {
             if (reason && reasonSize > 0)
@@ -142,12 +137,12 @@ VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
             return VideoStart::NoDisplay;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    } else if (!driverChosen && !headless && HostWindow_EnvSet("DISPLAY") != HostWindow_EnvSet("WAYLAND_DISPLAY")) {
+    } else if (!driverChosen && !headless && EnvSet("DISPLAY") != EnvSet("WAYLAND_DISPLAY")) {
         // Only the kind of display named is tried, so a failure speaks of that one alone.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, HostWindow_EnvSet("DISPLAY") ? "x11" : "wayland");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, EnvSet("DISPLAY") ? "x11" : "wayland");
     }
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if (HostWindow_EnvSet("DISPLAY") && !headless && (!driverChosen || std::strcmp(chosen, "x11") == 0)) {
+    if (EnvSet("DISPLAY") && !headless && (!driverChosen || std::strcmp(chosen, "x11") == 0)) {
         Video_OfferComposeCache();
         // The GL driver begins to load beside SDL's start, which waits on the X server and uses the
         // dynamic loader no more until the window's GL context; what the X11 set-up after it looks

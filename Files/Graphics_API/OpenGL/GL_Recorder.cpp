@@ -318,6 +318,12 @@ struct Area {
     bool Holds(const Area& a) const { return x0 <= a.x0 && y0 <= a.y0 && a.x1 <= x1 && a.y1 <= y1; }
 };
 constexpr Area kEverywhere{INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX};
+// A frame's few GL names (targets cleared, buffers drawn from, textures read): a short list
+// searched end to end beats a hash table here. The name's place in the list, or -1.
+int IndexOf(const std::vector<GLuint>& names, GLuint name) {
+    const auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? -1 : int(it - names.begin());
+}
 // A frame clears a few targets: their names in a short list searched end to end, their areas in
 // one block beside it, so that a draw's look-up reads a line or two one after the other rather
 // than a bucket, a node and a block of areas of their own for each target.
@@ -326,17 +332,12 @@ struct Cleared {
     std::vector<GLuint> objects;
     std::vector<std::uint8_t> counts;
     std::vector<std::array<Area, kAreasKept>> areas;
-    int Find(GLuint object) const {
-        for (std::size_t i = 0; i < objects.size(); ++i)
-            if (objects[i] == object) return int(i);
-        return -1;
-    }
+    int Find(GLuint object) const { return IndexOf(objects, object); }
 };
 Cleared s_clearedColour, s_clearedDepth, s_clearedStencil;
-// Few textures a frame: a short list searched end to end beats a hash set here.
 std::vector<GLuint> s_read;
 bool WasRead(GLuint t) {
-    return std::find(s_read.begin(), s_read.end(), t) != s_read.end();
+    return IndexOf(s_read, t) >= 0;
 }
 Area s_scissorBox = kEverywhere;
 
@@ -364,9 +365,8 @@ struct VertexReads {
     std::vector<GLuint> buffers;
     std::vector<Range> ranges;
     Range* Find(GLuint buffer) {
-        for (std::size_t i = 0; i < buffers.size(); ++i)
-            if (buffers[i] == buffer) return &ranges[i];
-        return nullptr;
+        const int i = IndexOf(buffers, buffer);
+        return i < 0 ? nullptr : &ranges[std::size_t(i)];
     }
 };
 VertexReads s_vertexReads;
