@@ -32,11 +32,15 @@ QF_SCRIPT(sc_time_now_utc) {
     return s.ret(UtcStamp(s, bi::date_current_datetime(s)));
 }
 
-// "March 5": the month's name and the day without a leading zero, in local time.
+// "March 5": the month's name and the day without a leading zero, in local time. A number that is
+// no date (the date built-ins answer month -1), which a student's file can carry, names no day: the
+// text is empty rather than a read before the month names' start, which would end the planner.
 QF_SCRIPT(sc_date_to_text) {
     qf::Script s(__func__, self, other, result, argc, argv);
     V date = s.arg(0);
-    V name = At(G(v::month), (bi::date_get_month(s, date) - V(1)).i32());
+    V month = bi::date_get_month(s, date);
+    if (!(month >= V(1) && month <= V(12))) return s.ret(V(""));
+    V name = At(G(v::month), (month - V(1)).i32());
     return s.ret(name + V(" ") + bi::string(s, bi::date_get_day(s, date)));
 }
 

@@ -4,6 +4,7 @@
 #include "graphics/GraphicsFixture.h"
 
 #include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Host/Video/Events.h"
@@ -24,6 +25,9 @@ struct IdleFrameTest : GraphicsFixture {
     void SetUp() override {
         GraphicsFixture::SetUp();
         GR_EndFrame(false); // the fixture's frame; each test runs whole frames of its own
+        // A device past its first frame: the programs its first frame leaves out are in use, so that
+        // the frames below draw alike from the first on.
+        GLDraw_WarmLaterPrograms();
         surface = GR_Texture_CreateSurface(16, 16, true, kSurfaceRGBA8);
         texture = QuadrantTexture();
         // The surface's framebuffer made and the texture uploaded now: a frame that makes GL

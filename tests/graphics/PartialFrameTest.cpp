@@ -29,6 +29,9 @@ struct PartialFrameTest : GraphicsFixture {
     void SetUp() override {
         GraphicsFixture::SetUp();
         GR_EndFrame(false);
+        // A device past its first frame: the programs its first frame leaves out are in use, so that
+        // the frames below draw alike from the first on.
+        GLDraw_WarmLaterPrograms();
         surface = GR_Texture_CreateSurface(32, 32, true, kSurfaceRGBA8);
         texture = QuadrantTexture();
         // The surface's framebuffer made and the texture uploaded before the frames.

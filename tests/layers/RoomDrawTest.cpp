@@ -21,6 +21,7 @@
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
@@ -763,6 +764,8 @@ TEST_F(RoomDrawTest, ARoomWhoseDrawEventsRepeatPresentsItsPictureOnceThenNothing
     g_body[rRedDraw] = [](CInstance* self) { FillRect(self->x + 100, 90, self->x + 110, 100, Word(255, 0, 0)); };
     Start(true);
     EndTestFrame(false); // the fixture's frame: these frames are the runner's
+    // A device past its first frame, whose left-out programs are in use: the frames draw alike.
+    GLDraw_WarmLaterPrograms();
     // The first frame makes the GL objects the room needs (at once, as it goes); the next one is
     // the first drawn whole from the list, and the ones after it draw the same.
     EXPECT_LE(PresentedFrames(2), 2);

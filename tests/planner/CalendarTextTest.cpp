@@ -122,6 +122,9 @@ TEST_P(CalendarText, TablesInTheLocalZone) {
                 p.Put("late " + key, qf::CallScript(c, &qfl_Script_sc_date_to_text, Local(d.y, d.mo, d.d, 23, 59)));
                 p.Put("whole " + key, V(day == app::bi::floor(c, day)));
             }
+            // Numbers that are no date, as a student's file may hold them, name no day.
+            p.Put("day huge", qf::CallScript(c, &qfl_Script_sc_date_to_text, 1e308));
+            p.Put("day below", qf::CallScript(c, &qfl_Script_sc_date_to_text, -1e308));
             for (const auto& m : zone.moments)
                 p.Put("ical " + std::to_string(m.mo) + "-" + std::to_string(m.d) + " " + std::to_string(m.h),
                       qf::CallScript(c, &qfl_Script_sc_date_to_ical_format, m.y, m.mo, m.d, m.h, m.mi, 0));
@@ -142,6 +145,8 @@ TEST_P(CalendarText, TablesInTheLocalZone) {
         EXPECT_EQ(r.First("time " + std::to_string(m.minutes)), m.time) << m.minutes;
         EXPECT_EQ(r.First("duration " + std::to_string(m.minutes)), m.duration) << m.minutes;
     }
+    EXPECT_EQ(r.First("day huge"), "");
+    EXPECT_EQ(r.First("day below"), "");
     for (const auto& d : kDays) {
         const std::string key = std::to_string(d.y) + "-" + std::to_string(d.mo) + "-" + std::to_string(d.d);
         EXPECT_EQ(r.First("day " + key), d.text) << key;

@@ -458,6 +458,14 @@ bool (*g_GLPresentArea)(int x, int y, int width, int height) = &Window_PresentFr
 
 void GLDevice_Present(int interval) {
     if (!s_device) return;
+    // The first frame drawn: the code of the programs it left out is made in the next frame's pacing
+    // wait.
+    if (GLDraw_LaterProgramsDue()) {
+        if (g_JobManager)
+            g_JobManager->AddJob([](void*) { GLDraw_WarmLaterPrograms(); }, nullptr, -1, nullptr, 0, true);
+        else
+            GLDraw_WarmLaterPrograms();
+    }
     if (interval != s_glInterval) {
         Window_GL().SetSwapInterval(interval);
         s_glInterval = interval;

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ struct BuiltinProgram {
     int lastHit = -1;
 };
 BuiltinProgram s_pairs[4];
+// Two programs join after the device's first frame: the colour pair's lean one and the textured
+// pair's plain one. The software rasterizer makes set-up code of its own for each program's inputs
+// (milliseconds each), and the first frame, which start-up waits for, draws the same picture with
+// the textured lean program alone: the texel x opaque white is the texel, and the colour x the
+// white texture's texel (1, 1, 1, 1) is the colour. The second frame's pacing wait makes them.
+enum LaterStage { kLaterHeld, kLaterDue, kLaterInUse };
+LaterStage s_laterStage = kLaterHeld;
 GLInputLayout* s_builtinLayouts[3] = {}; // strides 16, 24, 36
 
 // The vertex stages' common part: the constant blocks, then the fog term, which the lean pairs
@@ -496,17 +504,34 @@ void ShapeForRecorder(std::uint32_t format) {
     GLRecorder_ShapeNextDraw(shape);
 }
 
-void UsePair(BuiltinProgram& p, bool opaqueWhite) {
+// True when the colour pair's batch draws with the textured pair's lean program (the device's
+// first frame): stage 0 must hold the white texture for that draw.
+bool UsePair(BuiltinProgram& p, bool opaqueWhite) {
     // The program first: compiling it sets the flip location that ApplyFlip reads.
     if (g_DeviceStateValues.fogEnable || g_DeviceStateValues.alphaTestEnable) {
         const unsigned program = PairProgram(p, 0);
         ApplyFlip(program, p.flipLocation, &p.lastFlip);
-    } else if (opaqueWhite && p.hasPlain && PairProgram(p, 2)) {
-        ApplyFlip(p.plainProgram, p.plainFlipLocation, &p.plainLastFlip);
-    } else {
-        const unsigned program = PairProgram(p, 1);
-        ApplyFlip(program, p.leanFlipLocation, &p.leanLastFlip);
+        return false;
     }
+    if (s_laterStage == kLaterInUse) {
+        if (opaqueWhite && p.hasPlain && PairProgram(p, 2)) {
+            ApplyFlip(p.plainProgram, p.plainFlipLocation, &p.plainLastFlip);
+            ++g_GLDrawStats.plainDraws;
+            return false;
+        }
+    } else if (&p == &s_pairs[kPairColour] && GR_D3D_WhiteTexture()) {
+        BuiltinProgram& textured = s_pairs[kPairTexture];
+        if (const unsigned program = PairProgram(textured, 1)) {
+            ApplyFlip(program, textured.leanFlipLocation, &textured.leanLastFlip);
+            ++g_GLDrawStats.standInDraws;
+            return true;
+        }
+    } else if (opaqueWhite && p.hasPlain) {
+        ++g_GLDrawStats.standInDraws;
+    }
+    const unsigned program = PairProgram(p, 1);
+    ApplyFlip(program, p.leanFlipLocation, &p.leanLastFlip);
+    return false;
 }
 } // namespace
 
@@ -888,6 +913,7 @@ void GLDraw_Submit() {
 
 bool GLDraw_CreateBuiltins() {
     GLDraw_ReleaseBuiltins();
+    s_laterStage = kLaterHeld;
     const std::vector<ShaderInput> colourIn = {{1, 0}, {2, 0}};
     const std::vector<ShaderInput> textureIn = {{1, 0}, {2, 0}, {4, 0}};
     const std::vector<ShaderInput> fullIn = {{1, 0}, {3, 0}, {2, 0}, {4, 0}};
@@ -922,17 +948,18 @@ void GLDraw_ReleaseBuiltins() {
     for (auto& l : s_builtinLayouts) l = nullptr;
 }
 
-void GLDraw_WarmBuiltins() {
+namespace {
+struct WarmDraw {
+    int pair, kind, layout;
+};
+
+// Draws once with each program listed, so that the driver makes their code now: the draws are made
+// as a surface's first draws are (a colour target and a depth and stencil one, blending left off for
+// opaque shapes, the white texture with stage 0's own sampler), for the driver keys the code it makes
+// by the program and the draw's states, the target's formats among them.
+void WarmPrograms(const WarmDraw* first, const WarmDraw* end) {
     // Inside a recorded frame the objects made here would send the frame to the GL part way.
     if (!GR_DeviceExists() || GLRecorder_Recording()) return;
-    // The driver keys the code it makes by the program and the draw's states, the target's formats
-    // among them: the draws are made as a surface's first draws are (a colour target and a depth
-    // and stencil one, blending left off for opaque shapes, the white texture with stage 0's own
-    // sampler), so that the code made here is the code those draws use.
-    struct Warm {
-        int pair, kind, layout;
-    };
-    static const Warm kWarm[] = {{kPairColour, 1, 0}, {kPairTexture, 1, 1}, {kPairTexture, 2, 1}};
     GLint framebuffer = 0, renderbuffer = 0;
     g_GL.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
     g_GL.GetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
@@ -960,15 +987,15 @@ void GLDraw_WarmBuiltins() {
         g_DeviceStateBlock.Commit(true);
         g_DeviceStateBlock.UseNearestTwin(false);
         g_DeviceStateBlock.SkipBlend(true);
-        for (const Warm& w : kWarm) {
-            BuiltinProgram& p = s_pairs[w.pair];
-            GLInputLayout* layout = s_builtinLayouts[w.layout];
-            const unsigned program = PairProgram(p, w.kind);
+        for (const WarmDraw* w = first; w != end; ++w) {
+            BuiltinProgram& p = s_pairs[w->pair];
+            GLInputLayout* layout = s_builtinLayouts[w->layout];
+            const unsigned program = PairProgram(p, w->kind);
             if (!program || !layout) continue;
-            ApplyFlip(program, w.kind == 2 ? p.plainFlipLocation : p.leanFlipLocation,
-                      w.kind == 2 ? &p.plainLastFlip : &p.leanLastFlip);
+            ApplyFlip(program, w->kind == 2 ? p.plainFlipLocation : p.leanFlipLocation,
+                      w->kind == 2 ? &p.plainLastFlip : &p.leanLastFlip);
             g_GL.BindVertexArray(layout->vao);
-            layout->stride = w.layout == 0 ? 16 : 24;
+            layout->stride = w->layout == 0 ? 16 : 24;
             PointAttributes(layout, buffer);
             g_GL.DrawArrays(GL_TRIANGLES, 0, 3);
             // The next batch of this layout points it at its own buffer again.
@@ -984,6 +1011,26 @@ void GLDraw_WarmBuiltins() {
     g_GL.DeleteFramebuffers(1, &target);
     g_GL.DeleteRenderbuffers(2, storage);
 }
+} // namespace
+
+void GLDraw_WarmBuiltins() {
+    static const WarmDraw kWarm[] = {{kPairTexture, 1, 1}};
+    WarmPrograms(std::begin(kWarm), std::end(kWarm));
+}
+
+bool GLDraw_LaterProgramsDue() {
+    if (s_laterStage != kLaterHeld) return false;
+    s_laterStage = kLaterDue;
+    return true;
+}
+
+void GLDraw_WarmLaterPrograms() {
+    if (s_laterStage == kLaterInUse) return;
+    static const WarmDraw kWarm[] = {{kPairColour, 1, 0}, {kPairTexture, 2, 1}};
+    // Without a device or inside a recorded frame the programs are made by their first draws instead.
+    WarmPrograms(std::begin(kWarm), std::end(kWarm));
+    s_laterStage = kLaterInUse;
+}
 
 void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32_t format, GR_D3D_VertexBuffer* buffer,
                            const std::uint8_t* cpuVertices, bool quads) {
@@ -994,6 +1041,7 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
     bool sampled = false; // a built-in pair that samples stage 0 at the vertices' texture coordinates
     int builtinPair = -1;
     std::uint32_t colours = 0; // the and of the vertex colours of a built-in format
+    bool whiteStage = false;   // drawn by the textured lean program, stage 0 holding the white texture
     CShader* user = Shader_GetApplied();
     NativeShader* native = user ? GR_D3D_GetNativeShader(user->nativeIndex) : nullptr;
     if (native && native->program) {
@@ -1039,7 +1087,7 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
             layout = s_builtinLayouts[2];
         }
         colours = ColourAnd(count, format, cpuVertices);
-        if (pair >= 0) UsePair(s_pairs[pair], format == 24 && colours == 0xFFFFFFFFu);
+        if (pair >= 0) whiteStage = UsePair(s_pairs[pair], format == 24 && colours == 0xFFFFFFFFu);
         if (!user) builtin = true;
         sampled = pair > kPairColour && (format == 24 || format == 36);
         builtinPair = pair;
@@ -1052,6 +1100,11 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
     if (layout->buffer != buffer->glBuffer || layout->stride != stride) {
         layout->stride = stride;
         PointAttributes(layout, buffer->glBuffer);
+    }
+    NativeTexture* heldStage = nullptr;
+    if (whiteStage) {
+        heldStage = GR_D3D_StageTexture(0);
+        GR_D3D_BindStageTexture(0, nullptr, false);
     }
     g_DeviceStateBlock.Commit(builtin);
     const bool nearest = sampled && cpuVertices && NearestSamplesAlike(primitive, count, format, cpuVertices);
@@ -1070,4 +1123,6 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
         g_GL.DrawArrays(Topology(primitive), first, count);
     }
     ++g_GLDrawStats.draws;
+    // Forced, as the warm-up's: the stage's own texture comes back for the batches after this one.
+    if (heldStage) GR_D3D_BindStageTexture(0, heldStage, true);
 }

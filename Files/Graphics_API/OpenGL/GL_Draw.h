@@ -86,6 +86,15 @@ bool GLDraw_CreateBuiltins();
 // Has the driver generate, while nothing waits for it, the code it makes on the first draw with each
 // of the built-in programs a first frame uses: one draw that covers no pixel per program.
 void GLDraw_WarmBuiltins();
+// Two built-in programs are used from the device's second frame on: the colour pair's lean one and
+// the textured pair's plain one (opaque white batches). The first frame draws those batches with the
+// textured pair's lean program, the same picture (for a colour batch, stage 0 holds the white texture
+// for the draw), and is spared the driver's code for two programs. True once, when that frame is
+// presented: GLDraw_WarmLaterPrograms is due then, best in the next frame's pacing wait.
+bool GLDraw_LaterProgramsDue();
+// Makes the two programs' driver code as GLDraw_WarmBuiltins does, and lets batches use them; once
+// (a device past its first frame, whether that was presented or not).
+void GLDraw_WarmLaterPrograms();
 void GLDraw_ReleaseBuiltins();
 // cpuVertices, when given, is the batch's own copy of the vertices drawn (the vertex builder's): the
 // draw may look at it to choose among equivalent device set-ups. With `quads`, `count` is a
@@ -108,5 +117,7 @@ struct GLDrawStats {
     std::int64_t ringOrphans = 0;    // maps from a ring buffer's start that orphaned it
     std::int64_t ringRewrites = 0;   // such maps that wrote it in place, the driver done with it
     std::int64_t ringFences = 0;     // fences placed after the ring's reads (GLDraw_FenceRing)
+    std::int64_t plainDraws = 0;     // opaque white batches drawn with the plain program
+    std::int64_t standInDraws = 0;   // colour and opaque white batches drawn with the textured lean one
 };
 extern GLDrawStats g_GLDrawStats;
