@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -953,6 +954,19 @@ struct WarmDraw {
     int pair, kind, layout;
 };
 
+// Stage 0 holds the white texture while this lives (the warm-up's draws, a colour batch drawn by the
+// textured lean program); its own texture comes back after, forced: it may be one the bound target
+// draws into, which an unforced bind refuses.
+struct WhiteStage {
+    NativeTexture* own = GR_D3D_StageTexture(0);
+    WhiteStage() { GR_D3D_BindStageTexture(0, nullptr, false); }
+    ~WhiteStage() {
+        if (own) GR_D3D_BindStageTexture(0, own, true);
+    }
+    WhiteStage(const WhiteStage&) = delete;
+    WhiteStage& operator=(const WhiteStage&) = delete;
+};
+
 // Draws once with each program listed, so that the driver makes their code now: the draws are made
 // as a surface's first draws are (a colour target and a depth and stencil one, blending left off for
 // opaque shapes, the white texture with stage 0's own sampler), for the driver keys the code it makes
@@ -980,10 +994,9 @@ void WarmPrograms(const WarmDraw* first, const WarmDraw* end) {
     // Three equal vertices: a triangle of no area, which covers no pixel.
     const std::uint8_t vertices[3 * 24] = {};
     const unsigned buffer = GLDraw_CreateStaticBuffer(int(sizeof vertices), vertices, int(sizeof vertices));
-    NativeTexture* stage = GR_D3D_StageTexture(0);
     if (buffer && g_GL.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         const GLDrawStats counted = g_GLDrawStats;
-        GR_D3D_BindStageTexture(0, nullptr, false);
+        const WhiteStage white;
         g_DeviceStateBlock.Commit(true);
         g_DeviceStateBlock.UseNearestTwin(false);
         g_DeviceStateBlock.SkipBlend(true);
@@ -1001,8 +1014,6 @@ void WarmPrograms(const WarmDraw* first, const WarmDraw* end) {
             // The next batch of this layout points it at its own buffer again.
             layout->buffer = 0;
         }
-        // Forced: the texture may be one the bound target draws into, which an unforced bind refuses.
-        if (stage) GR_D3D_BindStageTexture(0, stage, true);
         g_GLDrawStats = counted;
     }
     GLDraw_DeleteBuffer(buffer);
@@ -1101,11 +1112,8 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
         layout->stride = stride;
         PointAttributes(layout, buffer->glBuffer);
     }
-    NativeTexture* heldStage = nullptr;
-    if (whiteStage) {
-        heldStage = GR_D3D_StageTexture(0);
-        GR_D3D_BindStageTexture(0, nullptr, false);
-    }
+    std::optional<WhiteStage> white;
+    if (whiteStage) white.emplace();
     g_DeviceStateBlock.Commit(builtin);
     const bool nearest = sampled && cpuVertices && NearestSamplesAlike(primitive, count, format, cpuVertices);
     const bool unblended = cpuVertices && BlendChangesNothing(builtinPair, format, colours);
@@ -1123,6 +1131,4 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
         g_GL.DrawArrays(Topology(primitive), first, count);
     }
     ++g_GLDrawStats.draws;
-    // Forced, as the warm-up's: the stage's own texture comes back for the batches after this one.
-    if (heldStage) GR_D3D_BindStageTexture(0, heldStage, true);
 }
