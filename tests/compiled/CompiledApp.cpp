@@ -136,7 +136,7 @@ QF_SCRIPT(nested_throw) {
     return s.ret();
 }
 
-// sc_math.gml: the file's functions become global method values.
+// sc_math (a script file): the file's functions become global method values.
 //     global.cleanups = 0;
 QF_GLOBAL(sc_math) {
     qf::Script s(__func__, self, other, result, argc, argv);

@@ -37,9 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineCase{"first_line", "a = 1;\nb = 2;\nc = 3;", 2, 1, ""},
                       LineCase{"third_line", "a = 1;\nb = 2;\nc = 3;", 15, 3, ""},
                       LineCase{"code_points_not_bytes", "\xC3\xA9\xC3\xA9\nx", 3, 2, ""},
-                      LineCase{"directive_line_is_its_number", "a\nx#line f.gml 40\nnext\n", 4, 40, "f.gml"},
-                      LineCase{"line_after_directive", "a\nx#line f.gml 40\nnext\n", 19, 41, "f.gml"},
-                      LineCase{"directive_at_line_start_is_ordinary", "a\n#line f.gml 40\nnext\n", 18, 3, ""},
+                      LineCase{"directive_line_is_its_number", "a\nx#line f.txt 40\nnext\n", 4, 40, "f.txt"},
+                      LineCase{"line_after_directive", "a\nx#line f.txt 40\nnext\n", 19, 41, "f.txt"},
+                      LineCase{"directive_at_line_start_is_ordinary", "a\n#line f.txt 40\nnext\n", 18, 3, ""},
                       LineCase{"past_the_end", "ab", 5, -1, ""}),
     [](const ::testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
 

@@ -48,7 +48,7 @@ protected:
             Crash_InstallHandlers(fullDump, dumpFolder.c_str());
             g_OutputConsole->Output("the line before the crash, %d\n", 42);
             StackTraceRecord event = {}, script = {};
-            StackTrace_Push(&event, "gml_Object_planner_Step_0", 3);
+            StackTrace_Push(&event, "qfl_Object_planner_Step_0", 3);
             if (inScript) {
                 StackTrace_Push(&script, "qfl_Script_crashy", 12);
                 script.argumentCount = 0;
@@ -98,7 +98,7 @@ TEST_F(CrashReport, ACrashLeavesOneReportAndEndsWithCodeOne) {
                   0u)
             << report;
         EXPECT_EQ(Has(report, "qfl_Script_crashy (line 12)\n"), c.inScript);
-        EXPECT_TRUE(Has(report, "gml_Object_planner_Step_0 (line 3)\n"));
+        EXPECT_TRUE(Has(report, "qfl_Object_planner_Step_0 (line 3)\n"));
         EXPECT_TRUE(Has(report, "\nNative stack:\n"));
         EXPECT_TRUE(Has(report, "test_shell")) << "the native stack names the program";
         EXPECT_TRUE(Has(report, "\nLog tail:\n"));
