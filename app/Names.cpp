@@ -1,9 +1,6 @@
 // The records of the built-ins and variables the planner names, and the calls that resolve late.
 #include "app/Planner.h"
 
-#include "Files/Code/Function.h"
-#include "Files/Object/Instance.h"
-
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,7 +33,7 @@ APP_DASH_VARS(APP_DEFINE_VAR)
 } // namespace v
 
 bool Pending::Available() const {
-    if (m_id == -2) Function_FindIdByName(m_name, &m_id);
+    if (m_id == -2) m_id = qf::FunctionIdByName(m_name);
     return m_id >= 0;
 }
 
@@ -63,7 +60,7 @@ struct AlarmWrite {
     V steps;
 };
 bool WriteAlarm(CInstance* instance, void* context) {
-    if ((Instance_GetFlags(instance) & kInstanceDestroyedOrPending) != 0) return true;
+    if (qf::IsGone(instance)) return true;
     auto* w = static_cast<AlarmWrite*>(context);
     qf::BuiltinSet(qf::Ctx{instance, instance}, v::alarm, w->steps, w->n);
     return true;
@@ -74,7 +71,7 @@ struct AlarmRead {
     bool found;
 };
 bool ReadAlarm(CInstance* instance, void* context) {
-    if ((Instance_GetFlags(instance) & kInstanceDestroyedOrPending) != 0) return true;
+    if (qf::IsGone(instance)) return true;
     auto* r = static_cast<AlarmRead*>(context);
     r->value = qf::BuiltinGet(qf::Ctx{instance, instance}, v::alarm, r->n);
     r->found = true;

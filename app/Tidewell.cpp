@@ -1,8 +1,8 @@
 // The planner program: the runner with the planner's compiled code.
 #include "app/Planner.h"
-#include "Win32/QuillfenM.h"
+#include "app/rt/qf_program.h"
 
 int main(int argc, char** argv) {
     app::Install();
-    return WinMain(argc, argv);
+    return qf::RunProgram(argc, argv);
 }

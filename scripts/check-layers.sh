@@ -9,6 +9,7 @@
 #   audio     ZDAL/ (the audio engine)                includes itself, platform and host; only the
 #                                                     layer above it includes it
 #   above     everything else (the shell Win32/, Files/Runner, rooms, objects, the planner app/, ...)
+#   planner   app/ includes only itself and its facade app/rt/, which alone includes the runner
 # A lower layer reaches an upper one only through hooks whose bodies live above
 # (Files/Code/ShellHooks.h, Platform/Report.h), never through the upper layer's headers.
 set -uo pipefail
@@ -72,5 +73,20 @@ while IFS= read -r file; do
     fi
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
 done < <(git ls-files --cached --others --exclude-standard -- 'tests/*/*' | grep -E '\.(h|hpp|cpp|inc)$')
-[ $status -eq 0 ] && echo "layers: no upward includes; test folders share only through tests/support"
+# The planner reaches the runner only through its facade, app/rt/: no other planner file includes
+# a header from outside app/.
+while IFS= read -r file; do
+  dir=$(dirname "$file")
+  while IFS=: read -r line include; do
+    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$include")
+    if [ -f "$dir/$target" ]; then
+      target=$(realpath -m --relative-to=. "$dir/$target")
+    fi
+    case "$target" in
+      app/*) ;;
+      *) echo "$file:$line: includes \"$target\" of the runner (reach it through app/rt/qf.h)"; status=1 ;;
+    esac
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
+done < <(git ls-files --cached --others --exclude-standard -- app | grep -vE '^app/rt/' | grep -E '\.(h|hpp|cpp|inc)$')
+[ $status -eq 0 ] && echo "layers: no upward includes; the planner only through app/rt; test folders share only through tests/support"
 exit $status

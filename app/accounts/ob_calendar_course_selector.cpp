@@ -13,9 +13,6 @@
 #include "app/accounts/Accounts.h"
 #include "app/ui/Widget.h"
 
-#include "Files/Code/InstanceFlags.h"
-#include "Files/Object/Instance.h"
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -72,8 +69,8 @@ bool Live(const qf::Ctx&, const V& id) {
     // no plain number, and its id is read as the runner reads it.
     const double n = Num(id);
     if (n == n && n < 100000) return false;
-    CInstance* instance = Instance_FindById(id.i32());
-    return instance && (Instance_GetFlags(instance) & (kInstanceDestroyedOrPending | kInstanceDeactivated)) == 0;
+    CInstance* instance = qf::FindMade(id.i32());
+    return instance && !qf::IsDeactivated(instance);
 }
 // The height of the view tabs above the rows, with the gap under them when there are tabs.
 V HeaderHeight(const qf::Ctx& c) {

@@ -4,8 +4,6 @@
 #include "app/calendar/Calendar.h"
 #include "app/calendar/IcalText.h"
 
-#include "Host/Time/ZoneInfo.h"
-
 using namespace app;
 
 namespace {
@@ -52,7 +50,7 @@ IcalPlaced app::IcalPlace(const qf::Ctx& s, const IcalStamp& t, const std::strin
     // A UTC time in the feed's zone, at the offset of that moment; a zone the system's database
     // lacks takes the table's fixed offset, and one that neither knows stays at UTC.
     int offset = 0, seconds = 0;
-    if (Host::ZoneOffsetAt(zone, Ical_EpochSeconds(t), seconds))
+    if (qf::ZoneOffsetAt(zone, Ical_EpochSeconds(t), seconds))
         offset = seconds / 60;
     else
         ZoneTableOffset(zone.c_str(), offset);

@@ -2,10 +2,6 @@
 // share.
 #include "app/courses/Pages.h"
 
-#include "Files/Code/Array.h"
-#include "Files/Code/InstanceFlags.h"
-#include "Files/Object/Instance.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -30,9 +26,7 @@ CInstance* Found(const V& widget) {
     // An instance reference is no plain number: its id is read as the runner reads it.
     const std::int32_t id = widget.i32();
     if (id < 0) return nullptr;
-    CInstance* instance = Instance_FindById(id);
-    if (!instance || (Instance_GetFlags(instance) & kInstanceDestroyedOrPending) != 0) return nullptr;
-    return instance;
+    return qf::FindMade(id);
 }
 } // namespace
 
@@ -42,8 +36,7 @@ bool Kept(const V& widget) {
 
 void Wake(const qf::Ctx& c, const V& widget) {
     CInstance* instance = Found(widget);
-    if (instance && (Instance_GetFlags(instance) & kInstanceDeactivated) != 0)
-        app::bi::instance_activate_object(c, widget);
+    if (instance && qf::IsDeactivated(instance)) app::bi::instance_activate_object(c, widget);
 }
 
 void Sleep(const qf::Ctx& c, const V& widget) {

@@ -5,8 +5,6 @@
 #include "app/calendar/IcalText.h"
 #include "app/ui/Widget.h"
 
-#include "Files/Object/Instance.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -282,7 +280,7 @@ void TestAll(const qf::Ctx& grid) {
     for (const Visit& at : g_visits) {
         if (!qf::IsLive(at.instance)) continue;
         const int entry = static_cast<int>(x.entries.size());
-        x.entries.push_back({Instance_GetId(at.instance), at.object});
+        x.entries.push_back({qf::IdOf(at.instance), at.object});
         if (HoverTest(at.instance, at.object, f)) x.hovered.push_back(entry);
         x.reach.clear();
         const qf::Ctx c{at.instance, at.instance};
@@ -319,7 +317,7 @@ void TestAll(const qf::Ctx& grid) {
     for (int k = 0; k < static_cast<int>(x.entries.size()); ++k) x.byId.push_back({x.entries[k].id, k});
     std::sort(x.byId.begin(), x.byId.end());
     if (x.taken.size() < x.entries.size()) x.taken.resize(x.entries.size(), 0);
-    x.instances = Instance_IdMapCount();
+    x.instances = qf::InstanceCount();
     x.made = f.grid;
 }
 
@@ -328,7 +326,7 @@ void TestAll(const qf::Ctx& grid) {
 // under the pointer now are tested. False when the index cannot tell (everything is tested then).
 bool TestMoved(const qf::Ctx& grid) {
     Index& x = g_index;
-    if (!x.made || x.instances != Instance_IdMapCount()) return false;
+    if (!x.made || x.instances != qf::InstanceCount()) return false;
     const HoverFrame f = ReadHoverFrame(grid);
     const double px = Num(f.mx), py = Num(f.my);
     if (!f.grid || !std::isfinite(px) || !std::isfinite(py)) return false;
@@ -346,7 +344,7 @@ bool TestMoved(const qf::Ctx& grid) {
         take(entry);
         const Entry& e = x.entries[entry];
         if (!IsBar(e.object)) continue;
-        CInstance* instance = Instance_FindById(e.id);
+        CInstance* instance = qf::FindInstance(e.id);
         if (!instance || !qf::IsLive(instance)) continue;
         const qf::Ctx c{instance, instance};
         // An instance id, as a reference or as a number.
@@ -357,7 +355,7 @@ bool TestMoved(const qf::Ctx& grid) {
         const auto other = std::lower_bound(x.byId.begin(), x.byId.end(), std::pair{id, -1});
         if (other == x.byId.end() || other->first != id) {
             // A live half that is not in the index was made after it: everything is tested.
-            CInstance* half = Instance_FindById(id);
+            CInstance* half = qf::FindInstance(id);
             if (half && qf::IsLive(half)) return false;
             continue;
         }
@@ -383,8 +381,8 @@ bool TestMoved(const qf::Ctx& grid) {
     x.hovered.clear();
     for (int entry : x.picked) {
         const Entry& e = x.entries[entry];
-        CInstance* instance = Instance_FindById(e.id);
-        if (!instance || !qf::IsLive(instance) || Instance_GetObjectIndex(instance) != e.object) continue;
+        CInstance* instance = qf::FindInstance(e.id);
+        if (!instance || !qf::IsLive(instance) || qf::ObjectOf(instance) != e.object) continue;
         if (HoverTest(instance, e.object, f)) x.hovered.push_back(entry);
     }
     return true;
@@ -466,9 +464,9 @@ bool GatherWritten(bool repaint) {
     g_candidates.erase(std::unique(g_candidates.begin(), g_candidates.end()), g_candidates.end());
     g_visits.clear();
     for (std::int32_t id : g_candidates) {
-        CInstance* instance = Instance_FindById(id);
+        CInstance* instance = qf::FindInstance(id);
         if (!instance || !qf::IsLive(instance)) continue;
-        const int object = Instance_GetObjectIndex(instance);
+        const int object = qf::ObjectOf(instance);
         if ((object == ob_month_calendar_event || object == ob_month_course_event) && AsksToPaint(instance))
             g_visits.push_back({instance, object});
     }
@@ -499,7 +497,7 @@ void PaintInto(const qf::Ctx& grid, bool repaint) {
         bool byId = true;
         Gather([repaint, &last, &byId](CInstance* instance, int object) {
             if (object != ob_month_calendar_event && object != ob_month_course_event) return false;
-            const std::int32_t id = Instance_GetId(instance);
+            const std::int32_t id = qf::IdOf(instance);
             byId = byId && id > last;
             last = id;
             return repaint || AsksToPaint(instance);
@@ -531,7 +529,7 @@ void PaintInto(const qf::Ctx& grid, bool repaint) {
             ItemPaint(frame);
         if (!qf::IsLive(at.instance) || !AsksToPaint(at.instance)) continue;
         if (a.still.size() < kMostStill)
-            a.still.push_back(Instance_GetId(at.instance));
+            a.still.push_back(qf::IdOf(at.instance));
         else
             a.manyStill = true;
     }

@@ -48,6 +48,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
+#include "Host/Time/ZoneInfo.h"
 
 #include <bit>
 #include <cstdint>
@@ -132,6 +133,17 @@ inline bool CheckResolved() {
     for (const std::string& name : missing)
         Error_Report("compiled code refers to %s, which the runner does not have", name.c_str());
     return missing.empty();
+}
+// The id of a function (built-in or script) looked up by name after load, or -1: for calls to
+// functions that a data file may or may not have, where no record may stay unresolved.
+inline int FunctionIdByName(const char* name) {
+    int id = -1;
+    return Function_FindIdByName(name, &id) ? id : -1;
+}
+// The offset east of UTC, in seconds, of a time zone of the system's database at a UTC moment;
+// false when the database does not know the zone.
+inline bool ZoneOffsetAt(const std::string& zone, std::int64_t utcSeconds, int& secondsEast) {
+    return Host::ZoneOffsetAt(zone, utcSeconds, secondsEast);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1125,6 +1137,33 @@ inline void BuiltinSet(const Ctx& c, const Var& var, const V& value, int index =
 // Whether an instance is live: neither destroyed, deactivated nor waiting for destruction.
 inline bool IsLive(CInstance* instance) {
     return (Instance_GetFlags(instance) & kInstanceNotLive) == 0;
+}
+// Whether an instance is destroyed or waiting for destruction (a deactivated one still counts as
+// made: it comes back when it is activated).
+inline bool IsGone(CInstance* instance) {
+    return (Instance_GetFlags(instance) & kInstanceDestroyedOrPending) != 0;
+}
+inline bool IsDeactivated(CInstance* instance) {
+    return (Instance_GetFlags(instance) & kInstanceDeactivated) != 0;
+}
+// The instance an id names, or null when none has it.
+inline CInstance* FindInstance(std::int32_t id) {
+    return Instance_FindById(id);
+}
+// The instance an id names while it is not destroyed or waiting for destruction, else null.
+inline CInstance* FindMade(std::int32_t id) {
+    CInstance* instance = Instance_FindById(id);
+    return instance && !IsGone(instance) ? instance : nullptr;
+}
+inline std::int32_t IdOf(CInstance* instance) {
+    return Instance_GetId(instance);
+}
+inline int ObjectOf(CInstance* instance) {
+    return Instance_GetObjectIndex(instance);
+}
+// How many instances hold an id; it changes whenever one is made or freed.
+inline std::int32_t InstanceCount() {
+    return Instance_IdMapCount();
 }
 
 // instance_exists(target) for an object index or an instance id: the runtime's own test, without

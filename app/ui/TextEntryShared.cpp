@@ -37,8 +37,8 @@ int CaretAtPointer(const qf::Ctx& c, const V& text, int length, const V& t) {
 }
 
 V FieldOr(const V& instance, const qf::Var& var, const V& fallback) {
-    CInstance* target = Instance_FindById(instance.i32());
-    if (!target || (Instance_GetFlags(target) & kInstanceDestroyedOrPending) != 0) return fallback;
+    CInstance* target = qf::FindMade(instance.i32());
+    if (!target) return fallback;
     // Built-in variables (x, y, id, object_index) live in no slot: every instance has them.
     if (var.id < VARIABLE_SLOT_BASE) return Of(instance, var);
     qf::Member m(target, var);
@@ -60,9 +60,8 @@ bool InQuestionWindow(const qf::Ctx& c) {
 }
 
 int ObjectOf(const V& instance) {
-    CInstance* target = Instance_FindById(instance.i32());
-    if (!target || (Instance_GetFlags(target) & kInstanceDestroyedOrPending) != 0) return -1;
-    return Instance_GetObjectIndex(target);
+    CInstance* target = qf::FindMade(instance.i32());
+    return target ? qf::ObjectOf(target) : -1;
 }
 
 bool PointerInSmartList(const qf::Ctx& c) {

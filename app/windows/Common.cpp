@@ -75,8 +75,7 @@ bool LiveId(const qf::Ctx& c, const V& id) {
 bool Made(const V& id) {
     const double n = IdNumber(id);
     if (!(n == n) || n < 0) return false;
-    CInstance* instance = Instance_FindById(static_cast<int>(n));
-    return instance && (Instance_GetFlags(instance) & kInstanceDestroyedOrPending) == 0;
+    return qf::FindMade(static_cast<int>(n)) != nullptr;
 }
 
 V FieldOf(const V& id, const qf::Var& field) {
