@@ -69,3 +69,16 @@ private:
 };
 
 } // namespace app::events
+
+namespace app {
+// An event block's creation defaults, shared by the day and the month view's blocks.
+inline void EventBlockDefaults(const qf::Ctx& c) {
+    M(c, v::start_date) = -1;
+    M(c, v::end_date) = -1;
+    M(c, v::start_time) = 0;
+    M(c, v::end_time) = 0;
+    M(c, v::title) = "";
+    M(c, v::description) = "";
+    M(c, v::save) = true;
+}
+} // namespace app

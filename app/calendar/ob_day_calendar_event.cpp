@@ -4,7 +4,6 @@
 // minutes in the one-day view), and paints its pieces into the strip's surface.
 #include "app/calendar/DayView.h"
 #include "app/calendar/Events.h"
-#include "app/least/Widgets.h"
 #include "app/ui/Widget.h"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 #include "app/month/Month.h"
 #include "app/calendar/Events.h"
 
-#include "app/least/Widgets.h"
 
 #include "app/ui/Layout.h"
 #include "app/ui/TextMeasure.h"

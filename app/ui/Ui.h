@@ -134,9 +134,8 @@
     X(room_height)                                                                                                     \
     X(application_surface)
 
-// Events of the least forms the layouts move and of the controller's layout hooks.
+// Events of the controller's layout hooks.
 #define APP_UI_EVENTS(X)                                                                                               \
     X(ob_persistent, Other, 4)                                                                                         \
     X(ob_persistent, Step, 0)                                                                                          \
-    X(ob_persistent, Draw, 76)                                                                                         \
-    X(least_view, Draw, 0)
+    X(ob_persistent, Draw, 76)

@@ -7,7 +7,6 @@
 #include "Host/Dialog/FileDialog.h"
 #include "Platform/Clock.h"
 #include "Win32/QuillfenM.h"
-#include "app/least/Widgets.h"
 #include "builder/Project.h"
 
 #include <cerrno>
@@ -162,12 +161,6 @@ std::string TestProject(const std::string& fonts) {
     const std::size_t to = json.find("\n ],", from);
     if (from == std::string::npos || to == std::string::npos) return std::string();
     json.replace(from + open.size(), to - from - open.size(), fonts);
-    for (const app::LeastView& view : app::kLeastViews) {
-        const std::string events = "\"name\": \"" + std::string(view.name) + "\",\n   \"events\": [";
-        const std::size_t at = json.find(events);
-        if (at == std::string::npos) return std::string();
-        json.insert(at + events.size(), R"({"type": "draw", "subtype": 0, "code": "qfl_Object_least_view_Draw_0"},)");
-    }
     return json;
 }
 

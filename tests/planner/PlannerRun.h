@@ -67,8 +67,7 @@ Result RunPlanner(const Launch& run, int seconds = 300);
 void Cue(const std::string& name);
 
 // The planner's data file built again for tests: its "fonts" replaced by the given JSON array items
-// (boxes of fixed metrics, for instance), and the least views filling their rectangles in their
-// colours (kLeastViews). Built once per set of fonts and kept for the run.
+// (boxes of fixed metrics, for instance). Built once per set of fonts and kept for the run.
 std::string TestDataFile(const std::string& fonts);
 // The project text TestDataFile builds from, and a data file built from a project text with a code
 // manifest (the planner's, or one with rows a test adds).

@@ -4,7 +4,6 @@
 // system's opener.
 #include "PlannerFixture.h"
 #include "Scenario.h"
-#include "app/least/Widgets.h"
 #include "support/WaitFor.h"
 
 #include <SDL2/SDL.h>
@@ -330,18 +329,10 @@ TEST_F(UiDrawTest, DarkModeTintsTheRoomBackground) {
     EXPECT_EQ(r.First("light again"), "FFFFFF FFFFFF");
 }
 
-// Each view room in the window as the layouts place it, where every least view fills its
-// rectangle in its own colour: the views whose middle pixel shows their own colour, before a
-// resize, after it, and with the side panel folded (the side panel and the account selector
-// leave). Screenshots of each go to the save area.
+// Each view room in the window as the layouts place it: the application surface follows a resize
+// and a fold of the side panel, and screenshots of each stage go to the save area.
 TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
-    struct Room {
-        int room;
-        const char* view; // the room's own views on top, before the side panel's two
-    };
-    // The day view, the month grid, the year view, the dashboard's panel and the view tabs draw
-    // themselves (they are no least views): no least colour shows in rooms 4, 6, 7 and 9.
-    const Room rooms[] = {{app::RoomDays, ""}, {app::RoomMonth, ""}, {app::RoomYear, ""}, {app::RoomDashboard, ""}};
+    const int rooms[] = {app::RoomDays, app::RoomMonth, app::RoomYear, app::RoomDashboard};
     const std::string folder = m_saveArea;
     auto shot = [folder](int room, const char* stage) {
         return Scenario{
@@ -350,19 +341,7 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
                 qf::Ctx c = C();
                 V surface = qf::BuiltinGet(c, applicationSurface);
                 const int sw = surfaceGetWidth(c, surface).i32(), sh = surfaceGetHeight(c, surface).i32();
-                std::string own;
-                for (const app::LeastView& view : app::kLeastViews) {
-                    if (!app::bi::instance_exists(c, view.object).truthy()) continue;
-                    const double x = app::Num(app::Of(V(view.object), v::x)),
-                                 w = app::Num(app::Of(V(view.object), v::w)),
-                                 y = app::Num(app::Of(V(view.object), v::y)),
-                                 h = app::Num(app::Of(V(view.object), v::h));
-                    const int mx = int(x + w / 2), my = int(y + h / 2);
-                    if (mx >= 0 && my >= 0 && mx < sw && my < sh && Pixel(c, surface, mx, my) == view.colour)
-                        own += std::string(own.empty() ? "" : " ") + view.name;
-                }
                 const std::string k = std::to_string(room) + " " + stage;
-                p.Put(k, own);
                 p.Put(k + " surface", std::to_string(sw) + "x" + std::to_string(sh));
                 surfaceSave(c, surface, (folder + "/room" + std::to_string(room) + "_" + stage + ".png").c_str());
             },
@@ -371,8 +350,7 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
     auto menu = [] { app::SetOf(app::Of(V(app::ob_calendar_course_selector), v::menu_id), v::pressed, true); };
     auto width = [](int w) { return [w] { return qf::BuiltinGet(C(), v::room_width) == V(w); }; };
     std::vector<Scenario> steps;
-    for (const Room& room : rooms) {
-        const int id = room.room;
+    for (const int id : rooms) {
         // A student who reaches the dashboard is sent on to the month view: a teacher opens it.
         steps.push_back({[id] {
                              SignedIn(id != app::RoomDashboard);
@@ -395,16 +373,10 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
     run.hook = Play(steps);
     Result r = RunPlanner(run, 180);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    // The side panel draws itself (no least view), and its band covers the least form of the
-    // account selector above it.
-    const std::string panel = "";
-    for (const Room& room : rooms) {
-        SCOPED_TRACE(room.view);
-        const std::string k = std::to_string(room.room) + " ";
-        const std::string views = std::string(room.view) + (*room.view ? " " : "") + panel;
-        EXPECT_EQ(r.First(k + "before"), views);
-        EXPECT_EQ(r.First(k + "resized"), views);
+    for (const int room : rooms) {
+        SCOPED_TRACE(room);
+        const std::string k = std::to_string(room) + " ";
         EXPECT_EQ(r.First(k + "resized surface"), "1000x600");
-        EXPECT_EQ(r.First(k + "folded"), room.view);
+        EXPECT_EQ(r.First(k + "folded surface"), "1000x600");
     }
 }

@@ -10,7 +10,6 @@
 #include "Files/Graphics/ReadBack.h"
 #include "Files/Graphics/RenderTargets.h"
 #include "Platform/MemoryManager.h"
-#include "app/least/Widgets.h"
 
 #include <cmath>
 #include <filesystem>
