@@ -2,6 +2,7 @@
 // account's files, and acknowledgements.
 #include "app/server/Replies.h"
 
+#include "app/server/DownloadQueue.h"
 #include "app/server/Paths.h"
 #include "app/server/Protocol.h"
 
@@ -40,9 +41,15 @@ void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
         return;
     }
     if (text.rfind("SYNC:", 0) == 0) {
-        std::string payload = text.substr(5);
-        for (std::size_t comma; (comma = payload.find(',')) != std::string::npos; payload.erase(0, comma + 1)) {
-            const std::string order = payload.substr(0, comma);
+        // One pass over the orders, each ended by a comma (text after the last comma is no order).
+        long listed = 0, refused = 0;
+        for (std::size_t at = 5, comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1) {
+            if (listed == kMostListedNames) {
+                ++refused;
+                continue;
+            }
+            ++listed;
+            const std::string order = text.substr(at, comma - at);
             if (order.rfind("UPLOAD", 0) == 0) {
                 const std::string path = order.substr(6);
                 if (!AcceptedOrderPath(s, path)) continue;
@@ -61,17 +68,25 @@ void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
                 Post(s, kPathSync, Body_download(s, V(path.c_str())));
             }
         }
+        DownloadQueue_Refused(s, refused, "orders");
         return;
     }
     if (text.rfind("DOWNLOAD:", 0) == 0) {
-        std::string payload = text.substr(9);
         const V identity = G(v::download_account_url);
         const V email = V(EmailOf(Text(identity)).c_str());
         int started = 0;
-        for (std::size_t comma; (comma = payload.find(',')) != std::string::npos; payload.erase(0, comma + 1))
-            if (Is(qf::CallScript(s, &qfl_Script_sc_download_file, V(payload.substr(0, comma).c_str()), identity,
+        long listed = 0, refused = 0;
+        for (std::size_t at = 9, comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1) {
+            if (listed == kMostNamesPerAccount) {
+                ++refused;
+                continue;
+            }
+            ++listed;
+            if (Is(qf::CallScript(s, &qfl_Script_sc_download_file, V(text.substr(at, comma - at).c_str()), identity,
                                   email)))
                 ++started;
+        }
+        DownloadQueue_Refused(s, refused, "file names");
         if (started == 0) qf::CallScript(s, &qfl_Script_sc_done_downloading);
         return;
     }
