@@ -32,6 +32,20 @@ bool AcceptedOrderPath(const qf::Ctx& c, const std::string& path) {
     }
     return true;
 }
+// One pass over a list from `at` on: `take` is given each entry ended by a comma (text after the
+// last comma is no entry), the first `most` of them; the answer is how many were past that bound.
+template <class Take> long EachListed(const std::string& text, std::size_t at, long most, Take take) {
+    long listed = 0, refused = 0;
+    for (std::size_t comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1) {
+        if (listed == most) {
+            ++refused;
+            continue;
+        }
+        ++listed;
+        take(text.substr(at, comma - at));
+    }
+    return refused;
+}
 } // namespace
 
 void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
@@ -41,18 +55,10 @@ void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
         return;
     }
     if (text.rfind("SYNC:", 0) == 0) {
-        // One pass over the orders, each ended by a comma (text after the last comma is no order).
-        long listed = 0, refused = 0;
-        for (std::size_t at = 5, comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1) {
-            if (listed == kMostListedNames) {
-                ++refused;
-                continue;
-            }
-            ++listed;
-            const std::string order = text.substr(at, comma - at);
+        const long refused = EachListed(text, 5, kMostListedNames, [&s](const std::string& order) {
             if (order.rfind("UPLOAD", 0) == 0) {
                 const std::string path = order.substr(6);
-                if (!AcceptedOrderPath(s, path)) continue;
+                if (!AcceptedOrderPath(s, path)) return;
                 V local = LocalPathOf(s, V(path.c_str()));
                 if (Is(qf::CallScript(s, &qfl_Script_sc_file_exists, local))) {
                     V file = bi::file_text_open_read(s, local);
@@ -64,10 +70,10 @@ void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
                 }
             } else if (order.rfind("DOWNLOAD", 0) == 0) {
                 const std::string path = order.substr(8);
-                if (!AcceptedOrderPath(s, path)) continue;
+                if (!AcceptedOrderPath(s, path)) return;
                 Post(s, kPathSync, Body_download(s, V(path.c_str())));
             }
-        }
+        });
         DownloadQueue_Refused(s, refused, "orders");
         return;
     }
@@ -75,17 +81,9 @@ void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
         const V identity = G(v::download_account_url);
         const V email = V(EmailOf(Text(identity)).c_str());
         int started = 0;
-        long listed = 0, refused = 0;
-        for (std::size_t at = 9, comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1) {
-            if (listed == kMostNamesPerAccount) {
-                ++refused;
-                continue;
-            }
-            ++listed;
-            if (Is(qf::CallScript(s, &qfl_Script_sc_download_file, V(text.substr(at, comma - at).c_str()), identity,
-                                  email)))
-                ++started;
-        }
+        const long refused = EachListed(text, 9, kMostNamesPerAccount, [&](const std::string& name) {
+            if (Is(qf::CallScript(s, &qfl_Script_sc_download_file, V(name.c_str()), identity, email))) ++started;
+        });
         DownloadQueue_Refused(s, refused, "file names");
         if (started == 0) qf::CallScript(s, &qfl_Script_sc_done_downloading);
         return;
