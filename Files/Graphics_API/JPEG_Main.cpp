@@ -15,6 +15,15 @@
 
 namespace {
 
+// A progressive image is decoded scan by scan into a buffer of the whole image's coefficients, and
+// every scan, empty or not, is a pass over all of its blocks: a small file of a thousand scans
+// over a large image takes minutes. Encoders write about ten; more than this is refused.
+constexpr int kJpegMostScans = 100;
+// The library's own memory for one decode, besides the pixels. The coefficient buffer of an image
+// of several scans is most of it, 128 bytes a block: a 16384 x 16384 image with its colour halved
+// each way needs 768 MiB, with full colour 1.5 GiB (refused).
+constexpr long kJpegMostLibraryBytes = 1L << 30;
+
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -33,6 +42,30 @@ void JpegErrorExit(j_common_ptr info) {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 void JpegQuiet(j_common_ptr, int) {}
+// A refusal of ours, reported and ended as the library's fatal errors are.
+[[noreturn]] void JpegRefuse(j_common_ptr info, const char* text) {
+    if (ShellHook_IsMainThread())
+        Error_Report("%s", text);
+    else
+        g_DebugConsole->Output("%s\n", text);
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+// Called as the input is read, at least once a row of blocks of every scan.
+void JpegProgress(j_common_ptr info) {
+    if (!info->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= kJpegMostScans) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "JPEG image of more than %d scans refused", kJpegMostScans);
+    JpegRefuse(info, text);
+}
+// The coefficient buffer a progressive image needs for the whole decode.
+std::uint64_t CoefficientBytes(j_decompress_ptr info) {
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < info->num_components; ++i)
+        bytes +=
+            std::uint64_t(info->comp_info[i].width_in_blocks) * info->comp_info[i].height_in_blocks * sizeof(JBLOCK);
+    return bytes;
+}
 
 // The memory source: the whole data is one buffer, and filling adds nothing. Past its end the
 // library suspends, which every step below treats as failure: a truncated image gives no image
@@ -77,6 +110,7 @@ struct JpegDecode {
     jpeg_decompress_struct info;
     JpegError error;
     jpeg_source_mgr source;
+    jpeg_progress_mgr progress;
     std::uint8_t* row = nullptr;
     std::uint8_t* pixels = nullptr;
 };
@@ -85,8 +119,14 @@ bool RunDecode(JpegDecode* d, const std::uint8_t* data, std::uint32_t length, in
     if (setjmp(d->error.jump)) return false;
     jpeg_create_decompress(&d->info);
     SetSource(&d->info, &d->source, data, length);
+    d->progress.progress_monitor = JpegProgress;
+    d->info.progress = &d->progress;
+    d->info.mem->max_memory_to_use = kJpegMostLibraryBytes;
     if (!ReadHeader(&d->info)) return false;
     if (int(d->info.image_width) > kImageMaxSide || int(d->info.image_height) > kImageMaxSide) return false;
+    // Refused before the library takes the buffer (it would only fail at its limit after).
+    if (d->info.progressive_mode && CoefficientBytes(&d->info) > std::uint64_t(kJpegMostLibraryBytes))
+        JpegRefuse(reinterpret_cast<j_common_ptr>(&d->info), "JPEG image too large to decode progressively");
 #ifdef JCS_EXTENSIONS
     // Grey and colour images: the library writes red, green, blue and an opaque alpha straight into
     // the pixel rows, the same pixels the conversion below makes, without a second pass.

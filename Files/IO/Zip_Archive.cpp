@@ -154,6 +154,8 @@ int Command_Unzip(const char* archivePath, const char* destination) {
         return 0;
     }
     if (over) g_OutputConsole->Output("UNZIP: %s is over the bounds of an archive; the rest is skipped\n", archivePath);
+    // The entries reach the disk together, after the last of them.
+    Host::SyncBatch batch;
     for (const ZipEntryData& e : entries) {
         if (!Zip_EntryNameSafe(e.name)) {
             g_OutputConsole->Output("UNZIP: Suspicious zip entry file will be ignored: %s\n", e.name.c_str());
@@ -193,12 +195,15 @@ void UnzipJob_Post(UnzipJob* job, int status) {
 
 void UnzipAsync_WriteJob(void* argument) {
     auto* job = static_cast<UnzipJob*>(argument);
-    for (const auto& [path, index] : job->writes) {
-        const std::vector<std::uint8_t>& bytes = job->entries[index].bytes;
-        LoadSave_CreateFoldersForFile(path.c_str());
-        if (!Host::WriteFileReplacing(path, bytes.empty() ? nullptr : bytes.data(), bytes.size())) {
-            g_OutputConsole->Output("Couldn't write file: %s\n", path.c_str());
-            job->status = -1;
+    {
+        Host::SyncBatch batch;
+        for (const auto& [path, index] : job->writes) {
+            const std::vector<std::uint8_t>& bytes = job->entries[index].bytes;
+            LoadSave_CreateFoldersForFile(path.c_str());
+            if (!Host::WriteFileReplacing(path, bytes.empty() ? nullptr : bytes.data(), bytes.size())) {
+                g_OutputConsole->Output("Couldn't write file: %s\n", path.c_str());
+                job->status = -1;
+            }
         }
     }
     UnzipJob_Post(job, job->status);

@@ -144,8 +144,19 @@ void Http_Worker(HttpRequest* r) {
     r->threadDone = true;
 }
 
+// The read buffer is taken when the transfer starts, not when the request is made: a queued
+// request holds its body alone, so a script that asks for many at once does not hold a buffer for
+// each of them.
+void Http_TakeReadBuffer(HttpRequest* r) {
+    if (r->capacity >= kHttpInitialBuffer) return;
+    r->data = static_cast<std::uint8_t*>(QF_REALLOC(r->data, static_cast<std::size_t>(kHttpInitialBuffer)));
+    std::memset(r->data + r->capacity, 0xFF, static_cast<std::size_t>(kHttpInitialBuffer - r->capacity));
+    r->capacity = kHttpInitialBuffer;
+}
+
 bool Http_StartThread(HttpRequest* r) {
     if (s_httpThreads.size() >= kHttpMaxThreads) return false;
+    Http_TakeReadBuffer(r);
     try {
         s_httpThreads.push_back({std::thread(&Http_Worker, r), r});
     } catch (const std::system_error& e) {
@@ -172,8 +183,9 @@ int Http_Start(HttpRequest* r, int queuedState) {
 void Http_CopyBody(HttpRequest* r, const void* body, int length) {
     if (length <= 0 || !body) return;
     if (length > r->capacity) {
-        QF_FREE(r->data);
+        if (r->data) QF_FREE(r->data);
         r->data = static_cast<std::uint8_t*>(QF_ALLOC_RAW(static_cast<std::size_t>(length)));
+        r->capacity = length;
     }
     std::memcpy(r->data, body, static_cast<std::size_t>(length));
     r->bodyLength = length;
@@ -215,9 +227,6 @@ HttpRequest::HttpRequest(const char* u, HttpCompleteFn c, HttpCleanupFn cl, void
     state = kHttpStateNew;
     httpStatus = 200;
     limits = s_limits;
-    capacity = kHttpInitialBuffer;
-    data = static_cast<std::uint8_t*>(QF_ALLOC_RAW(static_cast<std::size_t>(capacity)));
-    std::memset(data, 0xFF, static_cast<std::size_t>(capacity));
 }
 
 HttpRequest::~HttpRequest() {

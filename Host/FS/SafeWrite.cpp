@@ -3,6 +3,7 @@
 #include "Host/FS/FileSystem.h"
 #include "Host/FS/Path.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -27,6 +28,16 @@ bool IsReplacingWriteTemp(std::string_view name) {
 }
 
 namespace {
+std::atomic<std::uint64_t> s_syncs{0};
+// The open batches of this thread, and the folders their writes went to.
+thread_local int t_batchDepth = 0;
+thread_local std::set<std::string>* t_batchFolders = nullptr;
+
+bool Flush(int fd) {
+    s_syncs.fetch_add(1, std::memory_order_relaxed);
+    return ::fsync(fd) == 0;
+}
+
 // A writer holds a lock on its temporary file from the moment it makes it, and the system drops the
 // lock when the writer dies: a temporary file whose lock can be taken is one a killed writer left.
 // Each folder is swept once per run, on its first write, so a folder of many files does not pay a
@@ -98,7 +109,11 @@ bool WriteFileReplacing(std::string_view path, const void* bytes, std::size_t si
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    // In a batch the flush waits for the batch's end, after every file of it.
+    if (t_batchDepth > 0)
+        t_batchFolders->insert(folder);
+    else
+        ok = ok && Flush(fd);
     const int savedErrno = errno;
     ok = (::close(fd) == 0) && ok;
     // The data is on the disk before the rename, so whichever name the folder holds after a crash
@@ -110,6 +125,34 @@ bool WriteFileReplacing(std::string_view path, const void* bytes, std::size_t si
     ::unlink(temp.c_str());
     errno = keep;
     return false;
+}
+
+SyncBatch::SyncBatch() {
+    if (t_batchDepth++ == 0) t_batchFolders = new std::set<std::string>;
+}
+
+SyncBatch::~SyncBatch() {
+    if (--t_batchDepth > 0) return;
+    std::set<std::string>* folders = t_batchFolders;
+    t_batchFolders = nullptr;
+    std::set<dev_t> flushed;
+    for (const std::string& folder : *folders) {
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        // The data of every file written on that file system, then the folder's names.
+        if (::fstat(fd, &info) == 0 && flushed.insert(info.st_dev).second) {
+            s_syncs.fetch_add(1, std::memory_order_relaxed);
+            ::syncfs(fd);
+        }
+        Flush(fd);
+        ::close(fd);
+    }
+    delete folders;
+}
+
+std::uint64_t SyncCount() {
+    return s_syncs.load(std::memory_order_relaxed);
 }
 
 std::string RealPathOfPrefix(std::string_view path) {

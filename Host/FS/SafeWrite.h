@@ -4,10 +4,27 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace Host {
+
+// While one lives on a thread, the replacing writes of that thread leave out their own flush and
+// note their folder; the end of the outermost one flushes them together: the file system of each
+// folder once, then each folder (its new names). Many small files (an archive unpacked, an account
+// imported) then cost a few flushes instead of one each. A killed program still leaves each file
+// old or new and whole (the system keeps what was written); a crash of the whole system before the
+// end may find a file of the batch empty, never a file written outside it.
+class SyncBatch {
+public:
+    SyncBatch();
+    ~SyncBatch();
+    SyncBatch(const SyncBatch&) = delete;
+    SyncBatch& operator=(const SyncBatch&) = delete;
+};
+// The flushes to the disk that replacing writes and batches have made in this run.
+std::uint64_t SyncCount();
 
 // True when the target holds exactly the bytes afterwards; on failure the target is untouched and
 // the temporary file is removed (errno of the failing step in FS().LastError()). The first write

@@ -2,6 +2,7 @@
 // offline), one listed file's fetch, and the common end of a download phase.
 #include "app/Planner.h"
 
+#include "app/server/DownloadQueue.h"
 #include "app/server/Paths.h"
 #include "app/server/Protocol.h"
 
@@ -113,7 +114,7 @@ QF_SCRIPT(sc_done_downloading) {
     return s.ret();
 }
 
-// sc_download_file(name, identity, email) -> whether a fetch was started. The name comes from the
+// sc_download_file(name, identity, email) -> whether a fetch was queued. The name comes from the
 // server, so it must be a plain name before any path is built from it.
 QF_SCRIPT(sc_download_file) {
     qf::Script s(__func__, self, other, result, argc, argv);
@@ -135,7 +136,6 @@ QF_SCRIPT(sc_download_file) {
         url = Url_AccountFile(identity, s.arg(0));
     }
     V target = Cat(V("downloads"), G(v::slash), email, G(v::slash), s.arg(0));
-    V request = bi::http_get_file(s, url, target);
-    bi::ds_list_add(s, Of(V(ob_persistent), v::list_of_downloads), request);
-    return s.ret(V(true));
+    // Queued: a few start at once, the rest as those finish.
+    return s.ret(V(DownloadQueue_Add(s, url, target)));
 }

@@ -3,6 +3,7 @@
 // kind; a failed download is given up (so the download phase still ends) and its staged file goes.
 #include "app/server/Replies.h"
 
+#include "app/server/DownloadQueue.h"
 #include "app/server/Paths.h"
 
 using namespace app;
@@ -138,8 +139,9 @@ bool app::Downloads_Complete(const qf::Ctx& c, const V& load) {
     // 2. Progress figures.
     M(s, v::download_partials) = 0;
     V downloads = M(s, v::list_of_downloads);
-    if (bi::ds_list_size(s, downloads) > V(M(s, v::max_downloads)))
-        M(s, v::max_downloads) = bi::ds_list_size(s, downloads);
+    // Those still queued count towards the whole.
+    const V pending = bi::ds_list_size(s, downloads) + V(static_cast<double>(DownloadQueue_Waiting()));
+    if (pending > V(M(s, v::max_downloads))) M(s, v::max_downloads) = pending;
     // 3. Account file downloads.
     for (int i = 0; i < bi::ds_list_size(s, downloads).i32(); ++i) {
         if (bi::ds_list_find_value(s, downloads, i) != id) continue;
@@ -182,6 +184,8 @@ bool app::Downloads_Complete(const qf::Ctx& c, const V& load) {
             // Given up: the staged file of a failed download does not stay.
             DeleteIfThere(s, staged);
         }
+        // The freed place goes to the next queued download; the phase ends when none is left.
+        DownloadQueue_Pump(s);
         if (bi::ds_list_size(s, downloads) == V(0)) qf::CallScript(s, &qfl_Script_sc_done_downloading);
         break;
     }

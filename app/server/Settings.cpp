@@ -1,6 +1,8 @@
 // The settings, their defaults (the local test server's) and their checks.
 #include "app/server/Settings.h"
 
+#include <cctype>
+
 namespace app {
 
 Settings& Settings_Get() {
@@ -23,6 +25,57 @@ std::string Settings_DefaultScramblerKey() {
     return key;
 }
 
+namespace {
+bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+// 127.0.0.0/8 written as four decimal numbers of at most 255, the first 127.
+bool IsLoopbackV4(const std::string& host) {
+    int parts = 0;
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t start = i;
+        int value = 0;
+        while (i < host.size() && IsDigit(host[i]) && i - start < 3) value = value * 10 + (host[i++] - '0');
+        if (i == start || value > 255 || (parts == 0 && value != 127)) return false;
+        ++parts;
+        if (i == host.size()) return parts == 4;
+        if (host[i] != '.' || parts == 4) return false;
+        ++i;
+    }
+}
+bool IsLoopbackName(const std::string& host) {
+    if (host.size() != 9) return false;
+    for (std::size_t i = 0; i < 9; ++i)
+        if (std::tolower(static_cast<unsigned char>(host[i])) != "localhost"[i]) return false;
+    return true;
+}
+// A host name or IPv4 address: letters, digits, "-" and "." only, so that no byte of it means
+// anything else to the transfer library (no user info, no percent escape, no zone).
+bool IsPlainHost(const std::string& host) {
+    if (host.empty() || host.front() == '.' || host.front() == '-') return false;
+    for (char ch : host)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '.') return false;
+    return true;
+}
+bool IsV6Literal(const std::string& host) {
+    if (host.size() < 2) return false;
+    for (char ch : host)
+        if (!std::isxdigit(static_cast<unsigned char>(ch)) && ch != ':' && ch != '.') return false;
+    return host.find(':') != std::string::npos;
+}
+// A port: one to five digits, 1 to 65535.
+bool IsPort(const std::string& port) {
+    if (port.empty() || port.size() > 5) return false;
+    long value = 0;
+    for (char ch : port) {
+        if (!IsDigit(ch)) return false;
+        value = value * 10 + (ch - '0');
+    }
+    return value >= 1 && value <= 65535;
+}
+} // namespace
+
 bool Settings_AddressAccepted(const std::string& address) {
     std::string rest;
     bool secure = false;
@@ -36,19 +89,38 @@ bool Settings_AddressAccepted(const std::string& address) {
     }
     if (rest.empty() || address.back() == '/') return false;
     for (char ch : rest)
-        if (static_cast<unsigned char>(ch) <= 32 || static_cast<unsigned char>(ch) >= 127) return false;
-    // The host: up to a ":" port, a "/" path or the end; "[::1]" in brackets.
-    std::string host;
-    if (rest[0] == '[') {
-        const std::size_t close = rest.find(']');
+        if (static_cast<unsigned char>(ch) <= 32 || static_cast<unsigned char>(ch) >= 127 || ch == '\\') return false;
+    // The authority runs to the first "/", "?" or "#"; it is a host and an optional port only.
+    // User info ("name:password@") is never taken: the host after it is the one connected to,
+    // and a loopback name before it would pass for the host.
+    const std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string::npos) return false;
+    std::string host, port;
+    bool hasPort = false;
+    bool v6 = false;
+    if (!authority.empty() && authority[0] == '[') {
+        const std::size_t close = authority.find(']');
         if (close == std::string::npos) return false;
-        host = rest.substr(1, close - 1);
+        host = authority.substr(1, close - 1);
+        if (!IsV6Literal(host)) return false;
+        v6 = true;
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != ':') return false;
+            hasPort = true;
+            port = authority.substr(close + 2);
+        }
     } else {
-        host = rest.substr(0, rest.find_first_of(":/"));
+        const std::size_t colon = authority.find(':');
+        host = authority.substr(0, colon);
+        if (!IsPlainHost(host)) return false;
+        if (colon != std::string::npos) {
+            hasPort = true;
+            port = authority.substr(colon + 1);
+        }
     }
-    if (host.empty()) return false;
+    if (hasPort && !IsPort(port)) return false;
     if (secure) return true;
-    return host == "127.0.0.1" || host == "::1" || host == "localhost";
+    return v6 ? host == "::1" : IsLoopbackV4(host) || IsLoopbackName(host);
 }
 
 bool Settings_KeyAccepted(const std::string& key, std::size_t length) {

@@ -22,8 +22,9 @@ std::string Settings_DefaultServer();
 std::string Settings_DefaultAccessKey();
 std::string Settings_DefaultScramblerKey();
 
-// An address the planner may talk to: "https://..." or "http://" on 127.0.0.1, ::1 or localhost,
-// with a host and no trailing "/".
+// An address the planner may talk to, read as scheme://host[:port][/path]: "https://" with any
+// plain host, or "http://" whose host itself is loopback (127.0.0.0/8, [::1] or localhost). No user
+// info ("...@"), no port outside 1-65535, no trailing "/".
 bool Settings_AddressAccepted(const std::string& address);
 // Exactly `length` printable ASCII characters.
 bool Settings_KeyAccepted(const std::string& key, std::size_t length);

@@ -1,6 +1,7 @@
 // Answers about a teacher's students and a student's teachers.
 #include "app/server/Replies.h"
 
+#include "app/server/DownloadQueue.h"
 #include "app/server/Paths.h"
 
 using namespace app;
@@ -38,37 +39,54 @@ bool ValidStudentName(const qf::Ctx& c, const std::string& username) {
 void app::Reply_Students(const qf::Ctx& c, const std::string& text) {
     qf::Ctx s = c;
     if (text.rfind("DOWNLOAD_STUDENT_FILES:", 0) == 0) {
-        std::string payload = text.substr(23);
+        // One pass: "identity:" starts a student's names, each name ends with a comma (text after
+        // the last comma is neither). The next ":" is looked for again only once it is passed.
         std::string identity, username, password;
         bool usable = false;
         int started = 0;
-        while (payload.find(',') != std::string::npos) {
-            const std::size_t colon = payload.find(':'), comma = payload.find(',');
+        long students = 0, listed = 0, ofStudent = 0, refusedStudents = 0, refusedNames = 0;
+        std::size_t colon = text.find(':', 23);
+        for (std::size_t at = 23, comma; (comma = text.find(',', at)) != std::string::npos;) {
+            if (colon != std::string::npos && colon < at) colon = text.find(':', at);
             if (colon != std::string::npos && colon < comma) {
-                identity = payload.substr(0, colon);
+                identity = text.substr(at, colon - at);
                 username = EmailOf(identity);
                 password = PasswordOf(identity);
+                ofStudent = 0;
                 // A student's name from the server names a local folder: it must be a valid
                 // account name, and not the account in use.
-                usable = ValidStudentName(s, username);
-                if (!usable)
-                    qf::CallScript(s, &qfl_Script_sc_show_debug_message, "Refused a student name from the server");
+                usable = students < kMostListedStudents && ValidStudentName(s, username);
+                if (students == kMostListedStudents) {
+                    ++refusedStudents;
+                } else {
+                    ++students;
+                    if (!usable)
+                        qf::CallScript(s, &qfl_Script_sc_show_debug_message, "Refused a student name from the server");
+                }
                 if (usable && !HasStudent(s, V(username.c_str()))) {
                     V colour = bi::make_color_hsv(s, bi::random(s, 255), 128, bi::random(s, 255));
                     NewStudent(s, colour, "", V(username.c_str()), V(password.c_str()));
                 }
-                payload.erase(0, colon + 1);
+                at = colon + 1;
                 continue;
             }
-            const std::string name = payload.substr(0, comma);
-            if (usable && IsSafeFileName(name)) {
+            const std::string name = text.substr(at, comma - at);
+            at = comma + 1;
+            if (!usable) continue;
+            if (listed == kMostListedNames || ofStudent == kMostNamesPerAccount) {
+                ++refusedNames;
+                continue;
+            }
+            ++listed, ++ofStudent;
+            if (IsSafeFileName(name)) {
                 MarkNoAccess(s, V(username.c_str()));
                 if (Is(qf::CallScript(s, &qfl_Script_sc_download_file, V(name.c_str()), V(identity.c_str()),
                                       V(username.c_str()))))
                     ++started;
             }
-            payload.erase(0, comma + 1);
         }
+        DownloadQueue_Refused(s, refusedStudents, "students");
+        DownloadQueue_Refused(s, refusedNames, "file names");
         for (qf::With w(s, V(ob_calendar_course_selector)); w.next();) bi::event_user(s, 1);
         // Nothing to wait for: the refresh ends here.
         if (started == 0) qf::CallScript(s, &qfl_Script_sc_done_downloading);

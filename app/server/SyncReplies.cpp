@@ -2,6 +2,7 @@
 // account's files, and acknowledgements.
 #include "app/server/Replies.h"
 
+#include "app/server/DownloadQueue.h"
 #include "app/server/Paths.h"
 #include "app/server/Protocol.h"
 
@@ -31,6 +32,20 @@ bool AcceptedOrderPath(const qf::Ctx& c, const std::string& path) {
     }
     return true;
 }
+// One pass over a list from `at` on: `take` is given each entry ended by a comma (text after the
+// last comma is no entry), the first `most` of them; the answer is how many were past that bound.
+template <class Take> long EachListed(const std::string& text, std::size_t at, long most, Take take) {
+    long listed = 0, refused = 0;
+    for (std::size_t comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1) {
+        if (listed == most) {
+            ++refused;
+            continue;
+        }
+        ++listed;
+        take(text.substr(at, comma - at));
+    }
+    return refused;
+}
 } // namespace
 
 void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
@@ -40,12 +55,10 @@ void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
         return;
     }
     if (text.rfind("SYNC:", 0) == 0) {
-        std::string payload = text.substr(5);
-        for (std::size_t comma; (comma = payload.find(',')) != std::string::npos; payload.erase(0, comma + 1)) {
-            const std::string order = payload.substr(0, comma);
+        const long refused = EachListed(text, 5, kMostListedNames, [&s](const std::string& order) {
             if (order.rfind("UPLOAD", 0) == 0) {
                 const std::string path = order.substr(6);
-                if (!AcceptedOrderPath(s, path)) continue;
+                if (!AcceptedOrderPath(s, path)) return;
                 V local = LocalPathOf(s, V(path.c_str()));
                 if (Is(qf::CallScript(s, &qfl_Script_sc_file_exists, local))) {
                     V file = bi::file_text_open_read(s, local);
@@ -57,21 +70,21 @@ void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
                 }
             } else if (order.rfind("DOWNLOAD", 0) == 0) {
                 const std::string path = order.substr(8);
-                if (!AcceptedOrderPath(s, path)) continue;
+                if (!AcceptedOrderPath(s, path)) return;
                 Post(s, kPathSync, Body_download(s, V(path.c_str())));
             }
-        }
+        });
+        DownloadQueue_Refused(s, refused, "orders");
         return;
     }
     if (text.rfind("DOWNLOAD:", 0) == 0) {
-        std::string payload = text.substr(9);
         const V identity = G(v::download_account_url);
         const V email = V(EmailOf(Text(identity)).c_str());
         int started = 0;
-        for (std::size_t comma; (comma = payload.find(',')) != std::string::npos; payload.erase(0, comma + 1))
-            if (Is(qf::CallScript(s, &qfl_Script_sc_download_file, V(payload.substr(0, comma).c_str()), identity,
-                                  email)))
-                ++started;
+        const long refused = EachListed(text, 9, kMostNamesPerAccount, [&](const std::string& name) {
+            if (Is(qf::CallScript(s, &qfl_Script_sc_download_file, V(name.c_str()), identity, email))) ++started;
+        });
+        DownloadQueue_Refused(s, refused, "file names");
         if (started == 0) qf::CallScript(s, &qfl_Script_sc_done_downloading);
         return;
     }

@@ -3,6 +3,8 @@
 // plain data files into it; "temp" is emptied on disk before and after.
 #include "app/store/Store.h"
 
+#include "app/rt/qf_files.h"
+
 using namespace app;
 namespace sb = app::store::bi;
 
@@ -102,6 +104,16 @@ void Restamp(const qf::Script& s, const V& path) {
     store::WriteLine(s, path, out);
 }
 
+// Files added to the list of files, which is written once.
+void Record(const qf::Script& s, const std::vector<V>& paths) {
+    if (paths.empty()) return;
+    V list = G(v::list_of_files);
+    if (list.kind() != VALUE_ARRAY) list = qf::NewArray();
+    for (std::size_t i = 0; i + 1 < paths.size(); ++i) bi::array_push(s, list, paths[i]);
+    SetG(v::list_of_files, list);
+    APP_CALL(sc_add_to_list_of_files, paths.back());
+}
+
 void Statement(const qf::Script& s, const V& text) {
     V notice = bi::instance_create_layer(s, 0, 0, "la_11", ob_window_statement);
     SetOf(notice, v::title, "Import account");
@@ -191,18 +203,30 @@ QF_SCRIPT(sc_unzip_account) {
          name = sb::file_find_next(s))
         names.push_back(name);
     sb::file_find_close(s);
-    for (const V& name : names) {
-        V from = V("temp") + G(v::slash) + name;
-        if (!Importable(Text(name)) || !Is(APP_CALL(sc_file_exists, from))) continue;
-        Restamp(s, from);
-        V to = store::PathIn(name);
-        if (sb::file_copy(s, from, to) == V(-1)) {
-            EmptyTemp(s);
-            Statement(s, V("The account could not be imported completely. Your previous files are in ") + backup +
-                             V(".zip"));
-            return s.ret();
+    // The copies reach the disk together after the last of them, and the list of files is written
+    // once for all of them: one flush and one list per file made an import of many files slow.
+    bool whole = true;
+    {
+        qf::FileSyncBatch batch;
+        std::vector<V> copied;
+        for (const V& name : names) {
+            V from = V("temp") + G(v::slash) + name;
+            if (!Importable(Text(name)) || !Is(APP_CALL(sc_file_exists, from))) continue;
+            Restamp(s, from);
+            V to = store::PathIn(name);
+            if (sb::file_copy(s, from, to) == V(-1)) {
+                whole = false;
+                break;
+            }
+            copied.push_back(to);
         }
-        APP_CALL(sc_add_to_list_of_files, to);
+        Record(s, copied);
+    }
+    if (!whole) {
+        EmptyTemp(s);
+        Statement(s,
+                  V("The account could not be imported completely. Your previous files are in ") + backup + V(".zip"));
+        return s.ret();
     }
     EmptyTemp(s);
     // 7.4-7.7 Signed out, and back to the sign-in room.

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -209,6 +210,57 @@ TEST_F(CodecTest, JpegGreyAndColourDecodeOpaque) {
     EXPECT_NEAR(c[1], 10, 3);
     EXPECT_NEAR(c[2], 20, 3);
     EXPECT_EQ(c[3], 255);
+}
+
+// A progressive image with its last scan written again `extra` times: each is one more pass over
+// the coefficients (a refinement scan that refines nothing new, which the library only warns of).
+Pixels WithScansRepeated(const Pixels& jpeg, int extra) {
+    std::size_t last = 0;
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) last = i;
+    const std::size_t end = jpeg.size() - 2; // the end-of-image marker
+    Pixels out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(end));
+    for (int k = 0; k < extra; ++k)
+        out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(last), jpeg.begin() + std::ptrdiff_t(end));
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+TEST_F(CodecTest, JpegOfTooManyScansIsRefused) {
+    Pixels samples;
+    for (int i = 0; i < 64 * 64; ++i) samples.insert(samples.end(), {std::uint8_t(i), std::uint8_t(i / 64), 90});
+    const Pixels progressive = ImageFiles::Jpeg(64, 64, 3, samples, 90, true);
+    struct Case {
+        int extra; // beyond the ten scans of the file
+        bool decoded;
+    };
+    for (const Case& c : {Case{0, true}, Case{80, true}, Case{90, true}, Case{91, false}, Case{1000, false}}) {
+        const Pixels file = WithScansRepeated(progressive, c.extra);
+        int w = 0, h = 0;
+        std::uint8_t* p = Image_DecodeJPEG(file.data(), std::uint32_t(file.size()), &w, &h);
+        EXPECT_EQ(p != nullptr, c.decoded) << c.extra << " more scans";
+        EXPECT_EQ(w, c.decoded ? 64 : -1) << c.extra << " more scans";
+        if (p) ImageBuffer_Free2(p);
+    }
+}
+
+// A progressive header claiming 16384 x 16384 in full colour: its coefficients alone would take
+// 1.5 GiB, refused before the library takes any (on a worker, whose refusals go to the console).
+TEST_F(CodecTest, JpegTooLargeToDecodeProgressivelyIsRefusedFirst) {
+    Pixels file = ImageFiles::Jpeg(8, 8, 3, Pixels(192, 9), 90, true);
+    std::size_t sof = 0;
+    while (sof + 1 < file.size() && !(file[sof] == 0xFF && file[sof + 1] == 0xC2)) ++sof;
+    ASSERT_LT(sof + 19, file.size());
+    for (std::size_t at : {sof + 5, sof + 7}) file[at] = 0x40, file[at + 1] = 0x00; // height, width
+    for (int k = 0; k < 3; ++k) file[sof + 11 + 3 * k] = 0x11;                      // no component halved
+    std::uint8_t* p = nullptr;
+    int w = 0, h = 0;
+    std::thread worker([&] { p = Image_DecodeJPEG(file.data(), std::uint32_t(file.size()), &w, &h); });
+    worker.join();
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(w, -1);
+    EXPECT_NE(console.text.find("JPEG image too large to decode progressively"), std::string::npos) << console.text;
+    if (p) ImageBuffer_Free2(p);
 }
 
 // ---- GIF

@@ -295,7 +295,12 @@ TEST_F(HttpTest, MoreThanEightRequestsQueueAndAllFinish) {
     int queued = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
-        for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) queued += r->state == kHttpStateQueuedGet;
+        for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) {
+            if (r->state != kHttpStateQueuedGet) continue;
+            ++queued;
+            // A waiting request holds no read buffer yet: many of them cost little.
+            EXPECT_EQ(static_cast<HttpRequest*>(r)->capacity, 0);
+        }
     }
     EXPECT_EQ(queued, 4);
     auto results = Deliver(12);

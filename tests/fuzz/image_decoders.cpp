@@ -31,26 +31,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto n = std::uint32_t(size);
     int w = 0, h = 0;
     GR_ImageQuerySize(data, n, &w, &h);
-    const std::uint8_t* px = nullptr;
-    if (GR_ImageDecode(data, n, true, &px, &w, &h)) Touch(px, w, h);
-    GR_ImageFree(px);
-
-    // Each decoder on its own, whatever the first bytes say.
-    std::uint8_t* p = Image_DecodePNG(data, n, &w, &h, true);
-    Touch(p, w, h);
-    Image_ReleasePNGDecoder();
-    p = Image_DecodeGIF(data, n, &w, &h, false, true);
-    Touch(p, w, h);
-    ImageBuffer_Free(p);
-    p = Image_DecodeJPEG(data, n, &w, &h);
-    Touch(p, w, h);
-    ImageBuffer_Free2(p);
-    p = Image_DecodeQOI(data, n, &w, &h);
-    Touch(p, w, h);
-    Image_FreePixels(p);
-    p = Image_DecodeDDS(data, n, &w, &h);
-    Touch(p, w, h);
-    Image_FreePixels(p);
+    // An image of a known kind is decoded once, as a large one takes seconds: by the dispatch, or
+    // (a PNG whose last byte is odd) by the kept decoder instead. Every other decoder runs on its
+    // own, whatever the first bytes say.
+    const ImageKind kind = Image_KindOf(data, n);
+    const bool keptPng = kind == ImageKind::kPNG && (data[size - 1] & 1);
+    if (!keptPng) {
+        const std::uint8_t* px = nullptr;
+        if (GR_ImageDecode(data, n, true, &px, &w, &h)) Touch(px, w, h);
+        GR_ImageFree(px);
+    }
+    std::uint8_t* p = nullptr;
+    if (kind != ImageKind::kPNG || keptPng) {
+        p = Image_DecodePNG(data, n, &w, &h, true);
+        Touch(p, w, h);
+        Image_ReleasePNGDecoder();
+    }
+    if (kind != ImageKind::kGIF) {
+        p = Image_DecodeGIF(data, n, &w, &h, false, true);
+        Touch(p, w, h);
+        ImageBuffer_Free(p);
+    }
+    if (kind != ImageKind::kJPEG) {
+        p = Image_DecodeJPEG(data, n, &w, &h);
+        Touch(p, w, h);
+        ImageBuffer_Free2(p);
+    }
+    if (kind != ImageKind::kQOI) {
+        p = Image_DecodeQOI(data, n, &w, &h);
+        Touch(p, w, h);
+        Image_FreePixels(p);
+    }
+    if (kind != ImageKind::kDDS) {
+        p = Image_DecodeDDS(data, n, &w, &h);
+        Touch(p, w, h);
+        Image_FreePixels(p);
+    }
     int mips = 0, format = 0;
     std::uint32_t r1 = 0, r2 = 0, payloadLength = 0;
     if (DDS_ParseHeader(data, n, &w, &h, &mips, &format, &r1, &r2))

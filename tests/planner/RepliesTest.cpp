@@ -2,9 +2,13 @@
 #include "PlannerFixture.h"
 #include "Scenario.h"
 
+#include "app/server/DownloadQueue.h"
 #include "app/server/Replies.h"
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
 using namespace planner_test;
 using app::At;
@@ -200,4 +204,119 @@ TEST_F(PlannerTest, Alarm1OpensOnlyTheAccountItWasArmedFor) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("other"), "0");
     EXPECT_EQ(r.First("same"), "1");
+}
+
+namespace {
+// The runner's request records: those on their way and those waiting for a worker.
+int RequestRecords() {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    int n = 0;
+    for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) ++n;
+    return n;
+}
+long ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+std::string Names(const std::string& prefix, int count) {
+    std::string list;
+    for (int i = 0; i < count; ++i) list += prefix + std::to_string(i) + ".course,";
+    return list;
+}
+} // namespace
+
+// A list of many names costs a queue entry each: a few downloads are on their way at once, what
+// one reply may ask for is bounded (the rest refused with one line), and the queue drains.
+TEST_F(PlannerTest, LongFileListsAreQueuedAndBounded) {
+    struct Case {
+        const char* label;
+        std::string reply;
+        std::size_t queued;
+        std::vector<std::string> refusals;
+        bool drained;
+    };
+    std::string classes = "DOWNLOAD_STUDENT_FILES:";
+    for (int s = 0; s < 600; ++s) classes += "s" + std::to_string(s) + "@x.org(k):" + Names("c", 21);
+    const std::vector<Case> cases = {
+        {"own list", "DOWNLOAD:" + Names("f", 100000), 2000, {"Refused 98000 file names"}, true},
+        {"one student",
+         "DOWNLOAD_STUDENT_FILES:amy@x.org(k1):" + Names("g", 20000),
+         2000,
+         {"Refused 18000 file names"},
+         true},
+        {"many students", classes, 10000, {"Refused 100 students", "Refused 500 file names"}, false},
+    };
+    std::vector<Scenario> steps;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string label = cases[i].label, reply = cases[i].reply;
+        auto seen = std::make_shared<std::vector<double>>();
+        steps.push_back(
+            {[reply, seen, first = i == 0] {
+                 if (first) UseAccount("ann@x.org", "pw", false);
+                 app::SetG(v::download_account_url, "ann@x.org(pw)");
+                 app::SetAlarm(C(), 1, 30000);
+                 const long before = ResidentBytes();
+                 const auto start = std::chrono::steady_clock::now();
+                 app::Reply_Dispatch(C(), reply);
+                 const double ms =
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                 *seen = {double(app::bi::ds_list_size(C(), app::M(C(), v::list_of_downloads)).i32()),
+                          double(app::DownloadQueue_Waiting()), double(RequestRecords()),
+                          double(ResidentBytes() - before), ms};
+             },
+             nullptr,
+             [label, seen](Probe& p) {
+                 p.Put(label + " in flight", V((*seen)[0]));
+                 p.Put(label + " queued", V((*seen)[0] + (*seen)[1]));
+                 p.Put(label + " records", V((*seen)[2]));
+                 p.Put(label + " grown MB", V((*seen)[3] / 1e6));
+                 p.Put(label + " ms", V((*seen)[4]));
+             },
+             1});
+        if (cases[i].drained)
+            steps.push_back({nullptr,
+                             [] {
+                                 return app::DownloadQueue_Waiting() == 0 &&
+                                        app::bi::ds_list_size(C(), app::M(C(), v::list_of_downloads)) == V(0) &&
+                                        RepliesHandled();
+                             },
+                             [label](Probe& p) {
+                                 // The end of the phase starts the counts again.
+                                 p.Put(label + " counted", app::M(C(), v::downloaded_fully));
+                             },
+                             8 * kCeilingSteps, "the queued downloads to end"});
+    }
+    Launch run = NewRun();
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 3000);
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    // The two drained lists, each within its bound.
+    std::size_t own = 0, student = 0;
+    for (const testserver::Received& request : m_server->Requests()) {
+        own += request.method == "GET" && request.path.find("/ann@x.org(pw)/f") != std::string::npos;
+        student += request.method == "GET" && request.path.find("/amy@x.org(k1)/g") != std::string::npos;
+    }
+    EXPECT_EQ(own, 2000u);
+    EXPECT_EQ(student, 2000u);
+    for (const Case& c : cases) {
+        const std::string label = c.label;
+        EXPECT_LE(std::atoi(r.First(label + " in flight").c_str()), app::kDownloadsInFlight) << label;
+        EXPECT_EQ(r.First(label + " queued"), std::to_string(c.queued)) << label;
+        // Besides the downloads, only the few requests of the run itself wait for the runner.
+        EXPECT_LE(std::atoi(r.First(label + " records").c_str()), app::kDownloadsInFlight + 8) << label;
+        EXPECT_LT(std::atof(r.First(label + " grown MB").c_str()), 200) << label;
+        for (const std::string& refusal : c.refusals)
+            EXPECT_NE(r.output.find(refusal + " of a server list over its bound"), std::string::npos)
+                << label << ": " << refusal;
+        if (c.drained) {
+            EXPECT_EQ(r.First(label + " counted"), "0") << label; // the download phase ended
+        }
+        std::printf("%s: handled in %s ms, %s MB more resident\n", c.label, r.First(label + " ms").c_str(),
+                    r.First(label + " grown MB").c_str());
+    }
 }

@@ -108,7 +108,37 @@ TEST(PlannerSettings, AddressesAndKeys) {
                                            {"ftp://127.0.0.1", false},
                                            {"https://", false},
                                            {"https://a b", false},
-                                           {"", false}})
+                                           {"", false},
+                                           // The host is the one connected to, never a name before it.
+                                           {"http://127.0.0.1:x@evil.example:47800", false},
+                                           {"http://localhost@evil.example", false},
+                                           {"http://[::1]@evil.example", false},
+                                           {"https://user:pass@planner.example", false},
+                                           {"http://evil.example#@127.0.0.1", false},
+                                           {"http://evil.example?127.0.0.1", false},
+                                           {"http://evil.example/127.0.0.1", false},
+                                           {"http://127.0.0.1\\@evil.example", false},
+                                           {"http://127.0.0.1%2f@evil.example", false},
+                                           {"http://[::1].evil.example", false},
+                                           {"http://[::1]evil.example", false},
+                                           {"http://[::ffff:127.0.0.1]", false},
+                                           {"http://127.0.0.1:47800:80", false},
+                                           {"http://127.0.0.1:", false},
+                                           {"http://127.0.0.1:0", false},
+                                           {"http://127.0.0.1:65536", false},
+                                           {"http://127.0.0.1:80x", false},
+                                           {"http://128.0.0.1", false},
+                                           {"http://127.0.0.256", false},
+                                           {"http://127.0.0", false},
+                                           {"http://127.0.0.1.", false},
+                                           {"http://localhost.evil.example", false},
+                                           {"http://:47800", false},
+                                           {"https://:8443", false},
+                                           // Loopback is all of 127.0.0.0/8, and a path may follow.
+                                           {"http://127.1.2.3:47800", true},
+                                           {"http://LocalHost:8080", true},
+                                           {"http://127.0.0.1:47800/php/update/file.zip", true},
+                                           {"https://planner.example/files/setup.zip", true}})
         EXPECT_EQ(app::Settings_AddressAccepted(c.address), c.accepted) << c.address;
     EXPECT_TRUE(app::Settings_KeyAccepted(app::Settings_DefaultAccessKey(), 54));
     EXPECT_FALSE(app::Settings_KeyAccepted(std::string(53, 'k'), 54));

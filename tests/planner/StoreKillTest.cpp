@@ -29,12 +29,21 @@ TEST_F(StoreTest, KilledWhileSavingEveryFileStaysWhole) {
             SetOf(TheCourse(), v::course_name, V(("v" + std::to_string(*round)).c_str()));
             SetG(v::terminology_course, V(("w" + std::to_string(*round)).c_str()));
             SaveAll();
-            if (*round == 1) p.Put("saving", V(1));
+            if (*round == 1) {
+                // The earlier runs' files are loaded by the event store: still one record of the course.
+                int records = 0;
+                qf::Ctx c = C();
+                for (qf::With w(c, V(app::ob_course)); w.next();)
+                    records += app::Text(app::M(c, v::unique_id)) == "alg1";
+                p.Put("records", V(records));
+                p.Put("saving", V(1));
+            }
             return false;
         };
         Result killed = RunPlanner(saver);
         ASSERT_EQ(killed.Count("saving"), 1u) << killed.output.substr(0, 3000);
         EXPECT_EQ(killed.exitCode, -1); // it did not end by itself
+        EXPECT_EQ(killed.First("records"), "1");
         // Every line of the list file is a path with its line feed.
         const std::string list = ReadFile(SaveFile(area, "list_of_files.txt"));
         ASSERT_FALSE(list.empty());

@@ -95,6 +95,13 @@ inline void BuildWorld() {
     qf::Ctx c = C();
     UseAccount();
     Make(app::ob_persistent_events);
+    // The world replaces what the event store loaded from an earlier run's files: one record per
+    // course and feed, as the planner keeps them (its ids come from the file names of one folder),
+    // never a second record beside a loaded one of the same id, whose saves would write one file
+    // twice.
+    app::bi::instance_destroy(c, app::ob_course);
+    V loaded = G(v::google_id);
+    for (int i = 0; i < qf::Length(loaded); ++i) app::bi::instance_destroy(c, At(loaded, i));
     V course = Make(app::ob_course);
     SetOf(course, v::unique_id, "alg1");
     SetOf(course, v::course_name, "Algebra & more");

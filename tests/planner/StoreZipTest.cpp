@@ -5,7 +5,10 @@
 #include "StoreScene.h"
 
 #include "Files/IO/Zip_Archive.h"
+#include "Host/FS/SafeWrite.h"
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -186,6 +189,46 @@ TEST_F(StoreTest, AnImportRefusesForeignAndOversizedArchivesAndTakesOnlyPlainDat
         EXPECT_FALSE(std::filesystem::exists(SaveFile(area, outside))) << outside;
     EXPECT_FALSE(std::filesystem::exists("/abs.info"));
     EXPECT_TRUE(!std::filesystem::exists(SaveFile(area, "temp")) || std::filesystem::is_empty(SaveFile(area, "temp")));
+}
+
+// An archive at the bound of entries, each of one byte: the files reach the disk together after
+// the last of them (a few flushes, not one or more per entry), and the list of files is written
+// once; the import is whole.
+TEST_F(StoreTest, AnImportOfManySmallFilesFlushesThemTogether) {
+    const std::string area = m_saveArea, archive = TempFolder("zips") + "/many.zip";
+    Launch run = Berlin();
+    UseDialog(run, area);
+    Result r = InSignInRoom(
+        [&](Probe& p) {
+            UseAccount(true);
+            qf::Ctx ctx = C();
+            qf::CallScript(ctx, &qfl_Script_sc_save_account);
+            // The account's own file, and one-byte files up to the bound of entries.
+            std::vector<ZipEntryData> entries = {
+                Entry("account.info", ReadFile(SaveFile(area, "ann@x.org/account.info")))};
+            for (std::size_t i = 1; i < kUnzipMostEntries; ++i)
+                entries.push_back(Entry("e" + std::to_string(i) + ".ag", "x"));
+            Archive(archive, entries);
+            WriteFile(area + "/answer.txt", archive + "\n");
+            const std::uint64_t before = Host::SyncCount();
+            const auto start = std::chrono::steady_clock::now();
+            qf::CallScript(ctx, &qfl_Script_sc_unzip_account);
+            p.Put("ms", V(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()));
+            p.Put("flushes", V(double(Host::SyncCount() - before)));
+            p.Put("notices", Notices());
+        },
+        run);
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 3000);
+    EXPECT_EQ(r.First("notices"), "");
+    // The backup flushes on its own; the unpacking and the copies once per folder each.
+    EXPECT_LT(std::atof(r.First("flushes").c_str()), 30.0) << r.First("flushes");
+    const std::string account = SaveFile(area, "ann@x.org/");
+    for (const char* name : {"e1.ag", "e5000.ag", "e9999.ag"}) EXPECT_EQ(ReadFile(account + name), "x") << name;
+    const std::string list = ReadFile(SaveFile(area, "list_of_files.txt"));
+    EXPECT_NE(list.find("e9999.ag"), std::string::npos);
+    EXPECT_NE(list.find("e1.ag"), std::string::npos);
+    std::printf("import of %zu entries: %s ms, %s flushes\n", kUnzipMostEntries, r.First("ms").c_str(),
+                r.First("flushes").c_str());
 }
 
 // The picture picker through the same dialog: a picture becomes the sign-in screen's, while a file

@@ -63,9 +63,10 @@ inline std::vector<std::uint8_t> PngRgba(int w, int h, const std::vector<std::ui
     return Png(s);
 }
 
-// JPEG of 1 (grey) or 3 (RGB) components at the given quality.
+// JPEG of 1 (grey) or 3 (RGB) components at the given quality, progressive if asked (the
+// library's usual scans: six for grey, ten for colour).
 inline std::vector<std::uint8_t> Jpeg(int w, int h, int components, const std::vector<std::uint8_t>& samples,
-                                      int quality = 95) {
+                                      int quality = 95, bool progressive = false) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -79,6 +80,7 @@ inline std::vector<std::uint8_t> Jpeg(int w, int h, int components, const std::v
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.data() + std::size_t(c.next_scanline) * w * components);
