@@ -170,6 +170,7 @@ TEST_F(TestServerEndpoints, UnsafeUploadNamesAreRefused) {
 
 TEST_F(TestServerEndpoints, StudentsAreCreatedListedAndWelcomedOnce) {
     Register();
+    ASSERT_TRUE(Storage().SetTeacher("amy.lee@school.test"));
     const char* students = "/php/students.php";
     const std::string teacher = "&teacher=amy.lee@school.test&account=" + kIdentity;
     std::string created = Post(students, "action=create_student&email=amy.lee@school.test#kid1" + teacher +
@@ -212,18 +213,23 @@ TEST_F(TestServerEndpoints, StudentsAreCreatedListedAndWelcomedOnce) {
 
 TEST_F(TestServerEndpoints, LibraryPublishesOnlyForItsPublisher) {
     const char* library = "/php/library.php";
+    Storage().CreateAccount("T@x.yz", "pw1234");
+    Storage().CreateAccount("other@x.yz", "pw5678");
     const std::string publish = "action=upload_course_files&course_id=c1.course&ag_id=c1.ag&course_name=Bio%20%22A%22";
+    const std::string t = "&identity=t@x.yz(pw1234)", other = "&identity=other@x.yz(pw5678)";
     Table({
         {library, "action=get_library", "200 LIBRARY:CONTENTS:{\"courses\":[]}"},
         {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:FALSE"},
-        {library, publish + "&course_description=d&account=T@x.yz&course_content=%7Bc%7D&ag_content={\"a\":\"x&y\"}",
+        {library,
+         publish + "&course_description=d&account=T@x.yz" + t + "&course_content=%7Bc%7D&ag_content={\"a\":\"x&y\"}",
          "200 LIBRARY:ADDED_TO"},
         {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:TRUE"},
         {library, "action=download_course_files_content&course_id=c1.course&generate_id=c1.ag",
          "200 LIBRARY:DOWNLOAD:%7Bc%7DQwErTy[NEXT_FILE]{\"a\":\"x&y\"}"},
+        {library, publish + "&course_description=d2&account=t@x.yz" + t + "&course_content=%7Bc2%7D&ag_content=",
+         "200 LIBRARY:UPDATED"},
         {library,
-         publish + "&course_description=d2&account=t@x.yz&course_content=%7Bc2%7D&ag_content=", "200 LIBRARY:UPDATED"},
-        {library, publish + "&course_description=d3&account=other@x.yz&course_content=bad&ag_content=", "200 "},
+         publish + "&course_description=d3&account=other@x.yz" + other + "&course_content=bad&ag_content=", "200 "},
         {library, "action=library_increment&course_id=c1.course", "200 LIBRARY:INCREMENTED"},
         {library, "action=get_library",
          "200 LIBRARY:CONTENTS:{\"courses\":[{\"course_name\":\"Bio%20%22A%22\",\"downloads\":1,\"user\":\"T@x.yz\","
@@ -231,9 +237,60 @@ TEST_F(TestServerEndpoints, LibraryPublishesOnlyForItsPublisher) {
         {library, "action=download_course_files_content&course_id=c1.course&generate_id=c1.ag",
          "200 LIBRARY:DOWNLOAD:%7Bc2%7DQwErTy[NEXT_FILE]"},
         {library, "action=download_course_files_content&course_id=none.course&generate_id=none.ag", "200 "},
-        {library, "action=delete_course&course_id=c1.course", "200 LIBRARY:DELETED"},
-        {library, "action=delete_course&course_id=c1.course", "200 "},
+        {library, "action=delete_course&course_id=c1.course" + t, "200 LIBRARY:DELETED"},
+        {library, "action=delete_course&course_id=c1.course" + t, "200 "},
         {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:FALSE"},
+    });
+}
+
+// With the access key alone, nobody changes what another account published or owns: each request
+// that would is refused with its route's own answer and leaves the stored course or feed as it was.
+TEST_F(TestServerEndpoints, RoutesThatChangeWhatOthersSeeCheckWhoAsks) {
+    Register();
+    Storage().CreateAccount("eve@x.yz", "evepass1");
+    Storage().CreateAccount("teach@x.yz", "teach123");
+    const char* library = "/php/library.php";
+    const char* students = "/php/students.php";
+    const std::string course = "action=upload_course_files&course_id=c1.course&ag_id=c1.ag&course_name=Bio"
+                               "&course_description=d&account=amy.lee@school.test";
+    const std::string amy = "&identity=" + kIdentity, eve = "&identity=eve@x.yz(evepass1)";
+    ASSERT_EQ(Post(library, course + amy + "&course_content=mine&ag_content="), "200 LIBRARY:ADDED_TO");
+    // The feed of amy.lee@school.test, as her planner publishes it.
+    const std::string feed = "action=upload_calendar&user_id=" + testserver::FeedId("Amy.Lee@School.test");
+    ASSERT_EQ(Post("/public_calendars.php", feed + "&calendar_content=MINE" + amy), "200 ");
+    const std::string create = "action=create_student&email=kid@x.yz&teacher=eve@x.yz&account=eve@x.yz(evepass1)"
+                               "&welcome=x&student_no_email=TRUE";
+    Table({
+        {library, course + "&course_content=eve&ag_content=", "200 "},
+        {library, course + eve + "&course_content=eve&ag_content=", "200 "},
+        {library, course + "&identity=amy.lee@school.test(wrong)&course_content=eve&ag_content=", "200 "},
+        {library, "action=delete_course&course_id=c1.course", "200 "},
+        {library, "action=delete_course&course_id=c1.course" + eve, "200 "},
+        {library, "action=delete_course&course_id=c1.course&identity=eve@x.yz(wrong)", "200 "},
+        {"/public_calendars.php", feed + "&calendar_content=EVE", "200 "},
+        {"/public_calendars.php", feed + "&calendar_content=EVE" + eve, "200 "},
+        {"/public_calendars.php", feed + "&calendar_content=EVE&identity=Amy.Lee@School.test(wrong)", "200 "},
+        // A signed-in account that is not a teacher's creates no student.
+        {students, create, "200 "},
+    });
+    EXPECT_EQ(Storage().FindCourse("c1.course")->course_content, "mine");
+    EXPECT_EQ(Get("/public_calendars/" + testserver::FeedId("Amy.Lee@School.test") + ".ics"), "200 MINE");
+    EXPECT_FALSE(Storage().AccountExists("kid@x.yz"));
+    // A teacher working in a student's planner signs in as the student and acts for the teacher.
+    ASSERT_TRUE(Storage().SetTeacher("teach@x.yz"));
+    const std::string made = Post(students, "action=create_student&email=kid@x.yz&teacher=teach@x.yz"
+                                            "&account=teach@x.yz(teach123)&welcome=x&student_no_email=TRUE");
+    const std::string done = "200 CREATE_STUDENT:DONEkid@x.yz|";
+    ASSERT_EQ(made.substr(0, done.size()), done);
+    const std::string kid = "&identity=kid@x.yz(" + made.substr(done.size()) + ")";
+    const std::string theirs = "action=upload_course_files&course_id=t1.course&ag_id=t1.ag&course_name=T"
+                               "&course_description=d&account=teach@x.yz";
+    Table({
+        {library, theirs + kid + "&course_content=a&ag_content=", "200 LIBRARY:ADDED_TO"},
+        {library, "action=delete_course&course_id=t1.course" + kid, "200 LIBRARY:DELETED"},
+        // The teacher's student is not the publisher of another account's course.
+        {library, "action=delete_course&course_id=c1.course" + kid, "200 "},
+        {library, "action=delete_course&course_id=c1.course" + amy, "200 LIBRARY:DELETED"},
     });
 }
 
@@ -243,12 +300,15 @@ TEST_F(TestServerEndpoints, CalendarListFeedsAndPublishedCalendars) {
         "Holidays\tschool,de\tholidays.ics\r\nBad\tx\t../up.ics\nbroken line\nQuote \"q\"\t\tq.ics\n");
     Storage().WriteDataFile("calendars", "holidays.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
     Storage().WriteDataFile("feeds", "abc@group.test.ics", "BEGIN:VCALENDAR\nX\nEND:VCALENDAR\n");
+    Storage().CreateAccount("a@b.cc", "pw1234");
     Table({
         {"/php/calendars.php", "action=get_calendars",
          "200 CALENDARS:{\"calendars\":[{\"name\":\"Holidays\",\"tags\":\"school,de\",\"file\":\"holidays.ics\"},"
          "{\"name\":\"Quote \\\"q\\\"\",\"tags\":\"\",\"file\":\"q.ics\"}]}"},
         {"/public_calendars.php",
-         "action=upload_calendar&user_id=YUBiLmNj&calendar_content=BEGIN:VCALENDARQwErTy[PLUS]1", "200 "},
+         "action=upload_calendar&user_id=YUBiLmNj&calendar_content=BEGIN:VCALENDARQwErTy[PLUS]1&identity=a@b.cc("
+         "pw1234)",
+         "200 "},
         {"/public_calendars.php", "action=upload_calendar&user_id=../x&calendar_content=BEGIN", "200 "},
     });
     struct Case {

@@ -381,6 +381,10 @@ bool Server::MakeTeacher(const std::string& email, std::string& error) {
         error = "cannot write the account file";
         return false;
     }
+    if (!store_.SetTeacher(email)) {
+        error = "no account of that e-mail";
+        return false;
+    }
     Log("make-teacher", Lower(email));
     return true;
 }
@@ -548,7 +552,8 @@ Reply Server::Students(const Fields& fields) {
     }
     if (action == "create_student") {
         const std::string& email = fields.Get("email");
-        if (!known || Lower(fields.Get("teacher")) != Lower(teacher.email) || !IsValidEmail(email, true))
+        if (!known || Lower(fields.Get("teacher")) != Lower(teacher.email) || !store_.IsTeacher(teacher.email) ||
+            !IsValidEmail(email, true))
             return {200, ""};
         std::string password;
         switch (store_.CreateStudent(email, teacher.email, fields.Get("welcome"), password)) {
@@ -637,7 +642,10 @@ Reply Server::Library(const Fields& fields) {
         course.user = fields.Get("account");
         course.course_content = fields.Get("course_content");
         course.ag_content = RawField(fields.Body(), "ag_content");
-        if (course_id.empty() || course.user.empty()) return {200, ""};
+        Identity identity;
+        if (course_id.empty() || course.user.empty() || !SignedIn(fields.Get("identity"), identity) ||
+            !ActsFor(identity, course.user))
+            return {200, ""};
         switch (store_.PublishCourse(course)) {
             case Store::Published::kAdded:
                 return {200, "LIBRARY:ADDED_TO"};
@@ -649,8 +657,39 @@ Reply Server::Library(const Fields& fields) {
         return {200, ""};
     }
     if (action == "status") return {200, store_.FindCourse(course_id) ? "LIBRARY:STATUS:TRUE" : "LIBRARY:STATUS:FALSE"};
-    if (action == "delete_course") return {200, store_.DeleteCourse(course_id) ? "LIBRARY:DELETED" : ""};
+    if (action == "delete_course") {
+        Identity identity;
+        const std::optional<std::string> publisher = store_.Publisher(course_id);
+        if (!publisher || !SignedIn(fields.Get("identity"), identity) || !ActsFor(identity, *publisher))
+            return {200, ""};
+        return {200, store_.DeleteCourse(course_id) ? "LIBRARY:DELETED" : ""};
+    }
     return {200, ""};
+}
+
+bool Server::SignedIn(const std::string& text, Identity& identity) {
+    return ParseIdentity(text, identity) && store_.CheckPassword(identity.email, identity.password);
+}
+
+bool Server::ActsFor(const Identity& identity, const std::string& publisher) {
+    // A teacher working in a student's planner signs in as that student but publishes as the teacher.
+    return Lower(identity.email) == Lower(publisher) || store_.IsStudentOf(identity.email, publisher);
+}
+
+std::string FeedId(const std::string& email) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    for (std::size_t i = 0; i < email.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, email.size() - i);
+        unsigned bits = 0;
+        for (std::size_t k = 0; k < 3; ++k) bits = bits << 8 | (k < n ? static_cast<unsigned char>(email[i + k]) : 0u);
+        for (std::size_t k = 0; k <= n; ++k) encoded += kDigits[(bits >> (18 - 6 * k)) & 63];
+    }
+    // The padding, "+" and "/" are dropped, as the planner drops them.
+    std::string id;
+    for (char c : encoded)
+        if (std::isalnum(static_cast<unsigned char>(c))) id += c;
+    return id;
 }
 
 Reply Server::DataFile(const std::string& folder, const std::string& name) {
@@ -697,7 +736,10 @@ Reply Server::PublishFeed(const Fields& fields) {
     bool plain = !user_id.empty() && std::all_of(user_id.begin(), user_id.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128;
     });
-    if (action == "upload_calendar" && plain)
+    // Only the feed's owner replaces it: its id is made from the e-mail of the identity that signs in.
+    Identity identity;
+    if (action == "upload_calendar" && plain && SignedIn(fields.Get("identity"), identity) &&
+        user_id == FeedId(identity.email))
         store_.WriteDataFile("public_calendars", user_id + ".ics", Unescape(fields.Get("calendar_content")));
     return {200, ""};
 }

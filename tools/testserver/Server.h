@@ -54,6 +54,9 @@ struct Options {
 // Parses the program's arguments into `options`; false with `error` set for a bad or unknown option.
 bool ParseArguments(int argc, const char* const* argv, Options& options, std::string& error);
 
+// The id of an account's published feed: the letters and digits of the Base64 of its e-mail.
+std::string FeedId(const std::string& email);
+
 // A numeric loopback address: 127.x.y.z or ::1.
 bool IsLoopbackAddress(const std::string& host);
 
@@ -107,6 +110,10 @@ private:
     Reply Calendars(const Fields& fields);
     Reply PublishFeed(const Fields& fields);
     // A server file for a GET: 200 with its bytes, or 404 with an empty body for a bad or missing name.
+    // True when `text` is an identity whose password is right.
+    bool SignedIn(const std::string& text, Identity& identity);
+    // True when the signed-in identity may act for that publisher of library courses.
+    bool ActsFor(const Identity& identity, const std::string& publisher);
     Reply DataFile(const std::string& folder, const std::string& name);
     void Log(const std::string& action, const std::string& email);
     bool Listen(std::string& error);

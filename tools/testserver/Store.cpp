@@ -145,6 +145,16 @@ bool Store::Open(const std::string& data_folder, std::string& error) {
         error = std::string("cannot set up the database: ") + sqlite3_errmsg(db_);
         return false;
     }
+    // A database from before the teacher column gets it (its teachers are made again).
+    bool teacherColumn = false;
+    {
+        Statement columns(db_, "PRAGMA table_info(accounts)");
+        while (columns.Step()) teacherColumn = teacherColumn || columns.Text(1) == "teacher";
+    }
+    if (!teacherColumn && !Exec("ALTER TABLE accounts ADD COLUMN teacher INTEGER DEFAULT 0")) {
+        error = std::string("cannot set up the database: ") + sqlite3_errmsg(db_);
+        return false;
+    }
     return true;
 }
 
@@ -239,6 +249,24 @@ void Store::Unlink(const std::string& teacher, const std::string& student) {
     drop.Bind(1, Lower(teacher)).Bind(2, Lower(student)).Run();
 }
 
+bool Store::IsStudentOf(const std::string& student, const std::string& teacher) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, "SELECT 1 FROM links WHERE teacher = ?1 AND student = ?2");
+    return find.Bind(1, Lower(teacher)).Bind(2, Lower(student)).Step();
+}
+
+bool Store::SetTeacher(const std::string& email) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement update(db_, "UPDATE accounts SET teacher = 1 WHERE email = ?1");
+    return update.Bind(1, Lower(email)).Run() && sqlite3_changes(db_) > 0;
+}
+
+bool Store::IsTeacher(const std::string& email) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, "SELECT 1 FROM accounts WHERE email = ?1 AND teacher = 1");
+    return find.Bind(1, Lower(email)).Step();
+}
+
 Store::Published Store::PublishCourse(const Course& course) {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement find(db_, "SELECT user FROM library WHERE course_id = ?1");
@@ -301,6 +329,13 @@ bool Store::DeleteCourse(const std::string& course_id) {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement drop(db_, "DELETE FROM library WHERE course_id = ?1");
     return drop.Bind(1, course_id).Run() && sqlite3_changes(db_) > 0;
+}
+
+std::optional<std::string> Store::Publisher(const std::string& course_id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, "SELECT user FROM library WHERE course_id = ?1");
+    if (!find.Bind(1, course_id).Step()) return std::nullopt;
+    return find.Text(0);
 }
 
 void Store::AddOutbox(const std::string& kind, const std::string& email) {

@@ -41,6 +41,12 @@ public:
     // The students linked to a teacher, in e-mail order.
     std::vector<Student> StudentsOf(const std::string& teacher);
     void Unlink(const std::string& teacher, const std::string& student);
+    // True when the student account is linked to that teacher.
+    bool IsStudentOf(const std::string& student, const std::string& teacher);
+    // The teacher role is the server's own record: an account file says what its planner was told,
+    // but its owner uploads it, so only this decides who may create students.
+    bool SetTeacher(const std::string& email);
+    bool IsTeacher(const std::string& email);
 
     // The course library. A course may be updated only by the e-mail that published it.
     struct Course {
@@ -53,6 +59,8 @@ public:
     std::optional<Course> FindCourse(const std::string& course_id);
     void CountDownload(const std::string& course_id);
     bool DeleteCourse(const std::string& course_id);
+    // The e-mail that published a course, when there is such a course.
+    std::optional<std::string> Publisher(const std::string& course_id);
 
     void AddOutbox(const std::string& kind, const std::string& email);
     size_t OutboxCount(const std::string& kind);
