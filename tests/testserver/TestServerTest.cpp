@@ -1,5 +1,7 @@
 #include "tools/testserver/Server.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -536,6 +538,129 @@ TEST_F(TestServerEndpoints, RequestsPastTheirDeadlinesAreCut) {
     }
     // A prompt request is still answered.
     EXPECT_EQ(Post("/php/update.php", "action=update_check&version=1"), "200 UPDATE:NONE");
+}
+
+// A loopback socket to the server, or -1.
+int Connect(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// Sends `request` as it is and returns everything the server answers until it closes (the
+// ceiling only ends a hang).
+std::string Exchange(int port, const std::string& request) {
+    const int fd = Connect(port);
+    if (fd < 0) return "no connection";
+    for (std::size_t sent = 0; sent < request.size();) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break; // a refusal may close before the whole request is in
+        sent += static_cast<std::size_t>(n);
+    }
+    std::string answer;
+    char buffer[4096];
+    for (int waited = 0; waited < 1200;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) {
+            ++waited;
+            continue;
+        }
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+// Slow clients cost the server a socket each, not a thread: a thousand of them, half still sending
+// their headers and half their bodies, a byte a second each and under deadlines that never come,
+// and a sign-in beside them is answered.
+TEST_F(TestServerEndpoints, ASignInIsServedBesideAThousandSlowClients) {
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_max < 4096) GTEST_SKIP() << "a thousand sockets on both sides need 4,096 descriptors";
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 8192));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    Options options;
+    options.deadlines.headers = std::chrono::hours(1);
+    options.deadlines.body = std::chrono::hours(1);
+    Launch(options);
+    Register();
+    std::vector<int> slow;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = Connect(server_->Port());
+        ASSERT_GE(fd, 0) << i;
+        slow.push_back(fd);
+        const std::string start = i % 2 ? "POST /php/login.php HTTP/1.1\r\nHost: x\r\nX-Slow: "
+                                        : "POST /php/login.php HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+        ASSERT_EQ(::send(fd, start.data(), start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(start.size()));
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            for (int fd : slow) (void)::send(fd, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (int t = 0; t < 100 && !done; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    client_->set_read_timeout(120); // a ceiling that only ends a hang
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+    done = true;
+    trickle.join();
+    for (int fd : slow) ::close(fd);
+}
+
+// The framing of a body is read as it is sent: an announced length, chunks, an expected
+// "100 Continue"; a framing the server does not take is refused with its status before any route.
+TEST_F(TestServerEndpoints, RequestFramingIsReadAsSent) {
+    Options options;
+    options.max_body = 4096;
+    Launch(options);
+    const std::string body = "action=update_check&version=1&key=" + kKey;
+    const std::string post = "POST /php/update.php HTTP/1.1\r\nHost: x\r\n";
+    auto hex = [](std::size_t n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%zx", n);
+        return std::string(text);
+    };
+    const std::string chunked = post + "Transfer-Encoding: chunked\r\n\r\n5;x=y\r\n" + body.substr(0, 5) + "\r\n" +
+                                hex(body.size() - 5) + "\r\n" + body.substr(5) + "\r\n0\r\nX-Trailer: 1\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string request, start, end;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"length", post + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, "HTTP/1.1 200",
+              "UPDATE:NONE"},
+             {"continue",
+              post + "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+              "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200", "UPDATE:NONE"},
+             {"chunked", chunked, "HTTP/1.1 200", "UPDATE:NONE"},
+             {"chunked past the limit",
+              post + "Transfer-Encoding: chunked\r\n\r\n" + hex(5000) + "\r\n" + std::string(5000, 'a') +
+                  "\r\n0\r\n\r\n",
+              "HTTP/1.1 413", ""},
+             {"length past the limit", post + "Content-Length: 4097\r\n\r\n", "HTTP/1.1 413", ""},
+             {"bad length", post + "Content-Length: 12x\r\n\r\n", "HTTP/1.1 400", ""},
+             {"two lengths", post + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab", "HTTP/1.1 400", ""},
+             {"length and chunks", post + "Content-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 400",
+              ""},
+             {"bad chunk size", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", "HTTP/1.1 400", ""},
+             {"other coding", post + "Transfer-Encoding: gzip\r\n\r\n", "HTTP/1.1 501", ""},
+             {"compressed", post + "Content-Encoding: gzip\r\nContent-Length: 1\r\n\r\na", "HTTP/1.1 415", ""},
+             {"other expectation", post + "Expect: much\r\n\r\n", "HTTP/1.1 417", ""},
+             {"long head", post + "X-Long: " + std::string(70000, 'h') + "\r\n\r\n", "HTTP/1.1 431", ""},
+             {"no request line", "\r\n\r\n", "HTTP/1.1 400", ""},
+         }) {
+        const std::string answer = Exchange(server_->Port(), c.request);
+        EXPECT_EQ(answer.substr(0, c.start.size()), c.start) << c.what << ": " << answer.substr(0, 200);
+        EXPECT_EQ(answer.substr(answer.size() - std::min(answer.size(), c.end.size())), c.end) << c.what;
+    }
 }
 
 TEST_F(TestServerEndpoints, ParallelSignInsAllAnswer) {

@@ -40,27 +40,6 @@ std::string DefaultScramblerKey() {
     return key;
 }
 
-namespace {
-// The whole body of a POST, at most `limit` bytes; false when it is longer. The announced length
-// sizes the buffer only when it is within the limit (the library skips a body announced longer than
-// its payload limit, which is the same), and a chunked or compressed body is counted as it arrives.
-bool ReadBodyUpTo(const httplib::Request& request, const httplib::ContentReader& read, std::size_t limit,
-                  std::string& body) {
-    const std::string announced = request.get_header_value("Content-Length");
-    char* end = nullptr;
-    const unsigned long long length = std::strtoull(announced.c_str(), &end, 10);
-    const bool known = !announced.empty() && *end == '\0';
-    if (known && length <= limit) body.reserve(static_cast<std::size_t>(length));
-    bool over = known && length > limit;
-    read([&](const char* data, std::size_t n) {
-        if (n > limit - body.size()) return !(over = true);
-        body.append(data, n);
-        return true;
-    });
-    return !over;
-}
-} // namespace
-
 bool IsLoopbackAddress(const std::string& host) {
     // Numeric forms only: a name (even "localhost" or "127.evil.example") is whatever a resolver says.
     in_addr v4{};
@@ -133,8 +112,14 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
     return true;
 }
 
-Server::Server(Options options)
-    : options_(std::move(options)), http_(std::make_unique<DeadlineServer>(options_.deadlines)) {}
+Server::Server(Options options) : options_(std::move(options)), http_(std::make_unique<DeadlineServer>(TheIntake())) {}
+
+Intake Server::TheIntake() const {
+    Intake intake;
+    intake.deadlines = options_.deadlines;
+    intake.max_body = options_.max_body;
+    return intake;
+}
 
 Server::~Server() {
     // Stopped for good first (a pause in progress then does not listen again), so that every request,
@@ -234,24 +219,16 @@ bool Server::Overridden(const std::string& action, const std::string& path, http
 
 void Server::RegisterRoutes() {
     http_->set_payload_max_length(options_.max_body);
-    // Each connection on a thread of its own, under the request deadlines.
-    http_->new_task_queue = [] { return new ConnectionPool(); };
-    http_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
-        if (request.method == "POST")
-            DeadlineServer::HeadersIn();
-        else
-            DeadlineServer::BodyIn();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    // The body is read here rather than by the HTTP library, which would refuse form bodies over
-    // 8 KB and split every one into a parameter table besides the parse below.
+    // The body has been read by the connections' reader (its limits, deadlines and memory budget
+    // already applied) and is taken over here, rather than read again through the HTTP library,
+    // which would refuse form bodies over 8 KB and split every one into a parameter table.
     auto post_route = [this](const std::string& endpoint) {
-        http_->Post(endpoint, [this, endpoint](const httplib::Request& request, httplib::Response& response,
-                                               const httplib::ContentReader& read) {
-            std::string body;
-            const bool taken = ReadBodyUpTo(request, read, options_.max_body, body);
-            DeadlineServer::BodyIn();
-            if (!taken) return void(response.status = 413);
+        http_->Post(endpoint, [this, endpoint](const httplib::Request&, httplib::Response& response,
+                                               const httplib::ContentReader&) {
+            Gathered* gathered = DeadlineServer::Current();
+            if (!gathered) return void(response.status = 500);
+            std::string body = std::move(gathered->body);
+            gathered->body.clear();
             if (options_.requests) options_.requests(endpoint, body);
             const Fields fields(std::move(body));
             const std::string& action = fields.Get("action");
@@ -358,7 +335,7 @@ bool Server::Restart(std::string& error) {
         return false;
     }
     StopLocked();
-    http_ = std::make_unique<DeadlineServer>(options_.deadlines);
+    http_ = std::make_unique<DeadlineServer>(TheIntake());
     RegisterRoutes();
     if (!Listen(error)) return false;
     StartLocked();

@@ -23,6 +23,7 @@ struct Response;
 namespace testserver {
 
 class DeadlineServer;
+struct Intake;
 
 std::string DefaultAccessKey();
 // The 991 characters chr(32 + (7i + 11) mod 95), i = 0 ... 990.
@@ -117,6 +118,7 @@ private:
     Reply DataFile(const std::string& folder, const std::string& name);
     void Log(const std::string& action, const std::string& email);
     bool Listen(std::string& error);
+    Intake TheIntake() const;
     // Under lifecycle_.
     void StartLocked();
     void StopLocked();
