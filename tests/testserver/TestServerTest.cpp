@@ -615,6 +615,38 @@ TEST_F(TestServerEndpoints, ASignInIsServedBesideAThousandSlowClients) {
     for (int fd : slow) ::close(fd);
 }
 
+// The bodies held in memory by all requests in flight stay within the budget, and one that would
+// pass it is answered 503; an upload's text is not held at all but spooled to its file as it
+// arrives, so an upload far larger than the budget is stored, byte for byte, and a refused one
+// leaves no spool file behind.
+TEST_F(TestServerEndpoints, BodiesInMemoryHaveABudgetAndUploadsAreSpooled) {
+    Options options;
+    options.memory = std::size_t{1} << 20;
+    Launch(options);
+    Register();
+    std::string text(std::size_t{6} << 20, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 4093) text[i] = static_cast<char>('a' + i % 26);
+    EXPECT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/big.course&text=" + text + "&sync_id=3"),
+              "200 UPLOADED:big.course");
+    EXPECT_EQ(Storage().ReadFile("amy.lee@school.test", "big.course"), text);
+    EXPECT_EQ(Storage().SyncId("amy.lee@school.test", "big.course"), std::optional<std::string>("3"));
+    EXPECT_EQ(Post("/php/sync.php", "action=upload&url=amy.lee@school.test(wrong)/b.course&text=" + text),
+              "200 SYNC:NO ACCOUNT");
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/data/spool"));
+
+    const int held = Connect(server_->Port());
+    ASSERT_GE(held, 0);
+    const std::string start =
+        "POST /php/library.php HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" + std::string(900000, 'a');
+    ASSERT_EQ(::send(held, start.data(), start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(start.size()));
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() >= 900000; }, "the held body"));
+    const std::string pad = "&pad=" + std::string(200000, 'p');
+    EXPECT_EQ(Post("/php/library.php", "action=get_library" + pad), "503 ");
+    ::close(held);
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() == 0; }, "the held body given back"));
+    EXPECT_EQ(Post("/php/library.php", "action=get_library" + pad), "200 LIBRARY:CONTENTS:{\"courses\":[]}");
+}
+
 // The framing of a body is read as it is sent: an announced length, chunks, an expected
 // "100 Continue"; a framing the server does not take is refused with its status before any route.
 TEST_F(TestServerEndpoints, RequestFramingIsReadAsSent) {
@@ -734,6 +766,8 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
              {{"x", "--data", "/tmp/d", "--max-body", "0"}, false},
              {{"x", "--data", "/tmp/d", "--max-body", "-5"}, false},
              {{"x", "--data", "/tmp/d", "--max-body", "1k"}, false},
+             {{"x", "--data", "/tmp/d", "--max-memory", "1048576"}, true},
+             {{"x", "--data", "/tmp/d", "--max-memory", "0"}, false},
          }) {
         Options options;
         std::string error;
@@ -749,6 +783,7 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
     EXPECT_EQ(options.port, 47801);
     EXPECT_EQ(options.listen, "127.0.0.1");
     EXPECT_EQ(options.max_body, std::size_t{64} << 20);
+    EXPECT_EQ(options.memory, std::size_t{256} << 20);
 }
 
 } // namespace

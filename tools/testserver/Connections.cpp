@@ -1,5 +1,6 @@
 // Sections:
-//   Reader      the event loop that reads every request: head, body (plain or chunked)
+//   Budget      the memory of the bodies in flight
+//   Reader      the event loop that reads every request: head, body (plain or chunked), spooling
 //   Replay      the stream a route's thread answers on
 //   Server      the accept loop's hand-over, the threads that answer
 #include "testserver/Connections.h"
@@ -53,10 +54,43 @@ void SetBlocking(int fd, bool blocking) {
     if (flags >= 0) ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
 }
 
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 } // namespace
 
+// ---------------------------------------------------------------------------------------- Budget
+
+bool MemoryBudget::Take(std::size_t bytes) {
+    std::size_t used = used_.load();
+    do {
+        if (bytes > limit_ || used > limit_ - bytes) return false;
+    } while (!used_.compare_exchange_weak(used, used + bytes));
+    return true;
+}
+
 Gathered::~Gathered() {
+    budget_->Give(charged_);
+    DropSpool();
     if (fd >= 0) ::close(fd);
+}
+
+void Gathered::DropSpool() {
+    if (!spool_path.empty()) ::unlink(spool_path.c_str());
+    spool_path.clear();
+}
+
+bool Gathered::Charge(std::size_t bytes) {
+    if (!budget_->Take(bytes)) return false;
+    charged_ += bytes;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------- Reader
@@ -64,7 +98,7 @@ Gathered::~Gathered() {
 class Reader {
 public:
     using Done = std::function<void(std::unique_ptr<Gathered>)>;
-    Reader(const Intake& intake, Done done);
+    Reader(const Intake& intake, std::shared_ptr<MemoryBudget> budget, Done done);
     ~Reader() { Stop(); }
     // Takes the socket over; it is read from the loop's thread.
     void Add(int fd);
@@ -73,7 +107,10 @@ public:
 
 private:
     enum class Stage { kHead, kBody, kChunkSize, kChunkData, kChunkEnd, kTrailer, kLinger };
-    enum class Fed { kOk, kTooLarge };
+    // Where the first "text" field of a spooled endpoint's body is: not reached yet (its name being
+    // read, or another field's), being spooled, or past.
+    enum class Field { kName, kOther, kSpool, kPast };
+    enum class Fed { kOk, kTooLarge, kNoMemory, kFailed };
     struct Connection {
         std::unique_ptr<Gathered> request;
         Clock::time_point deadline;
@@ -81,6 +118,13 @@ private:
         std::string line; // the head so far, or a chunk's line
         unsigned long long left = 0;
         std::size_t received = 0;
+        bool spooling = false;
+        Field field = Field::kName;
+        std::string name;
+        int spool_fd = -1;
+        ~Connection() {
+            if (spool_fd >= 0) ::close(spool_fd);
+        }
     };
 
     void Loop();
@@ -89,6 +133,8 @@ private:
     bool Head(int fd, Connection& c, const char* data, std::size_t n);
     bool Body(int fd, Connection& c, const char* data, std::size_t n);
     Fed Feed(Connection& c, const char* data, std::size_t n);
+    bool Append(Connection& c, const char* data, std::size_t n);
+    bool StartSpool(Connection& c);
     void Complete(int fd, Connection& c);
     // Answers with a bare status and reads on for a moment, so that the client sees it.
     void Refuse(int fd, Connection& c, int status);
@@ -96,6 +142,7 @@ private:
     void Register(int fd);
 
     Intake intake_;
+    std::shared_ptr<MemoryBudget> budget_;
     Done done_;
     std::size_t max_connections_;
     int epoll_ = -1, wake_ = -1;
@@ -103,11 +150,13 @@ private:
     std::vector<int> added_;
     bool stopping_ = false;
     std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+    std::atomic<unsigned long long> spools_{0};
     char buffer_[64 * 1024];
     std::thread thread_;
 };
 
-Reader::Reader(const Intake& intake, Done done) : intake_(intake), done_(std::move(done)) {
+Reader::Reader(const Intake& intake, std::shared_ptr<MemoryBudget> budget, Done done)
+    : intake_(intake), budget_(std::move(budget)), done_(std::move(done)) {
     // Every connection is a descriptor: room is left for the files and the threads' sockets.
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
@@ -155,7 +204,7 @@ void Reader::Register(int fd) {
         return;
     }
     auto c = std::make_unique<Connection>();
-    c->request = std::make_unique<Gathered>(fd);
+    c->request = std::make_unique<Gathered>(fd, budget_);
     c->deadline = Clock::now() + intake_.deadlines.headers;
     epoll_event e{};
     e.events = EPOLLIN;
@@ -205,7 +254,7 @@ void Reader::Loop() {
 
 void Reader::Close(int fd) {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-    connections_.erase(fd); // the request closes the socket
+    connections_.erase(fd); // the request closes the socket and removes its spool file
 }
 
 void Reader::Read(int fd, Connection& c) {
@@ -305,8 +354,10 @@ bool Reader::Head(int fd, Connection& c, const char* data, std::size_t n) {
         return false;
     }
     c.request->head = kept;
-    // Only address space: the pages are touched as the bytes arrive.
-    if (length > 0) c.request->body.reserve(static_cast<std::size_t>(length));
+    c.spooling = method == "POST" && !intake_.spool_folder.empty() &&
+                 target.substr(0, target.find('?')) == intake_.spool_endpoint;
+    // Only address space: the pages are charged and touched as the bytes arrive.
+    if (!c.spooling && length > 0) c.request->body.reserve(static_cast<std::size_t>(length));
     if (expect && (chunked || length > 0)) {
         static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
         (void)!::send(fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
@@ -324,7 +375,7 @@ bool Reader::Head(int fd, Connection& c, const char* data, std::size_t n) {
 bool Reader::Body(int fd, Connection& c, const char* data, std::size_t n) {
     auto fed = [&](Fed result) {
         if (result == Fed::kOk) return true;
-        Refuse(fd, c, 413);
+        Refuse(fd, c, result == Fed::kTooLarge ? 413 : result == Fed::kNoMemory ? 503 : 500);
         return false;
     };
     // A line of the chunked framing, read up to its "\n"; false when it grows too long.
@@ -402,15 +453,80 @@ bool Reader::Body(int fd, Connection& c, const char* data, std::size_t n) {
     return true;
 }
 
+bool Reader::Append(Connection& c, const char* data, std::size_t n) {
+    if (!c.request->Charge(n)) return false;
+    c.request->body.append(data, n);
+    return true;
+}
+
+bool Reader::StartSpool(Connection& c) {
+    const std::string path =
+        intake_.spool_folder + "/" + std::to_string(::getpid()) + "-" + std::to_string(spools_.fetch_add(1)) + ".spool";
+    c.spool_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (c.spool_fd < 0) return false;
+    c.request->spool_path = path;
+    c.request->spool_field = "text";
+    c.request->spool_at = c.request->body.size();
+    return true;
+}
+
 Reader::Fed Reader::Feed(Connection& c, const char* data, std::size_t n) {
     if (n > intake_.max_body - c.received) return Fed::kTooLarge;
     c.received += n;
-    c.request->body.append(data, n);
+    if (!c.spooling || c.field == Field::kPast) return Append(c, data, n) ? Fed::kOk : Fed::kNoMemory;
+    std::size_t i = 0;
+    while (i < n) {
+        if (c.field == Field::kPast) return Append(c, data + i, n - i) ? Fed::kOk : Fed::kNoMemory;
+        if (c.field == Field::kName) {
+            const char ch = data[i++];
+            if (!Append(c, &ch, 1)) return Fed::kNoMemory;
+            if (ch == '&') {
+                // A "text" without "=" is the first such field, with an empty value: nothing to spool.
+                if (c.name == "text") c.field = Field::kPast;
+                c.name.clear();
+            } else if (ch == '=') {
+                if (c.name != "text") {
+                    c.field = Field::kOther;
+                } else {
+                    if (!StartSpool(c)) return Fed::kFailed;
+                    c.field = Field::kSpool;
+                }
+            } else {
+                c.name += ch;
+                if (c.name.size() > 4) c.field = Field::kOther;
+            }
+            continue;
+        }
+        // Up to the field's end, "&", which goes to memory.
+        const char* amp = static_cast<const char*>(std::memchr(data + i, '&', n - i));
+        const std::size_t span = amp ? static_cast<std::size_t>(amp - (data + i)) : n - i;
+        if (c.field == Field::kSpool) {
+            if (!WriteAll(c.spool_fd, data + i, span)) return Fed::kFailed;
+        } else if (!Append(c, data + i, span)) {
+            return Fed::kNoMemory;
+        }
+        i += span;
+        if (!amp) break;
+        if (!Append(c, "&", 1)) return Fed::kNoMemory;
+        ++i;
+        if (c.field == Field::kSpool) {
+            ::close(c.spool_fd);
+            c.spool_fd = -1;
+            c.field = Field::kPast;
+        } else {
+            c.field = Field::kName;
+            c.name.clear();
+        }
+    }
     return Fed::kOk;
 }
 
 void Reader::Complete(int fd, Connection& c) {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    if (c.spool_fd >= 0) {
+        ::close(c.spool_fd);
+        c.spool_fd = -1;
+    }
     std::unique_ptr<Gathered> request = std::move(c.request);
     request->head += "Content-Length: " + std::to_string(request->body.size()) + "\r\n\r\n";
     SetBlocking(fd, true);
@@ -424,7 +540,9 @@ void Reader::Refuse(int fd, Connection& c, int status) {
                          : status == 415 ? "Unsupported Media Type"
                          : status == 417 ? "Expectation Failed"
                          : status == 431 ? "Request Header Fields Too Large"
-                                         : "Not Implemented";
+                         : status == 501 ? "Not Implemented"
+                         : status == 503 ? "Service Unavailable"
+                                         : "Internal Server Error";
     const std::string answer =
         "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
@@ -434,6 +552,10 @@ void Reader::Refuse(int fd, Connection& c, int status) {
     c.stage = Stage::kLinger;
     c.deadline = Clock::now() + kLinger;
     c.request->body = std::string();
+    if (c.spool_fd >= 0) {
+        ::close(c.spool_fd);
+        c.spool_fd = -1;
+    }
 }
 
 // ---------------------------------------------------------------------------------------- Replay
@@ -515,7 +637,8 @@ private:
     DeadlineServer& server_;
 };
 
-DeadlineServer::DeadlineServer(Intake intake) : intake_(std::move(intake)) {
+DeadlineServer::DeadlineServer(Intake intake)
+    : intake_(std::move(intake)), budget_(std::make_shared<MemoryBudget>(intake_.memory)) {
     new_task_queue = [this] { return new InlineQueue(*this); };
 }
 
@@ -536,7 +659,7 @@ bool DeadlineServer::process_and_close_socket(socket_t sock) {
     std::lock_guard<std::mutex> lock(reader_mutex_);
     if (!reader_) {
         pool_ = std::make_unique<ConnectionPool>();
-        reader_ = std::make_unique<Reader>(intake_,
+        reader_ = std::make_unique<Reader>(intake_, budget_,
                                            [this](std::unique_ptr<Gathered> request) { Answer(std::move(request)); });
     }
     reader_->Add(sock);

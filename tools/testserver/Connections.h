@@ -1,9 +1,11 @@
 // The connections of the test server. One thread reads every request as it arrives (an event loop
 // over all the sockets), so that a slow client costs a socket and never a thread; only a request
 // that is wholly in goes to a thread, which answers it. Each request is bounded: its headers must be
-// in within one deadline and its body within the other after them, and its body within the
-// largest size. One request a connection; a connection also stops reading at the server's stop (an
-// answer already made is still written).
+// in within one deadline and its body within the other after them, its body within the largest
+// size, and the bodies held in memory by every request in flight within one budget (beyond it a
+// request is answered 503). The upload's file text is not held at all: it is written to a spool
+// file as it arrives, which the upload then moves into place. One request a connection; a
+// connection also stops reading at the server's stop (an answer already made is still written).
 #pragma once
 
 #include "testserver/Deadlines.h"
@@ -27,17 +29,48 @@ namespace testserver {
 struct Intake {
     Deadlines deadlines;
     std::size_t max_body = std::size_t{64} << 20;
+    std::size_t memory = std::size_t{256} << 20; // all bodies in memory at once
+    // The endpoint whose first "text" field is spooled, and the folder of the spool files.
+    std::string spool_endpoint = "/php/sync.php";
+    std::string spool_folder;
+};
+
+// The bytes in memory charged to the budget of all requests in flight.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::size_t limit) : limit_(limit) {}
+    // False, with nothing taken, when `bytes` more would pass the limit.
+    bool Take(std::size_t bytes);
+    void Give(std::size_t bytes) { used_ -= bytes; }
+    std::size_t Used() const { return used_.load(); }
+
+private:
+    const std::size_t limit_;
+    std::atomic<std::size_t> used_{0};
 };
 
 // One request wholly read: its head as handed on (the request line and the headers, with the body's
-// length as it is held here) and the body.
+// length as it is held here), the body in memory, and the spooled field's value in a file.
 struct Gathered {
-    explicit Gathered(int socket) : fd(socket) {}
+    Gathered(int socket, std::shared_ptr<MemoryBudget> budget) : fd(socket), budget_(std::move(budget)) {}
     ~Gathered();
     Gathered(const Gathered&) = delete;
     Gathered& operator=(const Gathered&) = delete;
+    // Removes the spool file, unless it was moved away.
+    void DropSpool();
+    // Charges `bytes` more of memory; false when the budget has no room.
+    bool Charge(std::size_t bytes);
+
     int fd;
     std::string head, body;
+    // Not empty when a field's value went to this file (removed with the request unless moved):
+    // the field's name and where its value belongs in `body`.
+    std::string spool_path, spool_field;
+    std::size_t spool_at = 0;
+
+private:
+    std::shared_ptr<MemoryBudget> budget_;
+    std::size_t charged_ = 0;
 };
 
 class ConnectionPool;
@@ -52,6 +85,7 @@ public:
     // Once bound: room for this many connections waiting to be accepted (the library asks for 5,
     // and a burst of clients past that is dropped).
     void WidenBacklog(int connections);
+    const MemoryBudget& Budget() const { return *budget_; }
 
 private:
     friend class InlineQueue;
@@ -62,6 +96,7 @@ private:
     void Drain();
 
     Intake intake_;
+    std::shared_ptr<MemoryBudget> budget_;
     std::unique_ptr<ConnectionPool> pool_;
     std::unique_ptr<Reader> reader_;
     std::mutex reader_mutex_;

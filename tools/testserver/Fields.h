@@ -19,6 +19,13 @@ public:
     const std::string& Get(const std::string& name) const;
     bool Has(const std::string& name) const;
     const std::string& Body() const { return body_; }
+    // A field whose value was written to a file as it arrived (its value in the body is empty).
+    void Spool(std::string name, std::string path) { spooled_.emplace(std::move(name), std::move(path)); }
+    // The file of that field's value, or nothing when it is in the body.
+    const std::string* Spooled(const std::string& name) const {
+        auto it = spooled_.find(name);
+        return it == spooled_.end() ? nullptr : &it->second;
+    }
     // Every field in order, duplicates included.
     std::vector<std::pair<std::string, std::string>> Items() const;
 
@@ -27,6 +34,7 @@ private:
     bool Find(const std::string& name, size_t& value, size_t& end) const;
     std::string body_;
     mutable std::map<std::string, std::string> found_;
+    std::map<std::string, std::string> spooled_;
 };
 Fields ParseBody(std::string body);
 

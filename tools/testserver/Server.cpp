@@ -74,6 +74,14 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
                 return false;
             }
             options.max_body = static_cast<std::size_t>(bytes);
+        } else if (name == "--max-memory") {
+            char* end = nullptr;
+            const unsigned long long bytes = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || value[0] == '-' || *end != '\0' || bytes == 0) {
+                error = "bad memory limit: " + value;
+                return false;
+            }
+            options.memory = static_cast<std::size_t>(bytes);
         } else if (name == "--data") {
             options.data = value;
         } else if (name == "--key") {
@@ -118,6 +126,8 @@ Intake Server::TheIntake() const {
     Intake intake;
     intake.deadlines = options_.deadlines;
     intake.max_body = options_.max_body;
+    intake.memory = options_.memory;
+    intake.spool_folder = options_.data + "/spool";
     return intake;
 }
 
@@ -217,6 +227,20 @@ bool Server::Overridden(const std::string& action, const std::string& path, http
     return true;
 }
 
+namespace {
+// The body as it was sent, its spooled value read back in (for the tests that look at requests).
+std::string WholeBody(const std::string& body, const Gathered& gathered) {
+    if (gathered.spool_path.empty()) return body;
+    std::string whole = body.substr(0, gathered.spool_at);
+    if (FILE* file = std::fopen(gathered.spool_path.c_str(), "rb")) {
+        char buffer[65536];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) whole.append(buffer, got);
+        std::fclose(file);
+    }
+    return whole + body.substr(gathered.spool_at);
+}
+} // namespace
+
 void Server::RegisterRoutes() {
     http_->set_payload_max_length(options_.max_body);
     // The body has been read by the connections' reader (its limits, deadlines and memory budget
@@ -229,8 +253,14 @@ void Server::RegisterRoutes() {
             if (!gathered) return void(response.status = 500);
             std::string body = std::move(gathered->body);
             gathered->body.clear();
-            if (options_.requests) options_.requests(endpoint, body);
-            const Fields fields(std::move(body));
+            if (options_.requests) options_.requests(endpoint, WholeBody(body, *gathered));
+            Fields fields(std::move(body));
+            if (!gathered->spool_path.empty()) fields.Spool(gathered->spool_field, gathered->spool_path);
+            // What the upload did not move into place goes before the answer is written.
+            struct Dropped {
+                Gathered& request;
+                ~Dropped() { request.DropSpool(); }
+            } dropped{*gathered};
             const std::string& action = fields.Get("action");
             control_.Remember({"POST", endpoint, action});
             if (Overridden(action, endpoint, response)) return;
@@ -321,6 +351,11 @@ void Server::RegisterControlRoutes() {
 
 void Server::StopListening() {
     Stop();
+}
+
+std::size_t Server::MemoryInFlight() const {
+    std::lock_guard<std::mutex> lock(lifecycle_);
+    return http_->Budget().Used();
 }
 
 bool Server::Listening() const {
@@ -490,7 +525,12 @@ Reply Server::Sync(const Fields& fields) {
     if (!known) return {200, "SYNC:NO ACCOUNT"};
     if (action == "upload") {
         if (!IsServedName(name)) return {200, ""};
-        if (!store_.WriteFile(identity.email, name, fields.Get("text"), fields.Get("sync_id"))) return {500, ""};
+        // A text spooled to a file as it arrived is moved into place, never read into memory.
+        const std::string* spooled = fields.Spooled("text");
+        const bool written = spooled
+                                 ? store_.MoveFileIn(identity.email, name, *spooled, fields.Get("sync_id"))
+                                 : store_.WriteFile(identity.email, name, fields.Get("text"), fields.Get("sync_id"));
+        if (!written) return {500, ""};
         return {200, "UPLOADED:" + name};
     }
     if (action == "download") {

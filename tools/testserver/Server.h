@@ -42,6 +42,9 @@ struct Options {
     std::string test_control_token;
     // The largest request body taken; a longer one is answered 413 unread.
     std::size_t max_body = std::size_t{64} << 20;
+    // The request bodies held in memory at once, by every request in flight; a request that would
+    // pass it is answered 503. (An upload's file text is spooled to disk, not held.)
+    std::size_t memory = std::size_t{256} << 20;
     // A request's headers must be in within one deadline and its body within the other after them,
     // or its connection is shut down.
     Deadlines deadlines;
@@ -91,6 +94,8 @@ public:
     Reply GetAccountFile(const std::string& path);
 
     Store& Storage() { return store_; }
+    // The bytes of request bodies held in memory now, by the requests in flight.
+    std::size_t MemoryInFlight() const;
 
     // Test control (also reached over HTTP with --test-control): replies queued for the next request
     // to an action or a GET path, the requests received, listening stopped and started again, and

@@ -118,9 +118,15 @@ bool Store::Exec(const char* sql) {
 
 bool Store::Open(const std::string& data_folder, std::string& error) {
     data_ = data_folder;
-    if (!MakeFolder(data_) || !MakeFolder(data_ + "/accounts")) {
+    if (!MakeFolder(data_) || !MakeFolder(data_ + "/accounts") || !MakeFolder(data_ + "/spool")) {
         error = "cannot make the data folder " + data_ + ": " + std::strerror(errno);
         return false;
+    }
+    // Spool files a stopped run left behind belong to no request any more.
+    if (DIR* spool = opendir((data_ + "/spool").c_str())) {
+        while (dirent* entry = readdir(spool))
+            if (entry->d_name[0] != '.') std::remove((data_ + "/spool/" + entry->d_name).c_str());
+        closedir(spool);
     }
     std::string path = data_ + "/testserver.db";
     int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
@@ -370,6 +376,15 @@ bool Store::WriteFile(const std::string& email, const std::string& name, const s
     std::string folder = AccountFolder(email);
     if (!MakeFolder(folder)) return false;
     if (!WriteWhole(folder, name, bytes)) return false;
+    Statement upsert(db_, "INSERT OR REPLACE INTO files(email, name, sync_id) VALUES(?1, ?2, ?3)");
+    return upsert.Bind(1, Lower(email)).Bind(2, name).Bind(3, sync_id).Run();
+}
+
+bool Store::MoveFileIn(const std::string& email, const std::string& name, const std::string& spooled,
+                       const std::string& sync_id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string folder = AccountFolder(email);
+    if (!MakeFolder(folder) || std::rename(spooled.c_str(), (folder + "/" + name).c_str()) != 0) return false;
     Statement upsert(db_, "INSERT OR REPLACE INTO files(email, name, sync_id) VALUES(?1, ?2, ?3)");
     return upsert.Bind(1, Lower(email)).Bind(2, name).Bind(3, sync_id).Run();
 }

@@ -70,6 +70,9 @@ public:
     // Account files; `name` must already have been checked as a plain name.
     bool WriteFile(const std::string& email, const std::string& name, const std::string& bytes,
                    const std::string& sync_id);
+    // The same, with the bytes in a file of the spool folder, which is moved into place.
+    bool MoveFileIn(const std::string& email, const std::string& name, const std::string& spooled,
+                    const std::string& sync_id);
     std::optional<std::string> ReadFile(const std::string& email, const std::string& name);
     bool RemoveFile(const std::string& email, const std::string& name);
     // The names of the stored files, sorted.
