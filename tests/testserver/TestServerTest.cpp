@@ -347,6 +347,29 @@ TEST_F(TestServerEndpoints, ErrorAndUpdateAnswers) {
     });
 }
 
+// Crash reports cannot fill the disk: each is cut to its limit, and the oldest go first once
+// there are too many or their bytes pass the total.
+TEST_F(TestServerEndpoints, CrashReportsAreKeptWithinTheirLimits) {
+    struct Case {
+        testserver::Store::CrashLimits limits;
+        std::vector<std::string> sent, kept;
+    };
+    const std::string a(2000, 'a'), b(2000, 'b'), c(2000, 'c'), d(2000, 'd');
+    for (const Case& test : std::vector<Case>{
+             {{1000, 2500, 10}, {a, b, c, d}, {c.substr(0, 1000), d.substr(0, 1000)}},
+             {{1000, 3000, 10}, {a, b, c, d}, {b.substr(0, 1000), c.substr(0, 1000), d.substr(0, 1000)}},
+             {{100, 100000, 2}, {"r1", "r2", "r3", "r4"}, {"r3", "r4"}},
+         }) {
+        Options options;
+        options.crash_limits = test.limits;
+        std::filesystem::remove_all(folder_ + "/data");
+        Launch(options);
+        for (const std::string& report : test.sent)
+            EXPECT_EQ(Post("/php/error.php", "action=error&text=" + report), "200 ");
+        EXPECT_EQ(Storage().CrashReports(), test.kept) << test.limits.total << " " << test.limits.count;
+    }
+}
+
 TEST_F(TestServerEndpoints, BadOrMissingKeyIsForbiddenOnEveryEndpoint) {
     Register();
     for (const char* endpoint : {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/library.php",

@@ -170,6 +170,7 @@ bool Server::Bind(std::string& error) {
         return false;
     }
     if (!store_.Open(options_.data, error)) return false;
+    store_.SetCrashLimits(options_.crash_limits);
     RegisterRoutes();
     return Listen(error);
 }

@@ -48,6 +48,8 @@ struct Options {
     // A request's headers must be in within one deadline and its body within the other after them,
     // or its connection is shut down.
     Deadlines deadlines;
+    // How much of the crash reports is kept.
+    Store::CrashLimits crash_limits;
     // Receives one line per request: the action and the e-mail only, never a password, key or body.
     std::function<void(const std::string&)> log;
     // Receives every form request's endpoint and whole body, for tests that check what was sent;

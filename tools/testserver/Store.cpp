@@ -359,7 +359,23 @@ size_t Store::OutboxCount(const std::string& kind) {
 void Store::AddCrashReport(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement insert(db_, "INSERT INTO crash_reports(text, time) VALUES(?1, ?2)");
-    insert.Bind(1, text).Bind(2, std::to_string(std::time(nullptr))).Run();
+    insert.Bind(1, text.substr(0, crash_limits_.report)).Bind(2, std::to_string(std::time(nullptr))).Run();
+    // From the newest back, the first report past either limit and every older one go.
+    std::size_t kept = 0, bytes = 0;
+    std::string oldest_dropped;
+    {
+        Statement newest(db_, "SELECT rowid, length(CAST(text AS BLOB)) FROM crash_reports ORDER BY rowid DESC");
+        while (newest.Step()) {
+            bytes += static_cast<std::size_t>(std::stoull("0" + newest.Text(1)));
+            if (++kept > crash_limits_.count || bytes > crash_limits_.total) {
+                oldest_dropped = newest.Text(0);
+                break;
+            }
+        }
+    }
+    if (oldest_dropped.empty()) return;
+    Statement drop(db_, "DELETE FROM crash_reports WHERE rowid <= CAST(?1 AS INTEGER)");
+    drop.Bind(1, oldest_dropped).Run();
 }
 
 std::vector<std::string> Store::CrashReports() {

@@ -2,6 +2,7 @@
 // under <data>/accounts/<e-mail in lower case>/.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -64,6 +65,14 @@ public:
 
     void AddOutbox(const std::string& kind, const std::string& email);
     size_t OutboxCount(const std::string& kind);
+    // Crash reports are kept within limits: each cut to its first `report` bytes, and the oldest
+    // dropped first while there are more than `count` or their bytes pass `total`.
+    struct CrashLimits {
+        std::size_t report = std::size_t{256} << 10;
+        std::size_t total = std::size_t{16} << 20;
+        std::size_t count = 1000;
+    };
+    void SetCrashLimits(CrashLimits limits) { crash_limits_ = limits; }
     void AddCrashReport(const std::string& text);
     std::vector<std::string> CrashReports();
 
@@ -89,6 +98,7 @@ public:
 private:
     bool Exec(const char* sql);
     std::string data_;
+    CrashLimits crash_limits_;
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
 };
