@@ -150,6 +150,9 @@ TEST_F(TestServerEndpoints, SyncActionsStoreListAndRemove) {
         {sync, "action=download&url=" + kIdentity + "/../x.course", "200 DOWNLOAD:"},
         {sync, "action=remove&url=" + kIdentity + "/g_cal", "200 REMOVED:g_cal"},
         {sync, "action=remove&url=" + kIdentity + "/x.course", "200 REMOVED:x.course"},
+        // What was not there is not echoed back.
+        {sync, "action=remove&url=" + kIdentity + "/x.course", "200 REMOVED:"},
+        {sync, "action=remove&url=" + kIdentity + "/" + std::string(200, 'z'), "200 REMOVED:"},
         {sync, "action=download&url=" + kIdentity, "200 DOWNLOAD:account.info,"},
         {sync, "action=download&url=amy.lee@school.test(wrong)", "200 SYNC:NO ACCOUNT"},
         {sync, "action=upload&url=amy.lee@school.test(wrong)/y.course&text=a", "200 SYNC:NO ACCOUNT"},
@@ -166,6 +169,11 @@ TEST_F(TestServerEndpoints, UnsafeUploadNamesAreRefused) {
                              "a,b.info", "x.exe", "noextension", "", "tab\t.info"}) {
         EXPECT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/" + name + "&text=x"), "200 ") << name;
     }
+    // A name longer than a file name may be is refused as an unsafe one, not failed.
+    const std::string longName = std::string(249, 'n') + ".course";
+    EXPECT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/" + longName + "&text=x"), "200 ");
+    EXPECT_EQ(Post("/php/sync.php", "action=remove&url=" + kIdentity + "/" + longName), "200 ");
+    EXPECT_EQ(Post("/php/sync.php", "action=download&url=" + kIdentity + "/" + longName), "200 DOWNLOAD:");
     EXPECT_EQ(Post("/php/sync.php", "action=download&url=" + kIdentity), "200 DOWNLOAD:");
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/data/accounts/a.info"));
 }
@@ -294,6 +302,52 @@ TEST_F(TestServerEndpoints, RoutesThatChangeWhatOthersSeeCheckWhoAsks) {
         {library, "action=delete_course&course_id=c1.course" + kid, "200 "},
         {library, "action=delete_course&course_id=c1.course" + amy, "200 LIBRARY:DELETED"},
     });
+}
+
+// The library's answer is valid JSON whatever bytes a publisher stored: what is not UTF-8 becomes
+// U+FFFD, and well-formed text (C1 controls among it) is kept.
+TEST_F(TestServerEndpoints, LibraryAnswersValidJsonWhateverWasStored) {
+    Storage().CreateAccount("t@x.yz", "pw1234");
+    ASSERT_EQ(Post("/php/library.php", "action=upload_course_files&course_id=c1.course&course_name=A\xff"
+                                       "B\xc0\xaf"
+                                       "C\xed\xa0\x80"
+                                       "D\xe2\x82&course_description=\xc2\x85ok \xc3\xa9&account=t@x.yz"
+                                       "&identity=t@x.yz(pw1234)&course_content=c&ag_content="),
+              "200 LIBRARY:ADDED_TO");
+    const std::string bad = "\\ufffd";
+    EXPECT_EQ(
+        Post("/php/library.php", "action=get_library"),
+        "200 LIBRARY:CONTENTS:{\"courses\":[{\"course_name\":\"A" + bad + "B" + bad + bad + "C" + bad + bad + bad +
+            "D" + bad + bad +
+            "\",\"downloads\":0,\"user\":\"t@x.yz\",\"course_id\":\"c1.course\",\"course_description\":\"\xc2\x85ok "
+            "\xc3\xa9\"}]}");
+}
+
+// A sign-in costs one password hash whether its address is an account's, a student's or unknown,
+// so its time does not tell which addresses exist.
+TEST_F(TestServerEndpoints, EverySignInCostsOneHash) {
+    Register();
+    ASSERT_TRUE(Storage().SetTeacher("amy.lee@school.test"));
+    const std::string made =
+        Post("/php/students.php", "action=create_student&email=kid@x.yz&teacher=amy.lee@school.test"
+                                  "&account=" +
+                                      kIdentity + "&welcome=x&student_no_email=TRUE");
+    const std::string done = "200 CREATE_STUDENT:DONEkid@x.yz|";
+    ASSERT_EQ(made.substr(0, done.size()), done);
+    struct Case {
+        std::string identity, reply;
+    };
+    for (const Case& c : std::vector<Case>{
+             {kIdentity, "200 LOGIN"},
+             {"amy.lee@school.test(wrong1)", "200 NO LOGIN"},
+             {"nobody@school.test(secret1)", "200 NO LOGIN"},
+             {"kid@x.yz(" + made.substr(done.size()) + ")", "200 LOGIN:x"},
+             {"kid@x.yz(wrong1)", "200 NO LOGIN"},
+         }) {
+        const unsigned long long before = testserver::Store::HashesMade();
+        EXPECT_EQ(Post("/php/login.php", "action=login&url=" + c.identity), c.reply) << c.identity;
+        EXPECT_EQ(testserver::Store::HashesMade() - before, 1u) << c.identity;
+    }
 }
 
 TEST_F(TestServerEndpoints, CalendarListFeedsAndPublishedCalendars) {
@@ -472,9 +526,16 @@ TEST_F(TestServerEndpoints, LoggedFieldsCannotBreakTheLogLine) {
     Register();
     Post("/php/login.php", "action=login&url=amy\nforged line\x1b[31m\\(secret1)");
     Post("/php/library.php", "action=upload_course_files&course_id=c\r\n&account=a\tb@x.org");
+    // Only the e-mail of an identity put in `account`; bytes that are not UTF-8 and C1 controls
+    // escaped, well-formed text kept.
+    Post("/php/library.php", "action=upload_course_files&course_id=c&account=Eve@x.org(hunter22)");
+    Post("/php/library.php", "action=x\xff\xc2\x85\xc3\xa9\xe2\x80y");
     std::lock_guard<std::mutex> lock(log_mutex_);
     EXPECT_NE(log_.find("login amy\\x0aforged line\\x1b[31m\\x5c\n"), std::string::npos) << log_;
     EXPECT_NE(log_.find("upload_course_files a\\x09b@x.org\n"), std::string::npos) << log_;
+    EXPECT_NE(log_.find("upload_course_files eve@x.org\n"), std::string::npos) << log_;
+    EXPECT_EQ(log_.find("hunter22"), std::string::npos) << log_;
+    EXPECT_NE(log_.find("\nx\\xff\\xc2\\x85\xc3\xa9\\xe2\\x80y\n"), std::string::npos) << log_;
     for (char c : log_) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << int(c);
 }
 

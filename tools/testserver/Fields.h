@@ -1,6 +1,7 @@
 // Request bodies and the names inside them, read exactly as the planner writes them.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
@@ -52,10 +53,18 @@ bool ParseIdentityPath(const std::string& text, Identity& identity, std::string&
 
 std::string Lower(const std::string& text);
 
+// The length of the well-formed UTF-8 sequence at `at` (1 to 4 bytes; no overlong form, surrogate or
+// code point past U+10FFFF), with its code point; 0 when the bytes there are not one.
+std::size_t Utf8Sequence(const std::string& text, std::size_t at, char32_t& code);
+
 // The planner's escaping undone: "QwErTy[AND]", "[EQUALS]", "[PLUS]" and "[PERCENT]" become "&", "=", "+", "%".
 std::string Unescape(const std::string& text);
 
-// A plain file name: not empty, no "/", "\\", "..", ":", ",", control character, and no leading ".".
+constexpr std::size_t kMaxName = 255;  // bytes of a file name
+constexpr std::size_t kMaxEmail = 254; // bytes of an e-mail address
+
+// A plain file name: at most kMaxName bytes, not empty, no "/", "\\", "..", ":", ",", control character, and no leading
+// ".".
 bool IsPlainName(const std::string& name);
 // A plain name whose extension is one the planner fetches (".ag", ".events", ".course", ".info", ".img", ".ics").
 bool IsServedName(const std::string& name);

@@ -143,18 +143,25 @@ Server::~Server() {
 }
 
 namespace {
-// A logged field with its control bytes and backslashes escaped, so that no request can forge or
-// break a log line.
+// A logged field with its control characters (C0, DEL and C1), backslashes and bytes that are not
+// UTF-8 escaped, so that no request can forge or break a log line, or make it unreadable.
 std::string Printable(const std::string& text) {
     std::string out;
-    for (unsigned char c : text) {
-        if (c < 32 || c == 127 || c == '\\') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = Utf8Sequence(text, i, code);
+        const bool plain = length > 0 && code >= 32 && code != 127 && code != '\\' && !(code >= 0x80 && code < 0xA0);
+        const std::size_t taken = length > 0 ? length : 1;
+        if (plain) {
+            out.append(text, i, taken);
         } else {
-            out += static_cast<char>(c);
+            for (std::size_t k = i; k < i + taken; ++k) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[k]));
+                out += escaped;
+            }
         }
+        i += taken;
     }
     return out;
 }
@@ -546,8 +553,9 @@ Reply Server::Sync(const Fields& fields) {
     }
     // A calendar's id comes without its extension: the name itself or the name with ".ics" goes.
     if (!IsPlainName(name)) return {200, ""};
-    if (!store_.RemoveFile(identity.email, name)) store_.RemoveFile(identity.email, name + ".ics");
-    return {200, "REMOVED:" + name};
+    const bool removed = store_.RemoveFile(identity.email, name) || store_.RemoveFile(identity.email, name + ".ics");
+    // Only a name that was removed is echoed back.
+    return {200, removed ? "REMOVED:" + name : "REMOVED:"};
 }
 
 Reply Server::Students(const Fields& fields) {
@@ -595,19 +603,29 @@ Reply Server::Students(const Fields& fields) {
 
 namespace {
 
+// A JSON string of stored text; bytes that are not UTF-8 become U+FFFD, so the answer is valid JSON
+// whatever a request stored.
 std::string JsonText(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = Utf8Sequence(text, i, code);
+        if (length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (code == '"' || code == '\\') {
             out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 32) {
+            out += static_cast<char>(code);
+        } else if (code < 32) {
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
             out += escaped;
         } else {
-            out += static_cast<char>(c);
+            out.append(text, i, length);
         }
+        i += length;
     }
     return out + "\"";
 }
@@ -628,7 +646,9 @@ std::string RawField(const std::string& body, const std::string& name) {
 Reply Server::Library(const Fields& fields) {
     const std::string& action = fields.Get("action");
     const std::string& course_id = fields.Get("course_id");
-    Log(action, action == "upload_course_files" ? Lower(fields.Get("account")) : "");
+    // The publisher's e-mail only: a client may put a whole identity, password and all, in `account`.
+    const std::string& account = fields.Get("account");
+    Log(action, action == "upload_course_files" ? Lower(account.substr(0, account.find('('))) : "");
     if (action == "get_library") {
         std::string json = "{\"courses\":[";
         bool first = true;

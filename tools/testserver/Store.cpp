@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,10 @@ std::string Hex(const unsigned char* bytes, size_t size) {
     return out;
 }
 
+std::atomic<unsigned long long> g_hashes{0};
+
 std::string Hash(const std::string& password, const std::string& salt) {
+    ++g_hashes;
     unsigned char out[kHashSize];
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                           reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
@@ -187,19 +191,29 @@ Store::Created Store::CreateAccount(const std::string& email, const std::string&
 }
 
 bool Store::CheckPassword(const std::string& email, const std::string& password) {
-    std::string salt, expected;
-    bool student = false;
+    std::string salt = "0000000000000000", expected;
+    bool student = false, found = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Statement find(db_, "SELECT salt, hash, student, clear_password FROM accounts WHERE email = ?1");
-        if (!find.Bind(1, Lower(email)).Step()) return false;
-        student = find.Text(2) == "1";
-        expected = student ? find.Text(3) : find.Text(1);
-        salt = find.Text(0);
+        if (find.Bind(1, Lower(email)).Step()) {
+            found = true;
+            student = find.Text(2) == "1";
+            expected = student ? find.Text(3) : find.Text(1);
+            if (!student) salt = find.Text(0);
+        }
     }
-    std::string given = student ? password : Hash(password, salt);
+    // Every check costs one hash, for an unknown address and a student's (whose password is kept in
+    // clear) as for an account's, so that its time tells nothing of which addresses exist.
+    const std::string hashed = Hash(password, salt);
+    if (!found) return false;
+    const std::string& given = student ? password : hashed;
     return !expected.empty() && given.size() == expected.size() &&
            CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
+}
+
+unsigned long long Store::HashesMade() {
+    return g_hashes.load();
 }
 
 bool Store::AccountExists(const std::string& email) {

@@ -28,6 +28,8 @@ public:
     // True when the account exists (e-mail compared without case) and the password matches.
     bool CheckPassword(const std::string& email, const std::string& password);
     bool AccountExists(const std::string& email);
+    // The password hashes made so far, by every store of this process.
+    static unsigned long long HashesMade();
 
     // A student account made by a teacher: its generated password (8 letters and digits) is kept in
     // clear, as the teacher's student list returns it; the welcome waits for the student's first sign-in.
