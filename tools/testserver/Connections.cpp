@@ -1,6 +1,5 @@
 // Sections:
-//   Budget      the memory of the bodies in flight
-//   Reader      the event loop that reads every request: head, body (plain or chunked), spooling
+//   Reader      the event loop that reads every request, under its deadlines
 //   Replay      the stream a route's thread answers on
 //   Server      the accept loop's hand-over, the threads that answer
 #include "testserver/Connections.h"
@@ -27,71 +26,16 @@ namespace testserver {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t kMaxHead = 64 * 1024;     // request line and headers
-constexpr std::size_t kMaxLine = 4096;          // a chunk's size line or a trailer line
 constexpr std::chrono::seconds kLinger{2};      // reading on after a refusal, so that it is seen
 constexpr std::chrono::milliseconds kTick{100}; // how often the deadlines are looked at
 constexpr int kQuietMs = 5000;                  // the longest a client may leave an answer unread
-
-bool SameText(const std::string& a, const char* b) {
-    const std::size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-std::string Trim(const std::string& text) {
-    std::size_t start = 0, end = text.size();
-    while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
-    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-    return text.substr(start, end - start);
-}
 
 void SetBlocking(int fd, bool blocking) {
     const int flags = ::fcntl(fd, F_GETFL, 0);
     if (flags >= 0) ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 } // namespace
-
-// ---------------------------------------------------------------------------------------- Budget
-
-bool MemoryBudget::Take(std::size_t bytes) {
-    std::size_t used = used_.load();
-    do {
-        if (bytes > limit_ || used > limit_ - bytes) return false;
-    } while (!used_.compare_exchange_weak(used, used + bytes));
-    return true;
-}
-
-Gathered::~Gathered() {
-    budget_->Give(charged_);
-    DropSpool();
-    if (fd >= 0) ::close(fd);
-}
-
-void Gathered::DropSpool() {
-    if (!spool_path.empty()) ::unlink(spool_path.c_str());
-    spool_path.clear();
-}
-
-bool Gathered::Charge(std::size_t bytes) {
-    if (!budget_->Take(bytes)) return false;
-    charged_ += bytes;
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------- Reader
 
@@ -106,35 +50,14 @@ public:
     void Stop();
 
 private:
-    enum class Stage { kHead, kBody, kChunkSize, kChunkData, kChunkEnd, kTrailer, kLinger };
-    // Where the first "text" field of a spooled endpoint's body is: not reached yet (its name being
-    // read, or another field's), being spooled, or past.
-    enum class Field { kName, kOther, kSpool, kPast };
-    enum class Fed { kOk, kTooLarge, kNoMemory, kFailed };
     struct Connection {
-        std::unique_ptr<Gathered> request;
+        std::unique_ptr<RequestParser> parser;
         Clock::time_point deadline;
-        Stage stage = Stage::kHead;
-        std::string line; // the head so far, or a chunk's line
-        unsigned long long left = 0;
-        std::size_t received = 0;
-        bool spooling = false;
-        Field field = Field::kName;
-        std::string name;
-        int spool_fd = -1;
-        ~Connection() {
-            if (spool_fd >= 0) ::close(spool_fd);
-        }
+        bool lingering = false;
     };
 
     void Loop();
     void Read(int fd, Connection& c);
-    // False when the connection is done with (answered, refused or closed).
-    bool Head(int fd, Connection& c, const char* data, std::size_t n);
-    bool Body(int fd, Connection& c, const char* data, std::size_t n);
-    Fed Feed(Connection& c, const char* data, std::size_t n);
-    bool Append(Connection& c, const char* data, std::size_t n);
-    bool StartSpool(Connection& c);
     void Complete(int fd, Connection& c);
     // Answers with a bare status and reads on for a moment, so that the client sees it.
     void Refuse(int fd, Connection& c, int status);
@@ -150,7 +73,6 @@ private:
     std::vector<int> added_;
     bool stopping_ = false;
     std::unordered_map<int, std::unique_ptr<Connection>> connections_;
-    std::atomic<unsigned long long> spools_{0};
     char buffer_[64 * 1024];
     std::thread thread_;
 };
@@ -204,7 +126,7 @@ void Reader::Register(int fd) {
         return;
     }
     auto c = std::make_unique<Connection>();
-    c->request = std::make_unique<Gathered>(fd, budget_);
+    c->parser = std::make_unique<RequestParser>(intake_, std::make_unique<Gathered>(fd, budget_));
     c->deadline = Clock::now() + intake_.deadlines.headers;
     epoll_event e{};
     e.events = EPOLLIN;
@@ -254,281 +176,28 @@ void Reader::Loop() {
 
 void Reader::Close(int fd) {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-    connections_.erase(fd); // the request closes the socket and removes its spool file
+    connections_.erase(fd); // the parser's request closes the socket and removes its spool file
 }
 
 void Reader::Read(int fd, Connection& c) {
     const ssize_t n = ::recv(fd, buffer_, sizeof buffer_, 0);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (n <= 0) return Close(fd);
-    if (c.stage == Stage::kLinger) return;
-    if (c.stage == Stage::kHead)
-        Head(fd, c, buffer_, static_cast<std::size_t>(n));
-    else
-        Body(fd, c, buffer_, static_cast<std::size_t>(n));
-}
-
-bool Reader::Head(int fd, Connection& c, const char* data, std::size_t n) {
-    const std::size_t before = c.line.size();
-    c.line.append(data, n);
-    const std::size_t end = c.line.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
-    if (end == std::string::npos) {
-        if (c.line.size() > kMaxHead) Refuse(fd, c, 431);
-        return c.line.size() <= kMaxHead;
-    }
-    if (end > kMaxHead) {
-        Refuse(fd, c, 431);
-        return false;
-    }
-    const std::string rest = c.line.substr(end + 4);
-    const std::string head = c.line.substr(0, end + 2);
-    c.line.clear();
-    // The request line, then the headers; the body's framing is taken out and given again at the end.
-    std::size_t at = head.find("\r\n");
-    const std::string first = head.substr(0, at);
-    const std::size_t space1 = first.find(' '), space2 = first.rfind(' ');
-    if (space1 == std::string::npos || space2 == space1) {
-        Refuse(fd, c, 400);
-        return false;
-    }
-    const std::string method = first.substr(0, space1);
-    const std::string target = first.substr(space1 + 1, space2 - space1 - 1);
-    std::string kept = first + "\r\n";
-    bool chunked = false, has_length = false, expect = false;
-    unsigned long long length = 0;
-    for (at += 2; at < head.size();) {
-        const std::size_t next = head.find("\r\n", at);
-        const std::string line = head.substr(at, next - at);
-        at = next + 2;
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos) {
-            Refuse(fd, c, 400);
-            return false;
-        }
-        const std::string name = Trim(line.substr(0, colon)), value = Trim(line.substr(colon + 1));
-        if (SameText(name, "content-length")) {
-            char* stop = nullptr;
-            errno = 0;
-            const unsigned long long given = std::strtoull(value.c_str(), &stop, 10);
-            const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), [](char d) {
-                return std::isdigit(static_cast<unsigned char>(d)) != 0;
-            });
-            if (!digits || *stop != '\0' || (has_length && given != length)) {
-                Refuse(fd, c, 400);
-                return false;
-            }
-            if (errno == ERANGE) {
-                Refuse(fd, c, 413);
-                return false;
-            }
-            has_length = true;
-            length = given;
-        } else if (SameText(name, "transfer-encoding")) {
-            if (!SameText(value, "chunked")) {
-                Refuse(fd, c, 501);
-                return false;
-            }
-            chunked = true;
-        } else if (SameText(name, "content-encoding")) {
-            // The routes take a body as it was sent.
-            if (!SameText(value, "identity")) {
-                Refuse(fd, c, 415);
-                return false;
-            }
-        } else if (SameText(name, "expect")) {
-            if (!SameText(value, "100-continue")) {
-                Refuse(fd, c, 417);
-                return false;
-            }
-            expect = true;
-        } else {
-            kept += line + "\r\n";
-        }
-    }
-    if (chunked && has_length) {
-        Refuse(fd, c, 400);
-        return false;
-    }
-    if (length > intake_.max_body) {
-        Refuse(fd, c, 413); // answered unread
-        return false;
-    }
-    c.request->head = kept;
-    c.spooling = method == "POST" && !intake_.spool_folder.empty() &&
-                 target.substr(0, target.find('?')) == intake_.spool_endpoint;
-    // Only address space: the pages are charged and touched as the bytes arrive.
-    if (!c.spooling && length > 0) c.request->body.reserve(static_cast<std::size_t>(length));
-    if (expect && (chunked || length > 0)) {
+    if (c.lingering) return;
+    const bool headIn = c.parser->HeadIn();
+    const RequestParser::Step step = c.parser->Feed(buffer_, static_cast<std::size_t>(n));
+    if (!headIn && c.parser->HeadIn()) c.deadline = Clock::now() + intake_.deadlines.body;
+    if (c.parser->TakeContinue()) {
         static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
         (void)!::send(fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
     }
-    c.deadline = Clock::now() + intake_.deadlines.body;
-    c.stage = chunked ? Stage::kChunkSize : Stage::kBody;
-    c.left = length;
-    if (!chunked && length == 0) {
-        Complete(fd, c);
-        return false;
-    }
-    return rest.empty() || Body(fd, c, rest.data(), rest.size());
-}
-
-bool Reader::Body(int fd, Connection& c, const char* data, std::size_t n) {
-    auto fed = [&](Fed result) {
-        if (result == Fed::kOk) return true;
-        Refuse(fd, c, result == Fed::kTooLarge ? 413 : result == Fed::kNoMemory ? 503 : 500);
-        return false;
-    };
-    // A line of the chunked framing, read up to its "\n"; false when it grows too long.
-    auto line = [&](std::size_t& i, bool& whole) {
-        const char* newline = static_cast<const char*>(std::memchr(data + i, '\n', n - i));
-        const std::size_t take = newline ? static_cast<std::size_t>(newline - (data + i)) : n - i;
-        c.line.append(data + i, take);
-        i += take + (newline ? 1 : 0);
-        whole = newline != nullptr;
-        if (whole && !c.line.empty() && c.line.back() == '\r') c.line.pop_back();
-        return c.line.size() <= kMaxLine;
-    };
-    std::size_t i = 0;
-    while (i < n) {
-        bool whole = false;
-        switch (c.stage) {
-            case Stage::kBody: {
-                const std::size_t take = static_cast<std::size_t>(std::min<unsigned long long>(c.left, n - i));
-                if (!fed(Feed(c, data + i, take))) return false;
-                i += take;
-                c.left -= take;
-                if (c.left == 0) {
-                    Complete(fd, c); // bytes past the body are not read: one request a connection
-                    return false;
-                }
-                break;
-            }
-            case Stage::kChunkSize: {
-                if (!line(i, whole)) return fed(Fed::kTooLarge);
-                if (!whole) break;
-                const std::string size = Trim(c.line.substr(0, c.line.find(';')));
-                c.line.clear();
-                if (size.empty() || size.size() > 15 || !std::all_of(size.begin(), size.end(), [](char h) {
-                        return std::isxdigit(static_cast<unsigned char>(h));
-                    })) {
-                    Refuse(fd, c, 400);
-                    return false;
-                }
-                c.left = std::strtoull(size.c_str(), nullptr, 16);
-                if (c.left > intake_.max_body) return fed(Fed::kTooLarge);
-                c.stage = c.left == 0 ? Stage::kTrailer : Stage::kChunkData;
-                break;
-            }
-            case Stage::kChunkData: {
-                const std::size_t take = static_cast<std::size_t>(std::min<unsigned long long>(c.left, n - i));
-                if (!fed(Feed(c, data + i, take))) return false;
-                i += take;
-                c.left -= take;
-                if (c.left == 0) c.stage = Stage::kChunkEnd;
-                break;
-            }
-            case Stage::kChunkEnd:
-                if (!line(i, whole)) return fed(Fed::kTooLarge);
-                if (!whole) break;
-                if (!c.line.empty()) {
-                    Refuse(fd, c, 400);
-                    return false;
-                }
-                c.stage = Stage::kChunkSize;
-                break;
-            case Stage::kTrailer:
-                if (!line(i, whole)) return fed(Fed::kTooLarge);
-                if (!whole) break;
-                if (c.line.empty()) {
-                    Complete(fd, c);
-                    return false;
-                }
-                c.line.clear(); // trailers are not kept
-                break;
-            case Stage::kHead:
-            case Stage::kLinger:
-                return false;
-        }
-    }
-    return true;
-}
-
-bool Reader::Append(Connection& c, const char* data, std::size_t n) {
-    if (!c.request->Charge(n)) return false;
-    c.request->body.append(data, n);
-    return true;
-}
-
-bool Reader::StartSpool(Connection& c) {
-    const std::string path =
-        intake_.spool_folder + "/" + std::to_string(::getpid()) + "-" + std::to_string(spools_.fetch_add(1)) + ".spool";
-    c.spool_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (c.spool_fd < 0) return false;
-    c.request->spool_path = path;
-    c.request->spool_field = "text";
-    c.request->spool_at = c.request->body.size();
-    return true;
-}
-
-Reader::Fed Reader::Feed(Connection& c, const char* data, std::size_t n) {
-    if (n > intake_.max_body - c.received) return Fed::kTooLarge;
-    c.received += n;
-    if (!c.spooling || c.field == Field::kPast) return Append(c, data, n) ? Fed::kOk : Fed::kNoMemory;
-    std::size_t i = 0;
-    while (i < n) {
-        if (c.field == Field::kPast) return Append(c, data + i, n - i) ? Fed::kOk : Fed::kNoMemory;
-        if (c.field == Field::kName) {
-            const char ch = data[i++];
-            if (!Append(c, &ch, 1)) return Fed::kNoMemory;
-            if (ch == '&') {
-                // A "text" without "=" is the first such field, with an empty value: nothing to spool.
-                if (c.name == "text") c.field = Field::kPast;
-                c.name.clear();
-            } else if (ch == '=') {
-                if (c.name != "text") {
-                    c.field = Field::kOther;
-                } else {
-                    if (!StartSpool(c)) return Fed::kFailed;
-                    c.field = Field::kSpool;
-                }
-            } else {
-                c.name += ch;
-                if (c.name.size() > 4) c.field = Field::kOther;
-            }
-            continue;
-        }
-        // Up to the field's end, "&", which goes to memory.
-        const char* amp = static_cast<const char*>(std::memchr(data + i, '&', n - i));
-        const std::size_t span = amp ? static_cast<std::size_t>(amp - (data + i)) : n - i;
-        if (c.field == Field::kSpool) {
-            if (!WriteAll(c.spool_fd, data + i, span)) return Fed::kFailed;
-        } else if (!Append(c, data + i, span)) {
-            return Fed::kNoMemory;
-        }
-        i += span;
-        if (!amp) break;
-        if (!Append(c, "&", 1)) return Fed::kNoMemory;
-        ++i;
-        if (c.field == Field::kSpool) {
-            ::close(c.spool_fd);
-            c.spool_fd = -1;
-            c.field = Field::kPast;
-        } else {
-            c.field = Field::kName;
-            c.name.clear();
-        }
-    }
-    return Fed::kOk;
+    if (step == RequestParser::Step::kDone) return Complete(fd, c);
+    if (step == RequestParser::Step::kRefused) Refuse(fd, c, c.parser->Refusal());
 }
 
 void Reader::Complete(int fd, Connection& c) {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-    if (c.spool_fd >= 0) {
-        ::close(c.spool_fd);
-        c.spool_fd = -1;
-    }
-    std::unique_ptr<Gathered> request = std::move(c.request);
-    request->head += "Content-Length: " + std::to_string(request->body.size()) + "\r\n\r\n";
+    std::unique_ptr<Gathered> request = c.parser->Take();
     SetBlocking(fd, true);
     connections_.erase(fd);
     done_(std::move(request));
@@ -549,13 +218,8 @@ void Reader::Refuse(int fd, Connection& c, int status) {
     ::shutdown(fd, SHUT_WR);
     // What the client still sends is read and dropped for a moment: closing with unread bytes
     // would reset the connection before the answer is read.
-    c.stage = Stage::kLinger;
+    c.lingering = true;
     c.deadline = Clock::now() + kLinger;
-    c.request->body = std::string();
-    if (c.spool_fd >= 0) {
-        ::close(c.spool_fd);
-        c.spool_fd = -1;
-    }
 }
 
 // ---------------------------------------------------------------------------------------- Replay

@@ -8,7 +8,7 @@
 // connection also stops reading at the server's stop (an answer already made is still written).
 #pragma once
 
-#include "testserver/Deadlines.h"
+#include "testserver/Requests.h"
 
 #include <httplib.h>
 
@@ -24,54 +24,6 @@
 #include <thread>
 
 namespace testserver {
-
-// What the request reader is bounded by.
-struct Intake {
-    Deadlines deadlines;
-    std::size_t max_body = std::size_t{64} << 20;
-    std::size_t memory = std::size_t{256} << 20; // all bodies in memory at once
-    // The endpoint whose first "text" field is spooled, and the folder of the spool files.
-    std::string spool_endpoint = "/php/sync.php";
-    std::string spool_folder;
-};
-
-// The bytes in memory charged to the budget of all requests in flight.
-class MemoryBudget {
-public:
-    explicit MemoryBudget(std::size_t limit) : limit_(limit) {}
-    // False, with nothing taken, when `bytes` more would pass the limit.
-    bool Take(std::size_t bytes);
-    void Give(std::size_t bytes) { used_ -= bytes; }
-    std::size_t Used() const { return used_.load(); }
-
-private:
-    const std::size_t limit_;
-    std::atomic<std::size_t> used_{0};
-};
-
-// One request wholly read: its head as handed on (the request line and the headers, with the body's
-// length as it is held here), the body in memory, and the spooled field's value in a file.
-struct Gathered {
-    Gathered(int socket, std::shared_ptr<MemoryBudget> budget) : fd(socket), budget_(std::move(budget)) {}
-    ~Gathered();
-    Gathered(const Gathered&) = delete;
-    Gathered& operator=(const Gathered&) = delete;
-    // Removes the spool file, unless it was moved away.
-    void DropSpool();
-    // Charges `bytes` more of memory; false when the budget has no room.
-    bool Charge(std::size_t bytes);
-
-    int fd;
-    std::string head, body;
-    // Not empty when a field's value went to this file (removed with the request unless moved):
-    // the field's name and where its value belongs in `body`.
-    std::string spool_path, spool_field;
-    std::size_t spool_at = 0;
-
-private:
-    std::shared_ptr<MemoryBudget> budget_;
-    std::size_t charged_ = 0;
-};
 
 class ConnectionPool;
 class Reader;
