@@ -30,6 +30,12 @@ const std::string& Fields::Get(const std::string& name) const {
     return found_.emplace(name, body_.substr(value, end - value)).first->second;
 }
 
+std::string_view Fields::View(const std::string& name) const {
+    size_t value = 0, end = 0;
+    if (!Find(name, value, end)) return {};
+    return std::string_view(body_).substr(value, end - value);
+}
+
 bool Fields::Has(const std::string& name) const {
     size_t value = 0, end = 0;
     return found_.count(name) > 0 || Find(name, value, end);
@@ -102,20 +108,27 @@ std::size_t Utf8Sequence(const std::string& text, std::size_t at, char32_t& code
     return length;
 }
 
-std::string Unescape(const std::string& text) {
-    std::string out = text;
-    for (const auto& [token, character] : {std::pair<const char*, const char*>{"QwErTy[AND]", "&"},
-                                           {"QwErTy[EQUALS]", "="},
-                                           {"QwErTy[PLUS]", "+"},
-                                           {"QwErTy[PERCENT]", "%"}}) {
-        std::string result;
-        size_t start = 0, found;
-        const size_t length = std::char_traits<char>::length(token);
-        while ((found = out.find(token, start)) != std::string::npos) {
-            result.append(out, start, found - start).append(character);
-            start = found + length;
+std::string Unescape(std::string_view text) {
+    // One pass: a token's replacement is never part of another token.
+    static const std::pair<std::string_view, char> kTokens[] = {
+        {"QwErTy[AND]", '&'}, {"QwErTy[EQUALS]", '='}, {"QwErTy[PLUS]", '+'}, {"QwErTy[PERCENT]", '%'}};
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t found = text.find("QwErTy[", at);
+        const std::size_t until = found == std::string_view::npos ? text.size() : found;
+        out.append(text.substr(at, until - at));
+        if (found == std::string_view::npos) break;
+        at = found;
+        bool replaced = false;
+        for (const auto& [token, character] : kTokens) {
+            if (text.compare(at, token.size(), token) != 0) continue;
+            out += character;
+            at += token.size();
+            replaced = true;
+            break;
         }
-        out = result.append(out, start, std::string::npos);
+        if (!replaced) out += text[at++];
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
     // The value of the first field of that name, or "" when there is none.
     const std::string& Get(const std::string& name) const;
     bool Has(const std::string& name) const;
+    // The same value as Get, as a view into the body: no copy of a large field is made.
+    std::string_view View(const std::string& name) const;
     const std::string& Body() const { return body_; }
     // A field whose value was written to a file as it arrived (its value in the body is empty).
     void Spool(std::string name, std::string path) { spooled_.emplace(std::move(name), std::move(path)); }
@@ -58,7 +61,7 @@ std::string Lower(const std::string& text);
 std::size_t Utf8Sequence(const std::string& text, std::size_t at, char32_t& code);
 
 // The planner's escaping undone: "QwErTy[AND]", "[EQUALS]", "[PLUS]" and "[PERCENT]" become "&", "=", "+", "%".
-std::string Unescape(const std::string& text);
+std::string Unescape(std::string_view text);
 
 constexpr std::size_t kMaxName = 255;  // bytes of a file name
 constexpr std::size_t kMaxEmail = 254; // bytes of an e-mail address

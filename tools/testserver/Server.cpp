@@ -461,7 +461,7 @@ Reply Server::Answer(const std::string& endpoint, const Fields& fields) {
     const std::string& action = fields.Get("action");
     if (endpoint == "/php/error.php" && action == "error") {
         Log(action, "");
-        store_.AddCrashReport(fields.Get("text"));
+        store_.AddCrashReport(fields.View("text"));
         return {200, ""};
     }
     if (endpoint == "/php/update.php" && action == "update_check") {
@@ -631,14 +631,14 @@ std::string JsonText(const std::string& text) {
 }
 
 // The raw field runs to the key that the planner appends last, so "&" inside it does not cut it short.
-std::string RawField(const std::string& body, const std::string& name) {
+std::string_view RawField(const std::string& body, const std::string& name) {
     std::string marker = "&" + name + "=";
     size_t start = body.find(marker);
-    if (start == std::string::npos) return "";
+    if (start == std::string::npos) return {};
     start += marker.size();
     size_t end = body.rfind("&key=");
     if (end == std::string::npos || end < start) end = body.size();
-    return body.substr(start, end - start);
+    return std::string_view(body).substr(start, end - start);
 }
 
 } // namespace
@@ -672,17 +672,17 @@ Reply Server::Library(const Fields& fields) {
         return {200, "LIBRARY:DOWNLOAD:" + course->course_content + "QwErTy[NEXT_FILE]" + course->ag_content};
     }
     if (action == "upload_course_files") {
-        Store::Course course;
+        Store::Publication course;
         course.course_id = course_id;
-        course.ag_id = fields.Get("ag_id");
-        course.course_name = fields.Get("course_name");
-        course.course_description = fields.Get("course_description");
-        course.user = fields.Get("account");
-        course.course_content = fields.Get("course_content");
+        course.ag_id = fields.View("ag_id");
+        course.course_name = fields.View("course_name");
+        course.course_description = fields.View("course_description");
+        course.user = fields.View("account");
+        course.course_content = fields.View("course_content");
         course.ag_content = RawField(fields.Body(), "ag_content");
         Identity identity;
         if (course_id.empty() || course.user.empty() || !SignedIn(fields.Get("identity"), identity) ||
-            !ActsFor(identity, course.user))
+            !ActsFor(identity, std::string(course.user)))
             return {200, ""};
         switch (store_.PublishCourse(course)) {
             case Store::Published::kAdded:
@@ -778,7 +778,7 @@ Reply Server::PublishFeed(const Fields& fields) {
     Identity identity;
     if (action == "upload_calendar" && plain && SignedIn(fields.Get("identity"), identity) &&
         user_id == FeedId(identity.email))
-        store_.WriteDataFile("public_calendars", user_id + ".ics", Unescape(fields.Get("calendar_content")));
+        store_.WriteDataFile("public_calendars", user_id + ".ics", Unescape(fields.View("calendar_content")));
     return {200, ""};
 }
 

@@ -58,8 +58,13 @@ struct Statement {
     sqlite3_stmt* stmt = nullptr;
     Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
     ~Statement() { sqlite3_finalize(stmt); }
-    Statement& Bind(int index, const std::string& text) {
+    Statement& Bind(int index, std::string_view text) {
         sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // Bound without a copy: the text must outlive the statement's run.
+    Statement& BindKept(int index, std::string_view text) {
+        sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         return *this;
     }
     bool Step() { return stmt && sqlite3_step(stmt) == SQLITE_ROW; }
@@ -287,22 +292,22 @@ bool Store::IsTeacher(const std::string& email) {
     return find.Bind(1, Lower(email)).Step();
 }
 
-Store::Published Store::PublishCourse(const Course& course) {
+Store::Published Store::PublishCourse(const Publication& course) {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement find(db_, "SELECT user FROM library WHERE course_id = ?1");
     if (find.Bind(1, course.course_id).Step()) {
-        if (Lower(find.Text(0)) != Lower(course.user)) return Published::kRefused;
+        if (Lower(find.Text(0)) != Lower(std::string(course.user))) return Published::kRefused;
         Statement update(db_, "UPDATE library SET ag_id = ?2, course_name = ?3, course_description = ?4,"
                               " course_content = ?5, ag_content = ?6 WHERE course_id = ?1");
         update.Bind(1, course.course_id).Bind(2, course.ag_id).Bind(3, course.course_name);
-        update.Bind(4, course.course_description).Bind(5, course.course_content).Bind(6, course.ag_content);
+        update.Bind(4, course.course_description).BindKept(5, course.course_content).BindKept(6, course.ag_content);
         return update.Run() ? Published::kUpdated : Published::kRefused;
     }
     Statement insert(db_, "INSERT INTO library(course_id, ag_id, course_name, course_description, user, course_content,"
                           " ag_content, downloads) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)");
     insert.Bind(1, course.course_id).Bind(2, course.ag_id).Bind(3, course.course_name);
-    insert.Bind(4, course.course_description).Bind(5, course.user).Bind(6, course.course_content);
-    insert.Bind(7, course.ag_content);
+    insert.Bind(4, course.course_description).Bind(5, course.user).BindKept(6, course.course_content);
+    insert.BindKept(7, course.ag_content);
     return insert.Run() ? Published::kAdded : Published::kRefused;
 }
 
@@ -370,7 +375,7 @@ size_t Store::OutboxCount(const std::string& kind) {
     return count.Bind(1, kind).Step() ? std::stoul(count.Text(0)) : 0;
 }
 
-void Store::AddCrashReport(const std::string& text) {
+void Store::AddCrashReport(std::string_view text) {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement insert(db_, "INSERT INTO crash_reports(text, time) VALUES(?1, ?2)");
     insert.Bind(1, text.substr(0, crash_limits_.report)).Bind(2, std::to_string(std::time(nullptr))).Run();

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -57,7 +58,11 @@ public:
         long long downloads = 0;
     };
     enum class Published { kAdded, kUpdated, kRefused };
-    Published PublishCourse(const Course& course);
+    // A course as published: views of the request's fields, stored without copies of them.
+    struct Publication {
+        std::string_view course_id, ag_id, course_name, course_description, user, course_content, ag_content;
+    };
+    Published PublishCourse(const Publication& course);
     std::vector<Course> Courses();
     std::optional<Course> FindCourse(const std::string& course_id);
     void CountDownload(const std::string& course_id);
@@ -75,7 +80,7 @@ public:
         std::size_t count = 1000;
     };
     void SetCrashLimits(CrashLimits limits) { crash_limits_ = limits; }
-    void AddCrashReport(const std::string& text);
+    void AddCrashReport(std::string_view text);
     std::vector<std::string> CrashReports();
 
     // Account files; `name` must already have been checked as a plain name.
