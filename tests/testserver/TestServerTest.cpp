@@ -1,3 +1,13 @@
+// The test server through real requests on loopback.
+//
+// Sections:
+//   Fixture      a server in-process on a free port, requests and their answers
+//   Endpoints    each action's answers, who may change what, the library's JSON, sign-in cost,
+//                calendars, crash reports, the key, bodies and their limit, account files, the log
+//   Connections  slow clients, deadlines, a thousand slow sockets, the memory budget and spooling,
+//                the framing of bodies, parallel sign-ins, a body of tiny fields
+//   Options      the command line
+//   Lifetime     start and stop, a taken port
 #include "tools/testserver/Server.h"
 
 #include "support/WaitFor.h"
