@@ -66,22 +66,14 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
                 return false;
             }
             options.port = static_cast<int>(port);
-        } else if (name == "--max-body") {
+        } else if (name == "--max-body" || name == "--max-memory") {
             char* end = nullptr;
             const unsigned long long bytes = std::strtoull(value.c_str(), &end, 10);
             if (value.empty() || value[0] == '-' || *end != '\0' || bytes == 0) {
-                error = "bad body limit: " + value;
+                error = std::string(name == "--max-body" ? "bad body limit: " : "bad memory limit: ") + value;
                 return false;
             }
-            options.max_body = static_cast<std::size_t>(bytes);
-        } else if (name == "--max-memory") {
-            char* end = nullptr;
-            const unsigned long long bytes = std::strtoull(value.c_str(), &end, 10);
-            if (value.empty() || value[0] == '-' || *end != '\0' || bytes == 0) {
-                error = "bad memory limit: " + value;
-                return false;
-            }
-            options.memory = static_cast<std::size_t>(bytes);
+            (name == "--max-body" ? options.max_body : options.memory) = static_cast<std::size_t>(bytes);
         } else if (name == "--data") {
             options.data = value;
         } else if (name == "--key") {
