@@ -386,6 +386,7 @@ std::string Dates() {
 // pressed) wins over the type, then "shift_course" and "delete_course"; a question that fits no
 // rule closes without action. "No" leaves everything as it was.
 TEST_F(WindowActionsTest, CourseRoomQuestionsFollowThePage) {
+    m_server->Storage().CreateAccount("ann@x.org", "pw"); // the publisher signs its upload
     auto course = std::make_shared<V>(-4);
     std::vector<Frame> frames;
     frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
@@ -928,6 +929,7 @@ qf::Builtin<> fileDelete{"file_delete"}, fileOpenWrite{"file_text_open_write"},
 } // namespace
 
 TEST_F(WindowActionsTest, PublishWithoutACourseFilePostsNothing) {
+    m_server->Storage().CreateAccount("ann@x.org", "pw"); // the publisher signs its upload
     struct Row {
         const char* name;
         const char* file; // the course file's text, nullptr for no file
