@@ -1,5 +1,5 @@
 // The test server's reader of requests as their connections bring them, fed arbitrary bytes: the
-// first byte sets the size of the pieces the rest arrives in, and the reader spools the upload's
+// first byte sets the size of the slices the rest arrives in, and the reader spools the upload's
 // text as the server does. A request it takes has a head that ends its headers with the body's own
 // length; a refusal has one of the reader's statuses; and once the request is gone, so are its
 // memory charge and its spool file.
@@ -31,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const testserver::Intake& intake = TheIntake();
     auto budget = std::make_shared<testserver::MemoryBudget>(intake.memory);
-    const std::size_t piece = 1 + data[0] % 64;
+    const std::size_t slice = 1 + data[0] % 64;
     std::string spooled;
     {
         testserver::RequestParser parser(intake, std::make_unique<testserver::Gathered>(-1, budget));
         testserver::RequestParser::Step step = testserver::RequestParser::Step::kMore;
-        for (std::size_t at = 1; at < size && step == testserver::RequestParser::Step::kMore; at += piece)
-            step = parser.Feed(reinterpret_cast<const char*>(data) + at, std::min(piece, size - at));
+        for (std::size_t at = 1; at < size && step == testserver::RequestParser::Step::kMore; at += slice)
+            step = parser.Feed(reinterpret_cast<const char*>(data) + at, std::min(slice, size - at));
         if (step == testserver::RequestParser::Step::kDone) {
             std::unique_ptr<testserver::Gathered> request = parser.Take();
             const std::string length = "Content-Length: " + std::to_string(request->body.size()) + "\r\n\r\n";
