@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <sys/resource.h>
 
 int main(int argc, char** argv) {
     testserver::Options options;
@@ -11,10 +12,16 @@ int main(int argc, char** argv) {
     if (!testserver::ParseArguments(argc, argv, options, error)) {
         std::fprintf(stderr, "testserver: %s\n", error.c_str());
         std::fprintf(
-            stderr,
-            "usage: testserver --data DIR [--listen 127.0.0.1] [--port 47800] [--key K]"
-            " [--scrambler-key K] [--update-version N --update-url U] [--test-control TOKEN] [--max-body BYTES]\n");
+            stderr, "usage: testserver --data DIR [--listen 127.0.0.1] [--port 47800] [--key K]"
+                    " [--scrambler-key K] [--update-version N --update-url U] [--test-control TOKEN] [--max-body BYTES]"
+                    " [--max-memory BYTES]\n");
         return 2;
+    }
+    // Each client costs a descriptor, however slow it is: as many as the system allows.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
     options.log = [](const std::string& line) { std::fprintf(stderr, "testserver: %s\n", line.c_str()); };
     // The stop signals are taken by sigwait here, so the serving threads never see them.

@@ -121,7 +121,9 @@ QF_SCRIPT(sc_ical_save_to_cloud) {
     V accounts = G(v::accounts);
     if (qf::Length(accounts) == 0) return s.ret();
     const std::string text = PublishedFeed(s, bi::date_current_datetime(s));
-    PostPublic(s, kPathPublicCalendars, Body_upload_calendar(s, At(At(accounts, 0), 3), V(text.c_str())));
+    const V account = At(accounts, 0);
+    PostPublic(s, kPathPublicCalendars,
+               Body_upload_calendar(s, At(account, 3), V(text.c_str()), Cat(At(account, 3), "(", At(account, 4), ")")));
     return s.ret();
 }
 

@@ -65,17 +65,17 @@ V Body_download_course_files_content(const qf::Ctx& c, const V& courseId) {
     return Cat(V("action=download_course_files_content&course_id="), courseId, "&generate_id=", generate, Key());
 }
 V Body_upload_course_files(const qf::Ctx& c, const V& uniqueId, const V& name, const V& description, const V& account,
-                           const V& courseContent, const V& agContent) {
+                           const V& identity, const V& courseContent, const V& agContent) {
     return Cat(V("action=upload_course_files&course_id="), Escape(c, uniqueId + V(".course")),
                "&ag_id=", Escape(c, uniqueId + V(".ag")), "&course_name=", Escape(c, name),
                "&course_description=", Escape(c, description), "&account=", Escape(c, account),
-               "&course_content=", Escape(c, courseContent), "&ag_content=", agContent, Key());
+               "&identity=", identity, "&course_content=", Escape(c, courseContent), "&ag_content=", agContent, Key());
 }
 V Body_status(const qf::Ctx&, const V& courseId) {
     return Cat(V("action=status&course_id="), courseId, Key());
 }
-V Body_delete_course(const qf::Ctx&, const V& courseId) {
-    return Cat(V("action=delete_course&course_id="), courseId, Key());
+V Body_delete_course(const qf::Ctx&, const V& courseId, const V& identity) {
+    return Cat(V("action=delete_course&course_id="), courseId, "&identity=", identity, Key());
 }
 V Body_get_calendars(const qf::Ctx&) {
     return Cat(V("action=get_calendars"), Key());
@@ -86,9 +86,10 @@ V Body_update_check(const qf::Ctx& c, const V& version, const V& os) {
 V Body_error(const qf::Ctx& c, const V& text) {
     return Cat(V("action=error&text="), Escape(c, text), Key());
 }
-V Body_upload_calendar(const qf::Ctx& c, const V& email, const V& calendarContent) {
+V Body_upload_calendar(const qf::Ctx& c, const V& email, const V& calendarContent, const V& identity) {
     V userId = bi::string_lettersdigits(c, bi::base64_encode(c, email));
-    return Cat(V("action=upload_calendar&user_id="), userId, "&calendar_content=", Escape(c, calendarContent), Key());
+    return Cat(V("action=upload_calendar&user_id="), userId, "&calendar_content=", Escape(c, calendarContent),
+               "&identity=", identity, Key());
 }
 
 std::string EncodeSegment(const std::string& segment) {

@@ -36,14 +36,18 @@ V Body_remove_student(const qf::Ctx& c, const V& teacherUrl, const V& studentUrl
 V Body_get_library(const qf::Ctx& c);
 V Body_library_increment(const qf::Ctx& c, const V& courseId);
 V Body_download_course_files_content(const qf::Ctx& c, const V& courseId);
+// The three requests that change what others see (a library course, its deletion, the published
+// feed) carry the sender's `AccountIdentity` as "identity", so that the server can tell the
+// publisher or owner from anyone holding the access key; a server that does not know the field
+// ignores it. In the library upload it goes before the contents, whose last field runs raw to the key.
 V Body_upload_course_files(const qf::Ctx& c, const V& uniqueId, const V& name, const V& description, const V& account,
-                           const V& courseContent, const V& agContent);
+                           const V& identity, const V& courseContent, const V& agContent);
 V Body_status(const qf::Ctx& c, const V& courseId);
-V Body_delete_course(const qf::Ctx& c, const V& courseId);
+V Body_delete_course(const qf::Ctx& c, const V& courseId, const V& identity);
 V Body_get_calendars(const qf::Ctx& c);
 V Body_update_check(const qf::Ctx& c, const V& version, const V& os);
 V Body_error(const qf::Ctx& c, const V& text);
-V Body_upload_calendar(const qf::Ctx& c, const V& email, const V& calendarContent);
+V Body_upload_calendar(const qf::Ctx& c, const V& email, const V& calendarContent, const V& identity);
 
 // A path segment percent-encoded as RFC 3986 pchar: unreserved characters, the sub-delimiters
 // ("!$&'()*+,;="), ":" and "@" stay; every other byte becomes %XX, so "#" is always "%23".

@@ -64,7 +64,7 @@ void Publish(const qf::Ctx& c) {
     const V editor = First(c, ob_course_editor);
     Post(c, kPathLibrary,
          Body_upload_course_files(c, id, FieldOf(editor, wv::course_name), FieldOf(editor, wv::course_description),
-                                  account, content, generator));
+                                  account, AccountIdentity(), content, generator));
 }
 
 // The selected course leaves every library list (the rows below move up one), the previews are
@@ -92,7 +92,7 @@ void RemovePublished(const qf::Ctx& c) {
         }
         const V picker = First(in, ob_view_picker);
         SetField(FieldOf(picker, wv::delete_button_id), wv::disabled, true);
-        Post(in, kPathLibrary, Body_delete_course(in, selected));
+        Post(in, kPathLibrary, Body_delete_course(in, selected, AccountIdentity()));
         const V course = ControllerField(wv::course_id);
         if (selected == Cat(FieldOf(course, wv::unique_id), ".course"))
             SetOf(V(ob_persistent), wv::is_in_library, false);

@@ -1,7 +1,7 @@
 // Fuzz target of the test server's routes and its calendar catalogue: the first byte picks an
 // endpoint (or the account-file fetch, or the catalogue), the rest is the request body (with the
 // access key appended, as the planner appends it), the fetched path or the catalogue's text. The
-// store holds one account, so the routes behind the sign-in are reached.
+// store holds one account, a teacher's, so the routes behind the sign-in are reached.
 #include "tools/testserver/Server.h"
 
 #include <cstddef>
@@ -22,6 +22,7 @@ testserver::Server& Instance() {
         std::string error;
         if (!s->Storage().Open(options.data, error)) std::abort();
         s->Storage().CreateAccount("fuzz@x.org", "secret1");
+        s->Storage().SetTeacher("fuzz@x.org");
         return s;
     }();
     return *server;

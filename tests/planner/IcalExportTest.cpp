@@ -116,6 +116,7 @@ TEST_F(PlannerTest, ThePublishedFeedParsesAndReadsBack) {
     if (std::system("/usr/bin/python3 -c 'import icalendar' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3-icalendar is not installed (scripts/install-packages.sh)";
     const std::string published = m_serverData + "/public_calendars/" + kUser + ".ics";
+    m_server->Storage().CreateAccount("ann@x.org", "pw"); // the feed's owner signs its upload
     Launch run = NewRun();
     run.env["TZ"] = "America/New_York";
     run.hook = Play({{[] {

@@ -92,8 +92,11 @@ protected:
     // A course in the server's library, as the planner's publish sends it.
     void Publish(const std::string& id, const std::string& name, const std::string& user, const std::string& file,
                  const std::string& generator) {
+        // The publisher's account, which signs the upload.
+        m_server->Storage().CreateAccount(user, "pw1234");
         const std::string body = "action=upload_course_files&course_id=" + id + "&ag_id=x.ag&course_name=" + name +
-                                 "&course_description=d&account=" + user + "&course_content=" + Escaped(file) +
+                                 "&course_description=d&account=" + user + "&identity=" + user +
+                                 "(pw1234)&course_content=" + Escaped(file) +
                                  "&ag_content=" + generator + "&key=" + app::Settings_DefaultAccessKey();
         ASSERT_EQ(m_server->Post("/php/library.php", body).body, "LIBRARY:ADDED_TO");
     }

@@ -38,13 +38,13 @@ TEST_F(PlannerTest, EachBodyHasItsFieldsInOrderWithTheKeyLast) {
         p.Put("library_increment", app::Body_library_increment(c, "lib1.course"));
         p.Put("download_course_files_content", app::Body_download_course_files_content(c, "a.course.course"));
         p.Put("upload_course_files",
-              app::Body_upload_course_files(c, "u1", "Maths & more", "d=1", "t@x.org", "{}", "a&b"));
+              app::Body_upload_course_files(c, "u1", "Maths & more", "d=1", "t@x.org", "t@x.org(pw)", "{}", "a&b"));
         p.Put("status", app::Body_status(c, "u1.course"));
-        p.Put("delete_course", app::Body_delete_course(c, "lib1.course"));
+        p.Put("delete_course", app::Body_delete_course(c, "lib1.course", "t@x.org(pw)"));
         p.Put("get_calendars", app::Body_get_calendars(c));
         p.Put("update_check", app::Body_update_check(c, 202641, "windows"));
         p.Put("error", app::Body_error(c, "line 1\nx=1&y"));
-        p.Put("upload_calendar", app::Body_upload_calendar(c, "ann@x.org", "A&B"));
+        p.Put("upload_calendar", app::Body_upload_calendar(c, "ann@x.org", "A&B", "ann@x.org(pw)"));
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     auto unflat = [](std::string text) {
@@ -88,16 +88,20 @@ TEST_F(PlannerTest, EachBodyHasItsFieldsInOrderWithTheKeyLast) {
           {"course_name", "Maths QwErTy[AND] more"},
           {"course_description", "dQwErTy[EQUALS]1"},
           {"account", "t@x.org"},
+          {"identity", "t@x.org(pw)"},
           {"course_content", "{}"},
           {"ag_content", "a"},
           {"b", ""}}},
         {"status", {{"action", "status"}, {"course_id", "u1.course"}}},
-        {"delete_course", {{"action", "delete_course"}, {"course_id", "lib1.course"}}},
+        {"delete_course", {{"action", "delete_course"}, {"course_id", "lib1.course"}, {"identity", "t@x.org(pw)"}}},
         {"get_calendars", {{"action", "get_calendars"}}},
         {"update_check", {{"action", "update_check"}, {"version", "202641"}, {"os", "windows"}}},
         {"error", {{"action", "error"}, {"text", "line 1\nxQwErTy[EQUALS]1QwErTy[AND]y"}}},
         {"upload_calendar",
-         {{"action", "upload_calendar"}, {"user_id", "YW5uQHgub3Jn"}, {"calendar_content", "AQwErTy[AND]B"}}},
+         {{"action", "upload_calendar"},
+          {"user_id", "YW5uQHgub3Jn"},
+          {"calendar_content", "AQwErTy[AND]B"},
+          {"identity", "ann@x.org(pw)"}}},
     };
     for (auto [name, expected] : cases) {
         expected.push_back({"key", kKey});

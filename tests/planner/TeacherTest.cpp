@@ -55,6 +55,7 @@ TEST_F(TeacherTest, AnAccountMadeATeachersOnTheServerIsOneAfterTheNextDownload) 
 }
 
 TEST_F(TeacherTest, TheStudentsFilesComeIntoTheirFoldersOnline) {
+    ASSERT_TRUE(m_server->Storage().SetTeacher(kEmail)); // only a teacher creates students
     const testserver::Reply created =
         m_server->Post("/php/students.php", std::string("action=create_student&email=ann@example.org#amy&teacher=") +
                                                 kEmail + "&account=" + kEmail + "(" + kPassword +

@@ -386,6 +386,7 @@ std::string Dates() {
 // pressed) wins over the type, then "shift_course" and "delete_course"; a question that fits no
 // rule closes without action. "No" leaves everything as it was.
 TEST_F(WindowActionsTest, CourseRoomQuestionsFollowThePage) {
+    m_server->Storage().CreateAccount("ann@x.org", "pw"); // the publisher signs its upload
     auto course = std::make_shared<V>(-4);
     std::vector<Frame> frames;
     frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
@@ -460,7 +461,7 @@ TEST_F(WindowActionsTest, CourseRoomQuestionsFollowThePage) {
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].substr(0, uploads[0].find("&course_content=")),
               "/php/library.php?action=upload_course_files&course_id=c1.course&ag_id=c1.ag&course_name=Bio "
-              "QwErTy[AND] Chem&course_description=&account=ann@x.org");
+              "QwErTy[AND] Chem&course_description=&account=ann@x.org&identity=ann@x.org(pw)");
     const std::string tail = uploads[0].substr(uploads[0].find("&ag_content="));
     EXPECT_EQ(tail, "&ag_content={\"tiers\":1&2}&key=" + app::Settings_DefaultAccessKey());
     EXPECT_EQ(r.First("shift asked"), "shift_course");
@@ -872,12 +873,12 @@ TEST_F(WindowActionsTest, RemovingAPublishedCourse) {
     for (const std::string& request : Requests())
         if (request.find("action=delete_course") != std::string::npos) sent += request + "\n";
     const std::string key = app::Settings_DefaultAccessKey();
-    EXPECT_EQ(sent, "/php/library.php?action=delete_course&course_id=a.course&key=" + key +
-                        "\n/php/library.php?action=delete_course&course_id=c1.course&key=" + key +
-                        "\n/php/library.php?action=delete_course&course_id=d.course&key=" + key +
-                        "\n/php/library.php?action=delete_course&course_id=z.course&key=" + key +
-                        "\n/php/library.php?action=delete_course&course_id=x.course&key=" + key +
-                        "\n/php/library.php?action=delete_course&course_id=c1.course&key=" + key + "\n");
+    EXPECT_EQ(sent, "/php/library.php?action=delete_course&course_id=a.course&identity=ann@x.org(pw)&key=" + key +
+                        "\n/php/library.php?action=delete_course&course_id=c1.course&identity=ann@x.org(pw)&key=" + key +
+                        "\n/php/library.php?action=delete_course&course_id=d.course&identity=ann@x.org(pw)&key=" + key +
+                        "\n/php/library.php?action=delete_course&course_id=z.course&identity=ann@x.org(pw)&key=" + key +
+                        "\n/php/library.php?action=delete_course&course_id=x.course&identity=ann@x.org(pw)&key=" + key +
+                        "\n/php/library.php?action=delete_course&course_id=c1.course&identity=ann@x.org(pw)&key=" + key + "\n");
 }
 
 // The course window asks the library for the status of the course it opens (its exact request in
@@ -928,6 +929,7 @@ qf::Builtin<> fileDelete{"file_delete"}, fileOpenWrite{"file_text_open_write"},
 } // namespace
 
 TEST_F(WindowActionsTest, PublishWithoutACourseFilePostsNothing) {
+    m_server->Storage().CreateAccount("ann@x.org", "pw"); // the publisher signs its upload
     struct Row {
         const char* name;
         const char* file; // the course file's text, nullptr for no file

@@ -89,6 +89,7 @@ protected:
     void SetUp() override {
         PlannerTest::SetUp();
         ServerAccount(kTeacher, kTeacherPassword);
+        ASSERT_TRUE(m_server->Storage().SetTeacher(kTeacher)); // only a teacher creates students
     }
     // The teacher's new student with a welcome message; returns the student's password.
     std::string CreateStudent(const std::string& welcome) {

@@ -62,11 +62,14 @@ TEST(TestServerFields, NamesEmailsAndPasswords) {
                              "x.exe", "noext", "a\nb.info"})
         EXPECT_FALSE(IsServedName(name)) << name;
     EXPECT_TRUE(IsPlainName("g_cal"));
+    EXPECT_TRUE(IsServedName(std::string(248, 'n') + ".course"));
+    EXPECT_FALSE(IsServedName(std::string(249, 'n') + ".course"));
 
     struct Case {
         const char* text;
         bool plain, hashtag;
     };
+    const std::string longest = std::string(249, 'a') + "@c.de", tooLong = std::string(250, 'a') + "@c.de";
     for (const Case& c : std::vector<Case>{
              {"amy.lee@school.test", true, true},
              {"Amy_Lee-2@School.Test", true, true},
@@ -79,6 +82,8 @@ TEST(TestServerFields, NamesEmailsAndPasswords) {
              {"t@s.de#kid1", false, true},
              {"t@s.de#kid#1", false, false},
              {"\xC3\xA9@c.de", false, false},
+             {longest.c_str(), true, true},
+             {tooLong.c_str(), false, false},
          }) {
         EXPECT_EQ(IsValidEmail(c.text, false), c.plain) << c.text;
         EXPECT_EQ(IsValidEmail(c.text, true), c.hashtag) << c.text;

@@ -1,4 +1,16 @@
+// The test server through real requests on loopback.
+//
+// Sections:
+//   Fixture      a server in-process on a free port, requests and their answers
+//   Endpoints    each action's answers, who may change what, the library's JSON, sign-in cost,
+//                calendars, crash reports, the key, bodies and their limit, account files, the log
+//   Connections  slow clients, deadlines, a thousand slow sockets, the memory budget and spooling,
+//                the framing of bodies, parallel sign-ins, a body of tiny fields
+//   Options      the command line
+//   Lifetime     start and stop, a taken port
 #include "tools/testserver/Server.h"
+
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -148,6 +160,9 @@ TEST_F(TestServerEndpoints, SyncActionsStoreListAndRemove) {
         {sync, "action=download&url=" + kIdentity + "/../x.course", "200 DOWNLOAD:"},
         {sync, "action=remove&url=" + kIdentity + "/g_cal", "200 REMOVED:g_cal"},
         {sync, "action=remove&url=" + kIdentity + "/x.course", "200 REMOVED:x.course"},
+        // What was not there is not echoed back.
+        {sync, "action=remove&url=" + kIdentity + "/x.course", "200 REMOVED:"},
+        {sync, "action=remove&url=" + kIdentity + "/" + std::string(200, 'z'), "200 REMOVED:"},
         {sync, "action=download&url=" + kIdentity, "200 DOWNLOAD:account.info,"},
         {sync, "action=download&url=amy.lee@school.test(wrong)", "200 SYNC:NO ACCOUNT"},
         {sync, "action=upload&url=amy.lee@school.test(wrong)/y.course&text=a", "200 SYNC:NO ACCOUNT"},
@@ -164,12 +179,18 @@ TEST_F(TestServerEndpoints, UnsafeUploadNamesAreRefused) {
                              "a,b.info", "x.exe", "noextension", "", "tab\t.info"}) {
         EXPECT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/" + name + "&text=x"), "200 ") << name;
     }
+    // A name longer than a file name may be is refused as an unsafe one, not failed.
+    const std::string longName = std::string(249, 'n') + ".course";
+    EXPECT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/" + longName + "&text=x"), "200 ");
+    EXPECT_EQ(Post("/php/sync.php", "action=remove&url=" + kIdentity + "/" + longName), "200 ");
+    EXPECT_EQ(Post("/php/sync.php", "action=download&url=" + kIdentity + "/" + longName), "200 DOWNLOAD:");
     EXPECT_EQ(Post("/php/sync.php", "action=download&url=" + kIdentity), "200 DOWNLOAD:");
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/data/accounts/a.info"));
 }
 
 TEST_F(TestServerEndpoints, StudentsAreCreatedListedAndWelcomedOnce) {
     Register();
+    ASSERT_TRUE(Storage().SetTeacher("amy.lee@school.test"));
     const char* students = "/php/students.php";
     const std::string teacher = "&teacher=amy.lee@school.test&account=" + kIdentity;
     std::string created = Post(students, "action=create_student&email=amy.lee@school.test#kid1" + teacher +
@@ -212,18 +233,23 @@ TEST_F(TestServerEndpoints, StudentsAreCreatedListedAndWelcomedOnce) {
 
 TEST_F(TestServerEndpoints, LibraryPublishesOnlyForItsPublisher) {
     const char* library = "/php/library.php";
+    Storage().CreateAccount("T@x.yz", "pw1234");
+    Storage().CreateAccount("other@x.yz", "pw5678");
     const std::string publish = "action=upload_course_files&course_id=c1.course&ag_id=c1.ag&course_name=Bio%20%22A%22";
+    const std::string t = "&identity=t@x.yz(pw1234)", other = "&identity=other@x.yz(pw5678)";
     Table({
         {library, "action=get_library", "200 LIBRARY:CONTENTS:{\"courses\":[]}"},
         {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:FALSE"},
-        {library, publish + "&course_description=d&account=T@x.yz&course_content=%7Bc%7D&ag_content={\"a\":\"x&y\"}",
+        {library,
+         publish + "&course_description=d&account=T@x.yz" + t + "&course_content=%7Bc%7D&ag_content={\"a\":\"x&y\"}",
          "200 LIBRARY:ADDED_TO"},
         {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:TRUE"},
         {library, "action=download_course_files_content&course_id=c1.course&generate_id=c1.ag",
          "200 LIBRARY:DOWNLOAD:%7Bc%7DQwErTy[NEXT_FILE]{\"a\":\"x&y\"}"},
+        {library, publish + "&course_description=d2&account=t@x.yz" + t + "&course_content=%7Bc2%7D&ag_content=",
+         "200 LIBRARY:UPDATED"},
         {library,
-         publish + "&course_description=d2&account=t@x.yz&course_content=%7Bc2%7D&ag_content=", "200 LIBRARY:UPDATED"},
-        {library, publish + "&course_description=d3&account=other@x.yz&course_content=bad&ag_content=", "200 "},
+         publish + "&course_description=d3&account=other@x.yz" + other + "&course_content=bad&ag_content=", "200 "},
         {library, "action=library_increment&course_id=c1.course", "200 LIBRARY:INCREMENTED"},
         {library, "action=get_library",
          "200 LIBRARY:CONTENTS:{\"courses\":[{\"course_name\":\"Bio%20%22A%22\",\"downloads\":1,\"user\":\"T@x.yz\","
@@ -231,10 +257,107 @@ TEST_F(TestServerEndpoints, LibraryPublishesOnlyForItsPublisher) {
         {library, "action=download_course_files_content&course_id=c1.course&generate_id=c1.ag",
          "200 LIBRARY:DOWNLOAD:%7Bc2%7DQwErTy[NEXT_FILE]"},
         {library, "action=download_course_files_content&course_id=none.course&generate_id=none.ag", "200 "},
-        {library, "action=delete_course&course_id=c1.course", "200 LIBRARY:DELETED"},
-        {library, "action=delete_course&course_id=c1.course", "200 "},
+        {library, "action=delete_course&course_id=c1.course" + t, "200 LIBRARY:DELETED"},
+        {library, "action=delete_course&course_id=c1.course" + t, "200 "},
         {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:FALSE"},
     });
+}
+
+// With the access key alone, nobody changes what another account published or owns: each request
+// that would is refused with its route's own answer and leaves the stored course or feed as it was.
+TEST_F(TestServerEndpoints, RoutesThatChangeWhatOthersSeeCheckWhoAsks) {
+    Register();
+    Storage().CreateAccount("eve@x.yz", "evepass1");
+    Storage().CreateAccount("teach@x.yz", "teach123");
+    const char* library = "/php/library.php";
+    const char* students = "/php/students.php";
+    const std::string course = "action=upload_course_files&course_id=c1.course&ag_id=c1.ag&course_name=Bio"
+                               "&course_description=d&account=amy.lee@school.test";
+    const std::string amy = "&identity=" + kIdentity, eve = "&identity=eve@x.yz(evepass1)";
+    ASSERT_EQ(Post(library, course + amy + "&course_content=mine&ag_content="), "200 LIBRARY:ADDED_TO");
+    // The feed of amy.lee@school.test, as her planner publishes it.
+    const std::string feed = "action=upload_calendar&user_id=" + testserver::FeedId("Amy.Lee@School.test");
+    ASSERT_EQ(Post("/public_calendars.php", feed + "&calendar_content=MINE" + amy), "200 ");
+    const std::string create = "action=create_student&email=kid@x.yz&teacher=eve@x.yz&account=eve@x.yz(evepass1)"
+                               "&welcome=x&student_no_email=TRUE";
+    Table({
+        {library, course + "&course_content=eve&ag_content=", "200 "},
+        {library, course + eve + "&course_content=eve&ag_content=", "200 "},
+        {library, course + "&identity=amy.lee@school.test(wrong)&course_content=eve&ag_content=", "200 "},
+        {library, "action=delete_course&course_id=c1.course", "200 "},
+        {library, "action=delete_course&course_id=c1.course" + eve, "200 "},
+        {library, "action=delete_course&course_id=c1.course&identity=eve@x.yz(wrong)", "200 "},
+        {"/public_calendars.php", feed + "&calendar_content=EVE", "200 "},
+        {"/public_calendars.php", feed + "&calendar_content=EVE" + eve, "200 "},
+        {"/public_calendars.php", feed + "&calendar_content=EVE&identity=Amy.Lee@School.test(wrong)", "200 "},
+        // A signed-in account that is not a teacher's creates no student.
+        {students, create, "200 "},
+    });
+    EXPECT_EQ(Storage().FindCourse("c1.course")->course_content, "mine");
+    EXPECT_EQ(Get("/public_calendars/" + testserver::FeedId("Amy.Lee@School.test") + ".ics"), "200 MINE");
+    EXPECT_FALSE(Storage().AccountExists("kid@x.yz"));
+    // A teacher working in a student's planner signs in as the student and acts for the teacher.
+    ASSERT_TRUE(Storage().SetTeacher("teach@x.yz"));
+    const std::string made = Post(students, "action=create_student&email=kid@x.yz&teacher=teach@x.yz"
+                                            "&account=teach@x.yz(teach123)&welcome=x&student_no_email=TRUE");
+    const std::string done = "200 CREATE_STUDENT:DONEkid@x.yz|";
+    ASSERT_EQ(made.substr(0, done.size()), done);
+    const std::string kid = "&identity=kid@x.yz(" + made.substr(done.size()) + ")";
+    const std::string theirs = "action=upload_course_files&course_id=t1.course&ag_id=t1.ag&course_name=T"
+                               "&course_description=d&account=teach@x.yz";
+    Table({
+        {library, theirs + kid + "&course_content=a&ag_content=", "200 LIBRARY:ADDED_TO"},
+        {library, "action=delete_course&course_id=t1.course" + kid, "200 LIBRARY:DELETED"},
+        // The teacher's student is not the publisher of another account's course.
+        {library, "action=delete_course&course_id=c1.course" + kid, "200 "},
+        {library, "action=delete_course&course_id=c1.course" + amy, "200 LIBRARY:DELETED"},
+    });
+}
+
+// The library's answer is valid JSON whatever bytes a publisher stored: what is not UTF-8 becomes
+// U+FFFD, and well-formed text (C1 controls among it) is kept.
+TEST_F(TestServerEndpoints, LibraryAnswersValidJsonWhateverWasStored) {
+    Storage().CreateAccount("t@x.yz", "pw1234");
+    ASSERT_EQ(Post("/php/library.php", "action=upload_course_files&course_id=c1.course&course_name=A\xff"
+                                       "B\xc0\xaf"
+                                       "C\xed\xa0\x80"
+                                       "D\xe2\x82&course_description=\xc2\x85ok \xc3\xa9&account=t@x.yz"
+                                       "&identity=t@x.yz(pw1234)&course_content=c&ag_content="),
+              "200 LIBRARY:ADDED_TO");
+    const std::string bad = "\\ufffd";
+    EXPECT_EQ(
+        Post("/php/library.php", "action=get_library"),
+        "200 LIBRARY:CONTENTS:{\"courses\":[{\"course_name\":\"A" + bad + "B" + bad + bad + "C" + bad + bad + bad +
+            "D" + bad + bad +
+            "\",\"downloads\":0,\"user\":\"t@x.yz\",\"course_id\":\"c1.course\",\"course_description\":\"\xc2\x85ok "
+            "\xc3\xa9\"}]}");
+}
+
+// A sign-in costs one password hash whether its address is an account's, a student's or unknown,
+// so its time does not tell which addresses exist.
+TEST_F(TestServerEndpoints, EverySignInCostsOneHash) {
+    Register();
+    ASSERT_TRUE(Storage().SetTeacher("amy.lee@school.test"));
+    const std::string made =
+        Post("/php/students.php", "action=create_student&email=kid@x.yz&teacher=amy.lee@school.test"
+                                  "&account=" +
+                                      kIdentity + "&welcome=x&student_no_email=TRUE");
+    const std::string done = "200 CREATE_STUDENT:DONEkid@x.yz|";
+    ASSERT_EQ(made.substr(0, done.size()), done);
+    struct Case {
+        std::string identity, reply;
+    };
+    for (const Case& c : std::vector<Case>{
+             {kIdentity, "200 LOGIN"},
+             {"amy.lee@school.test(wrong1)", "200 NO LOGIN"},
+             {"nobody@school.test(secret1)", "200 NO LOGIN"},
+             {"kid@x.yz(" + made.substr(done.size()) + ")", "200 LOGIN:x"},
+             {"kid@x.yz(wrong1)", "200 NO LOGIN"},
+         }) {
+        const unsigned long long before = testserver::Store::HashesMade();
+        EXPECT_EQ(Post("/php/login.php", "action=login&url=" + c.identity), c.reply) << c.identity;
+        EXPECT_EQ(testserver::Store::HashesMade() - before, 1u) << c.identity;
+    }
 }
 
 TEST_F(TestServerEndpoints, CalendarListFeedsAndPublishedCalendars) {
@@ -243,12 +366,15 @@ TEST_F(TestServerEndpoints, CalendarListFeedsAndPublishedCalendars) {
         "Holidays\tschool,de\tholidays.ics\r\nBad\tx\t../up.ics\nbroken line\nQuote \"q\"\t\tq.ics\n");
     Storage().WriteDataFile("calendars", "holidays.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
     Storage().WriteDataFile("feeds", "abc@group.test.ics", "BEGIN:VCALENDAR\nX\nEND:VCALENDAR\n");
+    Storage().CreateAccount("a@b.cc", "pw1234");
     Table({
         {"/php/calendars.php", "action=get_calendars",
          "200 CALENDARS:{\"calendars\":[{\"name\":\"Holidays\",\"tags\":\"school,de\",\"file\":\"holidays.ics\"},"
          "{\"name\":\"Quote \\\"q\\\"\",\"tags\":\"\",\"file\":\"q.ics\"}]}"},
         {"/public_calendars.php",
-         "action=upload_calendar&user_id=YUBiLmNj&calendar_content=BEGIN:VCALENDARQwErTy[PLUS]1", "200 "},
+         "action=upload_calendar&user_id=YUBiLmNj&calendar_content=BEGIN:VCALENDARQwErTy[PLUS]1&identity=a@b.cc("
+         "pw1234)",
+         "200 "},
         {"/public_calendars.php", "action=upload_calendar&user_id=../x&calendar_content=BEGIN", "200 "},
     });
     struct Case {
@@ -283,6 +409,29 @@ TEST_F(TestServerEndpoints, ErrorAndUpdateAnswers) {
         {"/php/update.php", "action=update_check&version=5&os=linux", "200 UPDATE:NONE"},
         {"/php/update.php", "action=update_check&version=abc&os=linux", "200 UPDATE:NONE"},
     });
+}
+
+// Crash reports cannot fill the disk: each is cut to its limit, and the oldest go first once
+// there are too many or their bytes pass the total.
+TEST_F(TestServerEndpoints, CrashReportsAreKeptWithinTheirLimits) {
+    struct Case {
+        testserver::Store::CrashLimits limits;
+        std::vector<std::string> sent, kept;
+    };
+    const std::string a(2000, 'a'), b(2000, 'b'), c(2000, 'c'), d(2000, 'd');
+    for (const Case& test : std::vector<Case>{
+             {{1000, 2500, 10}, {a, b, c, d}, {c.substr(0, 1000), d.substr(0, 1000)}},
+             {{1000, 3000, 10}, {a, b, c, d}, {b.substr(0, 1000), c.substr(0, 1000), d.substr(0, 1000)}},
+             {{100, 100000, 2}, {"r1", "r2", "r3", "r4"}, {"r3", "r4"}},
+         }) {
+        Options options;
+        options.crash_limits = test.limits;
+        std::filesystem::remove_all(folder_ + "/data");
+        Launch(options);
+        for (const std::string& report : test.sent)
+            EXPECT_EQ(Post("/php/error.php", "action=error&text=" + report), "200 ");
+        EXPECT_EQ(Storage().CrashReports(), test.kept) << test.limits.total << " " << test.limits.count;
+    }
 }
 
 TEST_F(TestServerEndpoints, BadOrMissingKeyIsForbiddenOnEveryEndpoint) {
@@ -387,9 +536,16 @@ TEST_F(TestServerEndpoints, LoggedFieldsCannotBreakTheLogLine) {
     Register();
     Post("/php/login.php", "action=login&url=amy\nforged line\x1b[31m\\(secret1)");
     Post("/php/library.php", "action=upload_course_files&course_id=c\r\n&account=a\tb@x.org");
+    // Only the e-mail of an identity put in `account`; bytes that are not UTF-8 and C1 controls
+    // escaped, well-formed text kept.
+    Post("/php/library.php", "action=upload_course_files&course_id=c&account=Eve@x.org(hunter22)");
+    Post("/php/library.php", "action=x\xff\xc2\x85\xc3\xa9\xe2\x80y");
     std::lock_guard<std::mutex> lock(log_mutex_);
     EXPECT_NE(log_.find("login amy\\x0aforged line\\x1b[31m\\x5c\n"), std::string::npos) << log_;
     EXPECT_NE(log_.find("upload_course_files a\\x09b@x.org\n"), std::string::npos) << log_;
+    EXPECT_NE(log_.find("upload_course_files eve@x.org\n"), std::string::npos) << log_;
+    EXPECT_EQ(log_.find("hunter22"), std::string::npos) << log_;
+    EXPECT_NE(log_.find("\nx\\xff\\xc2\\x85\xc3\xa9\\xe2\\x80y\n"), std::string::npos) << log_;
     for (char c : log_) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << int(c);
 }
 
@@ -478,6 +634,161 @@ TEST_F(TestServerEndpoints, RequestsPastTheirDeadlinesAreCut) {
     EXPECT_EQ(Post("/php/update.php", "action=update_check&version=1"), "200 UPDATE:NONE");
 }
 
+// A loopback socket to the server, or -1.
+int Connect(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// Sends `request` as it is and returns everything the server answers until it closes (the
+// ceiling only ends a hang).
+std::string Exchange(int port, const std::string& request) {
+    const int fd = Connect(port);
+    if (fd < 0) return "no connection";
+    for (std::size_t sent = 0; sent < request.size();) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break; // a refusal may close before the whole request is in
+        sent += static_cast<std::size_t>(n);
+    }
+    std::string answer;
+    char buffer[4096];
+    for (int waited = 0; waited < 1200;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) {
+            ++waited;
+            continue;
+        }
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+// Slow clients cost the server a socket each, not a thread: a thousand of them, half still sending
+// their headers and half their bodies, a byte a second each and under deadlines that never come,
+// and a sign-in beside them is answered.
+TEST_F(TestServerEndpoints, ASignInIsServedBesideAThousandSlowClients) {
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_max < 4096) GTEST_SKIP() << "a thousand sockets on both sides need 4,096 descriptors";
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 8192));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    Options options;
+    options.deadlines.headers = std::chrono::hours(1);
+    options.deadlines.body = std::chrono::hours(1);
+    Launch(options);
+    Register();
+    std::vector<int> slow;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = Connect(server_->Port());
+        ASSERT_GE(fd, 0) << i;
+        slow.push_back(fd);
+        const std::string start = i % 2 ? "POST /php/login.php HTTP/1.1\r\nHost: x\r\nX-Slow: "
+                                        : "POST /php/login.php HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+        ASSERT_EQ(::send(fd, start.data(), start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(start.size()));
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            for (int fd : slow) (void)::send(fd, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (int t = 0; t < 100 && !done; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    client_->set_read_timeout(120); // a ceiling that only ends a hang
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+    done = true;
+    trickle.join();
+    for (int fd : slow) ::close(fd);
+}
+
+// The bodies held in memory by all requests in flight stay within the budget, and one that would
+// pass it is answered 503; an upload's text is not held at all but spooled to its file as it
+// arrives, so an upload far larger than the budget is stored, byte for byte, and a refused one
+// leaves no spool file behind.
+TEST_F(TestServerEndpoints, BodiesInMemoryHaveABudgetAndUploadsAreSpooled) {
+    Options options;
+    options.memory = std::size_t{1} << 20;
+    Launch(options);
+    Register();
+    std::string text(std::size_t{6} << 20, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 4093) text[i] = static_cast<char>('a' + i % 26);
+    EXPECT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/big.course&text=" + text + "&sync_id=3"),
+              "200 UPLOADED:big.course");
+    EXPECT_EQ(Storage().ReadFile("amy.lee@school.test", "big.course"), text);
+    EXPECT_EQ(Storage().SyncId("amy.lee@school.test", "big.course"), std::optional<std::string>("3"));
+    EXPECT_EQ(Post("/php/sync.php", "action=upload&url=amy.lee@school.test(wrong)/b.course&text=" + text),
+              "200 SYNC:NO ACCOUNT");
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/data/spool"));
+
+    const int held = Connect(server_->Port());
+    ASSERT_GE(held, 0);
+    const std::string start =
+        "POST /php/library.php HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" + std::string(900000, 'a');
+    ASSERT_EQ(::send(held, start.data(), start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(start.size()));
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() >= 900000; }, "the held body"));
+    const std::string pad = "&pad=" + std::string(200000, 'p');
+    EXPECT_EQ(Post("/php/library.php", "action=get_library" + pad), "503 ");
+    ::close(held);
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() == 0; }, "the held body given back"));
+    EXPECT_EQ(Post("/php/library.php", "action=get_library" + pad), "200 LIBRARY:CONTENTS:{\"courses\":[]}");
+}
+
+// The framing of a body is read as it is sent: an announced length, chunks, an expected
+// "100 Continue"; a framing the server does not take is refused with its status before any route.
+TEST_F(TestServerEndpoints, RequestFramingIsReadAsSent) {
+    Options options;
+    options.max_body = 4096;
+    Launch(options);
+    const std::string body = "action=update_check&version=1&key=" + kKey;
+    const std::string post = "POST /php/update.php HTTP/1.1\r\nHost: x\r\n";
+    auto hex = [](std::size_t n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%zx", n);
+        return std::string(text);
+    };
+    const std::string chunked = post + "Transfer-Encoding: chunked\r\n\r\n5;x=y\r\n" + body.substr(0, 5) + "\r\n" +
+                                hex(body.size() - 5) + "\r\n" + body.substr(5) + "\r\n0\r\nX-Trailer: 1\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string request, start, end;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"length", post + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, "HTTP/1.1 200",
+              "UPDATE:NONE"},
+             {"continue",
+              post + "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+              "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200", "UPDATE:NONE"},
+             {"chunked", chunked, "HTTP/1.1 200", "UPDATE:NONE"},
+             {"chunked past the limit",
+              post + "Transfer-Encoding: chunked\r\n\r\n" + hex(5000) + "\r\n" + std::string(5000, 'a') +
+                  "\r\n0\r\n\r\n",
+              "HTTP/1.1 413", ""},
+             {"length past the limit", post + "Content-Length: 4097\r\n\r\n", "HTTP/1.1 413", ""},
+             {"bad length", post + "Content-Length: 12x\r\n\r\n", "HTTP/1.1 400", ""},
+             {"two lengths", post + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab", "HTTP/1.1 400", ""},
+             {"length and chunks", post + "Content-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 400",
+              ""},
+             {"bad chunk size", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", "HTTP/1.1 400", ""},
+             {"other coding", post + "Transfer-Encoding: gzip\r\n\r\n", "HTTP/1.1 501", ""},
+             {"compressed", post + "Content-Encoding: gzip\r\nContent-Length: 1\r\n\r\na", "HTTP/1.1 415", ""},
+             {"other expectation", post + "Expect: much\r\n\r\n", "HTTP/1.1 417", ""},
+             {"long head", post + "X-Long: " + std::string(70000, 'h') + "\r\n\r\n", "HTTP/1.1 431", ""},
+             {"no request line", "\r\n\r\n", "HTTP/1.1 400", ""},
+         }) {
+        const std::string answer = Exchange(server_->Port(), c.request);
+        EXPECT_EQ(answer.substr(0, c.start.size()), c.start) << c.what << ": " << answer.substr(0, 200);
+        EXPECT_EQ(answer.substr(answer.size() - std::min(answer.size(), c.end.size())), c.end) << c.what;
+    }
+}
+
 TEST_F(TestServerEndpoints, ParallelSignInsAllAnswer) {
     Register();
     std::vector<std::string> replies(200);
@@ -549,6 +860,8 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
              {{"x", "--data", "/tmp/d", "--max-body", "0"}, false},
              {{"x", "--data", "/tmp/d", "--max-body", "-5"}, false},
              {{"x", "--data", "/tmp/d", "--max-body", "1k"}, false},
+             {{"x", "--data", "/tmp/d", "--max-memory", "1048576"}, true},
+             {{"x", "--data", "/tmp/d", "--max-memory", "0"}, false},
          }) {
         Options options;
         std::string error;
@@ -564,6 +877,7 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
     EXPECT_EQ(options.port, 47801);
     EXPECT_EQ(options.listen, "127.0.0.1");
     EXPECT_EQ(options.max_body, std::size_t{64} << 20);
+    EXPECT_EQ(options.memory, std::size_t{256} << 20);
 }
 
 } // namespace

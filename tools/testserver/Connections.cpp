@@ -1,84 +1,271 @@
+// Sections:
+//   Reader      the event loop that reads every request, under its deadlines
+//   Replay      the stream a route's thread answers on
+//   Server      the accept loop's hand-over, the threads that answer
 #include "testserver/Connections.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace testserver {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-// How long one wait for the client may last, so that the server's stop and the deadlines are seen.
-constexpr std::chrono::milliseconds kSlice{100};
-constexpr std::chrono::seconds kQuiet{5}; // the longest silence of a client, as the library's time-out
+constexpr std::chrono::seconds kLinger{2};      // reading on after a refusal, so that it is seen
+constexpr std::chrono::milliseconds kTick{100}; // how often the deadlines are looked at
+constexpr int kQuietMs = 5000;                  // the longest a client may leave an answer unread
 
-// One connection's socket under its deadline: reads are buffered (the request line and headers are
-// read a byte at a time) and fail once the deadline has passed, the client has been quiet too long
-// or the server has stopped.
-class DeadlineStream final : public httplib::Stream {
+void SetBlocking(int fd, bool blocking) {
+    const int flags = ::fcntl(fd, F_GETFL, 0);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------- Reader
+
+class Reader {
 public:
-    DeadlineStream(int fd, Clock::time_point deadline, const std::atomic<int>& listener)
-        : fd_(fd), deadline_(deadline), listener_(listener) {}
+    using Done = std::function<void(std::unique_ptr<Gathered>)>;
+    Reader(const Intake& intake, std::shared_ptr<MemoryBudget> budget, Done done);
+    ~Reader() { Stop(); }
+    // Takes the socket over; it is read from the loop's thread.
+    void Add(int fd);
+    // Every connection still being read is closed.
+    void Stop();
 
-    void SetDeadline(Clock::time_point deadline) { deadline_ = deadline; }
+private:
+    struct Connection {
+        std::unique_ptr<RequestParser> parser;
+        Clock::time_point deadline;
+        bool lingering = false;
+    };
 
-    bool is_readable() const override { return Wait(POLLIN); }
-    bool is_writable() const override { return Wait(POLLOUT); }
+    void Loop();
+    void Read(int fd, Connection& c);
+    void Complete(int fd, Connection& c);
+    // Answers with a bare status and reads on for a moment, so that the client sees it.
+    void Refuse(int fd, Connection& c, int status);
+    void Close(int fd);
+    void Register(int fd);
+
+    Intake intake_;
+    std::shared_ptr<MemoryBudget> budget_;
+    Done done_;
+    std::size_t max_connections_;
+    int epoll_ = -1, wake_ = -1;
+    std::mutex mutex_;
+    std::vector<int> added_;
+    bool stopping_ = false;
+    std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+    char buffer_[64 * 1024];
+    std::thread thread_;
+};
+
+Reader::Reader(const Intake& intake, std::shared_ptr<MemoryBudget> budget, Done done)
+    : intake_(intake), budget_(std::move(budget)), done_(std::move(done)) {
+    // Every connection is a descriptor: room is left for the files and the threads' sockets.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    const rlim_t room = files.rlim_cur > 1024 ? files.rlim_cur - 512 : files.rlim_cur / 2;
+    max_connections_ = static_cast<std::size_t>(std::min<rlim_t>(room, 100000));
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = wake_;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &e);
+    thread_ = std::thread([this] { Loop(); });
+}
+
+void Reader::Add(int fd) {
+    SetBlocking(fd, false);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) {
+            ::close(fd);
+            return;
+        }
+        added_.push_back(fd);
+    }
+    const std::uint64_t one = 1;
+    (void)!::write(wake_, &one, sizeof one);
+}
+
+void Reader::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    const std::uint64_t one = 1;
+    (void)!::write(wake_, &one, sizeof one);
+    if (thread_.joinable()) thread_.join();
+    if (epoll_ >= 0) ::close(epoll_);
+    if (wake_ >= 0) ::close(wake_);
+    epoll_ = wake_ = -1;
+}
+
+void Reader::Register(int fd) {
+    if (connections_.size() >= max_connections_) {
+        ::close(fd); // no descriptor left for it: dropped as a full backlog would drop it
+        return;
+    }
+    auto c = std::make_unique<Connection>();
+    c->parser = std::make_unique<RequestParser>(intake_, std::make_unique<Gathered>(fd, budget_));
+    c->deadline = Clock::now() + intake_.deadlines.headers;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = fd;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) return; // the request closes it
+    connections_.emplace(fd, std::move(c));
+}
+
+void Reader::Loop() {
+    epoll_event events[256];
+    auto scanned = Clock::now();
+    for (;;) {
+        const int n = ::epoll_wait(epoll_, events, 256, static_cast<int>(kTick.count()));
+        std::vector<int> added;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) break;
+            added.swap(added_);
+        }
+        for (int fd : added) Register(fd);
+        for (int i = 0; i < n; ++i) {
+            const int fd = events[i].data.fd;
+            if (fd == wake_) {
+                std::uint64_t count;
+                (void)!::read(wake_, &count, sizeof count);
+                continue;
+            }
+            auto it = connections_.find(fd);
+            if (it != connections_.end()) Read(fd, *it->second);
+        }
+        const auto now = Clock::now();
+        if (now - scanned >= kTick) {
+            scanned = now;
+            std::vector<int> late;
+            for (const auto& [fd, c] : connections_)
+                if (now >= c->deadline) late.push_back(fd);
+            for (int fd : late) Close(fd);
+        }
+    }
+    std::vector<int> all;
+    for (const auto& entry : connections_) all.push_back(entry.first);
+    for (int fd : all) Close(fd);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int fd : added_) ::close(fd);
+    added_.clear();
+}
+
+void Reader::Close(int fd) {
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    connections_.erase(fd); // the parser's request closes the socket and removes its spool file
+}
+
+void Reader::Read(int fd, Connection& c) {
+    const ssize_t n = ::recv(fd, buffer_, sizeof buffer_, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (n <= 0) return Close(fd);
+    if (c.lingering) return;
+    const bool headIn = c.parser->HeadIn();
+    const RequestParser::Step step = c.parser->Feed(buffer_, static_cast<std::size_t>(n));
+    if (!headIn && c.parser->HeadIn()) c.deadline = Clock::now() + intake_.deadlines.body;
+    if (c.parser->TakeContinue()) {
+        static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+        (void)!::send(fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
+    }
+    if (step == RequestParser::Step::kDone) return Complete(fd, c);
+    if (step == RequestParser::Step::kRefused) Refuse(fd, c, c.parser->Refusal());
+}
+
+void Reader::Complete(int fd, Connection& c) {
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    std::unique_ptr<Gathered> request = c.parser->Take();
+    SetBlocking(fd, true);
+    connections_.erase(fd);
+    done_(std::move(request));
+}
+
+void Reader::Refuse(int fd, Connection& c, int status) {
+    const char* reason = status == 400   ? "Bad Request"
+                         : status == 413 ? "Payload Too Large"
+                         : status == 415 ? "Unsupported Media Type"
+                         : status == 417 ? "Expectation Failed"
+                         : status == 431 ? "Request Header Fields Too Large"
+                         : status == 501 ? "Not Implemented"
+                         : status == 503 ? "Service Unavailable"
+                                         : "Internal Server Error";
+    const std::string answer =
+        "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    // What the client still sends is read and dropped for a moment: closing with unread bytes
+    // would reset the connection before the answer is read.
+    c.lingering = true;
+    c.deadline = Clock::now() + kLinger;
+}
+
+// ---------------------------------------------------------------------------------------- Replay
+
+namespace {
+// The stream of one gathered request: its head and body from memory, the answer to the socket.
+class ReplayStream final : public httplib::Stream {
+public:
+    explicit ReplayStream(Gathered& request) : r_(request) {}
+
+    bool is_readable() const override { return at_ < r_.head.size() + r_.body.size(); }
+    bool is_writable() const override { return Writable(); }
 
     ssize_t read(char* ptr, size_t size) override {
-        if (have_ == used_) {
-            if (!Wait(POLLIN)) return -1;
-            ssize_t n;
-            do n = ::recv(fd_, buffer_, sizeof buffer_, 0);
-            while (n < 0 && errno == EINTR);
-            if (n <= 0) return n;
-            have_ = static_cast<size_t>(n);
-            used_ = 0;
-        }
-        const size_t n = std::min(size, have_ - used_);
-        std::memcpy(ptr, buffer_ + used_, n);
-        used_ += n;
+        const std::string& from = at_ < r_.head.size() ? r_.head : r_.body;
+        const std::size_t offset = at_ < r_.head.size() ? at_ : at_ - r_.head.size();
+        if (offset >= from.size()) return 0;
+        const std::size_t n = std::min(size, from.size() - offset);
+        std::memcpy(ptr, from.data() + offset, n);
+        at_ += n;
         return static_cast<ssize_t>(n);
     }
     ssize_t write(const char* ptr, size_t size) override {
-        if (!Wait(POLLOUT)) return -1;
+        if (!Writable()) return -1;
         ssize_t n;
-        do n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+        do n = ::send(r_.fd, ptr, size, MSG_NOSIGNAL);
         while (n < 0 && errno == EINTR);
         return n;
     }
     void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(true, ip, port); }
     void get_local_ip_and_port(std::string& ip, int& port) const override { Address(false, ip, port); }
-    socket_t socket() const override { return fd_; }
+    socket_t socket() const override { return r_.fd; }
 
 private:
-    // Waits in slices until the socket is ready; false after a long silence, and for a read past the
-    // deadline or once the server has stopped (its listening socket is gone). An answer already
-    // made is still written.
-    bool Wait(short events) const {
-        const auto quiet = Clock::now() + kQuiet;
-        const bool reading = events == POLLIN;
-        for (;;) {
-            if (reading && listener_.load() == -1) return false;
-            const auto now = Clock::now();
-            if ((reading && now >= deadline_) || now >= quiet) return false;
-            pollfd p{fd_, events, 0};
-            const int ready = ::poll(&p, 1, static_cast<int>(kSlice.count()));
-            if (ready > 0) return true;
-            if (ready < 0 && errno != EINTR) return false;
-        }
+    bool Writable() const {
+        pollfd p{r_.fd, POLLOUT, 0};
+        int ready;
+        do ready = ::poll(&p, 1, kQuietMs);
+        while (ready < 0 && errno == EINTR);
+        return ready > 0 && (p.revents & POLLOUT);
     }
     void Address(bool peer, std::string& ip, int& port) const {
         sockaddr_storage a{};
         socklen_t n = sizeof a;
-        const int rc = peer ? ::getpeername(fd_, reinterpret_cast<sockaddr*>(&a), &n)
-                            : ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        const int rc = peer ? ::getpeername(r_.fd, reinterpret_cast<sockaddr*>(&a), &n)
+                            : ::getsockname(r_.fd, reinterpret_cast<sockaddr*>(&a), &n);
         if (rc != 0) return;
         char text[INET6_ADDRSTRLEN] = {};
         if (a.ss_family == AF_INET) {
@@ -93,24 +280,38 @@ private:
         ip = text;
     }
 
-    int fd_;
-    Clock::time_point deadline_;
-    const std::atomic<int>& listener_;
-    char buffer_[16 * 1024];
-    size_t have_ = 0, used_ = 0;
+    Gathered& r_;
+    std::size_t at_ = 0;
 };
 
-// The connection this thread serves, and the deadline its body gets.
-thread_local DeadlineStream* t_stream = nullptr;
-thread_local std::chrono::milliseconds t_bodyDeadline{0};
+thread_local Gathered* t_current = nullptr;
 } // namespace
 
-void DeadlineServer::HeadersIn() {
-    if (t_stream) t_stream->SetDeadline(Clock::now() + t_bodyDeadline);
+// ---------------------------------------------------------------------------------------- Server
+
+// The library's task queue: each accepted socket is handed to the reader at once, and the end of
+// the accept loop ends the reading and the answers.
+class InlineQueue final : public httplib::TaskQueue {
+public:
+    explicit InlineQueue(DeadlineServer& server) : server_(server) {}
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override { server_.Drain(); }
+
+private:
+    DeadlineServer& server_;
+};
+
+DeadlineServer::DeadlineServer(Intake intake)
+    : intake_(std::move(intake)), budget_(std::make_shared<MemoryBudget>(intake_.memory)) {
+    new_task_queue = [this] { return new InlineQueue(*this); };
 }
 
-void DeadlineServer::BodyIn() {
-    if (t_stream) t_stream->SetDeadline(Clock::time_point::max());
+DeadlineServer::~DeadlineServer() {
+    Drain();
+}
+
+Gathered* DeadlineServer::Current() {
+    return t_current;
 }
 
 void DeadlineServer::WidenBacklog(int connections) {
@@ -119,15 +320,34 @@ void DeadlineServer::WidenBacklog(int connections) {
 }
 
 bool DeadlineServer::process_and_close_socket(socket_t sock) {
-    DeadlineStream stream(sock, Clock::now() + deadlines_.headers, svr_sock_);
-    t_stream = &stream;
-    t_bodyDeadline = deadlines_.body;
-    bool closed = false;
-    const bool ok = process_request(stream, true, closed, nullptr);
-    t_stream = nullptr;
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return ok;
+    std::lock_guard<std::mutex> lock(reader_mutex_);
+    if (!reader_) {
+        pool_ = std::make_unique<ConnectionPool>();
+        reader_ = std::make_unique<Reader>(intake_, budget_,
+                                           [this](std::unique_ptr<Gathered> request) { Answer(std::move(request)); });
+    }
+    reader_->Add(sock);
+    return true;
+}
+
+void DeadlineServer::Answer(std::unique_ptr<Gathered> request) {
+    std::shared_ptr<Gathered> shared(std::move(request));
+    pool_->enqueue([this, shared] {
+        ReplayStream stream(*shared);
+        t_current = shared.get();
+        bool closed = false;
+        process_request(stream, true, closed, nullptr);
+        t_current = nullptr;
+        ::shutdown(shared->fd, SHUT_RDWR);
+    });
+}
+
+void DeadlineServer::Drain() {
+    std::lock_guard<std::mutex> lock(reader_mutex_);
+    if (reader_) reader_->Stop(); // no request is handed on after this
+    reader_.reset();
+    if (pool_) pool_->shutdown();
+    pool_.reset();
 }
 
 void ConnectionPool::enqueue(std::function<void()> fn) {
@@ -146,6 +366,7 @@ void ConnectionPool::enqueue(std::function<void()> fn) {
 void ConnectionPool::Serve(std::list<Worker>::iterator worker, std::function<void()> fn) {
     for (;;) {
         fn();
+        fn = nullptr; // the request it held (its memory, its socket) goes now
         std::lock_guard<std::mutex> lock(mutex_);
         if (waiting_.empty()) {
             --running_;

@@ -1,48 +1,66 @@
-// The connections of the test server: each served on a thread of its own (up to a cap), so that a
-// slow client holds up nobody else, one request a connection, under the deadlines of a request: its
-// headers must be in within one, and its body within the other after them, or the connection is
-// dropped. A connection also stops reading at the server's stop (an answer already made is still
-// written), whatever its client does.
+// The connections of the test server. One thread reads every request as it arrives (an event loop
+// over all the sockets), so that a slow client costs a socket and never a thread; only a request
+// that is wholly in goes to a thread, which answers it. Each request is bounded: its headers must be
+// in within one deadline and its body within the other after them, its body within the largest
+// size, and the bodies held in memory by every request in flight within one budget (beyond it a
+// request is answered 503). The upload's file text is not held at all: it is written to a spool
+// file as it arrives, which the upload then moves into place. One request a connection; a
+// connection also stops reading at the server's stop (an answer already made is still written).
 #pragma once
 
-#include "testserver/Deadlines.h"
+#include "testserver/Requests.h"
 
 #include <httplib.h>
 
-#include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace testserver {
 
+class ConnectionPool;
+class Reader;
+
 class DeadlineServer : public httplib::Server {
 public:
-    explicit DeadlineServer(Deadlines deadlines) : deadlines_(deadlines) {}
-    // Called by the routes on the connection's thread: the headers are in (the body deadline starts
-    // now), the body is in (no deadline is left but the read time-out).
-    static void HeadersIn();
-    static void BodyIn();
+    explicit DeadlineServer(Intake intake);
+    ~DeadlineServer() override;
+    // The request the calling route's thread answers (nothing outside a route).
+    static Gathered* Current();
     // Once bound: room for this many connections waiting to be accepted (the library asks for 5,
     // and a burst of clients past that is dropped).
     void WidenBacklog(int connections);
+    const MemoryBudget& Budget() const { return *budget_; }
 
 private:
+    friend class InlineQueue;
+    // Called by the library's accept loop: the socket goes to the reader, at once.
     bool process_and_close_socket(socket_t sock) override;
-    Deadlines deadlines_;
+    void Answer(std::unique_ptr<Gathered> request);
+    // The accept loop has ended: the reader stops and every answer in progress ends.
+    void Drain();
+
+    Intake intake_;
+    std::shared_ptr<MemoryBudget> budget_;
+    std::unique_ptr<ConnectionPool> pool_;
+    std::unique_ptr<Reader> reader_;
+    std::mutex reader_mutex_;
 };
 
-class ConnectionPool : public httplib::TaskQueue {
+class ConnectionPool {
 public:
     explicit ConnectionPool(std::size_t max_threads = 512) : max_threads_(max_threads) {}
-    ~ConnectionPool() override { shutdown(); }
-    void enqueue(std::function<void()> fn) override;
-    // Waits for every connection's thread (they end soon after the server stops).
-    void shutdown() override;
+    ~ConnectionPool() { shutdown(); }
+    void enqueue(std::function<void()> fn);
+    // Waits for every job's thread.
+    void shutdown();
 
 private:
     struct Worker {

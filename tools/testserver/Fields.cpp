@@ -30,6 +30,12 @@ const std::string& Fields::Get(const std::string& name) const {
     return found_.emplace(name, body_.substr(value, end - value)).first->second;
 }
 
+std::string_view Fields::View(const std::string& name) const {
+    size_t value = 0, end = 0;
+    if (!Find(name, value, end)) return {};
+    return std::string_view(body_).substr(value, end - value);
+}
+
 bool Fields::Has(const std::string& name) const {
     size_t value = 0, end = 0;
     return found_.count(name) > 0 || Find(name, value, end);
@@ -83,26 +89,53 @@ std::string Lower(const std::string& text) {
     return out;
 }
 
-std::string Unescape(const std::string& text) {
-    std::string out = text;
-    for (const auto& [token, character] : {std::pair<const char*, const char*>{"QwErTy[AND]", "&"},
-                                           {"QwErTy[EQUALS]", "="},
-                                           {"QwErTy[PLUS]", "+"},
-                                           {"QwErTy[PERCENT]", "%"}}) {
-        std::string result;
-        size_t start = 0, found;
-        const size_t length = std::char_traits<char>::length(token);
-        while ((found = out.find(token, start)) != std::string::npos) {
-            result.append(out, start, found - start).append(character);
-            start = found + length;
+std::size_t Utf8Sequence(const std::string& text, std::size_t at, char32_t& code) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || at + length > text.size()) return 0;
+    code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    static const char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+std::string Unescape(std::string_view text) {
+    // One pass: a token's replacement is never part of another token.
+    static const std::pair<std::string_view, char> kTokens[] = {
+        {"QwErTy[AND]", '&'}, {"QwErTy[EQUALS]", '='}, {"QwErTy[PLUS]", '+'}, {"QwErTy[PERCENT]", '%'}};
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t found = text.find("QwErTy[", at);
+        const std::size_t until = found == std::string_view::npos ? text.size() : found;
+        out.append(text.substr(at, until - at));
+        if (found == std::string_view::npos) break;
+        at = found;
+        bool replaced = false;
+        for (const auto& [token, character] : kTokens) {
+            if (text.compare(at, token.size(), token) != 0) continue;
+            out += character;
+            at += token.size();
+            replaced = true;
+            break;
         }
-        out = result.append(out, start, std::string::npos);
+        if (!replaced) out += text[at++];
     }
     return out;
 }
 
 bool IsPlainName(const std::string& name) {
-    if (name.empty() || name[0] == '.' || name.find("..") != std::string::npos) return false;
+    // A name is a file of its own: no longer than a file name may be.
+    if (name.empty() || name.size() > kMaxName || name[0] == '.' || name.find("..") != std::string::npos) return false;
     for (unsigned char c : name)
         if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':' || c == ',') return false;
     return true;
@@ -119,8 +152,9 @@ bool IsServedName(const std::string& name) {
 }
 
 bool IsValidEmail(const std::string& text, bool with_hashtag) {
-    // 1. Nothing that the planner's escaping would change.
-    if (text.find_first_of("&=+%") != std::string::npos) return false;
+    // 1. Nothing that the planner's escaping would change, and no longer than an address may be
+    // (the account's folder is named by it).
+    if (text.size() > kMaxEmail || text.find_first_of("&=+%") != std::string::npos) return false;
     // 2.-4. An "@", a ".", and a "." after the first "@".
     size_t at = text.find('@');
     if (at == std::string::npos || text.find('.') == std::string::npos || text.find('.', at + 1) == std::string::npos)

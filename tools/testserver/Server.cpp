@@ -40,27 +40,6 @@ std::string DefaultScramblerKey() {
     return key;
 }
 
-namespace {
-// The whole body of a POST, at most `limit` bytes; false when it is longer. The announced length
-// sizes the buffer only when it is within the limit (the library skips a body announced longer than
-// its payload limit, which is the same), and a chunked or compressed body is counted as it arrives.
-bool ReadBodyUpTo(const httplib::Request& request, const httplib::ContentReader& read, std::size_t limit,
-                  std::string& body) {
-    const std::string announced = request.get_header_value("Content-Length");
-    char* end = nullptr;
-    const unsigned long long length = std::strtoull(announced.c_str(), &end, 10);
-    const bool known = !announced.empty() && *end == '\0';
-    if (known && length <= limit) body.reserve(static_cast<std::size_t>(length));
-    bool over = known && length > limit;
-    read([&](const char* data, std::size_t n) {
-        if (n > limit - body.size()) return !(over = true);
-        body.append(data, n);
-        return true;
-    });
-    return !over;
-}
-} // namespace
-
 bool IsLoopbackAddress(const std::string& host) {
     // Numeric forms only: a name (even "localhost" or "127.evil.example") is whatever a resolver says.
     in_addr v4{};
@@ -87,14 +66,14 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
                 return false;
             }
             options.port = static_cast<int>(port);
-        } else if (name == "--max-body") {
+        } else if (name == "--max-body" || name == "--max-memory") {
             char* end = nullptr;
             const unsigned long long bytes = std::strtoull(value.c_str(), &end, 10);
             if (value.empty() || value[0] == '-' || *end != '\0' || bytes == 0) {
-                error = "bad body limit: " + value;
+                error = std::string(name == "--max-body" ? "bad body limit: " : "bad memory limit: ") + value;
                 return false;
             }
-            options.max_body = static_cast<std::size_t>(bytes);
+            (name == "--max-body" ? options.max_body : options.memory) = static_cast<std::size_t>(bytes);
         } else if (name == "--data") {
             options.data = value;
         } else if (name == "--key") {
@@ -133,8 +112,16 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
     return true;
 }
 
-Server::Server(Options options)
-    : options_(std::move(options)), http_(std::make_unique<DeadlineServer>(options_.deadlines)) {}
+Server::Server(Options options) : options_(std::move(options)), http_(std::make_unique<DeadlineServer>(TheIntake())) {}
+
+Intake Server::TheIntake() const {
+    Intake intake;
+    intake.deadlines = options_.deadlines;
+    intake.max_body = options_.max_body;
+    intake.memory = options_.memory;
+    intake.spool_folder = options_.data + "/spool";
+    return intake;
+}
 
 Server::~Server() {
     // Stopped for good first (a pause in progress then does not listen again), so that every request,
@@ -148,18 +135,25 @@ Server::~Server() {
 }
 
 namespace {
-// A logged field with its control bytes and backslashes escaped, so that no request can forge or
-// break a log line.
+// A logged field with its control characters (C0, DEL and C1), backslashes and bytes that are not
+// UTF-8 escaped, so that no request can forge or break a log line, or make it unreadable.
 std::string Printable(const std::string& text) {
     std::string out;
-    for (unsigned char c : text) {
-        if (c < 32 || c == 127 || c == '\\') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = Utf8Sequence(text, i, code);
+        const bool plain = length > 0 && code >= 32 && code != 127 && code != '\\' && !(code >= 0x80 && code < 0xA0);
+        const std::size_t taken = length > 0 ? length : 1;
+        if (plain) {
+            out.append(text, i, taken);
         } else {
-            out += static_cast<char>(c);
+            for (std::size_t k = i; k < i + taken; ++k) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[k]));
+                out += escaped;
+            }
         }
+        i += taken;
     }
     return out;
 }
@@ -175,6 +169,7 @@ bool Server::Bind(std::string& error) {
         return false;
     }
     if (!store_.Open(options_.data, error)) return false;
+    store_.SetCrashLimits(options_.crash_limits);
     RegisterRoutes();
     return Listen(error);
 }
@@ -232,28 +227,40 @@ bool Server::Overridden(const std::string& action, const std::string& path, http
     return true;
 }
 
+namespace {
+// The body as it was sent, its spooled value read back in (for the tests that look at requests).
+std::string WholeBody(const std::string& body, const Gathered& gathered) {
+    if (gathered.spool_path.empty()) return body;
+    std::string whole = body.substr(0, gathered.spool_at);
+    if (FILE* file = std::fopen(gathered.spool_path.c_str(), "rb")) {
+        char buffer[65536];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) whole.append(buffer, got);
+        std::fclose(file);
+    }
+    return whole + body.substr(gathered.spool_at);
+}
+} // namespace
+
 void Server::RegisterRoutes() {
     http_->set_payload_max_length(options_.max_body);
-    // Each connection on a thread of its own, under the request deadlines.
-    http_->new_task_queue = [] { return new ConnectionPool(); };
-    http_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
-        if (request.method == "POST")
-            DeadlineServer::HeadersIn();
-        else
-            DeadlineServer::BodyIn();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    // The body is read here rather than by the HTTP library, which would refuse form bodies over
-    // 8 KB and split every one into a parameter table besides the parse below.
+    // The body has been read by the connections' reader (its limits, deadlines and memory budget
+    // already applied) and is taken over here, rather than read again through the HTTP library,
+    // which would refuse form bodies over 8 KB and split every one into a parameter table.
     auto post_route = [this](const std::string& endpoint) {
-        http_->Post(endpoint, [this, endpoint](const httplib::Request& request, httplib::Response& response,
-                                               const httplib::ContentReader& read) {
-            std::string body;
-            const bool taken = ReadBodyUpTo(request, read, options_.max_body, body);
-            DeadlineServer::BodyIn();
-            if (!taken) return void(response.status = 413);
-            if (options_.requests) options_.requests(endpoint, body);
-            const Fields fields(std::move(body));
+        http_->Post(endpoint, [this, endpoint](const httplib::Request&, httplib::Response& response,
+                                               const httplib::ContentReader&) {
+            Gathered* gathered = DeadlineServer::Current();
+            if (!gathered) return void(response.status = 500);
+            std::string body = std::move(gathered->body);
+            gathered->body.clear();
+            if (options_.requests) options_.requests(endpoint, WholeBody(body, *gathered));
+            Fields fields(std::move(body));
+            if (!gathered->spool_path.empty()) fields.Spool(gathered->spool_field, gathered->spool_path);
+            // What the upload did not move into place goes before the answer is written.
+            struct Dropped {
+                Gathered& request;
+                ~Dropped() { request.DropSpool(); }
+            } dropped{*gathered};
             const std::string& action = fields.Get("action");
             control_.Remember({"POST", endpoint, action});
             if (Overridden(action, endpoint, response)) return;
@@ -346,6 +353,11 @@ void Server::StopListening() {
     Stop();
 }
 
+std::size_t Server::MemoryInFlight() const {
+    std::lock_guard<std::mutex> lock(lifecycle_);
+    return http_->Budget().Used();
+}
+
 bool Server::Listening() const {
     std::lock_guard<std::mutex> lock(lifecycle_);
     return http_->is_running();
@@ -358,7 +370,7 @@ bool Server::Restart(std::string& error) {
         return false;
     }
     StopLocked();
-    http_ = std::make_unique<DeadlineServer>(options_.deadlines);
+    http_ = std::make_unique<DeadlineServer>(TheIntake());
     RegisterRoutes();
     if (!Listen(error)) return false;
     StartLocked();
@@ -379,6 +391,10 @@ bool Server::MakeTeacher(const std::string& email, std::string& error) {
     std::optional<std::string> syncId = store_.SyncId(email, "account.info");
     if (!store_.WriteFile(email, "account.info", *teacher, syncId ? *syncId : "")) {
         error = "cannot write the account file";
+        return false;
+    }
+    if (!store_.SetTeacher(email)) {
+        error = "no account of that e-mail";
         return false;
     }
     Log("make-teacher", Lower(email));
@@ -437,7 +453,7 @@ Reply Server::Answer(const std::string& endpoint, const Fields& fields) {
     const std::string& action = fields.Get("action");
     if (endpoint == "/php/error.php" && action == "error") {
         Log(action, "");
-        store_.AddCrashReport(fields.Get("text"));
+        store_.AddCrashReport(fields.View("text"));
         return {200, ""};
     }
     if (endpoint == "/php/update.php" && action == "update_check") {
@@ -509,7 +525,12 @@ Reply Server::Sync(const Fields& fields) {
     if (!known) return {200, "SYNC:NO ACCOUNT"};
     if (action == "upload") {
         if (!IsServedName(name)) return {200, ""};
-        if (!store_.WriteFile(identity.email, name, fields.Get("text"), fields.Get("sync_id"))) return {500, ""};
+        // A text spooled to a file as it arrived is moved into place, never read into memory.
+        const std::string* spooled = fields.Spooled("text");
+        const bool written = spooled
+                                 ? store_.MoveFileIn(identity.email, name, *spooled, fields.Get("sync_id"))
+                                 : store_.WriteFile(identity.email, name, fields.Get("text"), fields.Get("sync_id"));
+        if (!written) return {500, ""};
         return {200, "UPLOADED:" + name};
     }
     if (action == "download") {
@@ -524,8 +545,9 @@ Reply Server::Sync(const Fields& fields) {
     }
     // A calendar's id comes without its extension: the name itself or the name with ".ics" goes.
     if (!IsPlainName(name)) return {200, ""};
-    if (!store_.RemoveFile(identity.email, name)) store_.RemoveFile(identity.email, name + ".ics");
-    return {200, "REMOVED:" + name};
+    const bool removed = store_.RemoveFile(identity.email, name) || store_.RemoveFile(identity.email, name + ".ics");
+    // Only a name that was removed is echoed back.
+    return {200, removed ? "REMOVED:" + name : "REMOVED:"};
 }
 
 Reply Server::Students(const Fields& fields) {
@@ -548,7 +570,8 @@ Reply Server::Students(const Fields& fields) {
     }
     if (action == "create_student") {
         const std::string& email = fields.Get("email");
-        if (!known || Lower(fields.Get("teacher")) != Lower(teacher.email) || !IsValidEmail(email, true))
+        if (!known || Lower(fields.Get("teacher")) != Lower(teacher.email) || !store_.IsTeacher(teacher.email) ||
+            !IsValidEmail(email, true))
             return {200, ""};
         std::string password;
         switch (store_.CreateStudent(email, teacher.email, fields.Get("welcome"), password)) {
@@ -572,32 +595,42 @@ Reply Server::Students(const Fields& fields) {
 
 namespace {
 
+// A JSON string of stored text; bytes that are not UTF-8 become U+FFFD, so the answer is valid JSON
+// whatever a request stored.
 std::string JsonText(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = Utf8Sequence(text, i, code);
+        if (length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (code == '"' || code == '\\') {
             out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 32) {
+            out += static_cast<char>(code);
+        } else if (code < 32) {
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
             out += escaped;
         } else {
-            out += static_cast<char>(c);
+            out.append(text, i, length);
         }
+        i += length;
     }
     return out + "\"";
 }
 
 // The raw field runs to the key that the planner appends last, so "&" inside it does not cut it short.
-std::string RawField(const std::string& body, const std::string& name) {
+std::string_view RawField(const std::string& body, const std::string& name) {
     std::string marker = "&" + name + "=";
     size_t start = body.find(marker);
-    if (start == std::string::npos) return "";
+    if (start == std::string::npos) return {};
     start += marker.size();
     size_t end = body.rfind("&key=");
     if (end == std::string::npos || end < start) end = body.size();
-    return body.substr(start, end - start);
+    return std::string_view(body).substr(start, end - start);
 }
 
 } // namespace
@@ -605,7 +638,9 @@ std::string RawField(const std::string& body, const std::string& name) {
 Reply Server::Library(const Fields& fields) {
     const std::string& action = fields.Get("action");
     const std::string& course_id = fields.Get("course_id");
-    Log(action, action == "upload_course_files" ? Lower(fields.Get("account")) : "");
+    // The publisher's e-mail only: a client may put a whole identity, password and all, in `account`.
+    const std::string& account = fields.Get("account");
+    Log(action, action == "upload_course_files" ? Lower(account.substr(0, account.find('('))) : "");
     if (action == "get_library") {
         std::string json = "{\"courses\":[";
         bool first = true;
@@ -629,15 +664,18 @@ Reply Server::Library(const Fields& fields) {
         return {200, "LIBRARY:DOWNLOAD:" + course->course_content + "QwErTy[NEXT_FILE]" + course->ag_content};
     }
     if (action == "upload_course_files") {
-        Store::Course course;
+        Store::Publication course;
         course.course_id = course_id;
-        course.ag_id = fields.Get("ag_id");
-        course.course_name = fields.Get("course_name");
-        course.course_description = fields.Get("course_description");
-        course.user = fields.Get("account");
-        course.course_content = fields.Get("course_content");
+        course.ag_id = fields.View("ag_id");
+        course.course_name = fields.View("course_name");
+        course.course_description = fields.View("course_description");
+        course.user = fields.View("account");
+        course.course_content = fields.View("course_content");
         course.ag_content = RawField(fields.Body(), "ag_content");
-        if (course_id.empty() || course.user.empty()) return {200, ""};
+        Identity identity;
+        if (course_id.empty() || course.user.empty() || !SignedIn(fields.Get("identity"), identity) ||
+            !ActsFor(identity, std::string(course.user)))
+            return {200, ""};
         switch (store_.PublishCourse(course)) {
             case Store::Published::kAdded:
                 return {200, "LIBRARY:ADDED_TO"};
@@ -649,8 +687,39 @@ Reply Server::Library(const Fields& fields) {
         return {200, ""};
     }
     if (action == "status") return {200, store_.FindCourse(course_id) ? "LIBRARY:STATUS:TRUE" : "LIBRARY:STATUS:FALSE"};
-    if (action == "delete_course") return {200, store_.DeleteCourse(course_id) ? "LIBRARY:DELETED" : ""};
+    if (action == "delete_course") {
+        Identity identity;
+        const std::optional<std::string> publisher = store_.Publisher(course_id);
+        if (!publisher || !SignedIn(fields.Get("identity"), identity) || !ActsFor(identity, *publisher))
+            return {200, ""};
+        return {200, store_.DeleteCourse(course_id) ? "LIBRARY:DELETED" : ""};
+    }
     return {200, ""};
+}
+
+bool Server::SignedIn(const std::string& text, Identity& identity) {
+    return ParseIdentity(text, identity) && store_.CheckPassword(identity.email, identity.password);
+}
+
+bool Server::ActsFor(const Identity& identity, const std::string& publisher) {
+    // A teacher working in a student's planner signs in as that student but publishes as the teacher.
+    return Lower(identity.email) == Lower(publisher) || store_.IsStudentOf(identity.email, publisher);
+}
+
+std::string FeedId(const std::string& email) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    for (std::size_t i = 0; i < email.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, email.size() - i);
+        unsigned bits = 0;
+        for (std::size_t k = 0; k < 3; ++k) bits = bits << 8 | (k < n ? static_cast<unsigned char>(email[i + k]) : 0u);
+        for (std::size_t k = 0; k <= n; ++k) encoded += kDigits[(bits >> (18 - 6 * k)) & 63];
+    }
+    // The padding, "+" and "/" are dropped, as the planner drops them.
+    std::string id;
+    for (char c : encoded)
+        if (std::isalnum(static_cast<unsigned char>(c))) id += c;
+    return id;
 }
 
 Reply Server::DataFile(const std::string& folder, const std::string& name) {
@@ -697,8 +766,11 @@ Reply Server::PublishFeed(const Fields& fields) {
     bool plain = !user_id.empty() && std::all_of(user_id.begin(), user_id.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128;
     });
-    if (action == "upload_calendar" && plain)
-        store_.WriteDataFile("public_calendars", user_id + ".ics", Unescape(fields.Get("calendar_content")));
+    // Only the feed's owner replaces it: its id is made from the e-mail of the identity that signs in.
+    Identity identity;
+    if (action == "upload_calendar" && plain && SignedIn(fields.Get("identity"), identity) &&
+        user_id == FeedId(identity.email))
+        store_.WriteDataFile("public_calendars", user_id + ".ics", Unescape(fields.View("calendar_content")));
     return {200, ""};
 }
 

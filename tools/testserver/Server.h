@@ -23,6 +23,7 @@ struct Response;
 namespace testserver {
 
 class DeadlineServer;
+struct Intake;
 
 std::string DefaultAccessKey();
 // The 991 characters chr(32 + (7i + 11) mod 95), i = 0 ... 990.
@@ -41,9 +42,14 @@ struct Options {
     std::string test_control_token;
     // The largest request body taken; a longer one is answered 413 unread.
     std::size_t max_body = std::size_t{64} << 20;
+    // The request bodies held in memory at once, by every request in flight; a request that would
+    // pass it is answered 503. (An upload's file text is spooled to disk, not held.)
+    std::size_t memory = std::size_t{256} << 20;
     // A request's headers must be in within one deadline and its body within the other after them,
     // or its connection is shut down.
     Deadlines deadlines;
+    // How much of the crash reports is kept.
+    Store::CrashLimits crash_limits;
     // Receives one line per request: the action and the e-mail only, never a password, key or body.
     std::function<void(const std::string&)> log;
     // Receives every form request's endpoint and whole body, for tests that check what was sent;
@@ -53,6 +59,9 @@ struct Options {
 
 // Parses the program's arguments into `options`; false with `error` set for a bad or unknown option.
 bool ParseArguments(int argc, const char* const* argv, Options& options, std::string& error);
+
+// The id of an account's published feed: the letters and digits of the Base64 of its e-mail.
+std::string FeedId(const std::string& email);
 
 // A numeric loopback address: 127.x.y.z or ::1.
 bool IsLoopbackAddress(const std::string& host);
@@ -87,6 +96,8 @@ public:
     Reply GetAccountFile(const std::string& path);
 
     Store& Storage() { return store_; }
+    // The bytes of request bodies held in memory now, by the requests in flight.
+    std::size_t MemoryInFlight() const;
 
     // Test control (also reached over HTTP with --test-control): replies queued for the next request
     // to an action or a GET path, the requests received, listening stopped and started again, and
@@ -107,9 +118,14 @@ private:
     Reply Calendars(const Fields& fields);
     Reply PublishFeed(const Fields& fields);
     // A server file for a GET: 200 with its bytes, or 404 with an empty body for a bad or missing name.
+    // True when `text` is an identity whose password is right.
+    bool SignedIn(const std::string& text, Identity& identity);
+    // True when the signed-in identity may act for that publisher of library courses.
+    bool ActsFor(const Identity& identity, const std::string& publisher);
     Reply DataFile(const std::string& folder, const std::string& name);
     void Log(const std::string& action, const std::string& email);
     bool Listen(std::string& error);
+    Intake TheIntake() const;
     // Under lifecycle_.
     void StartLocked();
     void StopLocked();

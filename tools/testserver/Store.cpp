@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,10 @@ std::string Hex(const unsigned char* bytes, size_t size) {
     return out;
 }
 
+std::atomic<unsigned long long> g_hashes{0};
+
 std::string Hash(const std::string& password, const std::string& salt) {
+    ++g_hashes;
     unsigned char out[kHashSize];
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                           reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
@@ -54,8 +58,13 @@ struct Statement {
     sqlite3_stmt* stmt = nullptr;
     Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
     ~Statement() { sqlite3_finalize(stmt); }
-    Statement& Bind(int index, const std::string& text) {
+    Statement& Bind(int index, std::string_view text) {
         sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // Bound without a copy: the text must outlive the statement's run.
+    Statement& BindKept(int index, std::string_view text) {
+        sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         return *this;
     }
     bool Step() { return stmt && sqlite3_step(stmt) == SQLITE_ROW; }
@@ -118,9 +127,15 @@ bool Store::Exec(const char* sql) {
 
 bool Store::Open(const std::string& data_folder, std::string& error) {
     data_ = data_folder;
-    if (!MakeFolder(data_) || !MakeFolder(data_ + "/accounts")) {
+    if (!MakeFolder(data_) || !MakeFolder(data_ + "/accounts") || !MakeFolder(data_ + "/spool")) {
         error = "cannot make the data folder " + data_ + ": " + std::strerror(errno);
         return false;
+    }
+    // Spool files a stopped run left behind belong to no request any more.
+    if (DIR* spool = opendir((data_ + "/spool").c_str())) {
+        while (dirent* entry = readdir(spool))
+            if (entry->d_name[0] != '.') std::remove((data_ + "/spool/" + entry->d_name).c_str());
+        closedir(spool);
     }
     std::string path = data_ + "/testserver.db";
     int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
@@ -142,6 +157,16 @@ bool Store::Open(const std::string& data_folder, std::string& error) {
               " course_description TEXT, user TEXT, course_content BLOB, ag_content BLOB, downloads INTEGER);"
               "CREATE TABLE IF NOT EXISTS outbox(kind TEXT, email TEXT, time INTEGER);"
               "CREATE TABLE IF NOT EXISTS crash_reports(text BLOB, time INTEGER);")) {
+        error = std::string("cannot set up the database: ") + sqlite3_errmsg(db_);
+        return false;
+    }
+    // A database from before the teacher column gets it (its teachers are made again).
+    bool teacherColumn = false;
+    {
+        Statement columns(db_, "PRAGMA table_info(accounts)");
+        while (columns.Step()) teacherColumn = teacherColumn || columns.Text(1) == "teacher";
+    }
+    if (!teacherColumn && !Exec("ALTER TABLE accounts ADD COLUMN teacher INTEGER DEFAULT 0")) {
         error = std::string("cannot set up the database: ") + sqlite3_errmsg(db_);
         return false;
     }
@@ -171,19 +196,29 @@ Store::Created Store::CreateAccount(const std::string& email, const std::string&
 }
 
 bool Store::CheckPassword(const std::string& email, const std::string& password) {
-    std::string salt, expected;
-    bool student = false;
+    std::string salt = "0000000000000000", expected;
+    bool student = false, found = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Statement find(db_, "SELECT salt, hash, student, clear_password FROM accounts WHERE email = ?1");
-        if (!find.Bind(1, Lower(email)).Step()) return false;
-        student = find.Text(2) == "1";
-        expected = student ? find.Text(3) : find.Text(1);
-        salt = find.Text(0);
+        if (find.Bind(1, Lower(email)).Step()) {
+            found = true;
+            student = find.Text(2) == "1";
+            expected = student ? find.Text(3) : find.Text(1);
+            if (!student) salt = find.Text(0);
+        }
     }
-    std::string given = student ? password : Hash(password, salt);
+    // Every check costs one hash, for an unknown address and a student's (whose password is kept in
+    // clear) as for an account's, so that its time tells nothing of which addresses exist.
+    const std::string hashed = Hash(password, salt);
+    if (!found) return false;
+    const std::string& given = student ? password : hashed;
     return !expected.empty() && given.size() == expected.size() &&
            CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
+}
+
+unsigned long long Store::HashesMade() {
+    return g_hashes.load();
 }
 
 bool Store::AccountExists(const std::string& email) {
@@ -239,22 +274,40 @@ void Store::Unlink(const std::string& teacher, const std::string& student) {
     drop.Bind(1, Lower(teacher)).Bind(2, Lower(student)).Run();
 }
 
-Store::Published Store::PublishCourse(const Course& course) {
+bool Store::IsStudentOf(const std::string& student, const std::string& teacher) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, "SELECT 1 FROM links WHERE teacher = ?1 AND student = ?2");
+    return find.Bind(1, Lower(teacher)).Bind(2, Lower(student)).Step();
+}
+
+bool Store::SetTeacher(const std::string& email) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement update(db_, "UPDATE accounts SET teacher = 1 WHERE email = ?1");
+    return update.Bind(1, Lower(email)).Run() && sqlite3_changes(db_) > 0;
+}
+
+bool Store::IsTeacher(const std::string& email) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, "SELECT 1 FROM accounts WHERE email = ?1 AND teacher = 1");
+    return find.Bind(1, Lower(email)).Step();
+}
+
+Store::Published Store::PublishCourse(const Publication& course) {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement find(db_, "SELECT user FROM library WHERE course_id = ?1");
     if (find.Bind(1, course.course_id).Step()) {
-        if (Lower(find.Text(0)) != Lower(course.user)) return Published::kRefused;
+        if (Lower(find.Text(0)) != Lower(std::string(course.user))) return Published::kRefused;
         Statement update(db_, "UPDATE library SET ag_id = ?2, course_name = ?3, course_description = ?4,"
                               " course_content = ?5, ag_content = ?6 WHERE course_id = ?1");
         update.Bind(1, course.course_id).Bind(2, course.ag_id).Bind(3, course.course_name);
-        update.Bind(4, course.course_description).Bind(5, course.course_content).Bind(6, course.ag_content);
+        update.Bind(4, course.course_description).BindKept(5, course.course_content).BindKept(6, course.ag_content);
         return update.Run() ? Published::kUpdated : Published::kRefused;
     }
     Statement insert(db_, "INSERT INTO library(course_id, ag_id, course_name, course_description, user, course_content,"
                           " ag_content, downloads) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)");
     insert.Bind(1, course.course_id).Bind(2, course.ag_id).Bind(3, course.course_name);
-    insert.Bind(4, course.course_description).Bind(5, course.user).Bind(6, course.course_content);
-    insert.Bind(7, course.ag_content);
+    insert.Bind(4, course.course_description).Bind(5, course.user).BindKept(6, course.course_content);
+    insert.BindKept(7, course.ag_content);
     return insert.Run() ? Published::kAdded : Published::kRefused;
 }
 
@@ -303,6 +356,13 @@ bool Store::DeleteCourse(const std::string& course_id) {
     return drop.Bind(1, course_id).Run() && sqlite3_changes(db_) > 0;
 }
 
+std::optional<std::string> Store::Publisher(const std::string& course_id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, "SELECT user FROM library WHERE course_id = ?1");
+    if (!find.Bind(1, course_id).Step()) return std::nullopt;
+    return find.Text(0);
+}
+
 void Store::AddOutbox(const std::string& kind, const std::string& email) {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement insert(db_, "INSERT INTO outbox(kind, email, time) VALUES(?1, ?2, ?3)");
@@ -315,10 +375,26 @@ size_t Store::OutboxCount(const std::string& kind) {
     return count.Bind(1, kind).Step() ? std::stoul(count.Text(0)) : 0;
 }
 
-void Store::AddCrashReport(const std::string& text) {
+void Store::AddCrashReport(std::string_view text) {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement insert(db_, "INSERT INTO crash_reports(text, time) VALUES(?1, ?2)");
-    insert.Bind(1, text).Bind(2, std::to_string(std::time(nullptr))).Run();
+    insert.Bind(1, text.substr(0, crash_limits_.report)).Bind(2, std::to_string(std::time(nullptr))).Run();
+    // From the newest back, the first report past either limit and every older one go.
+    std::size_t kept = 0, bytes = 0;
+    std::string oldest_dropped;
+    {
+        Statement newest(db_, "SELECT rowid, length(CAST(text AS BLOB)) FROM crash_reports ORDER BY rowid DESC");
+        while (newest.Step()) {
+            bytes += static_cast<std::size_t>(std::stoull("0" + newest.Text(1)));
+            if (++kept > crash_limits_.count || bytes > crash_limits_.total) {
+                oldest_dropped = newest.Text(0);
+                break;
+            }
+        }
+    }
+    if (oldest_dropped.empty()) return;
+    Statement drop(db_, "DELETE FROM crash_reports WHERE rowid <= CAST(?1 AS INTEGER)");
+    drop.Bind(1, oldest_dropped).Run();
 }
 
 std::vector<std::string> Store::CrashReports() {
@@ -335,6 +411,15 @@ bool Store::WriteFile(const std::string& email, const std::string& name, const s
     std::string folder = AccountFolder(email);
     if (!MakeFolder(folder)) return false;
     if (!WriteWhole(folder, name, bytes)) return false;
+    Statement upsert(db_, "INSERT OR REPLACE INTO files(email, name, sync_id) VALUES(?1, ?2, ?3)");
+    return upsert.Bind(1, Lower(email)).Bind(2, name).Bind(3, sync_id).Run();
+}
+
+bool Store::MoveFileIn(const std::string& email, const std::string& name, const std::string& spooled,
+                       const std::string& sync_id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string folder = AccountFolder(email);
+    if (!MakeFolder(folder) || std::rename(spooled.c_str(), (folder + "/" + name).c_str()) != 0) return false;
     Statement upsert(db_, "INSERT OR REPLACE INTO files(email, name, sync_id) VALUES(?1, ?2, ?3)");
     return upsert.Bind(1, Lower(email)).Bind(2, name).Bind(3, sync_id).Run();
 }

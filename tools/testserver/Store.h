@@ -2,9 +2,11 @@
 // under <data>/accounts/<e-mail in lower case>/.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -27,6 +29,8 @@ public:
     // True when the account exists (e-mail compared without case) and the password matches.
     bool CheckPassword(const std::string& email, const std::string& password);
     bool AccountExists(const std::string& email);
+    // The password hashes made so far, by every store of this process.
+    static unsigned long long HashesMade();
 
     // A student account made by a teacher: its generated password (8 letters and digits) is kept in
     // clear, as the teacher's student list returns it; the welcome waits for the student's first sign-in.
@@ -41,6 +45,12 @@ public:
     // The students linked to a teacher, in e-mail order.
     std::vector<Student> StudentsOf(const std::string& teacher);
     void Unlink(const std::string& teacher, const std::string& student);
+    // True when the student account is linked to that teacher.
+    bool IsStudentOf(const std::string& student, const std::string& teacher);
+    // The teacher role is the server's own record: an account file says what its planner was told,
+    // but its owner uploads it, so only this decides who may create students.
+    bool SetTeacher(const std::string& email);
+    bool IsTeacher(const std::string& email);
 
     // The course library. A course may be updated only by the e-mail that published it.
     struct Course {
@@ -48,20 +58,37 @@ public:
         long long downloads = 0;
     };
     enum class Published { kAdded, kUpdated, kRefused };
-    Published PublishCourse(const Course& course);
+    // A course as published: views of the request's fields, stored without copies of them.
+    struct Publication {
+        std::string_view course_id, ag_id, course_name, course_description, user, course_content, ag_content;
+    };
+    Published PublishCourse(const Publication& course);
     std::vector<Course> Courses();
     std::optional<Course> FindCourse(const std::string& course_id);
     void CountDownload(const std::string& course_id);
     bool DeleteCourse(const std::string& course_id);
+    // The e-mail that published a course, when there is such a course.
+    std::optional<std::string> Publisher(const std::string& course_id);
 
     void AddOutbox(const std::string& kind, const std::string& email);
     size_t OutboxCount(const std::string& kind);
-    void AddCrashReport(const std::string& text);
+    // Crash reports are kept within limits: each cut to its first `report` bytes, and the oldest
+    // dropped first while there are more than `count` or their bytes pass `total`.
+    struct CrashLimits {
+        std::size_t report = std::size_t{256} << 10;
+        std::size_t total = std::size_t{16} << 20;
+        std::size_t count = 1000;
+    };
+    void SetCrashLimits(CrashLimits limits) { crash_limits_ = limits; }
+    void AddCrashReport(std::string_view text);
     std::vector<std::string> CrashReports();
 
     // Account files; `name` must already have been checked as a plain name.
     bool WriteFile(const std::string& email, const std::string& name, const std::string& bytes,
                    const std::string& sync_id);
+    // The same, with the bytes in a file of the spool folder, which is moved into place.
+    bool MoveFileIn(const std::string& email, const std::string& name, const std::string& spooled,
+                    const std::string& sync_id);
     std::optional<std::string> ReadFile(const std::string& email, const std::string& name);
     bool RemoveFile(const std::string& email, const std::string& name);
     // The names of the stored files, sorted.
@@ -78,6 +105,7 @@ public:
 private:
     bool Exec(const char* sql);
     std::string data_;
+    CrashLimits crash_limits_;
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
 };

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Puts the test server under the loads it must bear and prints what it cost: a sign-in beside a
+# thousand slow clients (half sending their headers, half their bodies, a byte every two seconds),
+# sixteen 64 MiB uploads at once (the server's peak resident memory), sixteen 64 MiB library posts
+# at once (how many the memory budget answers 503), 320 MiB of crash reports (the database's size
+# after), and sign-ins for a known and an unknown address. Loopback only; every probe has a fixed
+# count and a ceiling, and the server it starts is stopped at the end, whatever happens.
+#   QF_LOAD_SERVER  the server program (default: build/test/tools/testserver, built when missing)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+program=${QF_LOAD_SERVER:-build/test/tools/testserver}
+if [ ! -x "$program" ]; then
+  cmake --build build/test --target testserver >/dev/null || { echo "cannot build $program"; exit 1; }
+fi
+data=$(mktemp -d)
+log="$data/server.log"
+"$program" --data "$data/store" --port 0 2> "$log" &
+server=$!
+cleanup() {
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  rm -rf "$data"
+}
+trap cleanup EXIT
+port=
+for _ in $(seq 100); do
+  port=$(sed -n 's/^testserver: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$log")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "the server did not start:"; cat "$log"; exit 1; }
+
+timeout 900 python3 - "$port" "$server" "$data/store" <<'EOF'
+import http.client, os, socket, sqlite3, sys, threading, time
+
+port, pid, store = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+KEY = "tidewell-local-test-key-000000000000000000000000000000"
+ME = "load@x.org(secret1)"
+
+def post(path, body, timeout=120):
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+    c.request("POST", path, body=body, headers={"Content-Type": "application/x-www-form-urlencoded"})
+    r = c.getresponse()
+    answer = (r.status, r.read())
+    c.close()
+    return answer
+
+def peak_kb():
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+def timed_sign_in(identity=ME):
+    start = time.monotonic()
+    status, body = post("/php/login.php", f"action=login&url={identity}&key={KEY}")
+    return (time.monotonic() - start) * 1000, status, body
+
+post("/php/login.php", f"action=new&argument0=load@x.org&argument1=secret1&key={KEY}")
+print(f"server resident peak at the start: {peak_kb() / 1024:.0f} MB")
+
+# 2. A sign-in beside 1,000 slow clients.
+ms, status, body = timed_sign_in()
+print(f"sign-in alone: {ms:.1f} ms ({status} {body.decode()})")
+slow = []
+for i in range(1000):
+    s = socket.create_connection(("127.0.0.1", port))
+    s.setblocking(False)
+    start = b"POST /php/login.php HTTP/1.1\r\nHost: x\r\nX-Slow: " if i % 2 else \
+        b"POST /php/login.php HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n"
+    s.send(start)
+    slow.append(s)
+done = threading.Event()
+def trickle():
+    while not done.wait(2.0):
+        for s in slow:
+            try:
+                s.send(b"a")
+            except OSError:
+                pass
+t = threading.Thread(target=trickle)
+t.start()
+time.sleep(5)  # the slow clients are all in and trickling
+worst = 0
+for _ in range(5):
+    ms, status, body = timed_sign_in()
+    worst = max(worst, ms)
+print(f"sign-in beside 1,000 slow sockets: worst of 5 {worst:.1f} ms ({status} {body.decode()})")
+done.set()
+t.join()
+for s in slow:
+    s.close()
+
+# 3. Sixteen 64 MiB uploads at once, and sixteen 64 MiB library posts at once.
+text = b"x" * ((64 << 20) - 300)  # with its fields, each post is just under 64 MiB
+def raw_post(path, head, tail, results, i):
+    body_len = len(head) + len(text) + len(tail)
+    try:
+        s = socket.create_connection(("127.0.0.1", port), timeout=300)
+        s.sendall(f"POST {path} HTTP/1.1\r\nHost: x\r\nContent-Length: {body_len}\r\n\r\n".encode() + head)
+        s.sendall(text)
+        s.sendall(tail)
+        answer = b""
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            answer += chunk
+        s.close()
+        results[i] = answer.split(b"\r\n", 1)[0].decode() + " " + answer.split(b"\r\n\r\n", 1)[-1][:40].decode()
+    except OSError as e:
+        results[i] = f"error {e}"
+
+def parallel(path, make_head, tail):
+    before = peak_kb()
+    results = [None] * 16
+    threads = [threading.Thread(target=raw_post, args=(path, make_head(i), tail, results, i)) for i in range(16)]
+    start = time.monotonic()
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
+    seconds = time.monotonic() - start
+    counts = {}
+    for r in results:
+        key = r.split(" ", 2)[1] if r and r.startswith("HTTP/1.1") else r
+        counts[key] = counts.get(key, 0) + 1
+    return before, peak_kb(), seconds, counts
+
+before, after, seconds, counts = parallel(
+    "/php/sync.php", lambda i: f"action=upload&url={ME}/big{i}.course&text=".encode(), f"&key={KEY}".encode())
+print(f"16 parallel 64 MiB uploads: {seconds:.1f} s, statuses {counts}, "
+      f"server resident peak {before / 1024:.0f} MB before, {after / 1024:.0f} MB after")
+before, after, seconds, counts = parallel(
+    "/php/library.php",
+    lambda i: f"action=upload_course_files&course_id=l{i}.course&account=load@x.org&identity={ME}&course_content=".encode(),
+    f"&ag_content=&key={KEY}".encode())
+print(f"16 parallel 64 MiB library posts: {seconds:.1f} s, statuses {counts}, "
+      f"server resident peak {after / 1024:.0f} MB after")
+
+# 4. 320 MiB of crash reports.
+report = b"r" * (8 << 20)
+start = time.monotonic()
+for i in range(40):
+    post("/php/error.php", b"action=error&text=" + report + f"&key={KEY}".encode())
+seconds = time.monotonic() - start
+db = sqlite3.connect(os.path.join(store, "testserver.db"))
+count, kept = db.execute("SELECT COUNT(*), TOTAL(length(CAST(text AS BLOB))) FROM crash_reports").fetchone()
+db.close()
+print(f"40 crash reports of 8 MiB: {seconds:.1f} s, {count} kept, {kept / (1 << 20):.1f} MiB stored")
+
+# 5. Sign-ins for a known and an unknown address take the same time.
+def mean_sign_in(identity):
+    total = 0
+    for _ in range(20):
+        total += timed_sign_in(identity)[0]
+    return total / 20
+print(f"sign-in, mean of 20: known address {mean_sign_in('load@x.org(wrong1)'):.2f} ms, "
+      f"unknown address {mean_sign_in('nobody@x.org(wrong1)'):.2f} ms")
+EOF
