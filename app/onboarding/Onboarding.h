@@ -40,8 +40,7 @@ namespace bi {
     X(buffer_get_surface)                                                                                              \
     X(asset_get_index)                                                                                                 \
     X(shader_set)                                                                                                      \
-    X(shader_reset)                                                                                                    \
-    X(keyboard_check)
+    X(shader_reset)
 #define ONBOARDING_DECLARE_BUILTIN(n) extern qf::Builtin<> n;
 ONBOARDING_BUILTINS(ONBOARDING_DECLARE_BUILTIN)
 #undef ONBOARDING_DECLARE_BUILTIN
