@@ -62,6 +62,7 @@ namespace v {
     X(menu_x)                                                                                                          \
     X(selected)                                                                                                        \
     X(selected_2)                                                                                                      \
+    X(hover_opened)                                                                                                    \
     X(print_id)                                                                                                        \
     X(print_surface)                                                                                                   \
     X(print_surface_modified)                                                                                          \
