@@ -218,7 +218,10 @@ void IO_ButtonUpMsg(int button, int x, int y) {
     if (!Io_ButtonOk(button)) return; // the window procedure passes only 1..5
     const int b = button - 1;
     g_IoMessage.button = 0;
-    g_IoMessage.buttons.held[b] = g_IoMessage.buttons.pressed[b] = 0;
+    // A press that no frame has seen yet keeps its edge: a click whose press and release both
+    // came in since the last frame (a quick tap) is pressed and released in the next one, as a
+    // key tapped between two frames is.
+    g_IoMessage.buttons.held[b] = 0;
     g_IoMessage.buttons.released[b] = 1;
     if (button != 1) return;
     for (int i = 0; i < kIODeviceCount; ++i)

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#define APP_PAGES_BUILTINS(X) X(array_sort) X(array_insert) X(ds_list_set) X(ds_list_insert) X(keyboard_check)
+#define APP_PAGES_BUILTINS(X) X(array_sort) X(array_insert) X(ds_list_set) X(ds_list_insert)
 
 #define APP_PAGES_VARS(X)                                                                                              \
     X(selection)                                                                                                       \

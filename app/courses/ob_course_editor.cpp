@@ -940,7 +940,7 @@ QF_EVENT(ob_course_editor, Other, 25) {
 // new field gets the focus from Alarm 1 at the next step, which also scrolls it into view.
 QF_EVENT(ob_course_editor, KeyPress, 9) {
     qf::Event s(__func__, self, other);
-    const bool back = Is(cp::bi::keyboard_check(s, 16));
+    const bool back = KeyDown(s, 16);
     M(s, pv::shift_action) = back;
     const int n = cp::Rows(s);
     auto open = [&](int i) { return Dropdown(s, i) != V(0); };

@@ -69,6 +69,16 @@ void ReplacePopUps(const qf::Ctx& s) {
     }
 }
 
+// The icon bar stands on the room's bottom edge, just out of sight, where the data file places it
+// for the room's first size (Ctrl+P still reaches it there). It follows that edge when the room
+// has another size, or it would lie across the views as an empty band.
+void KeepIconBarBelow(const qf::Ctx& s) {
+    if (!app::Exists(s, ob_toolbar_icons)) return;
+    const V bottom = qf::BuiltinGet(s, v::room_height);
+    qf::Ctx in = s;
+    for (qf::With w(in, V(ob_toolbar_icons)); w.next();) M(in, v::y) = bottom;
+}
+
 // The toast's opacity with t steps left of its 5 seconds at f steps a second: it fades in over
 // its first second and out over its last.
 double ToastAlpha(double t, double f) {
@@ -101,6 +111,7 @@ QF_EVENT(ob_persistent, Other, 4) {
         M(s, v::list_of_tasks_to_get_back_on_track_first_time) = true;
     }
     APP_CALL(sc_rm_arrange_objects);
+    KeepIconBarBelow(s);
     if (!signedIn) return;
     const V entry = At(accounts, 0);
     // The change is only requested: the rest of this start still runs in this room.
@@ -151,7 +162,8 @@ QF_EVENT(ob_persistent, Draw, 76) {
         qf::BuiltinSet(s, v::room_width, w);
         qf::BuiltinSet(s, v::room_height, h);
         bi::surface_resize(s, qf::BuiltinGet(s, v::application_surface), w, h);
-        for (V r = qf::BuiltinGet(s, wb::room_first); Num(r) >= 0; r = wb::room_next(s, r)) {
+        // Rooms are references, whose index is their number (-1 past the last room).
+        for (V r = qf::BuiltinGet(s, wb::room_first); r.real() >= 0; r = wb::room_next(s, r)) {
             bi::room_set_width(s, r, w);
             bi::room_set_height(s, r, h);
         }
@@ -169,6 +181,7 @@ QF_EVENT(ob_persistent, Draw, 76) {
         } else if (current == V(RoomLogin)) {
             APP_CALL(sc_rm_login_arrange_objects);
         }
+        KeepIconBarBelow(s);
         ReplacePopUps(s);
     }
     if (app::Exists(s, ob_toolbar_text)) {

@@ -40,8 +40,7 @@ namespace bi {
     X(buffer_get_surface)                                                                                              \
     X(asset_get_index)                                                                                                 \
     X(shader_set)                                                                                                      \
-    X(shader_reset)                                                                                                    \
-    X(keyboard_check)
+    X(shader_reset)
 #define ONBOARDING_DECLARE_BUILTIN(n) extern qf::Builtin<> n;
 ONBOARDING_BUILTINS(ONBOARDING_DECLARE_BUILTIN)
 #undef ONBOARDING_DECLARE_BUILTIN
@@ -63,6 +62,7 @@ namespace v {
     X(menu_x)                                                                                                          \
     X(selected)                                                                                                        \
     X(selected_2)                                                                                                      \
+    X(hover_opened)                                                                                                    \
     X(print_id)                                                                                                        \
     X(print_surface)                                                                                                   \
     X(print_surface_modified)                                                                                          \

@@ -23,5 +23,6 @@
     X(ob_toolbar_text, Create, 0)                                                                                      \
     X(ob_toolbar_text, Alarm, 0)                                                                                       \
     X(ob_toolbar_text, Mouse, 53)                                                                                      \
+    X(ob_toolbar_text, KeyPress, 27)                                                                                   \
     X(ob_toolbar_text, Other, 10)                                                                                      \
     X(ob_toolbar_text, Draw, 73)

@@ -50,12 +50,12 @@ QF_EVENT(ob_toolbar_icons, Create, 0) {
     M(s, v::h) = G(v::event_height_max) * V(2);
 }
 
-// Control held: with P held too, the bar's print icon prints. Under an open dialog nothing
-// happens, as a press would do nothing there.
+// Control held: with P down too (held, or tapped within this frame), the bar's print icon prints.
+// Under an open dialog nothing happens, as a press would do nothing there.
 QF_EVENT(ob_toolbar_icons, Keyboard, 17) {
     qf::Event s(__func__, self, other);
     if (ob::DialogOpen(s)) return;
-    if (!Is(ob::bi::keyboard_check(s, 80))) return;
+    if (!KeyDown(s, 80)) return;
     const V names = iconbar::Names(s);
     for (int i = 0; i < qf::Length(names); ++i)
         if (Text(At(names, i)) == "Print") {

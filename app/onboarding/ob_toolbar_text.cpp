@@ -41,6 +41,19 @@ V SlotWidth(const qf::Ctx& c, const V& title) {
 void Close(const qf::Ctx& c) {
     M(c, v::selected_1) = -1;
     M(c, ob::v::selected_2) = -1;
+    M(c, ob::v::hover_opened) = false;
+}
+// The title under the pointer (its slot's right edge is the next slot's), or -1.
+int PointedTitle(const qf::Ctx& c, const V& mx, const V& my) {
+    const V y = M(c, v::y), h = M(c, v::h), menus = M(c, v::menu);
+    if (!(y <= my && my <= y + h)) return -1;
+    V slot = M(c, v::x);
+    for (int i = 0; i < qf::Length(menus); ++i) {
+        const V end = slot + SlotWidth(c, At(At(menus, i), 0));
+        if (slot <= mx && mx < end) return i;
+        slot = end;
+    }
+    return -1;
 }
 // The open menu's entry count (title excluded), 0 when none is open or the state is damaged.
 int OpenEntries(const qf::Ctx& c) {
@@ -117,7 +130,12 @@ QF_EVENT(ob_toolbar_text, Mouse, 53) {
         for (int i = 0; i < qf::Length(menus); ++i) {
             const V sw = ob::bi::string_width(s, At(At(menus, i), 0));
             if (slot <= mx && mx <= slot + sw + V(20)) {
-                M(s, v::selected_1) = M(s, v::selected_1) == V(i) ? V(-1) : V(i);
+                // A press on the open menu's title closes it, but not when the pointer opened that
+                // menu on its way there (moving onto its title while another menu was open): that
+                // press was meant to open it.
+                const bool toggle = M(s, v::selected_1) == V(i) && !Is(M(s, ob::v::hover_opened));
+                M(s, v::selected_1) = toggle ? V(-1) : V(i);
+                M(s, ob::v::hover_opened) = false;
                 close = false;
             }
             slot = slot + sw + V(20);
@@ -180,13 +198,28 @@ QF_EVENT(ob_toolbar_text, Other, 10) {
     }
 }
 
+// Escape closes the open menu.
+QF_EVENT(ob_toolbar_text, KeyPress, 27) {
+    qf::Event s(__func__, self, other);
+    if (M(s, v::selected_1) != V(-1)) menubar::Close(s);
+}
+
 // Draw End, over every instance's drawing: the bar, the highlighted title (a hover over another
-// title while a menu is open opens that one), and the open dropdown with its hovered row.
+// title while a menu is open opens that one), and the open dropdown with its hovered row. The rooms
+// place the bar on their top layer, "la_13", whose Draw End comes after that of the widgets drawn
+// in Draw End on "la_11" (the side panel's fold button under the File menu among them).
 QF_EVENT(ob_toolbar_text, Draw, 73) {
     qf::Event s(__func__, self, other);
     menubar::MainFont font(s);
     const V x = M(s, v::x), y = M(s, v::y), h = M(s, v::h), rw = qf::BuiltinGet(s, v::room_width);
     const V mx = MouseX(s), my = MouseY(s);
+    // The menu the hover opens is chosen before any title is drawn, so that the one it replaces is
+    // not drawn lit in this frame (a frame that may stay on the screen while nothing changes).
+    const int pointed = menubar::PointedTitle(s, mx, my);
+    if (M(s, v::selected_1) != V(-1) && pointed >= 0 && M(s, v::selected_1) != V(pointed)) {
+        M(s, v::selected_1) = pointed;
+        M(s, ob::v::hover_opened) = true;
+    }
     bi::draw_set_colour(s, G(v::primary));
     bi::draw_rectangle(s, x, y, x + rw, y + h, false);
     bi::draw_set_colour(s, M(s, v::color_accent));
@@ -196,13 +229,11 @@ QF_EVENT(ob_toolbar_text, Draw, 73) {
     V slot = x;
     M(s, v::xx2) = -1;
     const V menus = M(s, v::menu);
+    const bool open = M(s, v::selected_1) != V(-1);
     for (int i = 0; i < qf::Length(menus); ++i) {
         const V title = At(At(menus, i), 0);
         const V sw = ob::bi::string_width(s, title);
-        const bool open = M(s, v::selected_1) != V(-1);
-        const bool pointed = slot <= mx && mx < slot + sw + V(20) && y <= my && my <= y + h;
-        if ((!Is(G(v::out_of_window)) || open) && (M(s, v::selected_1) == V(i) || pointed)) {
-            if (open && M(s, v::selected_1) != V(i)) M(s, v::selected_1) = i;
+        if ((!Is(G(v::out_of_window)) || open) && (M(s, v::selected_1) == V(i) || pointed == i)) {
             bi::draw_set_colour(s, M(s, v::color_accent));
             bi::draw_rectangle(s, slot, y, slot + sw + V(20), y + h, false);
             M(s, v::xx2) = slot;

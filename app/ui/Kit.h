@@ -80,6 +80,8 @@
     X(draw_clear_alpha)                                                                                                \
     X(draw_triangle)                                                                                                   \
     X(mouse_check_button_released)                                                                                     \
+    X(keyboard_check)                                                                                                  \
+    X(keyboard_check_pressed)                                                                                          \
     X(array_equals)                                                                                                    \
     X(string_insert)                                                                                                   \
     X(abs)                                                                                                             \

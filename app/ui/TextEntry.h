@@ -48,7 +48,6 @@
     X(min)                                                                                                             \
     X(clamp)                                                                                                           \
     X(max)                                                                                                             \
-    X(keyboard_check)                                                                                                  \
     X(keyboard_clear)                                                                                                  \
     X(clipboard_get_text)                                                                                              \
     X(clipboard_set_text)                                                                                              \
@@ -210,9 +209,6 @@ inline V KeyboardString(const qf::Ctx& c) {
 }
 inline void SetKeyboardString(const qf::Ctx& c, const V& text) {
     qf::BuiltinSet(c, v::keyboard_string, text);
-}
-inline bool Held(const qf::Ctx& c, int key) {
-    return bi::keyboard_check(c, key).truthy();
 }
 // A field of another instance, or `fallback` when that instance has no such field (a widget
 // made before its object's Create sets it, or an instance of another object).

@@ -26,6 +26,12 @@ inline V MouseY(const qf::Ctx& c) {
 inline V SelfId(const qf::Ctx& c) {
     return qf::BuiltinGet(c, v::id);
 }
+// A key down in this frame: held, or pressed and let go again since the last frame (a tap quicker
+// than a frame, which is never held when a frame looks). Keys are tested with this so that such a
+// tap acts as a press does.
+inline bool KeyDown(const qf::Ctx& c, int key) {
+    return bi::keyboard_check(c, key).truthy() || bi::keyboard_check_pressed(c, key).truthy();
+}
 // The pointer in [left, left + w] x [top, top + h], every edge included, through the epsilon.
 inline bool PointIn(const V& px, const V& py, const V& left, const V& top, const V& w, const V& h) {
     return px >= left && px <= left + w && py >= top && py <= top + h;

@@ -211,14 +211,14 @@ QF_EVENT(ob_text_line, KeyPress, 1) {
     UseFont font(s, F(s, tv::font));
     const bool readonly = Is(F(s, tv::readonly));
     const V oldText = F(s, tv::text_actual), old1 = F(s, tv::cursor_position_1), old2 = F(s, tv::cursor_position_2);
-    if (Held(s, kControl)) {
-        if (Held(s, kA))
+    if (KeyDown(s, kControl)) {
+        if (KeyDown(s, kA))
             F(s, tv::select_all) = true;
-        else if (Held(s, kX))
+        else if (KeyDown(s, kX))
             F(s, tv::cut) = true;
-        else if (Held(s, kC))
+        else if (KeyDown(s, kC))
             F(s, tv::copy) = true;
-        else if (Held(s, kV))
+        else if (KeyDown(s, kV))
             F(s, tv::paste) = true;
     }
     const V selection = V(std::abs(Num(old2) - Num(old1)));
@@ -269,7 +269,7 @@ QF_EVENT(ob_text_line, KeyPress, 1) {
     } else {
         const V length = Length(s, F(s, tv::text_actual));
         const V p1 = F(s, tv::cursor_position_1), p2 = F(s, tv::cursor_position_2);
-        if (Held(s, kBackspace)) {
+        if (KeyDown(s, kBackspace)) {
             if (readonly) {
                 tb::keyboard_clear(s, kBackspace);
             } else if (GateOpen(s)) {
@@ -290,7 +290,7 @@ QF_EVENT(ob_text_line, KeyPress, 1) {
                 tb::keyboard_clear(s, kBackspace);
                 F(s, tv::change) = true;
             }
-        } else if (Held(s, kDelete)) {
+        } else if (KeyDown(s, kDelete)) {
             if (readonly) {
                 tb::keyboard_clear(s, kDelete);
             } else if (GateOpen(s)) {
@@ -308,9 +308,9 @@ QF_EVENT(ob_text_line, KeyPress, 1) {
                 tb::keyboard_clear(s, kDelete);
                 F(s, tv::change) = true;
             }
-        } else if (Held(s, kLeft)) {
+        } else if (KeyDown(s, kLeft)) {
             if (GateOpen(s)) {
-                if (Held(s, kShift)) {
+                if (KeyDown(s, kShift)) {
                     const V p = tb::max(s, p2 - V(1), 0);
                     F(s, tv::cursor_position_2) = InMarker(s, p) ? tb::max(s, p2 - V(13), 0) : p;
                 } else {
@@ -324,9 +324,9 @@ QF_EVENT(ob_text_line, KeyPress, 1) {
                 }
                 tb::keyboard_clear(s, kLeft);
             }
-        } else if (Held(s, kRight)) {
+        } else if (KeyDown(s, kRight)) {
             if (GateOpen(s)) {
-                if (Held(s, kShift)) {
+                if (KeyDown(s, kShift)) {
                     const V p = tb::min(s, p2 + V(1), length);
                     F(s, tv::cursor_position_2) = InMarker(s, p) ? tb::min(s, p2 + V(13), length) : p;
                 } else {
@@ -409,7 +409,7 @@ QF_EVENT(ob_text_line, Mouse, 53) {
     }
     if (!active) return;
     SetKeyboardString(s, "");
-    if (Held(s, kShift) && noVirtualKeyboard) {
+    if (KeyDown(s, kShift) && noVirtualKeyboard) {
         F(s, tv::cursor_position_2) = CaretFromMouse(s);
     } else {
         F(s, tv::cursor_position_1) = CaretFromMouse(s);

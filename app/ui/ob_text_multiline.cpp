@@ -294,14 +294,14 @@ QF_EVENT(ob_text_multiline, KeyPress, 1) {
     ml::Fresh(s);
     const bool readonly = Is(F(s, tv::readonly));
     const V oldText = F(s, tv::text), old1 = F(s, tv::cursor_position_1), old2 = F(s, tv::cursor_position_2);
-    if (Held(s, kControl)) {
-        if (Held(s, kA))
+    if (KeyDown(s, kControl)) {
+        if (KeyDown(s, kA))
             F(s, tv::select_all) = true;
-        else if (Held(s, kX))
+        else if (KeyDown(s, kX))
             F(s, tv::cut) = true;
-        else if (Held(s, kC))
+        else if (KeyDown(s, kC))
             F(s, tv::copy) = true;
-        else if (Held(s, kV))
+        else if (KeyDown(s, kV))
             F(s, tv::paste) = true;
     }
     const double lo = std::min(ml::P1(s), ml::P2(s)), n = std::abs(ml::P2(s) - ml::P1(s));
@@ -347,10 +347,10 @@ QF_EVENT(ob_text_multiline, KeyPress, 1) {
             F(s, tv::change) = true;
         }
     } else {
-        const bool shift = Held(s, kShift);
+        const bool shift = KeyDown(s, kShift);
         const int keys[] = {kBackspace, kDelete, kEnter, kLeft, kRight, kUp, kDown};
         for (int key : keys) {
-            if (!Held(s, key)) continue;
+            if (!KeyDown(s, key)) continue;
             const bool edit = key == kBackspace || key == kDelete || key == kEnter;
             if (readonly && edit) {
                 tb::keyboard_clear(s, key);
@@ -460,7 +460,7 @@ QF_EVENT(ob_text_multiline, Mouse, 53) {
     }
     if (!active) return;
     SetKeyboardString(s, "");
-    if (Held(s, kShift) && noVirtualKeyboard) {
+    if (KeyDown(s, kShift) && noVirtualKeyboard) {
         F(s, tv::cursor_position_2) = ml::FromMouse(s);
     } else {
         F(s, tv::cursor_position_1) = ml::FromMouse(s);

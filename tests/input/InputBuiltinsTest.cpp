@@ -105,6 +105,50 @@ TEST_F(InputBuiltinsTest, ButtonTestsFollowTheNoButtonAnyButtonRule) {
     EXPECT_EQ(Call("device_mouse_raw_x", {10}), 0);
 }
 
+// A press and its release that both come between two frames (a quick click, a key tap) are
+// pressed and released in the next frame and held in none; a press seen by a frame before its
+// release is released alone.
+TEST_F(InputBuiltinsTest, TapsWithinOneFrameArePressedAndReleased) {
+    struct Case {
+        const char* name;
+        bool key;          // a key (65) or the left button
+        bool downSeen;     // a frame ran between the press and the release
+        double pressed[2]; // in the frame after the release, then in the one after that
+        double released[2];
+    };
+    static const Case kCases[] = {
+        {"a key tapped within one frame", true, false, {1, 0}, {1, 0}},
+        {"a key held across a frame", true, true, {0, 0}, {1, 0}},
+        {"a click within one frame", false, false, {1, 0}, {1, 0}},
+        {"a click held across a frame", false, true, {0, 0}, {1, 0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        test_support::Input_StartClean();
+        if (c.key)
+            IO_KeyDownMsg(65, 0, false);
+        else
+            IO_ButtonDownMsg(1, 0, 0);
+        if (c.downSeen) IO_Step();
+        if (c.key)
+            IO_KeyUpMsg(65, 0);
+        else
+            IO_ButtonUpMsg(1, 0, 0);
+        for (int frame = 0; frame < 2; ++frame) {
+            IO_Step();
+            if (c.key) {
+                EXPECT_EQ(Call("keyboard_check_pressed", {65}), c.pressed[frame]) << frame;
+                EXPECT_EQ(Call("keyboard_check_released", {65}), c.released[frame]) << frame;
+                EXPECT_EQ(Call("keyboard_check", {65}), 0) << frame;
+            } else {
+                EXPECT_EQ(Call("mouse_check_button_pressed", {1}), c.pressed[frame]) << frame;
+                EXPECT_EQ(Call("mouse_check_button_released", {1}), c.released[frame]) << frame;
+                EXPECT_EQ(Call("mouse_check_button", {1}), 0) << frame;
+            }
+        }
+    }
+}
+
 TEST_F(InputBuiltinsTest, SimulatedKeysAndTheKeyMap) {
     Call("keyboard_key_press", {0});
     Call("keyboard_key_press", {255});

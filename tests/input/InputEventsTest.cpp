@@ -302,13 +302,26 @@ TEST_F(InputEventsTest, DragWithPressHoldAndReleaseFollowsThePointer) {
     (void)box;
 }
 
-TEST_F(InputEventsTest, PressAndReleaseWithinOneFrameShowOnlyTheReleaseEdge) {
+// A quick click, its press and release both between two frames: the next frame has both edges
+// and raises the global pressed event before the released one, as for a slower click; the button
+// is never held.
+TEST_F(InputEventsTest, PressAndReleaseWithinOneFrameShowBothEdges) {
+    Pointer(0, 0, 16);
     Button(true, 5, 5);
     Button(false, 5, 5);
-    Frame();
-    EXPECT_FALSE(IO_ButtonPressed(1, 0));
+    const auto f = Frame();
+    EXPECT_TRUE(IO_ButtonPressed(1, 0));
     EXPECT_TRUE(IO_ButtonReleased(1, 0));
     EXPECT_FALSE(IO_ButtonDown(1, 0));
+    const auto rows = RowsOf(f);
+    const auto pressed = std::find(rows.begin(), rows.end(), kGlobalPressed);
+    const auto released = std::find(rows.begin(), rows.end(), kGlobalReleased);
+    ASSERT_NE(pressed, rows.end());
+    ASSERT_NE(released, rows.end());
+    EXPECT_LT(pressed, released);
+    Frame();
+    EXPECT_FALSE(IO_ButtonPressed(1, 0));
+    EXPECT_FALSE(IO_ButtonReleased(1, 0));
 }
 
 TEST_F(InputEventsTest, ClickOnOverlappingInstancesReachesEveryOneUnderThePointer) {

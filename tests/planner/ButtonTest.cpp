@@ -50,6 +50,8 @@ TEST_F(ButtonTest, WhatPressesIt) {
     };
     static const Row kRows[] = {
         {"a click inside", "", "m 240 220 d|u", "1", 0},
+        {"a click inside within one frame", "", "m 240 220 d u", "1", 0},
+        {"a click a pixel right of it within one frame", "", "m 281 240 d u", "0", 0},
         {"a click on the right and bottom edges", "", "m 280 240 d|u", "1", 0},
         {"a click a pixel right of it", "", "m 281 240 d|u", "0", 0},
         {"pressed on it, released off it", "", "m 240 220 d|m 300 220|u", "0", -1},

@@ -61,6 +61,8 @@ TEST_F(CheckboxTest, WhatTogglesIt) {
     };
     static const Row kRows[] = {
         {"a click on the box", "", "m 205 205 d|u", "11"},
+        {"a click on the box within one frame", "", "m 205 205 d u", "11"},
+        {"two clicks within one frame each", "", "m 205 205 d u|t 1000000 d u", "01"},
         {"a click on the label", "", "m 290 210 d|u", "11"},
         {"a click on the right and bottom edges", "", "m 300 220 d|u", "11"},
         {"a click a pixel below", "", "m 250 221 d|u", "00"},

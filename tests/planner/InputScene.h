@@ -143,9 +143,19 @@ inline std::function<bool(int, Probe&)> PlayFrames(std::vector<Frame> frames) {
     };
 }
 // Appends frames that play the strokes, each held for one frame, then `settle` empty frames.
-inline void AddStrokes(std::vector<Frame>& frames, const std::vector<Stroke>& strokes, int settle = 2) {
+// `tapped`: each stroke goes down and up again between two frames, as a quick tap or a program
+// typing does, so that no frame sees its keys held.
+inline void AddStrokes(std::vector<Frame>& frames, const std::vector<Stroke>& strokes, int settle = 2,
+                       bool tapped = false) {
     for (std::size_t i = 0; i < strokes.size(); ++i) {
         const Stroke down = strokes[i];
+        if (tapped) {
+            frames.push_back([down](Probe&) {
+                StrokeDown(down);
+                StrokeUp(down);
+            });
+            continue;
+        }
         frames.push_back([down](Probe&) { StrokeDown(down); });
         frames.push_back([down](Probe&) { StrokeUp(down); });
     }

@@ -1,5 +1,10 @@
 // The single-line text field driven as a user drives it: SDL key and text events pushed into the
 // offscreen window, the clipboard SDL's own store, the pictures read back from the frame.
+//
+// Sections:
+//   [SECTION] Keys
+//   [SECTION] Pictures
+//   [SECTION] The mouse
 #include "InputScene.h"
 #include "PlannerFixture.h"
 
@@ -45,7 +50,7 @@ std::string Clipboard() {
 }
 
 // Frames that run each case on a fresh field at (100, 100), 400 wide.
-std::vector<Frame> KeyFrames(const std::vector<KeyCase>& cases) {
+std::vector<Frame> KeyFrames(const std::vector<KeyCase>& cases, bool tapped = false) {
     auto field = std::make_shared<V>(-4);
     auto extras = std::make_shared<std::vector<V>>();
     std::vector<Frame> frames;
@@ -84,7 +89,7 @@ std::vector<Frame> KeyFrames(const std::vector<KeyCase>& cases) {
             if (kc.setup.statement)
                 extras->push_back(app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_window_statement));
         });
-        AddStrokes(frames, kc.strokes);
+        AddStrokes(frames, kc.strokes, 2, tapped);
         frames.push_back([kc, field, extras](Probe& p) {
             qf::Ctx c = C();
             p.Put(kc.name,
@@ -115,6 +120,8 @@ FieldSetup With(FieldSetup f, const std::function<void(FieldSetup&)>& change) {
 }
 const std::string kMarked = std::string("ab") + kMarker + "cd"; // the marker spans 2 .. 15
 
+// [SECTION] Keys
+
 const std::vector<KeyCase>& KeyCases() {
     static const std::vector<KeyCase> cases = {
         // Caret keys at the start, the middle and the end, with and without Shift.
@@ -133,6 +140,10 @@ const std::vector<KeyCase>& KeyCases() {
         {"backspace at the start", Text("hello", 0, 0), {Press(kKeyBackspace)}, "hello|0|0|1"},
         {"backspace in the middle", Text("hello", 3, 3), {Press(kKeyBackspace)}, "helo|2|2|1"},
         {"backspace over a selection", Text("hello", 4, 1), {Press(kKeyBackspace)}, "ho|1|1|1"},
+        {"five backspaces",
+         Text("hello world", 11, 11),
+         {Press(kKeyBackspace), Press(kKeyBackspace), Press(kKeyBackspace), Press(kKeyBackspace), Press(kKeyBackspace)},
+         "hello |6|6|1"},
         {"delete at the end", Text("hello", 5, 5), {Press(kKeyDelete)}, "hello|5|5|1"},
         {"delete in the middle", Text("hello", 2, 2), {Press(kKeyDelete)}, "helo|2|2|1"},
         {"delete over a selection", Text("hello", 1, 4), {Press(kKeyDelete)}, "ho|1|1|1"},
@@ -295,15 +306,8 @@ const std::vector<KeyCase>& KeyCases() {
     };
     return cases;
 }
-} // namespace
-
-// Every key with and without Shift and Control, at the start, the middle and the end and over a
-// marker; the filters, the room left, the clipboard, and the fields that refuse keys.
-TEST_F(PlannerTest, TextLineKeys) {
-    Launch run = BoxFontRun();
-    run.hook = PlayFrames(KeyFrames(KeyCases()));
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+// What every key case leaves: the field's text and selection, the clipboard, nothing pending.
+void ExpectKeyCases(const Result& r) {
     for (const KeyCase& kc : KeyCases()) {
         EXPECT_EQ(r.First(kc.name), kc.expected) << kc.name;
         // The probe writes line ends as \n.
@@ -313,6 +317,27 @@ TEST_F(PlannerTest, TextLineKeys) {
         EXPECT_EQ(r.First(std::string(kc.name) + " clipboard"), clipboard) << kc.name;
         EXPECT_EQ(r.First(std::string(kc.name) + " pending"), "") << kc.name;
     }
+}
+} // namespace
+
+// Every key with and without Shift and Control, at the start, the middle and the end and over a
+// marker; the filters, the room left, the clipboard, and the fields that refuse keys.
+TEST_F(PlannerTest, TextLineKeys) {
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(KeyFrames(KeyCases()));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ExpectKeyCases(r);
+}
+
+// The same strokes, each down and up again between two frames (as a quick tap or a program
+// typing gives them): every one acts as the slow one does.
+TEST_F(PlannerTest, TextLineKeysTappedWithinOneFrame) {
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(KeyFrames(KeyCases(), true));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ExpectKeyCases(r);
 }
 
 namespace {
@@ -344,6 +369,8 @@ std::string State(const V& field) {
         app::bi::string(c, Of(field, tv::cursor_position_2)), " ", app::bi::string(c, Of(field, tv::text_x))));
 }
 } // namespace
+
+// [SECTION] Pictures
 
 // In box fonts (glyphs 10 wide, inked in their top 15 rows): the placeholder in grey, a text
 // scrolled by text_x and clipped at the field's left edge, the selection band under it, the caret
@@ -399,6 +426,8 @@ TEST_F(PlannerTest, TextLinePictures) {
     EXPECT_EQ(r.First("underline"), r.First("accent"));
 }
 
+// [SECTION] The mouse
+
 // Presses given as SDL button events: the caret from the pointer (a press on a glyph's middle
 // puts it after the glyph), focus taken and lost, Shift extending the selection, a drag past the
 // right edge scrolling until the text's end meets it, and the right press with its menu.
@@ -417,6 +446,15 @@ TEST_F(PlannerTest, TextLineMouse) {
             if (shift) PushKey(kKeyShift.code, kKeyShift.sym, false);
         });
         // A second apart on the scripts' clock: no two clicks make a double click.
+        frames.push_back([](Probe&) { StepClock(1000000); });
+    };
+    // The press and the release between the same two frames, as a quick tap gives them.
+    auto quickClick = [&frames](int x, int y) {
+        frames.push_back([=](Probe&) {
+            PushMotion(x, y);
+            PushButton(true, x, y);
+            PushButton(false, x, y);
+        });
         frames.push_back([](Probe&) { StepClock(1000000); });
     };
     auto probe = [&frames, field](const char* name) {
@@ -438,6 +476,10 @@ TEST_F(PlannerTest, TextLineMouse) {
     probe("shift press");
     click(890, 505);
     probe("press outside");
+    quickClick(935, 505);
+    probe("quick click on a glyph");
+    quickClick(890, 505);
+    probe("quick click outside");
     // A drag from the first glyph to beyond the right edge of a text wider than the field.
     frames.push_back([field](Probe&) {
         SetOf(*field, tv::text_actual, "abcdefghijklmnopqrstuvwxyz0123");
@@ -505,6 +547,8 @@ TEST_F(PlannerTest, TextLineMouse) {
     EXPECT_EQ(r.First("right of the text"), "1 10 10 0");
     EXPECT_EQ(r.First("shift press"), "1 10 2 0");
     EXPECT_EQ(r.First("press outside"), "0 0 0 0");
+    EXPECT_EQ(r.First("quick click on a glyph"), "1 4 4 0");
+    EXPECT_EQ(r.First("quick click outside"), "0 0 0 0");
     EXPECT_EQ(r.First("dragged past the right edge"), "1 1 30 -100");
     EXPECT_EQ(r.First("right press inside the selection"), "1 2 6 0");
     EXPECT_EQ(r.First("menu"), "menu of the field Select All");

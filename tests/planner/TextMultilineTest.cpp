@@ -190,7 +190,7 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-std::vector<Frame> Frames(const std::vector<Case>& cases) {
+std::vector<Frame> Frames(const std::vector<Case>& cases, bool tapped = false) {
     auto field = std::make_shared<V>(-4);
     auto extras = std::make_shared<std::vector<V>>();
     std::vector<Frame> frames;
@@ -223,7 +223,7 @@ std::vector<Frame> Frames(const std::vector<Case>& cases) {
                 extras->push_back(app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_window_statement));
             if (!k.setup.ownerText.empty()) SetOf(*field, tv::text, k.setup.ownerText.c_str());
         });
-        AddStrokes(frames, k.strokes, 1);
+        AddStrokes(frames, k.strokes, 1, tapped);
         frames.push_back([k, field, extras](Probe& p) {
             qf::Ctx c = C();
             p.Put(k.name, app::Cat(Of(*field, tv::text), "|", app::bi::string(c, Of(*field, tv::cursor_position_1)),
@@ -250,6 +250,17 @@ int FramePixel(int x, int y) {
     qf::Ctx c = C();
     return surfaceGetPixel(c, qf::BuiltinGet(c, tv::application_surface), x, y).i32() & 0xFFFFFF;
 }
+// What every case leaves: the field's text, selection and rows, the clipboard, nothing pending.
+void ExpectCases(const Result& r) {
+    for (const Case& k : Cases()) {
+        EXPECT_EQ(r.First(k.name), LineEnds(k.expected)) << k.name;
+        EXPECT_EQ(r.First(std::string(k.name) + " rows"), k.rows) << k.name;
+        EXPECT_EQ(r.First(std::string(k.name) + " clipboard"),
+                  LineEnds(k.clipboard == "keep" ? k.setup.clipboard : k.clipboard))
+            << k.name;
+        EXPECT_EQ(r.First(std::string(k.name) + " pending"), "") << k.name;
+    }
+}
 } // namespace
 
 // Every key with and without Shift and Control, at the start, the middle and the end, over a
@@ -260,14 +271,17 @@ TEST_F(PlannerTest, TextMultilineKeys) {
     run.hook = PlayFrames(Frames(Cases()));
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    for (const Case& k : Cases()) {
-        EXPECT_EQ(r.First(k.name), LineEnds(k.expected)) << k.name;
-        EXPECT_EQ(r.First(std::string(k.name) + " rows"), k.rows) << k.name;
-        EXPECT_EQ(r.First(std::string(k.name) + " clipboard"),
-                  LineEnds(k.clipboard == "keep" ? k.setup.clipboard : k.clipboard))
-            << k.name;
-        EXPECT_EQ(r.First(std::string(k.name) + " pending"), "") << k.name;
-    }
+    ExpectCases(r);
+}
+
+// The same strokes, each down and up again between two frames (a quick tap): every one acts as
+// the slow one does.
+TEST_F(PlannerTest, TextMultilineKeysTappedWithinOneFrame) {
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(Frames(Cases(), true));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ExpectCases(r);
 }
 
 // Presses by rows 20 high (the row height), the character by half widths; a drag below the field

@@ -161,7 +161,10 @@ TEST_F(ToolbarTest, MenusOpenSwitchOnHoverAndClose) {
     frames.push_back([](Probe&) { PushMotion(150, 10); });
     frames.push_back([](Probe&) {});
     frames.push_back(state("hover help"));
-    // A press on the open menu's own title closes it at once.
+    // A press on the title the hover opened keeps that menu open; the next one on the open
+    // menu's own title closes it at once.
+    AddPress(frames, [] { return std::pair{150, 10}; });
+    frames.push_back(state("pressed after the hover"));
     AddPress(frames, [] { return std::pair{150, 10}; });
     frames.push_back(state("closed on title"));
     // The boundary pixel between File and Tools hits both: the walk ends with Tools open.
@@ -206,6 +209,7 @@ TEST_F(ToolbarTest, MenusOpenSwitchOnHoverAndClose) {
     Result r = Run(std::move(frames));
     EXPECT_EQ(r.First("tools"), "1 60");
     EXPECT_EQ(r.First("hover help"), "2 130");
+    EXPECT_EQ(r.First("pressed after the hover"), "2 130");
     EXPECT_EQ(r.First("closed on title"), "-1 130"); // closed, and lit by the hover
     EXPECT_EQ(r.First("boundary"), "1 60");
     EXPECT_EQ(r.First("beside, next frame"), "1 60");
@@ -220,6 +224,103 @@ TEST_F(ToolbarTest, MenusOpenSwitchOnHoverAndClose) {
     if (const char* dir = std::getenv("QF_SCREENSHOT_DIR"))
         std::filesystem::copy_file(SaveFile(m_saveArea, "menu.png"), std::string(dir) + "/menu.png",
                                    std::filesystem::copy_options::overwrite_existing);
+}
+
+// The open File menu lies over everything else at the top of the room, the side panel's fold
+// button included (it stands where the dropdown's rows begin): along a line through the glyphs of
+// each row every pixel is the dropdown's fill or the entries' ink, and each row shows ink.
+TEST_F(ToolbarTest, TheOpenMenuIsDrawnOverTheTopOfTheRoom) {
+    std::vector<Frame> frames;
+    EnterRoom(frames, app::RoomMonth);
+    AddPress(frames, [] { return std::pair{30, 10}; });
+    frames.push_back([](Probe&) { PushMotion(700, 400); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const qf::Ctx c = C();
+        const V frame = FrameSurface(c);
+        const int fill = app::G(v::primary).i32() & 0xFFFFFF, ink = app::G(v::primary_inverse).i32() & 0xFFFFFF;
+        const V menu = app::Of(V(app::ob_calendar_course_selector), v::menu_id);
+        p.Put("fold button",
+              app::Cat(app::bi::string(c, app::Of(menu, v::x)), " ", app::bi::string(c, app::Of(menu, v::y))));
+        // File's dropdown: x 0-210, rows of 20 from y = 20; box glyphs inked in their top rows.
+        std::string rows;
+        for (int row = 0; row < 3; ++row) {
+            const int y = 20 + 20 * row + 6;
+            int others = 0, inked = 0;
+            for (int x = 2; x <= 207; ++x) {
+                const int pixel = PixelOf(c, frame, x, y);
+                if (pixel == ink)
+                    ++inked;
+                else if (pixel != fill)
+                    ++others;
+            }
+            rows += (row ? " " : "") + std::to_string(others) + (inked > 0 ? " inked" : " blank");
+        }
+        p.Put("rows", rows);
+        surfaceSave(c, frame, "menu_on_top.png");
+    });
+    Result r = Run(std::move(frames));
+    // The fold button's corner lies inside the dropdown's first rows.
+    EXPECT_EQ(r.First("fold button"), "5 25");
+    EXPECT_EQ(r.First("rows"), "0 inked 0 inked 0 inked");
+    if (const char* dir = std::getenv("QF_SCREENSHOT_DIR"))
+        std::filesystem::copy_file(SaveFile(m_saveArea, "menu_on_top.png"), std::string(dir) + "/menu_on_top.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+// Escape closes the open menu; from an open menu the pointer moved onto the next title opens that
+// one, drawn as the only lit title in that very frame, and a press there keeps it open.
+TEST_F(ToolbarTest, EscapeClosesAndTheNextMenuTakesOneMove) {
+    std::vector<Frame> frames;
+    EnterRoom(frames, app::RoomMonth);
+    auto state = [](const std::string& key) {
+        return [key](Probe& p) {
+            p.Put(key, app::Cat(app::bi::string(C(), app::Of(Bar(), v::selected_1)), " ",
+                                app::bi::string(C(), app::Of(Bar(), v::xx2))));
+        };
+    };
+    AddPress(frames, [] { return std::pair{30, 10}; });
+    frames.push_back(state("file open"));
+    frames.push_back([](Probe&) { PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true); });
+    frames.push_back([](Probe&) { PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false); });
+    frames.push_back(state("escape"));
+    // Escape tapped within one frame.
+    AddPress(frames, [] { return std::pair{30, 10}; });
+    frames.push_back([](Probe&) {
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+    });
+    frames.push_back(state("escape tapped"));
+    // File open, then the pointer onto Tools (60-130): the frame it moves in shows Tools alone lit.
+    AddPress(frames, [] { return std::pair{30, 10}; });
+    frames.push_back([](Probe&) { PushMotion(90, 10); });
+    // The last frame drawn is the one whose Draw opened Tools.
+    auto titles = std::make_shared<std::string>();
+    frames.push_back(Until(
+        [titles] {
+            if (app::Of(Bar(), v::selected_1) != V(1)) return false;
+            const qf::Ctx c = C();
+            const V frame = FrameSurface(c);
+            *titles = Hex(PixelOf(c, frame, 3, 10)) + " " + Hex(PixelOf(c, frame, 63, 10));
+            return true;
+        },
+        "the hover to open Tools"));
+    frames.push_back([titles](Probe& p) {
+        p.Put("titles", *titles);
+        p.Put("colours", Hex(app::G(v::primary).i32()) + " " + Hex(app::Of(Bar(), v::color_accent).i32()));
+    });
+    frames.push_back(state("moved onto tools"));
+    AddPress(frames, [] { return std::pair{90, 10}; });
+    frames.push_back(state("pressed on tools"));
+    Result r = Run(std::move(frames));
+    EXPECT_EQ(r.First("file open"), "0 0");
+    // Closed, and the title under the pointer lit by the hover.
+    EXPECT_EQ(r.First("escape"), "-1 0");
+    EXPECT_EQ(r.First("escape tapped"), "-1 0");
+    const std::string primary = r.First("colours").substr(0, 6), accent = r.First("colours").substr(7);
+    EXPECT_EQ(r.First("titles"), primary + " " + accent);
+    EXPECT_EQ(r.First("moved onto tools"), "1 60");
+    EXPECT_EQ(r.First("pressed on tools"), "1 60");
 }
 
 // The entries' commands: Forget asks first; Preferences hands the settings window the side panel's
@@ -461,7 +562,7 @@ TEST_F(ToolbarTest, TheOpenMenuTakesTheThemesColours) {
             const V frame = FrameSurface(c);
             // File's dropdown: x 0-210, three rows of 20 from y = 20, row 2 (40-60) hovered; its
             // outline on the last column and row inside (209, 79); a glyph of the first entry
-            // right of the side panel's fold button, which stands over the dropdown's left end.
+            // over the side panel's fold button, which lies under the dropdown's left end.
             p.Put(key, Hex(PixelOf(c, frame, 3, 10)) + " " + Hex(PixelOf(c, frame, 205, 30)) + " " +
                            Hex(PixelOf(c, frame, 209, 30)) + " " + Hex(PixelOf(c, frame, 205, 45)) + " " +
                            Hex(PixelOf(c, frame, 55, 30)) + " " + Hex(PixelOf(c, frame, 500, 5)) + " " +

@@ -21,6 +21,8 @@ qf::Builtin<> surfaceCreate{"surface_create"}, surfaceSetTarget{"surface_set_tar
     surfaceResetTarget{"surface_reset_target"}, drawClear{"draw_clear"}, surfaceGetPixel{"surface_getpixel"},
     surfaceSave{"surface_save"}, surfaceFree{"surface_free"}, windowSetSize{"window_set_size"};
 qf::Builtin<> surfaceGetWidth{"surface_get_width"}, surfaceGetHeight{"surface_get_height"};
+qf::Builtin<> roomGetInfo{"room_get_info"}, structGet{"variable_struct_get"},
+    surfaceGetPixelExt{"surface_getpixel_ext"};
 qf::Var applicationSurface{"application_surface"};
 
 constexpr int kWhite = 0xFFFFFF, kBlack = 0, kGreen = 0x00FF00;
@@ -297,6 +299,82 @@ TEST_F(UiDrawTest, ResizeAndFoldReachTheLayout) {
     EXPECT_EQ(r.First("scale"), "1");
     EXPECT_EQ(r.First("folded"), "-210 5");
     EXPECT_EQ(r.First("unfolded"), "5 215");
+}
+
+// A window resized by its user (SDL reports the new size as the system would) gives every room its
+// size: a room entered after it starts at that size, room_get_info reports it for every room, and
+// the month view is laid out and drawn over the whole window, its last column at the right edge.
+TEST_F(UiDrawTest, ARoomEnteredAfterAResizeStartsAtTheWindowsSize) {
+    auto size = [](const V& w, const V& h) {
+        return app::Text(app::Cat(app::bi::string(C(), w), "x", app::bi::string(C(), h)));
+    };
+    auto info = [size](int room) {
+        const V record = roomGetInfo(C(), room);
+        return size(structGet(C(), record, "width"), structGet(C(), record, "height"));
+    };
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600; // Thursday 1 January 2026: today's outline in the first row
+    run.hook = Play({
+        {[] { SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 1600, 1000); },
+         [] { return qf::BuiltinGet(C(), v::room_width) == V(1600); }, nullptr, kCeilingSteps,
+         "the sign-in room to follow the window"},
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && app::Exists(C(), app::ob_month); },
+         [size, info](Probe& p) {
+             // The first step of the new room, before any Draw could size it again.
+             p.Put("entered", size(qf::BuiltinGet(C(), v::room_width), qf::BuiltinGet(C(), v::room_height)));
+             p.Put("info", info(app::RoomMonth) + " " + info(app::RoomYear) + " " + info(app::RoomSettings));
+         },
+         kCeilingSteps, "the month room"},
+        {nullptr, nullptr,
+         [size](Probe& p) {
+             qf::Ctx c = C();
+             const V frame = qf::BuiltinGet(c, applicationSurface), month(app::ob_month);
+             p.Put("frame", size(surfaceGetWidth(c, frame), surfaceGetHeight(c, frame)));
+             p.Put("month", app::Text(app::Cat(app::bi::string(c, app::Of(month, v::x)), " ",
+                                               app::bi::string(c, app::Of(month, v::w)))));
+             // The month's picture, drawn from its header's top, reaches the frame's right and
+             // bottom edges and shows there: down two weekday columns of its lower half (where
+             // the room's first height ended) every opaque pixel of the picture is the frame's,
+             // and the weekend's hatching reaches the bottom right corner.
+             const V picture = app::Of(month, v::surface);
+             const int mx = app::Of(month, v::x).i32(), my = (app::Of(month, v::y) - app::Of(month, v::header_h)).i32();
+             const int pw = surfaceGetWidth(c, picture).i32(), ph = surfaceGetHeight(c, picture).i32();
+             p.Put("picture", size(V(mx + pw), V(my + ph)));
+             int differ = 0;
+             for (int y = 600; y < my + ph; ++y)
+                 for (int x : {mx + pw / 2, mx + pw * 2 / 7 + 10}) {
+                     const double abgr = surfaceGetPixelExt(c, picture, x - mx, y - my).real();
+                     if (abgr >= 255.0 * 16777216.0)
+                         differ += Pixel(c, frame, x, y) != Pixel(c, picture, x - mx, y - my);
+                 }
+             p.Put("differ", V(differ));
+             int hatched = 0;
+             for (int y = 900; y < 1000; ++y)
+                 for (int x = 1560; x < 1600; ++x) hatched += Pixel(c, frame, x, y) != kWhite;
+             p.Put("hatched", V(hatched > 0));
+             p.Put("icon bar", app::Of(V(app::ob_toolbar_icons), v::y));
+             surfaceSave(c, frame, "resized_month.png");
+         },
+         60},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("entered"), "1600x1000");
+    EXPECT_EQ(r.First("info"), "1600x1000 1600x1000 1600x1000");
+    EXPECT_EQ(r.First("frame"), "1600x1000");
+    EXPECT_EQ(r.First("month"), "270 1330");
+    EXPECT_EQ(r.First("picture"), "1600x1000");
+    EXPECT_EQ(r.First("differ"), "0");
+    EXPECT_EQ(r.First("hatched"), "1");
+    EXPECT_EQ(r.First("icon bar"), "1000");
+    if (const char* dir = std::getenv("QF_SCREENSHOT_DIR"))
+        std::filesystem::copy_file(SaveFile(m_saveArea, "resized_month.png"), std::string(dir) + "/resized_month.png",
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 // The sign-in room's background where nothing is drawn over it: white in the light theme, the dark
