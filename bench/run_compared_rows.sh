@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# One round of every row that bench/README.md compares with a peer ("Every compared row and what
-# bounds the ones below their peer"), pinned as that table says, each script's output in a file
+# One round of every row of bench/README.md's summary table "The runtime against its peers"
+# that these scripts cover, pinned as its Run section says, each script's output in a file
 # of its own under OUT with the load and the stolen time of its run (bench/with_load.sh) at its
 # end. Run it several times, interleaved with anything compared against it.
 # Usage: bench/run_compared_rows.sh OUT [build dir, default build/rel]
