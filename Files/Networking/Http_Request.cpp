@@ -336,15 +336,22 @@ void Http_StopAll() {
     s_httpThreads.clear();
 }
 
-void Http_FinishAtExit(int waitMs) {
+bool Http_WaitForWorkers(int waitMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     auto allDone = [] {
         for (const HttpThreadEntry& e : s_httpThreads)
             if (!e.request->threadDone) return false;
         return true;
     };
-    while (!allDone() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!allDone()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void Http_FinishAtExit(int waitMs) {
+    Http_WaitForWorkers(waitMs);
     std::vector<HttpRequest*> running;
     for (HttpThreadEntry& e : s_httpThreads) {
         if (e.request->threadDone) {

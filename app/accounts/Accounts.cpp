@@ -189,6 +189,13 @@ QF_SCRIPT(sc_window_set_caption) {
 
 QF_SCRIPT(sc_load_account) {
     qf::Script s(__func__, self, other, result, argc, argv);
+    // No account to open (a sign-in the server refused meanwhile, a damaged account list): the
+    // store stays as it is.
+    const V accounts = G(v::accounts);
+    if (!Is(bi::is_array(s, accounts)) || qf::Length(accounts) == 0 || !Is(bi::is_array(s, At(accounts, 0)))) {
+        APP_CALL(sc_show_debug_message, "No account to open");
+        return s.ret();
+    }
     // 1. Caption from the entry in memory.
     APP_CALL(sc_window_set_caption);
     // 2. A store left open. Loading a second one would make every calendar and course twice, and

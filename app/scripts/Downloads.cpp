@@ -100,8 +100,9 @@ QF_SCRIPT(sc_done_downloading) {
             bi::event_user(s, 0);
             M(s, v::refresh) = false;
         }
-    // 3. The sign-in that waited for the files.
-    if (Alarm(s, 1) > V(-1)) {
+    // 3. The sign-in that waits for the files (its alarm still counting: a sign-in refused or given
+    // up meanwhile has set it to 0, and an alarm that has just gone off opened the account itself).
+    if (Alarm(s, 1) > V(0)) {
         SetAlarm(s, 1, 0);
         M(s, v::login_wait_identity) = "";
         APP_CALL(sc_load_account);

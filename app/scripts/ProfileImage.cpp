@@ -29,7 +29,9 @@ QF_SCRIPT(sc_save_image) {
 QF_SCRIPT(sc_load_image) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const int k = s.argc() == 1 ? s.arg(0).i32() : 0;
-    V folder = At(At(G(v::accounts), k), 3);
+    const V accounts = G(v::accounts);
+    if (!Is(bi::is_array(s, accounts)) || k < 0 || k >= qf::Length(accounts)) return s.ret();
+    V folder = At(At(accounts, k), 3);
     V packed = folder + G(v::slash) + V("profile.img");
     if (!Is(APP_CALL(sc_file_exists, packed))) return s.ret();
     V file = bi::file_text_open_read(s, packed);

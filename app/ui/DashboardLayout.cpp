@@ -40,7 +40,9 @@ QF_SCRIPT(sc_rm_dashboard_arrange_objects) {
         if (!Live(s, M(s, v::progress_button_id))) continue;
         // 2.3 The page buttons in rows spread evenly from the content edge to the right edge.
         std::vector<V> rest = Instances(s, M(s, v::list_of_buttons));
-        V top = bi::floor(s, Of(V(ob_view_picker), v::y) + G(v::general_header_height) + V(5));
+        // Without the view tabs (a dashboard outside its room) the rows start at the top.
+        const V tabs = Exists(s, ob_view_picker) ? Of(V(ob_view_picker), v::y) : V(0);
+        V top = bi::floor(s, tabs + G(v::general_header_height) + V(5));
         while (!rest.empty()) {
             V reach = start;
             std::size_t count = rest.size();

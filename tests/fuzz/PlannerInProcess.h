@@ -3,8 +3,23 @@
 // target's handler at the start of a step, once the controller exists; the fuzzer's thread waits
 // until the handler is done. The planner ends its process only when its game ends, which no input
 // may bring about (its crash handler ends it on an uncaught error): that is a finding.
+//
+// The planner keeps what each input leaves (its variables, instances, files, frame count) for the
+// inputs after it, so a finding may need every input before it. To make that found again:
+// - Requests are delivered in frames the inputs decide: before each frame's asynchronous events
+//   the planner waits for the HTTP workers it started (no server answers, so they end at once), so
+//   every request started before them raises its event then; a handler may hold that frame's
+//   events back (HoldDeliveries), so that they come after the next input instead. An input
+//   sequence then plays the same frames whatever the machine's speed.
+// - Every input is appended to a journal ("<artifact prefix>inputs-<pid>", in the working folder
+//   without one) before it is handed over; a process that ends normally deletes it, so the journal
+//   left by a crash holds the whole sequence that led to it (a run on given files writes none).
+// - An input that starts with kSequenceHead is such a sequence: its inputs are fed one by one.
+//   `fuzz_<target> <journal>` replays it; tests/fuzz/minimise_sequence.py cuts it down.
 #pragma once
 
+#include "Files/Networking/Http_Request.h"
+#include "Files/Networking/Network_Services.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
 #include "Platform/MemoryManager.h"
@@ -19,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,6 +61,10 @@ struct State {
     Handler handler = nullptr;
     bool stayInRoom = false; // a room change an input asks for is dropped
     void (*defaultStep)(int) = nullptr;
+    void (*defaultAsync)() = nullptr;
+    bool hold = false;            // this frame's asynchronous events wait for the next frame
+    std::FILE* journal = nullptr; // the inputs fed so far (the fuzzer's thread only)
+    std::string journalPath;
 };
 inline State& The() {
     static State& state = *new State;
@@ -79,6 +99,36 @@ inline void UseAccount(const char* email, bool student) {
     qf::V accounts = qf::NewArray();
     qf::SetIndex(accounts, 0, entry);
     app::SetG(app::v::accounts, accounts);
+}
+
+// This frame's asynchronous events (the requests a handler started among them) are raised after
+// the next input's handler instead: a reply may then come while a request is on its way.
+inline void HoldDeliveries() {
+    The().hold = true;
+}
+
+// The asynchronous events of a frame: once every request started so far has ended, so that they
+// are all raised now. No server answers, so a worker ends within milliseconds; the ceiling only
+// keeps a stuck one from stopping the fuzzer.
+inline void AsyncPass() {
+    State& st = The();
+    if (st.hold) {
+        st.hold = false;
+        return;
+    }
+    // The delivery joins ended workers, but one a join moved in its table only at the next frame's:
+    // they are all joined here first.
+    for (int running = Http_RunningThreads(); running > 0; running = Http_RunningThreads()) {
+        static bool warned = false;
+        if (!Http_WaitForWorkers(60000)) {
+            if (!warned) std::fprintf(stderr, "an HTTP request of the planner did not end within a minute\n");
+            warned = true;
+            break;
+        }
+        Http_ReapThreads();
+        if (Http_RunningThreads() >= running) break; // a queued request took the place joined
+    }
+    st.defaultAsync();
 }
 
 // At the start of each step, once the controller exists: the next input.
@@ -118,9 +168,21 @@ inline void OnExit() {
 #endif
         std::error_code ec;
         std::filesystem::remove_all(st.saveArea, ec);
+        // No finding: the journal is not needed.
+        if (st.journal) {
+            std::fclose(st.journal);
+            st.journal = nullptr;
+            std::filesystem::remove(st.journalPath, ec);
+        }
         return;
     }
     std::fprintf(stderr, "the planner ended while handling an input\n");
+    // The crash handler's report of the error, if it wrote one.
+    std::ifstream report(SaveFolder() / "crash_current.txt", std::ios::binary);
+    if (report) std::fprintf(stderr, "%s\n", std::string(std::istreambuf_iterator<char>(report), {}).c_str());
+    if (!st.journalPath.empty())
+        std::fprintf(stderr, "the inputs that led to it: %s (replay: the fuzz program on that file)\n",
+                     st.journalPath.c_str());
     std::abort();
 }
 
@@ -141,6 +203,8 @@ inline void Start(const char* name, Handler handler, bool stayInRoom) {
     RunServices services = RunServices_Defaults();
     st.defaultStep = services.eventStepPass;
     services.eventStepPass = &StepPass;
+    st.defaultAsync = services.eventAsyncPass;
+    services.eventAsyncPass = &AsyncPass;
     g_RunServices = services;
     app::Install();
     std::atexit(&OnExit);
@@ -155,24 +219,88 @@ inline void Start(const char* name, Handler handler, bool stayInRoom) {
     runner.detach();
 }
 
+// The head of a kept input sequence; then each input as its length in decimal, a line feed and its
+// bytes.
+constexpr char kSequenceHead[] = "planner input sequence\n";
+
+// The journal's path: beside libFuzzer's crash files when it is given where they go. None when
+// the program runs given files (a replay by hand: the files are the sequence, and libFuzzer then
+// ends without the exit handlers that delete the journal).
+inline std::string JournalPath() {
+    std::string prefix;
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    bool first = true;
+    for (std::string arg; std::getline(cmdline, arg, '\0'); first = false) {
+        if (arg.rfind("-artifact_prefix=", 0) == 0) prefix = arg.substr(17);
+        std::error_code ec;
+        if (!first && arg[0] != '-' && std::filesystem::is_regular_file(arg, ec)) return "";
+    }
+    return prefix + "inputs-" + std::to_string(::getpid());
+}
+
+// Appends one input to the journal, flushed so that a crash keeps it.
+inline void Record(const std::string& input) {
+    State& st = The();
+    static const bool decided = (st.journalPath = JournalPath(), true);
+    (void)decided;
+    if (st.journalPath.empty()) return;
+    if (!st.journal) {
+        st.journal = std::fopen(st.journalPath.c_str(), "wb");
+        if (!st.journal) {
+            std::fprintf(stderr, "cannot write the input journal %s\n", st.journalPath.c_str());
+            st.journalPath.clear();
+            return;
+        }
+        std::fputs(kSequenceHead, st.journal);
+    }
+    std::fprintf(st.journal, "%zu\n", input.size());
+    std::fwrite(input.data(), 1, input.size(), st.journal);
+    std::fflush(st.journal);
+}
+
 // Hands one input to the planner and waits until it has been handled and the planner waits at
 // the start of the next step: the process may end after any input, and its exit destroys the
 // function-local tables made since the start (before the exit handler runs), which a planner still
 // in the middle of a frame would go on using.
-inline void Feed(const std::uint8_t* data, std::size_t size) {
+inline void Feed(const std::string& input) {
     State& st = The();
-    const std::string input(reinterpret_cast<const char*>(data), size);
+    Record(input);
     std::unique_lock<std::mutex> lock(st.mutex);
     st.input = &input;
     st.changed.notify_all();
     st.changed.wait(lock, [&] { return st.input == nullptr && st.parked; });
 }
 
-// The fuzzer's entry: the planner is started by `start` on the first input, then fed each one.
+// The inputs of a kept sequence, in order; a damaged tail is dropped (with a note).
+inline std::vector<std::string> SequenceInputs(const std::string& text) {
+    std::vector<std::string> inputs;
+    std::size_t at = sizeof kSequenceHead - 1;
+    while (at < text.size()) {
+        const std::size_t line = text.find('\n', at);
+        char* end = nullptr;
+        const unsigned long long size = line == std::string::npos ? 0 : std::strtoull(text.c_str() + at, &end, 10);
+        if (line == std::string::npos || end != text.c_str() + line || size > text.size() - line - 1) {
+            std::fprintf(stderr, "an input sequence ends in a damaged entry at byte %zu\n", at);
+            break;
+        }
+        inputs.push_back(text.substr(line + 1, size));
+        at = line + 1 + size;
+    }
+    return inputs;
+}
+
+// The fuzzer's entry: the planner is started by `start` on the first input, then fed each one (each
+// input of a sequence in turn).
 inline int TestOneInput(const std::uint8_t* data, std::size_t size, void (*start)()) {
     static const bool started = (start(), true);
     (void)started;
-    if (size != 0) Feed(data, size);
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    if (input.rfind(kSequenceHead, 0) == 0) {
+        for (const std::string& each : SequenceInputs(input))
+            if (!each.empty()) Feed(each);
+    } else if (size != 0) {
+        Feed(input);
+    }
     return 0;
 }
 

@@ -2,13 +2,16 @@
 // a shown student's files (a course, the calendar, a feed, the preferences as stored or as plain
 // text scrambled first, the side-panel settings) or all five at once (the rest cut at its zero
 // bytes); the rest becomes that file, recorded in the list of files, the others listed but gone.
-// Then the known colours, the four pages' data scripts and the filter titles run inside a panel,
-// and every page's drawer and hover text draws it. The planner must not stop; the data scripts
-// must leave their arrays as arrays, and each drawer must answer a number. The planner runs in
-// this process (fuzz/PlannerInProcess.h).
+// With the first byte's top bit set, the dashboard first builds its pages from those files, as it
+// does once its wait for a download is over (its own wait is restarted at every input, so that it
+// never ends by itself after some thousand inputs). Then the known colours, the four pages' data
+// scripts and the filter titles run inside a panel, and every page's drawer and hover text draws
+// it. The planner must not stop; the data scripts must leave their arrays as arrays, and each
+// drawer must answer a number. The planner runs in this process (fuzz/PlannerInProcess.h).
 #include "fuzz/PlannerInProcess.h"
 
 #include "app/dashboard/Dashboard.h"
+#include "app/dashboard/Panels.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +53,7 @@ void Scene(const qf::Ctx& c) {
     qf::SetIndex(rows, 0, row);
     SetOf(V(ob_calendar_course_selector), v::list, rows);
     SetOf(V(ob_dashboard), v::date_showing, G(v::today));
+    SetOf(V(ob_dashboard), pnv::build_wait, 0);
 }
 
 // The student's folder holds only the files of this input; all five stay listed.
@@ -115,10 +119,13 @@ void Page(const qf::Ctx& c, const char* kind, CompiledScript data, CompiledScrip
 
 void Handle(const qf::Ctx& c, const std::string& input) {
     planner_fuzz::UseAccount(kTeacher, false);
-    const unsigned pick = static_cast<unsigned char>(input[0]) % kPicks;
+    const unsigned char first = static_cast<unsigned char>(input[0]);
+    const unsigned pick = (first & 0x7F) % kPicks;
     Scene(c);
     WriteFiles(c, pick, input.substr(1));
     qf::Ctx here = c;
+    if (first & 0x80)
+        for (qf::With w(here, V(ob_dashboard)); w.next();) bi::event_user(here, 0);
     for (qf::With w(here, V(ob_dashboard)); w.next();) qf::CallScript(here, &qfl_Script_sc_dashboard_known_colors);
     Page(c, "today", &qfl_Script_sc_dashboard_today_data, &qfl_Script_sc_draw_dashboard_today, nullptr);
     Page(c, "progress", &qfl_Script_sc_dashboard_progress_data, &qfl_Script_sc_draw_dashboard_progress,

@@ -2,7 +2,10 @@
 // first byte picks a reply prefix, whose reply (the prefix, then the rest of the bytes) goes
 // through the reply dispatcher to its handler, or one of the local files (the list of files, an
 // account file, the profile image, an entry of the upload queue) that the rest becomes before its
-// reader runs. The planner runs in this process (fuzz/PlannerInProcess.h).
+// reader runs. The events of the requests an input starts (which no server answers) come only
+// after the next input when its first byte's top bit is set, and on every second input, so that
+// replies meet requests on their way without a search for that bit. The planner runs in this
+// process (fuzz/PlannerInProcess.h).
 #include "fuzz/PlannerInProcess.h"
 #include "app/server/Replies.h"
 
@@ -21,7 +24,10 @@ constexpr unsigned kPrefixCount = sizeof kPrefixes / sizeof kPrefixes[0];
 constexpr unsigned kChoices = kPrefixCount + 4;
 
 void Handle(const qf::Ctx& c, const std::string& input) {
-    const unsigned pick = static_cast<unsigned char>(input[0]) % kChoices;
+    const unsigned char first = static_cast<unsigned char>(input[0]);
+    const unsigned pick = (first & 0x7F) % kChoices;
+    static unsigned long long count = 0;
+    if ((first & 0x80) || (++count & 1) == 0) planner_fuzz::HoldDeliveries();
     const std::string rest = input.substr(1);
     qf::Ctx s = c;
     if (pick < kPrefixCount) {
