@@ -413,6 +413,20 @@ void SpriteMessages_Collect(const CSequence* sequence, int elementId, double gam
     });
 }
 
+bool SpriteSequence_MoveHead(CSequence* sequence, float from, float* head, float* direction, int* frame,
+                             const SpriteMessageSource* messages) {
+    if (frame) *frame = -1;
+    if (!sequence) return false;
+    const float travelled = *direction;
+    const bool wrapped = Sequence_WrapHead(sequence, head, direction);
+    if (messages)
+        SpriteMessages_Collect(sequence, messages->elementId, messages->gameSpeed, messages->spriteSpeed, travelled,
+                               from, *head);
+    CSequenceBaseTrack* framesTrack = Sequence_SpriteFramesTrack(sequence);
+    if (frame && framesTrack) *frame = Track_FrameAtPosition(framesTrack, *head, sequence->length);
+    return wrapped;
+}
+
 void Sequences_DeliverBroadcasts() {
     using namespace sequence_play;
     Broadcast(s_spriteMessages, "sprite event");

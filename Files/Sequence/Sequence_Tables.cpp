@@ -291,8 +291,8 @@ int Track_GetKeyCount(CSequenceBaseTrack* track) {
     return track ? int(Track_GetRootKeyframeStore(track).size()) : 0;
 }
 
-int Track_FrameAtPosition(CSequenceBaseTrack* track, float head) {
-    const int k = Track_ActiveKey(track, head, -1);
+int Track_FrameAtPosition(CSequenceBaseTrack* track, float head, float sequenceLength) {
+    const int k = Track_ActiveKey(track, head, sequenceLength);
     if (k < 0) return -1;
     const SequenceKeyframe& key = Track_GetRootKeyframeStore(track)[std::size_t(k)];
     return key.channels.empty() ? -1 : key.channels.front().asset;

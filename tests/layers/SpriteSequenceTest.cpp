@@ -1,0 +1,269 @@
+// A builder-made game whose sprite carries its own frame sequence: the sprite reader keeps the
+// sequence and takes its origin, and the runner's frame step animates an instance of an object
+// with that sprite by the sequence (its frames from the sprite-frames track, its loop, its message
+// keys broadcast as sprite events with the instance's element id, Animation End at the wrap).
+#include "layers/LayerGL.h"
+
+#include "support/DataFileFixture.h"
+#include "support/RoomRunReset.h"
+
+#include "Files/Code/CodeTable.h"
+#include "Files/Object/Instance.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Run/Async_DsMap.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Services.h"
+#include "Files/Script/Script.h"
+#include "Files/Sequence/Sequence_Chunk.h"
+#include "Files/Sequence/Sequence_Services.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
+#include "builder/Chunks.h"
+#include "builder/Objects.h"
+#include "builder/Rooms.h"
+#include "builder/Sequences.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace layer_gl;
+using namespace qfbuild;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+// ob_listen's broadcast-message event: what it heard, with the event type and element id.
+void ListenRow(CInstance*, CInstance*) {
+    DsMapValue message, type, element;
+    DsMap_FindValue(g_SequenceEventDataMap, "message", &message);
+    DsMap_FindValue(g_SequenceEventDataMap, "event_type", &type);
+    DsMap_FindValue(g_SequenceEventDataMap, "element_id", &element);
+    g_log.push_back(type.text + " " + message.text + " @" + std::to_string(int(element.number)));
+}
+// ob_anim's Animation End.
+void AnimationEndRow(CInstance* self, CInstance*) {
+    g_log.push_back("animation end " + std::to_string(int(self->image_index)));
+}
+CompiledCodeInfo* Code() {
+    static CompiledFunctionRow rows[] = {{"qfl_listen", reinterpret_cast<void (*)()>(&ListenRow), nullptr},
+                                         {"qfl_end", reinterpret_cast<void (*)()>(&AnimationEndRow), nullptr}};
+    static CompiledCodeInfo info{};
+    info.functionTable = rows;
+    info.codeEntryCount = 2;
+    return &info;
+}
+
+constexpr int kAnimId = 100001, kListenId = 100002;
+
+SequenceKeyDesc Key(float frame, float length, std::vector<SequenceChannelDesc> channels) {
+    SequenceKeyDesc k;
+    k.frame = frame;
+    k.length = length;
+    k.channels = std::move(channels);
+    return k;
+}
+SequenceChannelDesc Frame(int frame) {
+    SequenceChannelDesc c;
+    c.asset = frame;
+    return c;
+}
+SequenceKeyDesc Message(float frame, const char* text) {
+    SequenceChannelDesc c;
+    c.messages = {text};
+    return Key(frame, 0, {c});
+}
+
+// Four frames of the sequence at one a game frame: image 0 over [0, 2), image 1 over [2, 4);
+// "one" at 1, "three" at 3; origin (3, 2).
+SequenceDesc AnimSequence(int loopMode) {
+    SequenceDesc s;
+    s.name = "sp_anim";
+    s.loopMode = loopMode;
+    s.speed = 1;
+    s.speedType = kSequenceSpeedPerGameFrame;
+    s.length = 4;
+    s.xorigin = 3;
+    s.yorigin = 2;
+    SequenceTrackDesc frames;
+    frames.kind = "SpriteFramesTrack";
+    frames.name = "frames";
+    frames.keys = {Key(0, 2, {Frame(0)}), Key(2, 2, {Frame(1)})};
+    s.tracks = {frames};
+    s.messages = {Message(1, "one"), Message(3, "three")};
+    return s;
+}
+
+class SpriteSequenceTest : public DataFileTest {
+protected:
+    void SetUp() override {
+        DataFileTest::SetUp();
+        test_support::RoomRun_Prepare();
+        g_log.clear();
+        BeginTestFrame();
+    }
+    void TearDown() override {
+        EndTestFrame(HasFailure());
+        test_support::RoomRun_Reset();
+        Sequences_FreeAll();
+        DataFileTest::TearDown();
+    }
+
+    void Start(int loopMode) {
+        Code_SetCompiledCode(Code());
+        DataFileWriter w;
+        HeaderDesc h;
+        h.projectName = "spritesequence";
+        h.width = kW;
+        h.height = kH;
+        h.roomOrder = {0};
+        h.lastInstanceId = 100010;
+        WriteHeader(w, h);
+        std::vector<std::uint32_t> px(8 * 4, Word(255, 255, 255));
+        TexturePageEntryDesc left, right;
+        const std::int16_t lf[11] = {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}, rf[11] = {4, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0};
+        std::copy(lf, lf + 11, left.fields);
+        std::copy(rf, rf + 11, right.fields);
+        WriteTexturePageEntries(w, {left, right});
+        TexturePageDesc page;
+        page.width = 8;
+        page.height = 4;
+        page.blob = RawPageBlob(8, 4, px);
+        WriteTexturePages(w, {page});
+        SpriteDesc sprite;
+        sprite.name = "sp_anim";
+        sprite.width = sprite.height = 4;
+        sprite.bboxRight = sprite.bboxBottom = 3;
+        sprite.frames = {0, 1};
+        sprite.playbackSpeed = 15; // the sequence's speed replaces it
+        sprite.sequence = AnimSequence(loopMode);
+        WriteSprites(w, {sprite});
+        ObjectDesc anim;
+        anim.name = "ob_anim";
+        anim.sprite = 0;
+        anim.events = {{7, 7, 1}};
+        ObjectDesc listen;
+        listen.name = "ob_listen";
+        listen.events = {{7, 76, 0}};
+        WriteObjects(w, {anim, listen}, 17);
+        RoomDesc r;
+        r.name = "rm_sprites";
+        r.width = kW;
+        r.height = kH;
+        RoomInstanceDesc a, l;
+        a.object = 0;
+        a.id = kAnimId;
+        l.object = 1;
+        l.id = kListenId;
+        r.instances = {a, l};
+        LayerDesc instances;
+        instances.name = "instances";
+        instances.id = 1;
+        instances.type = LayerRecord::kTypeInstances;
+        instances.instances = {kAnimId, kListenId};
+        r.layers = {instances};
+        WriteRooms(w, {r});
+        ASSERT_TRUE(Load(w.Finish(true))) << AllText();
+        ASSERT_TRUE(Script_Prepare()) << AllText();
+        ASSERT_TRUE(Run_StartGame(false)) << AllText();
+        ASSERT_NE(Run_Room, nullptr);
+        anim_ = Instance_FindById(kAnimId);
+        ASSERT_NE(anim_, nullptr);
+        element_ = Layer_InstanceElementId(Run_Room, anim_);
+        ASSERT_GE(element_, 0);
+    }
+    void Frames(int n) {
+        for (int k = 0; k < n; ++k) {
+            Run_FrameStep();
+            Run_HandlePendingRoom();
+        }
+    }
+    std::vector<std::string> Take() {
+        std::vector<std::string> out;
+        out.swap(g_log);
+        return out;
+    }
+    std::string Heard(const char* message) const {
+        return std::string("sprite event ") + message + " @" + std::to_string(element_);
+    }
+
+    CInstance* anim_ = nullptr;
+    int element_ = -1;
+};
+
+TEST_F(SpriteSequenceTest, TheSpriteKeepsItsSequenceAndTakesItsOriginAndSpeed) {
+    Start(kSequenceLoop);
+    CSequence* sequence = Sprite_GetFrameSequence(0);
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_FLOAT_EQ(sequence->length, 4);
+    ASSERT_NE(Sequence_SpriteFramesTrack(sequence), nullptr);
+    EXPECT_EQ(Track_GetKeyCount(Sequence_SpriteFramesTrack(sequence)), 2);
+    const CSprite* sprite = Sprite_Data(0);
+    EXPECT_EQ(sprite->originX, 3);
+    EXPECT_EQ(sprite->originY, 2);
+    bool perGameFrame = false;
+    EXPECT_FLOAT_EQ(Sprite_GetPlaybackSpeed(0, &perGameFrame), 1);
+    EXPECT_TRUE(perGameFrame);
+    // Not one of the game's sequences.
+    EXPECT_EQ(Sequence_FindIndexByName("sp_anim"), -1);
+}
+
+// Frame by frame: the image index the track gives at the head, the messages crossed, and the wrap
+// at the end of the loop raising Animation End before the broadcast of that frame.
+TEST_F(SpriteSequenceTest, AnInstanceAnimatesByTheSequenceAndSendsItsMessages) {
+    Start(kSequenceLoop);
+    struct Step {
+        float head, imageIndex;
+        std::vector<std::string> log;
+    };
+    const Step steps[] = {
+        {1, 0, {}}, {2, 1, {Heard("one")}}, {3, 1, {}}, {0, 0, {"animation end 0", Heard("three")}}, {1, 0, {}},
+    };
+    for (const Step& s : steps) {
+        Frames(1);
+        EXPECT_FLOAT_EQ(anim_->m_sequenceHead, s.head);
+        EXPECT_FLOAT_EQ(anim_->image_index, s.imageIndex) << "at head " << s.head;
+        EXPECT_EQ(Take(), s.log) << "at head " << s.head;
+    }
+    // A script that shows image 1 puts the head on that image's key without crossing "one" on
+    // the way, and the frame's move goes on from there.
+    anim_->image_index = 1;
+    Frames(1);
+    EXPECT_FLOAT_EQ(anim_->m_sequenceHead, 3);
+    EXPECT_FLOAT_EQ(anim_->image_index, 1);
+    EXPECT_TRUE(Take().empty());
+    // A negative image speed walks back through the keys, each met at the head it leaves.
+    anim_->image_speed = -1;
+    Frames(2);
+    EXPECT_FLOAT_EQ(anim_->m_sequenceHead, 1);
+    EXPECT_FLOAT_EQ(anim_->image_index, 0);
+    EXPECT_EQ(Take(), (std::vector<std::string>{Heard("three")}));
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{Heard("one")}));
+}
+
+// Ping-pong turns the head at the end (raising Animation End) and plays back.
+TEST_F(SpriteSequenceTest, PingPongTurnsAndPlayOnceEnds) {
+    Start(kSequencePingPong);
+    Frames(5);
+    EXPECT_FLOAT_EQ(anim_->m_sequenceHead, 3);
+    EXPECT_FLOAT_EQ(anim_->m_sequenceDirection, -1);
+    EXPECT_FLOAT_EQ(anim_->image_index, 1);
+    const std::vector<std::string> log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "animation end 1"), 1) << ::testing::PrintToString(log);
+}
+
+// Play once stops at the end and crosses each message once.
+TEST_F(SpriteSequenceTest, PlayOnceHoldsTheLastFrame) {
+    Start(kSequencePlayOnce);
+    Frames(6);
+    EXPECT_FLOAT_EQ(anim_->m_sequenceHead, 4);
+    const std::vector<std::string> log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), Heard("one")), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), Heard("three")), 1);
+}
+
+} // namespace
