@@ -280,8 +280,9 @@ void Function_Sequence_Register();
 // Applies the loop mode to a head position. Play once clamps to 0..length and finishes at the end
 // the direction travels toward (a direction of 0 never finishes); loop wraps into [0, length);
 // ping-pong folds the head by the number of whole lengths travelled, odd ones running backward
-// (direction -1), even ones forward (+1). A sequence without length keeps the head when it loops
-// or ping-pongs; a head that is not a number becomes 0. Answers whether the head was wrapped,
+// (direction -1), even ones forward (+1); any other mode changes nothing. A sequence without
+// length keeps the head when it loops, and ping-pong makes it positive and runs forward; a head
+// that is not a number becomes 0. Answers whether the head was wrapped,
 // clamped at a finishing end or reflected; finished (optional) whether play once ended.
 bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction, bool* finished = nullptr);
 // The frames the head moves in one game frame: the playback speed, over the game speed when the
