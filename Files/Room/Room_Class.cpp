@@ -67,7 +67,7 @@ void Room_DropInstance(CInstance* i) {
 
 // Shared steps of every way a new instance joins the room.
 void Room_LinkNew(CRoom* room, CInstance* i, bool physics) {
-    (void)physics; // physics shapes belong to the physics subsystem, which is not built
+    (void)physics; // the callers make the physics shapes (Physics_CreateInstanceShapes)
     if (GC_ManagesInstances()) GC_PinObject(i);
     room->active.Append(i);
     Instance_AddToIdMap(i);
