@@ -42,7 +42,8 @@ void StepSequenceAnimation(CInstance* i, CSequence* sequence) {
     const int keys = Track_GetKeyCount(track);
     const int frames = Sprite_GetElementFrameCount(i->sprite_index);
     if (keys > 0 && frames > 0 &&
-        std::fabs(double(i->image_index) - Track_FrameAtPosition(track, i->m_sequenceHead, sequence->length)) > g_CompareEpsilon) {
+        std::fabs(double(i->image_index) - Track_FrameAtPosition(track, i->m_sequenceHead, sequence->length)) >
+            g_CompareEpsilon) {
         double whole = 0;
         double fraction = std::modf(double(i->image_index) / frames, &whole);
         if (fraction < 0) fraction += 1;
