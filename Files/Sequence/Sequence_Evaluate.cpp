@@ -253,6 +253,48 @@ const SequenceKeyChannel* FirstChannel(const CSequenceBaseTrack* track, float he
     return key.channels.empty() ? nullptr : &key.channels.front();
 }
 
+// Where a graphic track's head stands in the frame sequence of the sprite it shows: the time into
+// the key under the head, in the sprite sequence's frames (by the two sequences' speeds, or the
+// frames an image speed track counted), folded by the sprite sequence's loop mode; false when no
+// key is under the head.
+bool SpriteSequenceLocal(const TrackEvalContext& c, const CSequenceBaseTrack* t, const TrackEvalNode& n,
+                         const CSequence* own, float head, float* out) {
+    const float length = own->length;
+    const int k = Track_ActiveKey(t, head, length);
+    if (k < 0) return false;
+    const std::vector<SequenceKeyframe>& keys = Track_GetRootKeyframeStore(t);
+    const SequenceKeyframe& key = keys[std::size_t(k)];
+    float duration = key.length;
+    if (key.stretch) {
+        const float next = std::size_t(k) + 1 < keys.size() ? keys[std::size_t(k) + 1].start : length;
+        duration = next - key.start - 1;
+    }
+    const float outer = c.sequence->playbackSpeed;
+    const float ratio = own->playbackSpeedType == kSequenceSpeedPerSecond
+                            ? own->playbackSpeed / outer
+                            : own->playbackSpeed * float(Sequences_GameSpeed() / outer);
+    float local = (std::clamp(head, key.start, key.start + duration) - key.start) * ratio;
+    if ((n.valueFlags & 4) && n.imageIndexFromSpeed >= 0) local = n.imageIndexFromSpeed * ratio;
+    float direction = 1;
+    Sequence_WrapHead(own, &local, &direction);
+    *out = local;
+    return true;
+}
+
+// A graphic track showing a sprite whose frames its own sequence times passes that sequence's
+// message keys on as sprite messages (under the sequence instance's id) as its head moves; a head
+// that stands still, or an image index a track writes, crosses none.
+void CollectGraphicSpriteMessages(const TrackEvalContext& c, const CSequenceBaseTrack* t, const TrackEvalNode& n,
+                                  const CSprite* sprite) {
+    CSequence* own = sprite->sequence;
+    if (!own || !c.instance || (n.valueFlags & 8) || sprite->frameCount < 2 || c.head == c.previousHead) return;
+    if (!Sequence_SpriteFramesTrack(own)) return;
+    float from = 0, to = 0;
+    if (!SpriteSequenceLocal(c, t, n, own, c.previousHead, &from) || !SpriteSequenceLocal(c, t, n, own, c.head, &to))
+        return;
+    SpriteMessages_Collect(own, c.instance->id, Sequences_GameSpeed(), own->playbackSpeed, c.direction, from, to);
+}
+
 // Sprites, text and nested sequences move the node's origin before its matrix is built.
 void AddKindOrigin(const TrackEvalContext& c, const CSequenceBaseTrack* t, TrackEvalNode& n) {
     const float length = c.sequence->length;
@@ -263,6 +305,7 @@ void AddKindOrigin(const TrackEvalContext& c, const CSequenceBaseTrack* t, Track
         n.spriteIndex = d->asset;
         if (!(n.valueFlags & 1)) n.xorigin += float(sprite->originX);
         if (!(n.valueFlags & 2)) n.yorigin += float(sprite->originY);
+        CollectGraphicSpriteMessages(c, t, n, sprite);
     } else if (t->type == kTrackText) {
         const SequenceKeyChannel* d = FirstChannel(t, c.head, length);
         if (!d || d->origin == 0) return;

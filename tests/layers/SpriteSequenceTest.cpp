@@ -112,7 +112,10 @@ protected:
         DataFileTest::TearDown();
     }
 
-    void Start(int loopMode) {
+    // With a graphic track: the sprite's sequence counts per second (one frame a second, so that the
+    // instance stays on its first key), and a sequence of 20 frames at one a game frame shows the
+    // sprite on a sequence element, its head moving through the sprite's sequence frame by frame.
+    void Start(int loopMode, bool graphicTrack = false) {
         Code_SetCompiledCode(Code());
         DataFileWriter w;
         HeaderDesc h;
@@ -140,6 +143,7 @@ protected:
         sprite.frames = {0, 1};
         sprite.playbackSpeed = 15; // the sequence's speed replaces it
         sprite.sequence = AnimSequence(loopMode);
+        if (graphicTrack) sprite.sequence->speedType = kSequenceSpeedPerSecond;
         WriteSprites(w, {sprite});
         ObjectDesc anim;
         anim.name = "ob_anim";
@@ -165,6 +169,30 @@ protected:
         instances.type = LayerRecord::kTypeInstances;
         instances.instances = {kAnimId, kListenId};
         r.layers = {instances};
+        if (graphicTrack) {
+            SequenceDesc show;
+            show.name = "sq_show";
+            show.loopMode = kSequenceLoop;
+            show.speed = 1;
+            show.speedType = kSequenceSpeedPerGameFrame;
+            show.length = 20;
+            SequenceTrackDesc graphic;
+            graphic.kind = "GraphicTrack";
+            graphic.name = "shown";
+            graphic.keys = {Key(0, 20, {Frame(0)})};
+            show.tracks = {graphic};
+            WriteSequences(w, {show});
+            LayerDesc assets;
+            assets.name = "assets";
+            assets.id = 2;
+            assets.depth = -10;
+            assets.type = LayerRecord::kTypeAssets;
+            LayerAssetSpriteDesc element;
+            element.name = "show";
+            element.sprite = 0;
+            assets.sequences = {element};
+            r.layers.push_back(assets);
+        }
         WriteRooms(w, {r});
         ASSERT_TRUE(Load(w.Finish(true))) << AllText();
         ASSERT_TRUE(Script_Prepare()) << AllText();
@@ -243,6 +271,24 @@ TEST_F(SpriteSequenceTest, AnInstanceAnimatesByTheSequenceAndSendsItsMessages) {
     EXPECT_EQ(Take(), (std::vector<std::string>{Heard("three")}));
     Frames(1);
     EXPECT_EQ(Take(), (std::vector<std::string>{Heard("one")}));
+}
+
+// A graphic track showing the sprite passes its sequence's message keys on as the track's head
+// moves through them, under the sequence instance's id.
+TEST_F(SpriteSequenceTest, AGraphicTrackSendsTheSpritesMessages) {
+    Start(kSequenceLoop, true);
+    int playing = -1;
+    for (CLayer* l = Run_Room->layers.first; l; l = l->next)
+        for (CLayerElement* e = l->first; e; e = e->next)
+            if (e->kind == kLayerElementSequence) playing = static_cast<CLayerSequenceElement*>(e)->sequenceInstance;
+    ASSERT_GE(playing, 0);
+    const std::string one = "sprite event one @" + std::to_string(playing),
+                      three = "sprite event three @" + std::to_string(playing);
+    const std::vector<std::vector<std::string>> frames = {{}, {one}, {}, {three}, {}, {one}};
+    for (const auto& expected : frames) {
+        Frames(1);
+        EXPECT_EQ(Take(), expected) << "at head " << SequenceInstance_Get(playing)->head;
+    }
 }
 
 // Ping-pong turns the head at the end (raising Animation End) and plays back.
