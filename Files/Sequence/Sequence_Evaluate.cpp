@@ -2,6 +2,7 @@
 // writes the values of the track's parameter sub-tracks into it, merges them with its parent's,
 // builds its local matrix and runs the per-kind steps (sprites, managed instances, text and nested
 // sequences). Parameters are evaluated only when the head moved or the parent was re-evaluated.
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Code/InstanceFlags.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Text.h"
@@ -371,6 +372,11 @@ void EvaluateInstanceTrack(const TrackEvalContext& c, const CSequenceBaseTrack* 
             SequenceEvalStack_Pop();
             if (!i || (i->m_instanceFlags & kInstanceDestroyedOrPending)) continue;
             i->m_instanceFlags |= kInstanceBySequence | 0x20000 | 0x800000;
+            // The sequence instance owns what it drives (sequence_instance reads it).
+            if (i->m_pSourceObject != c.instance) {
+                i->m_pSourceObject = c.instance;
+                GC_WriteBarrier(i, c.instance);
+            }
             if (k != active) {
                 i->m_instanceFlags &= ~kInstanceVisible;
                 continue;

@@ -309,6 +309,7 @@ void SequenceInstance_Release(CSequenceInstance* instance, bool destroying) {
             continue;
         }
         i->m_instanceFlags &= ~(0x20000u | kInstanceBySequence);
+        if (i->m_pSourceObject == instance) i->m_pSourceObject = nullptr;
         if (!destroying) continue;
         i->m_instanceFlags &= ~0x800000u;
         if (entry.owned) Command_DestroyInstance(i);

@@ -305,6 +305,29 @@ TEST_F(SequenceRoomTest, SequenceInstanceNamesTheSequenceThatDrivesTheInstance) 
     EXPECT_EQ(read(dot).Kind(), VALUE_UNDEFINED);
 }
 
+// An instance of the room that takes over an instance track's channel is owned by the sequence
+// instance while it drives it, and no longer once a pause lets it go.
+TEST_F(SequenceRoomTest, AnInstanceTakingOverAChannelNamesItsSequence) {
+    Start(kSequenceLoop);
+    Frames(1);
+    CSequenceInstance* playing = Playing();
+    ASSERT_NE(playing, nullptr);
+    SequenceInstance_OverrideObject(playing, kDotObject, 100001);
+    Frames(1);
+    if (BuiltinVariable_Find("sequence_instance") < 0) Variable_BuiltIn_Init();
+    const int variable = BuiltinVariable_Find("sequence_instance");
+    CInstance* listener = Instance_FindById(100001);
+    ASSERT_NE(listener, nullptr);
+    RValue v;
+    v.InitUndefined();
+    ASSERT_TRUE(BuiltinVariable_Get(listener, variable, ARRAY_NO_INDEX, &v));
+    ASSERT_EQ(v.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(v.pObject, static_cast<ZDObjectBase*>(playing));
+    SequenceInstance_Pause(playing);
+    ASSERT_TRUE(BuiltinVariable_Get(listener, variable, ARRAY_NO_INDEX, &v));
+    EXPECT_EQ(v.Kind(), VALUE_UNDEFINED);
+}
+
 // After 25 frames: the head, its direction, whether it finished, and the sprite's left edge.
 void ExpectAfter25Frames(SequenceRoomTest& t, int mode, float head, float direction, bool finished, int left) {
     t.Start(mode);
