@@ -254,6 +254,14 @@ const SequenceKeyChannel* FirstChannel(const CSequenceBaseTrack* track, float he
     return key.channels.empty() ? nullptr : &key.channels.front();
 }
 
+// Frames of a sprite's own sequence per frame of the sequence being evaluated.
+float SpriteSequenceRatio(const CSequence* own, const CSequence* evaluated) {
+    const float outer = evaluated->playbackSpeed;
+    return own->playbackSpeedType == kSequenceSpeedPerSecond
+               ? own->playbackSpeed / outer
+               : own->playbackSpeed * float(Sequences_GameSpeed() / outer);
+}
+
 // Where a graphic track's head stands in the frame sequence of the sprite it shows: the time into
 // the key under the head, in the sprite sequence's frames (by the two sequences' speeds, or the
 // frames an image speed track counted), folded by the sprite sequence's loop mode; false when no
@@ -270,10 +278,7 @@ bool SpriteSequenceLocal(const TrackEvalContext& c, const CSequenceBaseTrack* t,
         const float next = std::size_t(k) + 1 < keys.size() ? keys[std::size_t(k) + 1].start : length;
         duration = next - key.start - 1;
     }
-    const float outer = c.sequence->playbackSpeed;
-    const float ratio = own->playbackSpeedType == kSequenceSpeedPerSecond
-                            ? own->playbackSpeed / outer
-                            : own->playbackSpeed * float(Sequences_GameSpeed() / outer);
+    const float ratio = SpriteSequenceRatio(own, c.sequence);
     float local = (std::clamp(head, key.start, key.start + duration) - key.start) * ratio;
     if ((n.valueFlags & 4) && n.imageIndexFromSpeed >= 0) local = n.imageIndexFromSpeed * ratio;
     float direction = 1;
@@ -404,6 +409,17 @@ void EvaluateInstanceTrack(const TrackEvalContext& c, const CSequenceBaseTrack* 
                 i->UpdateScaleFlags();
             }
             if (n.setMask & Bit(kParamImageSpeed)) i->image_speed = n.imageSpeed;
+            // An image speed track plays a sprite whose frames its own sequence times: the frames
+            // it counted, in the sprite sequence, folded by its loop mode, give the image.
+            CSequence* own = (n.valueFlags & 4) && n.imageIndexFromSpeed >= 0 && !(n.setMask & Bit(kParamImageIndex))
+                                 ? Sprite_GetFrameSequence(i->sprite_index)
+                                 : nullptr;
+            if (own) {
+                float q = n.imageIndexFromSpeed * SpriteSequenceRatio(own, c.sequence), direction = 1;
+                Sequence_WrapHead(own, &q, &direction);
+                CSequenceBaseTrack* frames = Sequence_SpriteFramesTrack(own);
+                i->image_index = float(frames ? Track_FrameAtPosition(frames, q, own->length) : -1);
+            }
             if (n.setMask & Bit(kParamImageIndex)) i->image_index = n.imageIndex;
         }
         SequenceEvalStack_Pop();

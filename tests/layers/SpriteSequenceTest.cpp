@@ -115,7 +115,9 @@ protected:
     // With a graphic track: the sprite's sequence counts per second (one frame a second, so that the
     // instance stays on its first key), and a sequence of 20 frames at one a game frame shows the
     // sprite on a sequence element, its head moving through the sprite's sequence frame by frame.
-    void Start(int loopMode, bool graphicTrack = false) {
+    // With an instance track instead, that sequence drives an ob_anim of its own at image speed 1.
+    void Start(int loopMode, bool graphicTrack = false, bool instanceTrack = false) {
+        const bool shown = graphicTrack || instanceTrack;
         Code_SetCompiledCode(Code());
         DataFileWriter w;
         HeaderDesc h;
@@ -143,7 +145,7 @@ protected:
         sprite.frames = {0, 1};
         sprite.playbackSpeed = 15; // the sequence's speed replaces it
         sprite.sequence = AnimSequence(loopMode);
-        if (graphicTrack) sprite.sequence->speedType = kSequenceSpeedPerSecond;
+        if (shown) sprite.sequence->speedType = kSequenceSpeedPerSecond;
         WriteSprites(w, {sprite});
         ObjectDesc anim;
         anim.name = "ob_anim";
@@ -169,7 +171,7 @@ protected:
         instances.type = LayerRecord::kTypeInstances;
         instances.instances = {kAnimId, kListenId};
         r.layers = {instances};
-        if (graphicTrack) {
+        if (shown) {
             SequenceDesc show;
             show.name = "sq_show";
             show.loopMode = kSequenceLoop;
@@ -180,7 +182,20 @@ protected:
             graphic.kind = "GraphicTrack";
             graphic.name = "shown";
             graphic.keys = {Key(0, 20, {Frame(0)})};
-            show.tracks = {graphic};
+            SequenceTrackDesc driven;
+            driven.kind = "InstanceTrack";
+            driven.name = "driven";
+            driven.keys = {Key(0, 20, {Frame(0)})};
+            SequenceTrackDesc speed;
+            speed.kind = "RealTrack";
+            speed.name = "image_speed";
+            speed.parameterKind = 17;
+            SequenceKeyDesc one = Key(0, 20, {Frame(0)});
+            one.channels[0].value = 1;
+            speed.keys = {one};
+            driven.tracks = {speed};
+            if (graphicTrack) show.tracks.push_back(graphic);
+            if (instanceTrack) show.tracks.push_back(driven);
             WriteSequences(w, {show});
             LayerDesc assets;
             assets.name = "assets";
@@ -288,6 +303,27 @@ TEST_F(SpriteSequenceTest, AGraphicTrackSendsTheSpritesMessages) {
     for (const auto& expected : frames) {
         Frames(1);
         EXPECT_EQ(Take(), expected) << "at head " << SequenceInstance_Get(playing)->head;
+    }
+}
+
+// An instance track's image speed plays the driven instance's sprite sequence: the frames it
+// counted (one a game frame), folded by the sprite sequence's loop, give the image index.
+TEST_F(SpriteSequenceTest, AnImageSpeedTrackPlaysTheDrivenInstancesSpriteSequence) {
+    Start(kSequenceLoop, false, true);
+    CSequenceInstance* playing = nullptr;
+    for (CLayer* l = Run_Room->layers.first; l; l = l->next)
+        for (CLayerElement* e = l->first; e; e = e->next)
+            if (e->kind == kLayerElementSequence)
+                playing = SequenceInstance_Get(static_cast<CLayerSequenceElement*>(e)->sequenceInstance);
+    ASSERT_NE(playing, nullptr);
+    Frames(1);
+    ASSERT_EQ(playing->managedInstances.size(), 1u);
+    CInstance* driven = Instance_FindById(playing->managedInstances.begin()->second.instanceId);
+    ASSERT_NE(driven, nullptr);
+    const float images[] = {1, 1, 0, 0, 1, 1};
+    for (float image : images) {
+        Frames(1);
+        EXPECT_FLOAT_EQ(driven->image_index, image) << "at head " << playing->head;
     }
 }
 
