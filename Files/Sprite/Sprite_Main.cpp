@@ -224,8 +224,9 @@ void ReadFrameSequence(CSprite* s, const ChunkSpan& span, std::uint32_t offset) 
     std::snprintf(owner, sizeof owner, "sprite \"%s\"", s->name ? s->name : "");
     CSequence* sequence = Sequence_LoadEmbedded(span, std::uint64_t(offset) + 4, kProblemTag, owner);
     if (!sequence) return;
-    s->originX = int(sequence->originX);
-    s->originY = int(sequence->originY);
+    // Truncated, and held inside the integers (the origin was read as one).
+    s->originX = DataFile_FloatToInt32(sequence->originX);
+    s->originY = DataFile_FloatToInt32(sequence->originY);
     s->SetSequence(sequence);
 }
 
