@@ -30,13 +30,17 @@ struct SharedDays {
     const std::vector<double>& Free(double day, double& weight) {
         scratch.clear();
         const double offset = day - earliest;
-        const int count = qf::Length(lists);
-        weight = NumberAt(weights, Finite(offset) ? static_cast<int>(offset) : -1);
+        weight = 0;
+        if (!Finite(offset) || offset < 0 || offset >= qf::Length(lists)) return scratch;
+        weight = NumberAt(weights, static_cast<int>(offset));
         if (!Finite(weight)) weight = 0;
-        if (!Finite(offset) || offset < 0 || offset >= count) return scratch;
         qf::ListNumbers(At(lists, static_cast<int>(offset)), scratch);
         return scratch;
     }
+    // The first and last day that can hold free time: the others add nothing, so only these are
+    // visited (a window of dates far apart is not walked day by day).
+    double First() const { return earliest; }
+    double Last() const { return earliest + qf::Length(lists) - 1; }
 };
 
 // A field of rows as the script's index writes leave it: the rows written are arrays, the
@@ -99,7 +103,7 @@ QF_SCRIPT(sc_ai_set_course_dates_old) {
         double J, I, H, Gm, weight = 0, A = 0;
         Split(P[w], J, I);
         Split(P[w + 1], H, Gm);
-        for (double d = J; d <= H; d += 1) {
+        for (double d = std::max(J, days.First()); d <= std::min(H, days.Last()); d += 1) {
             const std::vector<double>& L = days.Free(d, weight);
             for (std::size_t j = 0; j + 1 < L.size(); j += 2) {
                 const double a = L[j], b = L[j + 1];
@@ -145,8 +149,10 @@ QF_SCRIPT(sc_ai_set_course_dates_old) {
             Split(P[w], J, I);
             Split(P[w + 1], H, Gm);
             double need = e / ratio, acc = 0;
-            double d = J;
-            for (; d <= H && !placed; d += 1) {
+            // Past the last day that holds free time the counter runs on to the window's end.
+            double d = std::max(J, days.First());
+            const double last = std::min(H, days.Last());
+            for (; d <= last && !placed; d += 1) {
                 const std::vector<double> L = days.Free(d, weight);
                 for (std::size_t j = 0; j + 1 < L.size() && !placed; j += 2) {
                     double a = L[j], b = L[j + 1];
@@ -179,7 +185,7 @@ QF_SCRIPT(sc_ai_set_course_dates_old) {
                 }
                 if (placed) break;
             }
-            x = d;
+            x = placed ? d : (J <= H ? H + 1 : J);
         }
     }
     // 9. The dated items on their dates.
