@@ -58,6 +58,11 @@ QF_BUILTIN(F_RollbackUseLateJoin) {
     if (!RefusedWhenCreated("rollback_use_late_join")) g_settings.lateJoinAllowed = true;
 }
 QF_BUILTIN(F_RollbackChat) {
+    if (g_Rollback.sessionType == kSessionNetwork && !g_Rollback.connected) {
+        Error_Report("Could not call rollback_chat before fully connected to the game. Try waiting for the "
+                     "rollback_game_info event.");
+        return;
+    }
     if (argc > 0) Arg_GetString(args, 0);
     if (argc > 1) Arg_GetInt32(args, 1);
 }

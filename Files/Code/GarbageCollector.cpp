@@ -894,6 +894,16 @@ void GC_UnpinObject(ZDObjectBase* object) {
     }
 }
 
+namespace {
+// Instances are the collector's objects in this runner: pinned while a room links them, unpinned
+// (not deleted) when they leave it.
+bool s_managesInstances = true;
+} // namespace
+
+bool GC_ManagesInstances() {
+    return s_managesInstances;
+}
+
 bool GC_IsPinned(const ZDObjectBase* object) {
     return s_gcContainer && s_gcContainer->Contains(object);
 }

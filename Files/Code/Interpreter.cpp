@@ -1897,6 +1897,7 @@ bool DoBreak(VMContext& c, std::uint32_t instruction, const std::uint8_t* operan
                 Error_Report("Variable Index [%d] out of range [%d]", i, ArrayPayload::Length(array.v.pArray));
             else
                 Array_StoreElement(array.v, value.v, AsObjectOf(c.self), i);
+            c.arrayRef = nullptr;
             Release(value);
             Release(array);
             return true;
@@ -1910,9 +1911,13 @@ bool DoBreak(VMContext& c, std::uint32_t instruction, const std::uint8_t* operan
             element.InitUndefined();
             if (array.v.Kind() != VALUE_ARRAY) {
                 Error_Report("variable is not an array");
-            } else if (i < 0 || i >= kArrayIndexLimit) {
+            } else if (i < 0 || !array.v.pArray) {
                 Error_Report("Variable Index [%d] out of range [%d]", i, ArrayPayload::Length(array.v.pArray));
             } else {
+                // The array grows to hold the index; an array made before any owner was set takes
+                // the current one.
+                if (!array.v.pArray->owner) array.v.pArray->owner = Array_GetCurrentOwner();
+                c.arrayRef = array.v.pArray->HolderObject();
                 RValue* at = array.v.ArrayElementOrNull(i);
                 if (!at || at->Kind() != VALUE_ARRAY) {
                     RValue nested;
@@ -1930,8 +1935,12 @@ bool DoBreak(VMContext& c, std::uint32_t instruction, const std::uint8_t* operan
             return true;
         }
         case -5: { // setowner
+            // The owner is a number the code gives; arrays only compare owners, never follow them.
             VMCell owner;
-            return Pop(c, VM_INT32, owner);
+            if (!Pop(c, VM_INT32, owner)) return false;
+            const auto value = static_cast<std::intptr_t>(std::int32_t(Bits4(owner)));
+            Array_SetCurrentOwner(reinterpret_cast<ZDObjectBase*>(value));
+            return true;
         }
         case -6: { // isstaticok
             // The unit's own flag: a child's statics reach the parent's through their prototype.
@@ -1945,10 +1954,12 @@ bool DoBreak(VMContext& c, std::uint32_t instruction, const std::uint8_t* operan
                 statics->SetSlotReal(Variable_FindOrAddSlot(statics, kStaticsReady), 1.0, 0);
             return true;
         }
-        case -8:
-        case -9:
-            // The array-reference register: an element reference here is the nested array itself,
-            // which owns its payload, so there is nothing to save.
+        case -8: // savearef
+            c.savedArrayRef = c.arrayRef;
+            return true;
+        case -9: // restorearef
+            c.arrayRef = c.savedArrayRef;
+            c.savedArrayRef = nullptr;
             return true;
         case -10: { // isnullish
             VMCell* top = Top(c, VM_VARIABLE);
@@ -3303,18 +3314,21 @@ bool DebuggerLinked() {
 // A context made the current one for its run: entering remembers the one before; leaving puts it
 // back and unwinds what the run left on the context.
 struct ContextRun {
-    explicit ContextRun(VMContext& run) : c(run) {
+    explicit ContextRun(VMContext& run) : c(run), owner(Array_GetCurrentOwner()) {
         c.stack.reserve(64);
         c.previous = g_VMCurrentContext;
         g_VMCurrentContext = &c;
     }
+    // The array owner that the run's setowner instructions changed is the caller's again.
     ~ContextRun() {
         g_VMCurrentContext = c.previous;
+        Array_SetCurrentOwner(owner);
         Unwind(c);
     }
     ContextRun(const ContextRun&) = delete;
     ContextRun& operator=(const ContextRun&) = delete;
     VMContext& c;
+    ZDObjectBase* owner;
 };
 
 void TakeResult(VMContext& c, RValue* result) {

@@ -422,6 +422,11 @@ struct VMContext : VMFrameState {
     std::vector<VMTry> tries;                    // every frame's, the running frame's last, newest last
     std::vector<std::vector<RValue>> spareLists; // emptied argument lists kept for the next calls
     std::uint64_t steps = 0;                     // counted against the instruction limit
+    // The array-reference register: the holder of the array that the last pushac indexed (an
+    // element reference here is the nested array's value itself, so the register only follows
+    // the instructions), and the value savearef keeps for restorearef.
+    ZDObjectBase* arrayRef = nullptr;
+    ZDObjectBase* savedArrayRef = nullptr;
     bool stopped = false;
     std::string fatal; // the interpreter error that stopped the run, if any
 };

@@ -8,6 +8,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/GCArrayThing.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/Nursery.h"
 #include "Files/Code/ObjectServices.h"
@@ -185,8 +186,10 @@ const char* ValueHook_FunctionName(ZDObjectBase* function) {
     return static_cast<CScriptRef*>(function)->m_pName;
 }
 
-// The interpreter is not built: there is no running code to stop.
-void ValueHook_StopVMContext(VMContext*) {}
+// A suppressed interpreter error ends the run of its context.
+void ValueHook_StopVMContext(VMContext* context) {
+    if (context) context->stopped = true;
+}
 
 bool ValueHook_MethodFromIndex(std::int32_t index, RValue& out) {
     return Method_FromFunctionId(index, &out);

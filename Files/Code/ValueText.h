@@ -46,8 +46,7 @@ char* Number_ToShortestText(char* buffer, double x, int digits, std::size_t buff
 void Function_ToString(RValue& result, ZDObjectBase* function);
 
 // The script-level text of a value as the uncaught-exception report shows it: shortest numbers,
-// "true"/"false", "undefined", "null". Stands in for the script object layer's string conversion,
-// which is not built; objects use the value formatter.
+// "true"/"false", "undefined", "null"; objects use the value formatter.
 void Value_ToScriptText(TextBuffer& out, const RValue& value);
 
 // A JSON object (json-c) with one member per own or inherited member of the struct: unset members,

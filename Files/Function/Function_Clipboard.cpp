@@ -1,7 +1,10 @@
-// The clipboard built-ins, over the Host's clipboard (valid UTF-8 in and out).
+// The clipboard built-ins, over the Host's clipboard (valid UTF-8 in and out), and the native
+// handles of the game window and of its graphics context.
 #include "Files/Function/Function_Common.h"
 #include "Files/Function/Function_Services.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Host/Video/Clipboard.h"
+#include "Host/Video/GLContext.h"
 
 #include <string>
 
@@ -22,10 +25,22 @@ QF_BUILTIN(F_ClipboardHasText) {
     Result_Bool(result, Host::Clipboard_HasText());
 }
 
+QF_BUILTIN(F_WindowHandle) {
+    result.Release();
+    result.InitPtr(Window_GetHandle());
+}
+
+QF_BUILTIN(F_WindowDevice) {
+    result.Release();
+    result.InitPtr(Window_GL().NativeHandle());
+}
+
 } // namespace
 
 void Function_Clipboard_Register() {
     Function_Add("clipboard_has_text", &F_ClipboardHasText, 0, false);
     Function_Add("clipboard_get_text", &F_ClipboardGetText, 0, false);
     Function_Add("clipboard_set_text", &F_ClipboardSetText, 1, false);
+    Function_Add("window_handle", &F_WindowHandle, 0, false);
+    Function_Add("window_device", &F_WindowDevice, 0, false);
 }

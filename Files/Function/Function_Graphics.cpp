@@ -298,7 +298,7 @@ void RegisterCornerId() {
     AddRows(kRows);
 }
 
-// Skeleton animation; the vector-sprite settings and the debug overlay's controls are not built yet.
+// Skeleton animation.
 void RegisterPeriphery() {
     static const Row kRows[] = {
         {"skeleton_animation_set", F_SkeletonAnimationSet, 1},

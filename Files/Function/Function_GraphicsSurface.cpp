@@ -2,6 +2,7 @@
 // surfaces and the screen.
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Console.h"
+#include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_DrawState.h"
@@ -13,6 +14,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Sprite/Draw_Shared.h"
 #include "Files/Sprite/Surface_Draw.h"
 #include "Files/Sprite/Surface_Table.h"
@@ -118,7 +120,9 @@ QF_BUILTIN(F_SurfaceCreate) {
             return;
         }
     }
-    Result_Surface(result, Surface_Create(w, h, -1, format));
+    const int id = Surface_Create(w, h, -1, format);
+    Result_Surface(result, id);
+    if (!g_GameHeader.debuggerOff) Debug_AddMessage(4, "Create %ix%i surface (id %i)", w, h, id);
 }
 
 QF_BUILTIN(F_SurfaceCreateExt) {
@@ -136,6 +140,7 @@ QF_BUILTIN(F_SurfaceFree) {
         return;
     }
     Surface_Free(id, false);
+    if (!g_GameHeader.debuggerOff) Debug_AddMessage(4, "Free surface (id %i)", id);
 }
 
 QF_BUILTIN(F_SurfaceResize) {
@@ -154,7 +159,9 @@ QF_BUILTIN(F_SurfaceResize) {
         Error_Report("Surface does not exist");
         return;
     }
-    if (Surface_Resize(id, w, h)) Result_Number(result, 1);
+    if (!Surface_Resize(id, w, h)) return;
+    Result_Number(result, 1);
+    if (!g_GameHeader.debuggerOff) Debug_AddMessage(4, "Resize surface to %ix%i (id %i)", w, h, id);
 }
 
 QF_BUILTIN(F_SurfaceExists) {

@@ -1,5 +1,4 @@
-// Services of the graphics back end that the runner shell and the script runtime call. Parts not
-// built yet keep least bodies in Graphics_Least.cpp (see Platform/Least.h).
+// Services of the graphics back end that the runner shell and the script runtime call.
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,8 @@ namespace {
 
 bool s_kbSimulated[kIOKeyCount] = {};
 bool s_kbVirtualShown = true;
+// The input-method context was detached by keyboard_virtual_hide (kept for the next show).
+bool s_kbVirtualDetached = false;
 
 // Key 0: nothing has the flag; 1: something has it; 2..255: that key's flag.
 template <bool (*Flag)(int)> bool Kb_KeyRule(int key) {
@@ -157,14 +159,26 @@ void F_KeyboardKeyRelease(RValue&, CInstance*, CInstance*, int, RValue* a) {
 void F_KeyboardGetNumlock(RValue& r, CInstance*, CInstance*, int, RValue*) {
     Kb_Number(r, Host::Keyboard_NumLock());
 }
-// The system keeps the Num Lock state to itself here: it cannot be set.
-void F_KeyboardSetNumlock(RValue&, CInstance*, CInstance*, int, RValue*) {}
+// A change of state is a Num Lock press and release, which the key messages then see.
+void F_KeyboardSetNumlock(RValue&, CInstance*, CInstance*, int, RValue* a) {
+    constexpr int kVkNumLock = 0x90;
+    const bool on = Arg_GetBool(a, 0);
+    if (on == Host::Keyboard_NumLock()) return;
+    Host::Keyboard_SetNumLock(on);
+    IO_KeyDownMsg(kVkNumLock, Host::Keyboard_ModifierMask(), false);
+    IO_KeyUpMsg(kVkNumLock, Host::Keyboard_ModifierMask());
+}
+// Places the composition window, once the context was detached (as the system's would be).
+void F_KeyboardVirtualSetPosition(RValue&, CInstance*, CInstance*, int, RValue* a) {
+    if (s_kbVirtualDetached) Host::TextInput_SetPosition(Arg_GetInt32(a, 0), Arg_GetInt32(a, 1));
+}
 
 void F_KeyboardVirtualShow(RValue&, CInstance*, CInstance*, int, RValue*) {
     s_kbVirtualShown = true;
 }
 void F_KeyboardVirtualHide(RValue&, CInstance*, CInstance*, int, RValue*) {
     s_kbVirtualShown = false;
+    s_kbVirtualDetached = true;
 }
 void F_KeyboardVirtualStatus(RValue& r, CInstance*, CInstance*, int, RValue*) {
     r.InitBool(s_kbVirtualShown);
@@ -188,6 +202,9 @@ void Keyboard_ReleaseSimulatedKeys() {
 }
 
 void Function_Interaction_Register() {
+    // The on-screen keyboard starts shown, its context attached.
+    s_kbVirtualShown = true;
+    s_kbVirtualDetached = false;
     struct Row {
         const char* name;
         BuiltinFunction function;
@@ -217,7 +234,7 @@ void Function_Interaction_Register() {
         {"keyboard_virtual_hide", &F_KeyboardVirtualHide, 0},
         {"keyboard_virtual_status", &F_KeyboardVirtualStatus, 0},
         {"keyboard_virtual_height", &F_KeyboardVirtualHeight, 0},
-        {"keyboard_virtual_set_position", &F_KbNothing, 2},
+        {"keyboard_virtual_set_position", &F_KeyboardVirtualSetPosition, 2},
         {"browser_input_capture", &F_KbNothing, 1},
     };
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);

@@ -277,6 +277,10 @@ void LoadSave_SetFolders(const char* saveFolder, const char* bundleFolder) {
     s_bundleFolderOverride = bundleFolder && *bundleFolder ? LoadSave_AsFolder(bundleFolder) : std::string();
 }
 
+void LoadSave_ForgetPrefix() {
+    s_saveFolderOverride.clear();
+}
+
 void LoadSave_SetSandbox(int mode) {
     s_sandboxMode = mode;
 }

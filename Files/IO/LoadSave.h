@@ -96,7 +96,8 @@ void Buffer_FreeAll();
 // The registrars of the file and buffer built-ins.
 void Files_RegisterFunctions();
 void Function_Buffer_Register();
-// Shutdown: the extra folder prefix of the save-area resolution.
+// The relaunch to the -exit game: the save folder given to LoadSave_SetFolders is forgotten, so
+// that the next game's save area is its own (the bundle folder is left as it is).
 void LoadSave_ForgetPrefix();
 // Deletes a folder with everything in it; false when something could not be removed.
 bool File_DeleteTree(const std::string& path);

@@ -23,6 +23,10 @@ inline void Instance_StorePrevious(CInstance* i) {
 // the speed (in double precision, as the sprite's timing is). With a sprite index the sprite
 // times it and Animation End is raised when the index wraps.
 void Instance_StepSpriteAnimation(CInstance* i);
+// Moves the head in the sprite's frame sequence: the loop mode applied, the image index from the
+// sprite-frames track, the message keys crossed kept for the sprite broadcast (not when quiet) and
+// Animation End raised when the head wrapped. Nothing for a sprite without a sequence.
+void Instance_SetSequenceFrame(CInstance* i, float head, bool quiet);
 inline void Instance_StepAnimation(CInstance* i) {
     if (i->sprite_index >= 0) {
         Instance_StepSpriteAnimation(i);

@@ -199,6 +199,9 @@ public:
     class CSkeletonInstance* m_pSkeletonAnimation = nullptr; // owned
     class CSkeletonInstance* m_pMaskSkeleton = nullptr;      // owned
     float m_frameCountCache = -1;
+    // The head in the sprite's frame sequence (sprites whose frames a sequence times), where the
+    // last move started, and the direction it travels (ping-pong turns it).
+    float m_sequenceHead = 0, m_sequencePreviousHead = 0, m_sequenceDirection = 1;
     struct CPhysicsObject* m_pPhysicsObject = nullptr; // the body in a physics world, owned
     // Links of the spatial index's two queues (dirty boxes, collision checks).
     struct QueueLink {

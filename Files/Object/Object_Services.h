@@ -1,5 +1,5 @@
 // Services of instances, objects, events, rooms, time sources and cameras that the runner shell and the script runtime
-// call. Least bodies (Object_Least.cpp) until this subsystem is built: see Platform/Least.h.
+// call.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,6 @@ bool Room_Exists(int index);
 const char* Room_GetName(int index);
 void Room_FreeAssets();
 void Room_FreeAll();
-void Room_ResetGlobals();
 // The map that `event_data` reads while an event that carries one runs (gestures), else -1.
 extern std::int32_t g_EventDataMap;
 void Event_PerformAll(int eventType, int eventNumber);

@@ -347,6 +347,15 @@ bool GetOnUiLayer(CInstance* i, int, RValue* out) {
 bool GetInSequence(CInstance* i, int, RValue* out) {
     return Flag(i, kInstanceInSequence, out);
 }
+// The sequence instance that made the instance for its instance track, while it drives it.
+bool GetSequenceInstance(CInstance* i, int, RValue* out) {
+    ZDObjectBase* owner = i->m_pSourceObject;
+    if ((i->m_instanceFlags & kInstanceInSequence) && owner && owner->ObjectKind() == OBJECT_KIND_SEQUENCE_INSTANCE)
+        out->InitObject(owner);
+    else
+        out->InitUndefined();
+    return true;
+}
 bool GetDrawnBySequence(CInstance* i, int, RValue* out) {
     return Flag(i, kInstanceDrawnBySequence, out);
 }
@@ -516,7 +525,7 @@ void Variable_BuiltIn_AddInstanceVars() {
         {"layer", GetLayer, SetLayer},
         {"on_ui_layer", GetOnUiLayer, nullptr},
         {"in_sequence", GetInSequence, nullptr},
-        {"sequence_instance", GetUndefined, nullptr},
+        {"sequence_instance", GetSequenceInstance, nullptr},
         {"drawn_by_sequence", GetDrawnBySequence, SetDrawnBySequence},
     };
     for (const Entry& e : after) BuiltinVariable_Add(e.name, e.getter, e.setter);

@@ -137,6 +137,12 @@ void Layer_RemoveInstance(CRoom* room, CInstance* instance) {
     }
 }
 
+int Layer_InstanceElementId(CRoom* room, CInstance* instance) {
+    if (!room || !instance || !(RoomInst_Flags(instance) & kInstanceHasElement)) return -1;
+    CLayerElement** mapped = LayersOf(room).instanceElements->Find(RoomInst_Id(instance));
+    return mapped ? (*mapped)->id : -1;
+}
+
 void Layer_RelinkInstanceElement(CRoom* room, CInstance* instance) {
     if (!room || !instance || !(RoomInst_Flags(instance) & kInstanceHasElement)) return;
     CLayerElement** mapped = LayersOf(room).instanceElements->Find(RoomInst_Id(instance));

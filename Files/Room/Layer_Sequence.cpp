@@ -101,7 +101,7 @@ int GraphicFrame(CSprite* sprite, int spriteIndex, const SequenceKeyframe& key, 
         float direction = previousHead > head ? -1.0f : 1.0f;
         Sequence_WrapHead(own, &p, &direction);
         CSequenceBaseTrack* framesTrack = Sequence_SpriteFramesTrack(own);
-        return framesTrack ? Track_FrameAtPosition(framesTrack, p) : 0;
+        return framesTrack ? Track_FrameAtPosition(framesTrack, p, own->length) : 0;
     }
     return SequenceFrame_Wrap(int(p), frames);
 }

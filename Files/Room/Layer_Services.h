@@ -1,5 +1,4 @@
-// Services of room layers and UI layers that the runner shell and the script runtime call. The
-// parts not built yet have least bodies in Layer_Least.cpp.
+// Services of room layers and UI layers that the runner shell and the script runtime call.
 #pragma once
 
 #include <cstdint>

@@ -185,7 +185,7 @@ void Room_LoadEntry(CRoom* room, std::uint8_t* entry, const ChunkSpan& span, std
         for (std::uint32_t k = 0; k < count; ++k)
             room->AddCreationOrderId(DataFile_I32(words + 4 * k), static_cast<int>(count));
     if (layout < 2) return;
-    // 11. Layers; the room's sequences belong to the sequence subsystem, which is not built.
+    // 11. Layers, with their elements (sequence elements among them).
     if (const std::uint32_t layers = DataFile_U32(entry + 92)) Layer_LoadRoomChunk(room, layers, span);
 }
 

@@ -67,7 +67,7 @@ void Room_DropInstance(CInstance* i) {
 
 // Shared steps of every way a new instance joins the room.
 void Room_LinkNew(CRoom* room, CInstance* i, bool physics) {
-    (void)physics; // physics shapes belong to the physics subsystem, which is not built
+    (void)physics; // the callers make the physics shapes (Physics_CreateInstanceShapes)
     if (GC_ManagesInstances()) GC_PinObject(i);
     room->active.Append(i);
     Instance_AddToIdMap(i);
@@ -536,14 +536,16 @@ void CRoom::BeginStep() {
                 const float playback = Sprite_GetPlaybackSpeed(s->sprite, &perFrame);
                 const float perStep = perFrame ? playback : (fps != 0 ? static_cast<float>(playback / fps) : 0.0f);
                 if (CSequence* sequence = Sprite_GetFrameSequence(s->sprite)) {
-                    // Frames timed by the sprite's sequence: the shown frame is the key at the head,
-                    // and the message keys the move crossed are broadcast after the step.
+                    // Frames timed by the sprite's sequence: the head moves by the loop mode (the
+                    // frame rate factor is its direction, which ping-pong turns), the shown frame is
+                    // the key at the head, and the message keys the move crossed are broadcast
+                    // after the step.
                     const float before = s->framePosition;
+                    int frame = -1;
                     s->framePosition += perStep * s->frameRateFactor * s->imageSpeed;
-                    SpriteMessages_Collect(sequence, s->id, fps, s->frameRateFactor * s->imageSpeed, 1, before,
-                                           s->framePosition);
-                    s->imageIndex = static_cast<float>(
-                        Track_FrameAtPosition(Sequence_SpriteFramesTrack(sequence), s->framePosition));
+                    const SpriteMessageSource source{s->id, fps, s->imageSpeed};
+                    SpriteSequence_MoveHead(sequence, before, &s->framePosition, &s->frameRateFactor, &frame, &source);
+                    s->imageIndex = static_cast<float>(frame);
                 } else if (fps != 0 && Sprite_Exists(s->sprite)) {
                     s->imageIndex += perStep * s->imageSpeed;
                     const int frames = Sprite_GetElementFrameCount(s->sprite);

@@ -321,6 +321,8 @@ void Layer_SetDepth(CRoom* room, CLayer* layer, int depth, bool merge);
 // Moves an instance's element to the end of its ordinary layer (deactivated) or to its front
 // (activated), so that active instance elements always lead the layer.
 void Layer_RelinkInstanceElement(CRoom* room, CInstance* instance);
+// The id of the instance's element on its layer; -1 when it has none.
+int Layer_InstanceElementId(CRoom* room, CInstance* instance);
 void Layer_UpdateUIInstance(CRoom* room, CInstance* instance);
 // A script moving or scaling a sprite or text element of a screen-space UI layer (the element's
 // layer is not ordinary and it has a UI element): the UI layer is laid out again over its last

@@ -106,14 +106,14 @@ void SetReportPath(const std::string& folder) {
     std::snprintf(s_reportPath, sizeof s_reportPath, "%s", path.c_str());
 }
 
+// The lines of debug_get_callstack: the name, and ":" with the line counted from 1.
 void WriteStack(int fd) {
     for (const StackTraceRecord* r = g_StackTraceHead; r; r = r->next) {
         if (!r->name) continue;
         Say(fd, r->name);
         if (r->line >= 0) {
-            Say(fd, " (line ");
-            SayNumber(fd, static_cast<unsigned long long>(r->line), 10, 1);
-            Say(fd, ")");
+            Say(fd, ":");
+            SayNumber(fd, static_cast<unsigned long long>(r->line) + 1, 10, 1);
         }
         Say(fd, "\n");
     }

@@ -2,6 +2,7 @@
 // writes the values of the track's parameter sub-tracks into it, merges them with its parent's,
 // builds its local matrix and runs the per-kind steps (sprites, managed instances, text and nested
 // sequences). Parameters are evaluated only when the head moved or the parent was re-evaluated.
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Code/InstanceFlags.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Text.h"
@@ -253,6 +254,53 @@ const SequenceKeyChannel* FirstChannel(const CSequenceBaseTrack* track, float he
     return key.channels.empty() ? nullptr : &key.channels.front();
 }
 
+// Frames of a sprite's own sequence per frame of the sequence being evaluated.
+float SpriteSequenceRatio(const CSequence* own, const CSequence* evaluated) {
+    const float outer = evaluated->playbackSpeed;
+    return own->playbackSpeedType == kSequenceSpeedPerSecond
+               ? own->playbackSpeed / outer
+               : own->playbackSpeed * float(Sequences_GameSpeed() / outer);
+}
+
+// Where a graphic track's head stands in the frame sequence of the sprite it shows: the time into
+// the key under the head, in the sprite sequence's frames (by the two sequences' speeds, or the
+// frames an image speed track counted), folded by the sprite sequence's loop mode; false when no
+// key is under the head.
+bool SpriteSequenceLocal(const TrackEvalContext& c, const CSequenceBaseTrack* t, const TrackEvalNode& n,
+                         const CSequence* own, float head, float* out) {
+    const float length = own->length;
+    const int k = Track_ActiveKey(t, head, length);
+    if (k < 0) return false;
+    const std::vector<SequenceKeyframe>& keys = Track_GetRootKeyframeStore(t);
+    const SequenceKeyframe& key = keys[std::size_t(k)];
+    float duration = key.length;
+    if (key.stretch) {
+        const float next = std::size_t(k) + 1 < keys.size() ? keys[std::size_t(k) + 1].start : length;
+        duration = next - key.start - 1;
+    }
+    const float ratio = SpriteSequenceRatio(own, c.sequence);
+    float local = (std::clamp(head, key.start, key.start + duration) - key.start) * ratio;
+    if ((n.valueFlags & 4) && n.imageIndexFromSpeed >= 0) local = n.imageIndexFromSpeed * ratio;
+    float direction = 1;
+    Sequence_WrapHead(own, &local, &direction);
+    *out = local;
+    return true;
+}
+
+// A graphic track showing a sprite whose frames its own sequence times passes that sequence's
+// message keys on as sprite messages (under the sequence instance's id) as its head moves; a head
+// that stands still, or an image index a track writes, crosses none.
+void CollectGraphicSpriteMessages(const TrackEvalContext& c, const CSequenceBaseTrack* t, const TrackEvalNode& n,
+                                  const CSprite* sprite) {
+    CSequence* own = sprite->sequence;
+    if (!own || !c.instance || (n.valueFlags & 8) || sprite->frameCount < 2 || c.head == c.previousHead) return;
+    if (!Sequence_SpriteFramesTrack(own)) return;
+    float from = 0, to = 0;
+    if (!SpriteSequenceLocal(c, t, n, own, c.previousHead, &from) || !SpriteSequenceLocal(c, t, n, own, c.head, &to))
+        return;
+    SpriteMessages_Collect(own, c.instance->id, Sequences_GameSpeed(), own->playbackSpeed, c.direction, from, to);
+}
+
 // Sprites, text and nested sequences move the node's origin before its matrix is built.
 void AddKindOrigin(const TrackEvalContext& c, const CSequenceBaseTrack* t, TrackEvalNode& n) {
     const float length = c.sequence->length;
@@ -263,6 +311,7 @@ void AddKindOrigin(const TrackEvalContext& c, const CSequenceBaseTrack* t, Track
         n.spriteIndex = d->asset;
         if (!(n.valueFlags & 1)) n.xorigin += float(sprite->originX);
         if (!(n.valueFlags & 2)) n.yorigin += float(sprite->originY);
+        CollectGraphicSpriteMessages(c, t, n, sprite);
     } else if (t->type == kTrackText) {
         const SequenceKeyChannel* d = FirstChannel(t, c.head, length);
         if (!d || d->origin == 0) return;
@@ -328,6 +377,11 @@ void EvaluateInstanceTrack(const TrackEvalContext& c, const CSequenceBaseTrack* 
             SequenceEvalStack_Pop();
             if (!i || (i->m_instanceFlags & kInstanceDestroyedOrPending)) continue;
             i->m_instanceFlags |= kInstanceBySequence | 0x20000 | 0x800000;
+            // The sequence instance owns what it drives (sequence_instance reads it).
+            if (i->m_pSourceObject != c.instance) {
+                i->m_pSourceObject = c.instance;
+                GC_WriteBarrier(i, c.instance);
+            }
             if (k != active) {
                 i->m_instanceFlags &= ~kInstanceVisible;
                 continue;
@@ -355,6 +409,17 @@ void EvaluateInstanceTrack(const TrackEvalContext& c, const CSequenceBaseTrack* 
                 i->UpdateScaleFlags();
             }
             if (n.setMask & Bit(kParamImageSpeed)) i->image_speed = n.imageSpeed;
+            // An image speed track plays a sprite whose frames its own sequence times: the frames
+            // it counted, in the sprite sequence, folded by its loop mode, give the image.
+            CSequence* own = (n.valueFlags & 4) && n.imageIndexFromSpeed >= 0 && !(n.setMask & Bit(kParamImageIndex))
+                                 ? Sprite_GetFrameSequence(i->sprite_index)
+                                 : nullptr;
+            if (own) {
+                float q = n.imageIndexFromSpeed * SpriteSequenceRatio(own, c.sequence), direction = 1;
+                Sequence_WrapHead(own, &q, &direction);
+                CSequenceBaseTrack* frames = Sequence_SpriteFramesTrack(own);
+                i->image_index = float(frames ? Track_FrameAtPosition(frames, q, own->length) : -1);
+            }
             if (n.setMask & Bit(kParamImageIndex)) i->image_index = n.imageIndex;
         }
         SequenceEvalStack_Pop();

@@ -309,6 +309,7 @@ void SequenceInstance_Release(CSequenceInstance* instance, bool destroying) {
             continue;
         }
         i->m_instanceFlags &= ~(0x20000u | kInstanceBySequence);
+        if (i->m_pSourceObject == instance) i->m_pSourceObject = nullptr;
         if (!destroying) continue;
         i->m_instanceFlags &= ~0x800000u;
         if (entry.owned) Command_DestroyInstance(i);
@@ -411,6 +412,20 @@ void SpriteMessages_Collect(const CSequence* sequence, int elementId, double gam
     WalkCrossed(sequence->messageEventKeyframes, sequence, speed, direction, from, to, false, [&](KeyframeBase* k) {
         s_spriteMessages.push_back({k, elementId});
     });
+}
+
+bool SpriteSequence_MoveHead(CSequence* sequence, float from, float* head, float* direction, int* frame,
+                             const SpriteMessageSource* messages) {
+    if (frame) *frame = -1;
+    if (!sequence) return false;
+    const float travelled = *direction;
+    const bool wrapped = Sequence_WrapHead(sequence, head, direction);
+    if (messages)
+        SpriteMessages_Collect(sequence, messages->elementId, messages->gameSpeed, messages->spriteSpeed, travelled,
+                               from, *head);
+    CSequenceBaseTrack* framesTrack = Sequence_SpriteFramesTrack(sequence);
+    if (frame && framesTrack) *frame = Track_FrameAtPosition(framesTrack, *head, sequence->length);
+    return wrapped;
 }
 
 void Sequences_DeliverBroadcasts() {

@@ -20,7 +20,8 @@ struct Cursor {
     const ChunkSpan& span;
     std::uint64_t at;
     const char* problem = nullptr;
-    bool lost = false; // the rest of the chunk cannot be found either
+    bool lost = false;      // the rest of the chunk cannot be found either
+    const char* tag = kTag; // the chunk read, for the budget's report
 
     bool Ok() const { return problem == nullptr; }
     void Fail(const char* what) {
@@ -52,7 +53,7 @@ struct Cursor {
     // in the rest of the chunk or the chunk's budget of entries.
     bool Count(std::uint32_t n, std::uint64_t bytes) {
         if (!Ok()) return false;
-        if (n > span.RoomFor(at, bytes) || !span.Take(n, kTag)) {
+        if (n > span.RoomFor(at, bytes) || !span.Take(n, tag)) {
             Fail("a count is larger than the chunk has room for");
             return false;
         }
@@ -289,6 +290,23 @@ void ReadSequence(Cursor& c, CSequence* s) {
     ReadEventKeyframes(c, s, s->momentKeyframes, true);
 }
 } // namespace
+
+CSequence* Sequence_LoadEmbedded(const ChunkSpan& span, std::uint64_t offset, const char* tag, const char* owner) {
+    Cursor c{span, offset, nullptr, false, tag};
+    auto* sequence = new CSequence;
+    // Its tracks' links name tracks of its own record only.
+    std::vector<CSequenceBaseTrack*> outer;
+    outer.swap(s_tracksById);
+    ReadSequence(c, sequence);
+    s_tracksById.swap(outer);
+    if (!c.Ok()) {
+        DataFile_ChunkProblem(tag, "the frame sequence of %s at offset %u is not read: %s", owner, unsigned(offset),
+                              c.problem);
+        return nullptr; // left to the collector
+    }
+    sequence->fromDataFile = true;
+    return sequence;
+}
 
 bool Sequences_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
     const ChunkSpan span(image, chunk, length);

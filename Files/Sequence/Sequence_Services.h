@@ -47,6 +47,19 @@ CSequenceBaseTrack* Sequence_SpriteFramesTrack(CSequence* sequence);
 // is 0 gives the rate, a negative one turning the direction around.
 void SpriteMessages_Collect(const CSequence* sequence, int elementId, double gameSpeed, float spriteSpeed,
                             float direction, float from, float to);
+// Who a sprite's frame-sequence move speaks for: the element id its messages carry, and the game
+// speed and sprite speed that SpriteMessages_Collect takes.
+struct SpriteMessageSource {
+    int elementId;
+    double gameSpeed;
+    float spriteSpeed;
+};
+// A sprite's frame sequence moved from a head position to *head: the loop mode is applied to the
+// head (ping-pong turns *direction), the message keys crossed are collected under the source when
+// one is given, and *frame becomes the frame the sprite-frames track shows there (-1 when none).
+// Answers whether the loop mode wrapped, clamped at a finishing end or reflected the head.
+bool SpriteSequence_MoveHead(CSequence* sequence, float from, float* head, float* direction, int* frame,
+                             const SpriteMessageSource* messages);
 // Advances and evaluates every sequence instance of the room, then broadcasts the messages and
 // calls the moments their heads crossed.
 void Sequences_Update(CRoom* room);
@@ -56,8 +69,9 @@ void Sequences_Update(CRoom* room);
 void Sequence_GetObjects(const CSequence* sequence, std::vector<int>& objects);
 // The sprite-frames track queries of the image animation.
 int Track_GetKeyCount(CSequenceBaseTrack* track);
-// The frame shown at the head position; -1 when the track has none.
-int Track_FrameAtPosition(CSequenceBaseTrack* track, float head);
+// The frame shown at the head position; -1 when the track has none. With the sequence's length the
+// last key still shows at a head that stands on the end (play once's end, ping-pong's turn).
+int Track_FrameAtPosition(CSequenceBaseTrack* track, float head, float sequenceLength = -1);
 
 // ---- Tracks and keyframes.
 enum SequenceTrackType : std::int32_t {
@@ -266,8 +280,9 @@ void Function_Sequence_Register();
 // Applies the loop mode to a head position. Play once clamps to 0..length and finishes at the end
 // the direction travels toward (a direction of 0 never finishes); loop wraps into [0, length);
 // ping-pong folds the head by the number of whole lengths travelled, odd ones running backward
-// (direction -1), even ones forward (+1). A sequence without length keeps the head when it loops
-// or ping-pongs; a head that is not a number becomes 0. Answers whether the head was wrapped,
+// (direction -1), even ones forward (+1); any other mode changes nothing. A sequence without
+// length keeps the head when it loops, and ping-pong makes it positive and runs forward; a head
+// that is not a number becomes 0. Answers whether the head was wrapped,
 // clamped at a finishing end or reflected; finished (optional) whether play once ended.
 bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction, bool* finished = nullptr);
 // The frames the head moves in one game frame: the playback speed, over the game speed when the

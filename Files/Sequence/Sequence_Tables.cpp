@@ -200,11 +200,13 @@ bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction,
             }
             break;
         case kSequencePingPong:
-            if ((h < 0 || h >= len) && len > 0) {
-                // Folded by the number of whole lengths travelled: odd ones run backward.
+            if (h < 0 || h >= len) {
+                // Folded by the number of whole lengths travelled: odd ones run backward. A
+                // sequence without length keeps the head's size and runs forward (no whole count).
                 const float a = std::fabs(h);
                 h = wrap(a);
-                if (std::fmod(std::trunc(a / len), 2.0f) != 0) {
+                const float laps = std::trunc(a / len);
+                if (std::isfinite(laps) && std::fmod(laps, 2.0f) != 0) {
                     h = len - h;
                     dir = -1;
                 } else {
@@ -213,7 +215,7 @@ bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction,
                 wrapped = true;
             }
             break;
-        default: // play once: it ends only at the end it travels toward
+        case kSequencePlayOnce: // it ends only at the end it travels toward
             if (h <= 0) {
                 h = 0;
                 ended = dir < 0;
@@ -222,6 +224,8 @@ bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction,
                 ended = dir > 0;
             }
             wrapped = ended;
+            break;
+        default: // a loop mode of no kind moves the head nowhere
             break;
     }
     if (finished) *finished = ended;
@@ -291,8 +295,8 @@ int Track_GetKeyCount(CSequenceBaseTrack* track) {
     return track ? int(Track_GetRootKeyframeStore(track).size()) : 0;
 }
 
-int Track_FrameAtPosition(CSequenceBaseTrack* track, float head) {
-    const int k = Track_ActiveKey(track, head, -1);
+int Track_FrameAtPosition(CSequenceBaseTrack* track, float head, float sequenceLength) {
+    const int k = Track_ActiveKey(track, head, sequenceLength);
     if (k < 0) return -1;
     const SequenceKeyframe& key = Track_GetRootKeyframeStore(track)[std::size_t(k)];
     return key.channels.empty() ? -1 : key.channels.front().asset;

@@ -7,10 +7,12 @@
 #include "Files/Sprite/Vector_Draw.h"
 
 #include "Files/Code/Error.h"
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/ReadBack.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Option/Options.h"
+#include "Files/Sequence/Sequence_Services.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -118,7 +120,7 @@ void CSprite::Reset() {
     FreeGeneratedMasks();
     dataFileMasks = nullptr;
     dataFileMaskCount = 0;
-    sequence = nullptr;
+    SetSequence(nullptr);
     bboxMode = kBBoxAutomatic;
     bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
     frameCount = 0;
@@ -133,6 +135,16 @@ void CSprite::Reset() {
     index = 0;
     kind = kSpriteBitmap;
     fromDataFile = false;
+}
+
+void CSprite::SetSequence(CSequence* frames) {
+    if (frames == sequence) return;
+    if (sequence) GC_UnpinObject(sequence);
+    sequence = frames;
+    if (!frames) return;
+    GC_PinObject(frames);
+    playbackSpeed = frames->playbackSpeed;
+    playbackSpeedType = frames->playbackSpeedType;
 }
 
 void CSprite::CopyFrom(const CSprite& s) {

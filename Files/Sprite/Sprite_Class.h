@@ -183,6 +183,9 @@ public:
     // Attaches a settings object (pinning the sprite's proxy so that the collector keeps it) or,
     // with none, detaches the current one.
     void SetNineSlice(CNineSliceData* settings);
+    // Takes the sequence that times the frames (pinned while the sprite holds it; the previous one
+    // is unpinned and left to the collector), or with none lets the current one go.
+    void SetSequence(CSequence* frames);
     // The tiled form: lays the tiles of a size and frame out into the settings' cache, and
     // replays the cache at a place.
     void BuildNineSliceTiles(float width, float height, int frame);

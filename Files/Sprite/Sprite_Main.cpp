@@ -11,6 +11,8 @@
 #include "Files/Graphics/TextureLoadManager.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Runner/DataFileImage.h"
+#include "Files/Sequence/Sequence_Chunk.h"
+#include "Files/Sequence/Sequence_Services.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -215,6 +217,19 @@ void ReadMasks(CSprite* s, const ChunkSpan& span, std::uint64_t at) {
     s->oneMaskPerFrame = m == s->frameCount;
 }
 
+// The sequence that times the frames: its record starts one word past the offset (that word is
+// not read). The sprite takes the sequence's origin; the sequence stays pinned with the sprite.
+void ReadFrameSequence(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
+    char owner[160];
+    std::snprintf(owner, sizeof owner, "sprite \"%s\"", s->name ? s->name : "");
+    CSequence* sequence = Sequence_LoadEmbedded(span, std::uint64_t(offset) + 4, kProblemTag, owner);
+    if (!sequence) return;
+    // Truncated, and held inside the integers (the origin was read as one).
+    s->originX = DataFile_FloatToInt32(sequence->originX);
+    s->originY = DataFile_FloatToInt32(sequence->originY);
+    s->SetSequence(sequence);
+}
+
 bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
     const char* name = s->name; // kept across the reset: the skeleton block's messages name the sprite
     s->Reset();
@@ -270,7 +285,9 @@ bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
     at += 16;
     if (version >= 2) {
         if (!span.Holds(at, 4)) return false;
-        at += 4; // the frame sequence: sequences are read by their own area
+        const std::uint32_t sequenceOffset = DataFile_U32(span.image + at);
+        at += 4;
+        if (sequenceOffset) ReadFrameSequence(s, span, sequenceOffset);
     }
     if (version >= 3) {
         if (!span.Holds(at, 4)) return false;
@@ -478,6 +495,11 @@ void Sprite_FreeAll() {
     for (int i = 0; i < s_spriteTable.count; ++i)
         if (s_spriteTable.sprites[i]) s_spriteTable.sprites[i]->FreeFrameTextures();
     Sprite_Init();
+}
+
+CSequence* Sprite_GetFrameSequence(int spriteIndex) {
+    const CSprite* s = Sprite_Data(spriteIndex);
+    return s ? s->sequence : nullptr;
 }
 
 float Sprite_GetPlaybackSpeed(int id, bool* perGameFrame) {

@@ -1,6 +1,6 @@
 // Services of drawing, sprites and text that the runner shell, the instances and the script runtime
 // call. The sprite object itself (sizes, origin, box, masks and the precise-test look-ups) is in
-// Sprite_Class.h. Parts not built yet have least bodies (Sprite_Least.cpp, see Platform/Least.h).
+// Sprite_Class.h.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "Host/Dialog/SystemDialog.h"
 
 #include "Host/Process/Env.h"
+#include "Host/Video/Clipboard.h"
 
 #include <SDL.h>
 
@@ -212,18 +213,23 @@ public:
     }
     int ErrorForm(const std::string& text, bool canIgnore) override {
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return -1;
-        SDL_MessageBoxButtonData buttons[2] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Abort"},
-                                               {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Ignore"}};
-        if (!canIgnore) buttons[0].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-        SDL_MessageBoxData data = {};
-        data.flags = SDL_MESSAGEBOX_ERROR;
-        data.title = "Code Error";
-        data.message = text.c_str();
-        data.numbuttons = canIgnore ? 2 : 1;
-        data.buttons = buttons;
-        int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) return -1;
-        return pressed == 0 ? 0 : 1;
+        const auto show = [](const std::string& shown, bool ignore) {
+            SDL_MessageBoxButtonData buttons[4] = {
+                {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kErrorFormAbort, "Abort"},
+                {0, kErrorFormCopy, "Copy"},
+                {0, kErrorFormClear, "Clear"},
+                {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kErrorFormIgnore, "Ignore"}};
+            if (!ignore) buttons[0].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            SDL_MessageBoxData data = {};
+            data.flags = SDL_MESSAGEBOX_ERROR;
+            data.title = "Code Error";
+            data.message = shown.c_str();
+            data.numbuttons = ignore ? 4 : 3;
+            data.buttons = buttons;
+            int pressed = -1;
+            return SDL_ShowMessageBox(&data, &pressed) != 0 ? -1 : pressed;
+        };
+        return ErrorForm_Run(text, canIgnore, show, [](const std::string& copied) { Clipboard_SetText(copied); });
     }
 };
 
@@ -231,6 +237,25 @@ SystemBackend s_system;
 DialogBackend* s_backend = nullptr;
 
 } // namespace
+
+int ErrorForm_Run(std::string text, bool canIgnore,
+                  const std::function<int(const std::string& shown, bool canIgnore)>& show,
+                  const std::function<void(const std::string& text)>& copy) {
+    std::string shown = text;
+    for (;;) {
+        const int pressed = show(shown, canIgnore);
+        if (pressed == kErrorFormCopy) {
+            if (!text.empty()) copy(text);
+        } else if (pressed == kErrorFormClear) {
+            text.clear();
+            shown = " ";
+        } else if (pressed < 0) {
+            return -1;
+        } else {
+            return pressed == kErrorFormIgnore && canIgnore ? 0 : 1;
+        }
+    }
+}
 
 DialogBackend& Dialog_Backend() {
     return s_backend ? *s_backend : s_system;

@@ -7,6 +7,7 @@
 
 #include "Host/Dialog/FileDialog.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,15 @@ public:
     // -1 when no form can be shown.
     virtual int ErrorForm(const std::string& text, bool canIgnore) = 0;
 };
+
+// The error form's loop over one way of showing it: `show` shows a text (and Ignore when asked)
+// and answers the button pressed: 1 Abort, 0 Ignore, 2 Copy, 3 Clear, -1 when it cannot show.
+// Copy hands the form's text to `copy` (nothing once it was cleared); Clear forgets the text and
+// shows the form with a blank; both show the form again. Answers 1 for Abort, 0 for Ignore, -1.
+enum ErrorFormButton : int { kErrorFormIgnore = 0, kErrorFormAbort = 1, kErrorFormCopy = 2, kErrorFormClear = 3 };
+int ErrorForm_Run(std::string text, bool canIgnore,
+                  const std::function<int(const std::string& shown, bool canIgnore)>& show,
+                  const std::function<void(const std::string& text)>& copy);
 
 // The back end in use (the system's unless a test set another). Setting null restores the
 // system's; the previous one is returned.

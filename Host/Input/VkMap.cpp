@@ -176,4 +176,22 @@ bool Keyboard_IsDown(int vk) {
 bool Keyboard_NumLock() {
     return (SDL_GetModState() & KMOD_NUM) != 0;
 }
+void Keyboard_SetNumLock(bool on) {
+    const SDL_Keymod m = SDL_GetModState();
+    SDL_SetModState(static_cast<SDL_Keymod>(on ? (m | KMOD_NUM) : (m & ~KMOD_NUM)));
+}
+namespace {
+bool s_textInputPlaced = false;
+int s_textInputX = 0, s_textInputY = 0;
+} // namespace
+void TextInput_SetPosition(int x, int y) {
+    SDL_Rect r{x, y, 1, 1};
+    SDL_SetTextInputRect(&r);
+    s_textInputPlaced = true;
+    s_textInputX = x, s_textInputY = y;
+}
+bool TextInput_Position(int* x, int* y) {
+    if (s_textInputPlaced) *x = s_textInputX, *y = s_textInputY;
+    return s_textInputPlaced;
+}
 } // namespace Host

@@ -23,6 +23,12 @@ namespace Host {
 // The modifier mask of key messages from the keys held now: bit 0 Shift, bit 1 Alt, bit 2 Ctrl.
 int Keyboard_ModifierMask();
 bool Keyboard_NumLock();
+// Turns the Num Lock state the key messages read on or off.
+void Keyboard_SetNumLock(bool on);
+// Where the system's input-method composition window is placed (window pixels); the last
+// position set is kept for asking (false before any).
+void TextInput_SetPosition(int x, int y);
+bool TextInput_Position(int* x, int* y);
 // The system's held state of VK_LSHIFT (160) or VK_RSHIFT (161); false for other keys.
 bool Keyboard_IsDown(int vk);
 } // namespace Host

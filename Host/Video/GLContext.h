@@ -23,6 +23,7 @@ public:
     bool Create(HostWindow& window); // false with the reason in LastError()
     void Destroy();
     bool Exists() const { return m_context != nullptr; }
+    void* NativeHandle() const { return m_context; } // the system's context, null without one
     static const char* LastError();
 
     const char* Renderer() const; // GL_RENDERER, "" without a context

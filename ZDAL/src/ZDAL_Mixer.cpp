@@ -30,9 +30,10 @@ std::int64_t AudioClock_NowNs() {
 }
 
 void AudioClock_SetMixEnd(std::int64_t frames, std::int64_t rate) {
-    // Whole nanoseconds of the period: dividing frames by the rate first gives 0 for any period.
-    const std::int64_t ns = rate > 0 ? frames * 1000000000ll / rate : 0;
-    g_mixEnd.store(g_lastMix.load() + ns);
+    // Whole seconds of the period: a period shorter than a second ends where it was mixed, so
+    // the catch-up after a device change counts the frames due from the last mix.
+    const std::int64_t seconds = rate > 0 ? frames / rate : 0;
+    g_mixEnd.store(g_lastMix.load() + seconds * 1000000000ll);
 }
 
 std::int64_t AudioClock_LastMix() {
@@ -491,7 +492,9 @@ void MixSources(ALCdevice_struct* device, void* out, int N, bool spatial) {
             int u = N;
             s->startDelay = 0;
             if (s->pos == 0 && lastMix > 0) {
-                const double off = std::trunc(static_cast<double>(s->startTime - lastMix) / 1e9 * device->sampleRate);
+                // The delay since the last mix counted at the sound's own rate.
+                const double off =
+                    std::trunc(static_cast<double>(s->startTime - lastMix) / 1e9 * s->current->frequency);
                 if (off >= 1 && off < N) {
                     target += static_cast<int>(off) * D;
                     u = N - static_cast<int>(off);

@@ -1132,6 +1132,8 @@ int ZDAL_AudioSetPlaybackPosition(std::int32_t id, float seconds) {
     if (!(seconds > 0)) seconds = 0;
     if (id < kZdalFirstVoiceId) {
         AudioSound* s = ZDAL_FindSound(id);
+        if (s && s->isQueue)
+            return ZDAL_SetLastError(kZdalNoSuchHandle, "Audio queues do not support seek operations\n");
         if (!s) return NoAsset();
         if (!(seconds < s->duration))
             return ZDAL_SetLastError(kZdalOutOfRange, "Audio playback position cannot be greater than its duration\n");

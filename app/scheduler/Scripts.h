@@ -8,6 +8,7 @@
     X(sc_ai_time_left_in_schedule)                                                                                     \
     X(sc_ai_set_course_dates_automatic)                                                                                \
     X(sc_ai_set_course_dates_manual)                                                                                   \
+    X(sc_ai_set_course_dates_old)                                                                                      \
     X(sc_ai_set_times)                                                                                                 \
     X(sc_ai_add_course_events)                                                                                         \
     X(sc_ai_get_back_on_track)                                                                                         \

@@ -8,6 +8,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Error.h"
+#include "Files/Debug/Debug_Link.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/IO/LoadSave.h"
@@ -15,6 +16,7 @@
 #include "Files/Sprite/Surface_Draw.h"
 #include "Files/Room/Layer_Draw.h"
 #include "Files/Sprite/Surface_Table.h"
+#include "Files/Runner/GameHeader.h"
 
 #include <zlib.h>
 
@@ -83,6 +85,28 @@ TEST_F(SurfacePixelTest, IdsGrowAndAreNeverGivenOutAgain) {
     none.InitUndefined();
     EXPECT_EQ(Call("surface_exists", {other}), 0);
     EXPECT_EQ(Call("surface_exists", {none}), 0);
+}
+
+// Made, resized and freed surfaces are told to the debugger, unless the data file turns its
+// messages off.
+TEST_F(SurfacePixelTest, SurfaceLifeIsToldToTheDebugger) {
+    const bool off = g_GameHeader.debuggerOff;
+    for (const bool messagesOff : {false, true}) {
+        g_GameHeader.debuggerOff = messagesOff;
+        g_DebugLink.messages.clear();
+        const int a = Create(8, 4);
+        Call("surface_resize", {SurfaceRef(a), N(16), N(2)});
+        Call("surface_free", {SurfaceRef(a)});
+        std::vector<std::string> told;
+        for (const DebugMessage& m : g_DebugLink.messages) told.push_back(std::to_string(m.kind) + " " + m.text);
+        const std::string id = std::to_string(a);
+        const std::vector<std::string> expected = {"4 Create 8x4 surface (id " + id + ")",
+                                                   "4 Resize surface to 16x2 (id " + id + ")",
+                                                   "4 Free surface (id " + id + ")"};
+        EXPECT_EQ(told, messagesOff ? std::vector<std::string>{} : expected);
+    }
+    g_DebugLink.messages.clear();
+    g_GameHeader.debuggerOff = off;
 }
 
 TEST_F(SurfacePixelTest, BadSizesAndFormatsAreRefusedWithANoneReference) {

@@ -3,6 +3,7 @@
 #include "FilesFixture.h"
 
 #include "Host/FS/FileSystem.h"
+#include "Host/FS/Path.h"
 #include "Host/FS/SafeWrite.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
@@ -365,4 +366,23 @@ TEST_F(SaveAreaTest, TemporaryFilesOfKilledWritersAreSweptAndNeverListed) {
     for (const char* kept : {".notes", "x.Ab12Cd", "new.txt"})
         EXPECT_TRUE(std::filesystem::exists(folder + kept)) << kept;
     ::close(live);
+}
+
+// The relaunch to the -exit game forgets the save folder it was given: names resolve under the
+// runner's own save area again, and the bundle folder stays.
+TEST_F(SaveAreaTest, ForgettingThePrefixReturnsToTheRunnersSaveArea) {
+    const std::string given = Resolve("a.txt");
+    ASSERT_EQ(given, (m_root / "save" / "a.txt").string());
+    char bundle[2048];
+    ASSERT_EQ(LoadSave_BundlePath(bundle, sizeof bundle, "b.txt"), 0);
+    LoadSave_ForgetPrefix();
+    const std::string save = Runner_GetSavePath();
+    const std::string now = Resolve("a.txt");
+    EXPECT_NE(now, given);
+    if (!save.empty()) {
+        EXPECT_EQ(now.rfind(Host::Path::ToSystem(save), 0), 0u) << now;
+    }
+    char after[2048];
+    ASSERT_EQ(LoadSave_BundlePath(after, sizeof after, "b.txt"), 0);
+    EXPECT_STREQ(after, bundle);
 }

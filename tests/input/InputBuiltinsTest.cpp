@@ -11,6 +11,7 @@
 #include "Files/IO/Input_Services.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Networking/Net_Socket.h"
+#include "Host/Input/VkMap.h"
 #include "support/InputStart.h"
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
@@ -171,6 +172,43 @@ TEST_F(InputBuiltinsTest, SimulatedKeysAndTheKeyMap) {
     EXPECT_EQ(Call("keyboard_virtual_status"), 1);
     Call("keyboard_virtual_hide");
     EXPECT_EQ(Call("keyboard_virtual_status"), 0);
+}
+
+// Setting Num Lock to the state it has does nothing; to the other state it turns it and presses
+// and releases the Num Lock key (144) as the system's would.
+TEST_F(InputBuiltinsTest, SetNumlockTogglesTheStateWithAKeyPress) {
+    const bool was = Host::Keyboard_NumLock();
+    Call("keyboard_set_numlock", {was ? 1.0 : 0.0});
+    IO_Step();
+    EXPECT_EQ(Call("keyboard_check_released", {144}), 0);
+    Call("keyboard_set_numlock", {was ? 0.0 : 1.0});
+    IO_Step();
+    EXPECT_EQ(Call("keyboard_get_numlock"), was ? 0 : 1);
+    EXPECT_EQ(Call("keyboard_check_pressed", {144}), 1);
+    EXPECT_EQ(Call("keyboard_check_released", {144}), 1);
+    Call("keyboard_set_numlock", {was ? 1.0 : 0.0});
+    IO_Step();
+    EXPECT_EQ(Call("keyboard_get_numlock"), was ? 1 : 0);
+}
+
+// The composition window is placed only once keyboard_virtual_hide detached the context.
+TEST_F(InputBuiltinsTest, VirtualKeyboardPositionWaitsForAHide) {
+    int x = -1, y = -1;
+    const bool placed = Host::TextInput_Position(&x, &y);
+    Call("keyboard_virtual_set_position", {30, 40});
+    int nx = -1, ny = -1;
+    EXPECT_EQ(Host::TextInput_Position(&nx, &ny), placed);
+    EXPECT_EQ(nx, x);
+    EXPECT_EQ(ny, y);
+    Call("keyboard_virtual_hide");
+    Call("keyboard_virtual_set_position", {30, 40});
+    ASSERT_TRUE(Host::TextInput_Position(&nx, &ny));
+    EXPECT_EQ(nx, 30);
+    EXPECT_EQ(ny, 40);
+    Call("keyboard_virtual_show", {0, 0, 0, 0});
+    Call("keyboard_virtual_set_position", {5, 6});
+    ASSERT_TRUE(Host::TextInput_Position(&nx, &ny));
+    EXPECT_EQ(nx, 5);
 }
 
 TEST_F(InputBuiltinsTest, LastKeyAndCharacterSetters) {

@@ -483,6 +483,64 @@ const OpCase kOpCases[] = {
      "the operand at offset 0 runs past the end (4 bytes)"},
 };
 
+// Array ownership in byte code, with copy-on-write on: $a = [5] is shared with $b, then $b[0] = 9
+// is written (the prefix and suffix below). A write under another owner (setowner) copies the
+// shared array, so $a keeps its 5; under the owner that made it, the write reaches both. pushac
+// refuses only negative indices and grows the array to any other; savearef and restorearef
+// leave the stack as it is.
+const std::vector<std::string> kShareA = {"pushi 0", "pushi 5", "pop.v.i local $a[]", "push.v local $a",
+                                          "pop.v.v local $b"};
+const std::vector<std::string> kWriteB = {"pushi 0", "pushi 9", "pop.v.i local $b[]"};
+const std::vector<std::string> kReadA0 = {"push.v local $a", "pushi 0", "pushaf"};
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+const OpCase kOwnershipCases[] = {
+    {"a write under the same owner reaches the sharer", Join({kShareA, kWriteB, kReadA0}), "number 9", nullptr},
+    {"setowner makes a write copy the shared array", Join({kShareA, {"pushi 42", "setowner"}, kWriteB, kReadA0}),
+     "number 5", nullptr},
+    {"setowner back to the maker's owner shares again",
+     Join({{"pushi 7", "setowner"}, kShareA, {"pushi 8", "setowner", "pushi 7", "setowner"}, kWriteB, kReadA0}),
+     "number 9", nullptr},
+    {"the copy holds the write",
+     Join({kShareA, {"pushi -3", "setowner"}, kWriteB, {"push.v local $b", "pushi 0", "pushaf"}}), "number 9", nullptr},
+    {"pushac grows the array past 32000",
+     {"pushi 0", "pushi 5", "pop.v.i local $a[]", "push.d 7", "conv.d.v", "push.v local $a", "push.i 40000", "pushac",
+      "pushi 2", "popaf", "push.v local $a", "push.i 40000", "pushaf", "pushi 2", "pushaf"},
+     "number 7",
+     nullptr},
+    {"pushac still refuses a negative index",
+     {"pushi 0", "pushi 5", "pop.v.i local $a[]", "push.v local $a", "pushi -2", "pushac"},
+     "undefined",
+     "reported"},
+    {"savearef and restorearef keep the stack",
+     {"pushi 0", "pushi 5", "pop.v.i local $a[]", "push.d 3", "conv.d.v", "push.v local $a", "pushi 1", "pushac",
+      "savearef", "pushi 0", "restorearef", "popaf", "push.v local $a", "pushi 1", "pushaf", "pushi 0", "pushaf"},
+     "number 3",
+     nullptr},
+};
+
+TEST_F(InterpreterTest, ArrayOwnershipRulesByTheirTable) {
+    const bool copyOnWrite = g_ArrayCopyOnWrite;
+    g_ArrayCopyOnWrite = true;
+    ZDObjectBase* const owner = Array_GetCurrentOwner();
+    for (const OpCase& k : kOwnershipCases)
+        for (const bool debuggerLoop : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (debuggerLoop ? " (debugger loop)" : ""));
+            VM_SetDebugHooks(debuggerLoop ? &kLinkedHooks : nullptr);
+            const Outcome out = Run(k.code);
+            VM_SetDebugHooks(nullptr);
+            EXPECT_TRUE(out.ran) << out.fatal;
+            EXPECT_EQ(out.result, k.result);
+            EXPECT_EQ(out.reported, k.error != nullptr);
+            // The owner a run set is the caller's again after it.
+            EXPECT_EQ(Array_GetCurrentOwner(), owner);
+        }
+    g_ArrayCopyOnWrite = copyOnWrite;
+}
+
 // Each case runs in the decoded loop and in the debugger's loop (every instruction through its own
 // handler): both give the same results and the same errors.
 

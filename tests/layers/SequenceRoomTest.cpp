@@ -7,11 +7,13 @@
 #include "support/DataFileFixture.h"
 #include "support/RoomRunReset.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Type.h"
 #include "Files/Graphics/AppSurface.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Async_DsMap.h"
@@ -21,6 +23,7 @@
 #include "Files/Sequence/Sequence_Chunk.h"
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
 #include "builder/Chunks.h"
 #include "builder/Objects.h"
 #include "builder/Rooms.h"
@@ -271,6 +274,58 @@ TEST_F(SequenceRoomTest, TheSequencePlaysItsTracksMomentsAndMessagesFrameByFrame
     EXPECT_EQ(g_log.size(), 2u);
     Frames(7); // the second lap passes both keys again
     EXPECT_EQ(g_log.size(), 4u);
+}
+
+// The instance its instance track made reads the sequence instance through `sequence_instance`
+// while the sequence drives it, and undefined once play once has finished and let it go; an
+// instance of the room reads undefined throughout.
+TEST_F(SequenceRoomTest, SequenceInstanceNamesTheSequenceThatDrivesTheInstance) {
+    Start(kSequencePlayOnce);
+    Frames(2);
+    CSequenceInstance* playing = Playing();
+    ASSERT_NE(playing, nullptr);
+    ASSERT_EQ(playing->managedInstances.size(), 1u);
+    CInstance* dot = Instance_FindById(playing->managedInstances.begin()->second.instanceId);
+    ASSERT_NE(dot, nullptr);
+    if (BuiltinVariable_Find("sequence_instance") < 0) Variable_BuiltIn_Init();
+    const int variable = BuiltinVariable_Find("sequence_instance");
+    ASSERT_GE(variable, 0);
+    auto read = [&](CInstance* i) {
+        RValue v;
+        v.InitUndefined();
+        EXPECT_TRUE(BuiltinVariable_Get(i, variable, ARRAY_NO_INDEX, &v));
+        return v;
+    };
+    RValue driving = read(dot);
+    ASSERT_EQ(driving.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(driving.pObject, static_cast<ZDObjectBase*>(playing));
+    EXPECT_EQ(read(Instance_FindById(100001)).Kind(), VALUE_UNDEFINED);
+    Frames(20);
+    ASSERT_TRUE(playing->finished);
+    EXPECT_EQ(read(dot).Kind(), VALUE_UNDEFINED);
+}
+
+// An instance of the room that takes over an instance track's channel is owned by the sequence
+// instance while it drives it, and no longer once a pause lets it go.
+TEST_F(SequenceRoomTest, AnInstanceTakingOverAChannelNamesItsSequence) {
+    Start(kSequenceLoop);
+    Frames(1);
+    CSequenceInstance* playing = Playing();
+    ASSERT_NE(playing, nullptr);
+    SequenceInstance_OverrideObject(playing, kDotObject, 100001);
+    Frames(1);
+    if (BuiltinVariable_Find("sequence_instance") < 0) Variable_BuiltIn_Init();
+    const int variable = BuiltinVariable_Find("sequence_instance");
+    CInstance* listener = Instance_FindById(100001);
+    ASSERT_NE(listener, nullptr);
+    RValue v;
+    v.InitUndefined();
+    ASSERT_TRUE(BuiltinVariable_Get(listener, variable, ARRAY_NO_INDEX, &v));
+    ASSERT_EQ(v.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(v.pObject, static_cast<ZDObjectBase*>(playing));
+    SequenceInstance_Pause(playing);
+    ASSERT_TRUE(BuiltinVariable_Get(listener, variable, ARRAY_NO_INDEX, &v));
+    EXPECT_EQ(v.Kind(), VALUE_UNDEFINED);
 }
 
 // After 25 frames: the head, its direction, whether it finished, and the sprite's left edge.

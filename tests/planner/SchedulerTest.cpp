@@ -682,6 +682,67 @@ std::string Invariants(unsigned seed) {
     return broken.empty() ? "held" : broken;
 }
 
+// [SECTION] The earlier course-date planner
+// Set up directly: the shared free time of days 0 to 4 (540 to 960 each), the course's weights 1,
+// its items, its work days empty unless given; the planner run on the course. Dates print as day
+// offsets, a 0 left by the index writes as "0".
+std::string OldPlanned(double end, std::vector<V> items, V daysBefore = V()) {
+    Reset();
+    qf::Ctx c = C();
+    const double b = Base();
+    const V store(app::ob_persistent_events);
+    app::SetOf(store, v::earliest_course_date, b);
+    V shared = qf::NewArray(), weights = qf::NewArray();
+    for (int d = 0; d < 5; ++d) {
+        qf::SetIndex(shared, d, app::sched::NewList(c, {540, 960}));
+        qf::SetIndex(weights, d, V(1));
+    }
+    app::SetOf(store, v::time_free_array, shared);
+    CourseRecipe recipe = Auto(std::move(items), 0, end);
+    V course = NewCourse(recipe);
+    Set(course, {{&v::time_free_array_skew, weights}});
+    Set(course, {{&v::course_ai_percents_day, daysBefore.undefined() ? qf::NewArray() : daysBefore}});
+    for (qf::With w(c, course); w.next();) qf::CallScript(c, &qfl_Script_sc_ai_set_course_dates_old);
+    std::string dates;
+    const V d = app::Of(course, v::course_ai_dates);
+    for (int i = 0; i < qf::Length(d); ++i)
+        dates += (i ? " " : "") + (At(d, i).real() == 0 ? std::string("0") : Num(At(d, i).real() - b));
+    const V shares = app::Of(course, v::course_ai_percents);
+    return "dates " + dates + "; shares " +
+           (app::bi::is_array(c, shares).truthy() ? RowsOf(shares) : "number " + Num(shares)) + "; days " +
+           RowsOf(app::Of(course, v::course_ai_percents_day), true);
+}
+std::vector<Case> OldPlannerCases() {
+    return {
+        {"undated items share the one window by their work",
+         [] {
+             return OldPlanned(2, {Item(60), Item(60)});
+         },
+         "dates 1 2; shares [0.666667 1][0.333333 1]; days [0 1][1 2]"},
+        {"the work days are appended to the rows there were",
+         [] {
+             return OldPlanned(2, {Item(60), Item(60)}, Array({Array({Base() + 9})}));
+         },
+         "dates 1 2; shares [0.666667 1][0.333333 1]; days [9 0 1][1 2]"},
+        {"dated items on their dates, the completion date first, and no shares",
+         [] {
+             V done = Item(30, 3, 0);
+             qf::SetIndex(done, 7, V(600));
+             return OldPlanned(4, {Item(30, 1), done});
+         },
+         "dates 1 0; shares number 0; days "},
+        // Each window starts the item's need afresh, so an undated item spread over windows that
+        // are each shorter than its share of the spare time is never finished.
+        {"windows cut at the sorted dates",
+         [] {
+             V done = Item(30, 3, 1);
+             qf::SetIndex(done, 7, V(600));
+             return OldPlanned(4, {Item(60), Item(120, 2), Item(60), done});
+         },
+         "dates 0 2 0 1; shares [0.430769 0.861538 0.369231 0.8 0 0.430769 0.861538]; days [0 1 1 2 2 3 4]"},
+    };
+}
+
 class Scheduler : public PlannerTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void RunCases(const std::vector<Case>& cases) {
@@ -703,6 +764,9 @@ TEST_P(Scheduler, TheAutomaticPlanner) {
 }
 TEST_P(Scheduler, TheManualPlanner) {
     RunCases(ManualCases());
+}
+TEST_P(Scheduler, TheEarlierCourseDatePlanner) {
+    RunCases(OldPlannerCases());
 }
 TEST_P(Scheduler, TheDailyWorkTimes) {
     RunCases(WorkTimeCases());

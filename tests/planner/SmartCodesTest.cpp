@@ -185,6 +185,40 @@ TEST_F(PlannerTest, StoredCodesGetFreeMarkers) {
     EXPECT_EQ(r.First("unchanged"), "0");
 }
 
+// A marker pasted into another field gets a chip of its own with a fresh marker, and the field
+// that receives it is told to save; a text without another field's marker is left as it is.
+TEST_F(PlannerTest, APastedMarkerGetsItsOwnChipAndMarksTheField) {
+    Result r = InBoxFonts([](Probe& p) {
+        qf::Ctx c = C();
+        const V first = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_text_line);
+        const V second = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_text_line);
+        qf::CallScript(c, &qfl_Script_sc_convert_to_smart_text, first, "<basic,1,n,1>");
+        SetOf(second, tv::change, false);
+        qf::Ctx w = c;
+        for (qf::With with(w, second); with.next();) {
+            p.Put("plain", app::Text(qf::CallScript(w, &qfl_Script_sc_smart_text_check_for_duplicates, "no marker")));
+            p.Put("plainChanged", V(Of(second, tv::change).truthy()));
+            p.Put("pasted",
+                  app::Text(qf::CallScript(w, &qfl_Script_sc_smart_text_check_for_duplicates, "a SmCoDe[001] b")));
+        }
+        p.Put("changed", V(Of(second, tv::change).truthy()));
+        std::string chips;
+        qf::Ctx w2 = c;
+        for (qf::With with(w2, V(app::ob_smart_text)); with.next();) {
+            const V chip = qf::BuiltinGet(w2, tv::id);
+            chips += app::Text(Of(chip, tv::title)) + (Of(chip, tv::parent) == Of(second, tv::id) ? "2" : "1") +
+                     app::Text(Of(chip, tv::code)) + ";";
+        }
+        p.Put("chips", chips);
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("plain"), "no marker");
+    EXPECT_EQ(r.First("plainChanged"), "0");
+    EXPECT_EQ(r.First("pasted"), "a SmCoDe[002] b");
+    EXPECT_EQ(r.First("changed"), "1");
+    EXPECT_EQ(r.First("chips"), " SmCoDe[002] 2<basic,1,n,1>; SmCoDe[001] 1<basic,1,n,1>;");
+}
+
 namespace {
 struct GradeCase {
     const char* name;

@@ -411,6 +411,13 @@ TEST_F(RollbackBuiltinsTest, CreationPicksTheBackEndAndAJoinAttemptRefusesTheDef
                   std::string::npos)
             << c.what;
         EXPECT_NE(console_.text.find("rollback_define_input must be called before"), std::string::npos) << c.what;
+        // Chat needs a connected network game; the local kinds take it without a word.
+        console_.text.clear();
+        Call("rollback_chat", {Num(1), Num(0)});
+        EXPECT_EQ(console_.text.find("Could not call rollback_chat before fully connected to the game. Try waiting for "
+                                     "the rollback_game_info event.") != std::string::npos,
+                  c.session == kSessionNetwork)
+            << c.what << ": " << console_.text;
         Rollback_LeaveGame();
         Rollback_FrameStep(nullptr);
         EXPECT_FALSE(g_Rollback.created) << c.what;

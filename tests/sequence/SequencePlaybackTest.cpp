@@ -27,7 +27,13 @@ TEST(SequencePlayback, LoopModesPutTheHeadBackInsideAndSayWhetherPlayingEnded) {
         {kSequencePingPong, 10, 10, 1, 10, -1, true, false},
         {kSequencePingPong, 10, 25, -1, 5, 1, true, false},
         {kSequencePingPong, 10, 5, -1, 5, -1, false, false},
-        {kSequencePingPong, 0, 3, 1, 3, 1, false, false},
+        // No length: the head's size, running forward.
+        {kSequencePingPong, 0, 3, -1, 3, 1, true, false},
+        {kSequencePingPong, 0, -2, -1, 2, 1, true, false},
+        {kSequencePingPong, 0, 0, -1, 0, 1, true, false},
+        // A mode of no kind moves nothing.
+        {3, 10, 25, -1, 25, -1, false, false},
+        {-1, 10, -4, 1, -4, 1, false, false},
         {kSequencePlayOnce, 10, 10, 1, 10, 1, true, true},
         {kSequencePlayOnce, 10, 14, 1, 10, 1, true, true},
         {kSequencePlayOnce, 10, 0, -1, 0, -1, true, true},

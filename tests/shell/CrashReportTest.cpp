@@ -97,8 +97,8 @@ TEST_F(CrashReport, ACrashLeavesOneReportAndEndsWithCodeOne) {
         EXPECT_EQ(report.rfind("Quillfen crash report\nException happened code=0000000b (SIGSEGV) address=0x0\n", 0),
                   0u)
             << report;
-        EXPECT_EQ(Has(report, "qfl_Script_crashy (line 12)\n"), c.inScript);
-        EXPECT_TRUE(Has(report, "qfl_Object_planner_Step_0 (line 3)\n"));
+        EXPECT_EQ(Has(report, "qfl_Script_crashy:13\n"), c.inScript);
+        EXPECT_TRUE(Has(report, "qfl_Object_planner_Step_0:4\n"));
         EXPECT_TRUE(Has(report, "\nNative stack:\n"));
         EXPECT_TRUE(Has(report, "test_shell")) << "the native stack names the program";
         EXPECT_TRUE(Has(report, "\nLog tail:\n"));

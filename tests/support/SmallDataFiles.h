@@ -140,8 +140,8 @@ inline std::vector<std::uint8_t> SmallTexturePagesFile() {
         for (int f = 0; f < 10; ++f) entries[k].fields[f] = std::int16_t(4 * k + f);
     entries[2].fields[10] = 1;
     const qfbuild::PageEntryPlaces places = qfbuild::WriteTexturePageEntries(writer, entries);
-    qfbuild::WriteTextureGroups(writer, {{"Default", "", ".png", 0, {0}, {0, 1}, {}, {}},
-                                         {"dynamic", "tex", ".png", 1, {1}, {}, {2}, {3}}});
+    qfbuild::WriteTextureGroups(
+        writer, {{"Default", "", ".png", 0, {0}, {0, 1}, {}, {}}, {"dynamic", "tex", ".png", 1, {1}, {}, {2}, {3}}});
     qfbuild::TexturePageDesc raw;
     raw.width = raw.height = 2;
     raw.blob = {'R', 'A', 'W', ' ', 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
@@ -225,6 +225,85 @@ inline std::vector<std::uint8_t> SmallSpritesFile() {
     return writer.Finish();
 }
 
+// A sprite whose frames its own sequence times: a sprite-frames track over two frames, message
+// keys, a moment, a linked parameter track and an owned curve, behind the sprite's sequence offset.
+inline std::vector<std::uint8_t> SmallSpriteSequencesFile() {
+    qfbuild::DataFileWriter writer;
+    qfbuild::HeaderDesc header;
+    header.projectName = "small_sprite_sequences";
+    qfbuild::WriteHeader(writer, header);
+    std::vector<qfbuild::TexturePageEntryDesc> entries(2);
+    const std::int16_t e[2][11] = {{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}, {16, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}};
+    for (int k = 0; k < 2; ++k)
+        for (int f = 0; f < 11; ++f) entries[k].fields[f] = e[k][f];
+    qfbuild::WriteTexturePageEntries(writer, entries);
+    qfbuild::TexturePageDesc page;
+    page.width = page.height = 32;
+    page.blob = qfbuild::RawPageBlob(32, 32, SmallSpritesPagePixels());
+    qfbuild::WriteTexturePages(writer, {page});
+    qfbuild::SequenceDesc seq;
+    seq.name = "spr_walk";
+    seq.loopMode = 2;
+    seq.speed = 2;
+    seq.speedType = 1;
+    seq.length = 8;
+    seq.xorigin = 8, seq.yorigin = 4;
+    auto key = [](float frame, float length, std::int32_t asset) {
+        qfbuild::SequenceKeyDesc k;
+        k.frame = frame, k.length = length;
+        qfbuild::SequenceChannelDesc c;
+        c.asset = asset;
+        k.channels = {c};
+        return k;
+    };
+    qfbuild::SequenceTrackDesc frames;
+    frames.kind = "SpriteFramesTrack";
+    frames.name = "frames";
+    frames.keys = {key(0, 4, 0), key(4, 4, 1)};
+    qfbuild::SequenceTrackDesc speed;
+    speed.kind = "RealTrack";
+    speed.name = "image_speed";
+    speed.parameterKind = 17;
+    qfbuild::SequenceKeyDesc value = key(0, 8, 0);
+    value.channels[0].value = 0.5f;
+    speed.keys = {value};
+    frames.tracks = {speed};
+    qfbuild::SequenceTrackDesc linked = frames;
+    linked.name = "linked";
+    linked.link = 0;
+    linked.tracks.clear();
+    seq.tracks = {frames, linked};
+    qfbuild::SequenceChannelDesc message;
+    message.messages = {"step", "half"};
+    qfbuild::SequenceKeyDesc at2;
+    at2.frame = 2;
+    at2.channels = {message};
+    qfbuild::SequenceChannelDesc moment;
+    moment.function = "no_such_function";
+    qfbuild::SequenceKeyDesc at6;
+    at6.frame = 6;
+    at6.channels = {moment};
+    seq.messages = {at2};
+    seq.moments = {at6};
+    std::vector<qfbuild::SpriteDesc> sprites(2);
+    qfbuild::SpriteDesc& walk = sprites[0];
+    walk.name = "spr_walk";
+    walk.width = walk.height = 16;
+    walk.bboxRight = walk.bboxBottom = 15;
+    walk.frames = {0, 1};
+    walk.sequence = seq;
+    walk.nineSlice = qfbuild::NineSliceDesc{2, 2, 2, 2, false, {0, 0, 0, 0, 0}};
+    qfbuild::SpriteDesc& two = sprites[1];
+    two.name = "spr_v2";
+    two.version = 2;
+    two.width = two.height = 16;
+    two.bboxRight = two.bboxBottom = 15;
+    two.frames = {1};
+    two.sequence = seq;
+    qfbuild::WriteSprites(writer, sprites);
+    return writer.Finish();
+}
+
 // The game's tables: options with constants, two languages, scripts with an empty slot, a global
 // initialiser and a game-end script, features and the code entries of the rows they name.
 inline qfbuild::Project SmallTablesProject() {
@@ -260,7 +339,8 @@ inline std::vector<SmallFile> SmallDataFiles() {
             {"extensions", qfbuild::Project_Build(SmallExtensionsProject())},
             {"tables", qfbuild::Project_Build(SmallTablesProject())},
             {"texture-pages", SmallTexturePagesFile()},
-            {"sprites", SmallSpritesFile()}};
+            {"sprites", SmallSpritesFile()},
+            {"sprite-sequences", SmallSpriteSequencesFile()}};
 }
 
 } // namespace test_support

@@ -4,6 +4,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_Services.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/Graphics_Services.h"
@@ -22,6 +23,7 @@
 #include "Files/Code/Array.h"
 #include "Host/Video/Display.h"
 #include "Host/Video/Events.h"
+#include "Host/Video/GLContext.h"
 #include "Host/Video/Window.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
@@ -629,3 +631,17 @@ TEST_F(OpsFixture, QuietFramesLeaveSdlsPumpOutAndTheNextPumpTakesWhatCameIn) {
 }
 
 } // namespace
+
+// The native handles: the game window's, and its graphics context's (none before the device is
+// made here, so a null pointer).
+TEST_F(OpsFixture, WindowHandleAndDeviceArePointers) {
+    Function_ResetRegistry();
+    Function_Clipboard_Register();
+    const RValue handle = CallBuiltin("window_handle", {}, true);
+    EXPECT_EQ(handle.Kind(), static_cast<std::uint32_t>(VALUE_PTR));
+    EXPECT_EQ(handle.ptr, Window_GetHandle());
+    const RValue device = CallBuiltin("window_device", {}, true);
+    EXPECT_EQ(device.Kind(), static_cast<std::uint32_t>(VALUE_PTR));
+    EXPECT_EQ(device.ptr, Window_GL().NativeHandle());
+    Function_ResetRegistry();
+}

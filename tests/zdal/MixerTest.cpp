@@ -91,6 +91,35 @@ TEST_F(MixerTest, AStartBetweenPeriodsBeginsOffFramesInAndRampsLater) {
     EXPECT_EQ(SampleOffset(s), 32.0f + 1024.0f);
 }
 
+// A 44.1 kHz sound on a 48 kHz device, started 10 ms after a mix: the frames before its start
+// (441, the delay at the sound's rate) stay silent, and from there its samples follow one another
+// at the device's rate (a step of 44100 / 48000 of a sound frame per device frame, interpolated).
+TEST_F(MixerTest, AStartOffsetIsCountedAtTheSoundsOwnRate) {
+    const std::uint32_t s = DirectSource(FloatBuffer(Ramp(2000), 1, 44100));
+    Period();
+    zdalSetTickTime(AudioClock_LastMix() + 10'000'000);
+    zdalSourcePlay(s);
+    const std::vector<float> out = Period();
+    for (int f : {0, 440}) EXPECT_EQ(out[2 * f], 0.0f) << "frame " << f;
+    const std::vector<float> ramp = Ramp(2000);
+    const double step = std::trunc(44100.0f / 48000.0f * 16384.0f) / 16384.0;
+    for (int f : {441, 442, 460, 511}) {
+        const double at = (f - 441) * step; // the sound's position at device frame f
+        const int i = int(at);
+        const double t = at - i;
+        EXPECT_NEAR(out[2 * f], ramp[std::size_t(i)] * (1 - t) + ramp[std::size_t(i) + 1] * t, 1e-4) << "frame " << f;
+    }
+    EXPECT_EQ(out[2 * 441 + 1], out[2 * 441]); // heard on both sides
+}
+
+// The mix end time is the last mix time plus the period's whole seconds.
+TEST_F(MixerTest, TheMixEndTimeCountsWholeSecondsOfThePeriod) {
+    Period(512);
+    EXPECT_EQ(AudioClock_MixEnd(), AudioClock_LastMix());
+    Period(48000 + 512);
+    EXPECT_EQ(AudioClock_MixEnd(), AudioClock_LastMix() + 1'000'000'000);
+}
+
 TEST_F(MixerTest, ALoopEndInsideAPeriodContinuesAtTheLoopStart) {
     const std::uint32_t s = DirectSource(FloatBuffer(Ramp(1000), 1));
     zdalSourcei(s, AL_LOOPING, 1);

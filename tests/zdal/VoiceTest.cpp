@@ -373,6 +373,8 @@ TEST_F(EngineVoiceTest, LoopPointsAreClippedToTheSoundAndReachItsVoices) {
     ASSERT_EQ(ZDAL_QueueCreate(2, 48000, 0, false, &queue), kZdalOk);
     EXPECT_EQ(ZDAL_LoopSetStart(queue, 1), kZdalNoSuchHandle);
     EXPECT_STREQ(ZDAL_GetLastError(), "Audio queues do not support looping operations\n");
+    EXPECT_EQ(ZDAL_AudioSetPlaybackPosition(queue, 0.5f), kZdalNoSuchHandle);
+    EXPECT_STREQ(ZDAL_GetLastError(), "Audio queues do not support seek operations\n");
 }
 
 } // namespace

@@ -461,7 +461,7 @@ void WriteSprites(DataFileWriter& writer, const std::vector<SpriteDesc>& sprites
         c.I32(s.collisionKind);
         c.I32(s.originX);
         c.I32(s.originY);
-        std::size_t nineSliceField = std::string::npos;
+        std::size_t nineSliceField = std::string::npos, sequenceField = std::string::npos;
         if (s.oldLayout) {
             if (s.oldCountAfterZero) c.I32(0);
             c.I32(std::int32_t(s.frames.size()));
@@ -471,7 +471,7 @@ void WriteSprites(DataFileWriter& writer, const std::vector<SpriteDesc>& sprites
             c.I32(s.kind);
             c.F32(s.playbackSpeed);
             c.I32(s.playbackSpeedType);
-            if (s.version >= 2) c.U32(0); // no frame sequence
+            if (s.version >= 2) sequenceField = c.Offset();
             if (s.version >= 3) nineSliceField = c.Offset();
             if (s.vector) {
                 const SpriteDesc::Vector& v = *s.vector;
@@ -520,6 +520,11 @@ void WriteSprites(DataFileWriter& writer, const std::vector<SpriteDesc>& sprites
             c.I32(n.bottom);
             c.I32(n.enabled);
             for (std::int32_t m : n.tileModes) c.I32(m);
+        }
+        if (s.sequence && sequenceField != std::string::npos) {
+            c.BindHere(sequenceField);
+            c.U32(1);
+            WriteSequenceRecord(c, *s.sequence);
         }
     }
 }

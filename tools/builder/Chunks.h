@@ -2,6 +2,7 @@
 #pragma once
 
 #include "builder/DataFileWriter.h"
+#include "builder/Sequences.h"
 
 #include <array>
 #include <cstdint>
@@ -142,6 +143,9 @@ struct SpriteDesc {
     float playbackSpeed = 15;
     std::int32_t playbackSpeedType = 0;
     std::optional<NineSliceDesc> nineSlice;
+    // Version 2 and up: the sequence that times the frames (bitmap sprites), written after the
+    // nine-slice settings behind one word the reader passes over.
+    std::optional<SequenceDesc> sequence;
     // Kind 2: the skeleton block written after the frames (in place of masks), its texts
     // scrambled as the runner descrambles them; one page record (width, height, third word) a
     // page for versions 2 and 3, one page's size for 0 and 1.

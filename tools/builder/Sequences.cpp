@@ -127,33 +127,36 @@ void WriteAnimCurves(DataFileWriter& writer, const std::vector<CurveDesc>& curve
     }
 }
 
+void WriteSequenceRecord(Chunk& c, const SequenceDesc& s) {
+    OptionalString(c, s.name);
+    c.I32(s.loopMode);
+    c.F32(s.speed);
+    c.I32(s.speedType);
+    c.F32(s.length);
+    c.I32(s.xorigin);
+    c.I32(s.yorigin);
+    c.F32(s.volume);
+    c.F32(s.width);
+    c.F32(s.height);
+    WriteEventKeys(c, s.messages, false);
+    c.U32(std::uint32_t(s.tracks.size()));
+    for (auto it = s.tracks.rbegin(); it != s.tracks.rend(); ++it) WriteTrack(c, *it);
+    c.U32(std::uint32_t(s.bindings.size()));
+    for (const auto& [id, function] : s.bindings) {
+        c.I32(id);
+        OptionalString(c, function);
+    }
+    WriteEventKeys(c, s.moments, true);
+}
+
 void WriteSequences(DataFileWriter& writer, const std::vector<SequenceDesc>& sequences) {
     Chunk& c = writer.Add("SEQN");
     c.U32(1);
     const std::vector<std::size_t> slots = c.List(sequences.size());
     for (std::size_t i = 0; i < sequences.size(); ++i) {
-        const SequenceDesc& s = sequences[i];
-        if (!s.present) continue;
+        if (!sequences[i].present) continue;
         c.BindHere(slots[i]);
-        OptionalString(c, s.name);
-        c.I32(s.loopMode);
-        c.F32(s.speed);
-        c.I32(s.speedType);
-        c.F32(s.length);
-        c.I32(s.xorigin);
-        c.I32(s.yorigin);
-        c.F32(s.volume);
-        c.F32(s.width);
-        c.F32(s.height);
-        WriteEventKeys(c, s.messages, false);
-        c.U32(std::uint32_t(s.tracks.size()));
-        for (auto it = s.tracks.rbegin(); it != s.tracks.rend(); ++it) WriteTrack(c, *it);
-        c.U32(std::uint32_t(s.bindings.size()));
-        for (const auto& [id, function] : s.bindings) {
-            c.I32(id);
-            OptionalString(c, function);
-        }
-        WriteEventKeys(c, s.moments, true);
+        WriteSequenceRecord(c, sequences[i]);
     }
 }
 

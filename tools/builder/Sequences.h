@@ -74,6 +74,8 @@ struct SequenceDesc {
 };
 
 void WriteAnimCurves(DataFileWriter& writer, const std::vector<CurveDesc>& curves);
+// One sequence record at the chunk's end (the sequence chunk's entries, a sprite's frame sequence).
+void WriteSequenceRecord(Chunk& c, const SequenceDesc& sequence);
 void WriteSequences(DataFileWriter& writer, const std::vector<SequenceDesc>& sequences);
 
 } // namespace qfbuild

@@ -926,6 +926,7 @@ void BufferNewData(ALCcontext_struct* ctx, ALsource* s) {
                 continue;
             }
             QueueOne(ctx, s, it->second->name);
+            ZDAL_CHECK("Queueing buffer");
         }
     }
     auto gate = [&](ALsource* m) {

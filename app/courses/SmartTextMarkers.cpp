@@ -1,5 +1,5 @@
-// Least forms of the smart-text scripts the text fields call (until the sign-in screen's share of
-// them is built): a caret position moved out of a marker, and a fresh chip for a pasted marker.
+// The smart-text scripts the text fields call: a caret position moved out of a marker, and a
+// fresh chip (and marker) for a pasted marker whose chip belongs to a field already.
 #include "app/courses/Courses.h"
 #include "app/ui/TextEntry.h"
 
@@ -86,6 +86,8 @@ QF_SCRIPT(sc_smart_text_check_for_duplicates) {
     if (found == V(-4)) return s.ret(text);
     const V marker = app::courses::NewMarker(s);
     if (marker == V("")) return s.ret(text);
+    // The field now holds another chip's marker: its text is to be saved.
+    SetOf(field, tv::change, true);
     const V oldTitle = Of(found, tv::title);
     const V chip = tb::instance_create_layer(s, 0, 0, "la_10", ob_smart_text);
     SetOf(chip, tv::code, Of(found, tv::code));

@@ -1,0 +1,351 @@
+// A builder-made game whose sprite carries its own frame sequence: the sprite reader keeps the
+// sequence and takes its origin, and the runner's frame step animates an instance of an object
+// with that sprite by the sequence (its frames from the sprite-frames track, its loop, its message
+// keys broadcast as sprite events with the instance's element id, Animation End at the wrap).
+#include "layers/LayerGL.h"
+
+#include "support/DataFileFixture.h"
+#include "support/RoomRunReset.h"
+
+#include "Files/Code/CodeTable.h"
+#include "Files/Object/Instance.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Run/Async_DsMap.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Services.h"
+#include "Files/Script/Script.h"
+#include "Files/Sequence/Sequence_Chunk.h"
+#include "Files/Sequence/Sequence_Services.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
+#include "builder/Chunks.h"
+#include "builder/Objects.h"
+#include "builder/Rooms.h"
+#include "builder/Sequences.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace layer_gl;
+using namespace qfbuild;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+// ob_listen's broadcast-message event: what it heard, with the event type and element id.
+void ListenRow(CInstance*, CInstance*) {
+    DsMapValue message, type, element;
+    DsMap_FindValue(g_SequenceEventDataMap, "message", &message);
+    DsMap_FindValue(g_SequenceEventDataMap, "event_type", &type);
+    DsMap_FindValue(g_SequenceEventDataMap, "element_id", &element);
+    g_log.push_back(type.text + " " + message.text + " @" + std::to_string(int(element.number)));
+}
+// ob_anim's Animation End.
+void AnimationEndRow(CInstance* self, CInstance*) {
+    g_log.push_back("animation end " + std::to_string(int(self->image_index)));
+}
+CompiledCodeInfo* Code() {
+    static CompiledFunctionRow rows[] = {{"qfl_listen", reinterpret_cast<void (*)()>(&ListenRow), nullptr},
+                                         {"qfl_end", reinterpret_cast<void (*)()>(&AnimationEndRow), nullptr}};
+    static CompiledCodeInfo info{};
+    info.functionTable = rows;
+    info.codeEntryCount = 2;
+    return &info;
+}
+
+constexpr int kAnimId = 100001, kListenId = 100002;
+
+SequenceKeyDesc Key(float frame, float length, std::vector<SequenceChannelDesc> channels) {
+    SequenceKeyDesc k;
+    k.frame = frame;
+    k.length = length;
+    k.channels = std::move(channels);
+    return k;
+}
+SequenceChannelDesc Frame(int frame) {
+    SequenceChannelDesc c;
+    c.asset = frame;
+    return c;
+}
+SequenceKeyDesc Message(float frame, const char* text) {
+    SequenceChannelDesc c;
+    c.messages = {text};
+    return Key(frame, 0, {c});
+}
+
+// Four frames of the sequence at one a game frame: image 0 over [0, 2), image 1 over [2, 4);
+// "one" at 1, "three" at 3; origin (3, 2).
+SequenceDesc AnimSequence(int loopMode) {
+    SequenceDesc s;
+    s.name = "sp_anim";
+    s.loopMode = loopMode;
+    s.speed = 1;
+    s.speedType = kSequenceSpeedPerGameFrame;
+    s.length = 4;
+    s.xorigin = 3;
+    s.yorigin = 2;
+    SequenceTrackDesc frames;
+    frames.kind = "SpriteFramesTrack";
+    frames.name = "frames";
+    frames.keys = {Key(0, 2, {Frame(0)}), Key(2, 2, {Frame(1)})};
+    s.tracks = {frames};
+    s.messages = {Message(1, "one"), Message(3, "three")};
+    return s;
+}
+
+class SpriteSequenceTest : public DataFileTest {
+protected:
+    void SetUp() override {
+        DataFileTest::SetUp();
+        test_support::RoomRun_Prepare();
+        g_log.clear();
+        BeginTestFrame();
+    }
+    void TearDown() override {
+        EndTestFrame(HasFailure());
+        test_support::RoomRun_Reset();
+        Sequences_FreeAll();
+        DataFileTest::TearDown();
+    }
+
+    // With a graphic track: the sprite's sequence counts per second (one frame a second, so that the
+    // instance stays on its first key), and a sequence of 20 frames at one a game frame shows the
+    // sprite on a sequence element, its head moving through the sprite's sequence frame by frame.
+    // With an instance track instead, that sequence drives an ob_anim of its own at image speed 1.
+    void Start(int loopMode, bool graphicTrack = false, bool instanceTrack = false) {
+        const bool shown = graphicTrack || instanceTrack;
+        Code_SetCompiledCode(Code());
+        DataFileWriter w;
+        HeaderDesc h;
+        h.projectName = "spritesequence";
+        h.width = kW;
+        h.height = kH;
+        h.roomOrder = {0};
+        h.lastInstanceId = 100010;
+        WriteHeader(w, h);
+        std::vector<std::uint32_t> px(8 * 4, Word(255, 255, 255));
+        TexturePageEntryDesc left, right;
+        const std::int16_t lf[11] = {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}, rf[11] = {4, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0};
+        std::copy(lf, lf + 11, left.fields);
+        std::copy(rf, rf + 11, right.fields);
+        WriteTexturePageEntries(w, {left, right});
+        TexturePageDesc page;
+        page.width = 8;
+        page.height = 4;
+        page.blob = RawPageBlob(8, 4, px);
+        WriteTexturePages(w, {page});
+        SpriteDesc sprite;
+        sprite.name = "sp_anim";
+        sprite.width = sprite.height = 4;
+        sprite.bboxRight = sprite.bboxBottom = 3;
+        sprite.frames = {0, 1};
+        sprite.playbackSpeed = 15; // the sequence's speed replaces it
+        sprite.sequence = AnimSequence(loopMode);
+        if (shown) sprite.sequence->speedType = kSequenceSpeedPerSecond;
+        WriteSprites(w, {sprite});
+        ObjectDesc anim;
+        anim.name = "ob_anim";
+        anim.sprite = 0;
+        anim.events = {{7, 7, 1}};
+        ObjectDesc listen;
+        listen.name = "ob_listen";
+        listen.events = {{7, 76, 0}};
+        WriteObjects(w, {anim, listen}, 17);
+        RoomDesc r;
+        r.name = "rm_sprites";
+        r.width = kW;
+        r.height = kH;
+        RoomInstanceDesc a, l;
+        a.object = 0;
+        a.id = kAnimId;
+        l.object = 1;
+        l.id = kListenId;
+        r.instances = {a, l};
+        LayerDesc instances;
+        instances.name = "instances";
+        instances.id = 1;
+        instances.type = LayerRecord::kTypeInstances;
+        instances.instances = {kAnimId, kListenId};
+        r.layers = {instances};
+        if (shown) {
+            SequenceDesc show;
+            show.name = "sq_show";
+            show.loopMode = kSequenceLoop;
+            show.speed = 1;
+            show.speedType = kSequenceSpeedPerGameFrame;
+            show.length = 20;
+            SequenceTrackDesc graphic;
+            graphic.kind = "GraphicTrack";
+            graphic.name = "shown";
+            graphic.keys = {Key(0, 20, {Frame(0)})};
+            SequenceTrackDesc driven;
+            driven.kind = "InstanceTrack";
+            driven.name = "driven";
+            driven.keys = {Key(0, 20, {Frame(0)})};
+            SequenceTrackDesc speed;
+            speed.kind = "RealTrack";
+            speed.name = "image_speed";
+            speed.parameterKind = 17;
+            SequenceKeyDesc one = Key(0, 20, {Frame(0)});
+            one.channels[0].value = 1;
+            speed.keys = {one};
+            driven.tracks = {speed};
+            if (graphicTrack) show.tracks.push_back(graphic);
+            if (instanceTrack) show.tracks.push_back(driven);
+            WriteSequences(w, {show});
+            LayerDesc assets;
+            assets.name = "assets";
+            assets.id = 2;
+            assets.depth = -10;
+            assets.type = LayerRecord::kTypeAssets;
+            LayerAssetSpriteDesc element;
+            element.name = "show";
+            element.sprite = 0;
+            assets.sequences = {element};
+            r.layers.push_back(assets);
+        }
+        WriteRooms(w, {r});
+        ASSERT_TRUE(Load(w.Finish(true))) << AllText();
+        ASSERT_TRUE(Script_Prepare()) << AllText();
+        ASSERT_TRUE(Run_StartGame(false)) << AllText();
+        ASSERT_NE(Run_Room, nullptr);
+        anim_ = Instance_FindById(kAnimId);
+        ASSERT_NE(anim_, nullptr);
+        element_ = Layer_InstanceElementId(Run_Room, anim_);
+        ASSERT_GE(element_, 0);
+    }
+    void Frames(int n) {
+        for (int k = 0; k < n; ++k) {
+            Run_FrameStep();
+            Run_HandlePendingRoom();
+        }
+    }
+    std::vector<std::string> Take() {
+        std::vector<std::string> out;
+        out.swap(g_log);
+        return out;
+    }
+    std::string Heard(const char* message) const {
+        return std::string("sprite event ") + message + " @" + std::to_string(element_);
+    }
+
+    CInstance* anim_ = nullptr;
+    int element_ = -1;
+};
+
+TEST_F(SpriteSequenceTest, TheSpriteKeepsItsSequenceAndTakesItsOriginAndSpeed) {
+    Start(kSequenceLoop);
+    CSequence* sequence = Sprite_GetFrameSequence(0);
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_FLOAT_EQ(sequence->length, 4);
+    ASSERT_NE(Sequence_SpriteFramesTrack(sequence), nullptr);
+    EXPECT_EQ(Track_GetKeyCount(Sequence_SpriteFramesTrack(sequence)), 2);
+    const CSprite* sprite = Sprite_Data(0);
+    EXPECT_EQ(sprite->originX, 3);
+    EXPECT_EQ(sprite->originY, 2);
+    bool perGameFrame = false;
+    EXPECT_FLOAT_EQ(Sprite_GetPlaybackSpeed(0, &perGameFrame), 1);
+    EXPECT_TRUE(perGameFrame);
+    // Not one of the game's sequences.
+    EXPECT_EQ(Sequence_FindIndexByName("sp_anim"), -1);
+}
+
+// Frame by frame: the image index the track gives at the head, the messages crossed, and the wrap
+// at the end of the loop raising Animation End before the broadcast of that frame.
+TEST_F(SpriteSequenceTest, AnInstanceAnimatesByTheSequenceAndSendsItsMessages) {
+    Start(kSequenceLoop);
+    struct Step {
+        float head, imageIndex;
+        std::vector<std::string> log;
+    };
+    const Step steps[] = {
+        {1, 0, {}}, {2, 1, {Heard("one")}}, {3, 1, {}}, {0, 0, {"animation end 0", Heard("three")}}, {1, 0, {}},
+    };
+    for (const Step& s : steps) {
+        Frames(1);
+        EXPECT_FLOAT_EQ(anim_->m_sequenceHead, s.head);
+        EXPECT_FLOAT_EQ(anim_->image_index, s.imageIndex) << "at head " << s.head;
+        EXPECT_EQ(Take(), s.log) << "at head " << s.head;
+    }
+    // A script that shows image 1 puts the head on that image's key without crossing "one" on
+    // the way, and the frame's move goes on from there.
+    anim_->image_index = 1;
+    Frames(1);
+    EXPECT_FLOAT_EQ(anim_->m_sequenceHead, 3);
+    EXPECT_FLOAT_EQ(anim_->image_index, 1);
+    EXPECT_TRUE(Take().empty());
+    // A negative image speed walks back through the keys, each met at the head it leaves.
+    anim_->image_speed = -1;
+    Frames(2);
+    EXPECT_FLOAT_EQ(anim_->m_sequenceHead, 1);
+    EXPECT_FLOAT_EQ(anim_->image_index, 0);
+    EXPECT_EQ(Take(), (std::vector<std::string>{Heard("three")}));
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{Heard("one")}));
+}
+
+// A graphic track showing the sprite passes its sequence's message keys on as the track's head
+// moves through them, under the sequence instance's id.
+TEST_F(SpriteSequenceTest, AGraphicTrackSendsTheSpritesMessages) {
+    Start(kSequenceLoop, true);
+    int playing = -1;
+    for (CLayer* l = Run_Room->layers.first; l; l = l->next)
+        for (CLayerElement* e = l->first; e; e = e->next)
+            if (e->kind == kLayerElementSequence) playing = static_cast<CLayerSequenceElement*>(e)->sequenceInstance;
+    ASSERT_GE(playing, 0);
+    const std::string one = "sprite event one @" + std::to_string(playing),
+                      three = "sprite event three @" + std::to_string(playing);
+    const std::vector<std::vector<std::string>> frames = {{}, {one}, {}, {three}, {}, {one}};
+    for (const auto& expected : frames) {
+        Frames(1);
+        EXPECT_EQ(Take(), expected) << "at head " << SequenceInstance_Get(playing)->head;
+    }
+}
+
+// An instance track's image speed plays the driven instance's sprite sequence: the frames it
+// counted (one a game frame), folded by the sprite sequence's loop, give the image index.
+TEST_F(SpriteSequenceTest, AnImageSpeedTrackPlaysTheDrivenInstancesSpriteSequence) {
+    Start(kSequenceLoop, false, true);
+    CSequenceInstance* playing = nullptr;
+    for (CLayer* l = Run_Room->layers.first; l; l = l->next)
+        for (CLayerElement* e = l->first; e; e = e->next)
+            if (e->kind == kLayerElementSequence)
+                playing = SequenceInstance_Get(static_cast<CLayerSequenceElement*>(e)->sequenceInstance);
+    ASSERT_NE(playing, nullptr);
+    Frames(1);
+    ASSERT_EQ(playing->managedInstances.size(), 1u);
+    CInstance* driven = Instance_FindById(playing->managedInstances.begin()->second.instanceId);
+    ASSERT_NE(driven, nullptr);
+    const float images[] = {1, 1, 0, 0, 1, 1};
+    for (float image : images) {
+        Frames(1);
+        EXPECT_FLOAT_EQ(driven->image_index, image) << "at head " << playing->head;
+    }
+}
+
+// Ping-pong turns the head at the end (raising Animation End) and plays back.
+TEST_F(SpriteSequenceTest, PingPongTurnsAndPlayOnceEnds) {
+    Start(kSequencePingPong);
+    Frames(5);
+    EXPECT_FLOAT_EQ(anim_->m_sequenceHead, 3);
+    EXPECT_FLOAT_EQ(anim_->m_sequenceDirection, -1);
+    EXPECT_FLOAT_EQ(anim_->image_index, 1);
+    const std::vector<std::string> log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "animation end 1"), 1) << ::testing::PrintToString(log);
+}
+
+// Play once stops at the end and crosses each message once.
+TEST_F(SpriteSequenceTest, PlayOnceHoldsTheLastFrame) {
+    Start(kSequencePlayOnce);
+    Frames(6);
+    EXPECT_FLOAT_EQ(anim_->m_sequenceHead, 4);
+    const std::vector<std::string> log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), Heard("one")), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), Heard("three")), 1);
+}
+
+} // namespace
