@@ -99,6 +99,18 @@ inline CopyTarget BeginCopy(const qf::Ctx& c) {
 inline void EndCopy(const qf::Ctx& c, CopyTarget target) {
     if (target == CopyTarget::Owner) bi::surface_reset_target(c);
 }
+// A widget drawn in Draw End (above the layers' Draw) performs its Draw there, and its own Draw
+// leaves it out: drawn in both, its face was rendered and copied twice a frame, the second time
+// over the first.
+inline bool& DrawingAtEnd() {
+    static bool atEnd = false;
+    return atEnd;
+}
+inline void DrawAtEnd(const qf::Ctx& c) {
+    DrawingAtEnd() = true;
+    bi::event_perform(c, 8, 0);
+    DrawingAtEnd() = false;
+}
 // The widget's place in the copy's target.
 inline V DrawX(const qf::Ctx& c) {
     return V(M(c, v::x)) + V(M(c, v::draw_to_surface_x));

@@ -69,6 +69,7 @@ QF_EVENT(ob_checkbox, Other, 21) {
 QF_EVENT(ob_checkbox, Draw, 0) {
     qf::Event s(__func__, self, other);
     if (Is(M(s, v::disabled)) || !Drawable(s)) return;
+    if (V(M(s, v::draw_rule)) == app::Literal("draw_end") && !DrawingAtEnd()) return;
     KeepSurface(s, false, false);
     const V h = M(s, v::h), accent = M(s, v::color_accent), alpha = M(s, v::alpha);
     if (Is(M(s, v::update))) {
@@ -113,5 +114,5 @@ QF_EVENT(ob_checkbox, Draw, 0) {
 
 QF_EVENT(ob_checkbox, Draw, 73) {
     qf::Event s(__func__, self, other);
-    if (V(M(s, v::draw_rule)) == app::Literal("draw_end")) bi::event_perform(s, 8, 0);
+    if (V(M(s, v::draw_rule)) == app::Literal("draw_end")) DrawAtEnd(s);
 }
