@@ -269,11 +269,11 @@ void FramePresent_WriteCounts() {
     answered = asked;
     const std::string written = std::string(path) + ".new";
     if (FILE* f = std::fopen(written.c_str(), "w")) {
-        std::fprintf(f, "frames %d\npresented %d\nunchanged %d\npartial %lld\ndamaged %lld\nwhole %s\nasked %d\n",
+        std::fprintf(f, "frames %d\npresented %d\nunchanged %d\npartial %lld\ndamaged %lld\nwhole %s\nmade %s\nasked %d\n",
                      frames, g_FramePacing.presentedFrames, g_FramePacing.unchangedFrames,
                      static_cast<long long>(g_GLRecorderStats.partialFrames),
                      static_cast<long long>(g_GLRecorderStats.lastDamagedPixels), g_GLRecorderStats.lastWholeBecause,
-                     asked);
+                     g_GLRecorderStats.lastMadeBecause, asked);
         std::fclose(f);
         std::rename(written.c_str(), path);
     }

@@ -43,6 +43,8 @@ bool HasRow0(const qf::Ctx& c) {
     return list.kind() == VALUE_ARRAY && qf::Length(list) > 0 && At(list, 0).kind() == VALUE_ARRAY;
 }
 // The picture drawn for the account in use: its own while that sprite lives, else the default.
+// Drawn at its first frame: the default picture has two, and the selector's own image index (it has
+// no sprite) moves on every frame, so a picture drawn at the instance's frame changed every frame.
 V Picture(const qf::Ctx& c) {
     const V sprite = Row0(c, 0, sp_profile_default);
     if (sprite == V(sp_profile_default) || !Is(ab::sprite_exists(c, sprite))) return sp_profile_default;
@@ -352,7 +354,7 @@ QF_EVENT(ob_account_selector, Draw, 72) {
         bi::surface_set_target(s, target);
         bi::draw_set_alpha(s, 1);
         bi::draw_clear_alpha(s, P, 0);
-        ab::draw_sprite_stretched(s, selector::Row0(s, 0, sp_profile_default), -1, 0, 0, big, big);
+        ab::draw_sprite_stretched(s, selector::Row0(s, 0, sp_profile_default), 0, 0, 0, big, big);
         bi::surface_reset_target(s);
         const V buffer = ab::buffer_create(s, 1, 1, 1);
         ab::buffer_get_surface(s, buffer, target, 0);
@@ -392,7 +394,7 @@ QF_EVENT(ob_account_selector, Draw, 72) {
     bi::draw_line(s, 0, h + dh, w, h + dh);
     // The large picture as a disc in the accent ring.
     const V px = cx - half + V(1), py = cy - half + V(1);
-    ab::draw_sprite_stretched(s, selector::Picture(s), -1, px, py, big, big);
+    ab::draw_sprite_stretched(s, selector::Picture(s), 0, px, py, big, big);
     bi::draw_sprite_stretched_ext(s, sp_shape_masks, 4, px, py, big, big, P, 1);
     bi::draw_set_colour(s, A);
     for (double r = 0; r < 3; r += 0.7) bi::draw_circle(s, cx, cy, half + V(r), true);
@@ -427,7 +429,7 @@ QF_EVENT(ob_account_selector, Draw, 73) {
     const V P = G(v::primary), A = G(v::accent), H = G(v::alpha_highlight);
     M(s, v::x_top) = x + V(2) * ehm + V(10);
     const V top = M(s, v::x_top);
-    ab::draw_sprite_stretched(s, selector::Picture(s), -1, x + w - h, y, h + V(1), h + V(1));
+    ab::draw_sprite_stretched(s, selector::Picture(s), 0, x + w - h, y, h + V(1), h + V(1));
     if (Is(M(s, v::save_loading))) selector::DrawRing(s, x + w - h / V(2), y + h / V(2), (h + V(1)) / V(256));
     bi::draw_set_colour(s, A);
     const V mx = MouseX(s), my = MouseY(s);

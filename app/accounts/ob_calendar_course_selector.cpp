@@ -194,6 +194,7 @@ void Release(const qf::Ctx& s) {
     if (Is(bi::surface_exists(s, M(s, v::surface)))) bi::surface_free(s, M(s, v::surface));
     M(s, v::surface) = -1;
     Renders().erase(s.self);
+    ForgetOwner(s);
 }
 // The views to refresh after the visibility of a row's record changed.
 void RefreshAfterVisibility(qf::Ctx& s, const V& record) {
@@ -789,6 +790,8 @@ QF_EVENT(ob_calendar_course_selector, Draw, 72) {
     bi::draw_set_font(s, G(v::font_main));
     bi::surface_reset_target(s);
     M(s, v::update) = false;
+    // The row widgets' copies kept in the surface are gone with this render: they copy again.
+    NoteOwnerRendered(s);
     // C. The scrollbar while the rows overflow.
     const V bar = M(s, v::scrollbar_id);
     if (V(M(s, v::surface_total_h)) > h) {

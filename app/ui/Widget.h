@@ -5,6 +5,8 @@
 #include "app/Planner.h"
 
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace app {
 
@@ -88,13 +90,62 @@ inline V OwnerSurface(const V& owner) {
     const qf::Member surface(instance, v::surface);
     return surface.exists() ? surface.get() : V(-1);
 }
-inline CopyTarget BeginCopy(const qf::Ctx& c) {
+// An owner that keeps its surface between renders, its widgets' copies in it, counts its renders
+// here (NoteOwnerRendered, by owner id). A widget's copy into such an owner's surface that would be
+// the same as its last one, with no render of the owner since, is left out: the surface holds it
+// already, and a copy blended again over itself changes its soft edges, so an idle owner's picture
+// would never stand still. Owners that do not count their renders get every copy.
+struct KeptCopy {
+    std::int64_t renders = -1;
+    int owner = -1, surface = -1; // the owner's id, the widget's own surface (a handle, no number)
+    double x = 0, y = 0, alpha = 0;
+};
+inline std::unordered_map<int, std::int64_t>& OwnerRenders() {
+    static std::unordered_map<int, std::int64_t> renders;
+    return renders;
+}
+inline std::unordered_map<int, KeptCopy>& KeptCopies() {
+    static std::unordered_map<int, KeptCopy> copies;
+    return copies;
+}
+inline void NoteOwnerRendered(const qf::Ctx& owner) {
+    ++OwnerRenders()[SelfId(owner).i32()];
+}
+inline void ForgetOwner(const qf::Ctx& owner) {
+    OwnerRenders().erase(SelfId(owner).i32());
+}
+inline void ForgetCopy(const qf::Ctx& c) {
+    KeptCopies().erase(SelfId(c).i32());
+}
+// The widget's `alpha`, 1 for a widget that has none.
+inline V OwnAlpha(const qf::Ctx& c) {
+    const qf::Member alpha(c.self, v::alpha);
+    return alpha.exists() ? alpha.get() : V(1);
+}
+// `changed`: the widget's face (its surface, or what it draws over it) may differ from its last
+// copy; the copy is then made whatever the owner holds. Without an owner, or with one that does
+// not count its renders, the copy is always made (`changed` is not looked at).
+inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true) {
     const V owner = M(c, v::draw_to_surface);
     if (owner != V(-4) && Is(bi::instance_exists(c, owner))) {
         M(c, v::draw_to_surface_x) = V(0) - Of(owner, v::x);
         M(c, v::draw_to_surface_y) = V(0) - Of(owner, v::y);
         const V surface = OwnerSurface(owner);
         if (!Is(bi::surface_exists(c, surface))) return CopyTarget::Nowhere;
+        const auto counted = OwnerRenders().find(owner.i32());
+        if (counted != OwnerRenders().end()) {
+            const KeptCopy now{counted->second,
+                               owner.i32(),
+                               M(c, v::surface).get().i32(),
+                               Num(V(M(c, v::x)) + V(M(c, v::draw_to_surface_x))),
+                               Num(V(M(c, v::y)) + V(M(c, v::draw_to_surface_y))),
+                               Num(OwnAlpha(c))};
+            KeptCopy& kept = KeptCopies()[SelfId(c).i32()];
+            const bool same = kept.renders == now.renders && kept.owner == now.owner && kept.surface == now.surface &&
+                              kept.x == now.x && kept.y == now.y && kept.alpha == now.alpha;
+            if (same && !changed) return CopyTarget::Nowhere;
+            kept = now;
+        }
         bi::surface_set_target(c, surface);
         return CopyTarget::Owner;
     }
@@ -104,6 +155,18 @@ inline CopyTarget BeginCopy(const qf::Ctx& c) {
 }
 inline void EndCopy(const qf::Ctx& c, CopyTarget target) {
     if (target == CopyTarget::Owner) bi::surface_reset_target(c);
+}
+// A widget drawn in Draw End (above the layers' Draw) performs its Draw there, and its own Draw
+// leaves it out: drawn in both, its face was rendered and copied twice a frame, the second time
+// over the first.
+inline bool& DrawingAtEnd() {
+    static bool atEnd = false;
+    return atEnd;
+}
+inline void DrawAtEnd(const qf::Ctx& c) {
+    DrawingAtEnd() = true;
+    bi::event_perform(c, 8, 0);
+    DrawingAtEnd() = false;
 }
 // The widget's place in the copy's target.
 inline V DrawX(const qf::Ctx& c) {

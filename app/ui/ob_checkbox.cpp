@@ -56,6 +56,7 @@ QF_EVENT(ob_checkbox, Create, 0) {
 QF_EVENT(ob_checkbox, Destroy, 0) {
     qf::Event s(__func__, self, other);
     FreeSurface(s);
+    ForgetCopy(s);
 }
 
 QF_EVENT(ob_checkbox, Other, 21) {
@@ -69,9 +70,11 @@ QF_EVENT(ob_checkbox, Other, 21) {
 QF_EVENT(ob_checkbox, Draw, 0) {
     qf::Event s(__func__, self, other);
     if (Is(M(s, v::disabled)) || !Drawable(s)) return;
+    if (V(M(s, v::draw_rule)) == app::Literal("draw_end") && !DrawingAtEnd()) return;
     KeepSurface(s, false, false);
     const V h = M(s, v::h), accent = M(s, v::color_accent), alpha = M(s, v::alpha);
-    if (Is(M(s, v::update))) {
+    const bool rendered = Is(M(s, v::update));
+    if (rendered) {
         bi::surface_set_target(s, M(s, v::surface));
         bi::draw_clear_alpha(s, M(s, v::background), 1);
         // The box's fill covers the square only, also when the widget is narrower than two boxes.
@@ -96,12 +99,14 @@ QF_EVENT(ob_checkbox, Draw, 0) {
         bi::surface_reset_target(s);
         M(s, v::update) = false;
     }
-    const CopyTarget target = BeginCopy(s);
+    // The hover highlight is blended over the copy: a copy with it is always made.
+    const bool admitted = Admitted(s);
+    const CopyTarget target = BeginCopy(s, rendered || admitted);
     if (target == CopyTarget::Nowhere) return;
     const V x = DrawX(s), y = DrawY(s);
     bi::draw_set_alpha(s, alpha);
     bi::draw_surface(s, M(s, v::surface), x, y);
-    if (Admitted(s)) {
+    if (admitted) {
         bi::draw_set_colour(s, accent);
         bi::draw_set_alpha(s, G(v::alpha_highlight));
         bi::draw_rectangle(s, x, y, x + h, y + h, false);
@@ -113,5 +118,5 @@ QF_EVENT(ob_checkbox, Draw, 0) {
 
 QF_EVENT(ob_checkbox, Draw, 73) {
     qf::Event s(__func__, self, other);
-    if (V(M(s, v::draw_rule)) == app::Literal("draw_end")) bi::event_perform(s, 8, 0);
+    if (V(M(s, v::draw_rule)) == app::Literal("draw_end")) DrawAtEnd(s);
 }

@@ -1,0 +1,176 @@
+// Each room a signed-in student meets, left alone: the sign-in room as the program starts, then,
+// signed in through a test server of the benchmark's own (with two courses, one planned
+// automatically), the day, week, month and year views, the dashboard, the course room and the
+// settings window. The planner runs as its tests run it (a forked child with the planner's code
+// and data file) in a window on an X server of the benchmark's own (Xvfb, Mesa's llvmpipe). Once
+// the room stands and 2 s have passed, the child measures itself for 20 s (QF_BENCH_SMOKE: 2 s):
+// the CPU of all its threads and of its main thread in % of one core, frames presented a second,
+// and its resident set at the end. The hook that plays the frames reads a clock each frame and
+// nothing more while it measures.
+#include "planner/IdleRooms.h"
+#include "planner/PlannerRun.h"
+
+#include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
+#include "app/server/Settings.h"
+#include "tools/testserver/Server.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace planner_test;
+
+namespace {
+
+bool Smoke() {
+    return std::getenv("QF_BENCH_SMOKE") != nullptr;
+}
+
+// The benchmark's own X server on a display number it picks itself.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;
+    XServer() {
+        const std::string file = TempFolder("idle_rooms_x") + "/display";
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return;
+        pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0), dup2(null, 1), dup2(null, 2);
+            const std::string number = std::to_string(fd);
+            execlp("Xvfb", "Xvfb", "-displayfd", number.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fd);
+        for (int i = 0; i < 10000 && display.empty(); ++i) {
+            const std::string text = ReadFile(file);
+            if (!text.empty() && text.back() == '\n') display = ":" + text.substr(0, text.size() - 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~XServer() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+};
+
+double Seconds(const timeval& t) {
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+// Read line by line: the file's size says 0, so a read of the whole file by its size gets nothing.
+long ResidentKilobytes() {
+    std::ifstream lines("/proc/self/status");
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// The CPU of the process and of the calling (main) thread, and the wall clock, in seconds.
+struct Sample {
+    double total = 0, main = 0, wall = 0;
+    int presented = 0;
+    static Sample Take() {
+        rusage all{}, own{};
+        getrusage(RUSAGE_SELF, &all);
+        getrusage(RUSAGE_THREAD, &own);
+        return {Seconds(all.ru_utime) + Seconds(all.ru_stime), Seconds(own.ru_utime) + Seconds(own.ru_stime), Now(),
+                g_FramePacing.presentedFrames};
+    }
+};
+
+// Frames that wait `seconds` of wall time, then measure the next `window` seconds into the probe.
+void AddMeasure(std::vector<Frame>& frames, double settle, double window) {
+    auto since = std::make_shared<double>(0);
+    auto start = std::make_shared<Sample>();
+    frames.push_back([since](Probe&) { *since = Now(); });
+    frames.push_back(Until([since, settle] { return Now() - *since >= settle; }, "the settling"));
+    frames.push_back([start](Probe&) { *start = Sample::Take(); });
+    frames.push_back(Until([start, window] { return Now() - start->wall >= window; }, "the measured window"));
+    frames.push_back([start](Probe& p) {
+        const Sample end = Sample::Take();
+        const double wall = end.wall - start->wall;
+        p.Put("total", std::to_string(100.0 * (end.total - start->total) / wall));
+        p.Put("main", std::to_string(100.0 * (end.main - start->main) / wall));
+        p.Put("presents", std::to_string(double(end.presented - start->presented) / wall));
+        p.Put("rss", std::to_string(double(ResidentKilobytes()) / 1024.0));
+        p.Put("made because", std::string(g_GLRecorderStats.lastMadeBecause));
+    });
+}
+
+// Argument: the room's place in IdleRooms().
+void BM_RoomIdleCpu(benchmark::State& state) {
+    const IdleRoom& room = IdleRooms()[std::size_t(state.range(0))];
+    state.SetLabel(room.name);
+    XServer x;
+    if (x.display.empty()) {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    testserver::Options options;
+    options.data = TempFolder("idle_rooms_server");
+    testserver::Server server(options);
+    std::string error;
+    if (!server.Bind(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    server.Start();
+    constexpr const char* kEmail = "ida@example.org";
+    constexpr const char* kPassword = "Secret9";
+    server.Post("/php/login.php", std::string("action=new&argument0=") + kEmail + "&argument1=" + kPassword +
+                                      "&key=" + app::Settings_DefaultAccessKey());
+    for (auto _ : state) {
+        std::vector<Frame> frames;
+        if (room.enter) AddIdleSignIn(frames, kEmail, kPassword);
+        AddEnterIdleRoom(frames, room);
+        AddMeasure(frames, 2, Smoke() ? 2 : 20);
+        Launch run;
+        run.saveArea = TempFolder("idle_rooms_save");
+        run.env = {{"SDL_VIDEODRIVER", "x11"},
+                   {"DISPLAY", x.display},
+                   {"TIDEWELL_SERVER", "http://127.0.0.1:" + std::to_string(server.Port())}};
+        run.maxSteps = 1 << 30;
+        run.hook = PlayFrames(std::move(frames));
+        // The server's threads stand still over the fork (a child forked while one of them holds
+        // an allocator lock would wait on it for ever).
+        run.beforeFork = [&server] { server.StopListening(); };
+        run.afterFork = [&server] {
+            std::string again;
+            server.Restart(again);
+        };
+        const Result r = RunPlanner(run, 300);
+        if (r.Count("total") == 0) {
+            state.SkipWithError(("the room was not measured: " + r.First("gave up") + "\n" + r.output).c_str());
+            break;
+        }
+        state.counters["total_cpu_pct"] = std::atof(r.First("total").c_str());
+        state.counters["main_cpu_pct"] = std::atof(r.First("main").c_str());
+        state.counters["presents_per_s"] = std::atof(r.First("presents").c_str());
+        state.counters["rss_MB"] = std::atof(r.First("rss").c_str());
+    }
+    server.Stop();
+}
+BENCHMARK(BM_RoomIdleCpu)->ArgName("room")->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
