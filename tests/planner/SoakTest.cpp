@@ -394,7 +394,11 @@ TEST_F(PlannerSoak, DISABLED_RandomInputForAStudentATeacherAndTheTeachersStudent
                 }
             }
         };
-        Result r = RunPlanner(run, 900);
+        // The hook ends the session at the soak's end at the latest, however slow the frames: past
+        // that and the time a planner takes to stop, it hangs.
+        const long left =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(end - Clock::now()).count());
+        Result r = RunPlanner(run, static_cast<int>(std::max(0L, left) + 600));
         const std::string finding = Finding(r);
         if (!finding.empty() || HasFailure()) {
             std::string acts;
