@@ -334,9 +334,12 @@ TEST_F(PlannerSoak, DISABLED_RandomInputForAStudentATeacherAndTheTeachersStudent
     const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
     int session = 0;
     while (Clock::now() < end) {
-        // The first sessions make the accounts: the teacher's first as a student (the server makes
-        // it a teacher's once its account file is there), then the teacher's student.
-        std::size_t who = session < 2 ? static_cast<std::size_t>(1 - session) : rng() % accounts.size();
+        // The first session makes the teacher's account, as a student's (the server makes it a
+        // teacher's once its account file is there, and the teacher's student with it); then the
+        // teacher's student, the student and the teacher each have one, so that a short soak meets
+        // them all, and after that the accounts come at random.
+        const std::size_t first[] = {1, accounts.size() - 1, 0, 1};
+        const std::size_t who = session < 4 ? first[session] : rng() % accounts.size();
         Account& account = accounts[who];
         const bool setup = account.kind == "teacher" && !account.teacherYet;
         const std::uint64_t sessionSeed = rng();
