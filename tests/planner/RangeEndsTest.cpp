@@ -3,8 +3,7 @@
 // start in December 1969, whose days no date built-in composes), their back and forward buttons
 // (pushed clicks) do not leave the range, and the date picker steps to the range's ends and draws
 // them. A script error anywhere ends the planner with a crash report, which fails the run.
-#include "InputScene.h"
-#include "PlannerFixture.h"
+#include "PanelScene.h"
 #include "SchedulerFixture.h"
 
 #include "app/calendar/Calendar.h"
@@ -37,19 +36,6 @@ std::pair<int, int> CentreOf(int object, const qf::Var& field) {
     const V id = app::Of(V(object), field);
     return {int(app::Num(app::Of(id, v::x)) + app::Num(app::Of(id, v::w)) / 2),
             int(app::Num(app::Of(id, v::y)) + app::Num(app::Of(id, v::h)) / 2)};
-}
-void AddPushedClick(std::vector<Scenario>& steps, std::function<std::pair<int, int>()> at) {
-    steps.push_back({[at] {
-                         const auto [x, y] = at();
-                         PushMotion(x, y);
-                         PushButton(true, x, y);
-                     },
-                     nullptr, nullptr, 1});
-    steps.push_back({[at] {
-                         const auto [x, y] = at();
-                         PushButton(false, x, y);
-                     },
-                     nullptr, nullptr, 10});
 }
 class RangeEnds : public PlannerTest, public ::testing::WithParamInterface<const char*> {};
 } // namespace
@@ -93,7 +79,7 @@ TEST_P(RangeEnds, EveryViewDrawsTheFirstAndLastDayAndItsButtonsStayInside) {
                                    FromFirst(app::Of(V(view.object), v::view_start_date)));
                          },
                          5});
-        AddPushedClick(steps, [view] { return CentreOf(view.object, view.low ? v::back_id : v::forward_id); });
+        panel_scene::AddClick(steps, [view] { return CentreOf(view.object, view.low ? v::back_id : v::forward_id); });
         steps.push_back({nullptr, nullptr,
                          [view](Probe& p) {
                              p.Put(std::string(view.name) + " after",
@@ -133,7 +119,7 @@ TEST_P(RangeEnds, TheDatePickerStepsToTheEndsOfTheRangeAndDrawsThem) {
                                      field(v::date_max, -1);
                                  },
                                  nullptr, nullptr, 2}};
-    auto click = [&steps](int x, int y) { AddPushedClick(steps, [x, y] { return std::pair<int, int>{x, y}; }); };
+    auto click = [&steps](int x, int y) { panel_scene::AddClick(steps, [x, y] { return std::pair<int, int>{x, y}; }); };
     auto shown = [picker](const char* key) {
         return Scenario{nullptr, nullptr,
                         [picker, key](Probe& p) {
