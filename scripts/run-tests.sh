@@ -45,6 +45,14 @@ fuzz_run() { # target, folder of kept inputs
   rm -rf "$corpus"
 }
 
+# A minute of the soak (scripts/soak-planner.sh, which prints its seed): random input in the real
+# planner for a student, a teacher and the teacher's student, run from the build that has the
+# planner's tests (the sanitizer one, on a small machine the plain one), whose programs it reuses.
+soak_run() { # build folder
+  QF_SOAK_SECONDS=${QF_SOAK_SECONDS:-60} QF_SOAK_BUILD=$1 QF_JOBS=$jobs bash scripts/soak-planner.sh > "$1/soak.log" 2>&1 || {
+    tail -n 60 "$1/soak.log"; echo "the soak found a fault (its log: $1/soak.log)"; return 1; }
+}
+
 # Both configurations build with warnings as errors.
 configure_and_build() { # dir, extra cmake arguments...
   local dir=$1; shift
@@ -68,6 +76,7 @@ if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF -DQF_TEST_AREA
   (cd build/asan && ctest -j"$jobs" --output-on-failure --timeout 900) || {
     fail "sanitizer tests: $(ls build/asan/Testing/Temporary/LastTestsFailed*.log >/dev/null 2>&1 &&
       cut -d: -f2 build/asan/Testing/Temporary/LastTestsFailed*.log | tr '\n' ' ')"; }
+  if [ "$small" != 1 ]; then soak_run build/asan || fail "soak"; fi
   # Short fuzzing runs from the kept inputs, side by side: one per core, at most four (each may
   # take up to libFuzzer's 2 GB memory limit); a crash input is left in build/asan as
   # fuzz_*-crash-*.
@@ -96,6 +105,7 @@ if configure_and_build build/test -DQF_BENCH=$bench_option -DQF_PLANNER_TESTS=ON
   (cd build/test && ctest -j"$jobs" --output-on-failure --timeout 900) || {
     fail "tests: $(ls build/test/Testing/Temporary/LastTestsFailed*.log >/dev/null 2>&1 &&
       cut -d: -f2 build/test/Testing/Temporary/LastTestsFailed*.log | tr '\n' ' ')"; }
+  if [ "$small" = 1 ]; then soak_run build/test || fail "soak"; fi
   # Smoke run of the benchmark programs, so that none rots: every benchmark once, with a tiny
   # minimum time and the fixed-size workloads shrunk (QF_BENCH_SMOKE); the figures are not kept.
   # The ceiling only catches a hang: the calendar's smoke run starts the planner for each of its

@@ -3,6 +3,11 @@
 
 using namespace app;
 
+namespace {
+// The scheduler's own field (its work days per item), named here only for its starting value.
+qf::Var coursePercentsDay{"course_ai_percents_day"};
+} // namespace
+
 QF_EVENT(ob_calendar, Create, 0) {
     qf::Event s(__func__, self, other);
     M(s, v::order) = -1;
@@ -24,6 +29,9 @@ QF_EVENT(ob_course, Create, 0) {
     M(s, v::course_ai_dates) = qf::NewArray();
     M(s, v::course_ai_percents) = 0;
     M(s, v::course_ai_percents_time) = 0;
+    // No work days yet: a pass that reaches the course before its planner did (one made with an
+    // account opened since) reads no rows, as of the other planning fields.
+    M(s, coursePercentsDay) = 0;
     M(s, v::course_name) = "";
     M(s, v::course_description) = "";
     M(s, v::course_start) = G(v::today);

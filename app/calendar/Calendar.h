@@ -12,8 +12,17 @@ namespace app {
 // up. The date built-ins add half a second when they compose a date, so the rounding first takes
 // off one second; otherwise a zone at UTC+0 would get the next day.
 V WholeDay(const qf::Ctx& c, const V& year, const V& month, const V& day);
+// Days since 1 January 1970 of a calendar date (month 1 .. 12), by the calendar alone.
+double CivilDay(int year, int month, int day);
 // The day of a date value, by the same rule, from a single reading of its fields.
 V WholeDayOf(const qf::Ctx& c, const V& date);
+// The calendar fields of a date (weekday 0 for Sunday), also for the last days of December 1969,
+// which the first grids of 1970 show and the date built-ins do not take apart (they answer -1, as
+// here for any other date they cannot).
+struct DateFields {
+    V year, month, day, weekday;
+};
+DateFields FieldsOf(const qf::Ctx& c, const V& date);
 // The sync stamp of a moment: the UTC year's digits followed by the UTC second of that year, both
 // taken from the one value, so that a moment at the turn of a year cannot join two years.
 V UtcStamp(const qf::Ctx& c, const V& date);

@@ -1,20 +1,53 @@
 // The planner's wording of days, clock times and durations, and the sync stamp.
 #include "app/calendar/Calendar.h"
+#include "app/calendar/IcalText.h"
 
 #include <cmath>
 
 using namespace app;
 
 namespace app {
+double CivilDay(int year, int month, int day) {
+    IcalStamp stamp;
+    stamp.year = year, stamp.month = month, stamp.day = day;
+    return static_cast<double>(Ical_EpochSeconds(stamp) / 86400);
+}
+
 V WholeDay(const qf::Ctx& c, const V& year, const V& month, const V& day) {
     // East of UTC the local midnight of 1 January 1970 lies before the first moment the date
-    // built-ins compose, while that of the 2nd never does: that day is counted back from the 2nd.
-    if (Num(year) == 1970 && Num(month) == 1 && Num(day) == 1) return WholeDay(c, year, month, V(2)) - V(1);
+    // built-ins compose, west of it that of 31 December 1969 (a day that the first dates the views
+    // keep fall on there), while that of the 2nd never does: the days of December 1969 and the 1st
+    // are counted back from the 2nd by the calendar alone.
+    const double y = Num(year), m = Num(month), d = Num(day);
+    if ((y == 1969 && m >= 1 && m <= 12 && d >= 1 && d <= 31) || (y == 1970 && m == 1 && d == 1))
+        return WholeDay(c, 1970, 1, 2) -
+               V(CivilDay(1970, 1, 2) - CivilDay(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)));
     return bi::ceil(c, bi::date_create_datetime(c, year, month, day, 0, 0, 0) - V(1.0 / 86400));
 }
 
 V WholeDayOf(const qf::Ctx& c, const V& date) {
-    return WholeDay(c, bi::date_get_year(c, date), bi::date_get_month(c, date), bi::date_get_day(c, date));
+    const V year = bi::date_get_year(c, date);
+    if (year != V(-1)) return WholeDay(c, year, bi::date_get_month(c, date), bi::date_get_day(c, date));
+    // A date the built-ins cannot take apart (the days of December 1969 that the first week and
+    // month grids of 1970 show): its day is counted from 2 January 1970 without composing a date,
+    // as whole days lie as many days apart as their dates. A local midnight lies less than a day
+    // before the whole day that names it.
+    const double d = Num(date);
+    if (!std::isfinite(d)) return date;
+    const double second = Num(WholeDay(c, 1970, 1, 2));
+    const double midnight = Num(bi::date_create_datetime(c, 1970, 1, 2, 0, 0, 0)) - 0.5 / 86400;
+    return V(std::floor(d + (second - midnight) + 1e-9));
+}
+
+DateFields FieldsOf(const qf::Ctx& c, const V& date) {
+    DateFields f{bi::date_get_year(c, date), bi::date_get_month(c, date), bi::date_get_day(c, date),
+                 bi::date_get_weekday(c, date)};
+    if (f.year != V(-1)) return f;
+    // Days before 1 January 1970, a Thursday.
+    const double before = Num(WholeDay(c, 1970, 1, 1)) - Num(WholeDayOf(c, date));
+    if (!(before >= 1 && before <= 31)) return f;
+    const double weekday = std::fmod(std::fmod(4 - before, 7) + 7, 7);
+    return {V(1969), V(12), V(32 - before), V(weekday)};
 }
 
 V UtcStamp(const qf::Ctx& c, const V& date) {

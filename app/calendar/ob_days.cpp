@@ -1,7 +1,9 @@
 // The day and week view's controller (room 4): the number of days shown and the first of them, its
 // two panels and its header row of buttons, range toggles and the due-dates checkbox; the title in
 // the longest form that fits; paging by the buttons and the wheel; the header's drawing.
+#include "app/calendar/Calendar.h"
 #include "app/calendar/DayView.h"
+#include "app/month/Month.h"
 #include "app/scheduler/Scheduler.h"
 #include "app/ui/Widget.h"
 
@@ -71,13 +73,17 @@ void Refresh(const qf::Ctx& c) {
     }
     qf::CallScript(c, &qfl_Script_sc_ai_change, false, false);
 }
-// One page back (-1) or forward (+1) by the buttons.
-void Page(const qf::Ctx& c, int direction) {
-    SetAlarmOf(ob_days_top, 9, 1);
+// One page back (-1) or forward (+1) by the buttons; false for a page out of the dates the view
+// file keeps (from 1970, whose days before it no date built-in composes, to 2999).
+bool Page(const qf::Ctx& c, int direction) {
     V persistent(ob_persistent);
     const V date = days::Anchor(Of(persistent, v::view_date));
-    SetOf(persistent, v::view_date, bi::date_inc_day(c, date, V(direction) * V(M(c, v::days))));
+    const V to = bi::date_inc_day(c, date, V(direction) * V(M(c, v::days)));
+    if (!(Num(to) >= month::kFirstDay && Num(to) <= month::kLastDay)) return false;
+    SetAlarmOf(ob_days_top, 9, 1);
+    SetOf(persistent, v::view_date, to);
     SetStart(c);
+    return true;
 }
 
 // The range toggles' look: the chosen one filled, the other outlined.
@@ -140,11 +146,7 @@ void Wheel(const qf::Ctx& c, int direction) {
     if (Exists(c, ob_calendar_event_details) &&
         Is(bi::instance_exists(c, Of(V(ob_calendar_event_details), v::active_event))))
         return;
-    V persistent(ob_persistent);
-    const V date = days::Anchor(Of(persistent, v::view_date));
-    SetOf(persistent, v::view_date, bi::date_inc_day(c, date, V(direction) * V(M(c, v::days))));
-    SetAlarmOf(ob_days_top, 9, 1);
-    SetStart(c);
+    if (!Page(c, direction)) return;
     Refresh(c);
     qf::Ctx in = c;
     for (qf::With w(in, top); w.next();) bi::event_user(in, 0);
@@ -237,7 +239,7 @@ QF_EVENT(ob_days, Step, 0) {
     }
     for (int direction : {-1, 1}) {
         if (!Take(s, M(s, direction < 0 ? v::back_id : v::forward_id), v::pressed)) continue;
-        Page(s, direction);
+        if (!Page(s, direction)) continue;
         Refresh(s);
         APP_CALL(sc_save_view);
     }
@@ -308,19 +310,20 @@ QF_EVENT(ob_days, Other, 10) {
     for (int i = 0; i < kInputs; ++i) qf::SetIndex(key, i, inputs[i]);
     if (!sameForms) {
         auto name = [&](const qf::Var& list, const V& index) { return sched::Slot(G(list), index.i32()); };
-        const V moS = bi::date_get_month(s, S) - V(1), moE = bi::date_get_month(s, E) - V(1);
-        const V dyS = bi::string(s, bi::date_get_day(s, S)), dyE = bi::string(s, bi::date_get_day(s, E));
-        const V wd = bi::date_get_weekday(s, S);
+        // The first week of 1970 starts in December 1969.
+        const DateFields first = FieldsOf(s, S), last = FieldsOf(s, E);
+        const V moS = first.month - V(1), moE = last.month - V(1);
+        const V dyS = bi::string(s, first.day), dyE = bi::string(s, last.day);
+        const V wd = first.weekday;
         V endMonth = name(v::month, moE) + V(" ");
         if (name(v::month, moS) + V(" ") == endMonth) endMonth = "";
         std::vector<V> forms;
         if (oneDay) {
             const V day = name(v::weekday, wd) + V(", "), day3 = name(v::weekday_3, wd) + V(", ");
             const V month = name(v::month, moS) + V(" ") + dyS, month3 = name(v::month_3, moS) + V(" ") + dyS;
-            forms = {day + month + V(", ") + bi::string(s, bi::date_get_year(s, S)), day + month, day + month3,
-                     day3 + month3};
+            forms = {day + month + V(", ") + bi::string(s, first.year), day + month, day + month3, day3 + month3};
         } else {
-            const V to = V(" - ") + endMonth + dyE, year = V(", ") + bi::string(s, bi::date_get_year(s, E));
+            const V to = V(" - ") + endMonth + dyE, year = V(", ") + bi::string(s, last.year);
             const V from = name(v::month, moS) + V(" ") + dyS, from3 = name(v::month_3, moS) + V(" ") + dyS;
             forms = {from + to + year, from3 + to + year, from3 + to};
         }
@@ -381,8 +384,7 @@ QF_EVENT(ob_days, Draw, 0) {
         const V key = M(s, v::day_numbers_key);
         if (!(qf::Length(key) == 2 && At(key, 0) == start && At(key, 1) == count)) {
             V numbers = qf::NewArray();
-            for (int i = 0; i < Num(count); ++i)
-                qf::SetIndex(numbers, i, bi::string(s, bi::date_get_day(s, start + V(i))));
+            for (int i = 0; i < Num(count); ++i) qf::SetIndex(numbers, i, bi::string(s, FieldsOf(s, start + V(i)).day));
             M(s, v::day_numbers) = numbers;
             V made = qf::NewArray();
             qf::SetIndex(made, 0, start);
@@ -392,7 +394,7 @@ QF_EVENT(ob_days, Draw, 0) {
         const V numbers = M(s, v::day_numbers);
         for (int i = 0; i < Num(count); ++i) {
             const V cx = x + colW * V(i) + colW / V(2), day = start + V(i);
-            bi::draw_text(s, cx, labelY, sched::Slot(G(v::weekday), bi::date_get_weekday(s, day).i32()));
+            bi::draw_text(s, cx, labelY, sched::Slot(G(v::weekday), FieldsOf(s, day).weekday.i32()));
             bi::draw_text(s, cx, tickY, At(numbers, i));
         }
     }

@@ -150,7 +150,14 @@ void FreeTimeLine(const qf::Ctx& c) {
     const double earliest = Num(Of(store, v::earliest_course_date));
     if (!std::isfinite(earliest) || earliest == -1) return;
     const double k = std::trunc(Num(ViewStart(c)) - earliest);
-    const V freeList = Of(store, v::minutes_free), workList = Of(store, v::minutes_school_work);
+    // The daily figures come with the account's first plan: a store made since has none yet.
+    V freeList, workList;
+    {
+        qf::Ctx in = c;
+        for (qf::With w(in, store); w.next();)
+            if (M(in, v::minutes_free).exists() && M(in, v::minutes_school_work).exists())
+                freeList = M(in, v::minutes_free), workList = M(in, v::minutes_school_work);
+    }
     if (!(k >= 0 && k < qf::Length(freeList) && k < qf::Length(workList))) return;
     const double free = Number(At(freeList, int(k))), work = Number(At(workList, int(k)));
     // Drawn every frame: the sentence is joined again only when the two durations change.

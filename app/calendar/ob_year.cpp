@@ -368,14 +368,12 @@ void GridLines(const qf::Ctx& c, const MonthBlock& b, const V& sw, const V& sh) 
             y2 -= b.ch;
         bi::draw_line(c, x, y1, x, y2);
     }
-    // The fifth line runs under the month's days of row 4 only: from the 29th-cell's day to the 1st
-    // of the next month, counted in whole days (a change of clock in between makes it no longer).
-    const V A = bi::date_inc_week(c, b.F, 6);
-    const V N = bi::date_create_datetime(c, bi::date_get_year(c, A), bi::date_get_month(c, A), 1, 0, 0, 0);
-    const V d28 = b.F + V(28);
-    const V S = bi::date_create_datetime(c, bi::date_get_year(c, d28), bi::date_get_month(c, d28),
-                                         bi::date_get_day(c, d28), 0, 0, 0);
-    const double n = std::min(7.0, std::round(Num(bi::date_day_span(c, S, N))));
+    // The fifth line runs under the month's days of row 4 only: from the 29th cell's day to the 1st
+    // of the next month, in whole days and at most the row. Those are the month's own cells from the
+    // 29th on, counted without composing a date: January 1970's grid starts in December 1969, whose
+    // days the date built-ins cannot compose.
+    double n = 0;
+    for (int d = 28; d < 35 && b.in[d]; ++d) ++n;
     for (int r = 1; r <= 5; ++r) {
         const double y = Y + H * r / 6;
         const double x2 = r == 5 ? X + n * b.cw : X + W;

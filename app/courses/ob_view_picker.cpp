@@ -35,12 +35,32 @@ const qf::Var* const kEditWidgets[] = {&pv::expand_all_button_id,
                                        &pv::course_delete_button_id,
                                        &pv::course_weekdays_id,
                                        &pv::back_on_track_id};
-const qf::Var* const kNoneAtStart[] = {
-    &pv::expand_all_button_id,    &pv::collapse_all_button_id,  &pv::add_item_button_id,    &pv::course_name_id,
-    &pv::course_description_id,   &pv::publish_button_id,       &pv::course_start_id,       &pv::course_end_id,
-    &pv::course_shift_button_id,  &pv::course_delete_button_id, &pv::course_weekdays_id,    &pv::back_on_track_id,
-    &pv::course_editor_id,        &pv::assignment_generator_id, &pv::assignment_preview_id, &pv::assignment_count_id,
-    &pv::assignment_type_info_id, &pv::assignment_generate_id,  &pv::import_button_id,      &pv::delete_button_id};
+// Every page's widgets start as none: a page opened first (the Import page of a new course) leaves
+// the Edit page's unmade, and the course window's OK reads them.
+const qf::Var* const kNoneAtStart[] = {&pv::expand_all_button_id,
+                                       &pv::collapse_all_button_id,
+                                       &pv::add_item_button_id,
+                                       &pv::course_name_id,
+                                       &pv::course_description_id,
+                                       &pv::publish_button_id,
+                                       &pv::course_start_id,
+                                       &pv::course_end_id,
+                                       &pv::course_shift_button_id,
+                                       &pv::course_delete_button_id,
+                                       &pv::course_weekdays_id,
+                                       &pv::back_on_track_id,
+                                       &pv::course_editor_id,
+                                       &pv::assignment_generator_id,
+                                       &pv::assignment_preview_id,
+                                       &pv::assignment_count_id,
+                                       &pv::assignment_type_info_id,
+                                       &pv::assignment_generate_id,
+                                       &pv::import_button_id,
+                                       &pv::delete_button_id,
+                                       &pv::toggle_schedule_automatic_id,
+                                       &pv::toggle_schedule_manual_id,
+                                       &pv::course_assignments_per_day_id,
+                                       &pv::course_change_past_id};
 const qf::Var* const kEventFields[] = {&pv::start_date,  &pv::end_date, &pv::start_time, &pv::end_time, &pv::title,
                                        &pv::description, &pv::calendar, &pv::recover,    &pv::save};
 

@@ -2,7 +2,6 @@
 #include "app/month/Month.h"
 
 #include "app/calendar/Calendar.h"
-#include "app/calendar/IcalText.h"
 #include "app/ui/Widget.h"
 
 #include <algorithm>
@@ -33,15 +32,6 @@ V ShownStart(const qf::Ctx& c, const V& viewDate) {
     const V weekday = bi::date_get_weekday(c, second);
     return second - V(1) - V((weekday.i32() + 6) % 7);
 }
-
-namespace {
-// Days since 1970 of a calendar date, by the calendar alone.
-double CivilDay(int year, int mon, int day) {
-    IcalStamp stamp;
-    stamp.year = year, stamp.month = mon, stamp.day = day;
-    return static_cast<double>(Ical_EpochSeconds(stamp) / 86400);
-}
-} // namespace
 
 V StepMonth(const qf::Ctx& c, const V& viewDate, int months) {
     // The date built-ins refuse what lies before 1970, so nothing outside the range is read.
@@ -133,13 +123,7 @@ double WindowField(const qf::Ctx& c, const qf::Var& field) {
 }
 
 V DayOfMonth(const qf::Ctx& c, const V& day) {
-    const double d = Num(day);
-    // 1 January 1970 is day 25569 or 25570 by the zone; a day before it lies in December 1969.
-    if (d < kFirstDay + 1) {
-        const double first = Num(WholeDay(c, 1970, 1, 2)) - 1;
-        if (d < first && d >= first - 31) return V(31 - std::ceil(first - 1 - d - 1.0 / 86400));
-    }
-    return bi::date_get_day(c, day);
+    return FieldsOf(c, day).day;
 }
 
 namespace {

@@ -427,7 +427,7 @@ void OpenDayWindow(qf::Event& s, int day, const V& px, const V& py) {
         M(s, v::y) = std::min(lowest, std::max(Num(y), Num(top)));
     }
     for (qf::With w(s, V(ob_month_day_window)); w.next();) {
-        M(s, v::title) = bi::date_get_day(s, Of(V(ob_month), v::view_start_date) + V(day));
+        M(s, v::title) = month::DayOfMonth(s, Of(V(ob_month), v::view_start_date) + V(day));
         M(s, v::color) = G(v::accent);
     }
     bi::instance_destroy(s, ob_month_calendar_event_day_window);

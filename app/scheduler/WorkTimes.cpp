@@ -175,14 +175,26 @@ bool LaidKey(qf::Ctx& s, bool hold, std::vector<std::uint64_t>& key) {
     PassShare* pass = PassShare::Current();
     if (!pass || !carried::Whole()) return false;
     key.clear();
-    const V store(ob_persistent_events);
-    const V shared = Of(store, v::time_free_array);
+    // The event store by its instance and id: the outputs laid last belong to that store, and one
+    // made since (another account opened, a student's opened by the teacher) has none of them yet.
+    CInstance* holder = nullptr;
+    double holderId = -1;
+    {
+        qf::Ctx in = s;
+        for (qf::With w(in, V(ob_persistent_events)); w.next();)
+            if (!holder) holder = in.self, holderId = Num(qf::BuiltinGet(in, v::id));
+    }
+    if (!holder) return false;
+    key.push_back(Address(holder)), key.push_back(Bits(holderId));
+    const V shared = qf::Member(holder, v::time_free_array);
     key.push_back(carried::Epoch()), key.push_back(Bits(g_CompareEpsilon));
-    key.push_back(Bits(Num(Of(store, v::earliest_course_date)))),
-        key.push_back(Bits(Num(Of(store, v::latest_course_date))));
+    key.push_back(Bits(Num(qf::Member(holder, v::earliest_course_date)))),
+        key.push_back(Bits(Num(qf::Member(holder, v::latest_course_date))));
     key.push_back(Address(PayloadOf(shared))), key.push_back(static_cast<std::uint64_t>(qf::Length(shared)));
     for (const qf::Var* out : {&v::minutes_free, &v::minutes_school_work, &v::minutes_accelerate_multiple}) {
-        const V array = Of(store, *out);
+        const qf::Member field(holder, *out);
+        if (!field.exists()) return false;
+        const V array = field;
         if (hold && !carried::Hold(array)) return false;
         key.push_back(Address(PayloadOf(array)));
     }

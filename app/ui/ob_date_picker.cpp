@@ -4,7 +4,10 @@
 // the wheel step the month within the same limits; a click elsewhere closes the calendar.
 //
 // Hit tests use room coordinates from x and y; drawing goes to the owner's surface at the offsets.
+#include "app/calendar/Calendar.h"
 #include "app/ui/Widget.h"
+
+#include <algorithm>
 
 using namespace app;
 
@@ -39,6 +42,9 @@ bool Limit(const V& value) {
     return value != V(-1);
 }
 
+// The months the grid shows, counted as year * 12 + month - 1.
+constexpr int kFirstMonth = 1970 * 12, kLastMonth = 2999 * 12 + 11;
+
 // One month back (-1) or on (+1) from the month the grid shows, never past the month of a limit.
 // The step starts from the first of the month, so a month with fewer days is never skipped.
 bool StepMonth(const qf::Ctx& c, int d) {
@@ -48,8 +54,12 @@ bool StepMonth(const qf::Ctx& c, int d) {
         if (d < 0 && !(MonthKey(c, shown) > MonthKey(c, limit))) return false;
         if (d > 0 && !(MonthKey(c, shown) < MonthKey(c, limit))) return false;
     }
-    const V first = bi::date_create_datetime(c, bi::date_get_year(c, shown), bi::date_get_month(c, shown), 1, 0, 0, 0);
-    M(c, v::view_date) = bi::date_inc_month(c, first, d);
+    // Never out of the months the views keep (January 1970 to December 2999): the date built-ins
+    // compose no day before 1970.
+    const int year = bi::date_get_year(c, shown).i32(), month = bi::date_get_month(c, shown).i32() - 1 + d;
+    const int index = year * 12 + month;
+    if (year < 1970 || index < kFirstMonth || index > kLastMonth) return false;
+    M(c, v::view_date) = WholeDay(c, index / 12, index % 12 + 1, 1);
     M(c, v::update) = true;
     return true;
 }
@@ -72,10 +82,15 @@ void ChooseDay(const qf::Ctx& c, const Geometry& g) {
 // The grid's first cell: the day of the Sunday on or before the first of the month shown. Day
 // values are taken by the planner's day rule (ceil of the value less one second), so the cell
 // stands under its weekday's letter at every offset from UTC, zero included.
+// A view date outside those months (no date, one before 1970) shows the nearest of them.
 V FirstCell(const qf::Ctx& c) {
     const V view = M(c, v::view_date);
-    const V first = bi::date_create_datetime(c, bi::date_get_year(c, view), bi::date_get_month(c, view), 1, 0, 0, 0);
-    return bi::ceil(c, first - V(1.0 / 86400)) - bi::date_get_weekday(c, first);
+    const int year = bi::date_get_year(c, view).i32();
+    int index = year * 12 + bi::date_get_month(c, view).i32() - 1;
+    if (year < 1970 || index < kFirstMonth) index = Num(view) > 25569 ? kLastMonth : kFirstMonth;
+    index = std::min(index, kLastMonth);
+    const V first = WholeDay(c, index / 12, index % 12 + 1, 1);
+    return first - bi::date_get_weekday(c, first);
 }
 
 bool Hovering(const qf::Ctx& c, const Geometry& g) {
@@ -110,8 +125,11 @@ void RenderCalendar(const qf::Ctx& c, const Geometry& g) {
     bi::draw_set_font(c, G(v::font_main_bold));
     bi::draw_set_halign(c, 0);
     bi::draw_set_valign(c, 1);
+    // The month shown is that of the grid's eighth cell, which FirstCell keeps inside the months
+    // the views keep, whatever the view date holds.
+    const V shown = start + V(7);
     const V title =
-        Cat(::At(G(v::month), bi::date_get_month(c, view).i32() - 1), " ", bi::string(c, bi::date_get_year(c, view)));
+        Cat(::At(G(v::month), bi::date_get_month(c, shown).i32() - 1), " ", bi::string(c, bi::date_get_year(c, shown)));
     bi::draw_text(c, 5, bi::floor(c, g.side / V(2)), title);
     bi::draw_set_valign(c, 0);
     bi::draw_set_font(c, G(v::font_main));
@@ -125,7 +143,7 @@ void RenderCalendar(const qf::Ctx& c, const Geometry& g) {
     bi::draw_set_halign(c, 1);
     for (int i = 0; i < 7; ++i) bi::draw_text(c, g.w * V(i + 0.5) / V(7), g.side, ::At(G(v::weekday_letter), i));
     bi::draw_set_valign(c, 1);
-    const V date = M(c, v::date), month = bi::date_get_month(c, view);
+    const V date = M(c, v::date), month = bi::date_get_month(c, shown);
     const bool none = Is(M(c, v::allow_no_date_value));
     for (int i = 0; i < 42; ++i) {
         const V day = start + V(i), cx = V(i % 7) * column, cy = g.headerH + V(i / 7) * g.row;
@@ -138,7 +156,7 @@ void RenderCalendar(const qf::Ctx& c, const Geometry& g) {
         } else {
             bi::draw_set_colour(c, bi::date_get_month(c, day) == month ? ink : V(0xC0C0C0));
         }
-        bi::draw_text(c, bi::round(c, cx + g.w / V(14)), cy + g.row / V(2), bi::string(c, bi::date_get_day(c, day)));
+        bi::draw_text(c, bi::round(c, cx + g.w / V(14)), cy + g.row / V(2), bi::string(c, FieldsOf(c, day).day));
     }
     bi::draw_set_valign(c, 0);
     bi::surface_reset_target(c);

@@ -1167,6 +1167,43 @@ std::string Leftovers() {
 }
 } // namespace
 
+// A new course opens on the Import page, so the Edit page's widgets were never made: the window's
+// OK (a pushed click) saves the course through a course editor made for it, which finds no "allow
+// changes to completed assignments" box and keeps the course as it is.
+TEST_F(WidgetTest, OkOnTheImportPageOfANewCourseSavesIt) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        OpenCourse({Item("One", -1, G(v::one_blank_entry_ds_list_string), G(v::one_false_entry_ds_list_string))},
+                   "automatic");
+        app::SetOf(V(app::ob_persistent), cpv::new_course, true);
+    });
+    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_window); },
+                           "the course room with its window"));
+    frames.push_back([](Probe& p) { p.Put("selection", PickerField(cpv::selection)); });
+    AddClick(frames, [] {
+        const V ok = app::Of(V(app::ob_window), v::button_0);
+        return std::pair<int, int>{int(Num(app::Of(ok, v::x)) + Num(app::Of(ok, v::w)) / 2),
+                                   int(Num(app::Of(ok, v::y)) + Num(app::Of(ok, v::h)) / 2)};
+    });
+    frames.push_back(Until([] { return !Room(app::RoomCourse); }, "the course room to close"));
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        std::string names;
+        for (qf::With w(c, V(app::ob_course)); w.next();)
+            names += app::Text(app::M(c, v::course_name)) + ":" +
+                     std::to_string(qf::Length(app::M(c, v::course_content))) + ";";
+        p.Put("courses", names);
+    });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("selection"), "2");
+    EXPECT_EQ(r.First("courses"), "Biology:1;");
+}
+
 // Twenty visits of the course room, each back to the day view, leave no surface, widget or chip
 // behind, and each visit's editor holds one chip for its one numbering code.
 TEST_F(WidgetTest, VisitsOfTheCourseRoomLeaveNothingBehind) {

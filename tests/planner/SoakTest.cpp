@@ -1,0 +1,426 @@
+// A soak of the planner as its users drive it: random SDL input pushed between frames (clicks on
+// the widgets of the room and anywhere, double and right clicks, drags, wheel turns, keys with and
+// without modifiers, typed text and window resizes, so rooms change through the menus, the tabs
+// and the buttons) for a student, a teacher and a student the teacher made, each with a course of
+// automatic scheduling, one session after another until QF_SOAK_SECONDS (default 1800) have
+// passed. The seed is QF_SOAK_SEED (a fresh one by default) and is printed, with each session's.
+// A script error (the planner's crash report), a crash, a hang or a sanitizer report fails it.
+//
+// It runs against the test server named by TIDEWELL_SERVER, whose control routes take the token in
+// QF_SOAK_CONTROL: scripts/soak-planner.sh builds everything, starts that server and runs it.
+// Without a server it is skipped; it is disabled in the ordinary test runs.
+#include "InputScene.h"
+#include "PlannerRun.h"
+
+#include "Files/Networking/Net_Socket.h"
+#include "app/server/Settings.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace planner_test;
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+std::string Env(const char* name, const std::string& fallback = std::string()) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(value) : fallback;
+}
+
+// The test server the script started, reached over HTTP as the planner reaches it.
+class Remote {
+public:
+    explicit Remote(const std::string& address) {
+        const std::size_t colon = address.rfind(':');
+        m_port = colon == std::string::npos ? 0 : std::atoi(address.c_str() + colon + 1);
+        m_token = Env("QF_SOAK_CONTROL");
+    }
+    bool Usable() const { return m_port > 0; }
+    std::string Post(const std::string& path, const std::string& body, bool control = false) {
+        httplib::Client client("127.0.0.1", m_port);
+        client.set_read_timeout(60, 0);
+        httplib::Headers headers;
+        if (control) headers.emplace("X-Test-Control", m_token);
+        auto reply = client.Post(path, headers, body, "application/x-www-form-urlencoded");
+        return reply ? reply->body : std::string("<no answer>");
+    }
+    // An account as the planner's registration makes it (an account that is there already stays).
+    void Register(const std::string& email, const std::string& password) {
+        Post("/php/login.php",
+             "action=new&argument0=" + email + "&argument1=" + password + "&key=" + app::Settings_DefaultAccessKey());
+    }
+    // A student account made by a teacher, as the dashboard's "add student" makes it; its password.
+    std::string CreateStudent(const std::string& teacher, const std::string& password, const std::string& name) {
+        const std::string reply =
+            Post("/php/students.php", "action=create_student&email=" + name + "&teacher=" + teacher +
+                                          "&account=" + teacher + "(" + password + ")&welcome=Welcome to the class" +
+                                          "&student_no_email=TRUE&key=" + app::Settings_DefaultAccessKey());
+        const std::size_t bar = reply.find('|');
+        return reply.rfind("CREATE_STUDENT:DONE", 0) == 0 && bar != std::string::npos ? reply.substr(bar + 1)
+                                                                                      : std::string();
+    }
+    std::string MakeTeacher(const std::string& email) { return Post("/control/make-teacher", "email=" + email, true); }
+
+private:
+    int m_port = 0;
+    std::string m_token;
+};
+
+struct Account {
+    std::string kind; // "student", "teacher", "teacher's student"
+    std::string email, password;
+    bool teacherYet = false; // the teacher's account: made one on the server
+};
+
+// What a session does once the account's store is open: a course of automatic scheduling with a
+// few undated items and one due next week, when the account has none.
+void EnsureAutomaticCourse(const std::string& seedText) {
+    qf::Ctx c = Controller();
+    for (qf::With w(c, V(app::ob_course)); w.next();)
+        if (app::Text(app::M(c, v::schedule_type)) == "automatic") return;
+    qf::Ctx k = Controller();
+    const V course = app::bi::instance_create_layer(k, 0, 0, "la_9", app::ob_course);
+    const V today = app::G(v::today);
+    app::SetOf(course, v::unique_id, ("soak" + seedText).c_str());
+    app::SetOf(course, v::course_name, "Soak Biology");
+    app::SetOf(course, v::schedule_type, "automatic");
+    app::SetOf(course, v::course_start, today);
+    app::SetOf(course, v::course_end, today + V(40));
+    V content = qf::NewArray();
+    const char* names[] = {"Cells", "Genes", "Plants", "Animals", "Review"};
+    for (int i = 0; i < 5; ++i)
+        qf::SetIndex(content, i,
+                     Array({names[i], "Read the chapter and write one page about it", 45 + 15 * i,
+                            i == 4 ? today + V(7) : V(-1), "", "", -1, 0, "", -1, "", -1, 0, 0}));
+    app::SetOf(course, v::course_content, content);
+    qf::Ctx p = Controller();
+    for (qf::With w(p, V(app::ob_calendar_course_selector)); w.next();) app::bi::event_user(p, 1);
+    qf::CallScript(Controller(), &qfl_Script_sc_save_courses);
+}
+
+// One random act of a user in this frame, pushed as SDL events; `pending` holds what the next
+// frames finish (a release, the rest of a drag). Returns a short description for the log.
+class RandomUser {
+public:
+    explicit RandomUser(std::uint64_t seed) : m_rng(seed) {}
+    std::string Act() {
+        SDL_Window* window = SDL_GL_GetCurrentWindow();
+        if (!window) return std::string();
+        SDL_GetWindowSize(window, &m_w, &m_h);
+        if (!m_pending.empty()) {
+            auto next = std::move(m_pending.front());
+            m_pending.erase(m_pending.begin());
+            next();
+            return std::string();
+        }
+        const int pick = Roll(100);
+        if (pick < 35) return Click(WidgetPoint(), SDL_BUTTON_LEFT, Roll(4));
+        if (pick < 47) return Click(AnyPoint(), SDL_BUTTON_LEFT, Roll(3));
+        if (pick < 50) return DoubleClick(WidgetPoint());
+        if (pick < 53) return Click(WidgetPoint(), SDL_BUTTON_RIGHT, 1);
+        if (pick < 60) return Drag();
+        if (pick < 66) return Wheel();
+        if (pick < 78) return Key();
+        if (pick < 86) return Typed();
+        if (pick < 88) return Resize(window);
+        if (pick < 96) {
+            const auto [x, y] = AnyPoint();
+            PushMotion(x, y);
+            return std::string();
+        }
+        return std::string(); // a frame without input
+    }
+
+private:
+    int Roll(int n) { return static_cast<int>(m_rng() % static_cast<std::uint64_t>(n)); }
+    std::pair<int, int> AnyPoint() { return {Roll(std::max(1, m_w)), Roll(std::max(1, m_h))}; }
+    // A point inside the box of a live instance that has one (buttons, fields, tabs, the menu bar,
+    // the views' panels), most often near its middle.
+    std::pair<int, int> WidgetPoint() {
+        std::vector<std::array<double, 4>> boxes;
+        qf::Ctx c = Controller();
+        if (!c.self) return AnyPoint();
+        for (qf::With w(c, V(-3)); w.next();) {
+            const qf::Member bw = app::M(c, v::w), bh = app::M(c, v::h);
+            if (!bw.exists() || !bh.exists()) continue;
+            const double x = app::Num(qf::BuiltinGet(c, v::x)), y = app::Num(qf::BuiltinGet(c, v::y));
+            const double ww = app::Num(bw.get()), hh = app::Num(bh.get());
+            if (!(std::isfinite(x) && std::isfinite(y) && ww >= 1 && hh >= 1 && ww < 4000 && hh < 4000)) continue;
+            boxes.push_back({x, y, ww, hh});
+        }
+        if (boxes.empty()) return AnyPoint();
+        const auto& b = boxes[static_cast<std::size_t>(Roll(static_cast<int>(boxes.size())))];
+        const bool middle = Roll(3) != 0;
+        const double fx = middle ? 0.5 : Roll(1000) / 1000.0, fy = middle ? 0.5 : Roll(1000) / 1000.0;
+        return {static_cast<int>(b[0] + b[2] * fx), static_cast<int>(b[1] + b[3] * fy)};
+    }
+    std::string Click(std::pair<int, int> at, Uint8 button, int holdFrames) {
+        const int x = at.first, y = at.second;
+        PushMotion(x, y);
+        PushButton(true, x, y, button);
+        if (holdFrames == 0) {
+            PushButton(false, x, y, button); // a press and release within one frame
+        } else {
+            for (int i = 1; i < holdFrames; ++i) m_pending.push_back([] {});
+            m_pending.push_back([x, y, button] { PushButton(false, x, y, button); });
+        }
+        return "click " + std::to_string(button) + " " + std::to_string(x) + "," + std::to_string(y) + " held " +
+               std::to_string(holdFrames);
+    }
+    std::string DoubleClick(std::pair<int, int> at) {
+        const int x = at.first, y = at.second;
+        PushMotion(x, y);
+        PushButton(true, x, y);
+        m_pending.push_back([x, y] { PushButton(false, x, y); });
+        m_pending.push_back([x, y] { PushButton(true, x, y, SDL_BUTTON_LEFT, 2); });
+        m_pending.push_back([x, y] { PushButton(false, x, y, SDL_BUTTON_LEFT, 2); });
+        return "double click " + std::to_string(x) + "," + std::to_string(y);
+    }
+    std::string Drag() {
+        const std::pair<int, int> from = Roll(2) ? WidgetPoint() : AnyPoint(), to = AnyPoint();
+        const int x0 = from.first, y0 = from.second, x1 = to.first, y1 = to.second;
+        PushMotion(x0, y0);
+        PushButton(true, x0, y0);
+        const int steps = 2 + Roll(20);
+        for (int i = 1; i <= steps; ++i) {
+            const int x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
+            m_pending.push_back([x, y] { PushMotion(x, y); });
+        }
+        m_pending.push_back([x1, y1] { PushButton(false, x1, y1); });
+        return "drag " + std::to_string(x0) + "," + std::to_string(y0) + " to " + std::to_string(x1) + "," +
+               std::to_string(y1);
+    }
+    std::string Wheel() {
+        const std::pair<int, int> at = Roll(2) ? WidgetPoint() : AnyPoint();
+        const int x = at.first, y = at.second;
+        PushMotion(x, y);
+        const int notches = (Roll(2) ? 1 : -1) * (1 + Roll(3));
+        PushWheel(notches);
+        return "wheel " + std::to_string(notches) + " at " + std::to_string(x) + "," + std::to_string(y);
+    }
+    std::string Key() {
+        static const KeyName keys[] = {
+            kKeyLeft,
+            kKeyRight,
+            kKeyUp,
+            kKeyDown,
+            kKeyBackspace,
+            kKeyDelete,
+            kKeyEnter,
+            kKeyA,
+            kKeyC,
+            kKeyV,
+            kKeyX,
+            {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE},
+            {SDL_SCANCODE_TAB, SDLK_TAB},
+            {SDL_SCANCODE_HOME, SDLK_HOME},
+            {SDL_SCANCODE_END, SDLK_END},
+            {SDL_SCANCODE_PAGEUP, SDLK_PAGEUP},
+            {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN},
+            {SDL_SCANCODE_Z, SDLK_z},
+            {SDL_SCANCODE_F, SDLK_f},
+            {SDL_SCANCODE_SPACE, SDLK_SPACE},
+        };
+        const KeyName key = keys[Roll(static_cast<int>(std::size(keys)))];
+        Stroke stroke = Press(key, Roll(4) == 0, Roll(4) == 0);
+        StrokeDown(stroke);
+        const int hold = Roll(3);
+        if (hold == 0) {
+            StrokeUp(stroke); // a tap within one frame
+        } else {
+            // Held long enough now and then for the key's repeat.
+            for (int i = 0; i < (hold == 2 ? 40 : 1); ++i) m_pending.push_back([] {});
+            m_pending.push_back([stroke] { StrokeUp(stroke); });
+        }
+        return "key " + std::to_string(key.sym) + (stroke.shift ? " shift" : "") + (stroke.control ? " control" : "");
+    }
+    std::string Typed() {
+        static const char* texts[] = {"a",
+                                      "Biology",
+                                      "12",
+                                      "one two three four five six seven",
+                                      "é",
+                                      "日本語",
+                                      " ",
+                                      "http://www.example.org \"Site\" more",
+                                      "x@y.org",
+                                      "100%",
+                                      "&=+",
+                                      "Grade A+ (95)",
+                                      "\xF0\x9F\x98\x80",
+                                      "Tuesday 9:30"};
+        const std::string text = texts[Roll(static_cast<int>(std::size(texts)))];
+        StrokeDown(Type(text));
+        m_pending.push_back([] { StrokeUp(Type("")); });
+        return "text " + text;
+    }
+    std::string Resize(SDL_Window* window) {
+        int w = 1280, h = 720;
+        if (Roll(3) != 0) w = 640 + Roll(1300), h = 400 + Roll(800);
+        SDL_SetWindowSize(window, w, h);
+        return "resize " + std::to_string(w) + "x" + std::to_string(h);
+    }
+
+    std::mt19937_64 m_rng;
+    int m_w = 1280, m_h = 720;
+    std::vector<std::function<void()>> m_pending;
+};
+
+// What a sanitizer or the runtime printed that ends a soak.
+std::string Finding(const Result& r) {
+    for (const char* mark :
+         {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer",
+          "[the planner wrote a crash report]", "[the planner was still running"}) {
+        const std::size_t at = r.output.find(mark);
+        if (at != std::string::npos) return r.output.substr(at > 2000 ? at - 2000 : 0, 12000);
+    }
+    if (r.exitCode != 0) return "the planner ended with code " + std::to_string(r.exitCode) + "\n" + r.output;
+    return std::string();
+}
+
+class PlannerSoak : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Network_SetInterfaceSource([] {
+            NetInterface eth;
+            eth.name = "eth0", eth.up = true, eth.family = AF_INET, eth.address[0] = 10;
+            return std::vector<NetInterface>{eth};
+        });
+    }
+    void TearDown() override { Network_SetInterfaceSource(nullptr); }
+};
+} // namespace
+
+TEST_F(PlannerSoak, DISABLED_RandomInputForAStudentATeacherAndTheTeachersStudent) {
+    const std::string server = Env("TIDEWELL_SERVER");
+    Remote remote(server);
+    if (!remote.Usable()) GTEST_SKIP() << "no test server: scripts/soak-planner.sh starts one and runs this";
+    const long seconds = std::atol(Env("QF_SOAK_SECONDS", "1800").c_str());
+    const std::uint64_t seed = std::strtoull(
+        Env("QF_SOAK_SEED", std::to_string(std::random_device{}() ^
+                                           static_cast<std::uint64_t>(Clock::now().time_since_epoch().count())))
+            .c_str(),
+        nullptr, 10);
+    std::printf("soak: %ld s, seed %llu (QF_SOAK_SEED=%llu repeats the choices)\n", seconds,
+                static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
+    std::fflush(stdout);
+    std::mt19937_64 rng(seed);
+    const std::string saveArea = TempFolder("soak");
+    // Stand-ins for the programs the planner starts for a user: the browser and the dialogs
+    // (cancelled), so that no window of another program opens and nothing waits on one.
+    const std::string bin = TempFolder("soak_bin");
+    for (const char* program : {"xdg-open", "zenity", "kdialog"}) {
+        WriteFile(bin + "/" + program, "#!/bin/sh\nexit 1\n");
+        std::filesystem::permissions(bin + "/" + program, std::filesystem::perms::owner_all);
+    }
+
+    const std::string tag = std::to_string(seed % 1000000);
+    std::vector<Account> accounts = {{"student", "soak.student" + tag + "@example.org", "Soak9pass"},
+                                     {"teacher", "soak.teacher" + tag + "@example.org", "Soak9pass"}};
+    for (const Account& a : accounts) remote.Register(a.email, a.password);
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    int session = 0;
+    while (Clock::now() < end) {
+        // The first session makes the teacher's account, as a student's (the server makes it a
+        // teacher's once its account file is there, and the teacher's student with it); then the
+        // teacher's student, the student and the teacher each have one, so that a short soak meets
+        // them all, and after that the accounts come at random.
+        const std::size_t first[] = {1, accounts.size() - 1, 0, 1};
+        const std::size_t who = session < 4 ? first[session] : rng() % accounts.size();
+        Account& account = accounts[who];
+        const bool setup = account.kind == "teacher" && !account.teacherYet;
+        const std::uint64_t sessionSeed = rng();
+        const int frames = setup ? 0 : 900 + static_cast<int>(rng() % 4200);
+        std::printf("soak: session %d, %s %s, %d frames, seed %llu\n", session, account.kind.c_str(),
+                    account.email.c_str(), frames, static_cast<unsigned long long>(sessionSeed));
+        std::fflush(stdout);
+
+        Launch run;
+        run.saveArea = saveArea;
+        run.env["TIDEWELL_SERVER"] = server;
+        run.env["PATH"] = bin + ":" + Env("PATH", "/usr/bin:/bin");
+        run.env["QF_DIALOG_PROGRAM"] = bin + "/zenity";
+        run.env["QF_FILE_DIALOG"] = bin + "/zenity";
+        run.maxSteps = 1 << 30;
+        struct State {
+            int phase = 0, waited = 0, played = 0;
+            RandomUser user;
+            explicit State(std::uint64_t s) : user(s) {}
+        };
+        auto state = std::make_shared<State>(sessionSeed);
+        const std::string email = account.email, password = account.password, courseTag = tag + std::to_string(who);
+        run.hook = [=](int, Probe& p) {
+            State& st = *state;
+            if (Clock::now() > end) return true;
+            switch (st.phase) {
+                case 0: // the sign-in screen, then the sign-in as the account
+                    if (!InSignInRoom()) return ++st.waited > 3 * kCeilingSteps;
+                    TypeAndSignIn(email.c_str(), password.c_str());
+                    st.phase = 1, st.waited = 0;
+                    return false;
+                case 1: // the account open
+                    if (!EventStoreOpen() || InSignInRoom()) {
+                        if (++st.waited < kCeilingSteps) return false;
+                        p.Put("soak", std::string("the account did not open; random input from here"));
+                        st.phase = 3;
+                        return false;
+                    }
+                    if (setup) {
+                        qf::CallScript(Controller(), &qfl_Script_sc_save_account);
+                        st.phase = 2, st.waited = 0;
+                        return false;
+                    }
+                    EnsureAutomaticCourse(courseTag);
+                    st.phase = 3;
+                    return false;
+                case 2: // the teacher's account file on the server
+                    return (qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled()) ||
+                           ++st.waited > kCeilingSteps;
+                default: {
+                    if (st.played++ >= frames) return true;
+                    const std::string act = st.user.Act();
+                    if (!act.empty()) p.Put("act", act);
+                    return false;
+                }
+            }
+        };
+        // The hook ends the session at the soak's end at the latest, however slow the frames: past
+        // that and the time a planner takes to stop, it hangs.
+        const long left =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(end - Clock::now()).count());
+        Result r = RunPlanner(run, static_cast<int>(std::max(0L, left) + 600));
+        const std::string finding = Finding(r);
+        if (!finding.empty() || HasFailure()) {
+            std::string acts;
+            for (auto [it, last] = r.probe.equal_range("act"); it != last; ++it) acts += it->second + "\n";
+            const std::size_t keep = acts.size() > 6000 ? acts.size() - 6000 : 0;
+            FAIL() << "soak seed " << seed << ", session " << session << " (" << account.kind << ", seed "
+                   << sessionSeed << "):\n"
+                   << finding << "\nthe session's last acts:\n"
+                   << acts.substr(keep);
+        }
+        if (setup) {
+            const std::string made = remote.MakeTeacher(account.email);
+            account.teacherYet = made == "done";
+            if (!account.teacherYet) std::printf("soak: the teacher's account was not made one: %s\n", made.c_str());
+            const std::string kid = account.email + "#kid";
+            const std::string kidPassword = remote.CreateStudent(account.email, account.password, kid);
+            if (!kidPassword.empty()) accounts.push_back({"teacher's student", kid, kidPassword});
+        }
+        ++session;
+    }
+    std::printf("soak: %d sessions, no finding\n", session);
+}
