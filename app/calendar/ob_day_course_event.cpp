@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <exception>
+#include <vector>
 
 using namespace app;
 
@@ -314,10 +315,23 @@ void MakeTexts(const qf::Ctx& c, const V& course, const V& tasks, bool hasTasks)
     if (ViewDays() == 1)
         name = Cat(name, " (", Of(course, v::course_name), ") ~ ", APP_CALL(sc_time_duration_to_text, ItemSlot(c, 2)));
     M(c, v::picture_name) = name;
+    // The grade line in the longest form the block's width holds: right-aligned, a cut would fall
+    // on its start and leave "ur grade: 88%".
     const V grade = ItemSlot(c, 9);
-    M(c, v::picture_grade) = grade == V(-1)           ? Literal("")
-                             : ItemSlot(c, 4) == V(0) ? V("Verified as completed")
-                                                      : Cat("Your grade: ", bi::string(c, grade), "%");
+    M(c, v::picture_grade) = Literal("");
+    if (grade != V(-1)) {
+        const V percent = Cat(bi::string(c, grade), "%");
+        const std::vector<V> forms =
+            ItemSlot(c, 4) == V(0) ? std::vector<V>{V("Verified as completed"), V("Verified")}
+                                   : std::vector<V>{Cat("Your grade: ", percent), Cat("Grade: ", percent), percent};
+        const V room = V(M(c, v::w)) - V(10);
+        M(c, v::picture_grade) = forms.back();
+        for (const V& form : forms)
+            if (!(bi::string_width(c, form) > room)) {
+                M(c, v::picture_grade) = form;
+                break;
+            }
+    }
     APP_CALL(sc_text_multiline, M(c, v::description), V(M(c, v::w)) - V(10), true);
 }
 // Where the task list stands: below the header, the grade line and the description's rows.
@@ -435,9 +449,15 @@ QF_EVENT(ob_day_course_event, Draw, 72) {
     bi::draw_set_colour(s, G(v::primary_inverse));
     const V grade = ItemSlot(s, 9);
     if (grade != V(-1)) {
-        bi::draw_set_halign(s, 2);
-        bi::draw_text(s, w - V(5), hm + V(5), M(s, v::picture_grade));
-        bi::draw_set_halign(s, 0);
+        // Even the shortest form too wide: it starts at the left, so the cut falls at its end.
+        const V line = M(s, v::picture_grade);
+        if (bi::string_width(s, line) > w - V(10)) {
+            bi::draw_text(s, 5, hm + V(5), line);
+        } else {
+            bi::draw_set_halign(s, 2);
+            bi::draw_text(s, w - V(5), hm + V(5), line);
+            bi::draw_set_halign(s, 0);
+        }
     }
     if (hasTasks) {
         qf::Ctx in = s;

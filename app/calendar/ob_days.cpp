@@ -64,8 +64,13 @@ void SetStart(const qf::Ctx& c) {
     M(c, v::view_start_date) =
         days::FirstShownDay(c, Of(V(ob_persistent), v::view_date), days::ShownDays(M(c, v::days)));
 }
-// Both panels redraw from the top and the course work is placed again.
+// Both panels redraw from the top and the course work is placed again. The header row was laid
+// out for the last page's title: a new page whose title is another text lays the row out again,
+// so that the checkbox and the range toggles that follow the title never stand on it.
 void Refresh(const qf::Ctx& c) {
+    const V title = M(c, v::days_title);
+    bi::event_user(c, 0);
+    if (V(M(c, v::days_title)) != title) qf::CallScript(c, &qfl_Script_sc_rm_calendar_days_arrange_objects);
     for (int panel : {ob_days_top, ob_days_bottom}) {
         if (!Exists(c, panel)) continue;
         SetOf(V(panel), v::update, true);

@@ -321,10 +321,13 @@ void month::ItemPaint(const qf::Ctx& s) {
     const V top = Of(month, v::y) - Of(month, v::header_h) + M(s, v::draw_y) + V(WindowOffset(s));
     const bool onSquare = PointIn(MouseX(s), MouseY(s), left - E - V(1), top + V(1), E, E - V(2));
     const V iconColour = bi::merge_colour(s, kIconGrey, qf::CallScript(s, &qfl_Script_sc_text_color, colour), 0.5);
-    // The name, the square and its icon, at (x0, y0) with the bar's right end at x1.
+    // The name, the square and its icon, at (x0, y0) with the bar's right end at x1. The name is
+    // cut to end before the square: one cut under the square would hide its last characters
+    // without a trace ("Assignment 10" read as "Assignment 1").
+    const V nameRoom = hasDue || hasDone ? w - V(22) - Mh : w - V(22);
     auto face = [&](const V& x0, const V& y0, const V& x1, const V& ink, const V& squareFill, const V& hoverFill) {
         bi::draw_set_colour(s, ink);
-        bi::draw_text(s, x0 + V(11), y0, events::ClippedTitle(s, w - V(22)));
+        bi::draw_text(s, x0 + V(11), y0, events::ClippedTitle(s, nameRoom));
         if (!hasDue && !hasDone) return;
         bi::draw_set_colour(s, squareFill);
         bi::draw_rectangle(s, x1 - Mh, y0 + V(1), x1 - V(1), y0 + Mh, false);

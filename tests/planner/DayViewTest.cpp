@@ -144,6 +144,64 @@ TEST_F(DayViewTest, TitleFormsAtTheirFitEdges) {
         }
 }
 
+// Paging to a week or day whose title is longer than the last one's: the header row is laid out
+// again, so the checkbox (week view) or the zoom group (day view) stands clear of the title, in the
+// same row 5 pixels after it or in a second row. The probe also reads the frame at the middle of
+// the title's last glyph, which must show the title's colour, not a widget drawn over it.
+TEST_F(DayViewTest, TheHeaderRowFollowsTheTitleWhenPaging) {
+    std::vector<Scenario> steps;
+    auto look = [](const std::string& key) {
+        return Scenario{nullptr, nullptr, Safe([key](Probe& p) {
+                            qf::Ctx c = C();
+                            V view(app::ob_days);
+                            const V forward = app::Of(view, v::forward_id);
+                            const bool oneDay = app::Num(app::Of(view, v::days)) == 1;
+                            const V widget = app::Of(view, oneDay ? v::toggle_school_id : v::only_due_dates_id);
+                            app::bi::draw_set_font(c, G(v::font_button_bold));
+                            const double title = app::Num(app::bi::string_width(c, app::Of(view, v::days_title)));
+                            app::bi::draw_set_font(c, G(v::font_main));
+                            double zoom = 0;
+                            if (oneDay) {
+                                app::bi::draw_set_font(c, G(v::font_button));
+                                zoom = app::Num(app::bi::string_width(c, "Zoom:")) + 5;
+                                app::bi::draw_set_font(c, G(v::font_main));
+                            }
+                            const double fx = app::Num(app::Of(forward, v::x)), fy = app::Num(app::Of(forward, v::y));
+                            const double fw = app::Num(app::Of(forward, v::w)), fh = app::Num(app::Of(forward, v::h));
+                            const double titleRight = fx + fw + 5 + title;
+                            const double wx = app::Num(app::Of(widget, v::x)), wy = app::Num(app::Of(widget, v::y));
+                            const bool clear = wx - zoom >= titleRight + 5 || wy >= fy + fh;
+                            const int glyph = PixelOf(c, FrameSurface(c), int(titleRight) - 5, int(fy + fh / 2));
+                            const int accent = G(v::accent).i32() & 0xFFFFFF;
+                            p.Put(key, app::Text(app::Of(view, v::days_title)) + (clear ? " clear" : " overlaps") +
+                                           (Near(glyph, accent, 40) ? " seen" : " hidden " + Hex(glyph)));
+                        }),
+                        2};
+    };
+    steps.push_back(Enter(7));
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    steps.push_back(look("week"));
+    for (int i = 1; i <= 4; ++i) {
+        Click(steps, &v::forward_id, "forward " + std::to_string(i));
+        steps.push_back(look("week " + std::to_string(i)));
+    }
+    steps.push_back(Enter(1));
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    steps.push_back(look("day"));
+    Click(steps, &v::forward_id, "day forward");
+    steps.push_back(look("day 1"));
+    Click(steps, &v::back_id, "day back");
+    steps.push_back(look("day 0"));
+    Result r = PlayIn("Europe/Berlin", steps);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("forward 4"), "2026-06-29");
+    for (const char* key : {"week", "week 1", "week 2", "week 3", "week 4", "day", "day 1", "day 0"}) {
+        const std::string seen = r.First(key);
+        EXPECT_NE(seen.find(" clear seen"), std::string::npos) << key << ": " << seen;
+    }
+}
+
 // [SECTION] The strip's blocks and the panel's stacks
 
 // The strip's rebuild: which rows get blocks (in view, in range, hidden calendar, no date, the

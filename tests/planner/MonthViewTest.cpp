@@ -19,7 +19,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 using namespace planner_test;
 using planner_test::sched::Case;
@@ -1023,6 +1025,78 @@ TEST_F(PlannerTest, TheMonthsCourseItems) {
                             "no overlay for a progress that is no list", "a bar painted after an overlay",
                             "highlighted item", "overlay after the progress changed"})
         EXPECT_EQ(r.First(key), "ok") << key;
+}
+
+// Course items whose names are longer than their bars: the name is cut from its end so that it
+// ends before the due-date or completion square, not under it. Read from the frame along the
+// name's row (box glyphs 10 wide): the ink of the name runs from 11 pixels into the bar over whole
+// glyphs, as many as the room left of the square holds, and stops before the square.
+TEST_F(PlannerTest, AnItemsNameEndsBeforeItsSquare) {
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "Europe/Berlin";
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    const int colour = 0x00A000;
+    run.hook = Play({
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); }, nullptr},
+        {[colour] {
+             qf::Ctx c = C();
+             SquareCells();
+             PushMouse(SDL_MOUSEMOTION, 5, 700);
+             V course = Make(app::ob_course);
+             Set(course, {{&v::order, 0}, {&v::color, colour}, {&v::bars_only, false}});
+             auto item = [](const char* name, const V& due, const V& done) {
+                 return Array({name, 0, 0, due, 0, "", done});
+             };
+             const V due = Day(2026, 1, 20);
+             app::SetOf(course, v::course_content,
+                        Array({item("Assignment 10", due, -1), item("Assignment 11", -1, due),
+                               item("Assignment 12", -1, -1), item("Essay", due, -1)}));
+             const int days[] = {14, 15, 16, 21};
+             for (int k = 0; k < 4; ++k) {
+                 V made = Make(app::ob_month_course_event);
+                 Set(made, {{&v::start_date, Day(2026, 1, days[k])},
+                            {&v::title, At(At(app::Of(course, v::course_content), k), 0)},
+                            {&v::course, course},
+                            {&v::course_item, k}});
+             }
+             qf::CallScript(c, &qfl_Script_sc_ob_month_process_drawing);
+         },
+         frames(3),
+         [](Probe& p) {
+             qf::Ctx c = C();
+             const int ink = qf::CallScript(c, &qfl_Script_sc_text_color, 0x00A000).i32() & 0xFFFFFF;
+             const int M = int(app::Num(G(v::event_height_max)));
+             for (int k = 0; k < 4; ++k) {
+                 const Piece item = ItemAt(k);
+                 const int y = item.y + 3;
+                 int first = -1, last = -1;
+                 // Between the bar's borders, drawn in the same colour as the name.
+                 for (int x = item.x + 2; x < item.x + item.w - 1; ++x)
+                     if (PixelOf(c, FrameSurface(c), x, y) == ink) {
+                         if (first < 0) first = x;
+                         last = x;
+                     }
+                 const int inked = last < 0 ? 0 : last + 1 - first;
+                 // Whole glyphs, as many as the room holds: w - 22, less the square where there is one.
+                 const int room = item.w + 10 - 22 - (k < 2 || k == 3 ? M : 0);
+                 const int length = int(std::strlen(k == 3 ? "Essay" : "Assignment 10"));
+                 const int expected = 10 * std::min(length, room / 10);
+                 p.Put("item " + std::to_string(k),
+                       std::to_string(inked) + (inked == expected ? " ok" : " expected " + std::to_string(expected)));
+             }
+         }},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (int k = 0; k < 4; ++k) {
+        const std::string seen = r.First("item " + std::to_string(k));
+        EXPECT_NE(seen.find(" ok"), std::string::npos) << k << ": " << seen;
+    }
 }
 
 // A grid left idle reads no bar or item to find what asks to paint, so every way of asking must

@@ -463,6 +463,36 @@ TEST_F(SignInScreenTest, RegisterOpensTheRegistrationFormAndLoginInsteadGoesBack
     EXPECT_EQ(LogCount("new"), 0u);
 }
 
+// A name of 20,404 characters, typed and then pasted over the first, is cut to the most the name
+// field holds (40 characters).
+TEST_F(SignInScreenTest, ALongNameIsCutToTheNameFieldsLength) {
+    const std::string name(20404, 'n');
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("new@x.org"), Press(kKeyTab), Type("abcdef")});
+    ClickAt(frames, [] {
+        V id = Login(v::new_id);
+        return std::pair<int, int>(static_cast<int>(app::Num(Of(id, v::x)) + app::Num(Of(id, v::w)) / 2),
+                                   static_cast<int>(app::Num(Of(id, v::y)) + app::Num(Of(id, v::h)) / 2));
+    });
+    AddStrokes(frames, {Type(name)});
+    frames.push_back(
+        [](Probe& p) { p.Put("typed", app::bi::string_length(C(), Of(Login(v::first_name_id), v::text_actual))); });
+    frames.push_back([name](Probe&) { SDL_SetClipboardText(("p" + name).c_str()); });
+    AddStrokes(frames, {Press(kKeyA, false, true), Press(kKeyV, false, true)});
+    frames.push_back([](Probe& p) {
+        const V text = Of(Login(v::first_name_id), v::text_actual);
+        p.Put("pasted", app::Cat(app::bi::string(C(), app::bi::string_length(C(), text)), " ",
+                                 app::bi::string_copy(C(), text, 1, 2)));
+    });
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("typed"), "40");
+    EXPECT_EQ(r.First("pasted"), "40 pn");
+}
+
 // With the server down, a typed sign-in stops waiting when its request fails and says so, and
 // the screen takes input again.
 TEST_F(SignInScreenTest, AnUnreachableServerEndsTheSignInWaitWithANotice) {

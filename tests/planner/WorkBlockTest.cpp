@@ -571,3 +571,61 @@ TEST_F(WorkBlockTest, EveryLayoutPassWritesTheBlocksTimes) {
     EXPECT_EQ(r.First("again"), r.First("planned"));
     EXPECT_EQ(r.First("written again"), r.First("planned"));
 }
+
+// The grade line of a graded block, right-aligned in the longest form its width holds, so that
+// the grade itself always shows: pixels of the block's own picture along the line's row (box
+// glyphs 10 wide, spaces uninked) give where the ink starts and ends. Before, a block too narrow
+// for "Your grade: 88%" cut it on the left ("ur grade: 88%").
+TEST_F(WorkBlockTest, TheGradeLineTakesAFormThatFits) {
+    struct Row {
+        int w, weight;
+        const char* shown; // the form expected
+        int left, right;   // first and last inked column of the row
+    };
+    static const Row kRows[] = {
+        {200, 3, "Your grade: 88%", 45, 194},
+        {120, 3, "Grade: 88%", 15, 114},
+        {60, 3, "88%", 25, 54},
+        // Not even the shortest form fits: it starts at the left and is cut at its end.
+        {30, 3, "88%", 5, 29},
+        {200, 0, "Verified", 115, 194},
+        {250, 0, "Verified as completed", 35, 244},
+    };
+    auto k = std::make_shared<Shared>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(k, 7, false, 3));
+    for (const Row& row : kRows) {
+        const std::string key = std::to_string(row.w) + " " + std::to_string(row.weight);
+        steps.push_back({[k, row] {
+                             PushMouse(SDL_MOUSEMOTION, 2, 2);
+                             V items = app::Of(k->course, v::course_content), item = At(items, 0);
+                             qf::SetIndex(item, 4, row.weight);
+                             qf::SetIndex(item, 9, 88);
+                             qf::SetIndex(items, 0, item);
+                             app::SetOf(k->course, v::course_content, items);
+                             app::SetOf(BlockOf(k->course), v::w, row.w);
+                             app::SetOf(Panel(), v::update, true);
+                         },
+                         nullptr,
+                         [k, key](planner_test::Probe& p) {
+                             qf::Ctx c = C();
+                             const V b = BlockOf(k->course), surface = app::Of(b, v::surface);
+                             const int w = int(app::Num(app::Of(b, v::w)));
+                             const int y = int(app::Num(G(v::height_mid))) + 7;
+                             const int ink = G(v::primary_inverse).i32() & 0xFFFFFF;
+                             int left = -1, right = -1;
+                             for (int x = 0; x < w; ++x)
+                                 if (Near(PixelOf(c, surface, x, y), ink, 30)) {
+                                     if (left < 0) left = x;
+                                     right = x;
+                                 }
+                             p.Put(key, app::Text(app::Of(b, v::picture_grade)) + " " + std::to_string(left) + " " +
+                                            std::to_string(right));
+                         },
+                         3});
+    }
+    Result r = PlayIn(steps);
+    for (const Row& row : kRows)
+        EXPECT_EQ(r.First(std::to_string(row.w) + " " + std::to_string(row.weight)),
+                  std::string(row.shown) + " " + std::to_string(row.left) + " " + std::to_string(row.right));
+}
