@@ -8,6 +8,7 @@
 #
 #   TIDEWELL_BUILT=DIR  run the programs already built in DIR (no package install, no build)
 #   QF_JOBS=N           build with N jobs (default: every core)
+#   TIDEWELL_TEACHERS="a@b.cd e@f.gh"  e-mails the started test server makes teachers (--teacher)
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -38,17 +39,22 @@ if [ -z "${TIDEWELL_SERVER:-}" ]; then
   mkdir -p "$data"
   # The log keeps the lines of earlier runs: only what this server writes after them names its port.
   logged=$(stat -c %s "$data/testserver.log" 2>/dev/null || echo 0)
+  read -r -a listed <<<"${TIDEWELL_TEACHERS:-}"
+  teachers=()
+  for email in "${listed[@]}"; do teachers+=(--teacher "$email"); done
   # Port 0: the system gives a free port, so a server some other program left running is never used.
-  "$build/tools/testserver" --listen 127.0.0.1 --port 0 --data "$data" 2>>"$data/testserver.log" &
+  "$build/tools/testserver" --listen 127.0.0.1 --port 0 --data "$data" "${teachers[@]}" 2>>"$data/testserver.log" &
   started+=("$!")
   line=$(await_line "$data/testserver.log" "listening on 127\.0\.0\.1:[0-9]+$" "$logged" | tail -n1) || {
     echo "The test server did not start; its log: $data/testserver.log" >&2
+    tail -c +$((logged + 1)) "$data/testserver.log" >&2
     exit 1
   }
   export TIDEWELL_SERVER="http://127.0.0.1:${line##*:}"
   echo "Test server: $TIDEWELL_SERVER (pid ${started[-1]}, data and log in $data)"
 else
   echo "Server: $TIDEWELL_SERVER (TIDEWELL_SERVER; no test server started)"
+  [ -z "${TIDEWELL_TEACHERS:-}" ] || echo "TIDEWELL_TEACHERS is left aside: it names teachers to a test server started here." >&2
 fi
 
 extra=()

@@ -50,6 +50,7 @@ protected:
         testserver::Options options;
         options.port = m_port;
         options.data = m_serverData.empty() ? (m_serverData = planner_test::TempFolder("server")) : m_serverData;
+        options.teachers = m_teachers;
         options.log = [this](const std::string& line) {
             std::lock_guard<std::mutex> lock(m_logMutex);
             m_log.push_back(line);
@@ -125,6 +126,7 @@ protected:
     int m_port = 0;
     bool m_wasListening = false;
     std::unique_ptr<testserver::Server> m_server;
+    std::vector<std::string> m_teachers; // the server's listed teachers, at its next StartServer
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
     std::vector<std::string> m_requests;

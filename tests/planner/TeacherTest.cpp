@@ -29,29 +29,41 @@ protected:
         PlannerTest::SetUp();
         ServerAccount(kEmail, kPassword);
     }
+    // A run that signs in (and with `save` saves the account file and waits for its upload's answer):
+    // the account's student flag as the planner then holds it, "1" for a student's.
+    std::string StudentFlagAfterSignIn(bool save) {
+        std::vector<Scenario> steps{
+            {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr}};
+        if (save)
+            steps.push_back(
+                {[] { qf::CallScript(C(), &qfl_Script_sc_save_account); },
+                 [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); },
+                 nullptr, kCeilingSteps, "the account file's upload to be answered"});
+        steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("student", At(At(G(v::accounts), 0), 2)); }, 30});
+        Launch run = NewRun();
+        run.hook = Play(steps);
+        Result r = RunPlanner(run);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return r.First("student");
+    }
 };
 
 TEST_F(TeacherTest, AnAccountMadeATeachersOnTheServerIsOneAfterTheNextDownload) {
-    Launch first = NewRun();
-    first.hook = Play({
-        {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr},
-        {[] { qf::CallScript(C(), &qfl_Script_sc_save_account); },
-         [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); }, nullptr,
-         kCeilingSteps, "the account file's upload to be answered"},
-        {nullptr, nullptr, [](Probe& p) { p.Put("student", At(At(G(v::accounts), 0), 2)); }, 30},
-    });
-    Result r1 = RunPlanner(first);
-    ASSERT_EQ(r1.exitCode, 0) << r1.output;
-    EXPECT_EQ(r1.First("student"), "1");
+    EXPECT_EQ(StudentFlagAfterSignIn(true), "1");
     std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // a later stamp
     std::string error;
     ASSERT_TRUE(m_server->MakeTeacher(kEmail, error)) << error;
-    Launch second = NewRun();
-    second.hook = Play({{[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); },
-                         [](Probe& p) { p.Put("student", At(At(G(v::accounts), 0), 2)); }}});
-    Result r2 = RunPlanner(second);
-    ASSERT_EQ(r2.exitCode, 0) << r2.output;
-    EXPECT_EQ(r2.First("student"), "0");
+    EXPECT_EQ(StudentFlagAfterSignIn(false), "0");
+}
+
+// A listed teacher's planner uploads the student's account file it made; the server keeps it with
+// the marker, stamped past the upload, so the next sign-in opens a teacher's account at once.
+TEST_F(TeacherTest, AListedTeacherIsOneAtTheNextSignIn) {
+    m_server.reset();
+    m_teachers = {kEmail};
+    StartServer();
+    EXPECT_EQ(StudentFlagAfterSignIn(true), "1");
+    EXPECT_EQ(StudentFlagAfterSignIn(false), "0");
 }
 
 TEST_F(TeacherTest, TheStudentsFilesComeIntoTheirFoldersOnline) {

@@ -158,6 +158,9 @@ TEST(TestServerTeacher, MarkerIsTheEscapedEncipheredEmail) {
               std::string::npos)
         << *teacher;
     EXPECT_EQ(teacher->find("202431000000"), std::string::npos);
+    EXPECT_TRUE(testserver::IsTeacherAccountFile(*teacher, key));
+    EXPECT_FALSE(testserver::IsTeacherAccountFile(file, key));
+    EXPECT_FALSE(testserver::IsTeacherAccountFile(*teacher, std::string(991, '!')));
     EXPECT_FALSE(testserver::MakeTeacherAccountFile("{\"main\":[1,2]}", key));
     EXPECT_FALSE(testserver::MakeTeacherAccountFile("not json", key));
     // The scrambler shifts printable characters by the key and leaves the others alone.

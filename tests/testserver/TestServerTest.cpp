@@ -500,6 +500,87 @@ TEST_F(TestServerEndpoints, BodiesUpToTheLimitAreTakenAndLongerOnesRefused) {
     EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
 }
 
+// A planner's account file as its registration leaves it, a student's (no teacher marker), with its stamp.
+std::string StudentAccountFile(const std::string& stamp) {
+    return "{\"main\":[true,\"Amy\",\"\",\"amy.lee@school.test\",\"pw\",\"1\"],\"sync_time\":[" + stamp + "]}";
+}
+
+// Each case in a server of its own: the listed teachers, and whether amy's uploaded account file comes
+// back with the marker (stamped a second past the upload's own stamp, so the planner takes it) and
+// whether amy may then create a student.
+TEST_F(TestServerEndpoints, AListedTeachersAccountFileCarriesTheMarker) {
+    const std::string scrambler = testserver::DefaultScramblerKey();
+    const std::string uploaded = StudentAccountFile("2099100");
+    struct Case {
+        std::vector<std::string> teachers;
+        bool teacher;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{"x@y.zz", "AMY.LEE@school.test"}, true}, {{"other@x.yz"}, false}, {{}, false}}) {
+        SCOPED_TRACE(c.teachers.empty() ? "none listed" : c.teachers[0]);
+        server_.reset();
+        std::filesystem::remove_all(folder_ + "/data");
+        Options options;
+        options.teachers = c.teachers;
+        Launch(options);
+        Register();
+        // The role comes with the registration, before the planner has uploaded anything.
+        EXPECT_EQ(Storage().IsTeacher("amy.lee@school.test"), c.teacher);
+        ASSERT_EQ(
+            Post("/php/sync.php", "action=upload&url=" + kIdentity + "/account.info&text=" + uploaded + "&sync_id=4"),
+            "200 UPLOADED:account.info");
+        EXPECT_EQ(Post("/php/sync.php", "action=download&url=" + kIdentity), "200 DOWNLOAD:account.info,");
+        std::string served;
+        ASSERT_EQ(Get("/php/hidden/accounts/" + kIdentity + "/account.info", &served).substr(0, 4), "200 ");
+        EXPECT_EQ(testserver::IsTeacherAccountFile(served, scrambler), c.teacher) << served;
+        EXPECT_EQ(Storage().SyncId("amy.lee@school.test", "account.info"), std::optional<std::string>("4"));
+        if (c.teacher) {
+            EXPECT_NE(served.find("\"sync_time\":[2099101]"), std::string::npos) << served;
+            // The teacher's planner saves the marker from then on: such a file is stored as it comes.
+            ASSERT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/account.info&text=" + served),
+                      "200 UPLOADED:account.info");
+            EXPECT_EQ(Storage().ReadFile("amy.lee@school.test", "account.info"), served);
+        } else {
+            EXPECT_EQ(served, uploaded);
+        }
+        const std::string created = Post("/php/students.php", "action=create_student&email=kid@x.yz&teacher=amy.lee@"
+                                                              "school.test&account=" +
+                                                                  kIdentity + "&welcome=x&student_no_email=TRUE");
+        EXPECT_EQ(created.substr(0, 23), c.teacher ? "200 CREATE_STUDENT:DONE" : "200 ") << created;
+        EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/data/spool"));
+    }
+}
+
+TEST_F(TestServerEndpoints, ListedAccountsThatExistAreTeachersFromTheStart) {
+    const std::string scrambler = testserver::DefaultScramblerKey();
+    Register();
+    ASSERT_EQ(Post("/php/login.php", "action=new&argument0=bob@x.yz&argument1=secret2"), "200 USER CREATED");
+    ASSERT_EQ(
+        Post("/php/sync.php", "action=upload&url=" + kIdentity + "/account.info&text=" + StudentAccountFile("2099100")),
+        "200 UPLOADED:account.info");
+    auto create = [&](const std::string& teacher, const std::string& identity, const std::string& kid) {
+        return Post("/php/students.php", "action=create_student&email=" + kid + "&teacher=" + teacher +
+                                             "&account=" + identity + "&welcome=x&student_no_email=TRUE")
+            .substr(0, 23);
+    };
+    EXPECT_EQ(create("amy.lee@school.test", kIdentity, "kid1@x.yz"), "200 ");
+    EXPECT_EQ(create("bob@x.yz", "bob@x.yz(secret2)", "kid2@x.yz"), "200 ");
+    Options options;
+    // Bob has no account file yet: his role is set, and his planner's upload brings the marker.
+    options.teachers = {"amy.lee@school.test", "Bob@X.yz", "nobody@x.yz"};
+    Launch(options);
+    std::string served;
+    ASSERT_EQ(Get("/php/hidden/accounts/" + kIdentity + "/account.info", &served).substr(0, 4), "200 ");
+    EXPECT_TRUE(testserver::IsTeacherAccountFile(served, scrambler)) << served;
+    EXPECT_NE(served.find("\"sync_time\":[2099101]"), std::string::npos) << served;
+    EXPECT_EQ(create("amy.lee@school.test", kIdentity, "kid1@x.yz"), "200 CREATE_STUDENT:DONE");
+    EXPECT_EQ(create("bob@x.yz", "bob@x.yz(secret2)", "kid2@x.yz"), "200 CREATE_STUDENT:DONE");
+    EXPECT_FALSE(Storage().AccountExists("nobody@x.yz"));
+    // A file that already carries the marker is not rewritten at the next start.
+    Launch(options);
+    EXPECT_EQ(Storage().ReadFile("amy.lee@school.test", "account.info"), served);
+}
+
 TEST_F(TestServerEndpoints, AccountFileGetRefusals) {
     Register();
     ASSERT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/account.info&text=a"),
@@ -862,6 +943,10 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
              {{"x", "--data", "/tmp/d", "--max-body", "1k"}, false},
              {{"x", "--data", "/tmp/d", "--max-memory", "1048576"}, true},
              {{"x", "--data", "/tmp/d", "--max-memory", "0"}, false},
+             {{"x", "--data", "/tmp/d", "--teacher", "Ann.Lee@school.test"}, true},
+             {{"x", "--data", "/tmp/d", "--teacher", "ann"}, false},
+             {{"x", "--data", "/tmp/d", "--teacher", "kid#1@x.yz"}, false},
+             {{"x", "--data", "/tmp/d", "--teacher"}, false},
          }) {
         Options options;
         std::string error;
@@ -878,6 +963,10 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
     EXPECT_EQ(options.listen, "127.0.0.1");
     EXPECT_EQ(options.max_body, std::size_t{64} << 20);
     EXPECT_EQ(options.memory, std::size_t{256} << 20);
+    EXPECT_TRUE(options.teachers.empty());
+    const char* teachers[] = {"x", "--teacher", "a@b.cd", "--data", "/tmp/d", "--teacher", "e@f.gh"};
+    ASSERT_TRUE(testserver::ParseArguments(7, teachers, options, error)) << error;
+    EXPECT_EQ(options.teachers, (std::vector<std::string>{"a@b.cd", "e@f.gh"}));
 }
 
 } // namespace

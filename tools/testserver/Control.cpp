@@ -3,6 +3,9 @@
 
 #include "testserver/Fields.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace testserver {
@@ -138,20 +141,59 @@ std::string UnJson(const std::string& item) {
 }
 } // namespace
 
-std::optional<std::string> MakeTeacherAccountFile(const std::string& accountInfo, const std::string& scramblerKey) {
+namespace {
+// The six entries of the "main" list, as their JSON texts; false when there is no such list.
+bool MainEntries(const std::string& accountInfo, std::vector<std::string>& items) {
     const std::size_t key = accountInfo.find("\"main\"");
-    if (key == std::string::npos) return std::nullopt;
+    if (key == std::string::npos) return false;
     const std::size_t open = accountInfo.find('[', key);
-    std::vector<std::string> items;
     std::size_t close = 0;
-    if (open == std::string::npos || !SplitArray(accountInfo, open, items, close) || items.size() != 6)
-        return std::nullopt;
-    const std::string email = Unescape(UnJson(items[3]));
-    items[2] = JsonString(Escape(Encipher(email, scramblerKey)));
+    return open != std::string::npos && SplitArray(accountInfo, open, items, close) && items.size() == 6;
+}
+std::string Marker(const std::vector<std::string>& items, const std::string& scramblerKey) {
+    return Escape(Encipher(Unescape(UnJson(items[3])), scramblerKey));
+}
+// A stamp as the planner splits it: the year's four digits, then the second of the year.
+struct Split {
+    long long year = 0, second = 0;
+};
+Split SplitStamp(const std::string& digits) {
+    Split out;
+    if (digits.size() <= 4) return out;
+    out.year = std::atoll(digits.substr(0, 4).c_str());
+    out.second = std::atoll(digits.substr(4).c_str());
+    return out;
+}
+// Now, or one second after the file's own stamp when that is not earlier: the planner takes a
+// downloaded file only when its stamp is later than that of its own copy.
+std::string StampAfter(const std::string& accountInfo) {
+    const std::string now = StampNow();
+    const std::size_t key = accountInfo.find("\"sync_time\"");
+    const std::size_t open = key == std::string::npos ? key : accountInfo.find('[', key);
+    if (open == std::string::npos) return now;
+    const double stamp = std::strtod(accountInfo.c_str() + open + 1, nullptr);
+    if (!(stamp > 0) || !std::isfinite(stamp) || stamp >= 1e18) return now;
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.0f", std::floor(stamp));
+    const Split own = SplitStamp(digits), later = SplitStamp(now);
+    if (later.year > own.year || (later.year == own.year && later.second > own.second)) return now;
+    return std::to_string(own.year) + std::to_string(own.second + 1);
+}
+} // namespace
+
+std::optional<std::string> MakeTeacherAccountFile(const std::string& accountInfo, const std::string& scramblerKey) {
+    std::vector<std::string> items;
+    if (!MainEntries(accountInfo, items)) return std::nullopt;
+    items[2] = JsonString(Marker(items, scramblerKey));
     std::string main = "[";
     for (std::size_t i = 0; i < items.size(); ++i) main += (i ? "," : "") + items[i];
     main += "]";
-    return "{\"main\":" + main + ",\"sync_time\":[" + StampNow() + "]}";
+    return "{\"main\":" + main + ",\"sync_time\":[" + StampAfter(accountInfo) + "]}";
+}
+
+bool IsTeacherAccountFile(const std::string& accountInfo, const std::string& scramblerKey) {
+    std::vector<std::string> items;
+    return MainEntries(accountInfo, items) && Unescape(UnJson(items[2])) == Unescape(Marker(items, scramblerKey));
 }
 
 } // namespace testserver

@@ -46,7 +46,10 @@ std::string Escape(const std::string& text);
 // The planner's stamp of now: the UTC year's digits, then the digits of the second of the year.
 std::string StampNow();
 // An account file made a teacher's: position 2 of "main" becomes the escaped, enciphered e-mail of
-// position 3, and the stamp is renewed. Nothing when the text has no "main" list of six entries.
+// position 3, and the stamp is renewed: now, or a second past the file's own stamp if that is not earlier,
+// so that the planner takes it over its copy. Nothing when the text has no "main" list of six entries.
 std::optional<std::string> MakeTeacherAccountFile(const std::string& accountInfo, const std::string& scramblerKey);
+// True when the account file already carries the teacher marker for its own e-mail.
+bool IsTeacherAccountFile(const std::string& accountInfo, const std::string& scramblerKey);
 
 } // namespace testserver

@@ -5,7 +5,7 @@
 //   Options        the access keys, the body reader, the loopback check, the command line
 //   Listening      the log, binding (a taken port refused) and the backlog
 //   Routes         overrides, the endpoints, the control routes
-//   Lifetime       pauses, restarts, the teacher marker, start and stop
+//   Lifetime       pauses, restarts, the teacher marker and listed teachers, start and stop
 //   Endpoints      update, login, sync, students, library, data files, calendars, the feed
 //   Account files  the fetch of one account's file
 #include "testserver/Server.h"
@@ -89,6 +89,12 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
             }
         } else if (name == "--test-control") {
             options.test_control_token = value;
+        } else if (name == "--teacher") {
+            if (!IsValidEmail(value, false)) {
+                error = "bad e-mail for --teacher: " + value;
+                return false;
+            }
+            options.teachers.push_back(value);
         } else if (name == "--update-url") {
             options.update_url = value;
         } else {
@@ -170,6 +176,8 @@ bool Server::Bind(std::string& error) {
     }
     if (!store_.Open(options_.data, error)) return false;
     store_.SetCrashLimits(options_.crash_limits);
+    for (const std::string& teacher : options_.teachers)
+        if (store_.AccountExists(teacher)) MakeListedTeacher(teacher);
     RegisterRoutes();
     return Listen(error);
 }
@@ -228,15 +236,23 @@ bool Server::Overridden(const std::string& action, const std::string& path, http
 }
 
 namespace {
+// Appends a spool file's bytes to `out`, stopping once it holds more than `limit`; false when the file
+// cannot be opened.
+bool ReadSpool(const std::string& path, std::string& out, std::size_t limit = std::string::npos) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    char buffer[65536];
+    for (std::size_t got; out.size() <= limit && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        out.append(buffer, got);
+    std::fclose(file);
+    return true;
+}
+
 // The body as it was sent, its spooled value read back in (for the tests that look at requests).
 std::string WholeBody(const std::string& body, const Gathered& gathered) {
     if (gathered.spool_path.empty()) return body;
     std::string whole = body.substr(0, gathered.spool_at);
-    if (FILE* file = std::fopen(gathered.spool_path.c_str(), "rb")) {
-        char buffer[65536];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) whole.append(buffer, got);
-        std::fclose(file);
-    }
+    ReadSpool(gathered.spool_path, whole);
     return whole + body.substr(gathered.spool_at);
 }
 } // namespace
@@ -401,6 +417,19 @@ bool Server::MakeTeacher(const std::string& email, std::string& error) {
     return true;
 }
 
+bool Server::ListedTeacher(const std::string& email) const {
+    const std::string lower = Lower(email);
+    return std::any_of(options_.teachers.begin(), options_.teachers.end(),
+                       [&](const std::string& teacher) { return Lower(teacher) == lower; });
+}
+
+void Server::MakeListedTeacher(const std::string& email) {
+    std::string error;
+    std::optional<std::string> file = store_.ReadFile(email, "account.info");
+    if (file && !IsTeacherAccountFile(*file, options_.scrambler_key) && MakeTeacher(email, error)) return;
+    if (store_.SetTeacher(email)) Log("teacher", Lower(email));
+}
+
 void Server::Start() {
     std::lock_guard<std::mutex> lock(lifecycle_);
     StartLocked();
@@ -491,6 +520,7 @@ Reply Server::Login(const Fields& fields) {
         switch (store_.CreateAccount(email, password)) {
             case Store::Created::kDone:
                 store_.AddOutbox("welcome", Lower(email));
+                if (ListedTeacher(email) && store_.SetTeacher(email)) Log("teacher", Lower(email));
                 return {200, "USER CREATED"};
             case Store::Created::kExists:
                 return {200, "USER_NEW:An account with this email address already exists."};
@@ -525,6 +555,19 @@ Reply Server::Sync(const Fields& fields) {
     if (!known) return {200, "SYNC:NO ACCOUNT"};
     if (action == "upload") {
         if (!IsServedName(name)) return {200, ""};
+        // A listed teacher's planner uploads the account file it was given at registration, a
+        // student's: it is stored with the teacher marker, which the planner takes at its next sign-in.
+        if (name == "account.info" && ListedTeacher(identity.email)) {
+            store_.SetTeacher(identity.email);
+            std::optional<std::string> text = UploadedText(fields);
+            std::optional<std::string> teacher;
+            if (text && !IsTeacherAccountFile(*text, options_.scrambler_key))
+                teacher = MakeTeacherAccountFile(*text, options_.scrambler_key);
+            if (teacher) {
+                if (!store_.WriteFile(identity.email, name, *teacher, fields.Get("sync_id"))) return {500, ""};
+                return {200, "UPLOADED:" + name};
+            }
+        }
         // A text spooled to a file as it arrived is moved into place, never read into memory.
         const std::string* spooled = fields.Spooled("text");
         const bool written = spooled
@@ -548,6 +591,16 @@ Reply Server::Sync(const Fields& fields) {
     const bool removed = store_.RemoveFile(identity.email, name) || store_.RemoveFile(identity.email, name + ".ics");
     // Only a name that was removed is echoed back.
     return {200, removed ? "REMOVED:" + name : "REMOVED:"};
+}
+
+std::optional<std::string> Server::UploadedText(const Fields& fields) const {
+    const std::string* spooled = fields.Spooled("text");
+    if (!spooled) return fields.Get("text");
+    // An account file is a few hundred bytes; a longer text is stored as it came.
+    constexpr std::size_t kLongest = std::size_t{1} << 20;
+    std::string text;
+    if (!ReadSpool(*spooled, text, kLongest) || text.size() > kLongest) return std::nullopt;
+    return text;
 }
 
 Reply Server::Students(const Fields& fields) {

@@ -12,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -40,6 +42,9 @@ struct Options {
     // Non-empty: the test control routes ("/control/...") answer loopback clients that send this
     // token in the "X-Test-Control" header.
     std::string test_control_token;
+    // Accounts that are teachers: from their registration on, or from the start when they exist, and
+    // whose uploaded account file is stored with the teacher marker.
+    std::vector<std::string> teachers;
     // The largest request body taken; a longer one is answered 413 unread.
     std::size_t max_body = std::size_t{64} << 20;
     // The request bodies held in memory at once, by every request in flight; a request that would
@@ -108,6 +113,8 @@ public:
     bool Listening() const;
     bool Restart(std::string& error);
     bool MakeTeacher(const std::string& email, std::string& error);
+    // True when the e-mail was named with --teacher (compared without case).
+    bool ListedTeacher(const std::string& email) const;
 
 private:
     Reply Answer(const std::string& endpoint, const Fields& fields);
@@ -124,6 +131,12 @@ private:
     bool ActsFor(const Identity& identity, const std::string& publisher);
     Reply DataFile(const std::string& folder, const std::string& name);
     void Log(const std::string& action, const std::string& email);
+    // A listed teacher's existing account made a teacher's at the start; its account file is rewritten
+    // only when it lacks the marker, so a later copy on the planner's side is not outdated for nothing.
+    void MakeListedTeacher(const std::string& email);
+    // The text of an account file upload, read from its spool file when it was spooled; nothing when
+    // it is too long to be an account file.
+    std::optional<std::string> UploadedText(const Fields& fields) const;
     bool Listen(std::string& error);
     Intake TheIntake() const;
     // Under lifecycle_.
