@@ -555,6 +555,21 @@ TEST_F(DsTest, OlderVersionsKindsWithoutPayloadAndRepeatedKeys) {
     EXPECT_EQ(Call("ds_map_find_value", {m, S("k")}).val, 1);
 }
 
+// An empty text read from a record has no text at all; a second such key (or a script's "")
+// finds the first one instead of comparing a missing text.
+TEST_F(DsTest, MapRecordWithEmptyKeysTwice) {
+    const RValue m = Call("ds_map_create");
+    Call("ds_map_read", {m, S("9301000002000000"
+                              "0100000000000000"
+                              "00000000000000000000F03F"
+                              "0100000000000000"
+                              "000000000000000000000040")});
+    EXPECT_EQ(Call("ds_map_size", {m}).val, 1);
+    EXPECT_EQ(Call("ds_map_find_value", {m, S("")}).val, 1);
+    Call("ds_map_read", {m, S("910100000300000001000000000000002E010000010000002000000000020000")});
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
 TEST_F(DsTest, EntryPointsAndFreeAll) {
     const int list = DsList_Create();
     const int map = CreateDsMap(1, "k", 1.0, (const char*)nullptr);
