@@ -317,6 +317,15 @@ namespace {
 } // namespace
 
 int WinMain(int argc, char** argv) {
+    // On every way out of here the libraries' loads begun ahead are over (the GL libraries' thread
+    // first: on X11 it began the HTTP library's load, and joins it). A caller that then leaves by
+    // `_exit` (a forked test run) runs none of the thread-locals that would otherwise wait for them.
+    struct LoadsAheadEnd {
+        ~LoadsAheadEnd() {
+            Host::GL_LoadAheadEnd();
+            Host::HttpLoadLibraryAheadEnd();
+        }
+    } loadsAheadEnd;
     Runner_StartupMark("process start");
     // The process barrier is registered while this is still the only thread: registered later, by
     // the first table lock of a room, the system first waits out a grace period of every processor

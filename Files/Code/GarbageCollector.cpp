@@ -55,6 +55,24 @@ struct GCMarkEntry {
     bool force;
 };
 
+// Grows one of the collector's own tables (its object table, free ranges, mark bits, lists and
+// root stacks) from `used` to `count` elements, the new ones zero. Without them it can neither
+// track a new object nor finish a collection: they come from the allocator that is not held to
+// the test ceiling of a script's large requests, and a system that refuses them ends the process
+// with a report, rather than leaving a null table to be written through.
+template <typename T> void GC_GrowOrStop(T*& items, std::size_t used, std::size_t count) {
+    auto* grown = static_cast<T*>(Mem_AllocNoThrow(sizeof(T) * count));
+    if (!grown) {
+        static const char kText[] = "Memory allocation failed: the collector cannot grow a table to %zu bytes\n";
+        std::fprintf(stderr, kText, sizeof(T) * count);
+        if (g_OutputConsole) g_OutputConsole->Output(kText, sizeof(T) * count);
+        std::abort();
+    }
+    if (items) std::memcpy(static_cast<void*>(grown), items, sizeof(T) * std::min(used, count));
+    QF_FREE(items);
+    items = grown;
+}
+
 // A growable array that doubles from 1.
 template <typename T> struct GCGrowArray {
     T* items = nullptr;
@@ -62,8 +80,9 @@ template <typename T> struct GCGrowArray {
     std::int32_t capacity = 0;
     void Push(const T& item) {
         if (count == capacity) {
+            const std::int32_t used = capacity;
             capacity = capacity ? capacity * 2 : 1;
-            items = static_cast<T*>(QF_REALLOC(items, sizeof(T) * static_cast<std::size_t>(capacity)));
+            GC_GrowOrStop(items, std::size_t(used), std::size_t(capacity));
         }
         items[count++] = item;
     }
@@ -71,8 +90,7 @@ template <typename T> struct GCGrowArray {
     // sized once instead of doubling (and copying) in the middle of a step.
     void ReserveEmpty(std::int32_t n) {
         if (count != 0 || n <= capacity) return;
-        QF_FREE(items);
-        items = static_cast<T*>(QF_ALLOC_RAW(sizeof(T) * static_cast<std::size_t>(n)));
+        GC_GrowOrStop(items, 0, std::size_t(n));
         capacity = n;
     }
     void FreeStorage() {
@@ -411,7 +429,7 @@ void GC_TablePushRange(std::int32_t first, std::int32_t last) {
     std::int32_t room = t.capacity * 2;
     if (t.freeRangeCount + 2 > room) room = t.freeRangeCount + 2;
     if (room > t.freeRangeCapacity) {
-        t.freeRanges = static_cast<std::int32_t*>(QF_REALLOC(t.freeRanges, sizeof(std::int32_t) * room));
+        GC_GrowOrStop(t.freeRanges, std::size_t(t.freeRangeCapacity), std::size_t(room));
         t.freeRangeCapacity = room;
     }
     t.freeRanges[t.freeRangeCount++] = first;
@@ -422,12 +440,12 @@ void GC_TableGrow() {
     GCObjectTable& t = g_GCObjectTable;
     std::int32_t oldCapacity = t.capacity;
     std::int32_t newCapacity = (oldCapacity * 3 + 3) / 2;
-    t.slots = static_cast<ZDObjectBase**>(QF_REALLOC(t.slots, sizeof(ZDObjectBase*) * newCapacity));
+    GC_GrowOrStop(t.slots, std::size_t(oldCapacity), std::size_t(newCapacity));
     std::memset(t.slots + oldCapacity, 0, sizeof(ZDObjectBase*) * (newCapacity - oldCapacity));
     t.capacity = newCapacity;
     GC_TablePushRange(oldCapacity, newCapacity - 1);
     std::int32_t words = (newCapacity + 31) / 32;
-    t.usedBits = static_cast<std::uint32_t*>(QF_REALLOC(t.usedBits, sizeof(std::uint32_t) * words));
+    GC_GrowOrStop(t.usedBits, std::size_t(t.usedBitWords), std::size_t(words));
     std::memset(t.usedBits + t.usedBitWords, 0, sizeof(std::uint32_t) * (words - t.usedBitWords));
     t.usedBitWords = words;
 }
@@ -451,7 +469,7 @@ void GC_UnqueueObject(ZDObjectBase* object) {
 void GC_ResizeMarkBits(bool clearAll) {
     std::int32_t words = (g_GCObjectTable.capacity + 31) / 32;
     if (words > s_gcMarkBitWords) {
-        s_gcMarkBits = static_cast<std::uint32_t*>(QF_REALLOC(s_gcMarkBits, sizeof(std::uint32_t) * words));
+        GC_GrowOrStop(s_gcMarkBits, std::size_t(s_gcMarkBitWords), std::size_t(words));
         std::memset(s_gcMarkBits + s_gcMarkBitWords, 0, sizeof(std::uint32_t) * (words - s_gcMarkBitWords));
         s_gcMarkBitWords = words;
     }
@@ -690,8 +708,9 @@ void GCGenerationStats::Reset() {
 
 void GCGenerationStats::AddRoot(ZDObjectBase* object) {
     if (rootCount == rootCapacity) {
+        const std::int32_t used = rootCapacity;
         rootCapacity = rootCapacity ? rootCapacity * 2 : 1;
-        roots = static_cast<ZDObjectBase**>(QF_REALLOC(roots, sizeof(ZDObjectBase*) * rootCapacity));
+        GC_GrowOrStop(roots, std::size_t(used), std::size_t(rootCapacity));
     }
     roots[rootCount++] = object;
 }
@@ -817,8 +836,9 @@ GCLocalRootStack g_GCLocalRoots = {nullptr, 0, 0};
 
 void GC_GrowLocalRoots() {
     GCLocalRootStack& s = g_GCLocalRoots;
+    const std::int32_t used = s.capacity;
     s.capacity = s.capacity ? s.capacity * 2 : 16;
-    s.items = static_cast<ZDObjectBase**>(QF_REALLOC(s.items, sizeof(ZDObjectBase*) * std::size_t(s.capacity)));
+    GC_GrowOrStop(s.items, std::size_t(used), std::size_t(s.capacity));
 }
 void GC_PushLocalRoot(ZDObjectBase* object) {
     if (g_GCLocalRoots.count == g_GCLocalRoots.capacity) GC_GrowLocalRoots();

@@ -254,6 +254,7 @@ void TextureLoadManager::Update() {
         }
     }
     Unlock();
+    PostPendingEvents();
     // 3. Group requests.
     Lock();
     for (std::size_t i = 0; i < m_groups.size();) {
@@ -623,11 +624,21 @@ bool TextureLoadManager::ProcessGroupRequest(TextureGroupRequest* r, bool asynch
 // ---- Sprite requests
 
 void TextureLoadManager::PostSpriteEvent(SpriteLoadRequest* r, int status) {
-    const char* none = nullptr;
-    const int map = CreateDsMap(4, "filename", 0.0, r->fileName ? r->fileName : "", "id", double(r->spriteIndex), none,
-                                "http_status", double(r->httpStatus), none, "status", double(status), none);
-    AsyncEvent_Post(map, 60);
+    m_pendingEvents.push_back({r->fileName ? r->fileName : "", r->spriteIndex, r->httpStatus, status});
     r->reported = 1;
+}
+
+void TextureLoadManager::PostPendingEvents() {
+    Lock();
+    std::vector<PendingEvent> events;
+    events.swap(m_pendingEvents);
+    Unlock();
+    const char* none = nullptr;
+    for (const PendingEvent& e : events) {
+        const int map = CreateDsMap(4, "filename", 0.0, e.fileName.c_str(), "id", double(e.spriteIndex), none,
+                                    "http_status", double(e.httpStatus), none, "status", double(e.status), none);
+        AsyncEvent_Post(map, 60);
+    }
 }
 
 bool TextureLoadManager::ProcessSpriteRequest(SpriteLoadRequest* r, bool asynchronous) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct TextureRecord;
@@ -146,7 +147,16 @@ public:
     std::uint8_t debugMessages = 0;
 
 private:
+    // The image-loaded event of a request, kept under the lock and posted once it is let go:
+    // posting takes the asynchronous events' lock, which the delivery holds while its handlers
+    // (a download's completion) take this one, so this lock is never held when that one is taken.
     void PostSpriteEvent(SpriteLoadRequest* request, int status);
+    void PostPendingEvents();
+    struct PendingEvent {
+        std::string fileName;
+        int spriteIndex, httpStatus, status;
+    };
+    std::vector<PendingEvent> m_pendingEvents; // under the lock
     // Starts the job manager's threads once (when it exists).
     void StartJobWorkers();
     std::uint8_t m_workersStarted = 0;

@@ -377,13 +377,14 @@ DsMapNode* CDS_Map::FindHashed(const RValue& key, std::uint32_t hash) const {
         if (slot.Empty()) return nullptr;
         if (!slot.MayHold(hash) || slot.Head()->hash != hash) continue;
         for (DsMapNode* n = slot.Head(); n; n = n->sameHash) {
-            // Same kind and the same text or number: equal without the general comparison.
+            // Same kind and the same text or number: equal without the general comparison. (A
+            // record of no text reads as the empty text: the empty keys a reader makes have none.)
             if (plainKey && n->key.kind == key.kind) {
                 if (key.kind == VALUE_REAL) {
                     if (n->key.val == key.val) return n;
                 } else if (n->key.pString == key.pString ||
                            (n->key.pString && key.pString && n->key.pString->Length() == key.pString->Length() &&
-                            std::strcmp(n->key.GetStringOrEmpty(), key.GetStringOrEmpty()) == 0)) {
+                            std::strcmp(n->key.pString->TextOrEmpty(), key.pString->TextOrEmpty()) == 0)) {
                     return n;
                 }
             }

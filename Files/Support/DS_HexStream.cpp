@@ -543,7 +543,19 @@ bool DsQueue_ReadText(CDS_Queue& queue, const char* text, bool legacy) {
     queue.SetSlotsExact(slots);
     queue.tail = tail;
     queue.head = head;
-    for (int i = 0; i < slots; ++i) ReadInto(s, mode, queue.items[i], queue, DS_KIND_QUEUE);
+    // Only the live slots keep what the record holds. The queue treats the others as free: the
+    // collector does not mark them, and an enqueue or the compaction after dequeues writes over
+    // them without a release, so a text or an array kept there would leak or be freed under it.
+    for (int i = 0; i < slots; ++i) {
+        if (i >= head && i < tail) {
+            ReadInto(s, mode, queue.items[i], queue, DS_KIND_QUEUE);
+            continue;
+        }
+        RValue dead;
+        dead.InitUndefined();
+        Ds_ReadValue(s, mode, dead);
+        dead.Release();
+    }
     return true;
 }
 

@@ -66,20 +66,25 @@ namespace {
 // thread's thread-local destructors run first of all that `exit` and a return from `main` do.
 struct AheadLoad {
     std::thread thread;
-    ~AheadLoad() {
+    void End() {
         if (thread.joinable()) thread.join();
     }
+    ~AheadLoad() { End(); }
 };
+thread_local AheadLoad t_ahead;
 } // namespace
 
 void HttpLoadLibraryAhead() {
-    static thread_local AheadLoad ahead;
-    if (ahead.thread.joinable()) return;
+    if (t_ahead.thread.joinable()) return;
     try {
-        ahead.thread = std::thread([] { Curl_Started(nullptr); });
+        t_ahead.thread = std::thread([] { Curl_Started(nullptr); });
     } catch (const std::system_error&) {
         // No thread to spare: the first transfer loads it.
     }
+}
+
+void HttpLoadLibraryAheadEnd() {
+    t_ahead.End();
 }
 
 void HttpUseLibraryFile(const char* file) {

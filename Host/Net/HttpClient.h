@@ -54,6 +54,10 @@ HttpOutcome HttpPerform(const HttpTransfer& transfer, HttpSink& sink);
 // the calling thread loads no library for a while (the window system's start): the load holds the
 // dynamic loader's lock throughout, and beside the first frame's drawing it slowed that by 10 ms.
 void HttpLoadLibraryAhead();
+// Waits for a load that HttpLoadLibraryAhead began on the calling thread, if one is under way.
+// The program's own end calls it on every way out, `_exit` included (which runs no thread-local
+// destructor): a load thread still running at the end is left unjoined.
+void HttpLoadLibraryAheadEnd();
 // Tests only: the file the next transfer loads the HTTP library from (null: the system's), the
 // library loaded before forgotten. No transfer may be running.
 void HttpUseLibraryFile(const char* file);

@@ -131,15 +131,18 @@ void GLAhead_Run(void (*then)()) {
 // does. Nothing is ever unloaded: the window system holds the libraries for the rest of the run.
 struct GLAheadThread {
     std::thread thread;
-    ~GLAheadThread() {
+    void End() {
+        if (!thread.joinable()) return;
         {
             std::lock_guard<std::mutex> lock(s_glAhead.mutex);
             s_glAhead.ending.store(true);
         }
         s_glAhead.wake.notify_all();
-        if (thread.joinable()) thread.join();
+        thread.join();
     }
+    ~GLAheadThread() { End(); }
 };
+thread_local GLAheadThread t_glAhead;
 bool s_glAheadMade = false;
 } // namespace
 
@@ -154,9 +157,8 @@ bool GL_LoadAheadWanted(bool headless) {
 
 bool GL_LoadAhead(bool headless, void (*then)()) {
     if (s_glAheadMade || !GL_LoadAheadWanted(headless)) return false;
-    static thread_local GLAheadThread ahead;
     try {
-        ahead.thread = std::thread(GLAhead_Run, then);
+        t_glAhead.thread = std::thread(GLAhead_Run, then);
         s_glAheadMade = true;
     } catch (const std::system_error&) {
         // No thread to spare: the window system loads the libraries as it always did.
@@ -166,6 +168,10 @@ bool GL_LoadAhead(bool headless, void (*then)()) {
 
 bool GL_LoadAheadMade() {
     return s_glAheadMade;
+}
+
+void GL_LoadAheadEnd() {
+    t_glAhead.End();
 }
 
 void GL_LoadAheadBegin() {

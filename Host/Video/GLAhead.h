@@ -20,5 +20,9 @@ bool GL_LoadAheadMade();
 // the load holds the dynamic loader's lock, which the window system's start does not take before
 // the GL context.
 void GL_LoadAheadBegin();
+// Tells the thread to stop after the library it is in (or not to begin) and waits for it, and
+// with it for the load it started (`then`). The program's own end calls it on every way out,
+// `_exit` included, which runs no thread-local destructor. Call it on the thread that made it.
+void GL_LoadAheadEnd();
 
 } // namespace Host

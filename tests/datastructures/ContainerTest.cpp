@@ -411,6 +411,31 @@ TEST_F(DsTest, QueueCompactsAfterSeventeenDequeues) {
     EXPECT_EQ(Call("ds_queue_tail", {copy}).val, 19);
 }
 
+// A record keeps the values of the slots outside its live range (before the head, after the
+// tail); the queue holds only the live ones, so the compaction after dequeues and the enqueues
+// that land on those slots have nothing there to leak.
+TEST_F(DsTest, QueueReadKeepsOnlyItsLiveSlots) {
+    const RValue q = Call("ds_queue_create");
+    Call("ds_queue_read", {q, S("CB000000"
+                                "02000000" // tail
+                                "01000000" // head
+                                "03000000" // slots
+                                "01000000020000006162"
+                                "000000000000000000001440"
+                                "01000000020000006364")});
+    EXPECT_EQ(Call("ds_queue_size", {q}).val, 1);
+    EXPECT_EQ(Call("ds_queue_head", {q}).val, 5);
+    EXPECT_EQ(Text(Call("ds_queue_write", {q})), "CB000000020000000100000003000000"
+                                                 "000000000000000000000000"
+                                                 "000000000000000000001440"
+                                                 "000000000000000000000000");
+    for (int i = 0; i < 40; ++i) Call("ds_queue_enqueue", {q, S("x")});
+    for (int i = 0; i < 30; ++i) Call("ds_queue_dequeue", {q});
+    EXPECT_EQ(Call("ds_queue_size", {q}).val, 11);
+    EXPECT_EQ(Text(Call("ds_queue_head", {q})), "x");
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
 TEST_F(DsTest, StackAndPriority) {
     const RValue s = Call("ds_stack_create");
     Call("ds_stack_push", {s, N(1), N(2), N(3)});
@@ -528,6 +553,21 @@ TEST_F(DsTest, OlderVersionsKindsWithoutPayloadAndRepeatedKeys) {
                               "000000000000000000000040")});
     EXPECT_EQ(Call("ds_map_size", {m}).val, 1);
     EXPECT_EQ(Call("ds_map_find_value", {m, S("k")}).val, 1);
+}
+
+// An empty text read from a record has no text at all; a second such key (or a script's "")
+// finds the first one instead of comparing a missing text.
+TEST_F(DsTest, MapRecordWithEmptyKeysTwice) {
+    const RValue m = Call("ds_map_create");
+    Call("ds_map_read", {m, S("9301000002000000"
+                              "0100000000000000"
+                              "00000000000000000000F03F"
+                              "0100000000000000"
+                              "000000000000000000000040")});
+    EXPECT_EQ(Call("ds_map_size", {m}).val, 1);
+    EXPECT_EQ(Call("ds_map_find_value", {m, S("")}).val, 1);
+    Call("ds_map_read", {m, S("910100000300000001000000000000002E010000010000002000000000020000")});
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
 TEST_F(DsTest, EntryPointsAndFreeAll) {

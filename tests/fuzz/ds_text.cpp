@@ -40,8 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CDS_Map map;
     if (DsMap_ReadText(map, t)) (void)DsMap_WriteText(map);
-    // A full collection now and then frees what the inputs made without slowing every run.
-    static unsigned runs = 0;
-    if (++runs % 256 == 0) GC_Collect(4, 0, true);
+    test_support::FuzzRuntime_EndInput();
     return 0;
 }

@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FlexNode_ApplyData(FlexNode_Create(nullptr), out);
     out.Release();
     FlexNode_ResetAll();
-    static unsigned runs = 0;
-    if (++runs % 256 == 0) GC_Collect(4, 0, true);
+    test_support::FuzzRuntime_EndInput();
     return 0;
 }

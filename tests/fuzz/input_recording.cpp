@@ -7,6 +7,7 @@
 #include "Files/IO/IO_Record.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/Run/Event_Passes.h"
+#include "Files/Support/DS_Tables.h"
 #include "Platform/MemoryManager.h"
 #include "support/FuzzRuntime.h"
 
@@ -36,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InputPlayback_LoadBytes(data, size);
     if (size >= kInputRawFrameBytes) InputRaw_UnpackFrame(data);
     InputRecord_Reset();
+    // The end of a playback posts an asynchronous event whose map the delivery would hand to the
+    // game and then destroy; none is delivered here, so the records go and their maps with them
+    // (kept, one map of 256 buckets an input took the process past its memory limit).
     Http_FreeAllRequests();
+    Ds_FreeAll();
     return 0;
 }

@@ -38,8 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Json_MapToText(tokener, tokenerText);
     Ds_FreeAll();
     if (direct != tokener || directText != tokenerText) __builtin_trap();
-    // A full collection now and then frees what the inputs made without slowing every run.
-    static unsigned runs = 0;
-    if (++runs % 256 == 0) GC_Collect(4, 0, true);
+    test_support::FuzzRuntime_EndInput();
     return 0;
 }

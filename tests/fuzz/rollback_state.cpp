@@ -51,5 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (RollbackState_ReadValue(data, size, &value)) value.Release();
     AnimCurveList_Clear(); // curves that loads put in the runner's list go with the input
     world.End();
+    // The instances and values of this input go now, as a running game's collections would take
+    // them: left to pile up, every input kept a few kilobytes (and a few table slots) until the
+    // collector's table could no longer grow.
+    test_support::FuzzRuntime_EndInput();
     return 0;
 }

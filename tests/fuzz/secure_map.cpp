@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int map = DsMapSecure_MapFromBase64(reinterpret_cast<const char*>(data), size);
     if (map >= 0) (void)DsMapSecure_Text(map);
     Ds_FreeAll();
-    static unsigned runs = 0;
-    if (++runs % 256 == 0) GC_Collect(4, 0, true);
+    test_support::FuzzRuntime_EndInput();
     return 0;
 }

@@ -44,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Sequences_FreeAll(); // the curves too
     g_DataFile = DataFileImage{};
-    static int runs = 0;
-    if (++runs % 64 == 0) GC_Collect(4, 0, true); // curves with many samples add up
+    test_support::FuzzRuntime_EndInput();
     return 0;
 }

@@ -28,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int sprite : group.sprites) Sprite_Delete(sprite);
     }
     style.Release();
-    static unsigned runs = 0;
-    if (++runs % 256 == 0) GC_Collect(4, 0, true);
+    test_support::FuzzRuntime_EndInput();
     return 0;
 }

@@ -73,8 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pending.insert(pending.end(), data + split, data + size);
         Wallpaper_CutMessages(pending);
     }
-    // A full collection now and then frees the values the messages replaced.
-    static unsigned runs = 0;
-    if (++runs % 256 == 0) GC_Collect(4, 0, true);
+    test_support::FuzzRuntime_EndInput();
     return 0;
 }

@@ -249,6 +249,24 @@ TEST_F(GCTest, TheTableGrowsByHalfPlusOneAndSlotsStayUnique) {
     EXPECT_EQ(g_GCObjectTable.liveCount, static_cast<std::int32_t>(slots.size()));
 }
 
+// The collector's tables are what the runtime needs to go on: the test ceiling that refuses a
+// script's large blocks does not refuse them, so objects past 64 KiB of table still get slots.
+TEST_F(GCTest, TheTableGrowsPastTheCeilingOfScriptRequests) {
+    MemoryManager_TestSetHeapCeiling(1);
+    std::set<std::int32_t> slots;
+    const std::int32_t before = g_GCObjectTable.liveCount;
+    for (int i = 0; i < 12000; ++i) {
+        ZDObjectBase* o = NewStruct();
+        ASSERT_GE(o->m_tableSlot, 0);
+        ASSERT_EQ(g_GCObjectTable.slots[o->m_tableSlot], o);
+        slots.insert(o->m_tableSlot);
+    }
+    MemoryManager_TestSetHeapCeiling(0);
+    EXPECT_EQ(slots.size(), 12000u);
+    EXPECT_EQ(g_GCObjectTable.liveCount, before + 12000);
+    EXPECT_GT(std::size_t(g_GCObjectTable.capacity) * sizeof(ZDObjectBase*), std::size_t(64) << 10);
+}
+
 TEST_F(GCTest, LiveObjectsAreCountedByGenerationPastTheHolesBelowThem) {
     // Every third of 42 new objects kept, the rest freed: the last one kept sits above the live
     // count, so the count has to pass the freed slots below it.

@@ -27,4 +27,11 @@ inline void FuzzRuntime_Init() {
     (void)ready;
 }
 
+// Ends an input: a full collection frees what it made. Without it the garbage of earlier inputs
+// stays until a later collection, so an input's run depends on the ones before it (and the replay
+// program, which feeds every kept input once, would not meet a finding in the same state).
+inline void FuzzRuntime_EndInput() {
+    GC_Collect(4, 0, true);
+}
+
 } // namespace test_support
