@@ -1,6 +1,6 @@
 // The calendar benchmark's shared pieces: the planner run helpers and the timed job every row
 // uses, the recorded draw calls the loops and whole frames issue again, and every row's entry
-// for the registrations at the end of calendar.cpp. Private to the benchmark.
+// for the registrations in calendar.cpp. Private to the benchmark; its rows are in calendar/.
 #pragma once
 
 #include "planner/PlannerRun.h"
