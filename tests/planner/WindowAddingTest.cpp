@@ -1,0 +1,239 @@
+// Adding a student and a calendar through their windows in the running planner: only an accepted
+// entry is sent, and a calendar added is subscribed to and downloaded, against the test server.
+#include "WindowActionsFixture.h"
+
+#include "support/WaitFor.h"
+
+#include <fstream>
+
+// [SECTION] Adding a student and a calendar
+
+// The add-student window sends an e-mail address or a user name (behind the teacher's address and
+// "#"), all in lower case, with the welcome message escaped; any other entry is explained in a
+// notice and sends nothing. The window stays open, so OK twice sends twice.
+TEST_F(WindowActionsTest, AddStudentSendsOnlyAnAcceptedEntry) {
+    struct Row {
+        const char* typed;
+        std::string welcome;
+        bool noEmail;
+        std::string expect; // the e-mail part and the welcome sent, or the notice's text
+    };
+    std::string welcome;
+    while (welcome.size() < 200) welcome += "Hi & = + % ";
+    welcome.resize(200);
+    const Row rows[] = {
+        {"", "", false, "notice Please provide an email address or username"},
+        {"Ann.Smith@Example.org", "", false, "ann.smith@example.org||FALSE"},
+        {"Bob42", "Hi & = + %", true,
+         "ann@x.org#bob42|Hi QwErTy[AND] QwErTy[EQUALS] QwErTy[PLUS] QwErTy[PERCENT]|TRUE"},
+        {"bob smith", "", false, "notice The email or username is invalid"},
+        {"a.b", "", false, "notice The email or username is invalid"},
+        {"x&y", "", false, "notice The email or username is invalid"},
+        {"long@x.org", welcome, false, "long@x.org|" + Escaped(welcome) + "|FALSE"},
+    };
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomAddStudent, "Add Student", [] {
+        SignedIn(false);
+        InView();
+    });
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            SetOf(WinField(wv::email_id), wv::text_actual, row.typed);
+            SetOf(WinField(wv::welcome_id), wv::text, row.welcome.c_str());
+            SetOf(WinField(wv::email_to_student_suppress_id), wv::value, row.noEmail);
+            Cue("mark");
+        });
+        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+        frames.push_back([row](Probe& p) {
+            const bool notice = app::Exists(C(), app::ob_window_statement);
+            if (notice) p.Put(row.typed, app::Cat(V("notice "), app::Of(V(app::ob_window_statement), v::text)));
+            p.Put(std::string(row.typed) + " title",
+                  notice ? app::Of(V(app::ob_window_statement), v::title) : V("none"));
+            p.Put(std::string(row.typed) + " open", V(app::CurrentRoom(C()) == V(app::RoomAddStudent)));
+        });
+        // A notice is closed by Enter, and any notice the server's answer brought too.
+        for (int i = 0; i < 2; ++i) {
+            AddStrokes(frames, {Press(kKeyEnter)});
+            frames.push_back([](Probe&) {});
+        }
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+        frames.push_back([](Probe&) {
+            if (app::CurrentRoom(C()) != V(app::RoomAddStudent)) app::bi::room_goto(C(), app::RoomAddStudent);
+        });
+        frames.push_back(
+            Until([] { return app::CurrentRoom(C()) == V(app::RoomAddStudent) && app::Exists(C(), app::ob_window); },
+                  "the window"));
+    }
+    // The same accepted entry twice, the server's notice closed between.
+    frames.push_back([](Probe&) { Cue("twice"); });
+    for (int k = 0; k < 2; ++k) {
+        frames.push_back([](Probe&) { SetOf(WinField(wv::email_id), wv::text_actual, "twice@x.org"); });
+        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+        AddStrokes(frames, {Press(kKeyEnter)});
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+    }
+    std::vector<std::size_t> marks;
+    std::size_t twice = 0;
+    Result r = Play(frames, {{"mark", [this, &marks] { marks.push_back(Requests().size()); }},
+                             {"twice", [this, &twice] { twice = Requests().size(); }}});
+    const std::vector<std::string> requests = Requests();
+    auto creates = [&](std::size_t from, std::size_t to) {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < to && i < requests.size(); ++i)
+            if (requests[i].find("action=create_student") != std::string::npos) out.push_back(requests[i]);
+        return out;
+    };
+    const std::string key = app::Settings_DefaultAccessKey();
+    ASSERT_EQ(marks.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const std::vector<std::string> sent = creates(marks[i], i + 1 < marks.size() ? marks[i + 1] : twice);
+        const std::string expect = row.expect;
+        if (expect.rfind("notice ", 0) == 0) {
+            EXPECT_EQ(r.First(row.typed), expect) << row.typed;
+            EXPECT_EQ(r.First(std::string(row.typed) + " title"), "Add Student") << row.typed;
+            EXPECT_TRUE(sent.empty()) << row.typed;
+        } else {
+            const std::size_t a = expect.find('|'), b = expect.rfind('|');
+            ASSERT_EQ(sent.size(), 1u) << row.typed;
+            EXPECT_EQ(sent[0],
+                      "/php/students.php?action=create_student&email=" + expect.substr(0, a) +
+                          "&teacher=ann@x.org&account=ann@x.org(pw)&welcome=" + expect.substr(a + 1, b - a - 1) +
+                          "&student_no_email=" + expect.substr(b + 1) + "&key=" + key)
+                << row.typed;
+        }
+        EXPECT_EQ(r.First(std::string(row.typed) + " open"), "1") << "the window stays open: " << row.typed;
+    }
+    EXPECT_EQ(creates(twice, requests.size()).size(), 2u) << "two presses, two requests";
+    // Nothing the server logs holds the password.
+    for (const std::string& line : Log()) EXPECT_EQ(line.find("(pw)"), std::string::npos) << line;
+}
+
+namespace {
+const char* kFeed = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTART;VALUE=DATE:20260105\r\n"
+                    "DTEND;VALUE=DATE:20260106\r\nSUMMARY:Holiday\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+void WriteServerFile(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+// A file of the account's folder anywhere under the save area.
+bool AccountFile(const std::string& saveArea, const std::string& name) {
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(saveArea, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == name && it->path().parent_path().filename() == "ann@x.org") return true;
+    return false;
+}
+std::string Subscriptions() {
+    std::string out;
+    const V list = G(wv::google_id);
+    for (int i = 0; list.kind() == VALUE_ARRAY && i < qf::Length(list); ++i)
+        out += (i ? "," : "") + Str(FieldOfId(At(list, i), v::unique_id));
+    return out;
+}
+// No library list: the grid of the list as none has arrived.
+void NoLibrary() {
+    SetOf(V(app::ob_data_viewer), wv::ds_grid_library, -1);
+    SetOf(V(app::ob_data_viewer), wv::selection_id_text, "");
+}
+} // namespace
+
+// "Add" subscribes a typed public address ("%40" read as "@", a raw "#" sent as "%23") and a picked
+// library calendar, each downloaded into the account's folder and imported, beside the downloads
+// still running; an address of another form, an id that could name a file outside the folder, a
+// calendar already there or a row that matches nothing adds nothing. The list is saved every time.
+TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
+    const std::string server = "http://127.0.0.1:" + std::to_string(m_port);
+    m_env["TIDEWELL_CALENDAR_SERVICE"] = server;
+    WriteServerFile(m_serverData + "/feeds/team@group.example.ics", kFeed);
+    WriteServerFile(m_serverData + "/feeds/hol#day.ics", kFeed);
+    WriteServerFile(m_serverData + "/calendars/us.ics", kFeed);
+    const std::string P = server + "/calendar/ical/", S = "/public/basic.ics";
+    struct Row {
+        std::string name, typed;
+        std::vector<const char*> library;
+        const char* selected;
+        const char* expect; // the subscribed ids after "Add"
+    };
+    const std::string old = "old";
+    const std::vector<Row> rows = {
+        {"both", P + "team%40group.example" + S, {"a.ics", "us.ics", "c.ics"}, "us.ics", "old,g_team@group.example,us"},
+        {"again", P + "team%40group.example" + S, {"us.ics"}, "us.ics", "old,g_team@group.example,us"},
+        {"fragment", P + "hol#day" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"other form", "https://example.org/x.ics", {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"slash", P + "a/b" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"backslash", P + "a\\b" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"dots", P + "a..b" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"space", P + "a b" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"control", P + "a\tb" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"long", P + std::string(201, 'x') + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"empty id", P + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"unmatched", "", {"a.ics"}, "b.ics", "old,g_team@group.example,us,g_hol#day"},
+        {"folder",
+         "",
+         {"x/y\\holidays.v2.ics", "dir/"},
+         "x/y\\holidays.v2.ics",
+         "old,g_team@group.example,us,g_hol#day,holidays"},
+        {"names a folder", "", {"dir/"}, "dir/", "old,g_team@group.example,us,g_hol#day,holidays"},
+        {"empty list", "", {}, "us.ics", "old,g_team@group.example,us,g_hol#day,holidays"},
+    };
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        SignedIn(false);
+        InView();
+        const V calendar = app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_calendar);
+        SetOf(calendar, v::unique_id, "old");
+        SetG(wv::google_id, Array({calendar}));
+        // A download of the earlier calendar still running.
+        SetOf(V(app::ob_persistent_events), wv::file, Array({V(777)}));
+    });
+    for (const Row& row : rows) {
+        AddOpen(frames, app::RoomAddCalendars, "Add Calendars");
+        frames.push_back(Until([] { return RepliesHandled(); }, "the calendar list"));
+        frames.push_back([row](Probe&) {
+            SetOf(WinField(wv::google_ical_id), wv::text_actual, row.typed.c_str());
+            NoLibrary();
+            // A row picked in a list of no rows stands for a list emptied since the pick.
+            if (!row.library.empty() || *row.selected) {
+                const V grid = qf::GridCreate(3, std::int32_t(row.library.size()));
+                for (std::size_t i = 0; i < row.library.size(); ++i)
+                    qf::GridSet(grid, 2, std::int32_t(i), row.library[i]);
+                SetOf(V(app::ob_data_viewer), wv::ds_grid_library, grid);
+                SetOf(V(app::ob_data_viewer), wv::selection_id_text, row.selected);
+            }
+        });
+        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        AddLeft(frames, "left");
+        frames.push_back([row](Probe& p) {
+            p.Put(row.name, Subscriptions());
+            if (row.name == "both") {
+                const V pending = Of(V(app::ob_persistent_events), wv::file);
+                p.Put("pending", Str(At(pending, 0)) + " " + std::to_string(qf::Length(pending)) + " " +
+                                     Str(V(!(At(pending, 1) == At(pending, 2)))));
+            }
+        });
+    }
+    frames.push_back(Until(
+        [this] {
+            return AccountFile(m_saveArea, "g_team@group.example.ics") && AccountFile(m_saveArea, "us.ics") &&
+                   AccountFile(m_saveArea, "g_hol#day.ics");
+        },
+        "the downloads imported"));
+    frames.push_back([](Probe& p) { p.Put("downloaded", V(true)); });
+    frames.push_back(
+        Until([] { return qf::Length(Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); },
+              "the uploads sent"));
+    Result r = Play(frames);
+    for (const Row& row : rows) {
+        EXPECT_EQ(r.First(row.name), row.expect) << row.name;
+    }
+    EXPECT_EQ(r.First("pending"), "777 3 1") << "the earlier download kept, the new ones at 1 and 2";
+    EXPECT_EQ(r.First("downloaded"), "1");
+    // The subscription list reached the server with the new ids.
+    bool uploaded = false;
+    for (const std::string& request : Requests())
+        if (request.find("icals.info") != std::string::npos && request.find("holidays") != std::string::npos)
+            uploaded = true;
+    EXPECT_TRUE(uploaded);
+}
