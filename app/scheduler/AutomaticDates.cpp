@@ -165,22 +165,7 @@ void PlanWindows(Plan& plan, Days& days, const std::vector<double>& est, const s
         const double H = std::floor(K.code / 10000), Gm = std::floor(K.code - H * 10000);
         // Only days that can hold free time are visited; the others add nothing.
         const double from = std::max(J, days.First()), to = std::min(H, days.Last());
-        double U = 0, w = 0;
-        for (double d = from; d <= to; d += 1) {
-            const Span L = days.Free(d, w);
-            for (std::size_t j = 0; j + 1 < L.size(); j += 2) {
-                const double a = L[j], b = L[j + 1];
-                if (Eq(d, J) && Eq(J, H)) {
-                    if (Lt(a, Gm) && Lt(I, b)) U += (std::min(Gm, b) - std::max(I, a)) * w;
-                } else if (Eq(d, J)) {
-                    if (Lt(I, b)) U += (b - std::max(I, a)) * w;
-                } else if (Lt(d, H)) {
-                    U += (b - a) * w;
-                } else if (Lt(a, Gm)) {
-                    U += (std::min(Gm, b) - a) * w;
-                }
-            }
-        }
+        double U = WeightedFreeBetween(days, J, I, H, Gm), w = 0;
         double T = 0;
         for (int k = F.item; k <= K.item && k < n; ++k) T += est[static_cast<std::size_t>(k)];
         if (Eq(U, 0)) U = 1;

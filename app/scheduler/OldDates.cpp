@@ -100,24 +100,10 @@ QF_SCRIPT(sc_ai_set_course_dates_old) {
     // 5. Each window's spare time: its weighted free time less its dated item's estimate.
     std::vector<double> F;
     for (std::size_t w = 0; w < windows; ++w) {
-        double J, I, H, Gm, weight = 0, A = 0;
+        double J, I, H, Gm;
         Split(P[w], J, I);
         Split(P[w + 1], H, Gm);
-        for (double d = std::max(J, days.First()); d <= std::min(H, days.Last()); d += 1) {
-            const std::vector<double>& L = days.Free(d, weight);
-            for (std::size_t j = 0; j + 1 < L.size(); j += 2) {
-                const double a = L[j], b = L[j + 1];
-                if (Eq(d, J) && Eq(J, H)) {
-                    if (Lt(a, Gm) && Lt(I, b)) A += (std::min(Gm, b) - std::max(I, a)) * weight;
-                } else if (Eq(d, J)) {
-                    if (Lt(I, b)) A += (b - std::max(I, a)) * weight;
-                } else if (Lt(d, H)) {
-                    A += (b - a) * weight;
-                } else if (Lt(a, Gm)) {
-                    A += (std::min(Gm, b) - a) * weight;
-                }
-            }
-        }
+        const double A = WeightedFreeBetween(days, J, I, H, Gm);
         F.push_back(w < D.size() ? std::max(0.0, A - est[static_cast<std::size_t>(D[w])]) : std::max(0.0, A));
     }
     // 6. The undated work over the spare time.

@@ -7,6 +7,7 @@
 #include "app/Planner.h"
 #include "app/rt/qf_numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -70,6 +71,30 @@ inline bool Lt(double a, double b) {
 inline bool Le(double a, double b) {
     const double d = a - b;
     return d == d ? d <= g_CompareEpsilon : a == b;
+}
+
+// The weighted free time from the moment (J, I) to the moment (H, Gm), each a day number and a
+// minute: the free spans of the days between them that the day table holds, the first day's from
+// minute I on, the last day's up to minute Gm, each day's minutes times that day's weight.
+template <class Days> double WeightedFreeBetween(Days& days, double J, double I, double H, double Gm) {
+    double sum = 0, weight = 0;
+    const double from = std::max(J, days.First()), to = std::min(H, days.Last());
+    for (double d = from; d <= to; d += 1) {
+        const auto& L = days.Free(d, weight);
+        for (std::size_t j = 0; j + 1 < L.size(); j += 2) {
+            const double a = L[j], b = L[j + 1];
+            if (Eq(d, J) && Eq(J, H)) {
+                if (Lt(a, Gm) && Lt(I, b)) sum += (std::min(Gm, b) - std::max(I, a)) * weight;
+            } else if (Eq(d, J)) {
+                if (Lt(I, b)) sum += (b - std::max(I, a)) * weight;
+            } else if (Lt(d, H)) {
+                sum += (b - a) * weight;
+            } else if (Lt(a, Gm)) {
+                sum += (std::min(Gm, b) - a) * weight;
+            }
+        }
+    }
+    return sum;
 }
 
 inline bool Finite(double x) {
