@@ -328,8 +328,9 @@ int SpriteDef_CreateSprite(TextureGroup* g, const char* name, const RValue& def)
     // 6. The box: unset sides from the size, then in order.
     if (box[0] == FLT_MAX) box[0] = 0;
     if (box[1] == FLT_MAX) box[1] = 0;
-    if (box[2] == FLT_MAX) box[2] = float(width - 1);
-    if (box[3] == FLT_MAX) box[3] = float(height - 1);
+    // Counted in double: a size read at the end of the int range has no int below it.
+    if (box[2] == FLT_MAX) box[2] = float(double(width) - 1);
+    if (box[3] == FLT_MAX) box[3] = float(double(height) - 1);
     if (box[0] > box[2]) std::swap(box[0], box[2]);
     if (box[1] > box[3]) std::swap(box[1], box[3]);
     // 7. The sprite with its own page entries.
