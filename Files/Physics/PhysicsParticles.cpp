@@ -1,21 +1,16 @@
 // The particle layer's model and its step (see PhysicsParticles.h).
 #include "Files/Physics/PhysicsParticles.h"
 
+#include "Files/Physics/PhysicsParticleGrid.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace {
-constexpr float kStride = 0.75f; // lattice spacing of a group, in diameters
 // The part of an overlap that a step takes back, and the most neighbours one particle weighs.
 constexpr float kPressure = 0.25f;
 constexpr std::size_t kMaxGroupLattice = 1u << 20;
-
-// Ordered by column, then row, both signed, so a column's rows are consecutive.
-std::int64_t CellKey(int cx, int cy) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(cx)) << 32 |
-                                     (static_cast<std::uint32_t>(cy) ^ 0x80000000u));
-}
 } // namespace
 
 bool PhysicsParticleShape::Contains(const b2Transform& xf, b2Vec2 p) const {
@@ -70,10 +65,11 @@ PhysicsParticleGroup* PhysicsParticleSystem::CreateGroup(const PhysicsParticleGr
     g->position = def.position;
     g->angle = def.angle;
     g->first = g->last = Count();
+    m_lattice.clear();
     // The lattice is the shape's own, so that one shape gives the same particles wherever it is.
     const b2Transform xf(def.position, b2Rot(def.angle));
     b2AABB box;
-    const float stride = kStride * 2 * radius;
+    const float stride = kParticleStride * 2 * radius;
     if (stride > 0 && std::isfinite(stride) && shape.Bounds(b2Transform(b2Vec2(0, 0), b2Rot(0)), &box)) {
         const float x0 = std::ceil(box.lowerBound.x / stride), y0 = std::ceil(box.lowerBound.y / stride);
         const float nx = std::floor(box.upperBound.x / stride) - x0 + 1,
@@ -89,11 +85,43 @@ PhysicsParticleGroup* PhysicsParticleSystem::CreateGroup(const PhysicsParticleGr
                     const b2Vec2 r = p - def.position;
                     const b2Vec2 v = def.linearVelocity + b2Cross(def.angularVelocity, r);
                     full = Create(def.flags, p, v, def.colour, def.user) < 0;
-                    if (!full) groupOf.back() = g;
+                    if (full) continue;
+                    groupOf.back() = g;
+                    m_lattice.emplace_back(static_cast<int>(i), static_cast<int>(j));
                 }
         }
     }
     g->last = Count();
+    // Springs and barriers between touching particles; elastic triangles over the lattice's
+    // squares, two to a full square, one where a corner is missing.
+    BondPairs(g->first, g->last, [](int, int) { return true; });
+    if (def.flags & kParticleElastic) {
+        std::vector<std::pair<std::pair<int, int>, int>> at;
+        for (int k = 0; k < g->last - g->first; ++k) at.push_back({m_lattice[static_cast<std::size_t>(k)], g->first + k});
+        std::sort(at.begin(), at.end());
+        auto find = [&at](int i, int j) {
+            auto it = std::lower_bound(at.begin(), at.end(), std::make_pair(std::make_pair(i, j), INT_MIN));
+            return it != at.end() && it->first == std::make_pair(i, j) ? it->second : -1;
+        };
+        // Each square by its corner (i, j): from a particle there, or, when that corner is
+        // missing, from the particle at (i + 1, j).
+        for (const auto& e : at) {
+            const int i = e.first.first, j = e.first.second;
+            const int a = e.second, b = find(i + 1, j), c = find(i + 1, j + 1), d = find(i, j + 1);
+            if (b >= 0 && c >= 0 && d >= 0) {
+                AddTriad(a, b, c);
+                AddTriad(a, c, d);
+            } else if (b >= 0 && c >= 0) {
+                AddTriad(a, b, c);
+            } else if (b >= 0 && d >= 0) {
+                AddTriad(a, b, d);
+            } else if (c >= 0 && d >= 0) {
+                AddTriad(a, c, d);
+            }
+            const int c2 = find(i, j + 1), d2 = find(i - 1, j + 1);
+            if (find(i - 1, j) < 0 && c2 >= 0 && d2 >= 0) AddTriad(a, c2, d2);
+        }
+    }
     return g;
 }
 
@@ -107,6 +135,7 @@ void PhysicsParticleSystem::DestroyGroupParticles(PhysicsParticleGroup* g) {
 }
 
 void PhysicsParticleSystem::Reorder(const std::vector<int>& order) {
+    const std::size_t before = flags.size();
     auto apply = [&order](auto& v) {
         auto copy = v;
         for (std::size_t k = 0; k < order.size(); ++k) v[k] = copy[order[k]];
@@ -118,6 +147,16 @@ void PhysicsParticleSystem::Reorder(const std::vector<int>& order) {
     apply(colours);
     apply(users);
     apply(groupOf);
+    // Pairs and triads follow their particles; those of a removed particle go.
+    std::vector<int> to(before, -1);
+    for (std::size_t k = 0; k < order.size(); ++k) to[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
+    auto moved = [&to](int* i) { return (*i = to[static_cast<std::size_t>(*i)]) >= 0; };
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                               [&](PhysicsParticlePair& p) { return !(moved(&p.a) & moved(&p.b)); }),
+                pairs.end());
+    triads.erase(std::remove_if(triads.begin(), triads.end(),
+                                [&](PhysicsParticleTriad& t) { return !(moved(&t.a) & moved(&t.b) & moved(&t.c)); }),
+                 triads.end());
 }
 
 void PhysicsParticleSystem::RecountGroups() {
@@ -157,31 +196,43 @@ void PhysicsParticleSystem::JoinGroups(PhysicsParticleGroup* a, PhysicsParticleG
     RecountGroups();
     a->groupFlags |= b->groupFlags;
     DestroyGroup(b);
+    // Springs and barriers across the seam, between a particle of each.
+    const int seam = a->last - static_cast<int>(moved.size());
+    BondPairs(a->first, a->last, [seam](int i, int j) { return (i < seam) != (j < seam); });
 }
 
 void PhysicsParticleSystem::RemoveZombies() {
     bool any = false;
     for (std::uint32_t f : flags) any |= (f & kParticleZombie) != 0;
-    if (!any) return;
-    std::vector<int> order;
-    for (int i = 0; i < Count(); ++i)
-        if (!(flags[i] & kParticleZombie)) order.push_back(i);
-    Reorder(order);
-    RecountGroups();
-    std::vector<PhysicsParticleGroup*> emptied;
+    std::vector<PhysicsParticleGroup*> gone;
     for (auto& g : m_groups)
-        if (g->autoDestroy && g->first == g->last) emptied.push_back(g.get());
-    for (PhysicsParticleGroup* g : emptied) DestroyGroup(g);
+        if (g->groupFlags & kGroupWillBeDestroyed) gone.push_back(g.get());
+    if (!any && gone.empty()) return;
+    if (any) {
+        std::vector<int> order;
+        for (int i = 0; i < Count(); ++i)
+            if (!(flags[i] & kParticleZombie)) order.push_back(i);
+        Reorder(order);
+        RecountGroups();
+        // An emptied group goes with its last particle unless it may stay empty.
+        for (auto& g : m_groups)
+            if (g->autoDestroy && g->first == g->last && !(g->groupFlags & kGroupCanBeEmpty) &&
+                std::find(gone.begin(), gone.end(), g.get()) == gone.end())
+                gone.push_back(g.get());
+    }
+    for (PhysicsParticleGroup* g : gone) DestroyGroup(g);
 }
 
 void PhysicsParticleSystem::Clear() {
     onGroupGone = nullptr;
     Reorder({});
+    pairs.clear();
+    triads.clear();
     m_groups.clear();
 }
 
 float PhysicsParticleSystem::ParticleMass() const {
-    const float stride = kStride * 2 * radius;
+    const float stride = kParticleStride * 2 * radius;
     return density * stride * stride;
 }
 float PhysicsParticleSystem::GroupMass(const PhysicsParticleGroup* g) const {
@@ -293,79 +344,74 @@ void PhysicsParticleSystem::Step(b2World& world, float dt) {
     if (n == 0 || !(dt > 0)) return;
     const float diameter = 2 * radius;
     if (!(diameter > 0) || !std::isfinite(diameter)) return;
-    const b2Vec2 gravity = gravityScale * world.GetGravity();
-    // Where each particle would go, then pushed apart where neighbours overlap; the velocity is
-    // what the particle really moved, so that a push is not kept as speed.
-    m_next.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        velocities[i] += dt * gravity;
-        m_next[i] = positions[i] + dt * velocities[i];
-    }
+    std::uint32_t all = 0, allGroups = 0;
+    for (std::uint32_t f : flags) all |= f;
+    for (const auto& g : m_groups) allGroups |= g->groupFlags;
 
-    // Neighbours through a grid of cells one diameter wide.
-    auto cellOf = [diameter](b2Vec2 p, int* cx, int* cy) {
-        const float fx = std::floor(p.x / diameter), fy = std::floor(p.y / diameter);
-        if (!(std::fabs(fx) < 1e9f && std::fabs(fy) < 1e9f)) return false;
-        *cx = static_cast<int>(fx);
-        *cy = static_cast<int>(fy);
-        return true;
-    };
-    m_cells.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        int cx = 0, cy = 0;
-        m_cells[i] = {cellOf(m_next[i], &cx, &cy) ? CellKey(cx, cy) : INT64_MIN, i};
-    }
-    std::sort(m_cells.begin(), m_cells.end());
+    // The behaviours that act through the particles touching at the step's start.
+    constexpr std::uint32_t kByContact = kParticleViscous | kParticlePowder | kParticleTensile |
+                                         kParticleColourMixing | kParticleStaticPressure | kParticleReactive |
+                                         kParticleRepulsive;
+    if ((all & (kByContact | kParticleBarrier)) || (allGroups & kGroupSolid)) FindContacts();
+    if (all & kParticleReactive) BondReactive();
+    if (allGroups & kGroupSolid) ComputeDepth();
+    if (all & kParticleViscous) SolveViscous();
+    if (all & kParticleRepulsive) SolveRepulsive(dt);
+    if (all & kParticlePowder) SolvePowder(dt);
+    if (all & kParticleTensile) SolveTensile(dt);
+    if (allGroups & kGroupSolid) SolveSolid(dt);
+    if (all & kParticleColourMixing) SolveColourMixing();
+
+    const b2Vec2 gravity = gravityScale * world.GetGravity();
+    for (int i = 0; i < n; ++i) velocities[i] += dt * gravity;
+    if (all & kParticleStaticPressure) SolveStaticPressure(dt);
+
+    // Where each particle would go, then pushed apart where neighbours overlap and their approach
+    // damped; the velocity becomes what the particle would really move. Particles of one rigid
+    // group do not press on each other, and a wall leaves the whole push to the other particle.
+    m_next.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) m_next[i] = positions[i] + dt * velocities[i];
+    particle_grid::Build(m_next, 0, n, diameter, &m_cells);
     m_push.assign(static_cast<std::size_t>(n), b2Vec2(0, 0));
     m_slow.assign(static_cast<std::size_t>(n), b2Vec2(0, 0));
     const float damp = std::clamp(damping, 0.0f, 1.0f);
-    // Particles of one cell are neighbours of the same three runs of the sorted list (a column
-    // of three cells each, as a key is its column then its row): found once per cell.
-    auto pair = [&](int i, int j) {
+    particle_grid::ForEachNear(m_cells, m_next, diameter, [&](int i, int j) {
         b2Vec2 d = m_next[j] - m_next[i];
         const float dist = d.Length();
         if (dist >= diameter) return;
+        const PhysicsParticleGroup* gi = groupOf[i];
+        if (gi && gi == groupOf[j] && (gi->groupFlags & kGroupRigid)) return;
+        const bool wallI = flags[i] & kParticleWall, wallJ = flags[j] & kParticleWall;
+        if (wallI && wallJ) return;
         if (dist < b2_epsilon)
             d.Set(0, -1);
         else
             d *= 1.0f / dist;
-        // Apart by a part of the overlap, and the approach damped, half to each.
-        const b2Vec2 push = (0.5f * kPressure * (diameter - dist)) * d;
-        m_push[i] -= push;
-        m_push[j] += push;
+        const float shareI = wallI ? 0.0f : wallJ ? 1.0f : 0.5f, shareJ = 1 - shareI;
+        const b2Vec2 push = (kPressure * (diameter - dist)) * d;
+        m_push[i] -= shareI * push;
+        m_push[j] += shareJ * push;
         const float approach = b2Dot(velocities[j] - velocities[i], d);
         if (approach < 0) {
-            m_slow[i] += (0.5f * damp * approach) * d;
-            m_slow[j] -= (0.5f * damp * approach) * d;
+            m_slow[i] += (shareI * damp * approach) * d;
+            m_slow[j] -= (shareJ * damp * approach) * d;
         }
-    };
-    using Cells = std::vector<std::pair<std::int64_t, int>>;
-    for (std::size_t run = 0; run < m_cells.size();) {
-        std::size_t runEnd = run + 1;
-        while (runEnd < m_cells.size() && m_cells[runEnd].first == m_cells[run].first) ++runEnd;
-        int cx = 0, cy = 0;
-        if (m_cells[run].first != INT64_MIN && cellOf(m_next[m_cells[run].second], &cx, &cy)) {
-            Cells::const_iterator from[3], to[3];
-            for (int dx = -1; dx <= 1; ++dx) {
-                from[dx + 1] = std::lower_bound(m_cells.cbegin(), m_cells.cend(),
-                                                std::make_pair(CellKey(cx + dx, cy - 1), INT_MIN));
-                to[dx + 1] =
-                    std::lower_bound(from[dx + 1], m_cells.cend(), std::make_pair(CellKey(cx + dx, cy + 1), INT_MAX));
-            }
-            for (std::size_t k = run; k < runEnd; ++k) {
-                const int i = m_cells[k].second;
-                for (int c = 0; c < 3; ++c)
-                    for (auto it = from[c]; it != to[c]; ++it)
-                        if (it->second > i) pair(i, it->second);
-            }
-        }
-        run = runEnd;
-    }
+    });
+    for (int i = 0; i < n; ++i) velocities[i] += (1.0f / dt) * m_push[i] + m_slow[i];
+
+    if (all & kParticleElastic) SolveElastic(dt);
+    if (all & kParticleSpring) SolveSpring(dt);
+    LimitVelocity(dt);
+    if (all & kParticleBarrier) SolveBarrier(dt);
+
+    // The bodies' shapes stop each particle's move; rigid groups then move as one body, and walls
+    // stay where they are.
     const float mass = ParticleMass();
+    m_next.assign(positions.begin(), positions.end());
     for (int i = 0; i < n; ++i) {
         const b2Vec2 from = positions[i];
-        b2Vec2 to = m_next[i] + m_push[i] + dt * m_slow[i];
-        b2Vec2 velocity = (1.0f / dt) * (to - from);
+        b2Vec2 to = from + dt * velocities[i];
+        b2Vec2 velocity = velocities[i];
         if (!to.IsValid() || !velocity.IsValid()) {
             velocities[i].SetZero();
             continue;
@@ -378,4 +424,11 @@ void PhysicsParticleSystem::Step(b2World& world, float dt) {
         positions[i] = to;
         velocities[i] = velocity;
     }
+    if (allGroups & kGroupRigid) SolveRigid(dt, m_next);
+    if (all & kParticleWall)
+        for (int i = 0; i < n; ++i)
+            if (flags[i] & kParticleWall) {
+                positions[i] = m_next[i];
+                velocities[i].SetZero();
+            }
 }

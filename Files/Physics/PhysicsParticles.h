@@ -1,9 +1,11 @@
 // The particle layer of a physics world: fluid-like particles that fall, press on each other, stop
-// at the bodies' shapes and push them back. Only that is simulated (gravity times its scale,
-// damping, pressure, the shapes); other particle and group flags are kept for scripts to read. Debian's Box2D has no particles, so this small layer of
-// our own keeps them beside the library world, with the library's units (metres, seconds) and its
-// conventions: particles are addressed by index, a group's particles sit at consecutive indices,
-// and particles marked with the zombie flag are removed at the next step.
+// at the bodies' shapes and push them back, and whose flags give them their kinds of matter
+// (walls, springs, elastic sheets, viscous and powdery fluids, surface tension, colour mixing,
+// barriers, static pressure, repulsion) and whose groups can be solid or rigid. Debian's Box2D has
+// no particles, so this small layer of our own keeps them beside the library world, with the
+// library's units (metres, seconds) and its conventions: particles are addressed by index, a
+// group's particles sit at consecutive indices, and particles marked with the zombie flag are
+// removed at the next step.
 #pragma once
 
 #include <box2d/box2d.h>
@@ -13,7 +15,36 @@
 #include <memory>
 #include <vector>
 
-constexpr std::uint32_t kParticleZombie = 2; // removed at the next step
+// Particle flags (0 is plain water).
+constexpr std::uint32_t kParticleZombie = 1u << 1;          // removed at the next step
+constexpr std::uint32_t kParticleWall = 1u << 2;            // never moves
+constexpr std::uint32_t kParticleSpring = 1u << 3;          // held to its partners' first distance
+constexpr std::uint32_t kParticleElastic = 1u << 4;         // held to its triangles' first shape
+constexpr std::uint32_t kParticleViscous = 1u << 5;         // takes its neighbours' velocity
+constexpr std::uint32_t kParticlePowder = 1u << 6;          // pushed off neighbours that come too close
+constexpr std::uint32_t kParticleTensile = 1u << 7;         // surface tension
+constexpr std::uint32_t kParticleColourMixing = 1u << 8;    // trades colour with mixing neighbours
+constexpr std::uint32_t kParticleBarrier = 1u << 10;        // its pairs are segments others cannot cross
+constexpr std::uint32_t kParticleStaticPressure = 1u << 11; // pressure of a fluid at rest
+constexpr std::uint32_t kParticleReactive = 1u << 12;       // bonds with what it touches at the next step
+constexpr std::uint32_t kParticleRepulsive = 1u << 13;      // pushed off particles of other groups
+
+// Group flags.
+constexpr std::uint32_t kGroupSolid = 1u << 0;           // other particles are pushed out of it
+constexpr std::uint32_t kGroupRigid = 1u << 1;           // moves as one body
+constexpr std::uint32_t kGroupCanBeEmpty = 1u << 2;      // kept when its last particle goes
+constexpr std::uint32_t kGroupWillBeDestroyed = 1u << 3; // goes at the next step, its particles stay
+
+// A group's lattice spacing, in diameters.
+constexpr float kParticleStride = 0.75f;
+
+// The strengths of the behaviours, as parts of what one step can change.
+struct PhysicsParticleStrengths {
+    float elastic = 0.25f, spring = 0.25f, viscous = 0.25f;
+    float tensionPressure = 0.2f, tensionNormal = 0.2f, repulsive = 1, powder = 0.5f, ejection = 0.5f;
+    float staticPressure = 0.2f, staticRelaxation = 0.2f, colourMixing = 0.5f;
+    int staticIterations = 8;
+};
 
 struct PhysicsParticleColour {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
@@ -36,6 +67,21 @@ struct PhysicsParticleGroup {
     std::intptr_t user = 0;
     b2Vec2 position{0, 0};
     float angle = 0;
+};
+
+// Two particles held at a distance (springs) or joined into a segment (barriers).
+struct PhysicsParticlePair {
+    int a = 0, b = 0;
+    std::uint32_t flags = 0;
+    float strength = 1, distance = 0;
+};
+
+// Three particles held to their first shape, kept as offsets from their centre.
+struct PhysicsParticleTriad {
+    int a = 0, b = 0, c = 0;
+    std::uint32_t flags = 0;
+    float strength = 1;
+    b2Vec2 pa{0, 0}, pb{0, 0}, pc{0, 0};
 };
 
 struct PhysicsParticleGroupDef {
@@ -64,8 +110,9 @@ public:
     void DestroyGroupParticles(PhysicsParticleGroup* group);
     // b's particles join a, b is gone.
     void JoinGroups(PhysicsParticleGroup* a, PhysicsParticleGroup* b);
-    // Removes the marked particles, then moves the rest by dt: gravity, pressure between particles
-    // closer than a diameter, damping of their approach, and the bodies' shapes.
+    // Removes the marked particles (and the groups marked to go), then moves the rest by dt: the
+    // flags' behaviours, gravity, pressure between particles closer than a diameter, damping of
+    // their approach, the bodies' shapes, then rigid groups as one body and walls held still.
     void Step(b2World& world, float dt);
     // Every particle and group goes (the world's end); onGroupGone is not called.
     void Clear();
@@ -82,13 +129,44 @@ public:
     std::vector<PhysicsParticleColour> colours;
     std::vector<std::intptr_t> users;
     std::vector<PhysicsParticleGroup*> groupOf;
+    std::vector<PhysicsParticlePair> pairs;
+    std::vector<PhysicsParticleTriad> triads;
 
     int maxCount = 0;
     float radius = 1, density = 1, damping = 1, gravityScale = 1;
+    PhysicsParticleStrengths strengths;
     // A group destroyed by the layer itself (emptied with automatic destruction, or joined).
     std::function<void(PhysicsParticleGroup*)> onGroupGone;
 
 private:
+    struct Contact {
+        int a, b;
+        float weight;  // 1 - distance / diameter
+        b2Vec2 normal; // from a to b
+        std::uint32_t flags;
+    };
+    // Behaviours, in the order of a step (PhysicsParticleBehaviours.cpp).
+    void FindContacts();
+    void BondReactive();
+    void ComputeDepth();
+    void SolveViscous();
+    void SolveRepulsive(float dt);
+    void SolvePowder(float dt);
+    void SolveTensile(float dt);
+    void SolveSolid(float dt);
+    void SolveColourMixing();
+    void SolveStaticPressure(float dt);
+    void SolveElastic(float dt);
+    void SolveSpring(float dt);
+    void LimitVelocity(float dt);
+    void SolveBarrier(float dt);
+    void SolveRigid(float dt, const std::vector<b2Vec2>& from);
+    bool Connectable(int i) const;
+    // Pairs between touching particles of first .. end - 1 that pick accepts and whose flags ask
+    // for one, each pair once.
+    void BondPairs(int first, int end, const std::function<bool(int, int)>& pick);
+    void AddTriad(int a, int b, int c);
+
     void RemoveZombies();
     void Reorder(const std::vector<int>& order);
     void RecountGroups();
@@ -97,4 +175,10 @@ private:
     // Working arrays of a step, kept between steps.
     std::vector<std::pair<std::int64_t, int>> m_cells;
     std::vector<b2Vec2> m_next, m_push, m_slow;
+    std::vector<Contact> m_contacts;
+    std::vector<float> m_weight, m_depth, m_pressure, m_sum;
+    std::vector<b2Vec2> m_sum2;
+    std::vector<std::pair<std::int64_t, int>> m_here; // the grid of the step's first positions
+    // Lattice places of the particles of the group being made, for its triangles.
+    std::vector<std::pair<int, int>> m_lattice;
 };

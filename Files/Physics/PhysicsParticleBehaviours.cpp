@@ -1,0 +1,429 @@
+// The behaviours that particle and group flags give, each a change of the particles' velocities
+// (or colours) in one step of dt. They follow the usual position-based particle-fluid model:
+// particles closer than a diameter touch with a weight of 1 - distance / diameter; a particle's
+// weight is the sum of its touches; the critical velocity, one diameter a step, scales the
+// strengths that act as pushes. Two touching particles share a force as equal masses do, half of
+// the change to each (so the strengths below act on half the difference between them).
+#include "Files/Physics/PhysicsParticleGrid.h"
+#include "Files/Physics/PhysicsParticles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr float kMinWeight = 1;        // the weight below which a particle feels no pressure
+constexpr float kMaxPressure = 0.25f;  // of the critical pressure
+constexpr float kMaxForce = 0.5f;      // of the critical velocity, the most tension gives a step
+constexpr float kSurfaceWeight = 0.8f; // a solid group's particle lighter than this is at its surface
+constexpr std::uint32_t kPairFlags = kParticleSpring | kParticleBarrier;
+} // namespace
+
+bool PhysicsParticleSystem::Connectable(int i) const {
+    const std::size_t k = static_cast<std::size_t>(i);
+    return (flags[k] & (kParticleWall | kParticleSpring | kParticleElastic)) ||
+           (groupOf[k] && (groupOf[k]->groupFlags & kGroupRigid));
+}
+
+void PhysicsParticleSystem::BondPairs(int first, int end, const std::function<bool(int, int)>& pick) {
+    std::uint32_t any = 0;
+    for (int i = first; i < end; ++i) any |= flags[static_cast<std::size_t>(i)];
+    if (!(any & kPairFlags)) return;
+    const float diameter = 2 * radius;
+    if (!(diameter > 0) || !std::isfinite(diameter)) return;
+    std::vector<std::pair<int, int>> known;
+    for (const PhysicsParticlePair& p : pairs) known.emplace_back(std::min(p.a, p.b), std::max(p.a, p.b));
+    std::sort(known.begin(), known.end());
+    particle_grid::Cells cells;
+    particle_grid::Build(positions, first, end, diameter, &cells);
+    std::vector<PhysicsParticlePair> made;
+    particle_grid::ForEachNear(cells, positions, diameter, [&](int a, int b) {
+        const std::size_t ka = static_cast<std::size_t>(a), kb = static_cast<std::size_t>(b);
+        const float distance = b2Distance(positions[ka], positions[kb]);
+        if (!(distance < diameter) || !((flags[ka] | flags[kb]) & kPairFlags) || !Connectable(a) || !Connectable(b) ||
+            !pick(a, b) || std::binary_search(known.begin(), known.end(), std::make_pair(a, b)))
+            return;
+        PhysicsParticlePair p;
+        p.a = a;
+        p.b = b;
+        p.flags = flags[ka] | flags[kb];
+        p.strength = std::min(groupOf[ka] ? groupOf[ka]->strength : 1, groupOf[kb] ? groupOf[kb]->strength : 1);
+        p.distance = distance;
+        made.push_back(p);
+    });
+    pairs.insert(pairs.end(), made.begin(), made.end());
+}
+
+void PhysicsParticleSystem::AddTriad(int a, int b, int c) {
+    const std::size_t ka = static_cast<std::size_t>(a), kb = static_cast<std::size_t>(b),
+                      kc = static_cast<std::size_t>(c);
+    if (!((flags[ka] | flags[kb] | flags[kc]) & kParticleElastic) || !Connectable(a) || !Connectable(b) ||
+        !Connectable(c))
+        return;
+    // Sides longer than two diameters make no triangle.
+    const float most = 4 * radius * 4 * radius;
+    if (!(b2DistanceSquared(positions[ka], positions[kb]) < most) ||
+        !(b2DistanceSquared(positions[kb], positions[kc]) < most) ||
+        !(b2DistanceSquared(positions[kc], positions[ka]) < most))
+        return;
+    auto strength = [this](std::size_t k) { return groupOf[k] ? groupOf[k]->strength : 1.0f; };
+    PhysicsParticleTriad t;
+    t.a = a;
+    t.b = b;
+    t.c = c;
+    t.flags = flags[ka] | flags[kb] | flags[kc];
+    t.strength = std::min({strength(ka), strength(kb), strength(kc)});
+    const b2Vec2 mid = (1.0f / 3) * (positions[ka] + positions[kb] + positions[kc]);
+    t.pa = positions[ka] - mid;
+    t.pb = positions[kb] - mid;
+    t.pc = positions[kc] - mid;
+    triads.push_back(t);
+}
+
+void PhysicsParticleSystem::FindContacts() {
+    const int n = Count();
+    const float diameter = 2 * radius;
+    m_contacts.clear();
+    m_weight.assign(static_cast<std::size_t>(n), 0.0f);
+    particle_grid::Build(positions, 0, n, diameter, &m_here);
+    particle_grid::ForEachNear(m_here, positions, diameter, [&](int a, int b) {
+        const std::size_t ka = static_cast<std::size_t>(a), kb = static_cast<std::size_t>(b);
+        b2Vec2 d = positions[kb] - positions[ka];
+        const float dist = d.Length();
+        if (!(dist < diameter)) return;
+        if (dist < b2_epsilon)
+            d.Set(0, -1);
+        else
+            d *= 1.0f / dist;
+        const float w = 1 - dist / diameter;
+        m_contacts.push_back({a, b, w, d, flags[ka] | flags[kb]});
+        m_weight[ka] += w;
+        m_weight[kb] += w;
+    });
+}
+
+void PhysicsParticleSystem::BondReactive() {
+    // A reactive particle bonds with those it touches now: pairs, and triangles of three particles
+    // that all touch each other; then it is an ordinary particle again.
+    const int n = Count();
+    BondPairs(0, n, [this](int a, int b) {
+        return ((flags[static_cast<std::size_t>(a)] | flags[static_cast<std::size_t>(b)]) & kParticleReactive) != 0;
+    });
+    std::vector<std::vector<int>> touching(static_cast<std::size_t>(n));
+    for (const Contact& c : m_contacts)
+        if ((c.flags & kParticleReactive) || (flags[static_cast<std::size_t>(c.a)] & kParticleElastic) ||
+            (flags[static_cast<std::size_t>(c.b)] & kParticleElastic)) {
+            touching[static_cast<std::size_t>(c.a)].push_back(c.b);
+            touching[static_cast<std::size_t>(c.b)].push_back(c.a);
+        }
+    for (auto& t : touching) std::sort(t.begin(), t.end());
+    for (const Contact& c : m_contacts) {
+        const auto& ta = touching[static_cast<std::size_t>(c.a)];
+        for (int k : ta) {
+            if (k <= c.b) continue;
+            const std::uint32_t f = c.flags | flags[static_cast<std::size_t>(k)];
+            if ((f & kParticleReactive) && (f & kParticleElastic) &&
+                std::binary_search(touching[static_cast<std::size_t>(c.b)].begin(),
+                                   touching[static_cast<std::size_t>(c.b)].end(), k))
+                AddTriad(c.a, c.b, k);
+        }
+    }
+    for (std::uint32_t& f : flags) f &= ~kParticleReactive;
+}
+
+void PhysicsParticleSystem::ComputeDepth() {
+    // The depth of a solid group's particle below the group's surface: 0 at the surface (a light
+    // particle), then the fewest weighted steps through the group's touches, in diameters.
+    const int n = Count();
+    auto solidPair = [this](const Contact& c) {
+        const PhysicsParticleGroup* g = groupOf[static_cast<std::size_t>(c.a)];
+        return g && g == groupOf[static_cast<std::size_t>(c.b)] && (g->groupFlags & kGroupSolid);
+    };
+    m_sum.assign(static_cast<std::size_t>(n), 0.0f);
+    for (const Contact& c : m_contacts)
+        if (solidPair(c)) {
+            m_sum[static_cast<std::size_t>(c.a)] += c.weight;
+            m_sum[static_cast<std::size_t>(c.b)] += c.weight;
+        }
+    m_depth.assign(static_cast<std::size_t>(n), 0.0f);
+    for (int i = 0; i < n; ++i) {
+        const PhysicsParticleGroup* g = groupOf[static_cast<std::size_t>(i)];
+        if (g && (g->groupFlags & kGroupSolid))
+            m_depth[static_cast<std::size_t>(i)] =
+                m_sum[static_cast<std::size_t>(i)] < kSurfaceWeight ? 0 : b2_maxFloat;
+    }
+    for (int t = 0; t < n; ++t) {
+        bool changed = false;
+        for (const Contact& c : m_contacts) {
+            if (!solidPair(c)) continue;
+            const float r = 1 - c.weight;
+            float &da = m_depth[static_cast<std::size_t>(c.a)], &db = m_depth[static_cast<std::size_t>(c.b)];
+            if (da > db + r) da = db + r, changed = true;
+            if (db > da + r) db = da + r, changed = true;
+        }
+        if (!changed) break;
+    }
+    for (float& d : m_depth) d = d < b2_maxFloat ? d * 2 * radius : 0;
+}
+
+void PhysicsParticleSystem::SolveViscous() {
+    // Touching particles take a part of the difference of their velocities.
+    for (const Contact& c : m_contacts) {
+        if (!(c.flags & kParticleViscous)) continue;
+        b2Vec2 &va = velocities[static_cast<std::size_t>(c.a)], &vb = velocities[static_cast<std::size_t>(c.b)];
+        const b2Vec2 dv = (0.5f * strengths.viscous * c.weight) * (vb - va);
+        va += dv;
+        vb -= dv;
+    }
+}
+
+void PhysicsParticleSystem::SolveRepulsive(float dt) {
+    // Particles of different groups are pushed apart by their weight.
+    const float strength = strengths.repulsive * 2 * radius / dt;
+    for (const Contact& c : m_contacts) {
+        if (!(c.flags & kParticleRepulsive) ||
+            groupOf[static_cast<std::size_t>(c.a)] == groupOf[static_cast<std::size_t>(c.b)])
+            continue;
+        const b2Vec2 dv = (0.5f * strength * c.weight) * c.normal;
+        velocities[static_cast<std::size_t>(c.a)] -= dv;
+        velocities[static_cast<std::size_t>(c.b)] += dv;
+    }
+}
+
+void PhysicsParticleSystem::SolvePowder(float dt) {
+    // Grains closer than a group's lattice spacing are pushed apart by how much closer they are.
+    const float strength = strengths.powder * 2 * radius / dt, least = 1 - kParticleStride;
+    for (const Contact& c : m_contacts) {
+        if (!(c.flags & kParticlePowder) || !(c.weight > least)) continue;
+        const b2Vec2 dv = (0.5f * strength * (c.weight - least)) * c.normal;
+        velocities[static_cast<std::size_t>(c.a)] -= dv;
+        velocities[static_cast<std::size_t>(c.b)] += dv;
+    }
+}
+
+void PhysicsParticleSystem::SolveTensile(float dt) {
+    // Surface tension: each particle's lopsidedness (the sum of (1 - w) w n over its touches) and
+    // its crowd (the two weights) pull a touching pair together or push it apart.
+    const int n = Count();
+    m_sum2.assign(static_cast<std::size_t>(n), b2Vec2(0, 0));
+    for (const Contact& c : m_contacts) {
+        if (!(c.flags & kParticleTensile)) continue;
+        const b2Vec2 weighted = ((1 - c.weight) * c.weight) * c.normal;
+        m_sum2[static_cast<std::size_t>(c.a)] -= weighted;
+        m_sum2[static_cast<std::size_t>(c.b)] += weighted;
+    }
+    const float critical = 2 * radius / dt;
+    const float pressure = strengths.tensionPressure * critical, normal = strengths.tensionNormal * critical;
+    const float most = kMaxForce * critical;
+    for (const Contact& c : m_contacts) {
+        if (!(c.flags & kParticleTensile)) continue;
+        const std::size_t a = static_cast<std::size_t>(c.a), b = static_cast<std::size_t>(c.b);
+        const float h = m_weight[a] + m_weight[b];
+        const b2Vec2 s = m_sum2[b] - m_sum2[a];
+        const float fn = std::min(pressure * (h - 2) + normal * b2Dot(s, c.normal), most) * c.weight;
+        velocities[a] -= fn * c.normal;
+        velocities[b] += fn * c.normal;
+    }
+}
+
+void PhysicsParticleSystem::SolveSolid(float dt) {
+    // A particle that got into a solid group is pushed out by how deep it is.
+    const float strength = strengths.ejection / dt;
+    for (const Contact& c : m_contacts) {
+        const std::size_t a = static_cast<std::size_t>(c.a), b = static_cast<std::size_t>(c.b);
+        if (groupOf[a] == groupOf[b]) continue;
+        const float h = m_depth[a] + m_depth[b];
+        if (h <= 0) continue;
+        const b2Vec2 dv = (0.5f * strength * h * c.weight) * c.normal;
+        velocities[a] -= dv;
+        velocities[b] += dv;
+    }
+}
+
+void PhysicsParticleSystem::SolveColourMixing() {
+    // Two touching mixers trade a part of each colour byte's difference (whole steps of 1/256).
+    const int strength = static_cast<int>(256 * strengths.colourMixing);
+    if (strength == 0) return;
+    for (const Contact& c : m_contacts) {
+        const std::size_t a = static_cast<std::size_t>(c.a), b = static_cast<std::size_t>(c.b);
+        if (!(flags[a] & flags[b] & kParticleColourMixing)) continue;
+        PhysicsParticleColour &ca = colours[a], &cb = colours[b];
+        auto mix = [strength](std::uint8_t& x, std::uint8_t& y) {
+            const int d = (strength * (int(y) - int(x))) >> 8;
+            x = static_cast<std::uint8_t>(int(x) + d);
+            y = static_cast<std::uint8_t>(int(y) - d);
+        };
+        mix(ca.r, cb.r);
+        mix(ca.g, cb.g);
+        mix(ca.b, cb.b);
+        mix(ca.a, cb.a);
+    }
+}
+
+void PhysicsParticleSystem::SolveStaticPressure(float dt) {
+    // The pressure that holds a fluid at rest up, relaxed over a few rounds through the touches,
+    // pushes each touching pair apart.
+    const int n = Count();
+    const float critical = density * (2 * radius / dt) * (2 * radius / dt);
+    const float perWeight = strengths.staticPressure * critical, most = kMaxPressure * critical;
+    m_pressure.assign(static_cast<std::size_t>(n), 0.0f);
+    for (int t = 0; t < strengths.staticIterations; ++t) {
+        m_sum.assign(static_cast<std::size_t>(n), 0.0f);
+        for (const Contact& c : m_contacts) {
+            if (!(c.flags & kParticleStaticPressure)) continue;
+            m_sum[static_cast<std::size_t>(c.a)] += c.weight * m_pressure[static_cast<std::size_t>(c.b)];
+            m_sum[static_cast<std::size_t>(c.b)] += c.weight * m_pressure[static_cast<std::size_t>(c.a)];
+        }
+        for (int i = 0; i < n; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            if (!(flags[k] & kParticleStaticPressure)) continue;
+            const float w = m_weight[k];
+            const float h = (m_sum[k] + perWeight * (w - kMinWeight)) / (w + strengths.staticRelaxation);
+            m_pressure[k] = std::clamp(h, 0.0f, most);
+        }
+    }
+    const float perPressure = dt / (density * 2 * radius);
+    for (const Contact& c : m_contacts) {
+        const std::size_t a = static_cast<std::size_t>(c.a), b = static_cast<std::size_t>(c.b);
+        const float h = m_pressure[a] + m_pressure[b];
+        if (h <= 0) continue;
+        const b2Vec2 dv = (0.5f * perPressure * c.weight * h) * c.normal;
+        velocities[a] -= dv;
+        velocities[b] += dv;
+    }
+}
+
+void PhysicsParticleSystem::SolveElastic(float dt) {
+    // Each triangle, where its particles are about to be, is turned to fit its first shape best,
+    // and its particles are pulled toward their places in that turned shape.
+    const float strength = strengths.elastic / dt;
+    for (const PhysicsParticleTriad& t : triads) {
+        if (!(t.flags & kParticleElastic)) continue;
+        const std::size_t a = static_cast<std::size_t>(t.a), b = static_cast<std::size_t>(t.b),
+                          c = static_cast<std::size_t>(t.c);
+        b2Vec2 pa = positions[a] + dt * velocities[a], pb = positions[b] + dt * velocities[b],
+               pc = positions[c] + dt * velocities[c];
+        const b2Vec2 mid = (1.0f / 3) * (pa + pb + pc);
+        pa -= mid;
+        pb -= mid;
+        pc -= mid;
+        b2Rot r;
+        r.s = b2Cross(t.pa, pa) + b2Cross(t.pb, pb) + b2Cross(t.pc, pc);
+        r.c = b2Dot(t.pa, pa) + b2Dot(t.pb, pb) + b2Dot(t.pc, pc);
+        const float length = std::sqrt(r.s * r.s + r.c * r.c);
+        if (!(length > 0) || !std::isfinite(length)) continue;
+        r.s /= length;
+        r.c /= length;
+        const float k = strength * t.strength;
+        velocities[a] += k * (b2Mul(r, t.pa) - pa);
+        velocities[b] += k * (b2Mul(r, t.pb) - pb);
+        velocities[c] += k * (b2Mul(r, t.pc) - pc);
+    }
+}
+
+void PhysicsParticleSystem::SolveSpring(float dt) {
+    // Each pair, where its particles are about to be, is pulled back toward its first distance.
+    const float strength = strengths.spring / dt;
+    for (const PhysicsParticlePair& p : pairs) {
+        if (!(p.flags & kParticleSpring)) continue;
+        const std::size_t a = static_cast<std::size_t>(p.a), b = static_cast<std::size_t>(p.b);
+        const b2Vec2 d = (positions[b] + dt * velocities[b]) - (positions[a] + dt * velocities[a]);
+        const float length = d.Length();
+        if (!(length > 0) || !std::isfinite(length)) continue;
+        const b2Vec2 dv = (strength * p.strength * (p.distance - length) / length) * d;
+        velocities[a] -= dv;
+        velocities[b] += dv;
+    }
+}
+
+void PhysicsParticleSystem::LimitVelocity(float dt) {
+    // No particle moves more than a diameter in a step.
+    const float most = 2 * radius / dt, most2 = most * most;
+    for (b2Vec2& v : velocities) {
+        const float v2 = b2Dot(v, v);
+        if (v2 > most2) v *= std::sqrt(most2 / v2);
+    }
+}
+
+void PhysicsParticleSystem::SolveBarrier(float dt) {
+    // A particle that would cross the segment of a barrier pair during the step is given the
+    // segment's velocity where it would meet it, so that it stays on its side.
+    const float diameter = 2 * radius;
+    for (const PhysicsParticlePair& p : pairs) {
+        if (!(p.flags & kParticleBarrier)) continue;
+        const std::size_t a = static_cast<std::size_t>(p.a), b = static_cast<std::size_t>(p.b);
+        const b2Vec2 pa = positions[a], pb = positions[b], va = velocities[a], vb = velocities[b];
+        const b2Vec2 pba = pb - pa, vba = vb - va;
+        // Each end and c move at most a diameter in the step.
+        const b2Vec2 margin(2 * diameter, 2 * diameter);
+        particle_grid::ForEachInBox(m_here, diameter, b2Min(pa, pb) - margin, b2Max(pa, pb) + margin, [&](int ci) {
+            const std::size_t c = static_cast<std::size_t>(ci);
+            if (c == a || c == b) return;
+            const b2Vec2 pca = positions[c] - pa, vca = velocities[c] - va;
+            // c meets the moving segment at time t and place s along it where
+            // pca + t vca = s (pba + t vba): a quadratic in t.
+            const float e2 = b2Cross(vba, vca), e1 = b2Cross(pba, vca) - b2Cross(pca, vba), e0 = b2Cross(pba, pca);
+            auto along = [&](float t, float* s) {
+                const b2Vec2 qba = pba + t * vba, qca = pca + t * vca;
+                const float len2 = b2Dot(qba, qba);
+                if (!(len2 > 0)) return false;
+                *s = b2Dot(qba, qca) / len2;
+                return *s >= 0 && *s <= 1;
+            };
+            float t = 0, s = 0;
+            if (e2 == 0) {
+                if (e1 == 0) return;
+                t = -e0 / e1;
+                if (!(t >= 0 && t < dt) || !along(t, &s)) return;
+            } else {
+                const float det = e1 * e1 - 4 * e0 * e2;
+                if (det < 0) return;
+                const float root = std::sqrt(det);
+                float t1 = (-e1 - root) / (2 * e2), t2 = (-e1 + root) / (2 * e2);
+                if (t1 > t2) std::swap(t1, t2);
+                t = t1;
+                if (!(t >= 0 && t < dt) || !along(t, &s)) {
+                    t = t2;
+                    if (!(t >= 0 && t < dt) || !along(t, &s)) return;
+                }
+            }
+            velocities[c] = va + s * vba;
+        });
+    }
+}
+
+void PhysicsParticleSystem::SolveRigid(float dt, const std::vector<b2Vec2>& from) {
+    // Each rigid group takes the move of one body: the mean of its particles' moves, and the turn
+    // about their centre that their moves carry, applied to every particle from where it was.
+    for (const auto& owned : m_groups) {
+        PhysicsParticleGroup* g = owned.get();
+        if (!(g->groupFlags & kGroupRigid) || g->last <= g->first) continue;
+        const float count = static_cast<float>(g->last - g->first);
+        b2Vec2 centre(0, 0), v(0, 0);
+        for (int i = g->first; i < g->last; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            centre += from[k];
+            v += (1.0f / dt) * (positions[k] - from[k]);
+        }
+        centre *= 1.0f / count;
+        v *= 1.0f / count;
+        float inertia = 0, moment = 0;
+        for (int i = g->first; i < g->last; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            const b2Vec2 r = from[k] - centre;
+            inertia += b2Dot(r, r);
+            moment += b2Cross(r, (1.0f / dt) * (positions[k] - from[k]) - v);
+        }
+        const float omega = inertia > 0 ? moment / inertia : 0;
+        if (!centre.IsValid() || !v.IsValid() || !std::isfinite(omega)) continue;
+        const b2Rot turn(dt * omega);
+        const b2Vec2 shift = centre + dt * v;
+        for (int i = g->first; i < g->last; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            const b2Vec2 to = b2Mul(turn, from[k] - centre) + shift;
+            velocities[k] = (1.0f / dt) * (to - from[k]);
+            positions[k] = to;
+        }
+        g->position = b2Mul(turn, g->position - centre) + shift;
+        g->angle += dt * omega;
+    }
+}
