@@ -1,6 +1,7 @@
 // Physics particles as scripts use them: single particles and groups, the group table's ids,
 // region deletes at the next step, readings into buffers, the layer's settings, the messages
-// without a world, and particles that fall onto a body and come to rest on it.
+// without a world, particles that fall onto a body and come to rest on it, and what each particle
+// and group flag does in a step, against values worked out by hand from its rule.
 #include "PhysicsTestWorld.h"
 
 #include "Files/Buffer/Buffer_Manager.h"
@@ -70,7 +71,24 @@ protected:
         }
         return out;
     }
-    const PhysicsParticleSystem& Layer() { return World()->state->particles; }
+    PhysicsParticleSystem& Layer() { return World()->state->particles; }
+    // A particle made as a group of its own (a box of 1 px around its place holds one lattice
+    // point), or a single particle; places in metres, speeds in metres a second.
+    int One(double flags, b2Vec2 at, b2Vec2 v, bool grouped, double colour = 0xFFFFFF, double groupFlags = 0) {
+        if (!grouped)
+            return Number("physics_particle_create", {flags, at.x * 10, at.y * 10, v.x * 10, v.y * 10, colour, 1, 0});
+        Number("physics_particle_group_begin",
+               {flags, groupFlags, at.x * 10, at.y * 10, 0, v.x * 10, v.y * 10, 0, colour, 1, 1, 0});
+        Number("physics_particle_group_box", {0.5, 0.5});
+        return static_cast<int>(Number("physics_particle_group_end", {}));
+    }
+    // Radius 1 m (a diameter of 2 m), no gravity, no damping: one step of 1/60 s moves a particle
+    // only by the rules a case names and by the pressure of touching particles (a quarter of the
+    // overlap of their next places, half to each).
+    void Still() {
+        Number("physics_world_gravity", {0, 0});
+        Number("physics_particle_set_damping", {0});
+    }
     std::vector<int> buffers;
 };
 
@@ -309,6 +327,240 @@ TEST_F(PhysicsParticleTest, AThousandParticlesDroppedOnABoxRestAboveIt) {
     int above = 0;
     for (const b2Vec2& p : Layer().positions) above += p.y / 0.1f <= 390.5f && p.y / 0.1f > 300;
     EXPECT_EQ(above, 1000);
+}
+
+TEST_F(PhysicsParticleTest, TouchingPairsOfEachFlagChangeTheirVelocitiesByTheirRule) {
+    // a at (50, 50) m, b to its right; after one step a's velocity. n is the direction a to b,
+    // w = 1 - distance / 2, the critical velocity 2 m / (1/60 s) = 120 m/s, and a pair's force is
+    // shared, half to each.
+    const struct {
+        const char* name;
+        double flags;
+        float distance;
+        b2Vec2 va, vb;
+        bool groups; // each particle a group of its own
+        b2Vec2 expected;
+    } cases[] = {
+        // Viscous: a takes 0.25 x w / 2 of b's velocity less its own: 0.25 x 0.05 / 2 x 120 =
+        // 0.75. The next places are 2.7 m apart, so no pressure.
+        {"viscous", 32, 1.9f, {0, -60}, {0, 60}, false, {0, -59.25f}},
+        {"plain, sliding", 0, 1.9f, {0, -60}, {0, 60}, false, {0, -60}},
+        // Powder: closer than 0.75 diameter (w 0.5 > 0.25), pushed apart by 0.5 x 120 x
+        // (0.5 - 0.25) / 2 = 7.5 m/s; then the next places are 1.25 m apart and pressure adds
+        // 0.25 x 0.75 / 2 m in the step, 5.625 m/s.
+        {"powder", 64, 1.0f, {0, 0}, {0, 0}, false, {-7.5f - 5.625f, 0}},
+        // Without powder only pressure: 0.25 x 1 / 2 m in the step, 7.5 m/s.
+        {"plain, close", 0, 1.0f, {0, 0}, {0, 0}, false, {-7.5f, 0}},
+        // Tension at 1.5 m: w = 0.25, each particle's weight 0.25, its lopsidedness (1 - w) w n =
+        // 0.1875 n (a's toward -n), so (0.2 x 120 x (0.5 - 2) + 0.2 x 120 x 0.375) x w = -6.75:
+        // a moves 6.75 m/s toward b. The next places are 1.275 m apart: pressure takes a back by
+        // 0.25 x 0.725 / 2 m, 5.4375 m/s.
+        {"tensile", 128, 1.5f, {0, 0}, {0, 0}, false, {6.75f - 5.4375f, 0}},
+        {"plain, touching", 0, 1.5f, {0, 0}, {0, 0}, false, {-3.75f, 0}},
+        // Repulsion between groups: 1 x 120 x w / 2 = 15 m/s apart; the next places are then 2 m
+        // apart, no pressure.
+        {"repulsive, two groups", 8192, 1.5f, {0, 0}, {0, 0}, true, {-15, 0}},
+        // Two particles of no group are of one group: pressure only.
+        {"repulsive, no groups", 8192, 1.5f, {0, 0}, {0, 0}, false, {-3.75f, 0}},
+    };
+    Still();
+    for (const auto& c : cases) {
+        Number("physics_particle_delete_region_box", {0, 0, 100000, 100000});
+        Frames(1);
+        ASSERT_EQ(Layer().Count(), 0);
+        One(c.flags, {50, 50}, c.va, c.groups);
+        One(c.flags, {50 + c.distance, 50}, c.vb, c.groups);
+        ASSERT_EQ(Layer().Count(), 2) << c.name;
+        Frames(1);
+        EXPECT_NEAR(Layer().velocities[0].x, c.expected.x, 2e-3) << c.name;
+        EXPECT_NEAR(Layer().velocities[0].y, c.expected.y, 2e-3) << c.name;
+        // Whatever a gained, b lost.
+        EXPECT_NEAR(Layer().velocities[1].x, c.vb.x - (c.expected.x - c.va.x), 2e-3) << c.name;
+    }
+}
+
+TEST_F(PhysicsParticleTest, TouchingMixersTradeHalfTheirColourEachStep) {
+    Still();
+    const struct {
+        double flagsA, flagsB;
+        std::uint32_t a, b; // packed as the data reading gives them: alpha, red, green, blue
+    } cases[] = {
+        // a takes (128 x (b - a)) >> 8 of each byte, rounded down: red (128 x -255) >> 8 = -128
+        // (255, 0 become 127, 128), blue (128 x 255) >> 8 = 127 (0, 255 become 127, 128).
+        {256, 256, 0xFF7F007F, 0xFF800080},
+        // Both must mix.
+        {256, 0, 0xFFFF0000, 0xFF0000FF},
+    };
+    for (const auto& c : cases) {
+        Number("physics_particle_delete_region_box", {0, 0, 100000, 100000});
+        Frames(1);
+        One(c.flagsA, {50, 50}, {0, 0}, false, 0x0000FF);    // red
+        One(c.flagsB, {51.5f, 50}, {0, 0}, false, 0xFF0000); // blue
+        Frames(1);
+        const int buffer = NewBuffer();
+        Number("physics_particle_get_data", {double(buffer), 8});
+        const std::vector<double> got = Values(buffer, {BUFFER_U32, BUFFER_U32});
+        EXPECT_EQ(std::uint32_t(got[0]), c.a) << std::hex << std::uint32_t(got[0]) << " " << c.flagsB;
+        EXPECT_EQ(std::uint32_t(got[1]), c.b) << std::hex << std::uint32_t(got[1]) << " " << c.flagsB;
+    }
+}
+
+TEST_F(PhysicsParticleTest, ASpringPairIsPulledBackTowardItsFirstDistance) {
+    Still();
+    // Two lattice points 1.5 m apart touch when the group is made: one pair at 1.5 m.
+    Number("physics_particle_group_begin", {8, 0, 500, 500, 0, 0, 0, 0, 0xFFFFFF, 1, 1, 0});
+    Number("physics_particle_group_polygon", {});
+    for (b2Vec2 p : {b2Vec2(-1, -1), b2Vec2(16, -1), b2Vec2(16, 1), b2Vec2(-1, 1)})
+        Number("physics_particle_group_add_point", {p.x, p.y});
+    Number("physics_particle_group_end", {});
+    ASSERT_EQ(Layer().Count(), 2);
+    ASSERT_EQ(Layer().pairs.size(), 1u);
+    EXPECT_NEAR(Layer().pairs[0].distance, 1.5f, 1e-5);
+    // Pulled to 3 m (beyond touching): 0.25 x 60 x (1.5 - 3) / 3 x 3 m = -22.5 m/s, a toward b.
+    Layer().positions[1] = Layer().positions[0] + b2Vec2(3, 0);
+    Frames(1);
+    EXPECT_NEAR(Layer().velocities[0].x, 22.5f, 1e-3);
+    EXPECT_NEAR(Layer().velocities[1].x, -22.5f, 1e-3);
+    // Without the flag the pair does nothing.
+    Layer().velocities[0].SetZero();
+    Layer().velocities[1].SetZero();
+    Layer().positions[1] = Layer().positions[0] + b2Vec2(3, 0);
+    Number("physics_particle_set_flags", {0, 0});
+    Number("physics_particle_set_flags", {1, 0});
+    Frames(1);
+    EXPECT_NEAR(Layer().velocities[0].x, 0, 1e-6);
+}
+
+TEST_F(PhysicsParticleTest, AnElasticTriangleIsPulledBackToItsFirstShape) {
+    Still();
+    // Three corners of a lattice square: one triangle, its centre a third of the way along each side.
+    Number("physics_particle_group_begin", {16, 0, 500, 500, 0, 0, 0, 0, 0xFFFFFF, 1, 1, 0});
+    Number("physics_particle_group_polygon", {});
+    for (b2Vec2 p : {b2Vec2(-1, -1), b2Vec2(17, -1), b2Vec2(-1, 17)})
+        Number("physics_particle_group_add_point", {p.x, p.y});
+    Number("physics_particle_group_end", {});
+    ASSERT_EQ(Layer().Count(), 3);
+    ASSERT_EQ(Layer().triads.size(), 1u);
+    // Stretched to twice its size about its centre (no particles touch then): the best turn is
+    // none, and each particle goes back by 0.25 x 60 x its first offset from the centre.
+    const b2Vec2 centre = (1.0f / 3) * (Layer().positions[0] + Layer().positions[1] + Layer().positions[2]);
+    std::vector<b2Vec2> offsets;
+    for (b2Vec2& p : Layer().positions) {
+        offsets.push_back(p - centre);
+        p = centre + 2 * (p - centre);
+    }
+    Frames(1);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(Layer().velocities[k].x, -15 * offsets[k].x, 1e-3) << k;
+        EXPECT_NEAR(Layer().velocities[k].y, -15 * offsets[k].y, 1e-3) << k;
+    }
+    // A 3 x 3 block has two triangles in each of its four squares.
+    Number("physics_particle_group_begin", {16, 0, 800, 500, 0, 0, 0, 0, 0xFFFFFF, 1, 1, 0});
+    Number("physics_particle_group_box", {16, 16});
+    Number("physics_particle_group_end", {});
+    EXPECT_EQ(Layer().triads.size(), 1u + 8u);
+}
+
+TEST_F(PhysicsParticleTest, ARigidGroupMovesAsOneBody) {
+    Still();
+    // A 5 x 5 block moving right at 6 m/s and turning at 30 degrees a second.
+    Number("physics_particle_group_begin", {0, 2, 500, 500, 0, 60, 0, 30, 0xFFFFFF, 1, 1, 0});
+    Number("physics_particle_group_box", {31, 31});
+    const double g = Number("physics_particle_group_end", {});
+    ASSERT_EQ(Layer().Count(), 25);
+    std::vector<float> distances;
+    auto measure = [this] {
+        std::vector<float> d;
+        for (int i = 0; i < 25; ++i)
+            for (int j = i + 1; j < 25; ++j) d.push_back(b2Distance(Layer().positions[i], Layer().positions[j]));
+        return d;
+    };
+    const std::vector<float> before = measure();
+    const double x0 = Number("physics_particle_group_get_centre_x", {g});
+    Frames(30);
+    // The particles press on each other no more: every distance is kept.
+    const std::vector<float> after = measure();
+    for (std::size_t k = 0; k < before.size(); ++k) ASSERT_NEAR(after[k], before[k], 1e-3) << k;
+    // Each step turns it by the turn its particles' moves carry: the first by w dt, then by the
+    // chord of the last turn, sin(w dt) / dt.
+    double w = 30 * M_PI / 180, turned = 0;
+    for (int k = 0; k < 30; ++k) {
+        turned += w / 60;
+        w = std::sin(w / 60) * 60;
+    }
+    EXPECT_NEAR(Number("physics_particle_group_get_angle", {g}), turned * 180 / M_PI, 1e-3);
+    EXPECT_NEAR(Number("physics_particle_group_get_centre_x", {g}) - x0, 30 * 60.0 / 60, 1e-2);
+    EXPECT_NEAR(Number("physics_particle_group_get_x", {g}) - 500, 30, 1e-2);
+    // A plain block spreads under its own pressure.
+    Number("physics_particle_set_group_flags", {g, 0});
+    Frames(5);
+    const std::vector<float> spread = measure();
+    EXPECT_GT(spread[0], after[0] + 0.01f);
+}
+
+TEST_F(PhysicsParticleTest, WallsStayAndBarriersStopWhatWouldCrossThem) {
+    Still();
+    // Two wall particles 1.5 m apart with a barrier between them (a pair made with the group),
+    // and a particle below the gap rising at 110 m/s: it would pass between them this step.
+    for (double flags : {4.0 + 1024.0, 4.0}) {
+        Number("physics_particle_delete_region_box", {0, 0, 100000, 100000});
+        Frames(1);
+        Number("physics_particle_group_begin", {flags, 0, 500, 500, 0, 0, 0, 0, 0xFFFFFF, 1, 1, 0});
+        Number("physics_particle_group_polygon", {});
+        for (b2Vec2 p : {b2Vec2(-1, -1), b2Vec2(16, -1), b2Vec2(16, 1), b2Vec2(-1, 1)})
+            Number("physics_particle_group_add_point", {p.x, p.y});
+        Number("physics_particle_group_end", {});
+        ASSERT_EQ(Layer().Count(), 2);
+        One(0, {50.75f, 51.5f}, {0, -110}, false);
+        Frames(1);
+        // The walls have not moved.
+        EXPECT_NEAR(Layer().positions[0].y, 50, 1e-4);
+        EXPECT_NEAR(Layer().velocities[0].Length(), 0, 1e-6);
+        if (flags > 4) {
+            // Given the barrier's velocity where it would meet it: still, below the gap.
+            EXPECT_NEAR(Layer().positions[2].y, 51.5f, 1e-4);
+            EXPECT_NEAR(Layer().velocities[2].y, 0, 1e-4);
+        } else {
+            EXPECT_LT(Layer().positions[2].y, 50);
+        }
+    }
+}
+
+TEST_F(PhysicsParticleTest, AReactiveParticleBondsWithWhatItTouchesOnce) {
+    Still();
+    One(8 + 4096, {50, 50}, {0, 0}, false);
+    One(8, {51.5f, 50}, {0, 0}, false);
+    One(8, {60, 50}, {0, 0}, false); // touches nothing
+    Frames(1);
+    ASSERT_EQ(Layer().pairs.size(), 1u);
+    EXPECT_EQ(Layer().pairs[0].a + Layer().pairs[0].b, 1);
+    EXPECT_NEAR(Layer().pairs[0].distance, 1.5f, 1e-4);
+    // The reaction happens once: the flag is gone and the pair stays single.
+    EXPECT_EQ(Layer().flags[0], 8u);
+    Number("physics_particle_set_flags", {0, 8 + 4096});
+    Frames(1);
+    EXPECT_EQ(Layer().pairs.size(), 1u);
+    // The pair follows its particles when one before them goes.
+    Number("physics_particle_delete", {0});
+    Frames(1);
+    EXPECT_TRUE(Layer().pairs.empty());
+}
+
+TEST_F(PhysicsParticleTest, GroupsMarkedToGoOrAllowedEmpty) {
+    Still();
+    // A group marked to go goes at the next step and leaves its particles ungrouped.
+    const int marked = One(0, {50, 50}, {0, 0}, true);
+    Number("physics_particle_set_group_flags", {double(marked), 8});
+    // A group that may be empty keeps its slot when its particles go.
+    const int keeps = One(0, {80, 50}, {0, 0}, true, 0xFFFFFF, 4);
+    Number("physics_particle_delete_region_circle", {800, 500, 5});
+    Frames(1);
+    EXPECT_EQ(World()->state->groupSlots[static_cast<std::size_t>(marked)], nullptr);
+    EXPECT_EQ(Layer().Count(), 1);
+    EXPECT_EQ(Layer().groupOf[0], nullptr);
+    EXPECT_NE(World()->state->groupSlots[static_cast<std::size_t>(keeps)], nullptr);
+    EXPECT_EQ(Number("physics_particle_group_count", {double(keeps)}), 0);
+    EXPECT_EQ(Number("physics_particle_get_group_flags", {double(keeps)}), 4);
 }
 
 } // namespace
