@@ -5,7 +5,8 @@
 // frame. Each iteration builds the scene afresh (not timed) and times the 600 frames; the
 // counter is the CPU microseconds per frame. Two more rows add 1,000 physics particles poured onto
 // the ground beside the pyramid: through the runner's own particle layer, and in the library
-// (which has no particles) as 1,000 small circle bodies.
+// (which has no particles) as 1,000 small circle bodies; a fifth row gives the runner's particles
+// the flags that act through touching particles.
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
@@ -85,7 +86,7 @@ struct Objects {
 struct RunnerScene {
     CRoom room;
     CPhysicsWorld* world;
-    explicit RunnerScene(int particles = 0, bool pyramid = true) {
+    explicit RunnerScene(int particles = 0, bool pyramid = true, std::uint32_t particleFlags = 0) {
         static Objects objects;
         Run_Room = &room;
         world = new CPhysicsWorld(kScale, kSpeed);
@@ -108,7 +109,7 @@ struct RunnerScene {
         PhysicsWorld_SetParticleSetting(world, ParticleSetting::Radius, kParticleRadius / kScale);
         for (int p = 0; p < particles; ++p) {
             const b2Vec2 at = ParticleStart(p);
-            PhysicsWorld_CreateParticle(world, 0, at.x / kScale, at.y / kScale, 0, 0, 0xFFFFFF, 1, 0);
+            PhysicsWorld_CreateParticle(world, particleFlags, at.x / kScale, at.y / kScale, 0, 0, 0xFFFFFF, 1, 0);
         }
     }
     ~RunnerScene() {
@@ -165,6 +166,13 @@ struct RawScene {
 struct RunnerSceneWithParticles : RunnerScene {
     RunnerSceneWithParticles() : RunnerScene(1000) {}
 };
+// The same particles as a viscous, tensile, colour-mixing fluid with static pressure: the
+// behaviours that act through the touching particles.
+struct RunnerSceneWithFlaggedParticles : RunnerScene {
+    RunnerSceneWithFlaggedParticles()
+        : RunnerScene(1000, true,
+                      kParticleViscous | kParticleTensile | kParticleColourMixing | kParticleStaticPressure) {}
+};
 struct RawSceneWithCircles : RawScene {
     RawSceneWithCircles() : RawScene(1000) {}
 };
@@ -195,12 +203,16 @@ void BM_PhysicsPyramidBox2D(benchmark::State& state) {
 void BM_PhysicsPyramidParticlesRunner(benchmark::State& state) {
     RunPyramid<RunnerSceneWithParticles>(state);
 }
+void BM_PhysicsPyramidFlaggedParticlesRunner(benchmark::State& state) {
+    RunPyramid<RunnerSceneWithFlaggedParticles>(state);
+}
 void BM_PhysicsPyramidCirclesBox2D(benchmark::State& state) {
     RunPyramid<RawSceneWithCircles>(state);
 }
 BENCHMARK(BM_PhysicsPyramidRunner)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsPyramidBox2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsPyramidParticlesRunner)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsPyramidFlaggedParticlesRunner)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsPyramidCirclesBox2D)->Unit(benchmark::kMillisecond);
 
 // 1,000 boxes packed 25 wide and 40 high on the ground, each touching its neighbours: about 2,000
