@@ -407,8 +407,12 @@ void PhysicsParticleSystem::Step(b2World& world, float dt) {
     // The bodies' shapes stop each particle's move; rigid groups then move as one body, and walls
     // stay where they are.
     const float mass = ParticleMass();
-    m_next.assign(positions.begin(), positions.end());
+    if (allGroups & kGroupRigid) m_next.assign(positions.begin(), positions.end());
     for (int i = 0; i < n; ++i) {
+        if (flags[i] & kParticleWall) {
+            velocities[i].SetZero();
+            continue;
+        }
         const b2Vec2 from = positions[i];
         b2Vec2 to = from + dt * velocities[i];
         b2Vec2 velocity = velocities[i];
@@ -424,11 +428,14 @@ void PhysicsParticleSystem::Step(b2World& world, float dt) {
         positions[i] = to;
         velocities[i] = velocity;
     }
-    if (allGroups & kGroupRigid) SolveRigid(dt, m_next);
-    if (all & kParticleWall)
-        for (int i = 0; i < n; ++i)
-            if (flags[i] & kParticleWall) {
-                positions[i] = m_next[i];
-                velocities[i].SetZero();
-            }
+    if (allGroups & kGroupRigid) {
+        SolveRigid(dt, m_next);
+        // A wall in a rigid group stays too.
+        if (all & kParticleWall)
+            for (int i = 0; i < n; ++i)
+                if (flags[i] & kParticleWall) {
+                    positions[i] = m_next[i];
+                    velocities[i].SetZero();
+                }
+    }
 }

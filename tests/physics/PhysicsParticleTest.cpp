@@ -405,6 +405,54 @@ TEST_F(PhysicsParticleTest, TouchingMixersTradeHalfTheirColourEachStep) {
     }
 }
 
+TEST_F(PhysicsParticleTest, StaticPressurePushesACrowdApart) {
+    Still();
+    // Three in a row 0.5 m apart: touches (0, 1) and (1, 2) of w 0.75, (0, 2) of w 0.5; weights
+    // 1.25, 1.5, 1.25. One round of relaxation (from no pressure): p = 0.2 x 14,400 x (weight - 1)
+    // / (weight + 0.2), the critical pressure being 1 x 120^2.
+    Layer().strengths.staticIterations = 1;
+    const double p0 = 2880 * 0.25 / 1.45, p1 = 2880 * 0.5 / 1.7;
+    // Each touch pushes by dt / (density x diameter) x w x (p + p') / 2.
+    const double v0 = -(1.0 / 120) * (0.75 * (p0 + p1) + 0.5 * (2 * p0)) / 2;
+    // Then pressure: the next places x0 = v0 dt, 0.5, 1 - x0; a quarter of each overlap, half to
+    // each: 0 is pushed back by both of the others.
+    const double x0 = v0 / 60, push = 0.25 * ((2 - (0.5 - x0)) + (2 - (1 - 2 * x0))) / 2;
+    for (double flags : {2048.0, 0.0}) {
+        Number("physics_particle_delete_region_box", {0, 0, 100000, 100000});
+        Frames(1);
+        for (float x : {50.0f, 50.5f, 51.0f}) One(flags, {x, 50}, {0, 0}, false);
+        Frames(1);
+        const double plain = -0.25 * ((2 - 0.5) + (2 - 1)) / 2 * 60;
+        EXPECT_NEAR(Layer().velocities[0].x, flags ? v0 - push * 60 : plain, 1e-2) << flags;
+        EXPECT_NEAR(Layer().velocities[1].x, 0, 1e-3) << flags;
+    }
+}
+
+TEST_F(PhysicsParticleTest, ASolidGroupPushesOutWhatGotIntoIt) {
+    Still();
+    // A 3 x 3 block (1.5 m apart): its middle particle touches four of w 0.25, weight 1 (inside),
+    // the others are lighter than 0.8 (its surface): the middle lies 1 - 0.25 = 0.75 diameters,
+    // 1.5 m, deep. A particle 0.5 m below the middle is pushed out by 0.5 x 60 x 1.5 x w / 2
+    // with w = 0.75 of that touch, 16.875 m/s, before pressure, which then pushes it less as its
+    // next place is farther out; the same block not solid pushes it by pressure only.
+    double out[2] = {0, 0};
+    for (int solid = 0; solid < 2; ++solid) {
+        Number("physics_particle_delete_region_box", {0, 0, 100000, 100000});
+        Frames(1);
+        Number("physics_particle_group_begin", {0, double(solid), 500, 500, 0, 0, 0, 0, 0xFFFFFF, 1, 1, 0});
+        Number("physics_particle_group_box", {16, 16});
+        Number("physics_particle_group_end", {});
+        ASSERT_EQ(Layer().Count(), 9);
+        Layer().flags.assign(9, kParticleWall); // held, so only the intruder moves
+        One(0, {50, 50.5f}, {0, 0}, false);
+        Frames(1);
+        out[solid] = Layer().velocities[9].y;
+    }
+    EXPECT_GT(out[0], 0);
+    EXPECT_GT(out[1] - out[0], 2);
+    EXPECT_LT(out[1] - out[0], 16.875);
+}
+
 TEST_F(PhysicsParticleTest, ASpringPairIsPulledBackTowardItsFirstDistance) {
     Still();
     // Two lattice points 1.5 m apart touch when the group is made: one pair at 1.5 m.
