@@ -97,7 +97,8 @@ PhysicsParticleGroup* PhysicsParticleSystem::CreateGroup(const PhysicsParticleGr
     BondPairs(g->first, g->last, [](int, int) { return true; });
     if (def.flags & kParticleElastic) {
         std::vector<std::pair<std::pair<int, int>, int>> at;
-        for (int k = 0; k < g->last - g->first; ++k) at.push_back({m_lattice[static_cast<std::size_t>(k)], g->first + k});
+        for (int k = 0; k < g->last - g->first; ++k)
+            at.push_back({m_lattice[static_cast<std::size_t>(k)], g->first + k});
         std::sort(at.begin(), at.end());
         auto find = [&at](int i, int j) {
             auto it = std::lower_bound(at.begin(), at.end(), std::make_pair(std::make_pair(i, j), INT_MIN));
@@ -349,9 +350,8 @@ void PhysicsParticleSystem::Step(b2World& world, float dt) {
     for (const auto& g : m_groups) allGroups |= g->groupFlags;
 
     // The behaviours that act through the particles touching at the step's start.
-    constexpr std::uint32_t kByContact = kParticleViscous | kParticlePowder | kParticleTensile |
-                                         kParticleColourMixing | kParticleStaticPressure | kParticleReactive |
-                                         kParticleRepulsive;
+    constexpr std::uint32_t kByContact = kParticleViscous | kParticlePowder | kParticleTensile | kParticleColourMixing |
+                                         kParticleStaticPressure | kParticleReactive | kParticleRepulsive;
     if ((all & (kByContact | kParticleBarrier)) || (allGroups & kGroupSolid)) FindContacts();
     if (all & kParticleReactive) BondReactive();
     if (allGroups & kGroupSolid) ComputeDepth();
