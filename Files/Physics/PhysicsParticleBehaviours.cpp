@@ -16,6 +16,12 @@ constexpr float kMaxPressure = 0.25f;  // of the critical pressure
 constexpr float kMaxForce = 0.5f;      // of the critical velocity, the most tension gives a step
 constexpr float kSurfaceWeight = 0.8f; // a solid group's particle lighter than this is at its surface
 constexpr std::uint32_t kPairFlags = kParticleSpring | kParticleBarrier;
+
+// Moves a touching pair apart along its normal by speed each (together for a negative speed).
+template <typename Contact> void Apart(std::vector<b2Vec2>& velocities, const Contact& c, float speed) {
+    velocities[static_cast<std::size_t>(c.a)] -= speed * c.normal;
+    velocities[static_cast<std::size_t>(c.b)] += speed * c.normal;
+}
 } // namespace
 
 bool PhysicsParticleSystem::Connectable(int i) const {
@@ -132,8 +138,17 @@ void PhysicsParticleSystem::BondReactive() {
 
 void PhysicsParticleSystem::ComputeDepth() {
     // The depth of a solid group's particle below the group's surface: 0 at the surface (a light
-    // particle), then the fewest weighted steps through the group's touches, in diameters.
+    // particle), then the fewest weighted steps through the group's touches, in diameters. It is
+    // measured when a group becomes solid or its particles change (made, joined, removed), and
+    // kept while the group only moves or bends, as measuring a large group takes many rounds.
     const int n = Count();
+    std::vector<const PhysicsParticleGroup*> solid;
+    for (const auto& g : m_groups)
+        if (g->groupFlags & kGroupSolid) solid.push_back(g.get());
+    if (m_depthGeneration == m_generation && solid == m_depthGroups && m_depth.size() == static_cast<std::size_t>(n))
+        return;
+    m_depthGeneration = m_generation;
+    m_depthGroups = std::move(solid);
     auto solidPair = [this](const Contact& c) {
         const PhysicsParticleGroup* g = groupOf[static_cast<std::size_t>(c.a)];
         return g && g == groupOf[static_cast<std::size_t>(c.b)] && (g->groupFlags & kGroupSolid);
@@ -183,9 +198,7 @@ void PhysicsParticleSystem::SolveRepulsive(float dt) {
         if (!(c.flags & kParticleRepulsive) ||
             groupOf[static_cast<std::size_t>(c.a)] == groupOf[static_cast<std::size_t>(c.b)])
             continue;
-        const b2Vec2 dv = (0.5f * strength * c.weight) * c.normal;
-        velocities[static_cast<std::size_t>(c.a)] -= dv;
-        velocities[static_cast<std::size_t>(c.b)] += dv;
+        Apart(velocities, c, 0.5f * strength * c.weight);
     }
 }
 
@@ -194,9 +207,7 @@ void PhysicsParticleSystem::SolvePowder(float dt) {
     const float strength = strengths.powder * 2 * radius / dt, least = 1 - kParticleStride;
     for (const Contact& c : m_contacts) {
         if (!(c.flags & kParticlePowder) || !(c.weight > least)) continue;
-        const b2Vec2 dv = (0.5f * strength * (c.weight - least)) * c.normal;
-        velocities[static_cast<std::size_t>(c.a)] -= dv;
-        velocities[static_cast<std::size_t>(c.b)] += dv;
+        Apart(velocities, c, 0.5f * strength * (c.weight - least));
     }
 }
 
@@ -220,8 +231,7 @@ void PhysicsParticleSystem::SolveTensile(float dt) {
         const float h = m_weight[a] + m_weight[b];
         const b2Vec2 s = m_sum2[b] - m_sum2[a];
         const float fn = std::min(pressure * (h - 2) + normal * b2Dot(s, c.normal), most) * c.weight;
-        velocities[a] -= fn * c.normal;
-        velocities[b] += fn * c.normal;
+        Apart(velocities, c, fn);
     }
 }
 
@@ -233,9 +243,7 @@ void PhysicsParticleSystem::SolveSolid(float dt) {
         if (groupOf[a] == groupOf[b]) continue;
         const float h = m_depth[a] + m_depth[b];
         if (h <= 0) continue;
-        const b2Vec2 dv = (0.5f * strength * h * c.weight) * c.normal;
-        velocities[a] -= dv;
-        velocities[b] += dv;
+        Apart(velocities, c, 0.5f * strength * h * c.weight);
     }
 }
 
@@ -286,9 +294,7 @@ void PhysicsParticleSystem::SolveStaticPressure(float dt) {
         const std::size_t a = static_cast<std::size_t>(c.a), b = static_cast<std::size_t>(c.b);
         const float h = m_pressure[a] + m_pressure[b];
         if (h <= 0) continue;
-        const b2Vec2 dv = (0.5f * perPressure * c.weight * h) * c.normal;
-        velocities[a] -= dv;
-        velocities[b] += dv;
+        Apart(velocities, c, 0.5f * perPressure * c.weight * h);
     }
 }
 

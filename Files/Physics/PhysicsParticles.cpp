@@ -65,6 +65,7 @@ PhysicsParticleGroup* PhysicsParticleSystem::CreateGroup(const PhysicsParticleGr
     g->position = def.position;
     g->angle = def.angle;
     g->first = g->last = Count();
+    ++m_generation;
     m_lattice.clear();
     // The lattice is the shape's own, so that one shape gives the same particles wherever it is.
     const b2Transform xf(def.position, b2Rot(def.angle));
@@ -136,6 +137,7 @@ void PhysicsParticleSystem::DestroyGroupParticles(PhysicsParticleGroup* g) {
 }
 
 void PhysicsParticleSystem::Reorder(const std::vector<int>& order) {
+    ++m_generation;
     const std::size_t before = flags.size();
     auto apply = [&order](auto& v) {
         auto copy = v;
@@ -152,11 +154,14 @@ void PhysicsParticleSystem::Reorder(const std::vector<int>& order) {
     std::vector<int> to(before, -1);
     for (std::size_t k = 0; k < order.size(); ++k) to[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
     auto moved = [&to](int* i) { return (*i = to[static_cast<std::size_t>(*i)]) >= 0; };
+    // Every index is moved before the verdict, so the counts are added rather than short-circuited.
     pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
-                               [&](PhysicsParticlePair& p) { return !(moved(&p.a) & moved(&p.b)); }),
+                               [&](PhysicsParticlePair& p) { return int(moved(&p.a)) + int(moved(&p.b)) < 2; }),
                 pairs.end());
     triads.erase(std::remove_if(triads.begin(), triads.end(),
-                                [&](PhysicsParticleTriad& t) { return !(moved(&t.a) & moved(&t.b) & moved(&t.c)); }),
+                                [&](PhysicsParticleTriad& t) {
+                                    return int(moved(&t.a)) + int(moved(&t.b)) + int(moved(&t.c)) < 3;
+                                }),
                  triads.end());
 }
 
@@ -172,6 +177,7 @@ void PhysicsParticleSystem::RecountGroups() {
 }
 
 void PhysicsParticleSystem::DestroyGroup(PhysicsParticleGroup* g) {
+    ++m_generation;
     for (PhysicsParticleGroup*& of : groupOf)
         if (of == g) of = nullptr;
     if (onGroupGone) onGroupGone(g);

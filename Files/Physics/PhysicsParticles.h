@@ -177,6 +177,10 @@ private:
     std::vector<b2Vec2> m_next, m_push, m_slow;
     std::vector<Contact> m_contacts;
     std::vector<float> m_weight, m_depth, m_pressure, m_sum;
+    // What the depths were measured for: the groups' generation (counting the changes of which
+    // particles groups hold and where) and the solid groups then.
+    std::uint64_t m_generation = 0, m_depthGeneration = ~std::uint64_t(0);
+    std::vector<const PhysicsParticleGroup*> m_depthGroups;
     std::vector<b2Vec2> m_sum2;
     std::vector<std::pair<std::int64_t, int>> m_here; // the grid of the step's first positions
     // Lattice places of the particles of the group being made, for its triangles.
