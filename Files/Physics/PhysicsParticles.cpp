@@ -371,6 +371,14 @@ void PhysicsParticleSystem::Step(b2World& world, float dt) {
     const b2Vec2 gravity = gravityScale * world.GetGravity();
     for (int i = 0; i < n; ++i) velocities[i] += dt * gravity;
     if (all & kParticleStaticPressure) SolveStaticPressure(dt);
+    // Walls lose whatever moved them, before their neighbours press on them and before a barrier
+    // of walls stops what crosses it.
+    auto holdWalls = [&] {
+        if (all & kParticleWall)
+            for (int i = 0; i < n; ++i)
+                if (flags[i] & kParticleWall) velocities[i].SetZero();
+    };
+    holdWalls();
 
     // Where each particle would go, then pushed apart where neighbours overlap and their approach
     // damped; the velocity becomes what the particle would really move. Particles of one rigid
@@ -408,6 +416,7 @@ void PhysicsParticleSystem::Step(b2World& world, float dt) {
     if (all & kParticleElastic) SolveElastic(dt);
     if (all & kParticleSpring) SolveSpring(dt);
     LimitVelocity(dt);
+    holdWalls();
     if (all & kParticleBarrier) SolveBarrier(dt);
 
     // The bodies' shapes stop each particle's move; rigid groups then move as one body, and walls
