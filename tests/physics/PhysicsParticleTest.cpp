@@ -502,6 +502,24 @@ TEST_F(PhysicsParticleTest, AnElasticTriangleIsPulledBackToItsFirstShape) {
         EXPECT_NEAR(Layer().velocities[k].x, -15 * offsets[k].x, 1e-3) << k;
         EXPECT_NEAR(Layer().velocities[k].y, -15 * offsets[k].y, 1e-3) << k;
     }
+    // Turned a quarter round, the triangle fits its first shape turned: no pull, so it moves as
+    // pressure alone moves it, turned likewise.
+    std::vector<b2Vec2> alone;
+    for (std::size_t k = 0; k < 3; ++k) {
+        Layer().positions[k] = centre + offsets[k];
+        Layer().velocities[k].SetZero();
+    }
+    Frames(1);
+    for (std::size_t k = 0; k < 3; ++k) {
+        alone.push_back(Layer().velocities[k]);
+        Layer().positions[k] = centre + b2Vec2(-offsets[k].y, offsets[k].x);
+        Layer().velocities[k].SetZero();
+    }
+    Frames(1);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(Layer().velocities[k].x, -alone[k].y, 1e-3) << k;
+        EXPECT_NEAR(Layer().velocities[k].y, alone[k].x, 1e-3) << k;
+    }
     // A 3 x 3 block has two triangles in each of its four squares.
     Number("physics_particle_group_begin", {16, 0, 800, 500, 0, 0, 0, 0, 0xFFFFFF, 1, 1, 0});
     Number("physics_particle_group_box", {16, 16});
@@ -576,20 +594,25 @@ TEST_F(PhysicsParticleTest, WallsStayAndBarriersStopWhatWouldCrossThem) {
 
 TEST_F(PhysicsParticleTest, AReactiveParticleBondsWithWhatItTouchesOnce) {
     Still();
+    One(8, {40, 50}, {0, 0}, false); // touches nothing
     One(8 + 4096, {50, 50}, {0, 0}, false);
     One(8, {51.5f, 50}, {0, 0}, false);
-    One(8, {60, 50}, {0, 0}, false); // touches nothing
+    Frames(1);
+    ASSERT_EQ(Layer().pairs.size(), 1u);
+    EXPECT_EQ(std::min(Layer().pairs[0].a, Layer().pairs[0].b), 1);
+    EXPECT_EQ(std::max(Layer().pairs[0].a, Layer().pairs[0].b), 2);
+    EXPECT_NEAR(Layer().pairs[0].distance, 1.5f, 1e-4);
+    // The reaction happens once: the flag is gone, and asked again it makes no second pair.
+    EXPECT_EQ(Layer().flags[1], 8u);
+    Number("physics_particle_set_flags", {1, 8 + 4096});
+    Frames(1);
+    EXPECT_EQ(Layer().pairs.size(), 1u);
+    // The pair follows its particles when one before them goes, and goes with one of them.
+    Number("physics_particle_delete", {0});
     Frames(1);
     ASSERT_EQ(Layer().pairs.size(), 1u);
     EXPECT_EQ(Layer().pairs[0].a + Layer().pairs[0].b, 1);
-    EXPECT_NEAR(Layer().pairs[0].distance, 1.5f, 1e-4);
-    // The reaction happens once: the flag is gone and the pair stays single.
-    EXPECT_EQ(Layer().flags[0], 8u);
-    Number("physics_particle_set_flags", {0, 8 + 4096});
-    Frames(1);
-    EXPECT_EQ(Layer().pairs.size(), 1u);
-    // The pair follows its particles when one before them goes.
-    Number("physics_particle_delete", {0});
+    Number("physics_particle_delete", {1});
     Frames(1);
     EXPECT_TRUE(Layer().pairs.empty());
 }
