@@ -8,6 +8,7 @@
 #include "Files/Physics/PhysicsParticles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -83,6 +84,102 @@ void PhysicsParticleSystem::AddTriad(int a, int b, int c) {
     t.pb = positions[kb] - mid;
     t.pc = positions[kc] - mid;
     triads.push_back(t);
+}
+
+namespace {
+// The Delaunay triangles of the points (Bowyer-Watson: each point replaces the triangles whose
+// circumcircle holds it by a fan to their outline), as triples of indices into the points.
+std::vector<std::array<int, 3>> Delaunay(const std::vector<b2Vec2>& in) {
+    const int n = static_cast<int>(in.size());
+    std::vector<std::array<double, 2>> p;
+    double lx = 1e300, ly = 1e300, hx = -1e300, hy = -1e300;
+    for (const b2Vec2& v : in) {
+        p.push_back({v.x, v.y});
+        lx = std::min(lx, double(v.x)), ly = std::min(ly, double(v.y));
+        hx = std::max(hx, double(v.x)), hy = std::max(hy, double(v.y));
+    }
+    // A triangle far round every point, its corners n, n + 1, n + 2.
+    const double cx = (lx + hx) / 2, cy = (ly + hy) / 2, r = std::max(hx - lx, hy - ly) * 16 + 1;
+    p.push_back({cx - 2 * r, cy - r});
+    p.push_back({cx + 2 * r, cy - r});
+    p.push_back({cx, cy + 2 * r});
+    struct Tri {
+        int v[3];
+        double x, y, r2; // circumcircle
+    };
+    auto make = [&p](int a, int b, int c) {
+        Tri t{{a, b, c}, 0, 0, -1};
+        const double ax = p[a][0], ay = p[a][1], bx = p[b][0] - ax, by = p[b][1] - ay, qx = p[c][0] - ax,
+                     qy = p[c][1] - ay;
+        const double d = 2 * (bx * qy - by * qx);
+        if (std::fabs(d) < 1e-12) return t; // no circle: never holds a point, dropped at the end
+        const double b2 = bx * bx + by * by, c2 = qx * qx + qy * qy;
+        const double ux = (qy * b2 - by * c2) / d, uy = (bx * c2 - qx * b2) / d;
+        t.x = ax + ux;
+        t.y = ay + uy;
+        t.r2 = ux * ux + uy * uy;
+        return t;
+    };
+    std::vector<Tri> tris{make(n, n + 1, n + 2)};
+    for (int i = 0; i < n; ++i) {
+        std::vector<std::array<int, 2>> edges;
+        std::vector<Tri> kept;
+        for (const Tri& t : tris) {
+            const double dx = p[i][0] - t.x, dy = p[i][1] - t.y;
+            if (t.r2 >= 0 && dx * dx + dy * dy < t.r2 * (1 - 1e-9)) {
+                for (int e = 0; e < 3; ++e) edges.push_back({t.v[e], t.v[(e + 1) % 3]});
+            } else {
+                kept.push_back(t);
+            }
+        }
+        // The outline: the edges of one removed triangle only.
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            bool shared = false;
+            for (std::size_t f = 0; f < edges.size() && !shared; ++f)
+                shared = e != f && edges[e][0] == edges[f][1] && edges[e][1] == edges[f][0];
+            if (!shared) kept.push_back(make(edges[e][0], edges[e][1], i));
+        }
+        tris.swap(kept);
+    }
+    std::vector<std::array<int, 3>> out;
+    for (const Tri& t : tris)
+        if (t.r2 >= 0 && t.v[0] < n && t.v[1] < n && t.v[2] < n) out.push_back({t.v[0], t.v[1], t.v[2]});
+    return out;
+}
+
+// The most particles a seam's triangulation takes (the triangulation grows as their square).
+constexpr std::size_t kMaxSeamPoints = 2048;
+} // namespace
+
+void PhysicsParticleSystem::BondSeamTriads(int first, int seam, int end) {
+    std::uint32_t any = 0;
+    for (int i = first; i < end; ++i) any |= flags[static_cast<std::size_t>(i)];
+    const float diameter = 2 * radius;
+    if (!(any & kParticleElastic) || !(diameter > 0) || !std::isfinite(diameter)) return;
+    // The particles within two diameters (the longest side of a triangle) of the other run.
+    particle_grid::Cells cells;
+    particle_grid::Build(positions, first, end, 2 * diameter, &cells);
+    std::vector<char> near(static_cast<std::size_t>(end - first), 0);
+    const float most = 2 * diameter * 2 * diameter;
+    particle_grid::ForEachNear(cells, positions, 2 * diameter, [&](int a, int b) {
+        if ((a < seam) != (b < seam) &&
+            b2DistanceSquared(positions[static_cast<std::size_t>(a)], positions[static_cast<std::size_t>(b)]) < most)
+            near[static_cast<std::size_t>(a - first)] = near[static_cast<std::size_t>(b - first)] = 1;
+    });
+    std::vector<int> index;
+    std::vector<b2Vec2> points;
+    for (int i = first; i < end; ++i)
+        if (near[static_cast<std::size_t>(i - first)]) {
+            index.push_back(i);
+            points.push_back(positions[static_cast<std::size_t>(i)]);
+        }
+    if (points.size() < 3 || points.size() > kMaxSeamPoints) return;
+    for (const auto& t : Delaunay(points)) {
+        const int a = index[static_cast<std::size_t>(t[0])], b = index[static_cast<std::size_t>(t[1])],
+                  c = index[static_cast<std::size_t>(t[2])];
+        const int across = (a < seam) + (b < seam) + (c < seam);
+        if (across == 1 || across == 2) AddTriad(a, b, c);
+    }
 }
 
 void PhysicsParticleSystem::FindContacts() {

@@ -206,6 +206,7 @@ void PhysicsParticleSystem::JoinGroups(PhysicsParticleGroup* a, PhysicsParticleG
     // Springs and barriers across the seam, between a particle of each.
     const int seam = a->last - static_cast<int>(moved.size());
     BondPairs(a->first, a->last, [seam](int i, int j) { return (i < seam) != (j < seam); });
+    BondSeamTriads(a->first, seam, a->last);
 }
 
 void PhysicsParticleSystem::RemoveZombies() {

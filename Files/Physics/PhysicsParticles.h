@@ -166,6 +166,9 @@ private:
     // for one, each pair once.
     void BondPairs(int first, int end, const std::function<bool(int, int)>& pick);
     void AddTriad(int a, int b, int c);
+    // Triangles across the seam of two joined runs, first .. seam - 1 and seam .. end - 1: a
+    // Delaunay triangulation of the particles near the other run, its triangles with a corner in each.
+    void BondSeamTriads(int first, int seam, int end);
 
     void RemoveZombies();
     void Reorder(const std::vector<int>& order);

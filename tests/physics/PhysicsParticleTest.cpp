@@ -520,11 +520,20 @@ TEST_F(PhysicsParticleTest, AnElasticTriangleIsPulledBackToItsFirstShape) {
         EXPECT_NEAR(Layer().velocities[k].x, -alone[k].y, 1e-3) << k;
         EXPECT_NEAR(Layer().velocities[k].y, alone[k].x, 1e-3) << k;
     }
-    // A 3 x 3 block has two triangles in each of its four squares.
-    Number("physics_particle_group_begin", {16, 0, 800, 500, 0, 0, 0, 0, 0xFFFFFF, 1, 1, 0});
-    Number("physics_particle_group_box", {16, 16});
-    Number("physics_particle_group_end", {});
-    EXPECT_EQ(Layer().triads.size(), 1u + 8u);
+    // A 3 x 3 block has two triangles in each of its four squares; two blocks side by side a
+    // lattice spacing apart, joined, gain the two of each of the two squares between them.
+    auto block = [this](double x) {
+        Number("physics_particle_group_begin", {16, 0, x, 500, 0, 0, 0, 0, 0xFFFFFF, 1, 1, 0});
+        Number("physics_particle_group_box", {16, 16});
+        return Number("physics_particle_group_end", {});
+    };
+    const double left = block(800), right = block(845);
+    EXPECT_EQ(Layer().triads.size(), 1u + 8u + 8u);
+    Number("physics_particle_group_join", {left, right});
+    EXPECT_EQ(Layer().triads.size(), 1u + 8u + 8u + 4u);
+    for (const PhysicsParticleTriad& t : Layer().triads)
+        for (int i : {t.a, t.b, t.c})
+            for (int j : {t.a, t.b, t.c}) EXPECT_LT(b2Distance(Layer().positions[i], Layer().positions[j]), 2.2f);
 }
 
 TEST_F(PhysicsParticleTest, ARigidGroupMovesAsOneBody) {
