@@ -494,9 +494,14 @@ void PhysicsParticleSystem::SolveBarrier(float dt) {
     }
 }
 
-void PhysicsParticleSystem::SolveRigid(float dt, const std::vector<b2Vec2>& from) {
-    // Each rigid group takes the move of one body: the mean of its particles' moves, and the turn
-    // about their centre that their moves carry, applied to every particle from where it was.
+void PhysicsParticleSystem::SolveRigid(float dt) {
+    // Each rigid group moves as one body of its particles (each of mass 1): the mean of their
+    // velocities and the turn about their centre that they carry. Where its particles met a
+    // body's shape, impulses at those points, in rounds, keep them from going in (a particle
+    // already in comes out by a fifth of its depth a step, so that a landing group does not
+    // bounce off its own correction); then every particle moves with the body.
+    constexpr float kOutOfShape = 0.2f;
+    constexpr int kRounds = 10;
     for (const auto& owned : m_groups) {
         PhysicsParticleGroup* g = owned.get();
         if (!(g->groupFlags & kGroupRigid) || g->last <= g->first) continue;
@@ -504,26 +509,56 @@ void PhysicsParticleSystem::SolveRigid(float dt, const std::vector<b2Vec2>& from
         b2Vec2 centre(0, 0), v(0, 0);
         for (int i = g->first; i < g->last; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);
-            centre += from[k];
-            v += (1.0f / dt) * (positions[k] - from[k]);
+            centre += positions[k];
+            v += velocities[k];
         }
         centre *= 1.0f / count;
         v *= 1.0f / count;
         float inertia = 0, moment = 0;
         for (int i = g->first; i < g->last; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);
-            const b2Vec2 r = from[k] - centre;
+            const b2Vec2 r = positions[k] - centre;
             inertia += b2Dot(r, r);
-            moment += b2Cross(r, (1.0f / dt) * (positions[k] - from[k]) - v);
+            moment += b2Cross(r, velocities[k] - v);
         }
-        const float omega = inertia > 0 ? moment / inertia : 0;
+        float omega = inertia > 0 ? moment / inertia : 0;
         if (!centre.IsValid() || !v.IsValid() || !std::isfinite(omega)) continue;
+        struct Touch {
+            b2Vec2 r, n;
+            float least, rn, mass, total;
+        };
+        std::vector<Touch> touches;
+        for (int i = g->first; i < g->last; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            if (!m_touch[k].hit) continue;
+            Touch t;
+            t.r = positions[k] - centre;
+            t.n = m_touch[k].normal;
+            const float gap = b2Dot(positions[k] - m_touch[k].surface, t.n) - b2_linearSlop;
+            t.least = gap >= 0 ? -gap / dt : -kOutOfShape * gap / dt; // the slowest the point may move along n
+            t.rn = b2Cross(t.r, t.n);
+            const float k2 = 1 / count + (inertia > 0 ? t.rn * t.rn / inertia : 0);
+            t.mass = k2 > 0 ? 1 / k2 : 0;
+            t.total = 0;
+            touches.push_back(t);
+        }
+        for (int round = 0; round < kRounds && !touches.empty(); ++round)
+            for (Touch& t : touches) {
+                const float vn = b2Dot(v + b2Cross(omega, t.r), t.n);
+                const float total = std::max(t.total + t.mass * (t.least - vn), 0.0f);
+                const float impulse = total - t.total;
+                t.total = total;
+                v += (impulse / count) * t.n;
+                if (inertia > 0) omega += impulse * t.rn / inertia;
+            }
+        if (!v.IsValid() || !std::isfinite(omega)) continue;
         const b2Rot turn(dt * omega);
         const b2Vec2 shift = centre + dt * v;
         for (int i = g->first; i < g->last; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);
-            const b2Vec2 to = b2Mul(turn, from[k] - centre) + shift;
-            velocities[k] = (1.0f / dt) * (to - from[k]);
+            if (flags[k] & kParticleWall) continue; // a wall stays, even in a rigid group
+            const b2Vec2 to = b2Mul(turn, positions[k] - centre) + shift;
+            velocities[k] = (1.0f / dt) * (to - positions[k]);
             positions[k] = to;
         }
         g->position = b2Mul(turn, g->position - centre) + shift;

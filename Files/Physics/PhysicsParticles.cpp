@@ -279,6 +279,9 @@ class ShapeStop : public b2QueryCallback {
 public:
     ShapeStop(b2Vec2 from, b2Vec2* at, b2Vec2* velocity, float mass)
         : m_from(from), m_at(at), m_velocity(velocity), m_mass(mass) {}
+    // The last shape met: where its surface was met and its outward normal there.
+    bool hit = false;
+    b2Vec2 lastSurface{0, 0}, lastNormal{0, 0};
     bool ReportFixture(b2Fixture* fixture) override {
         if (fixture->IsSensor()) return true;
         b2Vec2 surface(0, 0), normal(0, 0);
@@ -286,6 +289,9 @@ public:
             !(fixture->TestPoint(*m_at) && Nearest(fixture, &surface, &normal)))
             return true;
         *m_at = surface + b2_linearSlop * normal;
+        hit = true;
+        lastSurface = surface;
+        lastNormal = normal;
         const float into = b2Dot(*m_velocity, normal);
         if (into < 0) {
             *m_velocity -= into * normal;
@@ -423,10 +429,23 @@ void PhysicsParticleSystem::Step(b2World& world, float dt) {
     // The bodies' shapes stop each particle's move; rigid groups then move as one body, and walls
     // stay where they are.
     const float mass = ParticleMass();
-    if (allGroups & kGroupRigid) m_next.assign(positions.begin(), positions.end());
+    if (allGroups & kGroupRigid) m_touch.assign(static_cast<std::size_t>(n), RigidTouch());
     for (int i = 0; i < n; ++i) {
         if (flags[i] & kParticleWall) {
             velocities[i].SetZero();
+            continue;
+        }
+        // A rigid group's particle keeps its place and velocity; the shape it meets is the
+        // group's to answer as one body.
+        if (groupOf[i] && (groupOf[i]->groupFlags & kGroupRigid)) {
+            b2Vec2 to = positions[i] + dt * velocities[i], velocity = velocities[i];
+            if (!to.IsValid() || !velocity.IsValid()) continue;
+            ShapeStop stop(positions[i], &to, &velocity, mass);
+            b2AABB box;
+            box.lowerBound = b2Min(positions[i], to);
+            box.upperBound = b2Max(positions[i], to);
+            world.QueryAABB(&stop, box);
+            if (stop.hit) m_touch[static_cast<std::size_t>(i)] = {true, stop.lastSurface, stop.lastNormal};
             continue;
         }
         const b2Vec2 from = positions[i];
@@ -444,14 +463,5 @@ void PhysicsParticleSystem::Step(b2World& world, float dt) {
         positions[i] = to;
         velocities[i] = velocity;
     }
-    if (allGroups & kGroupRigid) {
-        SolveRigid(dt, m_next);
-        // A wall in a rigid group stays too.
-        if (all & kParticleWall)
-            for (int i = 0; i < n; ++i)
-                if (flags[i] & kParticleWall) {
-                    positions[i] = m_next[i];
-                    velocities[i].SetZero();
-                }
-    }
+    if (allGroups & kGroupRigid) SolveRigid(dt);
 }

@@ -160,7 +160,7 @@ private:
     void SolveSpring(float dt);
     void LimitVelocity(float dt);
     void SolveBarrier(float dt);
-    void SolveRigid(float dt, const std::vector<b2Vec2>& from);
+    void SolveRigid(float dt);
     bool Connectable(int i) const;
     // Pairs between touching particles of first .. end - 1 that pick accepts and whose flags ask
     // for one, each pair once.
@@ -179,6 +179,12 @@ private:
     std::vector<std::pair<std::int64_t, int>> m_cells;
     std::vector<b2Vec2> m_next, m_push, m_slow;
     std::vector<Contact> m_contacts;
+    // Where each particle of a rigid group met a body's shape this step.
+    struct RigidTouch {
+        bool hit = false;
+        b2Vec2 surface{0, 0}, normal{0, 0};
+    };
+    std::vector<RigidTouch> m_touch;
     std::vector<float> m_weight, m_depth, m_pressure, m_sum;
     // What the depths were measured for: the groups' generation (counting the changes of which
     // particles groups hold and where) and the solid groups then.

@@ -573,6 +573,30 @@ TEST_F(PhysicsParticleTest, ARigidGroupMovesAsOneBody) {
     EXPECT_GT(spread[0], after[0] + 0.01f);
 }
 
+// A rigid block dropped turned onto a floor lands on its corner, tips flat and rests on the
+// floor without sinking into it or bouncing off it, keeping its shape.
+TEST_F(PhysicsParticleTest, ARigidGroupLandsAndRestsOnABody) {
+    Bind(Box(30, 1, 0), Put(0, 320, 400)); // top at y 390
+    Number("physics_particle_set_radius", {3});
+    Number("physics_particle_group_begin", {0, 2, 320, 300, 20, 0, 0, 0, 0xFFFFFF, 1, 1, 0});
+    Number("physics_particle_group_box", {30, 20});
+    const double g = Number("physics_particle_group_end", {});
+    const int n = Layer().Count();
+    ASSERT_GT(n, 20);
+    const float across = b2Distance(Layer().positions[0], Layer().positions[static_cast<std::size_t>(n - 1)]);
+    Frames(120);
+    double fastest = 0, lowest = 0;
+    for (int f = 120; f < 600; ++f) {
+        Frames(1);
+        fastest = std::max(fastest, std::fabs(Number("physics_particle_group_get_vel_y", {g})));
+        for (const b2Vec2& p : Layer().positions) lowest = std::max<double>(lowest, p.y / 0.1f);
+    }
+    EXPECT_LT(fastest, 5);
+    EXPECT_LE(lowest, 391);
+    EXPECT_NEAR(std::remainder(Number("physics_particle_group_get_angle", {g}), 180.0), 0, 0.5);
+    EXPECT_NEAR(b2Distance(Layer().positions[0], Layer().positions[static_cast<std::size_t>(n - 1)]), across, 1e-3);
+}
+
 TEST_F(PhysicsParticleTest, WallsStayAndBarriersStopWhatWouldCrossThem) {
     Still();
     // Two wall particles 1.5 m apart with a barrier between them (a pair made with the group),
