@@ -142,17 +142,9 @@ int SetLoopPoint(std::int32_t id, double value, bool start) {
 }
 
 int GetLoopPoint(std::int32_t id, double* out, bool start) {
-    if (!out) return NullArgument();
-    if (id < kZdalFirstVoiceId) {
-        const AudioSound* s = ZDAL_FindSound(id);
-        if (!s) return NoAsset();
-        *out = start ? s->loopStart : s->loopEnd;
-        return kZdalOk;
-    }
-    AudioNoise* v = FindVoice(id);
-    if (!v) return NoVoice();
-    *out = Live(*v) ? (start ? v->loopStart : v->loopEnd) : 0.0;
-    return kZdalOk;
+    return ReadSoundOrVoice(
+        id, out, [&](const AudioSound& s) { return start ? s.loopStart : s.loopEnd; },
+        [&](const AudioNoise& v) { return Live(v) ? (start ? v.loopStart : v.loopEnd) : 0.0; });
 }
 
 } // namespace

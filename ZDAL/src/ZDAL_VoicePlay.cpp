@@ -332,24 +332,6 @@ int ZDAL_AudioSetGain(std::int32_t id, float gain, int ms) {
     return kZdalOk;
 }
 
-namespace {
-// A value of the sound (an id below the first voice id) or of the voice.
-template <typename OfSound, typename OfVoice>
-int ReadSoundOrVoice(std::int32_t id, float* out, OfSound&& ofSound, OfVoice&& ofVoice) {
-    if (!out) return NullArgument();
-    if (id < kZdalFirstVoiceId) {
-        AudioSound* s = ZDAL_FindSound(id);
-        if (!s) return NoAsset();
-        *out = ofSound(*s);
-        return kZdalOk;
-    }
-    AudioNoise* v = FindVoice(id);
-    if (!v) return NoVoice();
-    *out = ofVoice(*v);
-    return kZdalOk;
-}
-} // namespace
-
 int ZDAL_AudioGetGain(std::int32_t id, float* gain) {
     return ReadSoundOrVoice(
         id, gain, [](const AudioSound& s) { return s.gain.current; },

@@ -98,4 +98,20 @@ template <typename Fn> int ForSoundOrVoice(std::int32_t id, Fn&& fn) {
     return kZdalOk;
 }
 
+// A value of the sound (an id below the first voice id) or of the voice.
+template <typename Value, typename OfSound, typename OfVoice>
+int ReadSoundOrVoice(std::int32_t id, Value* out, OfSound&& ofSound, OfVoice&& ofVoice) {
+    if (!out) return NullArgument();
+    if (id < kZdalFirstVoiceId) {
+        AudioSound* s = ZDAL_FindSound(id);
+        if (!s) return NoAsset();
+        *out = ofSound(*s);
+        return kZdalOk;
+    }
+    AudioNoise* v = FindVoice(id);
+    if (!v) return NoVoice();
+    *out = ofVoice(*v);
+    return kZdalOk;
+}
+
 } // namespace zdal_voices
