@@ -2,6 +2,7 @@
 // manager's map from names to descriptions with its two fallbacks.
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/ValueText.h"
 #include "Files/Graphics/Effects_Chunk.h"
 #include "Files/Graphics/Effects_Manager.h"
 #include "Files/Runner/DataFileImage.h"
@@ -153,7 +154,9 @@ const EffectParamInfo* EffectInfo::Find(const char* parameter) const {
 std::unique_ptr<EffectInfo> EffectInfo_FromJson(const char* text) {
     auto info = std::make_unique<EffectInfo>();
     json_tokener* tokener = json_tokener_new_ex(64);
-    json_object* root = text ? json_tokener_parse_ex(tokener, text, static_cast<int>(std::strlen(text))) : nullptr;
+    // The whole text up to its terminator, as the runtime's JSON reader takes it: a text that is a
+    // lone number ends at the terminator rather than waiting for more.
+    json_object* root = text ? json_tokener_parse_ex(tokener, text, -1) : nullptr;
     const bool failed = !root || json_tokener_get_error(tokener) != json_tokener_success;
     json_tokener_free(tokener);
     if (failed) {
@@ -199,13 +202,17 @@ void EffectsManager_ForgetInfos() {
 const EffectInfo* EffectsManager_GetEffectInfo(const char* name) {
     const std::string key = name ? name : "";
     if (auto it = s_infos.find(key); it != s_infos.end()) return it->second.get();
-    // A global "<name>_info" holding a description's text.
+    // A global "<name>_info" holding a description: whatever it holds is read as its text, so a
+    // number or an array there is parsed as what it prints as.
     const std::string global = key + "_info";
-    if (RValue* text = g_GlobalObject ? g_GlobalObject->FindMember(global.c_str()) : nullptr;
-        text && text->Kind() != VALUE_UNSET && text->Kind() != VALUE_UNDEFINED) {
-        const char* body = text->Kind() == VALUE_STRING ? text->GetStringOrEmpty() : "";
+    if (RValue* held = g_GlobalObject ? g_GlobalObject->FindMember(global.c_str()) : nullptr;
+        held && held->Kind() != VALUE_UNSET && held->Kind() != VALUE_UNDEFINED) {
+        TextBuffer text = {};
+        text.AppendValue(*held);
+        const char* body = text.data ? text.data : "";
         g_OutputConsole->Output("Info string found for filter/effect \"%s\":\n%s\n", key.c_str(), body);
         EffectsManager_AddEffectInfo(key.c_str(), EffectInfo_FromJson(body));
+        text.Free();
         return s_infos[key].get();
     }
     auto made = std::make_unique<EffectInfo>();

@@ -254,16 +254,35 @@ bool EffectNamed(const char* name) {
     return name && (std::strncmp(name, "effect_", 7) == 0 || std::strncmp(name, "filter_", 7) == 0);
 }
 
-// The room data's parameter as raw values of its type: numbers, or sampler names.
+// The room data's parameter as raw values of its own type code: floats, 32-bit ints, one byte a
+// bool, or sampler names. A block of any other code is not read (its values become undefined).
 EffectValues ValuesOf(const LayerEffectParam& p) {
     EffectValues v;
-    for (int k = 0; k < p.count; ++k) {
-        if (p.valueKind == 4)
-            v.texts.emplace_back(static_cast<char**>(p.values)[k] ? static_cast<char**>(p.values)[k] : "");
-        else
-            v.numbers.push_back(static_cast<float*>(p.values)[k]);
+    for (int k = 0; k < p.count && p.values; ++k) {
+        switch (p.valueKind) {
+            case kParamFloat:
+                v.numbers.push_back(static_cast<const float*>(p.values)[k]);
+                break;
+            case kParamInt:
+                v.numbers.push_back(static_cast<const std::int32_t*>(p.values)[k]);
+                break;
+            case kParamBool:
+                v.numbers.push_back(static_cast<const std::uint8_t*>(p.values)[k]);
+                break;
+            case kParamSampler: {
+                const char* text = static_cast<char* const*>(p.values)[k];
+                v.texts.emplace_back(text ? text : "");
+                break;
+            }
+            default:
+                break;
+        }
     }
     return v;
+}
+// The type a room parameter's values convert as: its own code, whatever the description says.
+int TypeOf(const LayerEffectParam& p) {
+    return p.valueKind >= kParamFloat && p.valueKind <= kParamSampler ? static_cast<int>(p.valueKind) : kParamNone;
 }
 
 template <typename Fn> void ForEachRoom(Fn fn) {
@@ -292,11 +311,7 @@ void EffectsManager_AttachLayerEffect(CRoom* room, CLayer* layer) {
         Layer_SetFxStruct(room, layer, value);
         for (int k = 0; k < def->paramCount; ++k) {
             const LayerEffectParam& p = def->params[k];
-            // Texts are sampler names; numbers take the type the description gives the name.
-            const EffectParamInfo* info = InfoOf(static_cast<EffectInstance*>(effect))->Find(p.name);
-            const int type = p.valueKind == 4 ? kParamSampler : info ? info->type : kParamFloat;
-            Effect_SetParameterFromData(value, p.name, type == kParamSampler && p.valueKind != 4 ? kParamFloat : type,
-                                        p.count, ValuesOf(p));
+            Effect_SetParameterFromData(value, p.name, TypeOf(p), p.count, ValuesOf(p));
         }
         SetSingle(value, def->ordinary != 0);
         return;

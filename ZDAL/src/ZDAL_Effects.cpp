@@ -444,10 +444,12 @@ void Reverb1Effect::DoSetFormat(const AudioFormat& format) {
     };
     if (format.sampleRate != rate_)
         for (int j = 0; j < count_; ++j) build(j);
+    // A channel beyond the stored count starts empty, also one that was dropped and comes back:
+    // its old tail belongs to a signal that is gone.
     for (int j = count_; j < c; ++j) build(j);
     ApplyTone();
     rate_ = format.sampleRate;
-    count_ = std::max(count_, c);
+    count_ = c;
 }
 
 void Reverb1Effect::DoSetParam(int index, double value) {

@@ -32,6 +32,7 @@
 #include "support/TestSupport.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -464,6 +465,79 @@ TEST_F(EffectsFilterTest, LayersGetTheirEffectsFromRoomDataOrTheirNames) {
         none.InitUndefined();
         Layer_SetFxStruct(&room, defined, none);
     }
+}
+
+// One room-data parameter: a name, a type code and a block of `count` values of `width` bytes.
+LayerEffectParam RoomParam(const char* name, std::uint32_t code, int count, const void* block, std::size_t width) {
+    LayerEffectParam p;
+    p.name = MemoryManager_StrDup(name);
+    p.valueKind = code;
+    p.count = count;
+    p.values = QF_ALLOC(width * count);
+    std::memcpy(p.values, block, width * count);
+    return p;
+}
+
+TEST_F(EffectsFilterTest, RoomParametersConvertByTheirOwnTypeCode) {
+    // The description types every parameter otherwise: the room data's own code decides.
+    EffectsManager_AddEffectInfo("fx_typed", EffectInfo_FromJson(R"({"name": "fx_invert", "type": "filter",
+      "parameters": [{"name": "g_count", "type": "int", "elements": 1},
+                     {"name": "g_on", "type": "bool", "elements": 1},
+                     {"name": "g_level", "type": "float", "elements": 1},
+                     {"name": "g_flags", "type": "float", "elements": 2},
+                     {"name": "g_tex", "type": "float", "elements": 1},
+                     {"name": "g_odd", "type": "float", "elements": 1}]})"));
+    Layer_InitPools();
+    Layer_ResetIds();
+    CRoom room;
+    CLayer* layer = Layer_Create(&room, 0, "la_typed", kLayerKindOrdinary);
+    const float three = 3.0f;
+    const std::int32_t seven = 7;
+    const std::uint8_t flags[] = {2, 0};
+    char* texName = MemoryManager_StrDup("spr_not_there");
+    auto* def = new LayerEffectInfo;
+    def->type = MemoryManager_StrDup("fx_typed");
+    const LayerEffectParam params[] = {
+        RoomParam("g_count", 1, 1, &three, 4),
+        RoomParam("g_on", 1, 1, &three, 4),
+        RoomParam("g_level", 2, 1, &seven, 4),
+        RoomParam("g_flags", 3, 2, flags, 1),
+        RoomParam("g_tex", 4, 1, &texName, sizeof(char*)),
+        RoomParam("g_odd", 9, 1, &seven, 4),
+    };
+    def->paramCount = 6;
+    def->params = static_cast<LayerEffectParam*>(QF_ALLOC(sizeof params));
+    std::memcpy(static_cast<void*>(def->params), params, sizeof params);
+    layer->effectInfo = def;
+    EffectsManager_AttachLayerEffect(&room, layer);
+    ASSERT_TRUE(Value_IsEffectInstance(layer->effectStruct));
+    auto got = [&](const char* name) { return Fx("fx_get_parameter", {layer->effectStruct, Str(name)}); };
+    struct Want {
+        const char* name;
+        int kind;
+        double value;
+    } const wants[] = {
+        {"g_count", VALUE_REAL, 3}, {"g_on", VALUE_REAL, 3},       {"g_level", VALUE_INT32, 7},
+        {"g_tex", VALUE_INT32, -1}, {"g_odd", VALUE_UNDEFINED, 0},
+    };
+    for (const Want& w : wants) {
+        const RValue v = got(w.name);
+        EXPECT_EQ(v.Kind(), w.kind) << w.name;
+        if (w.kind != VALUE_UNDEFINED) {
+            EXPECT_EQ(v.AsReal(), w.value) << w.name;
+        }
+    }
+    // Bools are one byte each, any non-zero byte the integer 1.
+    const RValue pair = got("g_flags");
+    ASSERT_EQ(pair.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(pair.pArray->length, 2);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(pair.pArray->items[k].Kind(), VALUE_INT32) << k;
+        EXPECT_EQ(pair.pArray->items[k].AsReal(), k == 0 ? 1 : 0) << k;
+    }
+    RValue none;
+    none.InitUndefined();
+    Layer_SetFxStruct(&room, layer, none);
 }
 
 } // namespace

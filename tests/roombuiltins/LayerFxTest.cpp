@@ -12,6 +12,8 @@
 #include "Files/Graphics/Effects_Manager.h"
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Sprite/Draw_Shared.h"
+#include "Files/Variable/Variable.h"
 
 #include <string>
 #include <vector>
@@ -120,6 +122,40 @@ TEST_F(LayerFxTest, MissingLayersAndValuesThatAreNotEffects) {
     EXPECT_EQ(CallNum("layer_get_fx", {Str("la_a")}), -1);
     Call("layer_clear_fx", {Str("la_a"), Str("la_b")});
     EXPECT_EQ(Errors(), std::vector<std::string>{"layer_get_fx() - wrong number of arguments"});
+}
+
+TEST_F(LayerFxTest, AnInfoGlobalIsReadAsTheTextOfWhatItHolds) {
+    RValue text;
+    text.InitUndefined();
+    text.SetString(R"({"name": "fx_told", "type": "filter"})");
+    RValue number;
+    number.InitNumber(7);
+    const double two[] = {1, 2};
+    RValue array;
+    Array_CreateNumbers(array, 2, two);
+    struct Case {
+        const char* name;
+        RValue held;
+        const char* shown; // the text the console shows and the parser reads
+        int kind;
+    } const cases[] = {
+        {"fx_told", text, R"({"name": "fx_told", "type": "filter"})", kEffectFilter},
+        // Valid JSON that is not an object: an empty description, and no parse error.
+        {"fx_seven", number, "7", kEffectNone},
+        {"fx_pair", array, "[ 1,2 ]", kEffectNone},
+    };
+    for (const Case& c : cases) {
+        const std::string global = std::string(c.name) + "_info";
+        g_GlobalObject->SetMemberValue(global.c_str(), &c.held, 7);
+        Output();
+        const EffectInfo* info = EffectsManager_GetEffectInfo(c.name);
+        EXPECT_EQ(Output(), "Info string found for filter/effect \"" + std::string(c.name) + "\":\n" + c.shown + "\n")
+            << c.name;
+        EXPECT_EQ(info->kind, c.kind) << c.name;
+        EXPECT_EQ(info, EffectsManager_GetEffectInfo(c.name)) << c.name << " is kept under its name";
+    }
+    text.Release();
+    array.Release();
 }
 
 } // namespace
