@@ -6,6 +6,7 @@
 #include "Files/IO/File_Functions.h"
 #include "Files/IO/LoadSave.h"
 #include "support/FuzzRuntime.h"
+#include "support/ShellTempFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         test_support::FuzzRuntime_Init();
         Files_RegisterFunctions();
-        const std::filesystem::path root = std::filesystem::temp_directory_path() / "qf_fuzz_file_text";
+        static const ShellTempFolder folder; // this process's own, removed at exit
+        const std::filesystem::path root = folder.Path();
         std::filesystem::create_directories(root / "save");
         std::filesystem::create_directories(root / "bundle");
         LoadSave_SetFolders((root / "save").c_str(), (root / "bundle").c_str());

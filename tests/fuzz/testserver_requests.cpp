@@ -3,6 +3,7 @@
 // text as the server does. A request it takes has a head that ends its headers with the body's own
 // length; a refusal has one of the reader's statuses; and once the request is gone, so are its
 // memory charge and its spool file.
+#include "support/ShellTempFolder.h"
 #include "tools/testserver/Requests.h"
 
 #include <cstddef>
@@ -14,9 +15,9 @@
 namespace {
 const testserver::Intake& TheIntake() {
     static const testserver::Intake intake = [] {
-        const std::filesystem::path spool = std::filesystem::temp_directory_path() / "qf_fuzz_testserver_requests";
-        std::filesystem::remove_all(spool);
-        std::filesystem::create_directories(spool);
+        // A folder of this process's own, so that runs side by side never share a spool.
+        static const ShellTempFolder folder;
+        const std::filesystem::path spool = folder.Path();
         testserver::Intake made;
         made.max_body = 1 << 16;
         made.memory = 1 << 15;

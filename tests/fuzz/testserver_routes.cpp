@@ -2,6 +2,7 @@
 // endpoint (or the account-file fetch, or the catalogue), the rest is the request body (with the
 // access key appended, as the planner appends it), the fetched path or the catalogue's text. The
 // store holds one account, a teacher's, so the routes behind the sign-in are reached.
+#include "support/ShellTempFolder.h"
 #include "tools/testserver/Server.h"
 
 #include <cstddef>
@@ -13,9 +14,10 @@
 namespace {
 testserver::Server& Instance() {
     static testserver::Server* server = [] {
-        const std::filesystem::path root = std::filesystem::temp_directory_path() / "qf_fuzz_testserver";
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
+        // A folder of this process's own: runs side by side (the replay and a fuzzing run, two
+        // builds' suites) must not remove each other's store.
+        static const ShellTempFolder folder;
+        const std::filesystem::path root = folder.Path();
         testserver::Options options;
         options.data = (root / "data").string();
         auto* s = new testserver::Server(options);
