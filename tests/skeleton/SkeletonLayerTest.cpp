@@ -10,6 +10,7 @@
 
 #include "Files/Sprite/Skeleton_Runtime.h"
 #include "support/SkeletonFiles.h"
+#include "support/SkeletonPoses.h"
 
 namespace {
 
@@ -35,14 +36,7 @@ void Replace(std::string& text, const char* from, const char* to) {
     text.replace(at, std::strlen(from), to);
 }
 
-class YDown {
-public:
-    explicit YDown(bool on) : was_(Skeleton_YDown()) { Skeleton_SetYDown(on); }
-    ~YDown() { Skeleton_SetYDown(was_); }
-
-private:
-    bool was_;
-};
+using test_support::YDown;
 
 // ---- World transforms after n steps of an animation.
 

@@ -10,24 +10,13 @@
 #include <string>
 
 #include "Files/Sprite/Skeleton_Runtime.h"
+#include "support/SkeletonPoses.h"
 
 namespace {
 
-std::unique_ptr<SkeletonData> Read(const std::string& json) {
-    std::string error;
-    std::unique_ptr<SkeletonData> d(Skeleton_ReadJson(json.data(), json.size(), nullptr, error));
-    EXPECT_TRUE(d) << error;
-    return d;
-}
-
-class YDown {
-public:
-    explicit YDown(bool on) : was_(Skeleton_YDown()) { Skeleton_SetYDown(on); }
-    ~YDown() { Skeleton_SetYDown(was_); }
-
-private:
-    bool was_;
-};
+using test_support::PosedAt;
+using test_support::ReadSkeleton;
+using test_support::YDown;
 
 // Three chained bones "b1" (length 50, at (0, 40) turned 90), "b2" (length 100) and "b3" (length
 // 150), each at the tip of the one before; the slot "s" on the root shows the path attachment
@@ -123,7 +112,7 @@ TEST(SkeletonPathConstraint, BonesFollowAStraightPathInEachMode) {
     };
     for (const Row& r : rows) {
         YDown yDown(r.yDown);
-        auto data = Read(PathSkeleton(kStraight, r.constraint));
+        auto data = ReadSkeleton(PathSkeleton(kStraight, r.constraint));
         ASSERT_TRUE(data);
         EXPECT_FALSE(data->plainBones);
         SkeletonPose pose(data.get());
@@ -136,31 +125,52 @@ TEST(SkeletonPathConstraint, BonesFollowAStraightPathInEachMode) {
     }
 }
 
-TEST(SkeletonPathConstraint, BonesFollowACurvedPath) {
-    // One curve (0, 0) -> handles (0, 100), (100, 100) -> (100, 0): up, over and down, symmetric
-    // about x = 50. Its point at parameter t is (300 t^2 - 200 t^3, 300 t - 300 t^2) and its
-    // direction (600 t - 600 t^2, 300 - 600 t).
-    const char* arch = "\"vertexCount\": 6, \"lengths\": [200], "
-                       "\"vertices\": [0, -100, 0, 0, 0, 100, 100, 100, 100, 0, 100, -100]";
+// One curve (0, 0) -> handles (0, 100), (100, 100) -> (100, 0): up, over and down, symmetric
+// about x = 50. Its point at parameter t is (300 t^2 - 200 t^3, 300 t - 300 t^2) and its
+// direction (600 t - 600 t^2, 300 - 600 t).
+const char* const kArch = "\"vertexCount\": 6, \"lengths\": [200], "
+                          "\"vertices\": [0, -100, 0, 0, 0, 100, 100, 100, 100, 0, 100, -100]";
+
+TEST(SkeletonPathConstraint, TheFirstBoneLiesOnCurvesAndPastTheirEnds) {
+    // Two straight curves, (0, 0) to (100, 0) and on to (100, 300), handles at the thirds; the
+    // data says the first is 200 long and both 400.
+    const std::string corner = "\"vertexCount\": 9, \"lengths\": [200, 400], \"vertices\": [0, 0, 0, 0, "
+                               "33.333333, 0, 66.666667, 0, 100, 0, 100, 100, 100, 200, 100, 300, 100, 300]";
+    // Knots at (0, 0), (100, 0) and (100, 300), each handle a third along its straight curve; the
+    // closed path comes back from (100, 300) to (0, 0), 316.23 long. 50 before the start is 50
+    // back along that last curve: (0, 0) + 50 (0.31623, 0.94868).
+    const std::string knots = "\"vertices\": [33.333333, 100, 0, 0, 33.333333, 0, 66.666667, 0, 100, 0, 100, "
+                              "100, 100, 200, 100, 300, 66.666667, 200]";
+    const std::string closed = "\"closed\": true, \"vertexCount\": 9, \"lengths\": [100, 400, 716.23], " + knots;
+    const std::string open = "\"vertexCount\": 9, \"lengths\": [100, 400], " + knots;
+    const std::string arch = kArch, bySpeed = ", \"constantSpeed\": true", byData = ", \"constantSpeed\": false";
+    const char* before = ", \"positionMode\": \"fixed\", \"position\": -50";
     struct Row {
         const char* name;
-        const char* constantSpeed;
-        float position;
+        std::string path;
+        const char* constraint;
         float x, y, rotation;
     };
     const Row rows[] = {
-        {"start", "true", 0, 0, 0, 90},
-        {"end", "true", 1, 100, 0, -90},
+        {"arch_start", arch + bySpeed, "", 0, 0, 90},
+        {"arch_end", arch + bySpeed, ", \"position\": 1", 100, 0, -90},
         // Half the arc's length is its middle, by symmetry: t = 0.5.
-        {"middle", "true", 0.5f, 50, 75, 0},
+        {"arch_middle", arch + bySpeed, ", \"position\": 0.5", 50, 75, 0},
         // Without constant speed a quarter of the data's length is a quarter of the parameter.
-        {"quarter_of_the_parameter", "false", 0.25f, 15.625f, 56.25f, 53.1301f},
-        {"three_quarters_of_the_parameter", "false", 0.75f, 84.375f, 56.25f, -53.1301f},
+        {"arch_quarter_of_the_parameter", arch + byData, ", \"position\": 0.25", 15.625f, 56.25f, 53.1301f},
+        {"arch_three_quarters_of_the_parameter", arch + byData, ", \"position\": 0.75", 84.375f, 56.25f, -53.1301f},
+        // By arc length the curves share the path 100 to 300; by the data's lengths 200 to 200.
+        {"by_arc_on_the_first", corner + bySpeed, ", \"position\": 0.125", 50, 0, 0},
+        {"by_arc_near_the_corner", corner + bySpeed, ", \"position\": 0.2", 80, 0, 0},
+        {"by_arc_on_the_second", corner + bySpeed, ", \"position\": 0.5", 100, 100, 90},
+        {"by_data_on_the_first", corner + byData, ", \"position\": 0.25", 50, 0, 0},
+        {"by_data_on_the_second", corner + byData, ", \"position\": 0.75", 100, 150, 90},
+        // Before the start a closed path wraps round, an open one goes on straight.
+        {"closed_wraps", closed, before, 15.8114f, 47.4342f, -108.4349f},
+        {"open_goes_on", open, before, -50, 0, 0},
     };
     for (const Row& r : rows) {
-        char constraint[120];
-        std::snprintf(constraint, sizeof constraint, ", \"position\": %g", double(r.position));
-        auto data = Read(PathSkeleton(std::string(arch) + ", \"constantSpeed\": " + r.constantSpeed, constraint));
+        auto data = ReadSkeleton(PathSkeleton(r.path, r.constraint));
         ASSERT_TRUE(data);
         SkeletonPose pose(data.get());
         pose.UpdateWorldTransform();
@@ -169,10 +179,12 @@ TEST(SkeletonPathConstraint, BonesFollowACurvedPath) {
         EXPECT_NEAR(b.worldY, r.y, 1e-2) << r.name;
         EXPECT_NEAR(b.WorldRotationX(), r.rotation, 1e-2) << r.name;
     }
-    // Along a curve, a bone that follows its parent without the constraint would sit at the
-    // parent's tip; on the path it sits its length along the arc, and each bone is the next one's
-    // parent still (a child of the last moved bone follows it).
-    auto data = Read(PathSkeleton(std::string(arch) + ", \"constantSpeed\": true", ""));
+}
+
+TEST(SkeletonPathConstraint, BonesOnACurveKeepTheirChainInTheirAppliedPose) {
+    // On the arch each bone sits its length along the arc from the one before (a chord shorter
+    // than that), and its applied local position in its moved parent's space gives that place.
+    auto data = ReadSkeleton(PathSkeleton(kArch, ""));
     ASSERT_TRUE(data);
     SkeletonPose pose(data.get());
     pose.UpdateWorldTransform();
@@ -183,66 +195,6 @@ TEST(SkeletonPathConstraint, BonesFollowACurvedPath) {
     EXPECT_NEAR(b2.ay, ly, 1e-3);
     EXPECT_GT(std::hypot(b2.worldX - b1.worldX, b2.worldY - b1.worldY), 40) << "50 along the arc";
     EXPECT_LT(std::hypot(b2.worldX - b1.worldX, b2.worldY - b1.worldY), 50) << "a chord is shorter";
-}
-
-TEST(SkeletonPathConstraint, CurvesOfAPathShareItsLengthByArcOrByTheDataLengths) {
-    // Two straight curves, (0, 0) to (100, 0) and on to (100, 300), handles at the thirds; the
-    // data says the first is 200 long and both 400.
-    const char* corner = "\"vertexCount\": 9, \"lengths\": [200, 400], \"vertices\": [0, 0, 0, 0, 33.333333, 0, "
-                         "66.666667, 0, 100, 0, 100, 100, 100, 200, 100, 300, 100, 300]";
-    struct Row {
-        const char* name;
-        const char* path;
-        float position;
-        float x, y, rotation;
-    };
-    const Row rows[] = {
-        {"by_arc_on_the_first", "true", 0.125f, 50, 0, 0},       {"by_arc_near_the_corner", "true", 0.2f, 80, 0, 0},
-        {"by_arc_on_the_second", "true", 0.5f, 100, 100, 90},    {"by_data_on_the_first", "false", 0.25f, 50, 0, 0},
-        {"by_data_on_the_second", "false", 0.75f, 100, 150, 90},
-    };
-    for (const Row& r : rows) {
-        char constraint[120];
-        std::snprintf(constraint, sizeof constraint, ", \"position\": %g", double(r.position));
-        auto data = Read(PathSkeleton(std::string(corner) + ", \"constantSpeed\": " + r.path, constraint));
-        ASSERT_TRUE(data);
-        SkeletonPose pose(data.get());
-        pose.UpdateWorldTransform();
-        const SkeletonBone& b = pose.bones[1];
-        EXPECT_NEAR(b.worldX, r.x, 1e-2) << r.name;
-        EXPECT_NEAR(b.worldY, r.y, 1e-2) << r.name;
-        EXPECT_NEAR(b.WorldRotationX(), r.rotation, 1e-2) << r.name;
-    }
-}
-
-TEST(SkeletonPathConstraint, AClosedPathWrapsWhereAnOpenOneGoesOnStraight) {
-    // Knots at (0, 0), (100, 0) and (100, 300), each handle a third along its straight curve; the
-    // closed path comes back from (100, 300) to (0, 0), 316.23 long. 50 before the start is 50
-    // back along that last curve: (0, 0) + 50 (0.31623, 0.94868).
-    const char* closedPath = "\"closed\": true, \"vertexCount\": 9, \"lengths\": [100, 400, 716.23], "
-                             "\"vertices\": [33.333333, 100, 0, 0, 33.333333, 0, 66.666667, 0, 100, 0, 100, 100, "
-                             "100, 200, 100, 300, 66.666667, 200]";
-    const char* open = "\"vertexCount\": 9, \"lengths\": [100, 400], \"vertices\": [33.333333, 100, 0, 0, "
-                       "33.333333, 0, 66.666667, 0, 100, 0, 100, 100, 100, 200, 100, 300, 66.666667, 200]";
-    struct Row {
-        const char* name;
-        const char* path;
-        float x, y, rotation;
-    };
-    const Row rows[] = {
-        {"closed", closedPath, 15.8114f, 47.4342f, -108.4349f},
-        {"open", open, -50, 0, 0},
-    };
-    for (const Row& r : rows) {
-        auto data = Read(PathSkeleton(r.path, ", \"positionMode\": \"fixed\", \"position\": -50"));
-        ASSERT_TRUE(data);
-        SkeletonPose pose(data.get());
-        pose.UpdateWorldTransform();
-        const SkeletonBone& b = pose.bones[1];
-        EXPECT_NEAR(b.worldX, r.x, 1e-2) << r.name;
-        EXPECT_NEAR(b.worldY, r.y, 1e-2) << r.name;
-        EXPECT_NEAR(b.WorldRotationX(), r.rotation, 1e-2) << r.name;
-    }
 }
 
 TEST(SkeletonPathConstraint, PathsOnBonesAndWeightedPathsMoveWithTheirBones) {
@@ -259,7 +211,7 @@ TEST(SkeletonPathConstraint, PathsOnBonesAndWeightedPathsMoveWithTheirBones) {
     const char* weighted = "[1, 1, -100, 0, 1, 1, 1, 0, 0, 1, 1, 1, 100, 0, 1, 1, 1, 200, 0, 1, 1, 1, 300, 0, 1, "
                            "1, 1, 400, 0, 1]";
     for (const char* vertices : {plain, weighted}) {
-        auto data = Read(bones + vertices + tail);
+        auto data = ReadSkeleton(bones + vertices + tail);
         ASSERT_TRUE(data);
         SkeletonPose pose(data.get());
         pose.UpdateWorldTransform();
@@ -279,7 +231,7 @@ TEST(SkeletonPathConstraint, NothingMovesWhileTheSlotShowsNoPath) {
         std::string(kStraight) +
         "}}}}, \"path\": [{\"name\": \"c\", \"bones\": [\"b\"], \"target\": \"s\", \"position\": 0.5}], "
         "\"animations\": {\"show\": {\"slots\": {\"s\": {\"attachment\": [{\"time\": 0, \"name\": \"p\"}]}}}}}";
-    auto data = Read(json);
+    auto data = ReadSkeleton(json);
     ASSERT_TRUE(data);
     SkeletonPose pose(data.get());
     pose.UpdateWorldTransform();
@@ -301,7 +253,7 @@ TEST(SkeletonPathConstraint, AnimationsKeyPositionSpacingAndMixes) {
         "\"spread\": {\"path\": {\"c\": {\"spacing\": [{\"time\": 0, \"value\": 10}, {\"time\": 1, \"value\": 30}]}}}, "
         "\"loosen\": {\"path\": {\"c\": {\"mix\": [{\"time\": 0, \"mixRotate\": 0, \"mixX\": 0, \"mixY\": 0}, "
         "{\"time\": 1, \"rotateMix\": 0.5, \"translateMix\": 0.5}]}}}}";
-    auto data = Read(PathSkeleton(kStraight, "", keys));
+    auto data = ReadSkeleton(PathSkeleton(kStraight, "", keys));
     ASSERT_TRUE(data);
     struct Row {
         const char* name;
@@ -318,24 +270,12 @@ TEST(SkeletonPathConstraint, AnimationsKeyPositionSpacingAndMixes) {
         {"mixes_half", "loosen", 1, {{0, 20, 45, 1}, {25, 45, 45, 1}, {75, 95, 45, 1}}},
     };
     for (const Row& r : rows) {
-        SkeletonPose pose(data.get());
-        SkeletonStateData stateData(data.get());
-        SkeletonAnimState state(&stateData);
-        if (r.animation) {
-            state.SetAnimation(0, &data->animations[std::size_t(data->FindAnimation(r.animation))], false);
-            state.Update(r.time);
-            state.Apply(pose);
-        }
+        SkeletonPose pose = PosedAt(*data, r.animation, r.time);
         pose.UpdateWorldTransform();
         ExpectBones(pose, r.bones, r.name);
     }
     // The keyed values go back with the bones' setup pose.
-    SkeletonPose pose(data.get());
-    SkeletonStateData stateData(data.get());
-    SkeletonAnimState state(&stateData);
-    state.SetAnimation(0, &data->animations[std::size_t(data->FindAnimation("slide"))], false);
-    state.Update(1);
-    state.Apply(pose);
+    SkeletonPose pose = PosedAt(*data, "slide", 1);
     EXPECT_FLOAT_EQ(pose.paths[0].position, 0.5f);
     pose.SetBonesToSetupPose();
     EXPECT_EQ(pose.paths[0].position, 0);
@@ -358,7 +298,7 @@ TEST(SkeletonPathConstraint, OrdersWithIkAndTransformConstraints) {
     for (const Row& r : {Row{0, 1, 150, 0}, Row{1, 0, 0, 40}, Row{0, 0, 0, 40}}) {
         char text[1200];
         std::snprintf(text, sizeof text, json, kStraight, r.pathOrder, r.transformOrder);
-        auto data = Read(text);
+        auto data = ReadSkeleton(text);
         ASSERT_TRUE(data);
         SkeletonPose pose(data.get());
         pose.UpdateWorldTransform();
