@@ -275,11 +275,12 @@ struct SkeletonTransformData {
 //   fixed: a length), each next one a space further. Spaces (spacing mode): length: the bone's
 //   length plus "spacing", fixed: "spacing", both times the bone's world x scale; percent: spacing
 //   times the path's length; proportional: spacing times the path's length times the bone's share
-//   of the bones' summed lengths.
+//   of the bones' summed world lengths (length times world x scale).
 // - Lengths along the path: with constantSpeed by arc length (each curve measured along ten equal
 //   steps of its parameter, straight between them); without, each curve's stretch of the data's
 //   lengths maps evenly onto its parameter. A closed path wraps a position round; an open one goes
-//   on straight past its ends, along its first and last tangents. A path of no length moves nothing.
+//   on straight past its ends, along its first and last tangents. A path of no length, or places
+//   past the float range, move nothing.
 // - Turn (rotate mode): tangent: each bone along the path's direction at its position; chain: each
 //   bone towards the next position (one more position than bones marks the last bone's tip; where
 //   two positions meet, the direction at the next one); chainScale: as chain, and each bone's x axis

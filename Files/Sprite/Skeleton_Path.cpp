@@ -60,9 +60,8 @@ void SkeletonPose::ApplyPath(const SkeletonPathData& p, const SkeletonPathState&
     // The length of the path at the end of each stretch: ten measured steps per curve, or one per
     // curve from the data's lengths.
     const int per = path->constantSpeed ? skp::kSteps : 1;
-    std::vector<float>& ends = pathSteps_;
     if (path->constantSpeed) {
-        ends.resize(std::size_t(curves) * skp::kSteps);
+        pathSteps_.resize(std::size_t(curves) * skp::kSteps);
         float total = 0;
         for (int k = 0; k < curves; ++k) {
             const skp::Curve c = skp::CurveOf(*path, world, k);
@@ -71,13 +70,12 @@ void SkeletonPose::ApplyPath(const SkeletonPathData& p, const SkeletonPathState&
                 float x, y;
                 c.At(float(s) / skp::kSteps, x, y);
                 total += std::sqrt((x - px) * (x - px) + (y - py) * (y - py));
-                ends[std::size_t(k * skp::kSteps + s - 1)] = total;
+                pathSteps_[std::size_t(k * skp::kSteps + s - 1)] = total;
                 px = x, py = y;
             }
         }
-    } else {
-        ends = path->lengths;
     }
+    const std::vector<float>& ends = path->constantSpeed ? pathSteps_ : path->lengths;
     const float total = ends.empty() ? 0 : ends.back();
     if (!(total > 1e-5f) || !std::isfinite(total)) return;
 
@@ -145,6 +143,9 @@ void SkeletonPose::ApplyPath(const SkeletonPathData& p, const SkeletonPathState&
         c.At(t, out[0], out[1]);
         out[2] = c.DirectionAt(t);
     }
+    // A position or spacing too large for floats leaves the bones as they are.
+    for (float v : pathPlaces_)
+        if (!std::isfinite(v)) return;
 
     // Move and turn the bones. The offset turns as the target slot's bone turns its own children:
     // the other way round when its transform mirrors.

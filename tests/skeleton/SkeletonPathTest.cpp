@@ -108,6 +108,8 @@ TEST(SkeletonPathConstraint, BonesFollowAStraightPathInEachMode) {
          ", \"rotateMix\": 0, \"translateMix\": 0",
          false,
          {{0, 40, 90, 1}, {0, 90, 90, 1}, {0, 190, 90, 1}}},
+        // Places past the float range move nothing.
+        {"spacing_past_floats", ", \"spacing\": 3e38", false, {{0, 40, 90, 1}, {0, 90, 90, 1}, {0, 190, 90, 1}}},
         {"mix_y_apart", ", \"mixRotate\": 0, \"mixY\": 0", false, {{0, 40, 90, 1}, {50, 90, 90, 1}, {150, 190, 90, 1}}},
     };
     for (const Row& r : rows) {
