@@ -171,9 +171,11 @@ void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool
             }
             continue;
         }
-        if (t.kind == kTimelineIk || t.kind == kTimelineTransform) {
-            // Mixes ease from key to key; the IK's bend, compress and stretch are held from the
-            // key before, taken from whichever side weighs at least one half.
+        if (t.kind == kTimelineIk || t.kind == kTimelineTransform ||
+            (t.kind >= kTimelinePathPosition && t.kind <= kTimelinePathMix)) {
+            // Mixes (and a path's position and spacing) ease from key to key; the IK's bend,
+            // compress and stretch are held from the key before, taken from whichever side weighs
+            // at least one half.
             if (time < t.times[0]) continue;
             float v[6];
             t.ValuesAt(time, v);
@@ -181,7 +183,20 @@ void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool
             float* live[6];
             float setup[6];
             int n = 0;
-            if (ik) {
+            if (t.kind >= kTimelinePathPosition) {
+                SkeletonPathState& state = pose.paths[std::size_t(t.target)];
+                SkeletonPathState data;
+                data.SetToSetup(pose.data->paths[std::size_t(t.target)]);
+                if (t.kind == kTimelinePathMix) {
+                    for (int i = 0; i < 3; ++i) live[i] = &state.mix[i], setup[i] = data.mix[i];
+                    n = 3;
+                } else {
+                    const bool position = t.kind == kTimelinePathPosition;
+                    live[0] = position ? &state.position : &state.spacing;
+                    setup[0] = position ? data.position : data.spacing;
+                    n = 1;
+                }
+            } else if (ik) {
                 SkeletonIkState& state = pose.iks[std::size_t(t.target)];
                 const SkeletonIkData& d = pose.data->iks[std::size_t(t.target)];
                 live[0] = &state.mix, live[1] = &state.softness, setup[0] = d.mix, setup[1] = d.softness, n = 2;
@@ -289,6 +304,8 @@ void SkeletonAnimState::Apply(SkeletonPose& pose) {
                         pose.iks[std::size_t(t.target)].SetToSetup(pose.data->iks[std::size_t(t.target)]);
                     if (t.kind == kTimelineTransform)
                         pose.transforms[std::size_t(t.target)].SetToSetup(pose.data->transforms[std::size_t(t.target)]);
+                    if (t.kind >= kTimelinePathPosition && t.kind <= kTimelinePathMix)
+                        pose.paths[std::size_t(t.target)].SetToSetup(pose.data->paths[std::size_t(t.target)]);
                     if (t.kind > kTimelineShear) continue;
                     SkeletonBone& bone = pose.bones[t.target];
                     const SkeletonBoneData& s = *bone.data;

@@ -1,5 +1,5 @@
 // World transforms of skeletons whose bones take only part of their parent's transform (inherit
-// modes), or that IK and transform constraints move after the pose is made. Plain skeletons take
+// modes), or that IK, transform and path constraints move after the pose is made. Plain skeletons take
 // the short way of Skeleton_Pose.cpp.
 //
 // Every bone is first made from its pose; then each constraint, in the data's order, sets the
@@ -156,8 +156,10 @@ void SkeletonPose::UpdateWorldTransformConstrained() {
         std::fill(moved_.begin(), moved_.end(), 0);
         if (kind == kConstraintIk)
             ApplyIk(data->iks[std::size_t(index)], iks[std::size_t(index)]);
-        else
+        else if (kind == kConstraintTransform)
             ApplyTransform(data->transforms[std::size_t(index)], transforms[std::size_t(index)]);
+        else
+            ApplyPath(data->paths[std::size_t(index)], paths[std::size_t(index)]);
         // What hangs from a moved bone follows it (parents come first).
         for (int i = 0; i < n; ++i) {
             const int p = bones[std::size_t(i)].parent;

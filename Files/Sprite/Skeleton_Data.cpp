@@ -2,8 +2,9 @@
 //   Records          lookups of the data, skins, curves and timeline sampling
 //   Atlas            the atlas text reader
 //   JSON helpers     numbers, texts and colours with their refusals
-//   Attachments      region, mesh, bounding-box and clipping attachments of the skins
-//   Animations       bone, slot, event and draw-order timelines
+//   Attachments      bones, slots, constraints, and the region, mesh, bounding-box, clipping and
+//                    path attachments of the skins
+//   Animations       bone, slot, constraint, deform, event and draw-order timelines
 //   Skeleton         the top-level reader
 #include "Files/Sprite/Skeleton_Data.h"
 
@@ -391,7 +392,10 @@ struct SkeletonJsonReader {
     bool ReadBones(json_object* root);
     bool ReadSlots(json_object* root);
     bool ReadConstraints(json_object* root);
+    bool NamedBones(json_object* c, const std::string& where, std::vector<int>& bones);
     bool ConstrainedBones(json_object* c, const std::string& where, std::vector<int>& bones, int& target);
+    bool Choice(json_object* o, const char* key, const char* const* names, int count, int def, int& out,
+                const std::string& where);
     bool ReadDeform(SkeletonAnimationData& anim, const std::string& skin, const std::string& slot,
                     const std::string& attachment, json_object* keys, const std::string& where);
     bool ReadSkins(json_object* root);
@@ -471,9 +475,8 @@ bool SkeletonJsonReader::ReadSlots(json_object* root) {
     });
 }
 
-// The bones a constraint moves and its target: named bones, none twice, the target none of them.
-bool SkeletonJsonReader::ConstrainedBones(json_object* c, const std::string& where, std::vector<int>& bones,
-                                          int& target) {
+// The bones a constraint moves: named bones, none twice.
+bool SkeletonJsonReader::NamedBones(json_object* c, const std::string& where, std::vector<int>& bones) {
     json_object* names = Get(c, "bones");
     if (!names || !json_object_is_type(names, json_type_array) || json_object_array_length(names) == 0)
         return Fail(where + " has no list of bones");
@@ -484,6 +487,13 @@ bool SkeletonJsonReader::ConstrainedBones(json_object* c, const std::string& whe
         if (std::find(bones.begin(), bones.end(), b) != bones.end()) return Fail(where + " names a bone twice");
         bones.push_back(b);
     }
+    return true;
+}
+
+// The bones a constraint moves and its target bone, none of them.
+bool SkeletonJsonReader::ConstrainedBones(json_object* c, const std::string& where, std::vector<int>& bones,
+                                          int& target) {
+    if (!NamedBones(c, where, bones)) return false;
     std::string t;
     if (!Str(c, "target", "", t, where)) return false;
     target = data->FindBone(t);
@@ -491,6 +501,19 @@ bool SkeletonJsonReader::ConstrainedBones(json_object* c, const std::string& whe
     if (std::find(bones.begin(), bones.end(), target) != bones.end())
         return Fail(where + ": the target is one of its own bones");
     return true;
+}
+
+// A text under key that must be one of names (its index in out), def when absent.
+bool SkeletonJsonReader::Choice(json_object* o, const char* key, const char* const* names, int count, int def, int& out,
+                                const std::string& where) {
+    std::string text;
+    if (!Str(o, key, names[def], text, where)) return false;
+    for (int i = 0; i < count; ++i)
+        if (text == names[i]) {
+            out = i;
+            return true;
+        }
+    return Fail(where + ": unknown " + key + " \"" + text + "\"");
 }
 
 bool SkeletonJsonReader::ReadConstraints(json_object* root) {
@@ -540,8 +563,35 @@ bool SkeletonJsonReader::ReadConstraints(json_object* root) {
             data->transforms.push_back(std::move(t));
             return true;
         });
+    ok =
+        ok && EachElement(Get(root, "path"), "\"path\"", [&](json_object* c) {
+            SkeletonPathData p;
+            const std::string where = "path constraint " + std::to_string(data->paths.size());
+            static const char* const kPositions[] = {"fixed", "percent"};
+            static const char* const kSpacings[] = {"length", "fixed", "percent", "proportional"};
+            static const char* const kRotates[] = {"tangent", "chain", "chainScale"};
+            float ord = 0, translate = 1;
+            std::string slot;
+            if (!Str(c, "name", "", p.name, where) || !Num(c, "order", 0, ord, where) ||
+                !NamedBones(c, where, p.bones) || !Str(c, "target", "", slot, where) ||
+                !Choice(c, "positionMode", kPositions, 2, kPathPositionPercent, p.positionMode, where) ||
+                !Choice(c, "spacingMode", kSpacings, 4, kPathSpacingLength, p.spacingMode, where) ||
+                !Choice(c, "rotateMode", kRotates, 3, kPathRotateTangent, p.rotateMode, where) ||
+                !Num(c, "rotation", 0, p.offsetRotation, where) || !Num(c, "position", 0, p.position, where) ||
+                !Num(c, "spacing", 0, p.spacing, where) || !Num(c, "rotateMix", 1, p.mixRotate, where) ||
+                !Num(c, "mixRotate", p.mixRotate, p.mixRotate, where) || !Num(c, "translateMix", 1, translate, where) ||
+                !Num(c, "mixX", translate, p.mixX, where) || !Num(c, "mixY", p.mixX, p.mixY, where))
+                return false;
+            p.target = data->FindSlot(slot);
+            if (p.target < 0) return Fail(where + ": target slot \"" + slot + "\" not found");
+            p.order = int(std::clamp(ord, -1e6f, 1e6f));
+            order.push_back({p.order, kConstraintPath, int(data->paths.size())});
+            data->paths.push_back(std::move(p));
+            return true;
+        });
     if (!ok) return false;
-    // By order; for equal orders IK first, then transform constraints, each in their own order.
+    // By order; for equal orders IK first, then transform, then path constraints, each kind in its
+    // own order.
     std::stable_sort(order.begin(), order.end(), [](const Ordered& a, const Ordered& b) {
         return a.order != b.order ? a.order < b.order : a.kind < b.kind;
     });
@@ -587,7 +637,9 @@ bool SkeletonJsonReader::ReadVertices(SkeletonAttachment& a, json_object* o, int
         a.vertices = std::move(raw);
         return true;
     }
-    // Weighted: per vertex a bone count, then (bone, x, y, weight) per bone.
+    // Weighted: per vertex a bone count, then (bone, x, y, weight) per bone; never shorter than
+    // plain x, y pairs.
+    if (raw.size() < std::size_t(vertexCount) * 2) return Fail(where + ": fewer vertices than its uvs or vertex count");
     a.weighted = true;
     const int boneCount = int(data->bones.size());
     std::size_t i = 0;
@@ -651,8 +703,25 @@ bool SkeletonJsonReader::ReadAttachment(SkeletonSkinData& skin, int slot, const 
         if (!Str(o, "end", "", end, where)) return false;
         a->endSlot = end.empty() ? -1 : data->FindSlot(end);
         if (!end.empty() && a->endSlot < 0) return Fail(where + ": end slot \"" + end + "\" not found");
+    } else if (type == "path") {
+        a->kind = kAttachmentPath;
+        float count = 0;
+        if (!Num(o, "vertexCount", 0, count, where) || !Bool(o, "closed", false, a->closed, where) ||
+            !Bool(o, "constantSpeed", true, a->constantSpeed, where) || !Floats(o, "lengths", a->lengths, where))
+            return false;
+        if (count > 65535) return Fail(where + ": vertex count out of range");
+        if (count != std::floor(count) || std::fmod(count, 3.0f) != 0)
+            return Fail(where + ": a path's vertices come in threes (in-handle, point, out-handle)");
+        if (count < (a->closed ? 3 : 6))
+            return Fail(where + ": a path needs two knots (six vertices) or more, a closed one a knot");
+        if (!ReadVertices(*a, o, int(count), where)) return false;
+        if (a->lengths.size() != std::size_t(a->CurveCount()))
+            return Fail(where + ": a path needs one length for each of its curves");
+        for (std::size_t i = 0; i < a->lengths.size(); ++i)
+            if (a->lengths[i] < (i ? a->lengths[i - 1] : 0.0f))
+                return Fail(where + ": a path's lengths are negative or fall");
     } else {
-        return true; // kinds the runner does not draw (paths, points, linked meshes) are left out
+        return true; // kinds the runner does not use (points, linked meshes) are left out
     }
     if (a->kind == kAttachmentRegion || a->kind == kAttachmentMesh) {
         a->region = atlas ? atlas->FindRegion(a->path) : nullptr;
@@ -869,6 +938,46 @@ bool SkeletonJsonReader::ReadAnimation(const std::string& name, json_object* o) 
         });
     };
     ok = ok && constraintKeys("ik", kTimelineIk) && constraintKeys("transform", kTimelineTransform);
+    // Path constraints: by name, then "position", "spacing" and "mix" keys; a key's value is named
+    // for its timeline or "value" (position and spacing, 0 when absent), the mixes as in the data.
+    ok = ok && EachMember(Get(o, "path"), where + " path", [&](const std::string& name, json_object* tls) {
+             int target = -1;
+             for (std::size_t i = 0; i < data->paths.size(); ++i)
+                 if (data->paths[i].name == name) target = int(i);
+             const std::string pw = where + " path \"" + name + "\"";
+             if (target < 0) return Fail(pw + ": no such constraint");
+             return EachMember(tls, pw, [&](const std::string& kind, json_object* keys) {
+                 SkeletonTimeline t;
+                 t.target = target;
+                 const std::string tw = pw + " " + kind;
+                 if (kind == "position" || kind == "spacing") {
+                     t.kind = kind == "position" ? kTimelinePathPosition : kTimelinePathSpacing, t.stride = 1;
+                     if (!ReadKeys(t, keys, nullptr, nullptr, tw)) return false;
+                     for (std::size_t i = 0; i < t.times.size(); ++i) {
+                         json_object* k = json_object_array_get_idx(keys, i);
+                         float v = 0;
+                         if (!Num(k, kind.c_str(), 0, v, tw) || !Num(k, "value", v, v, tw)) return false;
+                         t.values.push_back(v);
+                     }
+                 } else if (kind == "mix") {
+                     t.kind = kTimelinePathMix, t.stride = 3;
+                     if (!ReadKeys(t, keys, nullptr, nullptr, tw)) return false;
+                     for (std::size_t i = 0; i < t.times.size(); ++i) {
+                         json_object* k = json_object_array_get_idx(keys, i);
+                         float m[3], translate = 1;
+                         if (!Num(k, "rotateMix", 1, m[0], tw) || !Num(k, "mixRotate", m[0], m[0], tw) ||
+                             !Num(k, "translateMix", 1, translate, tw) || !Num(k, "mixX", translate, m[1], tw) ||
+                             !Num(k, "mixY", m[1], m[2], tw))
+                             return false;
+                         t.values.insert(t.values.end(), m, m + 3);
+                     }
+                 } else {
+                     return true;
+                 }
+                 add(t);
+                 return true;
+             });
+         });
     // Deforms: "deform" > skin > slot > attachment > keys, or, in newer data, "attachments" > skin >
     // slot > attachment > "deform" > keys.
     for (const char* form : {"deform", "attachments"}) {
@@ -979,7 +1088,8 @@ SkeletonData* Skeleton_ReadJson(const char* text, std::size_t length, const Skel
     json_object* info = SkeletonJsonReader::Get(root, "skeleton");
     ok = ok && r.Num(info, "width", 0, data->width, "\"skeleton\"") &&
          r.Num(info, "height", 0, data->height, "\"skeleton\"");
-    ok = ok && r.ReadBones(root) && r.ReadConstraints(root) && r.ReadSlots(root) && r.ReadSkins(root) &&
+    // Path constraints name slots: the constraints come after them.
+    ok = ok && r.ReadBones(root) && r.ReadSlots(root) && r.ReadConstraints(root) && r.ReadSkins(root) &&
          r.ReadEvents(root);
     ok = ok && r.EachMember(SkeletonJsonReader::Get(root, "animations"), "\"animations\"",
                             [&](const std::string& name, json_object* a) { return r.ReadAnimation(name, a); });

@@ -12,8 +12,10 @@
 //   numbers of an array or as "curve", "c2", "c3", "c4"); a key without a curve is linear.
 // - Every number is finite: the reader refuses NaN and infinities.
 // - Constraints (IK of one or two bones, transform constraints) name their bones and a target
-//   that is none of them; a two-bone chain is a parent and its child. Path constraints and path
-//   attachments are read past: their bones keep the pose the animations give them.
+//   that is none of them; a two-bone chain is a parent and its child. A path constraint names its
+//   bones and a target slot; it places the bones along the path attachment that slot shows (the
+//   rules are at SkeletonPathData). All three kinds apply in one order: by "order", and for equal
+//   orders IK, then transform, then path constraints, each kind in the order it is written.
 #pragma once
 
 #include <algorithm>
@@ -69,7 +71,8 @@ bool Skeleton_ReadAtlas(const char* text, std::size_t length, SkeletonAtlas& out
 constexpr int kSkeletonBlendNormal = 0, kSkeletonBlendAdditive = 1, kSkeletonBlendMultiply = 2,
               kSkeletonBlendScreen = 3;
 // Attachment kinds as the draw loop and the slot search tell them apart.
-constexpr int kAttachmentRegion = 0, kAttachmentBoundingBox = 1, kAttachmentMesh = 2, kAttachmentClipping = 6;
+constexpr int kAttachmentRegion = 0, kAttachmentBoundingBox = 1, kAttachmentMesh = 2, kAttachmentPath = 4,
+              kAttachmentClipping = 6;
 
 struct SkeletonColour {
     float r = 1, g = 1, b = 1, a = 1;
@@ -96,7 +99,7 @@ struct SkeletonSlotData {
     int blend = kSkeletonBlendNormal;
 };
 
-// A region, mesh, bounding-box or clipping attachment. Vertices are in the slot bone's space for
+// A region, mesh, bounding-box, clipping or path attachment. Vertices are in the slot bone's space for
 // unweighted ones; weighted ones hold, per vertex, the bone count and then (bone, x, y, weight)
 // for each bone, with bone indices into the skeleton's bones.
 struct SkeletonAttachment {
@@ -117,6 +120,13 @@ struct SkeletonAttachment {
     std::vector<float> meshUvs;   // mesh: uvs on the page
     std::vector<std::uint16_t> triangles;
     int endSlot = -1; // clipping: the last slot clipped
+    // Path: knots of three vertices each (in-handle, point, out-handle); curve k runs from knot k's
+    // point by its out-handle and knot k + 1's in-handle to that knot's point, and a closed path's
+    // last curve returns to knot 0. lengths: one per curve, the length of the path up to that
+    // curve's end (non-decreasing), used to spread positions when constantSpeed is off.
+    bool closed = false, constantSpeed = true;
+    std::vector<float> lengths;
+    int CurveCount() const { return closed ? vertexCount / 3 : vertexCount / 3 - 1; }
     // Corner offsets of a region from its placement; called again after a change of placement.
     void UpdateRegionOffsets();
     // Page uvs of a region or mesh from its region (none: the whole page).
@@ -165,6 +175,8 @@ constexpr int kTimelineRotate = 0, kTimelineTranslate = 1, kTimelineScale = 2, k
               // Constraint mixes: IK (mix, softness, then bend, compress and stretch held from each
               // key) and transform constraints (their six mixes).
     kTimelineIk = 8, kTimelineTransform = 9,
+              // Path constraints: position, spacing (one value each) and the three mixes.
+    kTimelinePathPosition = 10, kTimelinePathSpacing = 11, kTimelinePathMix = 12,
               // The event timeline's kind, as scripts' event queries look for it.
     kTimelineEvent = 23;
 
@@ -257,7 +269,40 @@ struct SkeletonTransformData {
     bool local = false, relative = false;
 };
 
-constexpr int kConstraintIk = 0, kConstraintTransform = 1;
+// A path constraint: places its bones one after another along the path attachment that the
+// target slot shows (nothing happens while it shows anything else), in world space.
+// - Where: the first bone at "position" along the path (percent: a fraction of the path's length;
+//   fixed: a length), each next one a space further. Spaces (spacing mode): length: the bone's
+//   length plus "spacing", fixed: "spacing", both times the bone's world x scale; percent: spacing
+//   times the path's length; proportional: spacing times the path's length times the bone's share
+//   of the bones' summed world lengths (length times world x scale).
+// - Lengths along the path: with constantSpeed by arc length (each curve measured along ten equal
+//   steps of its parameter, straight between them); without, each curve's stretch of the data's
+//   lengths maps evenly onto its parameter. A closed path wraps a position round; an open one goes
+//   on straight past its ends, along its first and last tangents. A path of no length, or places
+//   past the float range, move nothing.
+// - Turn (rotate mode): tangent: each bone along the path's direction at its position; chain: each
+//   bone towards the next position (one more position than bones marks the last bone's tip; where
+//   two positions meet, the direction at the next one); chainScale: as chain, and each bone's x axis
+//   stretched to reach that position. "rotation" is added to the turn, in the sense of the target
+//   slot's bone (the other way round when its world transform mirrors).
+// - Mixes: each bone's world position moves by mixX and mixY of the way to its place on the path;
+//   its turn and stretch are mixRotate of the full ones.
+constexpr int kPathPositionFixed = 0, kPathPositionPercent = 1;
+constexpr int kPathSpacingLength = 0, kPathSpacingFixed = 1, kPathSpacingPercent = 2, kPathSpacingProportional = 3;
+constexpr int kPathRotateTangent = 0, kPathRotateChain = 1, kPathRotateChainScale = 2;
+
+struct SkeletonPathData {
+    std::string name;
+    int order = 0;
+    std::vector<int> bones;
+    int target = 0; // slot
+    int positionMode = kPathPositionPercent, spacingMode = kPathSpacingLength, rotateMode = kPathRotateTangent;
+    float offsetRotation = 0, position = 0, spacing = 0;
+    float mixRotate = 1, mixX = 1, mixY = 1;
+};
+
+constexpr int kConstraintIk = 0, kConstraintTransform = 1, kConstraintPath = 2;
 
 struct SkeletonAnimationData {
     std::string name;
@@ -275,6 +320,7 @@ struct SkeletonData {
     std::vector<SkeletonAttachment*> attachments; // every attachment of the skins, owned
     std::vector<SkeletonIkData> iks;
     std::vector<SkeletonTransformData> transforms;
+    std::vector<SkeletonPathData> paths;
     std::vector<std::pair<int, int>> constraintOrder; // (kind, index) in the order they apply
     // No inherit modes and no constraints: world transforms take the short way.
     bool plainBones = true;

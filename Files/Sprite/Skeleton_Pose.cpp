@@ -58,6 +58,7 @@ SkeletonPose::SkeletonPose(const SkeletonData* d) : data(d) {
     skin = d->DefaultSkin();
     iks.resize(d->iks.size());
     transforms.resize(d->transforms.size());
+    paths.resize(d->paths.size());
     SetBonesToSetupPose();
     SetSlotsToSetupPose();
 }
@@ -66,6 +67,7 @@ void SkeletonPose::SetBonesToSetupPose() {
     for (SkeletonBone& b : bones) b.SetToSetupPose();
     for (std::size_t i = 0; i < iks.size(); ++i) iks[i].SetToSetup(data->iks[i]);
     for (std::size_t i = 0; i < transforms.size(); ++i) transforms[i].SetToSetup(data->transforms[i]);
+    for (std::size_t i = 0; i < paths.size(); ++i) paths[i].SetToSetup(data->paths[i]);
 }
 
 void SkeletonPose::SetSlotsToSetupPose() {

@@ -67,6 +67,14 @@ struct SkeletonTransformState {
     }
 };
 
+struct SkeletonPathState {
+    float position = 0, spacing = 0;
+    float mix[3] = {1, 1, 1}; // rotate, x, y
+    void SetToSetup(const SkeletonPathData& d) {
+        position = d.position, spacing = d.spacing, mix[0] = d.mixRotate, mix[1] = d.mixX, mix[2] = d.mixY;
+    }
+};
+
 class SkeletonPose {
 public:
     explicit SkeletonPose(const SkeletonData* data);
@@ -77,6 +85,7 @@ public:
     std::vector<int> drawOrder; // slot indices, back to front
     std::vector<SkeletonIkState> iks;
     std::vector<SkeletonTransformState> transforms;
+    std::vector<SkeletonPathState> paths;
     const SkeletonSkinData* skin = nullptr;
     SkeletonColour colour;
     float x = 0, y = 0, scaleX = 1, scaleY = 1;
@@ -92,7 +101,7 @@ public:
     int FindSlot(const std::string& name) const { return data->FindSlot(name); }
 
     // World vertices: 4 x, y pairs of a region (corner order of its offsets), or the
-    // attachment's vertexCount pairs of a mesh, bounding box or clipping polygon.
+    // attachment's vertexCount pairs of a mesh, bounding box, clipping polygon or path.
     void RegionWorldVertices(const SkeletonSlot& slot, const SkeletonAttachment& a, float* out) const;
     void VertexWorldVertices(const SkeletonSlot& slot, const SkeletonAttachment& a, float* out) const;
 
@@ -111,7 +120,12 @@ private:
     void ApplyIkTwo(int parent, int child, float targetX, float targetY, int bendDirection, bool stretch,
                     float softness, float alpha);
     void ApplyTransform(const SkeletonTransformData& t, const SkeletonTransformState& state);
+    void ApplyPath(const SkeletonPathData& p, const SkeletonPathState& state); // Skeleton_Path.cpp
     std::vector<char> moved_; // bones a constraint moved, and their children after them
+    // Scratch of the path constraints: the path's world vertices, its length at the end of each
+    // measured stretch, the spaces between the bones, the bones' world lengths and the places on
+    // the path (x, y, direction in radians each).
+    std::vector<float> pathWorld_, pathSteps_, pathSpaces_, pathLengths_, pathPlaces_;
 };
 
 // Bounding polygons of the bounding-box attachments the slots show, in slot order, with the box

@@ -199,4 +199,32 @@ TEST_F(SkeletonBuiltins, BoundsAndSlotSearchAreInRoomSpace) {
     EXPECT_EQ(ListTexts(list), (std::vector<std::string>{"hit", "hand", "arm"}));
 }
 
+TEST_F(SkeletonBuiltins, PathsShowInSlotsAndPlaceTheirBonesInRoomSpace) {
+    // A straight path 20 above the root from x 0 to 300; the constraint puts "b" half way along.
+    // (The animation makes the first pose.)
+    const char* json =
+        "{\"bones\": [{\"name\": \"root\"}, {\"name\": \"b\", \"parent\": \"root\", \"length\": 10}], "
+        "\"slots\": [{\"name\": \"s\", \"bone\": \"root\", \"attachment\": \"p\"}], \"skins\": {\"default\": "
+        "{\"s\": {\"p\": {\"type\": \"path\", \"vertexCount\": 6, \"lengths\": [300], \"vertices\": [-100, 20, 0, "
+        "20, 100, 20, 200, 20, 300, 20, 400, 20]}}}}, \"path\": [{\"name\": \"c\", \"bones\": [\"b\"], \"target\": "
+        "\"s\", \"position\": 0.5, \"rotation\": 30}], \"animations\": {\"idle\": {}}}";
+    const int id = Sprite_New("path_sprite");
+    CSprite* sprite = Sprite_Data(id);
+    sprite->kind = kSpriteSkeleton;
+    sprite->playbackSpeedType = 1;
+    sprite->skeleton = new CSkeletonSprite();
+    ASSERT_TRUE(sprite->skeleton->LoadFromTexts(test_support::kSkeletonAtlas, std::strlen(test_support::kSkeletonAtlas),
+                                                json, std::strlen(json), nullptr))
+        << sprite->skeleton->LastError();
+    self_->SetSpriteIndex(id);
+    self_->x = 100, self_->y = 50;
+    EXPECT_EQ(Show(Call("skeleton_attachment_get", {Str("s")}, self_)), "\"p\"");
+    const int state = NewMap();
+    EXPECT_EQ(CallNum("skeleton_bone_state_get", {Str("b"), Num(state)}, self_), 1);
+    EXPECT_NEAR(MapNum(state, "worldX"), 250, 1e-3);
+    EXPECT_NEAR(MapNum(state, "worldY"), 30, 1e-3) << "20 up the y-up data is 20 up the room";
+    EXPECT_NEAR(MapNum(state, "worldAngleX"), -30, 1e-3) << "the offset turns as the mirrored root turns";
+    EXPECT_NEAR(MapNum(state, "x"), 0, 1e-3) << "the local pose is the setup's";
+}
+
 } // namespace

@@ -8,24 +8,12 @@
 #include <string>
 
 #include "Files/Sprite/Skeleton_Runtime.h"
+#include "support/SkeletonPoses.h"
 
 namespace {
 
-std::unique_ptr<SkeletonData> Read(const std::string& json, const SkeletonAtlas* atlas = nullptr) {
-    std::string error;
-    std::unique_ptr<SkeletonData> d(Skeleton_ReadJson(json.data(), json.size(), atlas, error));
-    EXPECT_TRUE(d) << error;
-    return d;
-}
-
-class YDown {
-public:
-    explicit YDown(bool on) : was_(Skeleton_YDown()) { Skeleton_SetYDown(on); }
-    ~YDown() { Skeleton_SetYDown(was_); }
-
-private:
-    bool was_;
-};
+using test_support::ReadSkeleton;
+using test_support::YDown;
 
 // The end of a bone of that length in the world.
 void TipOf(const SkeletonBone& b, float length, float& x, float& y) {
@@ -57,9 +45,9 @@ TEST(SkeletonInherit, ChildrenTakeOnlyWhatTheirModeInherits) {
     };
     for (const Row& r : rows) {
         YDown yDown(r.yDown);
-        auto data =
-            Read(std::string("{\"bones\": [{\"name\": \"root\"}, {\"name\": \"p\", \"parent\": \"root\", ") + r.parent +
-                 "}, {\"name\": \"c\", \"parent\": \"p\", \"x\": 10, \"transform\": \"" + r.mode + "\"}]}");
+        auto data = ReadSkeleton(
+            std::string("{\"bones\": [{\"name\": \"root\"}, {\"name\": \"p\", \"parent\": \"root\", ") + r.parent +
+            "}, {\"name\": \"c\", \"parent\": \"p\", \"x\": 10, \"transform\": \"" + r.mode + "\"}]}");
         ASSERT_TRUE(data);
         EXPECT_EQ(data->plainBones, std::strcmp(r.mode, "normal") == 0) << r.mode;
         SkeletonPose pose(data.get());
@@ -102,7 +90,7 @@ TEST(SkeletonIk, OneBoneTurnsToItsTargetByTheMix) {
         {"compressed", 0, 5, ", \"compress\": true", 90, 0.5f},
     };
     for (const Row& r : rows) {
-        auto data = Read(IkSkeleton(
+        auto data = ReadSkeleton(IkSkeleton(
             r.tx, r.ty, std::string("{\"name\": \"k\", \"bones\": [\"a\"], \"target\": \"t\"") + r.extra + "}"));
         ASSERT_TRUE(data);
         SkeletonPose pose(data.get());
@@ -133,7 +121,7 @@ TEST(SkeletonIk, TwoBonesBendToReachTheirTarget) {
          10 * 0.70710678f, 10 * 0.70710678f + 10, 10 * 0.70710678f},
     };
     for (const Row& r : rows) {
-        auto data = Read(IkSkeleton(
+        auto data = ReadSkeleton(IkSkeleton(
             r.tx, r.ty, std::string("{\"name\": \"k\", \"bones\": [\"a\", \"b\"], \"target\": \"t\"") + r.extra + "}"));
         ASSERT_TRUE(data);
         SkeletonPose pose(data.get());
@@ -172,7 +160,7 @@ TEST(SkeletonTransformConstraint, FollowersMoveTowardsTheTargetByTheirMixes) {
         {"relative_local", ", \"local\": true, \"relative\": true, \"mixScaleX\": 0", 5, 10, 40, 1},
     };
     for (const Row& r : rows) {
-        auto data = Read(std::string(bones) + r.options + "}]}");
+        auto data = ReadSkeleton(std::string(bones) + r.options + "}]}");
         ASSERT_TRUE(data);
         SkeletonPose pose(data.get());
         pose.UpdateWorldTransform();
@@ -202,7 +190,7 @@ TEST(SkeletonConstraintOrder, ALaterConstraintWorksOnWhatAnEarlierOneLeft) {
     for (const Row& r : {Row{0, 1, 45}, Row{1, 0, 63.4349f}}) {
         char text[800];
         std::snprintf(text, sizeof text, json, r.transformOrder, r.ikOrder);
-        auto data = Read(text);
+        auto data = ReadSkeleton(text);
         ASSERT_TRUE(data);
         SkeletonPose pose(data.get());
         pose.UpdateWorldTransform();
@@ -226,7 +214,7 @@ TEST(SkeletonConstraintKeys, AnimationsChangeConstraintMixesAndBends) {
         "\"flip\": {\"ik\": {\"reach\": [{\"time\": 0, \"bendPositive\": false}, {\"time\": 1}]}}, "
         "\"loosen\": {\"transform\": {\"turn\": [{\"time\": 0, \"mixRotate\": 0}, {\"time\": 1, \"rotateMix\": "
         "0.5}]}}}}";
-    auto data = Read(json);
+    auto data = ReadSkeleton(json);
     ASSERT_TRUE(data);
     struct Row {
         const char* name;
@@ -244,14 +232,7 @@ TEST(SkeletonConstraintKeys, AnimationsChangeConstraintMixesAndBends) {
         {"transform_last_key", "loosen", 2, 0, 15},
     };
     for (const Row& r : rows) {
-        SkeletonPose pose(data.get());
-        SkeletonStateData stateData(data.get());
-        SkeletonAnimState state(&stateData);
-        if (r.animation) {
-            state.SetAnimation(0, &data->animations[std::size_t(data->FindAnimation(r.animation))], false);
-            state.Update(r.time);
-            state.Apply(pose);
-        }
+        SkeletonPose pose = test_support::PosedAt(*data, r.animation, r.time);
         pose.UpdateWorldTransform();
         EXPECT_NEAR(pose.bones[1].WorldRotationX(), r.upperRotation, 1e-2) << r.name;
         EXPECT_NEAR(pose.bones[4].WorldRotationX(), r.followerRotation, 1e-2) << r.name;
@@ -284,7 +265,7 @@ TEST(SkeletonDeform, KeysMoveMeshVerticesWhileTheSlotShowsTheMesh) {
         "\"vertices\": [3, 3]}]}, \"w\": {\"box\": [{\"time\": 0, \"offset\": 2, \"vertices\": [0, 4]}]}}}}, "
         "\"swap\": {\"slots\": {\"s\": {\"attachment\": [{\"time\": 0, \"name\": \"other\"}]}}, \"deform\": "
         "{\"default\": {\"s\": {\"m\": [{\"time\": 0, \"vertices\": [9, 9]}]}}}}}}";
-    auto data = Read(json);
+    auto data = ReadSkeleton(json);
     ASSERT_TRUE(data);
     EXPECT_TRUE(data->hasDeform);
     struct Row {
@@ -356,7 +337,7 @@ TEST(SkeletonAtlasTurn, TurnedRegionsMapTheirImageOntoTheSwappedRectangle) {
         ASSERT_TRUE(img);
         EXPECT_FLOAT_EQ(img->u2, r.u2) << r.rotate;
         EXPECT_FLOAT_EQ(img->v2, r.v2) << r.rotate;
-        auto data = Read(json, &atlas);
+        auto data = ReadSkeleton(json, &atlas);
         ASSERT_TRUE(data);
         const SkeletonAttachment* region = data->DefaultSkin()->Find(0, "r");
         const SkeletonAttachment* mesh = data->DefaultSkin()->Find(0, "m");
@@ -394,7 +375,7 @@ TEST(SkeletonAtlasBorder, RegionsPackedWithoutTheirBorderCoverOnlyTheirPart) {
         SkeletonAtlas atlas;
         std::string error;
         ASSERT_TRUE(Skeleton_ReadAtlas(text.data(), text.size(), atlas, error)) << error;
-        auto data = Read(json, &atlas);
+        auto data = ReadSkeleton(json, &atlas);
         ASSERT_TRUE(data);
         const SkeletonAttachment* region = data->DefaultSkin()->Find(0, "r");
         const SkeletonAttachment* mesh = data->DefaultSkin()->Find(0, "m");

@@ -10,6 +10,7 @@
 
 #include "Files/Sprite/Skeleton_Runtime.h"
 #include "support/SkeletonFiles.h"
+#include "support/SkeletonPoses.h"
 
 namespace {
 
@@ -35,14 +36,7 @@ void Replace(std::string& text, const char* from, const char* to) {
     text.replace(at, std::strlen(from), to);
 }
 
-class YDown {
-public:
-    explicit YDown(bool on) : was_(Skeleton_YDown()) { Skeleton_SetYDown(on); }
-    ~YDown() { Skeleton_SetYDown(was_); }
-
-private:
-    bool was_;
-};
+using test_support::YDown;
 
 // ---- World transforms after n steps of an animation.
 
@@ -389,7 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "bone \"elbow\" not found"},
         BadCase{"skin_slot_missing", "\"arm\": {\"upper\"", "\"leg\": {\"upper\"", "slot \"leg\" not found"},
         BadCase{"polygon_too_small", "\"vertexCount\": 4", "\"vertexCount\": 2", "three vertices"},
-        BadCase{"vertices_short", "[0, -2, 8, -2, 8, 2, 0, 2]", "[0, -2, 8, -2, 8, 2, 0]", "bad bone count"},
+        BadCase{"vertices_short", "[0, -2, 8, -2, 8, 2, 0, 2]", "[0, -2, 8, -2, 8, 2, 0]",
+                "fewer vertices than its uvs or vertex count"},
         BadCase{"weighted_bone_missing", "[0, -2, 8, -2, 8, 2, 0, 2]",
                 "[1, 9, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 2, 2, 1, 1, 0, 3, 3, 1]", "names a bone that does not exist"},
         BadCase{"mesh_triangle_missing", "{\"type\": \"boundingbox\", \"vertexCount\": 4,",
