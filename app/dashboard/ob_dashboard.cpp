@@ -196,12 +196,18 @@ QF_EVENT(ob_dashboard, Step, 0) {
     if (Is(M(s, v::refresh))) {
         const V waited = M(s, pnv::refresh_wait).get() + V(1);
         M(s, pnv::refresh_wait) = waited;
-        if (waited >= V(panels::kRefreshGiveUpSteps)) M(s, v::refresh) = false;
+        if (waited >= V(panels::kRefreshGiveUpSteps)) {
+            M(s, v::refresh) = false;
+            APP_CALL(sc_notification_text, Literal(panels::kNoAnswerText));
+        }
     }
     if (!Live(s, M(s, v::progress_button_id))) {
         const V waited = M(s, pnv::build_wait).get() + V(1);
         M(s, pnv::build_wait) = waited;
-        if (waited == V(panels::kRefreshGiveUpSteps)) bi::event_user(s, 0);
+        if (waited == V(panels::kRefreshGiveUpSteps)) {
+            bi::event_user(s, 0);
+            APP_CALL(sc_notification_text, Literal(panels::kNoAnswerText));
+        }
     }
     const V panel = M(s, v::surface_scrollable_id);
     if (!Live(s, M(s, v::progress_button_id)) || Is(M(s, v::refresh))) {
