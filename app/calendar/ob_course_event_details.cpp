@@ -272,7 +272,8 @@ void CompletionHeight(const qf::Ctx& c) {
 }
 
 // The completion widgets follow the task list: switched on with today's date, the time now and
-// 75 once every task is ticked, and off again (the date and time taken back) otherwise.
+// the item's grade (75 when it has none) once every task is ticked, and off again (the date and
+// time taken back, the grade kept) otherwise.
 void SwitchCompletion(const qf::Ctx& c) {
     const V tasks = M(c, v::tasks_id);
     if (Is(Of(tasks, v::done_all))) {
@@ -301,7 +302,11 @@ void SwitchCompletion(const qf::Ctx& c) {
         if (!Has(c, v::grade_id)) {
             Activate(c, v::grade_id);
             Place(c, v::grade_id, v::grade_id_offset_x, v::grade_id_offset_y);
-            SetOf(M(c, v::grade_id), v::number, 75);
+            // A grade the item already holds (a teacher's, or one kept over an untick) stays; an
+            // item without one starts at 75.
+            const V grade = Slot(c, 9);
+            const bool graded = grade.kind() != VALUE_STRING && Num(grade) >= 0 && Num(grade) <= 100;
+            SetOf(M(c, v::grade_id), v::number, graded ? grade : V(75));
             SetOf(M(c, v::grade_id), v::change, true);
         }
         return;

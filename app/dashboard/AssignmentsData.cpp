@@ -171,36 +171,54 @@ QF_SCRIPT(sc_dashboard_assignments_data) {
     return s.ret();
 }
 
+namespace {
+// The count of each filter over the panel's whole assignments_array; with `filtered`, the entries
+// of the filter `wanted` too.
+void CountFilters(const V& entries, int (&counts)[kFilters], unsigned wanted = 0, std::vector<V>* filtered = nullptr) {
+    for (int& n : counts) n = 0;
+    for (int i = 0; i < qf::Length(entries); ++i) {
+        V entry = At(entries, i);
+        if (qf::Length(entry) < 12) continue;
+        const unsigned bits = FilterBits(entry);
+        for (int f = 0; f < kFilters; ++f)
+            if (bits & (1u << f)) ++counts[f];
+        if (filtered && (bits & wanted)) filtered->push_back(entry);
+    }
+}
+void WriteTitles(const qf::Ctx& c, const V& buttons, const int (&counts)[kFilters]) {
+    for (int i = 0; i < qf::Length(buttons); ++i) {
+        V button = At(buttons, i);
+        const std::string version = Text(FieldOf(c, button, v::version));
+        for (int f = 0; f < kFilters; ++f)
+            if (version == kTitles[f].version) {
+                const V title = Cat(kTitles[f].text, bi::string(c, counts[f]), ")");
+                if (FieldOf(c, button, v::text) == title) continue;
+                SetOf(button, v::text, title);
+                SetOf(button, v::update, true);
+            }
+    }
+}
+} // namespace
+
 // sc_dashboard_assignments_button_titles(): the panel's assignments_array_filtered for the
 // controller's filter, and every filter button's title with its count.
 QF_SCRIPT(sc_dashboard_assignments_button_titles) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const std::string filter = Text(FieldOf(s, V(ob_dashboard), v::filter));
     V panel = FieldOf(s, V(ob_dashboard), v::surface_scrollable_id);
-    const unsigned wanted = FilterBit(filter);
     // Each entry's filters found once: they give the shown list and every button's count.
     int counts[kFilters] = {};
     for (qf::With w(s, panel); w.next();) {
-        const V entries = M(s, v::assignments_array);
         std::vector<V> filtered;
-        for (int i = 0; i < kFilters; ++i) counts[i] = 0;
-        for (int i = 0; i < qf::Length(entries); ++i) {
-            V entry = At(entries, i);
-            if (qf::Length(entry) < 12) continue;
-            const unsigned bits = FilterBits(entry);
-            for (int f = 0; f < kFilters; ++f)
-                if (bits & (1u << f)) ++counts[f];
-            if (bits & wanted) filtered.push_back(entry);
-        }
+        CountFilters(M(s, v::assignments_array), counts, FilterBit(filter), &filtered);
         M(s, v::assignments_array_filtered) = qf::NewArrayFrom(std::move(filtered));
     }
-    V buttons = M(s, v::filter_buttons_array);
-    for (int i = 0; i < qf::Length(buttons); ++i) {
-        V button = At(buttons, i);
-        const std::string version = Text(FieldOf(s, button, v::version));
-        for (int f = 0; f < kFilters; ++f)
-            if (version == kTitles[f].version)
-                SetOf(button, v::text, Cat(kTitles[f].text, bi::string(s, counts[f]), ")"));
-    }
+    WriteTitles(s, M(s, v::filter_buttons_array), counts);
     return s.ret();
+}
+
+void app::dash::RecountFilterTitles(const qf::Ctx& c, const V& dashboard) {
+    int counts[kFilters] = {};
+    CountFilters(FieldOf(c, FieldOf(c, dashboard, v::surface_scrollable_id), v::assignments_array), counts);
+    WriteTitles(c, FieldOf(c, dashboard, v::filter_buttons_array), counts);
 }

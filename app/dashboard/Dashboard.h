@@ -89,6 +89,10 @@ constexpr int kNoWidget = -4;
 // Gives entry k of the running panel's assignments its grade field and "Completed" checkbox: made
 // the first time the row is shown, back in the room when it was put away out of view.
 void AssignmentRowWidgets(qf::Script& s, int k);
+// The filter buttons' counts of the dashboard's assignments page counted again, the rows shown
+// left as they are: a grade typed into a row moves it to "Marked" in the titles at once, while
+// the row stays in view under the filter chosen before.
+void RecountFilterTitles(const qf::Ctx& c, const V& dashboard);
 
 // Destroys the list in `slot` of every element of an array of records.
 void DestroyLists(const qf::Ctx& c, const V& records, int slot);

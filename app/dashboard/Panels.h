@@ -47,6 +47,8 @@ constexpr int kSpriteCelebrationPicture = 20;
 // Steps after which a refresh that never ended stops turning, and after which a dashboard that
 // no download built builds its pages itself from the local files.
 constexpr int kRefreshGiveUpSteps = 1800;
+// Told when a download of the students' files gave up: the pages show the files kept here.
+constexpr const char* kNoAnswerText = "The server did not answer: the pages show the files kept on this computer";
 
 // A number that is neither NaN nor infinite.
 inline bool Finite(double n) {

@@ -43,8 +43,9 @@ double GradeOf(const std::string& text, bool& kept) {
 }
 
 // One grade edit of the assignments page a step goes back to the student; the field and its box
-// kept in step with each other. Runs with the panel as the current instance.
-void GradeEdits(qf::Event& s) {
+// kept in step with each other. Runs with the panel as the current instance; true when an edit
+// was sent.
+bool GradeEdits(qf::Event& s) {
     const V fields = M(s, v::assignments_grade_id_array), boxes = M(s, v::assignments_completed_id_array);
     for (int i = 0; i < qf::Length(fields) && i < qf::Length(boxes); ++i) {
         const V g = At(fields, i), c = At(boxes, i);
@@ -79,8 +80,9 @@ void GradeEdits(qf::Event& s) {
         V row = At(rows, i);
         if (row.kind() == VALUE_ARRAY) qf::SetIndex(row, 9, grade);
         M(s, v::update) = true;
-        return;
+        return true;
     }
+    return false;
 }
 
 // The title band of the assignments and today pages: the band from `left` to the room's right
@@ -194,12 +196,18 @@ QF_EVENT(ob_dashboard, Step, 0) {
     if (Is(M(s, v::refresh))) {
         const V waited = M(s, pnv::refresh_wait).get() + V(1);
         M(s, pnv::refresh_wait) = waited;
-        if (waited >= V(panels::kRefreshGiveUpSteps)) M(s, v::refresh) = false;
+        if (waited >= V(panels::kRefreshGiveUpSteps)) {
+            M(s, v::refresh) = false;
+            APP_CALL(sc_notification_text, Literal(panels::kNoAnswerText));
+        }
     }
     if (!Live(s, M(s, v::progress_button_id))) {
         const V waited = M(s, pnv::build_wait).get() + V(1);
         M(s, pnv::build_wait) = waited;
-        if (waited == V(panels::kRefreshGiveUpSteps)) bi::event_user(s, 0);
+        if (waited == V(panels::kRefreshGiveUpSteps)) {
+            bi::event_user(s, 0);
+            APP_CALL(sc_notification_text, Literal(panels::kNoAnswerText));
+        }
     }
     const V panel = M(s, v::surface_scrollable_id);
     if (!Live(s, M(s, v::progress_button_id)) || Is(M(s, v::refresh))) {
@@ -258,7 +266,10 @@ QF_EVENT(ob_dashboard, Step, 0) {
     }
     const V current = M(s, v::surface_scrollable_id);
     if (!Live(s, current)) return;
-    for (qf::With w(s, current); w.next();) GradeEdits(s);
+    bool graded = false;
+    for (qf::With w(s, current); w.next();) graded = GradeEdits(s) || graded;
+    // The filters' counts follow the grade at once (the rows shown stay until a filter is chosen).
+    if (graded) dash::RecountFilterTitles(s, V(ob_dashboard));
 }
 
 // User event 0: the students' colours again; the page shown rebuilt, or the first time the page

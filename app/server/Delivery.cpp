@@ -16,7 +16,15 @@ std::map<double, Tracked>& TrackedPosts() {
     static std::map<double, Tracked> posts;
     return posts;
 }
+// Set from the first upload that did not arrive until one arrives again: the user is told once
+// when the changes stop reaching the server and once when they reach it again, not at every
+// attempt of the upload pump.
+bool s_uploadsHeld = false;
 } // namespace
+
+const char* const app::kUploadsHeldText =
+    "Your changes could not be sent to the server: they are kept here and sent again";
+const char* const app::kUploadsSentText = "Your changes have reached the server";
 
 namespace app {
 void Delivery_Track(const V& id, DeliveryKind kind, const std::string& entry) {
@@ -43,6 +51,10 @@ void Delivery_Settle(const qf::Ctx& c, const V& load) {
         return;
     }
     if (!delivered) bi::array_push(c, Of(V(ob_persistent), v::upload_array), V(post.entry.c_str()));
+    if (delivered == s_uploadsHeld) {
+        s_uploadsHeld = !delivered;
+        qf::CallScript(c, &qfl_Script_sc_notification_text, Literal(delivered ? kUploadsSentText : kUploadsHeldText));
+    }
 }
 
 void Delivery_SendCrashReport(const qf::Ctx& c) {

@@ -1,7 +1,8 @@
 // Posts whose arrival matters (an upload of the queue, the crash report), kept by request id until
 // the server has answered them with a 2xx. A transfer that failed, was cut short or was answered
 // with an error did not deliver anything: its upload goes back on the queue and the crash report
-// stays on disk, both to be sent again by the upload pump.
+// stays on disk, both to be sent again by the upload pump. The user is told when uploads stop
+// arriving and when they arrive again.
 #pragma once
 
 #include "app/Planner.h"
@@ -20,5 +21,9 @@ void Delivery_Settle(const qf::Ctx& c, const V& load);
 bool Delivery_InFlight(DeliveryKind kind);
 // Sends "crash_current.txt" when it exists and is not already on its way.
 void Delivery_SendCrashReport(const qf::Ctx& c);
+// The notices shown when an upload of the queue did not arrive after the last one did, and when
+// one arrives again after that.
+extern const char* const kUploadsHeldText;
+extern const char* const kUploadsSentText;
 
 } // namespace app

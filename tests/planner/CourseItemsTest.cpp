@@ -324,6 +324,12 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
          "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "4 20 75", "on on on "},
         {"the last tick at 13:05", "t 45900000000|" + open + Click("box0") + "||", "two_done",
          "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "4 785 75", "on on on "},
+        // A grade the item holds (a teacher's) stays when the last task is ticked, and over an
+        // untick and a tick again.
+        {"the last tick of a graded item", open + Click("box0") + "||", "two_done graded",
+         "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "4 785 88", "on on on "},
+        {"an untick and a tick of a finished item", open + Click("box0") + "||" + Click("box0") + "||",
+         "all_done graded", "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "4 785 88", "on on on "},
         // An untick takes the date and the time back; the grade stays.
         {"an untick of a finished item", open + Click("box0") + "||", "all_done graded",
          "open 0; ticked 1 2; boxes 3; done no", "0 1 1", "- 0 88", "off off off "},

@@ -36,6 +36,13 @@ void Click(std::vector<Scenario>& steps, std::function<std::pair<int, int>()> at
                      },
                      nullptr, nullptr, 1});
 }
+// The filter buttons' titles, "|" between them.
+std::string FilterTitles() {
+    V buttons = app::Of(V(app::ob_dashboard), v::filter_buttons_array);
+    std::string out;
+    for (int i = 0; i < qf::Length(buttons); ++i) out += (i ? "|" : "") + app::Text(app::Of(At(buttons, i), v::text));
+    return out;
+}
 void Shot(Probe& p, const std::string& folder, const std::string& name) {
     qf::Ctx c = C();
     const std::string file = "room9_" + name + ".png";
@@ -151,7 +158,10 @@ TEST_F(DashboardTest, RoomNineShowsEachPageAndTakesAGrade) {
     Click(steps, [] { return Centre(At(app::Of(V(app::ob_dashboard), v::filter_buttons_array), 0)); });
     steps.push_back(
         {nullptr, [] { return app::Text(app::Of(V(app::ob_dashboard), v::filter)) == "all"; },
-         [folder](Probe& p) { p.Put("all rows", V(qf::Length(app::Of(Panel(), v::assignments_array_filtered)))); },
+         [folder](Probe& p) {
+             p.Put("all rows", V(qf::Length(app::Of(Panel(), v::assignments_array_filtered))));
+             p.Put("titles before the grade", V(FilterTitles().c_str()));
+         },
          kCeilingSteps, "the All filter"});
     steps.push_back({nullptr, nullptr, [folder](Probe& p) { Shot(p, folder, "assignments_all"); }, 10});
     // The pointer on the second row: its tooltip.
@@ -199,6 +209,8 @@ TEST_F(DashboardTest, RoomNineShowsEachPageAndTakesAGrade) {
                          p.Put("typed", app::Of(field, v::text_actual));
                          p.Put("ticked", app::Of(box, v::value));
                          p.Put("entry grade", At(At(app::Of(panel, v::assignments_array), 1), 9));
+                         p.Put("titles after the grade", V(FilterTitles().c_str()));
+                         p.Put("rows after the grade", V(qf::Length(app::Of(panel, v::assignments_array_filtered))));
                          Shot(p, folder, "assignments_grade");
                      },
                      10});
@@ -228,4 +240,9 @@ TEST_F(DashboardTest, RoomNineShowsEachPageAndTakesAGrade) {
     EXPECT_EQ(r.First("typed"), "045");
     EXPECT_EQ(r.First("ticked"), "1");
     EXPECT_EQ(r.First("entry grade"), "45");
+    // The Quiz row counts as marked at once; the rows shown stay.
+    EXPECT_EQ(r.First("titles before the grade"),
+              "All (6)|Not marked (3)|Marked (3)|Overdue (1)|Needs Marking (1)");
+    EXPECT_EQ(r.First("titles after the grade"), "All (6)|Not marked (2)|Marked (4)|Overdue (1)|Needs Marking (1)");
+    EXPECT_EQ(r.First("rows after the grade"), "6");
 }

@@ -7,6 +7,7 @@
 #include "DashboardFixture.h"
 #include "InputScene.h"
 #include "WidgetPixels.h"
+#include "app/dashboard/Panels.h"
 
 #include <cmath>
 #include <filesystem>
@@ -178,10 +179,15 @@ TEST_F(DashboardServerTest, TheServerDownThenBack) {
                      [mark](Probe& p) {
                          p.Put("built after", V(double(qf::StepNumber() - *mark)));
                          p.Put("refreshing when built", V(Refreshing()));
+                         p.Put("told when built", app::Of(V(app::ob_persistent), v::notification_text));
+                         app::SetOf(V(app::ob_persistent), v::notification_text, "");
                      },
                      2400, "the pages built without the server"});
     steps.push_back({nullptr, [] { return !Refreshing(); },
-                     [pressed](Probe& p) { p.Put("refresh gave up after", V(double(qf::StepNumber() - *pressed))); },
+                     [pressed](Probe& p) {
+                         p.Put("refresh gave up after", V(double(qf::StepNumber() - *pressed)));
+                         p.Put("told when the refresh gave up", app::Of(V(app::ob_persistent), v::notification_text));
+                     },
                      100, "the refresh to give up"});
     steps.push_back({nullptr, [] { return Kind() == "today"; },
                      [](Probe& p) {
@@ -228,6 +234,9 @@ TEST_F(DashboardServerTest, TheServerDownThenBack) {
     EXPECT_GE(gaveUp, 1795);
     EXPECT_LE(gaveUp, 1801);
     EXPECT_EQ(r.First("angle after"), "0");
+    // Each download that gave up says so on screen.
+    EXPECT_EQ(r.First("told when built"), app::panels::kNoAnswerText);
+    EXPECT_EQ(r.First("told when the refresh gave up"), app::panels::kNoAnswerText);
     EXPECT_LT(std::atoi(r.First("refresh took").c_str()), 1000);
     EXPECT_EQ(r.First("downloaded entries"), "2");
     EXPECT_EQ(r.First("page after"), "today");

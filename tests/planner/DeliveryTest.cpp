@@ -67,20 +67,37 @@ protected:
                    !app::Delivery_InFlight(app::DeliveryKind::kCrashReport);
         };
         auto queued = [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)); };
-        auto delivered = [=] { return settled() && queued() == 0 && !crashReportLeft(); };
+        // The notices the user is shown, each once, in the order they came.
+        auto notices = std::make_shared<std::string>(), last = std::make_shared<std::string>();
+        auto watch = [notices, last] {
+            const std::string shown = app::Text(app::Of(V(app::ob_persistent), v::notification_text));
+            if (shown.empty() || shown == *last) return;
+            *notices += (notices->empty() ? "" : "|") + shown;
+            *last = shown;
+        };
+        auto delivered = [=] {
+            watch();
+            return settled() && queued() == 0 && !crashReportLeft();
+        };
         std::vector<Scenario> steps;
         if (down) {
             run.cues["server back"] = [this] {
                 std::string error;
                 EXPECT_TRUE(RestartOnItsPort(*m_server, error)) << error;
             };
-            steps.push_back({queue, [=] { return settled() && queued() == 1 && crashReportLeft(); }, nullptr,
+            steps.push_back({queue,
+                             [=] {
+                                 watch();
+                                 return settled() && queued() == 1 && crashReportLeft();
+                             },
+                             nullptr,
                              kCeilingSteps, "the course and the crash report to fail while the server is down"});
             steps.push_back({[] { Cue("server back"); }, delivered, nullptr, kCeilingSteps,
                              "the course and the crash report to arrive once the server is back"});
         } else {
             steps.push_back({queue, delivered, nullptr, kCeilingSteps, "the course and the crash report to arrive"});
         }
+        steps.push_back({nullptr, [] { return true; }, [notices](Probe& p) { p.Put("notices", V(notices->c_str())); }});
         run.hook = Play(steps);
         Result r = RunPlanner(run);
         for (std::size_t i = 0; i < steps.size(); ++i)
@@ -99,6 +116,8 @@ TEST_F(DeliveryTest, AFiveMegabyteCourseAndALargeCrashReportArriveByteForByte) {
     EXPECT_TRUE(testserver::Unescape(*stored) == course) << stored->size();
     ASSERT_EQ(m_server->Storage().CrashReports().size(), 1u);
     EXPECT_TRUE(testserver::Unescape(m_server->Storage().CrashReports()[0]) == report);
+    // Nothing failed: nothing to tell.
+    EXPECT_EQ(r.First("notices"), "");
 }
 
 TEST_P(DeliveryTest, APostThatDidNotArriveIsSentAgain) {
@@ -114,6 +133,8 @@ TEST_P(DeliveryTest, APostThatDidNotArriveIsSentAgain) {
     EXPECT_TRUE(testserver::Unescape(*stored) == course);
     ASSERT_EQ(m_server->Storage().CrashReports().size(), 1u);
     EXPECT_TRUE(testserver::Unescape(m_server->Storage().CrashReports()[0]) == report);
+    // Told once that the changes are kept, once that they arrived, whatever the attempts between.
+    EXPECT_EQ(r.First("notices"), std::string(app::kUploadsHeldText) + "|" + app::kUploadsSentText);
     if (!fault.down) {
         EXPECT_EQ(Received("upload"), 2u);
         EXPECT_EQ(Received("error"), 2u);
