@@ -131,10 +131,28 @@ bool DecodeAccess(VMContext& c, std::uint32_t instruction, std::uint32_t referen
             return false;
         }
         std::memcpy(static_cast<void*>(&a.target), &cell.v, sizeof cell.v);
+        if (a.scope == VM_SCOPE_STACKTOP) FollowReference(a.target);
     }
     return true;
 }
 
+} // namespace
+
+namespace vm {
+void FollowReference(RValue& value) {
+    if (value.Kind() != VALUE_PTR || !value.ptr) return;
+    // Array_RefTokenValid checks only in wallpaper mode, and raises the token after each check.
+    if (!Array_RefTokenValid(value)) {
+        value.InitUndefined();
+        if (g_GlobalObject) value.InitObject(g_GlobalObject);
+        return;
+    }
+    const RValue& element = *static_cast<const RValue*>(value.ptr);
+    value.CopyInit(element); // a pointer value holds no reference of its own
+}
+} // namespace vm
+
+namespace {
 // The key of a keyed access as a property name; false, after the report, when it has none.
 bool KeyText(const Access& a, std::string& name) {
     RValue text;

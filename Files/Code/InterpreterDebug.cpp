@@ -53,6 +53,7 @@ bool DoBreak(VMContext& c, std::uint32_t instruction, const std::uint8_t* operan
             VMCell index, array;
             if (!Pop(c, VM_INT32, index)) return false;
             if (!Pop(c, VM_VARIABLE, array)) return false;
+            FollowReference(array.v);
             RValue out;
             out.InitUndefined();
             const std::int32_t i = std::int32_t(Bits4(index));
@@ -92,6 +93,7 @@ bool DoBreak(VMContext& c, std::uint32_t instruction, const std::uint8_t* operan
             VMCell index, array;
             if (!Pop(c, VM_INT32, index)) return false;
             if (!Pop(c, VM_VARIABLE, array)) return false;
+            FollowReference(array.v);
             const std::int32_t i = std::int32_t(Bits4(index));
             RValue element;
             element.InitUndefined();

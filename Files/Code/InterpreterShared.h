@@ -198,6 +198,10 @@ bool DoDup(VMContext& c, std::uint32_t instruction);
 void ReferenceError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 ZDObjectBase* AsObjectOf(CInstance* instance);
 ZDObjectBase* Statics(VMContext& c);
+// An element reference (a pointer value, handed out for writing by compiled code or an array
+// built-in) becomes a copy of the element it names; other values stay as they are. In wallpaper
+// mode a reference is honoured once: one whose token is stale stands for the global object.
+void FollowReference(RValue& value);
 
 // Calls and `with` environments (InterpreterCalls.cpp).
 bool CallScriptIndex(VMContext& c, int index, int argc, CInstance* self);

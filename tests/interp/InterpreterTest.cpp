@@ -1390,6 +1390,139 @@ TEST_F(InterpreterTest, ADeepStackGrowsAndKeepsItsValues) {
     VM_SetDebugHooks(nullptr);
 }
 
+// Element references (pointer values that compiled code and the array built-ins hand out for
+// writing) are followed by a stack-top access, pushaf and pushac. In wallpaper mode each is honoured
+// once: its token must be the current one (a check raises it by 16), else the global object stands
+// in its place. The struct's $c is 1, the global $c is 2; the array is [7, 8].
+struct ReferenceCase {
+    const char* name;
+    bool wallpaper;
+    bool stale; // the reference carries a token other than the current one
+    bool toArray;
+    std::vector<std::string> code;
+    const char* result;
+    bool reported;
+    unsigned checks; // token checks made in wallpaper mode
+};
+const ReferenceCase kReferenceCases[] = {
+    {"a struct member through a reference",
+     true,
+     false,
+     false,
+     {"push.v arg 0", "push.v stacktop $c"},
+     "number 1",
+     false,
+     1},
+    {"a stale reference reads the global object",
+     true,
+     true,
+     false,
+     {"push.v arg 0", "push.v stacktop $c"},
+     "number 2",
+     false,
+     1},
+    {"outside wallpaper mode no token is checked",
+     false,
+     true,
+     false,
+     {"push.v arg 0", "push.v stacktop $c"},
+     "number 1",
+     false,
+     0},
+    {"a reference is honoured once",
+     true,
+     false,
+     false,
+     {"push.v arg 0", "push.v stacktop $c", "pop.v.v local $a", "push.v arg 0", "push.v stacktop $c", "pushl $a",
+      "add.v.v"},
+     "number 3",
+     false,
+     2},
+    {"pushaf reads the referenced array",
+     true,
+     false,
+     true,
+     {"push.v arg 0", "pushi 1", "pushaf"},
+     "number 8",
+     false,
+     1},
+    {"pushaf of a stale reference finds no array",
+     true,
+     true,
+     true,
+     {"push.v arg 0", "pushi 1", "pushaf"},
+     "undefined",
+     true,
+     1},
+    {"pushac grows the referenced array",
+     true,
+     false,
+     true,
+     {"push.d 5", "conv.d.v", "push.v arg 0", "pushi 1", "pushac", "pushi 3", "popaf"},
+     "undefined",
+     false,
+     1},
+    {"pushac of a stale reference finds no array",
+     true,
+     true,
+     true,
+     {"push.v arg 0", "pushi 3", "pushac"},
+     "undefined",
+     true,
+     1},
+};
+
+TEST_F(InterpreterTest, ElementReferencesAndTheirWallpaperTokenByTheirTable) {
+    const bool wallpaper = g_CoreSettings.wallpaper;
+    ZDObjectBase* object = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    GC_PinObject(object);
+    RValue one, two;
+    one.InitNumber(1), two.InitNumber(2);
+    Variable_SetOnObject(object, slots["$c"], ARRAY_INDEX_NONE, &one);
+    GlobalObject_SetVariable(slots["$c"], ARRAY_INDEX_NONE, &two);
+    for (const ReferenceCase& k : kReferenceCases)
+        for (const bool debuggerLoop : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (debuggerLoop ? " (debugger loop)" : ""));
+            RValue element;
+            element.InitObject(object);
+            if (k.toArray) {
+                element.InitUnset();
+                element.kind = VALUE_ARRAY;
+                element.pArray = Array_Create();
+                RValue seven, eight;
+                seven.InitNumber(7), eight.InitNumber(8);
+                Array_StoreElement(element, seven, nullptr, 0);
+                Array_StoreElement(element, eight, nullptr, 1);
+            }
+            g_CoreSettings.wallpaper = k.wallpaper;
+            RValue reference;
+            reference.InitPtr(&element);
+            reference.flags = g_ArrayRefToken + (k.stale ? 1 : 0);
+            const std::uint32_t token = g_ArrayRefToken;
+            VM_SetDebugHooks(debuggerLoop ? &kLinkedHooks : nullptr);
+            const Outcome out = Run(k.code, {reference});
+            VM_SetDebugHooks(nullptr);
+            g_CoreSettings.wallpaper = wallpaper;
+            EXPECT_TRUE(out.ran) << out.fatal;
+            EXPECT_EQ(out.result, k.result);
+            EXPECT_EQ(out.reported, k.reported);
+            EXPECT_EQ(g_ArrayRefToken - token, 16 * k.checks);
+            if (k.toArray) {
+                // pushac wrote through the reference: its element 1 became an array, grown to hold 5
+                // at index 3; a refused reference left the array as it was.
+                const RValue* nested = element.ArrayElementOrNull(1);
+                ASSERT_NE(nested, nullptr);
+                const bool grown = std::string(k.code.back()) == "popaf" && !k.stale;
+                EXPECT_EQ(nested->Kind(), grown ? VALUE_ARRAY : VALUE_REAL);
+                if (grown) {
+                    EXPECT_EQ(ArrayPayload::Length(nested->pArray), 4);
+                }
+            }
+            element.Release();
+        }
+    GC_UnpinObject(object);
+}
+
 // -trace logs each run of a code unit by name; the bad-references switch leaves out the reports of
 // undefined targets (the read still gives undefined) but not the errors of unset ones.
 TEST_F(InterpreterTest, TheTraceAndBadReferencesSwitches) {
