@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Hidden: these bind inside the program, so that the compiler may inline and reach them as it did
+// while they were local to one file (under -fPIC it inlines no default-visibility function that
+// is not declared inline).
+#pragma GCC visibility push(hidden)
 namespace vm {
 
 // Ceilings that turn runaway byte code into an interpreter error rather than exhausted memory.
@@ -237,3 +241,4 @@ struct ContextRun {
 };
 
 } // namespace vm
+#pragma GCC visibility pop
