@@ -15,6 +15,7 @@
 #include "Files/Code/ScriptRef.h"
 #include "builder/ByteCode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -1521,6 +1522,59 @@ TEST_F(InterpreterTest, ElementReferencesAndTheirWallpaperTokenByTheirTable) {
             element.Release();
         }
     GC_UnpinObject(object);
+}
+
+// A value stack's room: its first from the pool of 32 KiB blocks, then 16 KiB more at each growth;
+// the pool block goes back to the pool, a grown room to the memory manager. By the items pushed:
+// the room then, and the pool's blocks in use meanwhile.
+TEST(VMStackTest, RoomGrowsFromAPoolBlockInSixteenKiBSteps) {
+    const struct {
+        std::size_t items, room;
+        std::size_t blocksInUse;
+    } kCases[] = {{1, 1, 0}, {2, 1024, 1}, {1024, 1024, 1}, {1025, 1536, 0}, {1537, 2048, 0}, {5000, 5120, 0}};
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.items);
+        const VMStackPoolCounts before = VMStackPool_Counts();
+        {
+            VMStack stack;
+            VMCell cell;
+            cell.v.InitNumber(0);
+            cell.type = VM_VARIABLE;
+            for (std::size_t i = 0; i < k.items; ++i) {
+                cell.v.val = double(i);
+                stack.push_back(cell);
+            }
+            EXPECT_EQ(std::size_t(stack.limit() - stack.data()), k.room);
+            EXPECT_EQ(VMStackPool_Counts().used - before.used, k.blocksInUse);
+            // Growth kept every item.
+            EXPECT_EQ(stack[k.items - 1].v.val, double(k.items - 1));
+            EXPECT_EQ(stack[0].v.val, 0.0);
+        }
+        EXPECT_EQ(VMStackPool_Counts().used, before.used);
+        EXPECT_EQ(VMStackPool_Counts().free, before.free);
+    }
+}
+
+// The pool carves a chunk into 31 blocks when it has none free, hands each out once (zero-filled
+// when asked) and takes back only its own; another block is freed instead.
+TEST(VMStackTest, ThePoolCarvesChunksOfThirtyOneBlocks) {
+    const VMStackPoolCounts before = VMStackPool_Counts();
+    std::vector<void*> blocks;
+    for (std::size_t k = 0; k < before.free + 1; ++k) blocks.push_back(VMStackPool_Acquire(k == 0));
+    const VMStackPoolCounts full = VMStackPool_Counts();
+    EXPECT_EQ(full.chunks, before.chunks + 1);
+    EXPECT_EQ(full.free, 30u);
+    EXPECT_EQ(full.used, before.used + before.free + 1);
+    const auto* first = static_cast<const std::uint8_t*>(blocks[0]);
+    EXPECT_EQ(std::count(first, first + kVMStackBlockBytes, 0), std::ptrdiff_t(kVMStackBlockBytes));
+    for (void* b : blocks) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % kVMStackBlockBytes, 0u);
+    std::sort(blocks.begin(), blocks.end());
+    EXPECT_EQ(std::adjacent_find(blocks.begin(), blocks.end()), blocks.end());
+    VMStackPool_Release(::operator new(kVMStackBlockBytes));
+    EXPECT_EQ(VMStackPool_Counts().free, 30u);
+    for (void* b : blocks) VMStackPool_Release(b);
+    EXPECT_EQ(VMStackPool_Counts().used, before.used);
+    EXPECT_EQ(VMStackPool_Counts().free, before.free + 31);
 }
 
 // -trace logs each run of a code unit by name; the bad-references switch leaves out the reports of
