@@ -1550,8 +1550,10 @@ TEST(VMStackTest, RoomGrowsFromAPoolBlockInSixteenKiBSteps) {
             EXPECT_EQ(stack[k.items - 1].v.val, double(k.items - 1));
             EXPECT_EQ(stack[0].v.val, 0.0);
         }
-        EXPECT_EQ(VMStackPool_Counts().used, before.used);
-        EXPECT_EQ(VMStackPool_Counts().free, before.free);
+        // Every block is back (a first block may have needed a chunk of 31 more).
+        const VMStackPoolCounts after = VMStackPool_Counts();
+        EXPECT_EQ(after.used, before.used);
+        EXPECT_EQ(after.free, before.free + 31 * (after.chunks - before.chunks));
     }
 }
 
