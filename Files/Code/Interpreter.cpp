@@ -1,7 +1,12 @@
-// Sections: the value stack and the error exit; block verification; decoding for the loop;
-// variable access by scope; calls, returns and frames; `with` environments; the break
-// instructions; exceptions; the main loop, the debugger loop, the run of a code unit and the
-// debugger's watches.
+// The interpreter of byte code: its value stack, frames and main loop, and the run of a code unit.
+//
+// Sections: the value stack and the error exit; frames and their locals; exceptions; the main
+// loop and the run of a code unit.
+//
+// Its other files: InterpreterDecode.cpp (block verification and decoding for the loop),
+// InterpreterAccess.cpp (variables by scope), InterpreterCalls.cpp (calls, returns and `with`
+// environments), InterpreterDebug.cpp (the break instructions, the debugger loop and watches),
+// InterpreterOps.cpp (the value operators); InterpreterShared.h is what they share.
 //
 // Two loops run the same instructions: the main loop over the entries decoded once per block
 // (where a run of instructions that does one thing is one entry), and the debugger loop, which
@@ -23,6 +28,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/InterpreterStack.h"
+#include "Files/Code/InterpreterShared.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ScriptRef.h"
@@ -47,20 +53,19 @@ void (*s_messagePump)() = nullptr;
 // of the decoded entries is one decrement and its test.
 constexpr std::uint32_t kBranchesPerPump = 4096;
 std::uint32_t s_branchesLeft = kBranchesPerPump;
-std::uint64_t s_instructionLimit = 0;
-bool s_ignoreBadReferences = false;
 
 // Ceilings that turn runaway byte code into an interpreter error rather than exhausted memory.
 constexpr std::size_t kMaxFrames = 10000;
-constexpr std::int32_t kArrayIndexLimit = 32000;
-constexpr int kScriptIdBase = 100000;
-constexpr int kScriptIdFromArgument = 499999;
-constexpr int kExtensionIdBase = 500000;
-// The hidden member of a statics object that marks its initialisers as run.
-constexpr const char* kStaticsReady = "@@StaticsReady@@";
-// The break instruction of code 0, which the debugger writes over the words of its breakpoints.
-constexpr std::uint32_t kBreakZeroWord = 0xFFFF0000u;
+
 } // namespace
+
+namespace vm {
+std::uint64_t s_instructionLimit = 0;
+bool s_ignoreBadReferences = false;
+const VMDebugHooks* s_debugHooks = nullptr;
+const std::vector<std::string>* s_watchStrings = nullptr;
+const VMProfileHooks* s_profileHooks = nullptr;
+} // namespace vm
 
 // ---- The value stack and the error exit
 
@@ -139,24 +144,7 @@ bool VM_IgnoresBadReferences() {
     return s_ignoreBadReferences;
 }
 
-// ---- Block verification
-
 namespace {
-// Indexed by data type: the operand bytes, and the bytes of a value on the value stack.
-constexpr std::uint8_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr std::uint8_t kStackSize[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
-} // namespace
-
-int VMType_OperandSize(int type) {
-    return unsigned(type) < 16 ? kOperandSize[type] : 0;
-}
-int VMType_StackSize(int type) {
-    return unsigned(type) < 16 ? kStackSize[type] : 0;
-}
-
-namespace {
-const VMDebugHooks* s_debugHooks = nullptr;
-const std::vector<std::string>* s_watchStrings = nullptr;
 // Every block alive, for the debugger's check of a breakpoint address.
 std::vector<VMBuffer*>& LiveBuffers() {
     static std::vector<VMBuffer*> buffers;
@@ -183,24 +171,6 @@ void VM_SetDebugHooks(const VMDebugHooks* hooks) {
     s_debugHooks = hooks;
 }
 
-namespace {
-const VMProfileHooks* s_profileHooks = nullptr;
-
-// A profiler marker for the length of a scope, when the frame is profiled.
-struct ProfileMark {
-    const VMProfileHooks* hooks;
-    ProfileMark(int kind, int id, bool wanted = true)
-        : hooks(wanted && s_profileHooks && *s_profileHooks->active ? s_profileHooks : nullptr) {
-        if (hooks) hooks->push(kind, id);
-    }
-    ~ProfileMark() {
-        if (hooks) hooks->pop();
-    }
-    ProfileMark(const ProfileMark&) = delete;
-    ProfileMark& operator=(const ProfileMark&) = delete;
-};
-} // namespace
-
 void VM_SetProfileHooks(const VMProfileHooks* hooks) {
     s_profileHooks = hooks;
 }
@@ -215,1181 +185,9 @@ bool VM_IsCodeWord(std::uintptr_t address) {
     return false;
 }
 
-namespace {
-std::uint32_t Word(const VMBuffer* b, std::uint32_t at) {
-    std::uint32_t w;
-    std::memcpy(&w, b->code.data() + at, 4);
-    return w;
-}
-std::int32_t BranchOffset(std::uint32_t instruction) {
-    return std::int32_t(instruction << 9) >> 9;
-}
-bool KnownOpcodeByte(std::uint32_t top) {
-    switch (top) {
-        case 0xC0:
-        case 0x80:
-        case 0xC1:
-        case 0xC2:
-        case 0xC3:
-        case 0x84:
-        case 0x45:
-        case 0x05:
-        case 0x86:
-        case 0x07:
-        case 0x15:
-        case 0xB6:
-        case 0xB7:
-        case 0xB8:
-        case 0xD9:
-        case 0x99:
-        case 0xBA:
-        case 0xBB:
-        case 0x9C:
-        case 0x9D:
-        case 0x9E:
-        case 0xFF:
-            return true;
-        default:
-            return top >= 0x08 && top <= 0x14;
-    }
-}
-bool Refuse(VMBuffer* b, const char* format, unsigned a, unsigned c) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, a, c);
-    b->problem = text;
-    b->valid = false;
-    return false;
-}
-} // namespace
+// ---- Frames and their locals
 
-// ---- Decoding for the loop
-
-namespace {
-// The entry at a byte offset into a block's entries (the form of the decoded entries' links).
-[[gnu::always_inline]] inline const VMOp& EntryAt(const VMOp* ops, std::uint32_t offset) {
-    return *reinterpret_cast<const VMOp*>(reinterpret_cast<const char*>(ops) + offset);
-}
-// Handler kinds of a decoded entry.
-enum OpKind : std::uint8_t {
-    OP_GENERIC,     // the instruction's own handler
-    OP_END,         // the end of the code
-    OP_PUSH_LOCAL,  // a local's value
-    OP_PUSH_ARG,    // an argument's value
-    OP_PUSH_NUMBER, // a constant as a number value (a constant and its conversion)
-    OP_PUSH_INT,    // a 32-bit int
-    OP_STORE_LOCAL, // the top value into a local
-    OP_BRANCH,
-    OP_BRANCH_IF, // bt / bf of the 32-bit value on top
-    OP_READ_MEMBER,
-    OP_CALL_BUILTIN,
-    OP_CALL_SCRIPT,
-    OP_RETURN, // ret of a value from a script frame
-    OP_CHAIN,  // two fused operators, the second taking the first one's result as its left operand
-    // Operands, an operator and the result pushed or stored, or a comparison and its branch: one
-    // kind for each source of each operand, each destination and each operator (FusedKind).
-    OP_FUSED,
-};
-// Where an operand comes from, or a result goes.
-enum OpSource : std::uint8_t { SRC_STACK, SRC_LOCAL, SRC_ARG, SRC_CONST };
-
-// x: 0 add, 1 sub, 2 mul, 3 div, 4 comparison and branch.
-constexpr int FusedKindNumber(int sa, int sb, int dest, int x) {
-    return OP_FUSED + ((sa * 4 + sb) * 2 + dest) * 5 + x;
-}
-constexpr std::uint8_t FusedKind(int sa, int sb, int dest, int x) {
-    return std::uint8_t(FusedKindNumber(sa, sb, dest, x));
-}
-static_assert(FusedKindNumber(3, 3, 1, 4) <= 255, "the fused kinds fit the kind byte");
-static_assert(OP_CHAIN == 13 && OP_FUSED == 14, "the loop's handler table follows the kinds' order");
-// Chained operators by the sources of their three operands (a local, an argument or a constant:
-// SA, SB, SC from 1 to 3) and their destination; these follow the fused kinds.
-constexpr int ChainKindNumber(int sa, int sb, int sc, int dest) {
-    return FusedKindNumber(3, 3, 1, 4) + 1 + (((sa - 1) * 3 + (sb - 1)) * 3 + (sc - 1)) * 2 + dest;
-}
-static_assert(ChainKindNumber(3, 3, 3, 1) <= 255, "the chained kinds fit the kind byte");
-// Member reads by the source of the struct (a local or an argument: 1 or 2) and their
-// destination; these follow the chained kinds.
-constexpr int MemberKindNumber(int source, int dest) {
-    return ChainKindNumber(3, 3, 3, 1) + 1 + (source - 1) * 2 + dest;
-}
-static_assert(MemberKindNumber(2, 1) <= 255, "the member kinds fit the kind byte");
-// A chain that adds to or subtracts from a local two operands, each a local or a constant (SB, SC:
-// 1 or 3), and stores the result back into that local (x = x + y - z): its operators (X1, X2: 0
-// add, 1 sub) are part of the kind; these follow the member kinds.
-constexpr int AccumulateKindNumber(int sb, int sc, int x1, int x2) {
-    return MemberKindNumber(2, 1) + 1 + (((sb == SRC_CONST) * 2 + (sc == SRC_CONST)) * 2 + x1) * 2 + x2;
-}
-static_assert(AccumulateKindNumber(3, 3, 1, 1) <= 255, "the accumulating kinds fit the kind byte");
-// The step and test of a counted loop in its commonest form (a local that adds or subtracts a
-// constant, X: 0 or 1, and is then compared with a constant): its test's branch mask (M, 1 to 6:
-// see VMOp::mask) is part of the kind, so that the test is the one or two comparisons the mask
-// needs; these follow the accumulating kinds.
-constexpr int StepKindNumber(int x, int m) {
-    return AccumulateKindNumber(3, 3, 1, 1) + 1 + x * 6 + (m - 1);
-}
-// An argument and a second operand (an argument or a constant: SB, 2 or 3) under a number operator
-// (X: 0 add, 1 sub, 2 mul, 3 div) whose result the script returns at once (`return a + b`): the
-// value goes to the caller without the stack. Only these few forms: every kind's code in the loop
-// takes registers from the others' (more kinds made GCC keep the window's fields on the stack).
-// These follow the step kinds.
-constexpr int ReturnKindNumber(int sb, int x) {
-    return StepKindNumber(1, 6) + 1 + (sb == SRC_CONST) * 4 + x;
-}
-// Two constants pushed as numbers one after the other (a call's arguments): one entry, which takes
-// its second constant in kb; it follows the return kinds.
-constexpr int kPushNumbersKind = ReturnKindNumber(SRC_CONST, 3) + 1;
-// A built-in called by id with N (1 or 2) arguments that are all constants pushed as numbers just
-// before the call (`abs(-1)`), the result onto the stack or into a local (D): one entry at the
-// first push, which hands the constants to the built-in without the stack. These follow the pair
-// of pushes.
-constexpr int ConstantCallKindNumber(int n, int dest) {
-    return kPushNumbersKind + 1 + (n - 1) * 2 + dest;
-}
-// A member read of a struct in an argument the block declares (which every frame of it has: see
-// VMBuffer::argumentCount), onto the stack or into a local (D): the member kinds' read without the
-// test of the frame's argument count.
-constexpr int DeclaredMemberKindNumber(int dest) {
-    return ConstantCallKindNumber(2, 1) + 1 + dest;
-}
-// A script called by id with N (1 or 2) arguments that are all constants pushed as numbers just
-// before the call (`add(2, 3)`): one entry at the first push, which pushes them and enters the
-// script through the call's own entry (which keeps the callee: see VMOp::calleeGeneration). These
-// are the last kinds.
-constexpr int ConstantScriptCallKindNumber(int n) {
-    return DeclaredMemberKindNumber(1) + n;
-}
-constexpr int kLastKind = ConstantScriptCallKindNumber(2);
-// F(SA, SB, D, X) for every fused kind, in the order of the kinds' numbers.
-#define QF_FUSED_X(F, SA, SB, D) F(SA, SB, D, 0) F(SA, SB, D, 1) F(SA, SB, D, 2) F(SA, SB, D, 3) F(SA, SB, D, 4)
-#define QF_FUSED_D(F, SA, SB) QF_FUSED_X(F, SA, SB, 0) QF_FUSED_X(F, SA, SB, 1)
-#define QF_FUSED_B(F, SA) QF_FUSED_D(F, SA, 0) QF_FUSED_D(F, SA, 1) QF_FUSED_D(F, SA, 2) QF_FUSED_D(F, SA, 3)
-#define QF_FUSED_ALL(F) QF_FUSED_B(F, 0) QF_FUSED_B(F, 1) QF_FUSED_B(F, 2) QF_FUSED_B(F, 3)
-// F(SB, SC, X1, X2) for every accumulating kind, in the order of the kinds' numbers.
-#define QF_ACCUMULATE_X(F, SB, SC) F(SB, SC, 0, 0) F(SB, SC, 0, 1) F(SB, SC, 1, 0) F(SB, SC, 1, 1)
-#define QF_ACCUMULATE_ALL(F)                                                                                           \
-    QF_ACCUMULATE_X(F, 1, 1) QF_ACCUMULATE_X(F, 1, 3) QF_ACCUMULATE_X(F, 3, 1) QF_ACCUMULATE_X(F, 3, 3)
-// F(X, M) for every step kind, in the order of the kinds' numbers.
-#define QF_STEP_X(F, X) F(X, 1) F(X, 2) F(X, 3) F(X, 4) F(X, 5) F(X, 6)
-#define QF_STEP_ALL(F) QF_STEP_X(F, 0) QF_STEP_X(F, 1)
-// F(SA, SB, X) for every returning kind, in the order of the kinds' numbers.
-#define QF_RETURN_X(F, SB) F(SRC_ARG, SB, 0) F(SRC_ARG, SB, 1) F(SRC_ARG, SB, 2) F(SRC_ARG, SB, 3)
-#define QF_RETURN_ALL(F) QF_RETURN_X(F, SRC_ARG) QF_RETURN_X(F, SRC_CONST)
-// F(SA, SB, SC, D) for every chained kind, in the order of the kinds' numbers.
-#define QF_CHAIN_C(F, SA, SB)                                                                                          \
-    F(SA, SB, 1, 0) F(SA, SB, 1, 1) F(SA, SB, 2, 0) F(SA, SB, 2, 1) F(SA, SB, 3, 0) F(SA, SB, 3, 1)
-#define QF_CHAIN_B(F, SA) QF_CHAIN_C(F, SA, 1) QF_CHAIN_C(F, SA, 2) QF_CHAIN_C(F, SA, 3)
-#define QF_CHAIN_ALL(F) QF_CHAIN_B(F, 1) QF_CHAIN_B(F, 2) QF_CHAIN_B(F, 3)
-
-// One instruction of the block as the decoder reads it.
-struct Raw {
-    std::uint32_t at;
-    std::uint32_t word;
-    std::uint32_t operand; // the first operand word (0 when none)
-    double real;           // a double operand
-    bool hasOperand;
-    int top() const { return int(word >> 24); }
-    int type1() const { return int((word >> 16) & 0xF); }
-    int type2() const { return int((word >> 20) & 0xF); }
-    int imm() const { return std::int16_t(word & 0xFFFF); }
-};
-
-// A plain variable reference (no index, the scope in the immediate, under 100000) of that scope.
-bool PlainReference(const Raw& r, int scope) {
-    return r.hasOperand && (r.operand & 0xF0000000u) == 0xA0000000u && r.imm() == scope;
-}
-bool PushesVariable(const Raw& r) {
-    return r.top() == 0xC0 && r.type1() == VM_VARIABLE;
-}
-
-struct Decoder {
-    VMBuffer* b;
-    std::vector<Raw> raw;
-    std::vector<std::pair<std::int32_t, std::int32_t>> slotToLocal; // sorted by slot
-
-    int LocalOf(std::int32_t slot) {
-        for (const auto& [s, k] : slotToLocal)
-            if (s == slot) return k;
-        const int k = int(b->localSlots.size());
-        b->localSlots.push_back(slot);
-        slotToLocal.push_back({slot, k});
-        return k;
-    }
-    // A push of one operand as a value: a local, an argument or a constant converted to a number
-    // value (declared type variable), or a typed constant (declared type int32 or double). Answers
-    // how many instructions it takes (0: none of these).
-    int Operand(std::size_t i, std::uint8_t& source, std::int32_t& index, double& constant, int& declared) {
-        if (i >= raw.size()) return 0;
-        const Raw& r = raw[i];
-        if ((r.top() == 0xC1 && r.type1() == VM_VARIABLE && r.hasOperand) ||
-            (PushesVariable(r) && PlainReference(r, VM_SCOPE_LOCAL))) {
-            source = SRC_LOCAL, index = LocalOf(std::int32_t(r.operand & 0x07FFFFFF)), declared = VM_VARIABLE;
-            return 1;
-        }
-        if (PushesVariable(r) && PlainReference(r, VM_SCOPE_ARGUMENT)) {
-            source = SRC_ARG, index = std::int32_t(r.operand & 0x07FFFFFF), declared = VM_VARIABLE;
-            return 1;
-        }
-        bool isInt = r.top() == 0x84 || (r.top() == 0xC0 && r.type1() == VM_INT16);
-        if (r.top() == 0xC0 && r.type1() == VM_INT32 && r.hasOperand) isInt = true;
-        const bool isDouble = r.top() == 0xC0 && r.type1() == VM_DOUBLE && r.hasOperand;
-        if (!isInt && !isDouble) return 0;
-        source = SRC_CONST;
-        constant =
-            isDouble ? r.real : double(r.top() == 0xC0 && r.type1() == VM_INT32 ? std::int32_t(r.operand) : r.imm());
-        declared = isDouble ? VM_DOUBLE : VM_INT32;
-        if (i + 1 < raw.size()) {
-            const Raw& c = raw[i + 1];
-            const int from = isDouble ? VM_DOUBLE : VM_INT32;
-            if (c.top() == 0x07 && c.type1() == from && c.type2() == VM_VARIABLE && (c.word & 0xF00) == 0) {
-                declared = VM_VARIABLE;
-                return 2;
-            }
-        }
-        return 1;
-    }
-    static bool IsArith(const Raw& r) {
-        const int t = r.top();
-        return (t == 0x08 || t == 0x09 || t == 0x0C || t == 0x0D) && !(r.word & 0x40000000u);
-    }
-    static bool IsCompare(const Raw& r) {
-        const int relation = int((r.word >> 8) & 0xF);
-        return r.top() == 0x15 && relation >= 1 && relation <= 6;
-    }
-    static bool StoresLocal(const Raw& r) {
-        return (r.top() == 0x45) && r.type1() == VM_VARIABLE && PlainReference(r, VM_SCOPE_LOCAL);
-    }
-    std::uint32_t Target(const Raw& r) const {
-        const std::int64_t t = std::int64_t(r.at) + 4 * std::int64_t(std::int32_t(r.word << 9) >> 9);
-        return std::uint32_t(b->index[std::size_t(t / 4)]);
-    }
-
-    // Operands, an operator over them, and a following comparison branch or local store.
-    bool Arith(std::size_t i, VMOp& op) {
-        std::size_t j = i;
-        std::uint8_t sa = SRC_STACK, sb = SRC_STACK;
-        std::int32_t ia = 0, ib = 0;
-        double ka = 0, kb = 0;
-        int da = VM_VARIABLE, db = VM_VARIABLE;
-        const int na = Operand(j, sa, ia, ka, da);
-        if (na) {
-            const int nb = Operand(j + std::size_t(na), sb, ib, kb, db);
-            if (nb) {
-                j += std::size_t(na + nb);
-            } else {
-                // One push before the operator is its right operand; the left one is on the stack.
-                sb = sa, ib = ia, kb = ka, db = da;
-                sa = SRC_STACK, da = VM_VARIABLE;
-                j += std::size_t(na);
-            }
-        }
-        if (j >= raw.size()) return false;
-        const Raw& o = raw[j];
-        const bool compare = IsCompare(o);
-        if (!compare && !IsArith(o)) return false;
-        if (o.type1() != db || o.type2() != da || (da != VM_VARIABLE && db != VM_VARIABLE)) return false;
-        if (j == i && !compare) return false; // both on the stack: the operator's own handler
-        op.srcA = sa, op.srcB = sb, op.a = ia, op.b = ib, op.ka = ka, op.kb = kb;
-        op.op = compare ? std::uint8_t((o.word >> 8) & 0xF) : std::uint8_t(o.top() & 0x1F);
-        ++j;
-        if (compare) {
-            if (j >= raw.size() || (raw[j].top() != 0xB7 && raw[j].top() != 0xB8)) return false;
-            op.kind = FusedKind(op.srcA, op.srcB, 0, 4);
-            op.flag = raw[j].top() == 0xB7 ? 1 : 0;
-            // The orders each relation holds for: 1 <, 2 <=, 3 ==, 4 !=, 5 >=, 6 >.
-            constexpr std::uint8_t kHolds[7] = {0, 1, 3, 2, 5, 6, 4};
-            op.mask = op.flag ? kHolds[op.op] : std::uint8_t(~kHolds[op.op] & 7);
-            op.target = Target(raw[j]);
-            op.next = std::uint32_t(j + 1);
-            return true;
-        }
-        op.dest = SRC_STACK;
-        if (j < raw.size() && StoresLocal(raw[j]) && raw[j].type2() == VM_VARIABLE) {
-            op.dest = SRC_LOCAL, op.d = LocalOf(std::int32_t(raw[j].operand & 0x07FFFFFF));
-            ++j;
-        }
-        op.next = std::uint32_t(j);
-        const int x = op.op == VM_ADD ? 0 : op.op == VM_SUB ? 1 : op.op == VM_MUL ? 2 : 3;
-        op.kind = FusedKind(op.srcA, op.srcB, op.dest, x);
-        return true;
-    }
-
-    void Run() {
-        const std::uint32_t length = std::uint32_t(b->code.size());
-        for (std::uint32_t at = 0; at < length;) {
-            Raw r{};
-            r.at = at;
-            r.word = Word(b, at);
-            std::uint32_t size = 4;
-            if (r.word & 0x40000000u) size += std::uint32_t(VMType_OperandSize(r.type1()));
-            r.hasOperand = size > 4;
-            if (r.hasOperand) std::memcpy(&r.operand, b->code.data() + at + 4, 4);
-            if (size == 12) std::memcpy(&r.real, b->code.data() + at + 4, 8);
-            raw.push_back(r);
-            at += size;
-        }
-        // Which blocks need a locals object: those that name a local, or a scope only the run knows.
-        for (const Raw& r : raw) {
-            const int slot = r.top() & 0x1F;
-            const bool access = r.hasOperand && r.top() != 0xFF &&
-                                (slot == VM_PUSH || slot == VM_POP || slot == VM_PUSH_LOCAL) &&
-                                r.type1() == VM_VARIABLE;
-            if (!access) continue;
-            const bool dynamic = !(r.operand & 0x20000000u);
-            const bool local =
-                slot == VM_PUSH_LOCAL ||
-                (!(r.operand & 0x40000000u) && (r.imm() == VM_SCOPE_LOCAL || r.imm() == VM_SCOPE_LOCAL_OR_SELF));
-            if (dynamic || local) {
-                b->needsLocals = true;
-                LocalOf(std::int32_t(r.operand & 0x07FFFFFF));
-            }
-        }
-        b->ops.assign(raw.size() + 1, VMOp{});
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            VMOp& op = b->ops[i];
-            const Raw& r = raw[i];
-            op.at = r.at;
-            op.next = std::uint32_t(i + 1);
-            if (r.top() == 0xFF) continue; // the break instructions
-            if (Arith(i, op)) continue;
-            op = VMOp{};
-            op.at = r.at;
-            op.next = std::uint32_t(i + 1);
-            std::uint8_t source;
-            std::int32_t index;
-            double constant;
-            int declared;
-            if (const int n = Operand(i, source, index, constant, declared)) {
-                // A value pushed for a member read: source.member, into a local or onto the stack.
-                const std::size_t m = i + std::size_t(n);
-                if (source != SRC_CONST && m < raw.size() && PushesVariable(raw[m]) &&
-                    PlainReference(raw[m], VM_SCOPE_STACKTOP)) {
-                    op.kind = OP_READ_MEMBER, op.srcA = source, op.a = index;
-                    op.id = std::int32_t(raw[m].operand & 0x07FFFFFF);
-                    op.dest = SRC_STACK;
-                    op.next = std::uint32_t(m + 1);
-                    if (m + 1 < raw.size() && StoresLocal(raw[m + 1]) && raw[m + 1].type2() == VM_VARIABLE) {
-                        op.dest = SRC_LOCAL, op.d = LocalOf(std::int32_t(raw[m + 1].operand & 0x07FFFFFF));
-                        op.next = std::uint32_t(m + 2);
-                    }
-                    continue;
-                }
-                if (source == SRC_LOCAL) {
-                    op.kind = OP_PUSH_LOCAL, op.a = index;
-                } else if (source == SRC_ARG) {
-                    op.kind = OP_PUSH_ARG, op.a = index;
-                } else if (declared == VM_VARIABLE) {
-                    op.kind = OP_PUSH_NUMBER, op.ka = constant, op.next = std::uint32_t(i + std::size_t(n));
-                } else if (declared == VM_INT32) {
-                    op.kind = OP_PUSH_INT, op.a = std::int32_t(constant);
-                }
-                continue;
-            }
-            if (StoresLocal(r)) {
-                const int from = r.type2();
-                if (from == VM_VARIABLE || from == VM_DOUBLE || from == VM_INT32)
-                    op.kind = OP_STORE_LOCAL, op.srcA = std::uint8_t(from),
-                    op.d = LocalOf(std::int32_t(r.operand & 0x07FFFFFF));
-                continue;
-            }
-            switch (r.top()) {
-                case 0xB6:
-                    op.kind = OP_BRANCH, op.target = Target(r);
-                    break;
-                case 0xB7:
-                case 0xB8:
-                    op.kind = OP_BRANCH_IF, op.flag = r.top() == 0xB7 ? 1 : 0, op.target = Target(r);
-                    break;
-                case 0x9C:
-                    if (r.type1() == VM_VARIABLE) op.kind = OP_RETURN;
-                    break;
-                case 0xD9:
-                    if (r.type1() == VM_INT32 && r.hasOperand && r.imm() >= 0) {
-                        const std::int32_t id = std::int32_t(r.operand);
-                        op.argc = std::uint16_t(r.imm());
-                        op.id = id;
-                        if (id >= 0 && id < kScriptIdBase) {
-                            op.kind = OP_CALL_BUILTIN;
-                            // A result stored into a local at once goes there without the stack.
-                            if (i + 1 < raw.size() && StoresLocal(raw[i + 1]) && raw[i + 1].type2() == VM_VARIABLE) {
-                                op.dest = SRC_LOCAL;
-                                op.d = LocalOf(std::int32_t(raw[i + 1].operand & 0x07FFFFFF));
-                                op.target = std::uint32_t(i + 2);
-                            }
-                        } else if (id >= kScriptIdBase && id < kExtensionIdBase && id != kScriptIdFromArgument) {
-                            op.kind = OP_CALL_SCRIPT;
-                            // As for a built-in: the return stores a result bound for a local at once.
-                            if (i + 1 < raw.size() && StoresLocal(raw[i + 1]) && raw[i + 1].type2() == VM_VARIABLE) {
-                                op.dest = SRC_LOCAL;
-                                op.d = LocalOf(std::int32_t(raw[i + 1].operand & 0x07FFFFFF));
-                                op.target = std::uint32_t(i + 2);
-                            }
-                        }
-                    }
-                    break;
-                default:
-                    break;
-            }
-        }
-        VMOp& end = b->ops.back();
-        end.kind = OP_END;
-        end.at = length;
-        end.next = std::uint32_t(raw.size());
-        for (VMOp& op : b->ops) {
-            // A fused operator whose result is the left operand of the next one: one entry.
-            if (op.kind >= OP_FUSED && (op.kind - OP_FUSED) % 5 != 4 && op.srcA != SRC_STACK && op.srcB != SRC_STACK &&
-                op.dest == SRC_STACK) {
-                const VMOp& second = b->ops[op.next];
-                if (second.kind >= OP_FUSED && (second.kind - OP_FUSED) % 5 != 4 && second.srcA == SRC_STACK &&
-                    second.srcB != SRC_STACK) {
-                    op.srcC = second.srcB, op.c = second.b, op.kc = second.kb;
-                    op.op2 = std::uint8_t((second.kind - OP_FUSED) % 5);
-                    op.op = std::uint8_t((op.kind - OP_FUSED) % 5);
-                    op.dest = second.dest, op.d = second.d;
-                    op.next = second.next;
-                    op.kind = OP_CHAIN;
-                }
-            }
-        }
-        for (VMOp& op : b->ops) {
-            // A run followed by a branch goes on at the branch's target.
-            const bool threads = op.kind == OP_CHAIN || op.kind == OP_STORE_LOCAL ||
-                                 (op.kind >= OP_FUSED && (op.kind - OP_FUSED) % 5 != 4);
-            if (threads && b->ops[op.next].kind == OP_BRANCH) {
-                op.next = b->ops[op.next].target;
-                op.jump = 1;
-            }
-        }
-        for (VMOp& op : b->ops) {
-            // A local's new number compared at once (the step and test of a counted loop).
-            if (!op.jump || op.kind < OP_FUSED || (op.kind - OP_FUSED) % 5 == 4 || op.dest != SRC_LOCAL) continue;
-            const VMOp& test = b->ops[op.next];
-            if (test.kind >= OP_FUSED && (test.kind - OP_FUSED) % 5 == 4 && test.srcA == SRC_LOCAL && test.a == op.d &&
-                test.srcB != SRC_STACK) {
-                // The test's right operand and branch, copied into the fields this kind leaves free,
-                // so that the step reads no second entry.
-                op.loop = 1;
-                op.srcC = test.srcB, op.c = test.b, op.kc = test.kb;
-                op.mask = test.mask, op.target = test.target, op.id = std::int32_t(test.next);
-            }
-        }
-        for (VMOp& op : b->ops)
-            if (op.kind == OP_CHAIN && op.srcA != SRC_STACK && op.srcB != SRC_STACK && op.srcC != SRC_STACK)
-                op.kind = std::uint8_t(ChainKindNumber(op.srcA, op.srcB, op.srcC, op.dest));
-        for (VMOp& op : b->ops)
-            // A named slot is never a built-in variable (those are all below the slot base), so the
-            // read needs no test of the built-in count.
-            if (op.kind == OP_READ_MEMBER && (op.srcA == SRC_LOCAL || op.srcA == SRC_ARG) &&
-                op.id >= VARIABLE_SLOT_BASE) {
-                op.kind = std::uint8_t(MemberKindNumber(op.srcA, op.dest));
-                op.c = std::int32_t(MemberMap::HashSlot(op.id));
-                const MemberEntry key{nullptr, op.id, std::uint32_t(op.c)};
-                static_assert(offsetof(MemberEntry, hash) == offsetof(MemberEntry, slot) + 4, "slot, then hash");
-                std::memcpy(&op.memberKey, &key.slot, 8);
-                op.memberCell = nullptr;
-                // An argument's item as a byte offset from the window's end of them (see Window::Arg).
-                if (op.srcA == SRC_ARG) op.b = -(op.a + 1) * std::int32_t(sizeof(VMCell));
-                if (op.srcA == SRC_ARG && op.a < b->argumentCount)
-                    op.kind = std::uint16_t(DeclaredMemberKindNumber(op.dest));
-            }
-        for (VMOp& op : b->ops)
-            for (const std::uint8_t sb : {SRC_LOCAL, SRC_CONST})
-                for (const std::uint8_t sc : {SRC_LOCAL, SRC_CONST})
-                    if (op.kind == ChainKindNumber(SRC_LOCAL, sb, sc, 1) && op.d == op.a && op.op < 2 && op.op2 < 2)
-                        op.kind = std::uint8_t(AccumulateKindNumber(sb, sc, op.op, op.op2));
-        for (VMOp& op : b->ops)
-            for (int x = 0; x < 2; ++x)
-                if (op.loop && op.kind == FusedKind(SRC_LOCAL, SRC_CONST, 1, x) && op.d == op.a &&
-                    op.srcC == SRC_CONST && op.mask >= 1 && op.mask <= 6)
-                    op.kind = std::uint16_t(StepKindNumber(x, op.mask));
-        for (VMOp& op : b->ops)
-            for (int x = 0; x < 4; ++x)
-                // Only arguments the block declares: every frame of it has them (calls pad the
-                // missing ones), so the entry reads them without testing the frame's count.
-                if (op.kind == FusedKind(op.srcA, op.srcB, SRC_STACK, x) && op.srcA == SRC_ARG &&
-                    op.a < b->argumentCount &&
-                    ((op.srcB == SRC_ARG && op.b < b->argumentCount) || op.srcB == SRC_CONST) &&
-                    b->ops[op.next].kind == OP_RETURN) {
-                    op.kind = std::uint16_t(ReturnKindNumber(op.srcB, x));
-                    // The arguments' items as byte offsets from the window's end of them (see
-                    // Window::Arg), which the entry adds without working them out.
-                    op.c = -(op.a + 1) * std::int32_t(sizeof(VMCell));
-                    if (op.srcB == SRC_ARG) op.d = -(op.b + 1) * std::int32_t(sizeof(VMCell));
-                }
-        for (std::size_t i = 0; i + 2 < b->ops.size(); ++i) {
-            // (A push after a pair entry keeps its own entry: a branch to it finds it.)
-            VMOp& op = b->ops[i];
-            if (op.kind == OP_PUSH_NUMBER && op.next == i + 2 && b->ops[i + 2].kind == OP_PUSH_NUMBER) {
-                op.kind = std::uint16_t(kPushNumbersKind);
-                op.kb = b->ops[i + 2].ka;
-            }
-        }
-        for (std::size_t i = 0; i < b->ops.size(); ++i) {
-            // The constant pushes of a built-in's or a script's arguments and its call (the call
-            // keeps its own entry, and so does the second push of a pair, for a branch to either).
-            VMOp& op = b->ops[i];
-            const int n = op.kind == OP_PUSH_NUMBER ? 1 : op.kind == kPushNumbersKind ? 2 : 0;
-            if (!n || op.next != i + 2 || i + std::size_t(2 * n) >= b->ops.size()) continue;
-            const VMOp& call = b->ops[i + std::size_t(2 * n)];
-            if (call.argc != n) continue;
-            if (call.kind == OP_CALL_SCRIPT) op.kind = std::uint16_t(ConstantScriptCallKindNumber(n));
-            if (call.kind != OP_CALL_BUILTIN) continue;
-            op.kind = std::uint16_t(ConstantCallKindNumber(n, call.dest));
-            op.id = call.id, op.argc = call.argc, op.dest = call.dest, op.d = call.d;
-            op.b = std::int32_t(call.at); // the call's own offset, for its errors and trace
-        }
-        // Last: the links between entries become byte offsets into the entries, so that the loop
-        // reaches the next entry by one addition (the verifier kept the entries' bytes in range).
-        for (VMOp& op : b->ops) {
-            op.next *= std::uint32_t(sizeof(VMOp));
-            op.target *= std::uint32_t(sizeof(VMOp));
-            if (op.loop) op.id *= std::int32_t(sizeof(VMOp));
-        }
-    }
-};
-
-const void* const* HandlerTable();
-
-void Decode(VMBuffer* b) {
-    b->ops.clear();
-    b->localSlots.clear();
-    b->needsLocals = false;
-    Decoder d{b, {}, {}};
-    d.Run();
-    const void* const* handlers = HandlerTable();
-    for (VMOp& op : b->ops) op.handler = handlers[op.kind];
-}
-} // namespace
-
-bool VMBuffer_Verify(VMBuffer* b) {
-    if (b->checked) return b->valid;
-    b->checked = true;
-    b->valid = true;
-    const std::uint32_t length = std::uint32_t(b->code.size());
-    if (length % 4 != 0) return Refuse(b, "code length %u is not a whole number of words%.0u", length, 0);
-    b->index.assign(length / 4 + 1, -1);
-    std::vector<std::uint32_t> branches;
-    std::int32_t count = 0;
-    for (std::uint32_t at = 0; at < length;) {
-        const std::uint32_t instruction = Word(b, at);
-        const std::uint32_t top = instruction >> 24;
-        if (!KnownOpcodeByte(top)) return Refuse(b, "unknown opcode 0x%02x at offset %u", top, at);
-        b->index[at / 4] = count++;
-        const int slot = int(top & 0x1F);
-        if (slot == VM_B || slot == VM_BT || slot == VM_BF || slot == VM_PUSHENV || slot == VM_POPENV) {
-            if (!(slot == VM_POPENV && (instruction & 0xFF) == 0xF0)) branches.push_back(at);
-        }
-        std::uint32_t size = 4;
-        if (top & 0x40) size += std::uint32_t(VMType_OperandSize(int((instruction >> 16) & 0xF)));
-        if (std::uint64_t(at) + size > length)
-            return Refuse(b, "the operand at offset %u runs past the end (%u bytes)", at, length);
-        at += size;
-    }
-    // The decoded entries link to each other by byte offsets of 32 bits.
-    if ((std::uint64_t(count) + 1) * sizeof(VMOp) > 0xFFFFFFFFu)
-        return Refuse(b, "the code of %u instructions is too long%.0u", unsigned(count), 0);
-    b->index[length / 4] = count;
-    for (std::uint32_t at : branches) {
-        const std::int64_t target = std::int64_t(at) + 4 * std::int64_t(BranchOffset(Word(b, at)));
-        if (target < 0 || target > length || target % 4 != 0 || b->index[std::size_t(target / 4)] < 0)
-            return Refuse(b, "the branch at offset %u leads to %u, which starts no instruction", at, unsigned(target));
-    }
-    if (b->start > length || b->start % 4 != 0 || b->index[b->start / 4] < 0)
-        return Refuse(b, "the start offset %u starts no instruction%.0u", b->start, 0);
-    Decode(b);
-    static RValue s_unset = [] {
-        RValue v;
-        v.InitUnset();
-        return v;
-    }();
-    b->unsetCells.assign(b->localSlots.size(), &s_unset);
-    b->startEntry = (b->start >= length ? std::uint32_t(b->ops.size() - 1) : std::uint32_t(b->index[b->start / 4])) *
-                    std::uint32_t(sizeof(VMOp));
-    return true;
-}
-
-// ---- Variable access by scope
-
-ZDObjectBase* VM_Statics(CCode* code) {
-    if (!code) return nullptr;
-    if (code->staticsObject) return code->staticsObject;
-    // One object serves the unit and its script entry, whichever asked first.
-    CScript* entry = nullptr;
-    for (int i = 0; i < Script_Count() && !entry; ++i)
-        if (CScript* script = Script_Get(i); script && script->GetCode() == code) entry = script;
-    if (entry && entry->staticsObject) return code->staticsObject = entry->staticsObject;
-    code->staticsObject = Method_NewFunctionObject();
-    if (code->name) code->staticsObject->m_pClassName = code->name;
-    if (entry) entry->staticsObject = code->staticsObject;
-    return code->staticsObject;
-}
-
-namespace {
-ZDObjectBase* AsObjectOf(CInstance* instance) {
-    return instance ? Instance_AsObject(instance) : nullptr;
-}
-
-ZDObjectBase* Statics(VMContext& c) {
-    return VM_Statics(c.code);
-}
-
-// A reference error is a script exception that a byte-code try can catch. When nothing catches it
-// and the report returns (errors suppressed), the instruction goes on with an undefined value;
-// when a handler was found, the loop resumes there after the instruction.
-void ReferenceError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void ReferenceError(const char* format, ...) {
-    char text[512];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    Exception_ThrowReferenceError(text);
-}
-
-const char* ScopeName(int scope) {
-    switch (scope) {
-        case VM_SCOPE_SELF:
-            return "self";
-        case VM_SCOPE_OTHER:
-            return "other";
-        case VM_SCOPE_GLOBAL:
-            return "global";
-        case VM_SCOPE_LOCAL:
-            return "local";
-        case VM_SCOPE_ARGUMENT:
-            return "argument";
-        case VM_SCOPE_STATIC:
-            return "static";
-        default:
-            return "instance";
-    }
-}
-
-const char* SlotName(int slot) {
-    const char* name = Variable_GetSlotName(nullptr, slot);
-    return name ? name : "<unknown variable>";
-}
-
-// The decoded operand of a variable access.
-struct Access {
-    int scope = 0;
-    int slot = 0;
-    int index = ARRAY_INDEX_NONE;
-    bool makeArray = false;
-    RValue target; // the popped target of the stack-top scope, or the container of a keyed access
-    RValue key;    // the popped key of a keyed access
-};
-
-// Pops what the reference asks for (the index, then the scope, then a stack-top target).
-bool DecodeAccess(VMContext& c, std::uint32_t instruction, std::uint32_t reference, Access& a) {
-    a.slot = int(reference & 0x07FFFFFF);
-    a.target.InitUndefined();
-    VMCell cell;
-    if (!(reference & 0x80000000u)) {
-        if (!Pop(c, VM_INT32, cell)) return false;
-        a.index = std::int32_t(Bits4(cell));
-        a.makeArray = (reference & 0x10000000u) != 0;
-    }
-    if (reference & 0x20000000u) {
-        a.scope = std::int16_t(instruction & 0xFFFF);
-    } else {
-        if (!Pop(c, VM_INT32, cell)) return false;
-        a.scope = std::int32_t(Bits4(cell));
-    }
-    if (reference & 0x40000000u) a.scope += kScriptIdBase;
-    a.key.InitUndefined();
-    if (a.scope == VM_SCOPE_KEYED) {
-        if (!Pop(c, VM_VARIABLE, cell)) return false;
-        std::memcpy(static_cast<void*>(&a.key), &cell.v, sizeof cell.v);
-    }
-    if (a.scope == VM_SCOPE_STACKTOP || a.scope == VM_SCOPE_KEYED) {
-        if (!Pop(c, VM_VARIABLE, cell)) {
-            a.key.Release();
-            return false;
-        }
-        std::memcpy(static_cast<void*>(&a.target), &cell.v, sizeof cell.v);
-    }
-    return true;
-}
-
-// The key of a keyed access as a property name; false, after the report, when it has none.
-bool KeyText(const Access& a, std::string& name) {
-    RValue text;
-    text.InitUndefined();
-    if (JS_ToString(&text, a.key) != 0 || text.Kind() != VALUE_STRING) {
-        text.Release();
-        Error_Report("could not convert array-style access key to a string");
-        return false;
-    }
-    name = text.GetStringOrEmpty();
-    text.Release();
-    return true;
-}
-
-// container[key]: an array's element, an object's property by the key's text.
-bool ReadKeyed(const Access& a, RValue* out) {
-    const RValue& container = a.target;
-    if (container.Kind() == VALUE_ARRAY) {
-        const RValue* element = const_cast<RValue&>(container).ArrayElementOrNull(a.key.ToInt32());
-        if (element)
-            out->CopyInit(*element);
-        else
-            out->InitUndefined();
-        return true;
-    }
-    if (container.Kind() == VALUE_OBJECT && container.pObject) {
-        std::string name;
-        if (!KeyText(a, name)) {
-            out->InitUndefined();
-            return true;
-        }
-        out->InitUndefined();
-        Object_GetValueResolved(container.pObject, out, name.c_str());
-        if (out->Kind() == VALUE_UNSET) out->InitUndefined();
-        return true;
-    }
-    return false;
-}
-
-bool WriteKeyed(const Access& a, RValue* value) {
-    RValue& container = const_cast<RValue&>(a.target);
-    if (container.Kind() == VALUE_ARRAY) {
-        const std::int32_t i = a.key.ToInt32();
-        if (i < 0 || i >= kArrayIndexLimit) return false;
-        Array_StoreElement(container, *value, nullptr, i);
-        return true;
-    }
-    if (container.Kind() == VALUE_OBJECT && container.pObject) {
-        std::string name;
-        if (KeyText(a, name)) Object_PutProperty(container.pObject, *value, name.c_str(), false);
-        return true;
-    }
-    return false;
-}
-
-bool ArgumentRead(VMContext& c, const Access& a, RValue* out) {
-    const int n = a.index == ARRAY_INDEX_NONE ? a.slot : a.index;
-    out->InitUndefined();
-    if (n >= 0 && std::size_t(n) < c.Args().size()) *out = c.Args()[std::size_t(n)];
-    return true;
-}
-
-// A text as a struct and an undefined target are reported, an unset one thrown as a reference error;
-// either way the access goes on with undefined. False for any other target.
-bool UnresolvedTarget(const Access& a) {
-    const std::uint32_t k = a.target.Kind();
-    if (k == VALUE_STRING && a.scope == VM_SCOPE_STACKTOP) {
-        Error_Report("Unable to use string \"%s\" as struct", a.target.pString ? Text(a.target.pString) : "");
-        return true;
-    }
-    if (k != VALUE_UNDEFINED && k != VALUE_UNSET) return false;
-    const char* format = "Variable %s.%s(%d, %d) cannot be resolved.";
-    if (k == VALUE_UNSET)
-        ReferenceError(format, "<unset>", SlotName(a.slot), a.slot, a.index);
-    else if (!s_ignoreBadReferences)
-        Error_Report(format, "<undefined>", SlotName(a.slot), a.slot, a.index);
-    return true;
-}
-
-// Scope -13: bits 8-15 of the slot count the levels up the chain of locals objects, bits 0-7 are
-// the argument number; level 0 is the running frame's own arguments. A locals object here has no
-// enclosing one (no function captures the scope it was made in), so every higher level is missing.
-bool OuterArgumentLevel(VMContext& c, const Access& a, int& number) {
-    const int levels = (a.slot >> 8) & 0xFF;
-    number = a.slot & 0xFF;
-    if (levels == 0) return true;
-    Fatal(c, "Unable to find any instance for argument scope '%d / %d'", levels, number);
-    return false;
-}
-
-// Reads into out (a live value); false when no target was found.
-bool ReadScope(VMContext& c, const Access& a, RValue* out) {
-    switch (a.scope) {
-        case VM_SCOPE_OUTER_ARGUMENT: {
-            int number = 0;
-            out->InitUndefined();
-            if (!OuterArgumentLevel(c, a, number)) return true;
-            if (std::size_t(number) < c.Args().size()) *out = c.Args()[std::size_t(number)];
-            return true;
-        }
-        case VM_SCOPE_NAMES_NOTHING:
-            out->InitUnset();
-            return true;
-        case VM_SCOPE_SELF:
-            return Variable_GetOnObject(AsObjectOf(c.self), a.slot, a.index, out, a.makeArray, 0);
-        case VM_SCOPE_OTHER:
-            return Variable_GetOnObject(AsObjectOf(c.other), a.slot, a.index, out, a.makeArray, 0);
-        case VM_SCOPE_GLOBAL:
-            return GlobalObject_GetVariable(a.slot, a.index, out, a.makeArray, 0);
-        case VM_SCOPE_LOCAL:
-            return c.Locals() && Variable_GetOnObject(c.Locals(), a.slot, a.index, out, a.makeArray, 0);
-        case VM_SCOPE_ARGUMENT:
-            return ArgumentRead(c, a, out);
-        case VM_SCOPE_STATIC:
-            return Variable_GetOnObject(Statics(c), a.slot, a.index, out, a.makeArray, 0);
-        case VM_SCOPE_BUILTIN:
-            return BuiltinVariable_Get(c.self, a.slot, a.index, out);
-        case VM_SCOPE_LOCAL_OR_SELF:
-            if (a.slot >= kScriptIdBase && c.Locals() &&
-                Variable_GetOnObject(c.Locals(), a.slot, a.index, out, a.makeArray, 0) && out->Kind() != VALUE_UNSET)
-                return true;
-            return Variable_GetOnObject(AsObjectOf(c.self), a.slot, a.index, out, a.makeArray, 0);
-        case VM_SCOPE_KEYED:
-            if (UnresolvedTarget(a)) {
-                out->InitUndefined();
-                return true;
-            }
-            return ReadKeyed(a, out);
-        case VM_SCOPE_STACKTOP: {
-            if (a.target.Kind() == VALUE_OBJECT && a.target.pObject)
-                return Variable_GetOnObject(a.target.pObject, a.slot, a.index, out, a.makeArray, 0);
-            if (UnresolvedTarget(a)) {
-                out->InitUndefined();
-                return true;
-            }
-            const std::uint32_t k = a.target.Kind();
-            if (k != VALUE_REAL && k != VALUE_INT32 && k != VALUE_INT64 && k != VALUE_BOOL && k != VALUE_REF)
-                return false;
-            return RValue_GetVariableOnTarget(a.target, a.slot, a.index, out, a.makeArray, 0);
-        }
-        case VM_SCOPE_NOONE:
-            return false;
-        default:
-            if (a.scope == VM_SCOPE_ALL || a.scope >= 0)
-                return Variable_GetOnTargetId(a.scope, a.slot, a.index, out, a.makeArray, 0);
-            return false;
-    }
-}
-
-bool WriteScope(VMContext& c, const Access& a, RValue* value) {
-    switch (a.scope) {
-        case VM_SCOPE_OUTER_ARGUMENT: {
-            int number = 0;
-            if (!OuterArgumentLevel(c, a, number)) return true;
-            if (std::size_t(number) >= c.Args().size()) return false;
-            c.Args()[std::size_t(number)] = *value;
-            return true;
-        }
-        case VM_SCOPE_NAMES_NOTHING:
-            return false;
-        case VM_SCOPE_SELF:
-            return Variable_SetOnObject(AsObjectOf(c.self), a.slot, a.index, value);
-        case VM_SCOPE_OTHER:
-            return Variable_SetOnObject(AsObjectOf(c.other), a.slot, a.index, value);
-        case VM_SCOPE_GLOBAL:
-            return GlobalObject_SetVariable(a.slot, a.index, value);
-        case VM_SCOPE_LOCAL:
-            return c.Locals() && Variable_SetOnObject(c.Locals(), a.slot, a.index, value);
-        case VM_SCOPE_STATIC:
-            return Variable_SetOnObject(Statics(c), a.slot, a.index, value);
-        case VM_SCOPE_BUILTIN:
-            return BuiltinVariable_Set(c.self, a.slot, a.index, value);
-        case VM_SCOPE_ARGUMENT: {
-            const int n = a.index == ARRAY_INDEX_NONE ? a.slot : a.index;
-            if (n < 0 || std::size_t(n) >= c.Args().size()) return false;
-            c.Args()[std::size_t(n)] = *value;
-            return true;
-        }
-        case VM_SCOPE_LOCAL_OR_SELF:
-            if (Variable_IsGlobal(a.slot)) return GlobalObject_SetVariable(a.slot, a.index, value);
-            return Variable_SetOnObject(AsObjectOf(c.self), a.slot, a.index, value);
-        case VM_SCOPE_KEYED:
-            if (UnresolvedTarget(a)) return true;
-            return WriteKeyed(a, value);
-        case VM_SCOPE_STACKTOP:
-            if (UnresolvedTarget(a)) return true;
-            return RValue_SetVariableOnTarget(a.target, a.slot, a.index, value);
-        case VM_SCOPE_NOONE:
-            return false;
-        default: {
-            if (a.scope < 0) return false;
-            RValue target;
-            target.InitNumber(double(a.scope));
-            return RValue_SetVariableOnTarget(target, a.slot, a.index, value);
-        }
-    }
-}
-
-bool DoPushVariable(VMContext& c, std::uint32_t instruction, std::uint32_t reference) {
-    Access a;
-    if (!DecodeAccess(c, instruction, reference, a)) return false;
-    RValue out;
-    out.InitUnset();
-    const bool found = ReadScope(c, a, &out);
-    a.target.Release();
-    a.key.Release();
-    if (c.stopped) {
-        out.Release();
-        return false;
-    }
-    if (!found || out.Kind() == VALUE_UNSET) {
-        out.Release();
-        if (!found)
-            Fatal(c, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", a.scope, SlotName(a.slot), a.slot,
-                  a.index);
-        else
-            Fatal(c, "Variable %s.%s(%d, %d) not set before reading it.", ScopeName(a.scope), SlotName(a.slot), a.slot,
-                  a.index);
-        return false;
-    }
-    PushValue(c, out);
-    return true;
-}
-
-// Kinds that a copy takes bit for bit: no reference, no collector link.
-constexpr std::uint32_t kPlainKinds =
-    (1u << VALUE_REAL) | (1u << VALUE_INT32) | (1u << VALUE_INT64) | (1u << VALUE_BOOL) | (1u << VALUE_UNDEFINED);
-
-// The locals' own member in that slot when it holds a plain kind (the common case of a local read
-// or store, which then needs none of the general access's steps); else null.
-RValue* PlainLocal(VMContext& c, int slot) {
-    if (!c.Locals()) return nullptr;
-    RValue* cell = c.Locals()->FindSlot(slot);
-    return cell && Kind_InMask(cell->Kind(), kPlainKinds) ? cell : nullptr;
-}
-
-// A store of a plain number or value into such a local: true when it was done here.
-bool StorePlainLocal(VMContext& c, std::uint32_t instruction, std::uint32_t reference, int source) {
-    if ((reference & 0xF0000000u) != 0xA0000000u || std::int16_t(instruction & 0xFFFF) != VM_SCOPE_LOCAL ||
-        c.stack.size() <= c.base)
-        return false;
-    const VMCell& top = c.stack.back();
-    if (top.type != source) return false;
-    RValue* cell = PlainLocal(c, int(reference & 0x07FFFFFF));
-    if (!cell) return false;
-    if (source == VM_VARIABLE) {
-        if (!Kind_InMask(top.v.Kind(), kPlainKinds)) return false;
-        cell->v64 = top.v.v64;
-        cell->kind = top.v.kind;
-    } else if (source == VM_DOUBLE) {
-        std::memcpy(&cell->val, &top.v.v64, 8);
-        cell->kind = VALUE_REAL;
-    } else if (source == VM_INT32) {
-        cell->val = double(std::int32_t(Bits4(top)));
-        cell->kind = VALUE_REAL;
-    } else {
-        return false;
-    }
-    c.stack.pop_back();
-    return true;
-}
-
-// The short reads: a slot of the locals, the global object or the built-in variables.
-bool DoPushShort(VMContext& c, int slot, std::uint32_t reference) {
-    const int id = int(reference & 0x07FFFFFF);
-    RValue out;
-    out.InitUnset();
-    if (slot == VM_PUSH_LOCAL) {
-        if (const RValue* cell = PlainLocal(c, id)) {
-            PushValue(c, *cell);
-            return true;
-        }
-        if (c.Locals()) Variable_GetOnObject(c.Locals(), id, ARRAY_INDEX_NONE, &out, false, 0);
-        if (out.Kind() == VALUE_UNSET) {
-            Fatal(c, "local variable %s(%d) not set before reading it.", SlotName(id), id);
-            return false;
-        }
-    } else if (slot == VM_PUSH_GLOBAL) {
-        GlobalObject_GetVariable(id, ARRAY_INDEX_NONE, &out, false, 0);
-        if (out.Kind() == VALUE_UNSET) {
-            Fatal(c, "global variable name '%s' index (%d) not set before reading it.", SlotName(id), id);
-            return false;
-        }
-    } else {
-        if (id >= g_BuiltinVariableCount) {
-            Fatal(c, "DoPushBuiltin :: variable index is out of range %d max is %d", id, g_BuiltinVariableCount);
-            return false;
-        }
-        BuiltinVariable_Get(c.self, id, ARRAY_INDEX_NONE, &out);
-        if (out.Kind() == VALUE_UNSET) out.InitUndefined();
-    }
-    PushValue(c, out);
-    return true;
-}
-
-// Takes the stored value off the stack by the instruction's second type as a variable.
-bool PopStored(VMContext& c, int type, RValue& value) {
-    VMCell cell;
-    if (!Pop(c, type, cell)) return false;
-    switch (type) {
-        case VM_DOUBLE:
-            value.InitNumber(0), std::memcpy(&value.val, &cell.v.v64, 8);
-            break;
-        case VM_FLOAT:
-            value.InitNumber(AsFloat(cell));
-            break;
-        case VM_INT32:
-        case VM_INT16:
-            value.InitNumber(double(std::int32_t(Bits4(cell))));
-            break;
-        case VM_INT64:
-            value.InitInt64(cell.v.v64);
-            break;
-        case VM_BOOL:
-            value.InitBool(Bits4(cell) != 0);
-            break;
-        case VM_STRING:
-        case VM_WATCH_STRING:
-            value.InitUndefined(), value.pString = cell.v.pString, value.kind = VALUE_STRING;
-            if (!value.pString) value.InitConstString("");
-            break;
-        default:
-            std::memcpy(static_cast<void*>(&value), &cell.v, sizeof cell.v);
-            break;
-    }
-    return true;
-}
-
-// The int16 form: the top value moves down past the items beneath it.
-bool DoPopSwap(VMContext& c, std::uint32_t instruction) {
-    const int below = std::int8_t(instruction & 0xFF);
-    if (below <= 0 || std::size_t(below) >= c.stack.size() - c.base) {
-        Fatal(c, "Pop :: Execution Error - Instruction malformed");
-        return false;
-    }
-    VMCell moved = c.stack.back();
-    c.stack.pop_back();
-    c.stack.insert(c.stack.end() - below, moved);
-    return true;
-}
-
-// The delete form: a local answers whether it holds undefined; any other variable becomes
-// undefined, and one that does not exist is a reference error.
-bool DoDelete(VMContext& c, std::uint32_t instruction, std::uint32_t reference) {
-    Access a;
-    if (!DecodeAccess(c, instruction, reference, a)) return false;
-    RValue current;
-    current.InitUnset();
-    if (a.scope == VM_SCOPE_LOCAL) {
-        if (c.Locals()) Variable_GetOnObject(c.Locals(), a.slot, a.index, &current, false, 0);
-        PushRaw4(c, VM_BOOL, current.Kind() == VALUE_UNDEFINED ? 1u : 0u);
-    } else {
-        const bool found = ReadScope(c, a, &current) && current.Kind() != VALUE_UNSET;
-        if (found) {
-            RValue undefined;
-            undefined.InitUndefined();
-            WriteScope(c, a, &undefined);
-        } else if (!PendingException.unwinding) {
-            ReferenceError("Cannot find variable to delete");
-        }
-    }
-    current.Release();
-    a.target.Release();
-    a.key.Release();
-    return true;
-}
-
-bool DoPop(VMContext& c, std::uint32_t instruction, std::uint32_t reference) {
-    const int destination = int((instruction >> 16) & 0xF), source = int((instruction >> 20) & 0xF);
-    if (destination == VM_INT16) return DoPopSwap(c, instruction);
-    if (destination != VM_VARIABLE) {
-        Fatal(c, "Pop :: Execution Error - Instruction malformed");
-        return false;
-    }
-    if (StorePlainLocal(c, instruction, reference, source)) return true;
-    if (source == VM_DELETE) return DoDelete(c, instruction, reference);
-    if (ClassOf(source) == NONE) {
-        Fatal(c, "Pop :: Execution Engine");
-        return false;
-    }
-    RValue value;
-    if (!PopStored(c, source, value)) return false;
-    Access a;
-    if (!DecodeAccess(c, instruction, reference, a)) {
-        value.Release();
-        return false;
-    }
-    const bool ok = WriteScope(c, a, &value);
-    value.Release();
-    a.target.Release();
-    a.key.Release();
-    if (c.stopped) return false;
-    if (!ok) {
-        Fatal(c, "Pop :: Execution Error - Variable set failed %s - read only variable?", SlotName(a.slot));
-        return false;
-    }
-    return true;
-}
-
-bool DoDup(VMContext& c, std::uint32_t instruction) {
-    const int type = int((instruction >> 16) & 0xF);
-    const std::size_t available = c.stack.size() - c.base;
-    if (instruction & 0x8000) {
-        const std::size_t n = instruction & 0x7FF, d = (instruction >> 11) & 0xF;
-        if (ClassOf(type) == NONE || n == 0 || d == 0) return true;
-        if (n + d > available) {
-            Fatal(c, "Stack underflow");
-            return false;
-        }
-        std::rotate(c.stack.end() - std::ptrdiff_t(n + d), c.stack.end() - std::ptrdiff_t(n), c.stack.end());
-        return true;
-    }
-    const std::size_t n = (instruction & 0xFFFF) + 1;
-    if (n > available) {
-        Fatal(c, "Stack underflow");
-        return false;
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        VMCell copy = c.stack[c.stack.size() - n];
-        if (ClassOf(copy.type) != ClassOf(type)) {
-            Fatal(c, "Stack item of type %d taken as type %d", int(copy.type), type);
-            return false;
-        }
-        if (ClassOf(copy.type) == STRING && copy.v.pString)
-            copy.v.pString = StringPayload::CreateCopy(copy.v.pString->TextOrEmpty(), copy.v.pString->Length());
-        else if (ClassOf(copy.type) == VARIABLE)
-            copy.v.CopyInit(c.stack[c.stack.size() - n].v);
-        PushCell(c, copy);
-        if (c.stopped) return false;
-    }
-    return true;
-}
-} // namespace
-
-// ---- Calls, returns and frames
-
-namespace {
-// Takes argc values off the stack (the first on top) into args, padded with undefined to pad.
-bool TakeArguments(VMContext& c, int argc, int pad, std::vector<RValue>& args) {
-    if (argc < 0 || std::size_t(argc) > c.stack.size() - c.base) {
-        Fatal(c, "Stack underflow");
-        return false;
-    }
-    args.clear();
-    for (int k = 0; k < argc; ++k) {
-        VMCell& cell = c.stack[c.stack.size() - 1 - std::size_t(k)];
-        if (ClassOf(cell.type) != VARIABLE) {
-            Fatal(c, "Stack item of type %d taken as type %d", int(cell.type), int(VM_VARIABLE));
-            args.clear();
-            return false;
-        }
-        args.push_back(cell.v);
-    }
-    c.stack.resize(c.stack.size() - std::size_t(argc));
-    for (int k = argc; k < pad; ++k) {
-        RValue u;
-        u.InitUndefined();
-        args.push_back(u);
-    }
-    return true;
-}
-
-template <class List> void ReleaseAll(List& values) {
-    for (RValue& v : values) v.Release();
-    values.clear();
-}
-
-// Argument lists are reused from call to call, so that a call allocates none once warm.
-std::vector<RValue> TakeList(VMContext& c) {
-    if (c.spareLists.empty()) return {};
-    std::vector<RValue> list = std::move(c.spareLists.back());
-    c.spareLists.pop_back();
-    return list;
-}
-void GiveList(VMContext& c, std::vector<RValue>& list) {
-    ReleaseAll(list);
-    if (c.spareLists.size() < 16) c.spareLists.push_back(std::move(list));
-}
-
+namespace vm {
 // The locals of a new frame of the block: an emptied set of an earlier frame when the run has
 // one, else a new "Locals" struct with a member for each of the block's local slots.
 VMLocalsSet* TakeLocals(VMContext& c, VMBuffer* buffer) {
@@ -1419,6 +217,8 @@ VMLocalsSet* GivenLocals(VMContext& c, VMBuffer* buffer, ZDObjectBase* object) {
     c.localsSets.push_back(std::move(set));
     return c.localsSets.back().get();
 }
+} // namespace vm
+namespace {
 
 // A returned frame's locals: emptied and kept for the next call of the block. An object that
 // holds members beyond the block's slots (a scope that only the run knew) is not reused.
@@ -1434,9 +234,13 @@ void GiveLocals(VMContext& c, VMLocalsSet* set) {
     c.spareLocals.push_back(set);
 }
 
+} // namespace
+namespace vm {
 void UseLocals(VMContext& c, VMLocalsSet* set) {
     c.localsSet = set;
 }
+} // namespace vm
+namespace {
 
 [[gnu::always_inline]] inline void MoveArguments(VMContext& c, VMBuffer* buffer, int argc);
 
@@ -1478,6 +282,8 @@ void UseLocals(VMContext& c, VMLocalsSet* set) {
     to.pc = pc;
 }
 
+} // namespace
+namespace vm {
 // Pushes a frame and switches the context to the script's code.
 bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     VMBuffer* buffer = code->bytecode;
@@ -1517,6 +323,8 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     if (self) c.self = self;
     return true;
 }
+} // namespace vm
+namespace {
 
 // Fewer arguments than the block declares: the missing ones, undefined, go below the pushed ones
 // (the first argument stays on top).
@@ -1580,6 +388,8 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     PopFrameRecord(c);
 }
 
+} // namespace
+namespace vm {
 // Leaves the innermost frame with the returned value.
 void FramePop(VMContext& c, VMCell returned) {
     FrameLeave(c);
@@ -1592,405 +402,7 @@ VMCell UndefinedCell() {
     cell.type = VM_VARIABLE;
     return cell;
 }
-
-// A built-in, or a script with compiled code, called with the arguments on the stack.
-bool CallNative(VMContext& c, int id, int argc) {
-    int declared = 0;
-    if (id < kScriptIdBase && Function_IsBuiltinId(id)) declared = g_FunctionTable[id].argc;
-    if (declared < 0) declared = 0;
-    std::vector<RValue> args = TakeList(c);
-    if (!TakeArguments(c, argc, declared, args)) return false;
-    RValue result;
-    result.InitUndefined();
-    const int depth = GC_PushLocalRootMark();
-    try {
-        ProfileMark mark(0, id, id < kScriptIdBase && Function_IsBuiltinId(id));
-        Script_Call(id, c.self, c.other, argc > declared ? argc : declared, &result, args.data());
-    } catch (...) {
-        GC_RestoreLocalRootDepth(depth);
-        ReleaseAll(args);
-        throw;
-    }
-    GC_RestoreLocalRootDepth(depth);
-    GiveList(c, args);
-    PushValue(c, result);
-    return true;
-}
-
-// A function of a native extension, called with the context's self and other.
-bool CallExtension(VMContext& c, int id, int argc) {
-    if (!Extension_FunctionExists(id)) {
-        Fatal(c, "DoCall :: function %d does not exist", id + kExtensionIdBase);
-        return false;
-    }
-    std::vector<RValue> args;
-    if (!TakeArguments(c, argc, 0, args)) return false;
-    RValue result;
-    result.InitUndefined();
-    try {
-        Extension_CallFunction(c.self, c.other, id, argc, args.data(), &result);
-    } catch (...) {
-        ReleaseAll(args);
-        throw;
-    }
-    ReleaseAll(args);
-    PushValue(c, result);
-    return true;
-}
-
-bool CallScriptIndex(VMContext& c, int index, int argc, CInstance* self) {
-    CScript* script = Script_Get(index);
-    if (!script) {
-        Fatal(c, "call to non-existent script\n");
-        return false;
-    }
-    // A unit whose block was replaced since it was made binds the new one here.
-    CCode* code = script->GetCode();
-    if (code && CCode_ByteCode(code)) {
-        // A constructor called without `new` is reported, and the call goes on.
-        if (script->codeIndex < 0) Constructor_CheckCall();
-        return EnterScript(c, code, argc, self);
-    }
-    if (script->compiledRow && script->compiledRow->function) return CallNative(c, kScriptIdBase + index, argc);
-    std::vector<RValue> args;
-    if (!TakeArguments(c, argc, 0, args)) return false;
-    ReleaseAll(args);
-    PushCell(c, UndefinedCell());
-    return true;
-}
-
-bool DoCallId(VMContext& c, std::uint32_t instruction, std::int32_t id) {
-    int argc = std::int16_t(instruction & 0xFFFF);
-    if (id >= kScriptIdBase && id <= kExtensionIdBase) {
-        if (id == kScriptIdFromArgument) {
-            VMCell first;
-            if (argc < 1 || !Pop(c, VM_VARIABLE, first)) {
-                if (!c.stopped) Fatal(c, "Stack underflow");
-                return false;
-            }
-            id = first.v.Kind() == VALUE_REAL ? Trunc32(first.v.val) : first.v.v32;
-            Release(first);
-            --argc;
-            if (id < kScriptIdBase) {
-                Fatal(c, "call to non-existent script\n");
-                return false;
-            }
-        }
-        return CallScriptIndex(c, id - kScriptIdBase, argc, nullptr);
-    }
-    if (id > kExtensionIdBase) return CallExtension(c, id - kExtensionIdBase, argc);
-    if (id < 0 || !Function_IsBuiltinId(id)) {
-        Fatal(c, "DoCall :: function %d does not exist", id);
-        return false;
-    }
-    return CallNative(c, id, argc);
-}
-
-// A call through a function value: the value on top, the receiver below it, then the arguments.
-bool DoCallValue(VMContext& c, std::uint32_t instruction) {
-    const int argc = std::int16_t(instruction & 0xFFFF);
-    VMCell callee, receiver;
-    if (!Pop(c, VM_VARIABLE, callee)) return false;
-    if (!Pop(c, VM_VARIABLE, receiver)) {
-        Release(callee);
-        return false;
-    }
-    const std::uint32_t k = callee.v.Kind();
-    bool ok = false;
-    if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF) {
-        const std::int32_t id = k == VALUE_REAL || k == VALUE_BOOL ? Trunc32(callee.v.val) : callee.v.v32;
-        if (id >= kScriptIdBase && id < kExtensionIdBase && Script_Get(id - kScriptIdBase))
-            ok = CallScriptIndex(c, id - kScriptIdBase, argc, nullptr);
-        else if (id >= 0 && Function_IsBuiltinId(id))
-            ok = CallNative(c, id, argc);
-        else
-            Fatal(c, "attempting to call invalid function with script index %d", id);
-    } else if (k == VALUE_OBJECT && callee.v.pObject && callee.v.pObject->m_objectKind == OBJECT_KIND_METHOD) {
-        auto* method = static_cast<CScriptRef*>(callee.v.pObject);
-        CInstance* self = c.self;
-        if (method->m_boundSelf.Kind() == VALUE_OBJECT && method->m_boundSelf.pObject)
-            self = reinterpret_cast<CInstance*>(method->m_boundSelf.pObject);
-        else if (receiver.v.Kind() == VALUE_OBJECT && receiver.v.pObject)
-            self = reinterpret_cast<CInstance*>(receiver.v.pObject);
-        CCode* code = method->m_pScript ? method->m_pScript->GetCode() : nullptr;
-        if (code && code->bytecode) {
-            if (method->m_pScript->codeIndex < 0) Constructor_CheckCall();
-            ok = EnterScript(c, code, argc, self);
-        } else {
-            std::vector<RValue> args;
-            if (TakeArguments(c, argc, 0, args)) {
-                std::vector<RValue*> pointers;
-                for (RValue& v : args) pointers.push_back(&v);
-                RValue result;
-                result.InitUndefined();
-                try {
-                    Method_Call(self, c.self, result, argc, callee.v, pointers.data());
-                } catch (...) {
-                    ReleaseAll(args);
-                    Release(callee);
-                    Release(receiver);
-                    throw;
-                }
-                ReleaseAll(args);
-                PushValue(c, result);
-                ok = true;
-            }
-        }
-    } else {
-        // Not callable: a reference error for an unset value, a report for anything else; the
-        // arguments are dropped and the call gives undefined.
-        Release(callee);
-        Release(receiver);
-        std::vector<RValue> args;
-        if (!TakeArguments(c, argc, 0, args)) return false;
-        ReleaseAll(args);
-        if (k == VALUE_UNSET)
-            ReferenceError("Invalid callv target");
-        else if (!s_ignoreBadReferences)
-            Error_Report("Invalid callv target #2");
-        PushCell(c, UndefinedCell());
-        return true;
-    }
-    Release(callee);
-    Release(receiver);
-    return ok;
-}
-
-bool DoRet(VMContext& c, std::uint32_t instruction) {
-    const int type = int((instruction >> 16) & 0xF);
-    VMCell value = UndefinedCell();
-    if (ClassOf(type) != NONE && type != VM_INT16 && !Pop(c, type, value)) return false;
-    if (c.frames.empty()) {
-        PushCell(c, value);
-        c.pc = std::uint32_t(c.buffer->code.size());
-        return true;
-    }
-    FramePop(c, value);
-    return true;
-}
-} // namespace
-
-// ---- `with` environments
-
-namespace {
-bool DoPushEnv(VMContext& c, std::uint32_t instruction, std::uint32_t at) {
-    const std::uint32_t skip = std::uint32_t(std::int64_t(at) + 4 * std::int64_t(BranchOffset(instruction)));
-    VMCell cell;
-    if (instruction & 0x800000u) {
-        // The object form: an object value is required; self and other swap for the body.
-        if (!Pop(c, VM_VARIABLE, cell)) return false;
-        const bool object = cell.v.Kind() == VALUE_OBJECT;
-        Release(cell);
-        if (!object) {
-            Fatal(c, "FOo");
-            return false;
-        }
-        c.environments.push_back({c.self, c.other, {}, c.frames.size()});
-        std::swap(c.self, c.other);
-        return true;
-    }
-    if (!Pop(c, VM_INT32, cell)) return false;
-    const std::int32_t target = std::int32_t(Bits4(cell));
-    if (target == VM_SCOPE_LOCAL) {
-        Fatal(c, "Cannot use local in with statement");
-        return false;
-    }
-    if (target == VM_SCOPE_GLOBAL) {
-        Fatal(c, "Cannot use global in with statement");
-        return false;
-    }
-    // The instances are gathered as compiled code's with-statement gathers them, and visited in
-    // the same order.
-    VMCell value;
-    value.v.InitNumber(double(target));
-    value.type = VM_VARIABLE;
-    if (target == VM_SCOPE_STACKTOP && !Pop(c, VM_VARIABLE, value)) return false;
-    WithLoop state;
-    CInstance* self = c.self;
-    CInstance* other = c.other;
-    const int count = WithLoop_Begin(&state, &self, &other, value.v);
-    std::vector<CInstance*> order;
-    CInstance* const firstOther = other;
-    if (count > 0) {
-        order.push_back(self);
-        while (WithLoop_Next(&state, &self, &other)) order.push_back(self);
-    }
-    WithLoop_End(&state, &self, &other);
-    Release(value);
-    if (order.empty()) {
-        c.pc = skip;
-        return true;
-    }
-    c.environments.push_back(
-        {c.self, c.other, std::vector<CInstance*>(order.rbegin(), order.rend() - 1), c.frames.size()});
-    c.self = order.front();
-    c.other = firstOther;
-    return true;
-}
-
-bool DoPopEnv(VMContext& c, std::uint32_t instruction, std::uint32_t at) {
-    if (c.environments.empty() || c.environments.back().frameDepth != c.frames.size()) {
-        Fatal(c, "popenv without a with body");
-        return false;
-    }
-    VMEnvironment& env = c.environments.back();
-    if ((instruction & 0xFF) != 0xF0 && !env.pending.empty()) {
-        c.self = env.pending.back();
-        env.pending.pop_back();
-        c.pc = std::uint32_t(std::int64_t(at) + 4 * std::int64_t(BranchOffset(instruction)));
-        return true;
-    }
-    c.self = env.self;
-    c.other = env.other;
-    c.environments.pop_back();
-    return true;
-}
-} // namespace
-
-// ---- The break instructions
-
-namespace {
-bool DoBreak(VMContext& c, std::uint32_t instruction, const std::uint8_t* operand) {
-    const int code = std::int16_t(instruction & 0xFFFF);
-    switch (code) {
-        case -1: { // chkindex
-            VMCell* top = Top(c, VM_INT32);
-            if (!top) return false;
-            const std::int32_t index = std::int32_t(Bits4(*top));
-            if (index < 0)
-                Fatal(c, "Array index must be positive");
-            else if (index >= kArrayIndexLimit)
-                Fatal(c, "Array index must be < %d", kArrayIndexLimit);
-            return !c.stopped;
-        }
-        case -2: { // pushaf
-            VMCell index, array;
-            if (!Pop(c, VM_INT32, index)) return false;
-            if (!Pop(c, VM_VARIABLE, array)) return false;
-            RValue out;
-            out.InitUndefined();
-            const std::int32_t i = std::int32_t(Bits4(index));
-            if (array.v.Kind() == VALUE_ARRAY) {
-                if (RValue* element = array.v.ArrayElementOrNull(i))
-                    out.CopyInit(*element);
-                else
-                    Error_Report("Variable Index [%d] out of range [%d]", i, ArrayPayload::Length(array.v.pArray));
-            } else {
-                Error_Report("variable is not an array");
-            }
-            Release(array);
-            PushValue(c, out);
-            return true;
-        }
-        case -3: { // popaf
-            VMCell index, array, value;
-            if (!Pop(c, VM_INT32, index)) return false;
-            if (!Pop(c, VM_VARIABLE, array)) return false;
-            if (!Pop(c, VM_VARIABLE, value)) {
-                Release(array);
-                return false;
-            }
-            const std::int32_t i = std::int32_t(Bits4(index));
-            if (array.v.Kind() != VALUE_ARRAY)
-                Error_Report("Array setup incorrect");
-            else if (i < 0 || i >= kArrayIndexLimit)
-                Error_Report("Variable Index [%d] out of range [%d]", i, ArrayPayload::Length(array.v.pArray));
-            else
-                Array_StoreElement(array.v, value.v, AsObjectOf(c.self), i);
-            c.arrayRef = nullptr;
-            Release(value);
-            Release(array);
-            return true;
-        }
-        case -4: { // pushac
-            VMCell index, array;
-            if (!Pop(c, VM_INT32, index)) return false;
-            if (!Pop(c, VM_VARIABLE, array)) return false;
-            const std::int32_t i = std::int32_t(Bits4(index));
-            RValue element;
-            element.InitUndefined();
-            if (array.v.Kind() != VALUE_ARRAY) {
-                Error_Report("variable is not an array");
-            } else if (i < 0 || !array.v.pArray) {
-                Error_Report("Variable Index [%d] out of range [%d]", i, ArrayPayload::Length(array.v.pArray));
-            } else {
-                // The array grows to hold the index; an array made before any owner was set takes
-                // the current one.
-                if (!array.v.pArray->owner) array.v.pArray->owner = Array_GetCurrentOwner();
-                c.arrayRef = array.v.pArray->HolderObject();
-                RValue* at = array.v.ArrayElementOrNull(i);
-                if (!at || at->Kind() != VALUE_ARRAY) {
-                    RValue nested;
-                    nested.InitUnset();
-                    nested.kind = VALUE_ARRAY;
-                    nested.pArray = Array_Create();
-                    Array_StoreElement(array.v, nested, AsObjectOf(c.self), i);
-                    nested.Release();
-                    at = array.v.ArrayElementOrNull(i);
-                }
-                if (at) element.CopyInit(*at);
-            }
-            Release(array);
-            PushValue(c, element);
-            return true;
-        }
-        case -5: { // setowner
-            // The owner is a number the code gives; arrays only compare owners, never follow them.
-            VMCell owner;
-            if (!Pop(c, VM_INT32, owner)) return false;
-            const auto value = static_cast<std::intptr_t>(std::int32_t(Bits4(owner)));
-            Array_SetCurrentOwner(reinterpret_cast<ZDObjectBase*>(value));
-            return true;
-        }
-        case -6: { // isstaticok
-            // The unit's own flag: a child's statics reach the parent's through their prototype.
-            ZDObjectBase* statics = Statics(c);
-            const RValue* flag = statics ? statics->FindSlot(Variable_FindOrAddSlot(statics, kStaticsReady)) : nullptr;
-            PushRaw4(c, VM_BOOL, flag && flag->Kind() == VALUE_REAL && flag->val == 1.0 ? 1u : 0u);
-            return true;
-        }
-        case -7: { // setstatic
-            if (ZDObjectBase* statics = Statics(c))
-                statics->SetSlotReal(Variable_FindOrAddSlot(statics, kStaticsReady), 1.0, 0);
-            return true;
-        }
-        case -8: // savearef
-            c.savedArrayRef = c.arrayRef;
-            return true;
-        case -9: // restorearef
-            c.arrayRef = c.savedArrayRef;
-            c.savedArrayRef = nullptr;
-            return true;
-        case -10: { // isnullish
-            VMCell* top = Top(c, VM_VARIABLE);
-            if (!top) return false;
-            const std::uint32_t k = top->v.Kind();
-            PushRaw4(c, VM_BOOL, k == VALUE_UNDEFINED || (k == VALUE_PTR && !top->v.ptr) ? 1u : 0u);
-            return true;
-        }
-        case -11: { // pushref
-            if (!operand) {
-                Fatal(c, "Unhandled break instruction %08x", instruction);
-                return false;
-            }
-            std::uint32_t word;
-            std::memcpy(&word, operand, 4);
-            const std::uint32_t t = word >> 24;
-            const std::uint32_t typeCode = t == 14   ? REFTYPE_INSTANCE
-                                           : t == 15 ? REFTYPE_PARTICLE_SYSTEM_INSTANCE
-                                                     : REFTYPE_ASSET_BASE + t;
-            RValue ref;
-            ref.InitRef(typeCode, std::int32_t(word & 0xFFFFFF));
-            PushValue(c, ref);
-            return true;
-        }
-        default:
-            break;
-    }
-    Fatal(c, "Unhandled break instruction %08x", instruction);
-    return false;
-}
-} // namespace
+} // namespace vm
 
 // ---- Exceptions
 
@@ -2055,7 +467,7 @@ bool VM_FindHandler() {
     return false;
 }
 
-namespace {
+namespace vm {
 // After an instruction: resumes at a handler of this context, or ends the run for an outer one.
 bool ResumeAtHandler(VMContext& c) {
     if (!PendingException.unwinding) return true;
@@ -2071,7 +483,7 @@ bool ResumeAtHandler(VMContext& c) {
     PendingException.unwinding = false;
     return true;
 }
-} // namespace
+} // namespace vm
 
 // ---- The main loop and the run of a code unit
 
@@ -2085,11 +497,13 @@ bool Branch(VMContext& c, std::uint32_t instruction, std::uint32_t at) {
     return true;
 }
 
-bool StepWord(VMContext& c, std::uint32_t at, std::uint32_t instruction);
-
+} // namespace
+namespace vm {
 bool Step(VMContext& c) {
     return StepWord(c, c.pc, Word(c.buffer, c.pc));
 }
+} // namespace vm
+namespace {
 
 // A breakpoint: the debugger is served, then the word the break replaced runs in its place.
 bool Breakpoint(VMContext& c, std::uint32_t at) {
@@ -2102,6 +516,8 @@ bool Breakpoint(VMContext& c, std::uint32_t at) {
     return StepWord(c, at, saved);
 }
 
+} // namespace
+namespace vm {
 bool StepWord(VMContext& c, std::uint32_t at, std::uint32_t instruction) {
     const VMBuffer* b = c.buffer;
     const int type = int((instruction >> 16) & 0xF);
@@ -2243,6 +659,8 @@ bool Tick(VMContext& c) {
     }
     return true;
 }
+} // namespace vm
+namespace {
 
 // The state the decoded entries read, taken again after anything that may change the frame.
 // The arguments are stack items: the decoded entries never push onto a full stack (they take the
@@ -3225,10 +1643,14 @@ reload:
     }
 }
 
+} // namespace
+namespace vm {
 const void* const* HandlerTable() {
     if (!s_handlers) RunEntries(nullptr);
     return s_handlers;
 }
+} // namespace vm
+namespace {
 
 // The loop of one context: the decoded entries, and native exceptions converted for a handler of
 // byte code when one exists.
@@ -3248,89 +1670,9 @@ void Loop(VMContext& c) {
     }
 }
 
-// The loop that runs every instruction through its own handler, one at a time.
-// The debugger loop: every instruction through its own handler, reading its word from the code
-// each time (the debugger's break words are seen), and the debugger polled every 20,000
-// instructions so that it keeps answering during a long run.
-void LoopDebug(VMContext& c) {
-    static std::uint32_t s_sincePoll = 0;
-    while (!c.stopped) {
-        if (!Tick(c)) break;
-        const VMBuffer* b = c.buffer;
-        if (c.pc >= b->code.size()) {
-            if (c.frames.empty()) break;
-            VMCell zero;
-            zero.v.InitNumber(0);
-            zero.type = VM_VARIABLE;
-            FramePop(c, zero);
-            continue;
-        }
-        if (c.pc % 4 != 0 || b->index[c.pc / 4] < 0) {
-            Fatal(c, "the code offset %u starts no instruction", c.pc);
-            break;
-        }
-        bool stepped;
-        try {
-            const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(b->code.data() + c.pc);
-            // What the debugger reads as the instruction about to run while it holds the game here.
-            c.lastPc = c.pc;
-            if (++s_sincePoll > 20000) {
-                s_sincePoll = 0;
-                if (s_debugHooks && s_debugHooks->poll) s_debugHooks->poll();
-                // A pause asked meanwhile stops the run here; the instruction runs after it.
-                if (s_debugHooks && s_debugHooks->pauseRequested && s_debugHooks->pauseRequested() &&
-                    s_debugHooks->onBreak)
-                    s_debugHooks->onBreak(address);
-            }
-            std::uint32_t replaced = 0;
-            if (!c.stopped && s_debugHooks && s_debugHooks->stepEnds && s_debugHooks->onBreak &&
-                s_debugHooks->stepEnds(c))
-                replaced = s_debugHooks->onBreak(address);
-            // A breakpoint on the word where a step ended was served by that stop: the word it
-            // replaced runs now, without a second stop.
-            if (c.stopped)
-                stepped = false;
-            else if (replaced != 0 && replaced != kBreakZeroWord && Word(b, c.pc) == kBreakZeroWord)
-                stepped = StepWord(c, c.pc, replaced);
-            else
-                stepped = Step(c);
-        } catch (const ZDQFLException& e) {
-            // Taken by a handler of byte code when one exists, else thrown on to the native caller.
-            if (!VM_AnyHandler()) throw;
-            const RValue carried = e.Value();
-            Exception_Throw(carried);
-            stepped = true;
-        }
-        if (!stepped) c.stopped = true;
-        if (!ResumeAtHandler(c)) break;
-    }
-}
-
-bool DebuggerLinked() {
-    return s_debugHooks && s_debugHooks->linked && s_debugHooks->linked();
-}
-
+} // namespace
+namespace vm {
 // The run's result: the top item as a value.
-// A context made the current one for its run: entering remembers the one before; leaving puts it
-// back and unwinds what the run left on the context.
-struct ContextRun {
-    explicit ContextRun(VMContext& run) : c(run), owner(Array_GetCurrentOwner()) {
-        c.stack.reserve(64);
-        c.previous = g_VMCurrentContext;
-        g_VMCurrentContext = &c;
-    }
-    // The array owner that the run's setowner instructions changed is the caller's again.
-    ~ContextRun() {
-        g_VMCurrentContext = c.previous;
-        Array_SetCurrentOwner(owner);
-        Unwind(c);
-    }
-    ContextRun(const ContextRun&) = delete;
-    ContextRun& operator=(const ContextRun&) = delete;
-    VMContext& c;
-    ZDObjectBase* owner;
-};
-
 void TakeResult(VMContext& c, RValue* result) {
     if (!result) return;
     result->Release();
@@ -3362,7 +1704,7 @@ void TakeResult(VMContext& c, RValue* result) {
             break;
     }
 }
-} // namespace
+} // namespace vm
 
 bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RValue* result, ZDObjectBase* locals,
             int argc, const RValue* args) {
@@ -3409,77 +1751,4 @@ bool CCode_Run(CCode* code, CInstance* self, CInstance* other, RValue* result, Z
                const RValue* args) {
     if (!code || !code->bytecode) return false;
     return VM_Run(code->bytecode, code, self, other, result, locals, argc, args);
-}
-
-bool VM_MainLoopDebug(VMContext* context, RValue* result, bool releaseLocals) {
-    if (!context) return false;
-    VMContext& c = *context;
-    LoopDebug(c);
-    TakeResult(c, result);
-    if (releaseLocals) UseLocals(c, nullptr);
-    return !c.stopped;
-}
-
-bool VM_EvaluateWatch(const std::uint8_t* code, std::uint32_t length, const std::vector<std::string>& strings,
-                      CInstance* placeholder, RValue* result) {
-    // A watch that never ends must not hold the game: it stops after this many instructions.
-    constexpr std::uint64_t kWatchInstructions = 1000000;
-    VMBuffer buffer(code, length, 0, 0, 0);
-    const bool suppress = g_ErrorSuppress;
-    const bool raised = g_ErrorRaised;
-    const std::uint64_t limit = s_instructionLimit;
-    const std::vector<std::string>* watchStrings = s_watchStrings;
-    const bool ignoreBadReferences = s_ignoreBadReferences;
-    s_ignoreBadReferences = true;
-    g_ErrorSuppress = true;
-    g_ErrorRaised = false;
-    if (!s_instructionLimit || s_instructionLimit > kWatchInstructions) s_instructionLimit = kWatchInstructions;
-    s_watchStrings = &strings;
-    VMContext* outer = g_VMCurrentContext;
-    RValue value;
-    value.InitUndefined();
-    bool ok = VMBuffer_Verify(&buffer);
-    if (ok) {
-        VMContext c;
-        c.self = outer ? outer->self : placeholder;
-        c.other = outer ? outer->other : placeholder;
-        c.code = outer ? outer->code : nullptr;
-        c.buffer = &buffer;
-        c.pc = 0;
-        if (outer) {
-            const VMArguments from = outer->Args();
-            for (std::size_t k = from.size(); k-- > 0;) {
-                VMCell cell;
-                cell.v.CopyInit(from[k]);
-                cell.type = VM_VARIABLE;
-                c.stack.push_back(cell);
-            }
-            c.argCount = std::uint32_t(c.stack.size());
-            c.base = c.stack.size();
-        }
-        ContextRun run(c); // outer is the current context here
-        UseLocals(c, outer && outer->Locals() ? GivenLocals(c, &buffer, outer->Locals()) : TakeLocals(c, &buffer));
-        try {
-            ok = VM_MainLoopDebug(&c, &value, true);
-        } catch (const ZDQFLException&) {
-            ok = false;
-        }
-    }
-    ok = ok && !g_ErrorRaised;
-    g_ErrorSuppress = suppress;
-    g_ErrorRaised = raised;
-    s_instructionLimit = limit;
-    s_watchStrings = watchStrings;
-    s_ignoreBadReferences = ignoreBadReferences;
-    if (result) {
-        result->Release();
-        if (ok) {
-            *result = value;
-        } else {
-            result->InitUndefined();
-            result->SetString("Unable to evaluate");
-        }
-    }
-    value.Release();
-    return ok;
 }

@@ -245,14 +245,23 @@ struct VMCell {
     }
 };
 
-// A growable array of items that move bit for bit (the run's value stack and argument store): the
-// first N inside its owner, so that a short run allocates nothing; a push is one comparison and a
-// copy, growth is out of line. It never runs the items' destructors: their owners release them.
-template <class T, std::size_t N> class VMArray {
+// How a VMArray's room grows past the items inside it: doubled, from the heap.
+struct VMDoublingRoom {
+    static std::size_t Next(std::size_t capacity, std::size_t least) {
+        return capacity * 2 > least ? capacity * 2 : least;
+    }
+    static void* Take(std::size_t bytes) { return ::operator new(bytes); }
+    static void Give(void* block) { ::operator delete(block); }
+};
+
+// A growable array of items that move bit for bit (the run's value stack and a run's frames): the
+// first N inside its owner, more from Room; a push is one comparison and a copy, growth is out of
+// line. It never runs the items' destructors: their owners release them.
+template <class T, std::size_t N, class Room = VMDoublingRoom> class VMArray {
 public:
     VMArray() : first_(inline_), top_(inline_), end_(inline_ + N) {}
     ~VMArray() {
-        if (first_ != inline_) ::operator delete(first_);
+        if (first_ != inline_) Room::Give(first_);
     }
     VMArray(const VMArray&) = delete;
     VMArray& operator=(const VMArray&) = delete;
@@ -325,13 +334,13 @@ public:
 
 private:
     void Grow(std::size_t least, std::size_t most = ~std::size_t{0}) {
-        std::size_t capacity = std::size_t(end_ - first_) * 2;
+        std::size_t capacity = Room::Next(std::size_t(end_ - first_), least);
         if (capacity > most) capacity = most;
         if (capacity < least) capacity = least;
         const std::size_t n = size();
-        T* items = static_cast<T*>(::operator new(capacity * sizeof(T)));
+        T* items = static_cast<T*>(Room::Take(capacity * sizeof(T)));
         std::memcpy(static_cast<void*>(items), first_, n * sizeof(T));
-        if (first_ != inline_) ::operator delete(first_);
+        if (first_ != inline_) Room::Give(first_);
         first_ = items;
         top_ = items + n;
         end_ = items + capacity;
@@ -342,8 +351,35 @@ private:
     T inline_[N];
 };
 
-// The run's value stack.
-using VMStack = VMArray<VMCell, 64>;
+// The pool of value stacks: 32 KiB blocks carved 31 at a time from chunks of 1 MiB + 32 KiB + 16
+// bytes (filled with 0x78 when made), under one lock, since other threads may release. Acquire
+// hands out a block (zero-filled when asked); Release takes back a block of a chunk and frees any
+// other block through the memory manager.
+constexpr std::size_t kVMStackBlockBytes = 32 * 1024;
+void* VMStackPool_Acquire(bool clear);
+void VMStackPool_Release(void* block);
+struct VMStackPoolCounts {
+    std::size_t chunks = 0, free = 0, used = 0;
+};
+VMStackPoolCounts VMStackPool_Counts();
+
+// A value stack's room: its first from the pool, then 16 KiB more at each growth.
+struct VMStackRoom {
+    static constexpr std::size_t kBlockItems = kVMStackBlockBytes / sizeof(VMCell);
+    static constexpr std::size_t kStepItems = 16 * 1024 / sizeof(VMCell);
+    static std::size_t Next(std::size_t capacity, std::size_t least) {
+        std::size_t next = capacity < kBlockItems ? kBlockItems : capacity + kStepItems;
+        while (next < least) next += kStepItems;
+        return next;
+    }
+    static void* Take(std::size_t bytes) {
+        return bytes == kVMStackBlockBytes ? VMStackPool_Acquire(false) : ::operator new(bytes);
+    }
+    static void Give(void* block) { VMStackPool_Release(block); }
+};
+
+// The run's value stack (one item inside the context: a run's first push takes a pool block).
+using VMStack = VMArray<VMCell, 1, VMStackRoom>;
 
 // A frame's arguments: the items its caller pushed, left where they are on the value stack, just
 // below the frame's own items (the first argument on top, as pushed). Argument i is the item

@@ -2,8 +2,9 @@
 // sits behind the desktop's icons where the desktop allows it (a window of the desktop type), else
 // at the bottom of the stack without borders. Once a subscription asks for the desktop's mouse,
 // the frames come from a timer of one frame period, and the pointer's position on the screen is
-// handed to the window procedure each frame while the wallpaper is not covered (there is no global
-// mouse hook here; the pointer is read instead).
+// and buttons are handed to the window procedure each frame while the wallpaper is not covered, as
+// the window messages of a move and of each press and release (there is no global mouse hook
+// here; the pointer is read instead, so the wheel, which leaves no state, is not seen).
 #include "Files/Runner/Wallpaper.h"
 
 #include "Files/Code/Console.h"
@@ -27,7 +28,8 @@ int s_timer = -1; // the frame timer while the mouse is followed
 bool s_timerMode = false;
 int s_originX = 0, s_originY = 0;
 int s_lastX = -1000000, s_lastY = -1000000;
-void Wallpaper_MouseToWindow(int x, int y);
+std::uint32_t s_lastButtons = 0;
+void Wallpaper_MouseToWindow(int message, int x, int y);
 WallpaperFrameFn s_frame = &Run_Frame;
 WallpaperMouseFn s_mouse = &Wallpaper_MouseToWindow;
 
@@ -47,6 +49,24 @@ WallpaperArea Wallpaper_ChooseArea(const std::vector<WallpaperArea>& monitors, i
     int index = primary >= 0 && primary < int(monitors.size()) ? primary : 0;
     if (mode == 1 && number >= 0 && number < int(monitors.size())) index = number;
     return monitors[std::size_t(index)];
+}
+
+std::vector<int> Wallpaper_MouseMessages(std::uint32_t buttonsBefore, std::uint32_t buttons, bool moved) {
+    static const struct {
+        std::uint32_t mask;
+        int down, up;
+    } kButtons[] = {
+        {SDL_BUTTON_LMASK, Host::HostMsg_LButtonDown, Host::HostMsg_LButtonUp},
+        {SDL_BUTTON_RMASK, Host::HostMsg_RButtonDown, Host::HostMsg_RButtonUp},
+        {SDL_BUTTON_MMASK, Host::HostMsg_MButtonDown, Host::HostMsg_MButtonUp},
+        {SDL_BUTTON_X1MASK, Host::HostMsg_XButtonDown, Host::HostMsg_XButtonUp},
+        {SDL_BUTTON_X2MASK, Host::HostMsg_XButtonDown, Host::HostMsg_XButtonUp},
+    };
+    std::vector<int> messages;
+    if (moved) messages.push_back(Host::HostMsg_MouseMove);
+    for (const auto& b : kButtons)
+        if ((buttonsBefore ^ buttons) & b.mask) messages.push_back(buttons & b.mask ? b.down : b.up);
+    return messages;
 }
 
 void Wallpaper_SetOrigin(int x, int y) {
@@ -94,23 +114,23 @@ void Wallpaper_ArmFrameTimer() {
 
 namespace {
 
-// The pointer, read once a frame, goes to the window as a move when it moved and the wallpaper
-// shows.
+// The pointer, read once a frame, goes to the window as its messages while the wallpaper shows.
 void Wallpaper_FollowMouse() {
     if (g_RunWallpaperCovered) return;
     int x = 0, y = 0;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GetGlobalMouseState(&x, &y);
-    if (x == s_lastX && y == s_lastY) return;
-    s_lastX = x, s_lastY = y;
-    s_mouse(x - s_originX, y - s_originY);
+    const std::uint32_t buttons = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetGlobalMouseState(&x, &y) : 0;
+    const std::vector<int> messages = Wallpaper_MouseMessages(s_lastButtons, buttons, x != s_lastX || y != s_lastY);
+    s_lastX = x, s_lastY = y, s_lastButtons = buttons;
+    for (const int message : messages) s_mouse(message, x - s_originX, y - s_originY);
 }
 
-// The window procedure takes the move as a client position: x in the low 16 bits, y in the high.
-void Wallpaper_MouseToWindow(int x, int y) {
+// The window procedure takes each message as the desktop's mouse hook gives it: its own number, no
+// flags, the client position with x in the low 16 bits and y in the high.
+void Wallpaper_MouseToWindow(int message, int x, int y) {
     void* window = Window_GetHandle();
     if (!window) return;
     const std::int64_t packed = std::int64_t(std::uint16_t(x)) | (std::int64_t(std::uint16_t(y)) << 16);
-    Window_Proc(window, Host::HostMsg_MouseMove, 0, packed);
+    Window_Proc(window, std::uint32_t(message), 0, packed);
 }
 
 } // namespace

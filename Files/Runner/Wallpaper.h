@@ -17,8 +17,13 @@ void Wallpaper_SetOrigin(int x, int y);
 void Wallpaper_SetMouseHook(bool on);
 // One frame period of the timer for a game speed, in nanoseconds (whole 100 ns units).
 std::int64_t Wallpaper_FramePeriodNanos(double fps);
-// What a timer frame runs and where pointer moves go (the frame driver and the window procedure
-// unless tests set others; null restores them).
+// The mouse messages one look at the pointer gives, by their window-message numbers in order: a
+// move when it moved, then a press or a release of each button whose state changed (left, right,
+// middle, the two side buttons; the masks are SDL's button state).
+std::vector<int> Wallpaper_MouseMessages(std::uint32_t buttonsBefore, std::uint32_t buttons, bool moved);
+// What a timer frame runs and where the mouse messages go, each with its number and the position
+// relative to the area (the frame driver and the window procedure unless tests set others; null
+// restores them).
 using WallpaperFrameFn = int (*)();
-using WallpaperMouseFn = void (*)(int x, int y);
+using WallpaperMouseFn = void (*)(int message, int x, int y);
 void Wallpaper_SetHooks(WallpaperFrameFn frame, WallpaperMouseFn mouse);

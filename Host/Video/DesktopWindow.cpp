@@ -1,12 +1,14 @@
 // The wallpaper's placement, the presentation of an area of the frame and the event pump's look
 // at the X connection need SDL's window-system header, which brings in Xlib's macros; they are
 // kept in a file of their own, out of the unity batches, so that they reach nothing else.
+#include "Host/Video/Display.h"
 #include "Host/Video/Events.h"
 #include "Host/Video/GLContext.h"
 #include "Host/Video/Window.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <dlfcn.h>
 #include <poll.h>
@@ -154,6 +156,50 @@ XConnectionState XConnection_Look() {
     // the connection into a queue of the connection library's own, which only a pump looks in.
     if (w.nextRequest(w.display) != w.sent || w.lastRead(w.display) != w.read) return XConnectionState::Busy;
     return XConnectionState::Quiet;
+}
+
+bool XPrimaryOutputBounds(WindowRect* out) {
+    // The libraries are looked up rather than linked, as for the placement above: a system
+    // without them has no primary output to tell.
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (!xlib) return false;
+    void* xrandr = dlopen("libXrandr.so.2", RTLD_LAZY | RTLD_LOCAL);
+    auto open = reinterpret_cast<decltype(&XOpenDisplay)>(dlsym(xlib, "XOpenDisplay"));
+    auto close = reinterpret_cast<decltype(&XCloseDisplay)>(dlsym(xlib, "XCloseDisplay"));
+    auto root = reinterpret_cast<decltype(&XDefaultRootWindow)>(dlsym(xlib, "XDefaultRootWindow"));
+    bool found = false;
+    if (xrandr && open && close && root) {
+        auto primaryOf = reinterpret_cast<decltype(&XRRGetOutputPrimary)>(dlsym(xrandr, "XRRGetOutputPrimary"));
+        auto resourcesOf =
+            reinterpret_cast<decltype(&XRRGetScreenResourcesCurrent)>(dlsym(xrandr, "XRRGetScreenResourcesCurrent"));
+        auto outputOf = reinterpret_cast<decltype(&XRRGetOutputInfo)>(dlsym(xrandr, "XRRGetOutputInfo"));
+        auto crtcOf = reinterpret_cast<decltype(&XRRGetCrtcInfo)>(dlsym(xrandr, "XRRGetCrtcInfo"));
+        auto freeResources =
+            reinterpret_cast<decltype(&XRRFreeScreenResources)>(dlsym(xrandr, "XRRFreeScreenResources"));
+        auto freeOutput = reinterpret_cast<decltype(&XRRFreeOutputInfo)>(dlsym(xrandr, "XRRFreeOutputInfo"));
+        auto freeCrtc = reinterpret_cast<decltype(&XRRFreeCrtcInfo)>(dlsym(xrandr, "XRRFreeCrtcInfo"));
+        Display* display = primaryOf && resourcesOf && outputOf && crtcOf && freeResources && freeOutput && freeCrtc
+                               ? open(nullptr)
+                               : nullptr;
+        if (display) {
+            const Window window = root(display);
+            const RROutput primary = primaryOf(display, window);
+            XRRScreenResources* resources = primary ? resourcesOf(display, window) : nullptr;
+            XRROutputInfo* output = resources ? outputOf(display, resources, primary) : nullptr;
+            XRRCrtcInfo* crtc = output && output->crtc ? crtcOf(display, resources, output->crtc) : nullptr;
+            if (crtc && crtc->width > 0 && crtc->height > 0) {
+                *out = {crtc->x, crtc->y, int(crtc->width), int(crtc->height)};
+                found = true;
+            }
+            if (crtc) freeCrtc(crtc);
+            if (output) freeOutput(output);
+            if (resources) freeResources(resources);
+            close(display);
+        }
+    }
+    if (xrandr) dlclose(xrandr);
+    dlclose(xlib);
+    return found;
 }
 
 } // namespace Host

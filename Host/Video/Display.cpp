@@ -22,6 +22,21 @@ WindowRect Display_UsableBounds(int index) {
     return Display_Bounds(index);
 }
 
+int Display_IndexOf(const std::vector<WindowRect>& displays, const WindowRect& r) {
+    for (std::size_t i = 0; i < displays.size(); ++i)
+        if (displays[i].x == r.x && displays[i].y == r.y && displays[i].w == r.w && displays[i].h == r.h) return int(i);
+    return -1;
+}
+
+int Display_Primary() {
+    WindowRect primary;
+    if (!Video_IsStarted() || !XPrimaryOutputBounds(&primary)) return 0;
+    std::vector<WindowRect> displays;
+    for (int i = 0; i < Display_Count(); ++i) displays.push_back(Display_Bounds(i));
+    const int index = Display_IndexOf(displays, primary);
+    return index >= 0 ? index : 0;
+}
+
 int Display_RefreshRate(int index) {
     SDL_DisplayMode m;
     if (Video_IsStarted() && SDL_GetCurrentDisplayMode(index, &m) == 0) return m.refresh_rate;

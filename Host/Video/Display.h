@@ -3,6 +3,8 @@
 
 #include "Host/Video/Window.h"
 
+#include <vector>
+
 namespace Host {
 
 int Display_Count();                  // at least 1 once video is started
@@ -13,6 +15,13 @@ int Display_ForWindow(const HostWindow& window); // -1 without a window
 void Display_GlobalMouse(int* x, int* y);
 void Display_WarpGlobal(int x, int y);
 float Display_Dpi(int index); // 96 when unknown
+// The index of the primary display: the display whose rectangle is the X server's primary output
+// (RandR), else 0.
+int Display_Primary();
+// The first of the rectangles equal to r; -1 when none is.
+int Display_IndexOf(const std::vector<WindowRect>& displays, const WindowRect& r);
+// The X server's primary output's rectangle (RandR); false without X, RandR or a primary output.
+bool XPrimaryOutputBounds(WindowRect* out);
 // The refresh rate of the current mode of the first display in Hz; 0 when unknown or when no
 // video is started.
 float DisplayRefreshRate();

@@ -15,6 +15,7 @@
 #include "Files/Code/ScriptRef.h"
 #include "builder/ByteCode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -1388,6 +1389,194 @@ TEST_F(InterpreterTest, ADeepStackGrowsAndKeepsItsValues) {
     VM_SetDebugHooks(&kLinkedHooks);
     EXPECT_EQ(Run(lines).result, "number 3000");
     VM_SetDebugHooks(nullptr);
+}
+
+// Element references (pointer values that compiled code and the array built-ins hand out for
+// writing) are followed by a stack-top access, pushaf and pushac. In wallpaper mode each is honoured
+// once: its token must be the current one (a check raises it by 16), else the global object stands
+// in its place. The struct's $c is 1, the global $c is 2; the array is [7, 8].
+struct ReferenceCase {
+    const char* name;
+    bool wallpaper;
+    bool stale; // the reference carries a token other than the current one
+    bool toArray;
+    std::vector<std::string> code;
+    const char* result;
+    bool reported;
+    unsigned checks; // token checks made in wallpaper mode
+};
+const ReferenceCase kReferenceCases[] = {
+    {"a struct member through a reference",
+     true,
+     false,
+     false,
+     {"push.v arg 0", "push.v stacktop $c"},
+     "number 1",
+     false,
+     1},
+    {"a stale reference reads the global object",
+     true,
+     true,
+     false,
+     {"push.v arg 0", "push.v stacktop $c"},
+     "number 2",
+     false,
+     1},
+    {"outside wallpaper mode no token is checked",
+     false,
+     true,
+     false,
+     {"push.v arg 0", "push.v stacktop $c"},
+     "number 1",
+     false,
+     0},
+    {"a reference is honoured once",
+     true,
+     false,
+     false,
+     {"push.v arg 0", "push.v stacktop $c", "pop.v.v local $a", "push.v arg 0", "push.v stacktop $c", "pushl $a",
+      "add.v.v"},
+     "number 3",
+     false,
+     2},
+    {"pushaf reads the referenced array",
+     true,
+     false,
+     true,
+     {"push.v arg 0", "pushi 1", "pushaf"},
+     "number 8",
+     false,
+     1},
+    {"pushaf of a stale reference finds no array",
+     true,
+     true,
+     true,
+     {"push.v arg 0", "pushi 1", "pushaf"},
+     "undefined",
+     true,
+     1},
+    {"pushac grows the referenced array",
+     true,
+     false,
+     true,
+     {"push.d 5", "conv.d.v", "push.v arg 0", "pushi 1", "pushac", "pushi 3", "popaf"},
+     "undefined",
+     false,
+     1},
+    {"pushac of a stale reference finds no array",
+     true,
+     true,
+     true,
+     {"push.v arg 0", "pushi 3", "pushac"},
+     "undefined",
+     true,
+     1},
+};
+
+TEST_F(InterpreterTest, ElementReferencesAndTheirWallpaperTokenByTheirTable) {
+    const bool wallpaper = g_CoreSettings.wallpaper;
+    ZDObjectBase* object = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    GC_PinObject(object);
+    RValue one, two;
+    one.InitNumber(1), two.InitNumber(2);
+    Variable_SetOnObject(object, slots["$c"], ARRAY_INDEX_NONE, &one);
+    GlobalObject_SetVariable(slots["$c"], ARRAY_INDEX_NONE, &two);
+    for (const ReferenceCase& k : kReferenceCases)
+        for (const bool debuggerLoop : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (debuggerLoop ? " (debugger loop)" : ""));
+            RValue element;
+            element.InitObject(object);
+            if (k.toArray) {
+                element.InitUnset();
+                element.kind = VALUE_ARRAY;
+                element.pArray = Array_Create();
+                RValue seven, eight;
+                seven.InitNumber(7), eight.InitNumber(8);
+                Array_StoreElement(element, seven, nullptr, 0);
+                Array_StoreElement(element, eight, nullptr, 1);
+            }
+            g_CoreSettings.wallpaper = k.wallpaper;
+            RValue reference;
+            reference.InitPtr(&element);
+            reference.flags = g_ArrayRefToken + (k.stale ? 1 : 0);
+            const std::uint32_t token = g_ArrayRefToken;
+            VM_SetDebugHooks(debuggerLoop ? &kLinkedHooks : nullptr);
+            const Outcome out = Run(k.code, {reference});
+            VM_SetDebugHooks(nullptr);
+            g_CoreSettings.wallpaper = wallpaper;
+            EXPECT_TRUE(out.ran) << out.fatal;
+            EXPECT_EQ(out.result, k.result);
+            EXPECT_EQ(out.reported, k.reported);
+            EXPECT_EQ(g_ArrayRefToken - token, 16 * k.checks);
+            if (k.toArray) {
+                // pushac wrote through the reference: its element 1 became an array, grown to hold 5
+                // at index 3; a refused reference left the array as it was.
+                const RValue* nested = element.ArrayElementOrNull(1);
+                ASSERT_NE(nested, nullptr);
+                const bool grown = std::string(k.code.back()) == "popaf" && !k.stale;
+                EXPECT_EQ(nested->Kind(), grown ? VALUE_ARRAY : VALUE_REAL);
+                if (grown) {
+                    EXPECT_EQ(ArrayPayload::Length(nested->pArray), 4);
+                }
+            }
+            element.Release();
+        }
+    GC_UnpinObject(object);
+}
+
+// A value stack's room: its first from the pool of 32 KiB blocks, then 16 KiB more at each growth;
+// the pool block goes back to the pool, a grown room to the memory manager. By the items pushed:
+// the room then, and the pool's blocks in use meanwhile.
+TEST(VMStackTest, RoomGrowsFromAPoolBlockInSixteenKiBSteps) {
+    const struct {
+        std::size_t items, room;
+        std::size_t blocksInUse;
+    } kCases[] = {{1, 1, 0}, {2, 1024, 1}, {1024, 1024, 1}, {1025, 1536, 0}, {1537, 2048, 0}, {5000, 5120, 0}};
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.items);
+        const VMStackPoolCounts before = VMStackPool_Counts();
+        {
+            VMStack stack;
+            VMCell cell;
+            cell.v.InitNumber(0);
+            cell.type = VM_VARIABLE;
+            for (std::size_t i = 0; i < k.items; ++i) {
+                cell.v.val = double(i);
+                stack.push_back(cell);
+            }
+            EXPECT_EQ(std::size_t(stack.limit() - stack.data()), k.room);
+            EXPECT_EQ(VMStackPool_Counts().used - before.used, k.blocksInUse);
+            // Growth kept every item.
+            EXPECT_EQ(stack[k.items - 1].v.val, double(k.items - 1));
+            EXPECT_EQ(stack[0].v.val, 0.0);
+        }
+        // Every block is back (a first block may have needed a chunk of 31 more).
+        const VMStackPoolCounts after = VMStackPool_Counts();
+        EXPECT_EQ(after.used, before.used);
+        EXPECT_EQ(after.free, before.free + 31 * (after.chunks - before.chunks));
+    }
+}
+
+// The pool carves a chunk into 31 blocks when it has none free, hands each out once (zero-filled
+// when asked) and takes back only its own; another block is freed instead.
+TEST(VMStackTest, ThePoolCarvesChunksOfThirtyOneBlocks) {
+    const VMStackPoolCounts before = VMStackPool_Counts();
+    std::vector<void*> blocks;
+    for (std::size_t k = 0; k < before.free + 1; ++k) blocks.push_back(VMStackPool_Acquire(k == 0));
+    const VMStackPoolCounts full = VMStackPool_Counts();
+    EXPECT_EQ(full.chunks, before.chunks + 1);
+    EXPECT_EQ(full.free, 30u);
+    EXPECT_EQ(full.used, before.used + before.free + 1);
+    const auto* first = static_cast<const std::uint8_t*>(blocks[0]);
+    EXPECT_EQ(std::count(first, first + kVMStackBlockBytes, 0), std::ptrdiff_t(kVMStackBlockBytes));
+    for (void* b : blocks) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % kVMStackBlockBytes, 0u);
+    std::sort(blocks.begin(), blocks.end());
+    EXPECT_EQ(std::adjacent_find(blocks.begin(), blocks.end()), blocks.end());
+    VMStackPool_Release(::operator new(kVMStackBlockBytes));
+    EXPECT_EQ(VMStackPool_Counts().free, 30u);
+    for (void* b : blocks) VMStackPool_Release(b);
+    EXPECT_EQ(VMStackPool_Counts().used, before.used);
+    EXPECT_EQ(VMStackPool_Counts().free, before.free + 31);
 }
 
 // -trace logs each run of a code unit by name; the bad-references switch leaves out the reports of

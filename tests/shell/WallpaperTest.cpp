@@ -4,9 +4,11 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Wallpaper.h"
 #include "Files/Runner/ShellServices.h"
+#include "Host/Video/Display.h"
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -39,6 +41,43 @@ TEST(Wallpaper, TheAreaFollowsTheMonitorChoice) {
     EXPECT_EQ(Wallpaper_FramePeriodNanos(0), 1000000000);
 }
 
+// One look at the pointer gives the window a move when it moved, then a message of its own
+// number for each button pressed or released since the last look.
+TEST(Wallpaper, EveryMouseChangeIsItsOwnMessage) {
+    const std::uint32_t L = SDL_BUTTON_LMASK, R = SDL_BUTTON_RMASK, M = SDL_BUTTON_MMASK, X1 = SDL_BUTTON_X1MASK,
+                        X2 = SDL_BUTTON_X2MASK;
+    const struct {
+        std::uint32_t before, now;
+        bool moved;
+        std::vector<int> messages;
+    } cases[] = {
+        {0, 0, false, {}},
+        {0, 0, true, {0x0200}},
+        {0, L, false, {0x0201}},
+        {L, 0, true, {0x0200, 0x0202}},
+        {L, L, false, {}},
+        {0, R | M, false, {0x0204, 0x0207}},
+        {R | M, M, false, {0x0205}},
+        {M, 0, false, {0x0208}},
+        {0, X1, false, {0x020B}},
+        {X1, X2, false, {0x020C, 0x020B}},
+        {L | X2, R, true, {0x0200, 0x0202, 0x0204, 0x020C}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Wallpaper_MouseMessages(c.before, c.now, c.moved), c.messages)
+            << c.before << " to " << c.now << (c.moved ? " moved" : "");
+}
+
+// The primary monitor is the display whose rectangle the X server names as its primary output;
+// without one (no X, as here) it is the first.
+TEST(Wallpaper, ThePrimaryDisplayIsFoundByItsRectangle) {
+    const std::vector<Host::WindowRect> displays = {{0, 0, 1920, 1080}, {1920, 0, 2560, 1440}, {0, 0, 1920, 1080}};
+    EXPECT_EQ(Host::Display_IndexOf(displays, {1920, 0, 2560, 1440}), 1);
+    EXPECT_EQ(Host::Display_IndexOf(displays, {0, 0, 1920, 1080}), 0);
+    EXPECT_EQ(Host::Display_IndexOf(displays, {1920, 0, 2560, 1400}), -1);
+    EXPECT_EQ(Host::Display_Primary(), 0);
+}
+
 int s_frames = 0;
 std::vector<std::pair<int, int>> s_moves;
 
@@ -48,7 +87,11 @@ TEST(Wallpaper, FollowingTheMouseRunsFramesFromTheTimer) {
     redirect.To(g_OutputConsole, &console);
     s_frames = 0;
     s_moves.clear();
-    Wallpaper_SetHooks([] { return ++s_frames; }, [](int x, int y) { s_moves.emplace_back(x, y); });
+    Wallpaper_SetHooks([] { return ++s_frames; },
+                       [](int message, int x, int y) {
+                           EXPECT_EQ(message, 0x0200);
+                           s_moves.emplace_back(x, y);
+                       });
     FrameTimer_SetFPS(&g_MainFrameTimer, 60);
     const bool pacing = g_RunFramePacing;
     g_RunWallpaperCovered = false;

@@ -259,7 +259,8 @@ bool Window_Create(int width, int height) {
             const Host::WindowRect r = Host::Display_Bounds(i);
             monitors.push_back({r.x, r.y, r.w, r.h});
         }
-        wallArea = Wallpaper_ChooseArea(monitors, 0, g_CommandLine.monitorMode, g_CommandLine.monitorIndex);
+        wallArea = Wallpaper_ChooseArea(monitors, Host::Display_Primary(), g_CommandLine.monitorMode,
+                                        g_CommandLine.monitorIndex);
         width = screenW = wallArea.w;
         height = screenH = wallArea.h;
         g_GameHeader.width = wallArea.w;
