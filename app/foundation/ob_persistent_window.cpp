@@ -24,6 +24,8 @@ namespace app::window::bi {
     X(draw_set_valign)                                                                                                 \
     X(draw_set_alpha)                                                                                                  \
     X(draw_text)                                                                                                       \
+    X(draw_clear)                                                                                                      \
+    X(layer_background_get_sprite)                                                                                     \
     X(string_width)
 #define WINDOW_DEFINE_BUILTIN(n) qf::Builtin<> n{#n};
 WINDOW_BUILTINS(WINDOW_DEFINE_BUILTIN)
@@ -151,6 +153,18 @@ QF_EVENT(ob_persistent, Step, 2) {
 // Pre-Draw: a window that changed size gives every room its size and the current room's layout
 // runs for it; the menus learn whether the pointer left the window; the link under the pointer is
 // found again by this frame's drawing.
+// Draw Begin: an overlay room's backdrop is the picture of the room it covers, which its Background
+// layer draws with blending. The surface is cleared under it first, so that a frame draws the same
+// pixels whatever the surface held before (not the last frame's picture under the translucent
+// parts), and a frame left alone need not be drawn again.
+QF_EVENT(ob_persistent, Draw, 72) {
+    qf::Event s(__func__, self, other);
+    const V picture = G(v::screenshot);
+    if (!(picture.real() >= 0) || CalendarRoom(CurrentRoom(s))) return;
+    if (wb::layer_background_get_sprite(s, bi::layer_background_get_id(s, "Background")) == picture)
+        wb::draw_clear(s, 0);
+}
+
 QF_EVENT(ob_persistent, Draw, 76) {
     qf::Event s(__func__, self, other);
     const V w = bi::window_get_width(s), h = bi::window_get_height(s);
