@@ -25,6 +25,7 @@ namespace app::window::bi {
     X(draw_set_alpha)                                                                                                  \
     X(draw_text)                                                                                                       \
     X(draw_clear)                                                                                                      \
+    X(gpu_set_blendenable)                                                                                             \
     X(layer_background_get_sprite)                                                                                     \
     X(string_width)
 #define WINDOW_DEFINE_BUILTIN(n) qf::Builtin<> n{#n};
@@ -154,15 +155,19 @@ QF_EVENT(ob_persistent, Step, 2) {
 // runs for it; the menus learn whether the pointer left the window; the link under the pointer is
 // found again by this frame's drawing.
 // Draw Begin: an overlay room's backdrop is the picture of the room it covers, which its Background
-// layer draws with blending. The surface is cleared under it first, so that a frame draws the same
-// pixels whatever the surface held before (not the last frame's picture under the translucent
-// parts), and a frame left alone need not be drawn again.
+// layer draws with blending. Under it the surface is cleared and the picture put down as it is
+// (without blending: its own translucent parts as the room showed them), so that the layer's draw
+// gives the picture's pixels and the frame draws the same whatever the surface held before (not
+// the last frame's picture under the translucent parts): a frame left alone need not be drawn.
 QF_EVENT(ob_persistent, Draw, 72) {
     qf::Event s(__func__, self, other);
     const V picture = G(v::screenshot);
     if (!(picture.real() >= 0) || CalendarRoom(CurrentRoom(s))) return;
-    if (wb::layer_background_get_sprite(s, bi::layer_background_get_id(s, "Background")) == picture)
-        wb::draw_clear(s, 0);
+    if (!(wb::layer_background_get_sprite(s, bi::layer_background_get_id(s, "Background")) == picture)) return;
+    wb::draw_clear(s, 0);
+    wb::gpu_set_blendenable(s, false);
+    wb::draw_sprite_ext(s, picture, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    wb::gpu_set_blendenable(s, true);
 }
 
 QF_EVENT(ob_persistent, Draw, 76) {
