@@ -264,9 +264,9 @@ void BM_GreedyBaseline(benchmark::State& state) {
 // what the step found beside the next frame, as in the program. Printed as a row of its own after
 // the others (the benchmark library runs its rows once a process). With QF_BENCH_SAVE=1 each
 // re-plan also saves the courses as the program does (their files written into the benchmark's
-// own save area), in the row `replan_frames_month_room_save_30x100`; with QF_BENCH_EDIT=1 as well,
-// each frame first edits one item's estimate (the courses in turn), as a user's edit does, in the
-// row `replan_frames_month_room_save_edit_30x100`. The save rows also give the replacing writes the
+// own save area), in the row `replan_frames_month_room_save_30x100`. With QF_BENCH_EDIT=1 each
+// frame first edits one item's estimate (the courses in turn), as a user's edit does (the rows
+// named `..._edit_30x100`). The save rows also give the replacing writes the
 // frames made themselves (`frame_writes`: none, the files are written after the frame) and the
 // files written after them per frame (`files_per_frame`).
 bool RealSave() {
@@ -301,9 +301,7 @@ void PrintFrames() {
         figures["frame_writes"] = static_cast<double>(g_frameWrites);
         figures["files_per_frame"] = static_cast<double>(g_filesWritten) / static_cast<double>(g_frameCalls.size());
     }
-    std::printf(!RealSave()       ? "replan_frames_month_room_30x100"
-                : EditEachFrame() ? "replan_frames_month_room_save_edit_30x100"
-                                  : "replan_frames_month_room_save_30x100");
+    std::printf("replan_frames_month_room%s%s_30x100", RealSave() ? "_save" : "", EditEachFrame() ? "_edit" : "");
     for (const auto& [name, value] : figures) std::printf(" %s=%g", name.c_str(), value);
     std::printf("\n");
     std::fflush(stdout);
@@ -354,7 +352,7 @@ void Hook(CInstance* controller) {
                                           : (Smoke() ? 20u : 300u);
     static const std::uint64_t files0 = LoadSave_LaterWritesDone();
     if (g_frameCalls.size() < frames) {
-        if (RealSave() && EditEachFrame()) Edit(g_frameCalls.size());
+        if (EditEachFrame()) Edit(g_frameCalls.size());
         const std::uint64_t before = qf::WritesOnThisThread();
         g_frameCalls.push_back(TimeCall(FrameReplan));
         g_frameWrites += qf::WritesOnThisThread() - before;

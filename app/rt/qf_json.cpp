@@ -1,4 +1,4 @@
-// JSON text written straight from values, and value fingerprints (qf_json.h).
+// JSON text written straight from values, and the values as comparable bytes (qf_json.h).
 #include "app/rt/qf_json.h"
 
 #include "Files/Support/DS_Containers.h"
@@ -81,11 +81,6 @@ bool AppendRaw(std::string& out, const RValue& v, int depth) {
     }
 }
 
-std::uint64_t Mix(std::uint64_t h, std::uint64_t word) {
-    h ^= word + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    h *= 0xbf58476d1ce4e5b9ull;
-    return h ^ (h >> 31);
-}
 } // namespace
 
 std::vector<int> MapOrder(const std::vector<V>& keys) {
@@ -150,6 +145,22 @@ void AppendJsonText(std::string& out, const char* text, std::size_t length) {
     out += '"';
 }
 
+bool AppendJsonEntries(std::string& out, const V& array, int count) {
+    const std::size_t size = out.size();
+    const RValue& raw = array.raw();
+    const ArrayPayload* a = raw.Kind() == VALUE_ARRAY ? raw.pArray : nullptr;
+    const int length = a ? a->length : 0;
+    static const V zero(0);
+    for (int k = 0; k < count; ++k) {
+        if (k) out += ',';
+        if (!AppendRaw(out, k < length ? a->items[k] : zero.raw(), 1)) {
+            out.resize(size);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool AppendJson(std::string& out, const V& value) {
     const std::size_t size = out.size();
     if (AppendRaw(out, value.raw(), 0)) return true;
@@ -157,56 +168,43 @@ bool AppendJson(std::string& out, const V& value) {
     return false;
 }
 
-void Fingerprint::Add(std::uint64_t word) {
-    m_h = Mix(m_h, word);
+void ValueBytes::AddEntries(const V& array, int count) {
+    const RValue& raw = array.raw();
+    const ArrayPayload* a = raw.Kind() == VALUE_ARRAY ? raw.pArray : nullptr;
+    const int length = a ? a->length : 0;
+    static const V zero(0);
+    Word(~0ull, static_cast<std::uint64_t>(count));
+    for (int k = 0; k < count; ++k) AddRaw(k < length ? a->items[k] : zero.raw(), 1);
 }
 
-void Fingerprint::Add(const V& value) {
-    AddRaw(value.raw(), 0);
-}
-
-void Fingerprint::AddRaw(const RValue& v, int depth) {
-    Add(v.kind);
+void ValueBytes::AddRaw(const RValue& v, int depth) {
     switch (v.Kind()) {
         case VALUE_REAL:
         case VALUE_BOOL: {
             std::uint64_t bits;
             std::memcpy(&bits, &v.val, sizeof bits);
-            Add(bits);
-            return;
+            return Word(v.kind, bits);
         }
         case VALUE_INT32:
-            Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.v32)));
-            return;
+            return Word(v.kind, static_cast<std::uint64_t>(static_cast<std::int64_t>(v.v32)));
         case VALUE_INT64:
-            Add(static_cast<std::uint64_t>(v.v64));
-            return;
+            return Word(v.kind, static_cast<std::uint64_t>(v.v64));
         case VALUE_STRING: {
-            const char* text = v.pString && v.pString->text ? v.pString->text : "";
             const std::size_t length = v.pString ? v.pString->Length() : 0;
-            Add(length);
-            std::size_t i = 0;
-            for (; i + 8 <= length; i += 8) {
-                std::uint64_t word;
-                std::memcpy(&word, text + i, 8);
-                Add(word);
-            }
-            std::uint64_t tail = 0;
-            std::memcpy(&tail, text + i, length - i);
-            Add(tail);
+            Word(v.kind, length);
+            if (length) m_bytes.append(v.pString->text, length);
             return;
         }
         case VALUE_ARRAY: {
             const ArrayPayload* a = v.pArray;
-            Add(a ? static_cast<std::uint64_t>(a->length) : ~0ull);
+            Word(v.kind, a ? static_cast<std::uint32_t>(a->length) : ~0ull);
             if (!a || depth >= kDeepest) return;
             for (int i = 0; i < a->length; ++i) AddRaw(a->items[i], depth + 1);
             return;
         }
         default:
             // Kinds a saver leaves to json_encode: their identity is all it can compare.
-            Add(reinterpret_cast<std::uintptr_t>(v.ptr));
-            return;
+            return Word(v.kind, reinterpret_cast<std::uintptr_t>(v.ptr));
     }
 }
 

@@ -1,6 +1,6 @@
 // Values written straight as JSON text, for savers that make the same document often: what the
 // runner's json_encode writes for a value inside a list, without the map and list records it would
-// build first, and a fingerprint of the values that tells a saver whether they changed since the
+// build first, and the values as bytes that tell a saver whether they changed since the
 // text it wrote last.
 #pragma once
 
@@ -19,23 +19,34 @@ namespace qf {
 // document of its own (a reference, a struct, a method, a pointer, a list or map mark, an array
 // nested past 32 deep): the caller then leaves the document to json_encode.
 bool AppendJson(std::string& out, const V& value);
+// Appends the first `count` entries of `array` (0 for those past its end), separated by commas, as
+// AppendJson writes each: a saver's fixed-length rows without a copy of each entry. False (with
+// `out` as it was) as AppendJson.
+bool AppendJsonEntries(std::string& out, const V& array, int count);
 // The order in which json_encode writes the entries of a map made by ds_map_create with these keys
 // added in this order: indices into `keys`.
 std::vector<int> MapOrder(const std::vector<V>& keys);
 // Appends `text` as a JSON text literal, escaped as json_encode escapes it.
 void AppendJsonText(std::string& out, const char* text, std::size_t length);
 
-// A running 64-bit fingerprint of values: their kinds, numbers, texts and array shapes. Equal
-// values give equal fingerprints; a difference anywhere changes it except by a 2^-64 chance.
-class Fingerprint {
+// The values a saver is about to write, as bytes that are equal exactly when the values are (their
+// kinds, numbers, texts and array shapes): kept beside a file, they tell the next save whether the
+// file would change, at the cost of a copy of the values, not of their text.
+class ValueBytes {
 public:
-    void Add(const V& value);
-    void Add(std::uint64_t word);
-    std::uint64_t Value() const { return m_h; }
+    void Clear() { m_bytes.clear(); }
+    void Add(const V& value) { AddRaw(value.raw(), 0); }
+    // The first `count` entries of `array`, 0 for those past its end (as AppendJsonEntries).
+    void AddEntries(const V& array, int count);
+    const std::string& Bytes() const { return m_bytes; }
 
 private:
     void AddRaw(const RValue& value, int depth);
-    std::uint64_t m_h = 0x9e3779b97f4a7c15ull;
+    void Word(std::uint64_t kind, std::uint64_t word) {
+        const std::uint64_t pair[2] = {kind, word};
+        m_bytes.append(reinterpret_cast<const char*>(pair), sizeof pair);
+    }
+    std::string m_bytes;
 };
 
 } // namespace qf

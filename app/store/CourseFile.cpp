@@ -86,10 +86,7 @@ bool CourseText(const qf::Script& s, const V& stamp, std::string& out) {
         content += '"';
         content += std::to_string(i);
         content += "\":[";
-        for (int k = 0; k < count; ++k) {
-            if (k) content += ',';
-            if (!qf::AppendJson(content, Slot(item, k))) return false;
-        }
+        if (!qf::AppendJsonEntries(content, item, count)) return false;
         content += ']';
     }
     content += '}';
@@ -120,34 +117,30 @@ bool CourseText(const qf::Script& s, const V& stamp, std::string& out) {
     return true;
 }
 
-// What the course in context writes to its file, but for the stamp: equal fingerprints, equal
-// files.
-std::uint64_t CourseFingerprint(const qf::Script& s) {
-    qf::Fingerprint f;
+// What the course in context writes to its file, but for the stamp: equal bytes, equal files.
+void CourseValues(const qf::Script& s, qf::ValueBytes& f) {
+    f.Clear();
     f.Add(M(s, v::share));
     V items = M(s, v::course_content);
     const int n = qf::Length(items);
-    f.Add(static_cast<std::uint64_t>(n));
+    f.Add(V(n));
     for (int i = 0; i < n; ++i) {
         const V item = At(items, i);
         const int length = qf::Length(item);
-        const int count = length >= 14 ? 14 : length >= 12 ? 12 : 11;
-        f.Add(static_cast<std::uint64_t>(count));
-        for (int k = 0; k < count; ++k) f.Add(Slot(item, k));
+        f.AddEntries(item, length >= 14 ? 14 : length >= 12 ? 12 : 11);
     }
     for (const qf::Var* field : {&v::course_name, &v::course_description, &v::course_start, &v::course_end,
                                  &v::course_assignments_per_day, &v::schedule_type, &v::days_to_get_back_on_track,
                                  &v::course_weekdays, &v::course_start_time, &v::course_end_time})
         f.Add(M(s, *field));
-    return f.Value();
 }
 
-// The course files this run wrote, by local path, with the fingerprint of what each holds. A
+// The course files this run wrote, by local path, with the values each holds (CourseValues). A
 // save leaves a file whose course has not changed since as it is (its stamp too: it still says
 // when its contents last changed). Any other write, copy, rename, deletion, download or load of a
 // path forgets it (store::ForgetSavedFile), so the next save writes it whatever it holds.
-std::unordered_map<std::string, std::uint64_t>& SavedCourses() {
-    static std::unordered_map<std::string, std::uint64_t> saved;
+std::unordered_map<std::string, std::string>& SavedCourses() {
+    static std::unordered_map<std::string, std::string> saved;
     return saved;
 }
 // A path as the table keeps it: the planner names one file with either separator.
@@ -273,19 +266,20 @@ void LoadCourse(qf::Script& s, const V& map, const V& label, const V& uniqueId) 
 QF_SCRIPT(sc_save_courses) {
     qf::Script s(__func__, self, other, result, argc, argv);
     std::string text;
+    static qf::ValueBytes values; // kept between saves, as its room is
     for (qf::With w(s, V(ob_course)); w.next();) {
         V file = V(M(s, v::unique_id)) + V(".course");
         const V path = store::PathIn(file);
-        const std::uint64_t fingerprint = CourseFingerprint(s);
+        CourseValues(s, values);
         const std::string local = SavedKey(path);
         auto known = SavedCourses().find(local);
-        if (known == SavedCourses().end() || known->second != fingerprint) {
+        if (known == SavedCourses().end() || known->second != values.Bytes()) {
             if (!CourseText(s, APP_CALL(sc_time_now_utc), text)) {
                 V map = CourseMap(s, false);
                 text = Text(bi::json_encode(s, map));
                 bi::ds_map_destroy(s, map);
             }
-            if (store::WriteLineLater(s, path, std::move(text))) SavedCourses()[local] = fingerprint;
+            if (store::WriteLineLater(s, path, std::move(text))) SavedCourses()[local] = values.Bytes();
         }
         store::Upload(s, file);
     }
