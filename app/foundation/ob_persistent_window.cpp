@@ -163,7 +163,7 @@ QF_EVENT(ob_persistent, Draw, 72) {
     qf::Event s(__func__, self, other);
     const V picture = G(v::screenshot);
     if (!(picture.real() >= 0) || CalendarRoom(CurrentRoom(s))) return;
-    if (!(wb::layer_background_get_sprite(s, bi::layer_background_get_id(s, "Background")) == picture)) return;
+    if (!(wb::layer_background_get_sprite(s, bi::layer_background_get_id(s, Literal("Background"))) == picture)) return;
     wb::draw_clear(s, 0);
     wb::gpu_set_blendenable(s, false);
     wb::draw_sprite_ext(s, picture, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
