@@ -9,6 +9,7 @@
 #include "app/Planner.h"
 #include "app/calendar/Calendar.h"
 #include "app/scheduler/Scheduler.h"
+#include "app/rt/qf_files.h"
 #include "Files/Code/GCScheduler.h"
 #include "Platform/MemoryManager.h"
 
@@ -263,11 +264,29 @@ void BM_GreedyBaseline(benchmark::State& state) {
 // what the step found beside the next frame, as in the program. Printed as a row of its own after
 // the others (the benchmark library runs its rows once a process). With QF_BENCH_SAVE=1 each
 // re-plan also saves the courses as the program does (their files written into the benchmark's
-// own save area), in the row `replan_frames_month_room_save_30x100`.
+// own save area), in the row `replan_frames_month_room_save_30x100`. With QF_BENCH_EDIT=1 each
+// frame first edits one item's estimate (the courses in turn), as a user's edit does (the rows
+// named `..._edit_30x100`). The save rows also give the replacing writes the
+// frames made themselves (`frame_writes`: none, the files are written after the frame) and the
+// files written after them per frame (`files_per_frame`).
 bool RealSave() {
     static const bool save = std::getenv("QF_BENCH_SAVE") && std::string(std::getenv("QF_BENCH_SAVE")) == "1";
     return save;
 }
+bool EditEachFrame() {
+    static const bool edit = std::getenv("QF_BENCH_EDIT") && std::string(std::getenv("QF_BENCH_EDIT")) == "1";
+    return edit;
+}
+// One item's estimate in the course of frame `n` changed by a minute, up and down in turn.
+void Edit(std::size_t n) {
+    V course = g_courses[n % g_courses.size()];
+    V content = app::Of(course, v::course_content);
+    V item = app::At(content, static_cast<int>(n / g_courses.size() % 50));
+    qf::SetIndex(item, 2, app::At(item, 2).real() + ((n / g_courses.size()) % 2 ? -1 : 1));
+    qf::SetIndex(content, static_cast<int>(n / g_courses.size() % 50), item);
+    app::SetOf(course, v::course_content, content);
+}
+std::uint64_t g_frameWrites = 0, g_filesWritten = 0;
 std::vector<Call> g_frameCalls;
 std::int64_t g_frameHeap = 0;
 void PrintFrames() {
@@ -278,7 +297,11 @@ void PrintFrames() {
     std::vector<double> steps = g_gcStepMs;
     std::sort(steps.begin(), steps.end());
     if (!steps.empty()) figures["gc_step_p99_ms"] = steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
-    std::printf(RealSave() ? "replan_frames_month_room_save_30x100" : "replan_frames_month_room_30x100");
+    if (RealSave()) {
+        figures["frame_writes"] = static_cast<double>(g_frameWrites);
+        figures["files_per_frame"] = static_cast<double>(g_filesWritten) / static_cast<double>(g_frameCalls.size());
+    }
+    std::printf("replan_frames_month_room%s%s_30x100", RealSave() ? "_save" : "", EditEachFrame() ? "_edit" : "");
     for (const auto& [name, value] : figures) std::printf(" %s=%g", name.c_str(), value);
     std::printf("\n");
     std::fflush(stdout);
@@ -327,10 +350,16 @@ void Hook(CInstance* controller) {
     static const std::size_t frames = std::getenv("QF_BENCH_FRAMES")
                                           ? std::strtoul(std::getenv("QF_BENCH_FRAMES"), nullptr, 10)
                                           : (Smoke() ? 20u : 300u);
+    static const std::uint64_t files0 = LoadSave_LaterWritesDone();
     if (g_frameCalls.size() < frames) {
+        if (EditEachFrame()) Edit(g_frameCalls.size());
+        const std::uint64_t before = qf::WritesOnThisThread();
         g_frameCalls.push_back(TimeCall(FrameReplan));
+        g_frameWrites += qf::WritesOnThisThread() - before;
         return;
     }
+    qf::FinishLaterWrites();
+    g_filesWritten = LoadSave_LaterWritesDone() - files0;
     g_recordSteps = false;
     g_frameHeap = MemoryManager_GetCounters().bytesInUse - heap0;
     phase = 2;

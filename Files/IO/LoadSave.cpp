@@ -2,6 +2,7 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Console.h"
+#include "Files/IO/LaterWrites.h"
 #include "Files/Run/Run_Frame.h"
 #include "Host/Base/Text.h"
 #include "Host/FS/FileSystem.h"
@@ -103,7 +104,7 @@ const std::string& LoadSave_BundleFolderKept();
 // The save-area resolution; quiet leaves out the refusal message (internal second looks). Its
 // working texts are kept per thread: a file check made every few frames asks for no memory. When
 // the link check walked the path, `end` says what it found there (Unknown otherwise).
-int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet, Host::WalkEnd* end = nullptr) {
+int LoadSave_ResolveSaveNow(std::string& result, const char* name, bool quiet, Host::WalkEnd* end) {
     result.clear();
     if (end) *end = Host::WalkEnd::Unknown;
     // 1. A name is needed.
@@ -151,6 +152,14 @@ int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet, Host
     }
     if (listed) g_OutputConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
     return 0;
+}
+
+// Whatever the caller does with the path next, it finds the bytes queued for it (or for the files
+// below it) written.
+int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet, Host::WalkEnd* end = nullptr) {
+    const int code = LoadSave_ResolveSaveNow(result, name, quiet, end);
+    if (code == 0) LoadSave_BeforeSaveAccess(result);
+    return code;
 }
 
 int LoadSave_ResolveBundle(std::string& result, const char* name, Host::WalkEnd* end = nullptr) {

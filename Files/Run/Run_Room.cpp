@@ -19,6 +19,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/IO/Input_Services.h"
+#include "Files/IO/LaterWrites.h"
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Layer_Services.h"
@@ -212,6 +213,8 @@ void Run_RoomSwitch(int index) {
                          g_RunServices.roomGetName(index));
     Run_RoomEnd(false);
     Run_RoomStart(index, false);
+    // What the two rooms saved is on the disk before the new room's first frame.
+    LoadSave_FinishLaterWrites();
     // The old room's instances, surfaces and lists are freed and the new room's made: what the
     // heap now holds free goes back to the system, or a program moving between rooms would keep
     // the free memory of every room it left resident.

@@ -4,6 +4,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
+#include "Files/IO/LaterWrites.h"
 #include "Files/Code/GCScheduler.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Code/Function.h"
@@ -88,6 +89,8 @@ void Run_GameEnd() {
         TimeSource_DestroyInternalRoot();
         s.gcStep(4);
     });
+    // What the last room saved as the game ended is on the disk.
+    LoadSave_FinishLaterWrites();
 }
 
 void Runner_ShutdownInput() {
@@ -106,6 +109,7 @@ void Runner_Shutdown() {
     // Dispose methods that run during the collections below must not call into the registry and
     // scripts that are freed first.
     g_RunnerShuttingDown = true;
+    LoadSave_FinishLaterWrites();
     Shutdown_Guarded([] {
         // 1. Gestures, sockets, sequences, the high-score table
         Gesture_FreeAll();

@@ -32,6 +32,8 @@ std::atomic<std::uint64_t> s_syncs{0};
 // The open batches of this thread, and the folders their writes went to.
 thread_local int t_batchDepth = 0;
 thread_local std::set<std::string>* t_batchFolders = nullptr;
+// The replacing writes begun on this thread.
+thread_local std::uint64_t t_writes = 0;
 
 bool Flush(int fd) {
     s_syncs.fetch_add(1, std::memory_order_relaxed);
@@ -84,6 +86,7 @@ int MakeLockedTemp(const std::string& folder, const std::string& name, std::stri
 } // namespace
 
 bool WriteFileReplacing(std::string_view path, const void* bytes, std::size_t size) {
+    ++t_writes;
     const std::string target = ResolveSystemPath(path);
     const std::size_t cut = target.rfind('/');
     const std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
@@ -149,6 +152,10 @@ SyncBatch::~SyncBatch() {
         ::close(fd);
     }
     delete folders;
+}
+
+std::uint64_t ReplacingWritesOnThisThread() {
+    return t_writes;
 }
 
 std::uint64_t SyncCount() {

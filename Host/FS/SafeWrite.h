@@ -25,6 +25,8 @@ public:
 };
 // The flushes to the disk that replacing writes and batches have made in this run.
 std::uint64_t SyncCount();
+// The replacing writes begun on the calling thread in this run (written or not): what a frame wrote.
+std::uint64_t ReplacingWritesOnThisThread();
 
 // True when the target holds exactly the bytes afterwards; on failure the target is untouched and
 // the temporary file is removed (errno of the failing step in FS().LastError()). The first write

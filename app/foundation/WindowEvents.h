@@ -4,6 +4,7 @@
 #define APP_WINDOW_EVENTS(X)                                                                                           \
     X(ob_persistent, Other, 5)                                                                                         \
     X(ob_persistent, Step, 2)                                                                                          \
+    X(ob_persistent, Draw, 72)                                                                                         \
     X(ob_persistent, Draw, 73)                                                                                         \
     X(ob_persistent, Draw, 75)                                                                                         \
     X(ob_persistent, KeyPress, 122)

@@ -24,6 +24,9 @@ namespace app::window::bi {
     X(draw_set_valign)                                                                                                 \
     X(draw_set_alpha)                                                                                                  \
     X(draw_text)                                                                                                       \
+    X(draw_clear)                                                                                                      \
+    X(gpu_set_blendenable)                                                                                             \
+    X(layer_background_get_sprite)                                                                                     \
     X(string_width)
 #define WINDOW_DEFINE_BUILTIN(n) qf::Builtin<> n{#n};
 WINDOW_BUILTINS(WINDOW_DEFINE_BUILTIN)
@@ -151,6 +154,22 @@ QF_EVENT(ob_persistent, Step, 2) {
 // Pre-Draw: a window that changed size gives every room its size and the current room's layout
 // runs for it; the menus learn whether the pointer left the window; the link under the pointer is
 // found again by this frame's drawing.
+// Draw Begin: an overlay room's backdrop is the picture of the room it covers, which its Background
+// layer draws with blending. Under it the surface is cleared and the picture put down as it is
+// (without blending: its own translucent parts as the room showed them), so that the layer's draw
+// gives the picture's pixels and the frame draws the same whatever the surface held before (not
+// the last frame's picture under the translucent parts): a frame left alone need not be drawn.
+QF_EVENT(ob_persistent, Draw, 72) {
+    qf::Event s(__func__, self, other);
+    const V picture = G(v::screenshot);
+    if (!(picture.real() >= 0) || CalendarRoom(CurrentRoom(s))) return;
+    if (!(wb::layer_background_get_sprite(s, bi::layer_background_get_id(s, Literal("Background"))) == picture)) return;
+    wb::draw_clear(s, 0);
+    wb::gpu_set_blendenable(s, false);
+    wb::draw_sprite_ext(s, picture, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    wb::gpu_set_blendenable(s, true);
+}
+
 QF_EVENT(ob_persistent, Draw, 76) {
     qf::Event s(__func__, self, other);
     const V w = bi::window_get_width(s), h = bi::window_get_height(s);

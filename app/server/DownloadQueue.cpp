@@ -1,4 +1,5 @@
 #include "app/server/DownloadQueue.h"
+#include "app/store/Store.h"
 
 #include <deque>
 #include <string>
@@ -34,6 +35,8 @@ void DownloadQueue_Pump(const qf::Ctx& c) {
     while (!Waiting().empty() && bi::ds_list_size(c, downloads).i32() < kDownloadsInFlight) {
         const auto [url, target] = std::move(Waiting().front());
         Waiting().pop_front();
+        // A download may replace a course file: the course saver writes every file again.
+        store::ForgetSavedFiles();
         bi::ds_list_add(c, downloads, bi::http_get_file(c, V(url.c_str()), V(target.c_str())));
     }
 }

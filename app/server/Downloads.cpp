@@ -5,6 +5,7 @@
 #include "app/server/DownloadQueue.h"
 #include "app/server/Paths.h"
 #include "app/server/Protocol.h"
+#include "app/server/Replies.h"
 
 using namespace app;
 
@@ -23,12 +24,6 @@ V DecodeFile(const qf::Ctx& c, const V& path) {
     V line = bi::file_text_read_string(c, file);
     bi::file_text_close(c, file);
     return bi::json_decode(c, line);
-}
-bool HasStudent(const qf::Ctx& c, const V& username) {
-    qf::Ctx here = c;
-    for (qf::With w(here, V(ob_student)); w.next();)
-        if (V(M(here, v::username)) == username) return true;
-    return false;
 }
 } // namespace
 

@@ -27,5 +27,7 @@ void Accounts_SwapWithFirst(int k);
 void Accounts_AddInFront(const qf::Ctx& c, const V& email, const V& password);
 // A notice: an ob_window_statement on "la_11" with its title (unless null) and text.
 void Notice(const qf::Ctx& c, const char* title, const V& text);
+// Whether a student record of this user name exists.
+bool HasStudent(const qf::Ctx& c, const V& username);
 
 } // namespace app

@@ -6,13 +6,16 @@
 
 using namespace app;
 
-namespace {
+namespace app {
 bool HasStudent(const qf::Ctx& c, const V& username) {
     qf::Ctx here = c;
     for (qf::With w(here, V(ob_student)); w.next();)
         if (V(M(here, v::username)) == username) return true;
     return false;
 }
+} // namespace app
+
+namespace {
 V NewStudent(const qf::Ctx& c, const V& colour, const V& name, const V& username, const V& password) {
     V student = bi::instance_create_layer(c, 0, 0, "la_9", ob_student);
     SetOf(student, v::color, colour);

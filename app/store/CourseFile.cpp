@@ -1,7 +1,13 @@
 // The courses files: one "<unique_id>.course" per course of the account, and the dashboard's copy of
 // one course at a path of the caller's choosing. Both hold one line of JSON: "sync_time", "share",
 // "content" (one array per course item, keyed by its index) and "settings" with the ten-entry "main".
+#include "app/rt/qf_json.h"
 #include "app/store/Store.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 using namespace app;
 namespace sb = app::store::bi;
@@ -49,6 +55,99 @@ V CourseMap(const qf::Script& s, bool full) {
     bi::ds_list_destroy(s, weekdays);
     bi::ds_map_add_list(s, settings, "main", main);
     return map;
+}
+
+// The text of the course in context byte for byte as json_encode writes CourseMap(s, false), with
+// `stamp` as its sync time, straight from the values; false when a value is one json_encode writes
+// otherwise (qf::AppendJson).
+bool CourseText(const qf::Script& s, const V& stamp, std::string& out) {
+    // The root's four entries, each written whole, then joined in the map's order.
+    std::string parts[4];
+    parts[0] = "\"sync_time\":[";
+    if (!qf::AppendJson(parts[0], stamp)) return false;
+    parts[0] += ']';
+    parts[1] = "\"share\":[";
+    if (!qf::AppendJson(parts[1], M(s, v::share))) return false;
+    parts[1] += ']';
+    std::string& content = parts[2];
+    content = "\"content\":{";
+    V items = M(s, v::course_content);
+    const int n = qf::Length(items);
+    std::vector<V> keys;
+    keys.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) keys.emplace_back(i);
+    bool first = true;
+    for (const int i : qf::MapOrder(keys)) {
+        const V item = At(items, i);
+        const int length = qf::Length(item);
+        const int count = length >= 14 ? 14 : length >= 12 ? 12 : 11;
+        if (!first) content += ',';
+        first = false;
+        content += '"';
+        content += std::to_string(i);
+        content += "\":[";
+        if (!qf::AppendJsonEntries(content, item, count)) return false;
+        content += ']';
+    }
+    content += '}';
+    std::string& settings = parts[3];
+    settings = "\"settings\":{\"main\":[";
+    for (const qf::Var* field : {&v::course_name, &v::course_description, &v::course_start, &v::course_end,
+                                 &v::course_assignments_per_day, &v::schedule_type, &v::days_to_get_back_on_track}) {
+        if (!qf::AppendJson(settings, M(s, *field))) return false;
+        settings += ',';
+    }
+    V weekdays = bi::ds_list_create(s), days = M(s, v::course_weekdays);
+    for (int i = 0; i < qf::Length(days); ++i) bi::ds_list_add(s, weekdays, At(days, i));
+    const V weekdayText = bi::ds_list_write(s, weekdays);
+    bi::ds_list_destroy(s, weekdays);
+    if (!qf::AppendJson(settings, weekdayText)) return false;
+    settings += ',';
+    if (!qf::AppendJson(settings, M(s, v::course_start_time))) return false;
+    settings += ',';
+    if (!qf::AppendJson(settings, M(s, v::course_end_time))) return false;
+    settings += "]}";
+    static const std::vector<int> order = qf::MapOrder({V("sync_time"), V("share"), V("content"), V("settings")});
+    out = "{";
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k) out += ',';
+        out += parts[order[k]];
+    }
+    out += '}';
+    return true;
+}
+
+// What the course in context writes to its file, but for the stamp: equal bytes, equal files.
+void CourseValues(const qf::Script& s, qf::ValueBytes& f) {
+    f.Clear();
+    f.Add(M(s, v::share));
+    V items = M(s, v::course_content);
+    const int n = qf::Length(items);
+    f.Add(V(n));
+    for (int i = 0; i < n; ++i) {
+        const V item = At(items, i);
+        const int length = qf::Length(item);
+        f.AddEntries(item, length >= 14 ? 14 : length >= 12 ? 12 : 11);
+    }
+    for (const qf::Var* field : {&v::course_name, &v::course_description, &v::course_start, &v::course_end,
+                                 &v::course_assignments_per_day, &v::schedule_type, &v::days_to_get_back_on_track,
+                                 &v::course_weekdays, &v::course_start_time, &v::course_end_time})
+        f.Add(M(s, *field));
+}
+
+// The course files this run wrote, by local path, with the values each holds (CourseValues). A
+// save leaves a file whose course has not changed since as it is (its stamp too: it still says
+// when its contents last changed). Any other write, copy, rename, deletion, download or load of a
+// path forgets it (store::ForgetSavedFile), so the next save writes it whatever it holds.
+std::unordered_map<std::string, std::string>& SavedCourses() {
+    static std::unordered_map<std::string, std::string> saved;
+    return saved;
+}
+// A path as the table keeps it: the planner names one file with either separator.
+std::string SavedKey(const V& path) {
+    std::string key = Text(path);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    return key;
 }
 
 // Item j of the course in context from its list, by the list's length: the 9-, 10- and 11-entry
@@ -162,13 +261,26 @@ void LoadCourse(qf::Script& s, const V& map, const V& label, const V& uniqueId) 
 }
 } // namespace
 
+// Each course's file written after the frame, and only when the course changed since this run last
+// wrote it; its upload is queued either way, as before.
 QF_SCRIPT(sc_save_courses) {
     qf::Script s(__func__, self, other, result, argc, argv);
+    std::string text;
+    static qf::ValueBytes values; // kept between saves, as its room is
     for (qf::With w(s, V(ob_course)); w.next();) {
-        V map = CourseMap(s, false);
         V file = V(M(s, v::unique_id)) + V(".course");
-        store::WriteLine(s, store::PathIn(file), bi::json_encode(s, map));
-        bi::ds_map_destroy(s, map);
+        const V path = store::PathIn(file);
+        CourseValues(s, values);
+        const std::string local = SavedKey(path);
+        auto known = SavedCourses().find(local);
+        if (known == SavedCourses().end() || known->second != values.Bytes()) {
+            if (!CourseText(s, APP_CALL(sc_time_now_utc), text)) {
+                V map = CourseMap(s, false);
+                text = Text(bi::json_encode(s, map));
+                bi::ds_map_destroy(s, map);
+            }
+            if (store::WriteLineLater(s, path, std::move(text))) SavedCourses()[local] = values.Bytes();
+        }
         store::Upload(s, file);
     }
     return s.ret();
@@ -180,6 +292,7 @@ QF_SCRIPT(sc_load_courses) {
     for (int i = 0; i < Size(s, ids); ++i) {
         V id = Entry(s, ids, i);
         V path = store::PathIn(id + V(".course"));
+        store::ForgetSavedFile(path);
         if (!Is(APP_CALL(sc_file_exists, path))) continue;
         V map = store::ReadMap(s, path);
         if (map == V(-1)) {
@@ -206,6 +319,7 @@ QF_SCRIPT(sc_save_course_for_dashboard) {
 QF_SCRIPT(sc_load_course_for_dashboard) {
     qf::Script s(__func__, self, other, result, argc, argv);
     V path = s.arg(0);
+    store::ForgetSavedFile(path);
     if (!Is(APP_CALL(sc_file_exists, path))) return s.ret();
     V map = store::ReadMap(s, path);
     if (map == V(-1)) {
@@ -222,3 +336,12 @@ QF_SCRIPT(sc_load_course_for_dashboard) {
     bi::ds_map_destroy(s, map);
     return s.ret();
 }
+
+namespace app::store {
+void ForgetSavedFile(const V& path) {
+    if (!SavedCourses().empty()) SavedCourses().erase(SavedKey(path));
+}
+void ForgetSavedFiles() {
+    SavedCourses().clear();
+}
+} // namespace app::store

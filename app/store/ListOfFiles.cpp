@@ -39,6 +39,7 @@ void WriteListFile(const qf::Ctx& c) {
 
 QF_SCRIPT(sc_add_to_list_of_files) {
     qf::Script s(__func__, self, other, result, argc, argv);
+    store::ForgetSavedFile(s.arg(0));
     V list = G(v::list_of_files);
     if (list.kind() != VALUE_ARRAY) list = qf::NewArray();
     bi::array_push(s, list, s.arg(0));
@@ -49,6 +50,7 @@ QF_SCRIPT(sc_add_to_list_of_files) {
 
 QF_SCRIPT(sc_remove_from_list_of_files) {
     qf::Script s(__func__, self, other, result, argc, argv);
+    store::ForgetSavedFile(s.arg(0));
     V list = G(v::list_of_files);
     V index = bi::array_get_index(s, list, s.arg(0));
     if (index == V(-1)) return s.ret();

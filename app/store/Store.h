@@ -69,6 +69,15 @@ V ReadMap(const qf::Script& s, const V& path, bool scrambled = false);
 bool Readable(const qf::Script& s, const V& map, const V& path, std::initializer_list<const char*> keys);
 // Writes one line of text as the whole file, through the file layer (which records the path).
 void WriteLine(const qf::Script& s, const V& path, const V& text);
+// The same written after the frame, on the runner's writer thread (qf::WriteFileLater): whoever
+// opens the file next finds it written. False, with nothing written or recorded, when the path does
+// not resolve in the save area.
+bool WriteLineLater(const qf::Script& s, const V& path, std::string text);
+// The course saver's memory of what it wrote to a path, forgotten: the next save writes the file
+// (every writer other than that saver, and every load, calls it for its path). ForgetSavedFiles
+// forgets every path (a fixture's reset).
+void ForgetSavedFile(const V& path);
+void ForgetSavedFiles();
 // Queues the upload of a file of the account unless it was found unreadable in this run.
 void Upload(const qf::Script& s, const V& file);
 // Forgets every unreadable path (a fixture's reset).

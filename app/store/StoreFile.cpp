@@ -1,6 +1,9 @@
 // The store's helpers (Store.h).
 #include "app/store/Store.h"
 
+#include "app/rt/qf_files.h"
+
+#include <cstring>
 #include <set>
 
 namespace app::store {
@@ -73,6 +76,21 @@ void WriteLine(const qf::Script& s, const V& path, const V& text) {
     V file = qf::CallScript(s, &qfl_Script_sc_file_text_open_write, path);
     app::bi::file_text_write_string(s, file, text);
     app::bi::file_text_close(s, file);
+}
+
+bool WriteLineLater(const qf::Script& s, const V& path, std::string text) {
+    // A text file's line ends are written CR LF, as the text-file writes do.
+    if (std::memchr(text.data(), '\n', text.size())) {
+        std::string crlf;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) crlf += '\r';
+            crlf += text[i];
+        }
+        text.swap(crlf);
+    }
+    if (!qf::WriteFileLater(path, std::move(text))) return false;
+    APP_CALL(sc_add_to_list_of_files, path);
+    return true;
 }
 
 void Upload(const qf::Script& s, const V& file) {

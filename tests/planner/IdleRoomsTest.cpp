@@ -61,9 +61,6 @@ TEST_F(IdleRoomsTest, EveryRoomLeftAloneDrawsNothing) {
         const std::string key = room.name;
         SCOPED_TRACE(key + ": last made because " + r.First(key + " made because") + ", whole because " +
                      r.First(key + " whole because"));
-        // The settings window still copies its widgets into its surface every frame (blended over
-        // what the frame did not clear): left out here until it keeps them.
-        if (key == "settings") continue;
         // The sign-in room's caret blinks (two frames a second, made where the caret is); a view may
         // move its clock's line once in the second (a minute passing).
         EXPECT_LE(std::atoi(r.First(key + " presented").c_str()), key == "sign-in" ? 2 : 1);

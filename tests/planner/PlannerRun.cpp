@@ -1,6 +1,7 @@
 // The child-process runner of the planner's tests.
 #include "PlannerRun.h"
 
+#include "Files/IO/LaterWrites.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
 #include "Files/Variable/InstanceLinks.h"
@@ -34,6 +35,8 @@ int g_cueAsk = -1, g_cueDone = -1; // the child's ends of the two cue pipes
 void StepPass(int kind) {
     if (kind == 0 && g_run && g_run->hook) {
         ++g_step;
+        // A hook reads the save area as the frames before it left it, their later writes done.
+        LoadSave_FinishLaterWrites();
         bool end = g_run->hook(g_step, g_probe);
         if (g_step >= g_run->maxSteps) end = true;
         if (end) g_PendingRoom = kRoomEndGame;
@@ -133,6 +136,8 @@ std::string SaveFile(const std::string& saveArea, const std::string& name) {
 }
 
 std::string ReadFile(const std::string& path) {
+    // Read in the planner, the file holds what its frames handed to the writer thread.
+    LoadSave_FinishLaterWrites();
     // In one read: some files the tests read back are tens of megabytes.
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::string();
