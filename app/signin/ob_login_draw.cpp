@@ -15,6 +15,10 @@ namespace iv = app::signin::v;
 
 namespace login_draw {
 constexpr int kRing = 6, kBadge = 10, kSpinner = 14;
+// What is drawn on the red capsule: white in both themes. The dark theme's background colour is
+// near black and could not be read on the red; white is the light theme's background, so the
+// light theme looks as it always did.
+constexpr int kOnBrand = 0xFFFFFF;
 
 bool Inside(double x, double y, double left, double top, double right, double bottom) {
     return x >= left && x <= right && y >= top && y <= bottom;
@@ -41,7 +45,7 @@ QF_EVENT(ob_login, Draw, 0) {
     bi::draw_circle(s, W / 2, H / 2 - h, R, false);
     bi::draw_rectangle(s, W / 2 - R, std::ceil(H / 2 - h), std::floor(W / 2 + R), H / 2 + h, false);
     // 3. The caption.
-    bi::draw_set_colour(s, primary);
+    bi::draw_set_colour(s, kOnBrand);
     ib::draw_set_font(s, G(v::font_button_bold));
     // The captions are kept runtime strings: a literal handed to the built-in would be a new
     // string, made and freed, at every frame.
@@ -62,6 +66,7 @@ QF_EVENT(ob_login, Draw, 0) {
     for (int i = 0; i < shown && !dialog; ++i)
         if (Inside(mx, my, W / 2 - R, top(i), W / 2 + R, top(i) + 2 * e)) hovered = i;
     if (hovered >= 0) {
+        bi::draw_set_colour(s, primary);
         ib::draw_set_alpha(s, alpha);
         bi::draw_rectangle(s, W / 2 - R, top(hovered), W / 2 + R, top(hovered) + 2 * e, false);
         ib::draw_set_alpha(s, 1);
@@ -81,7 +86,7 @@ QF_EVENT(ob_login, Draw, 0) {
     if (shown > 0) {
         // A long name is cut to the capsule.
         ib::draw_set_halign(s, 0);
-        bi::draw_set_colour(s, primary);
+        bi::draw_set_colour(s, kOnBrand);
         ib::draw_set_font(s, G(v::font_button));
         for (int i = 0; i < shown; ++i) {
             const V name = APP_CALL(sc_text_clip, At(At(rows, i), 1), V(2 * R - 2 * e - 25));

@@ -96,6 +96,17 @@ std::vector<Point> Probes(const Geometry& g, int primary, int hoveredRow, double
     }
     return points;
 }
+// Pixels of a box that are near white: the ink of a text drawn on the red capsule, which must read
+// there in both themes.
+int LightInk(const qf::Ctx& c, const V& surface, int x, int y, int w, int h) {
+    int n = 0;
+    for (int dy = 0; dy < h; ++dy)
+        for (int dx = 0; dx < w; ++dx) {
+            const int p = PixelOf(c, surface, x + dx, y + dy);
+            n += (p & 0xFF) >= 0xD0 && ((p >> 8) & 0xFF) >= 0xD0 && ((p >> 16) & 0xFF) >= 0xD0;
+        }
+    return n;
+}
 std::string Where(const std::string& key) {
     return key + " (the frame is kept as \"" + key + ".png\" in the save area's Tidewell folder)";
 }
@@ -105,7 +116,7 @@ class SignInPictureTest : public PlannerTest {};
 
 // Each row: the window's size, the stored accounts, the theme, whether the room is entered again
 // (else only the window changes, and the screen lays itself out again), and the row the pointer
-// is over (-1: none).
+// is over (-1: none). The caption and the names on the capsule are light in both themes.
 TEST_F(SignInPictureTest, TheScreenAtEachSizeAccountCountAndTheme) {
     struct Case {
         int w, h, accounts;
@@ -160,6 +171,15 @@ TEST_F(SignInPictureTest, TheScreenAtEachSizeAccountCountAndTheme) {
                                               std::to_string(point.y) + ": " + Hex(got) + " against " +
                                               Hex(point.colour));
             }
+            // "Login As" and the first row's name, in light ink on the red. (With no row the two
+            // discs are one, and the form's disc lies over the caption.)
+            const double e = g.e;
+            if (g.shown > 0 &&
+                LightInk(c, surface, int(W / 2) - 30, int(std::floor(H / 2 - g.h - kR / 2)) - 5, 60, 10) < 20)
+                p.Put(key + " wrong", std::string("\"Login As\" is not drawn in light ink on the capsule"));
+            if (g.shown > 0 && LightInk(c, surface, int(std::floor(W / 2 - kR + 2 * e + 15)),
+                                        int(std::floor(RowTop(g, 0) + e)) - 5, 40, 10) < 15)
+                p.Put(key + " wrong", std::string("the first row's name is not drawn in light ink on the capsule"));
             p.Put(key + " probes", V(static_cast<int>(Probes(g, primary, cs.hovered, 0).size())));
             surfaceSave(c, surface, (area + "/" + key + ".png").c_str());
         });
