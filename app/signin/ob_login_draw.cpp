@@ -5,6 +5,7 @@
 #include "app/ui/Layout.h"
 #include "app/ui/Widget.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace app;
@@ -114,8 +115,25 @@ QF_EVENT(ob_login, Draw, 0) {
     ib::draw_text(s, std::floor(W / 2), std::floor(H / 2 + h - 5.5 * e),
                   Cat(V("Hi, "), Of(M(s, v::first_name_id), v::text_actual), "!"));
     ib::draw_set_font(s, G(v::font_main));
-    ib::draw_text(s, std::floor(W / 2), std::floor(H / 2 + h - 4 * e),
-                  "Your new account has\nbeen successfully created");
+    // The two lines sit where the form's disc narrows: a font wider than the disc's inner width
+    // there would run them into its ring, so they are then drawn just small enough for each line
+    // to keep 4 pixels inside it along its height (at their own size wherever they fit).
+    static const V& created = Literal("Your new account has\nbeen successfully created");
+    static const V& first = Literal("Your new account has");
+    static const V& second = Literal("been successfully created");
+    const double lines = std::floor(H / 2 + h - 4 * e), centre = std::ceil(H / 2 + h), r = R - 10 - 4;
+    const double line = Num(ib::string_height(s, created)) / 2;
+    double scale = 1;
+    for (int k = 0; k < 2; ++k) {
+        const double from = lines + k * line, far = std::max(std::fabs(centre - from), std::fabs(centre - from - line));
+        const double room = far < r ? 2 * std::sqrt(r * r - far * far) : 0;
+        const double wide = Num(ib::string_width(s, k == 0 ? first : second));
+        if (wide > room && wide > 0) scale = std::min(scale, room / wide);
+    }
+    if (scale < 1)
+        ib::draw_text_transformed(s, std::floor(W / 2), lines, created, scale, scale, 0);
+    else
+        ib::draw_text(s, std::floor(W / 2), lines, created);
     const double cx = Num(M(s, v::center_x)), cy = Num(M(s, v::center_y));
     const V image = M(s, v::image);
     if (image != V(-1) && !image.undefined() && Is(ib::sprite_exists(s, image))) {

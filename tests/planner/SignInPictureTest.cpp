@@ -202,7 +202,8 @@ TEST_F(SignInPictureTest, TheScreenAtEachSizeAccountCountAndTheme) {
 // (drawn unturned here), then with files on their way the progress ring, dark blue dots from the
 // top round to the left for the share done. A notice veils the screen in the panel colour at half
 // opacity. The new account's picture: the default figure inside a brand ring, the corners in the
-// panel colour and the edit badge's pencil in the text colour.
+// panel colour and the edit badge's pencil in the text colour; the lines above it clear of the
+// form's ring.
 TEST_F(SignInPictureTest, TheWaitsTheNoticeVeilAndThePictureRing) {
     const std::string area = m_saveArea;
     std::vector<Frame> frames;
@@ -314,12 +315,34 @@ TEST_F(SignInPictureTest, TheWaitsTheNoticeVeilAndThePictureRing) {
                                   {"corner", int(cx - 48), int(cy - 48), primary, 0},
                                   {"pencil", int(std::lround(bx)), int(std::lround(by)), inverse, 40}};
     }));
+    // The two lines above the picture keep clear of the form's ring: no ink in the 3 pixels inside
+    // its inner edge along their rows.
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        const V surface = FrameSurface(c);
+        const double W = Num(qf::BuiltinGet(c, v::room_width)), H = Num(qf::BuiltinGet(c, v::room_height));
+        const double h = Num(Login(v::h_offset)), e = Num(G(v::event_height_max));
+        const double top = std::floor(H / 2 + h - 4 * e), centre = std::ceil(H / 2 + h);
+        app::bi::draw_set_font(c, G(v::font_main));
+        const double tall = Num(app::bi::string_height(c, "Your new account has\nbeen successfully created"));
+        const int primary = static_cast<int>(Num(G(v::primary))) & 0xFFFFFF;
+        int band = 0, inked = 0;
+        for (int y = int(top); y <= int(top + tall); ++y)
+            for (int x = int(W / 2 - kR); x <= int(W / 2 + kR); ++x) {
+                const double d = std::hypot(x - W / 2, y - centre);
+                if (d < kR - 13 || d > kR - 11) continue;
+                ++band;
+                inked += !Near(PixelOf(c, surface, x, y), primary, 24);
+            }
+        p.Put("created band", std::to_string(band > 0) + " " + std::to_string(inked));
+    });
     Launch run = NewRun();
     run.clockSeconds = 1767225600;
     run.hook = PlayFrames(frames);
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("created band"), "1 0") << "the band probed, and the text's ink in it";
     for (const char* key : {"spinner", "progress", "veil", "unveiled", "picture"}) {
         EXPECT_GE(r.Count(std::string(key) + " drawn"), 1u) << key << ": no probe";
         auto [from, to] = r.probe.equal_range(std::string(key) + " wrong");
