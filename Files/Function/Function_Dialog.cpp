@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Runner/ShellServices.h"
 #include "Host/Dialog/SystemDialog.h"
 #include "Platform/MemoryManager.h"
 
@@ -136,6 +137,9 @@ void Dialog_File(RValue& result, int argc, RValue* args, bool save, bool ext, co
     const std::string title = ext && argc > 3 ? Arg_GetString(args, 3) : "";
     const char* chosen = save ? Dialog_GetSaveFilename(filter.c_str(), name.c_str(), folder.c_str(), title.c_str())
                               : Dialog_GetOpenFilename(filter.c_str(), name.c_str(), folder.c_str(), title.c_str());
+    // The picker is another program's window: when it closes, the window manager need not give
+    // the keyboard back to ours, and typing would go nowhere until the user clicked the window.
+    Window_Focus();
     const std::string path = chosen ? chosen : "";
     if (!chosen && Dialog_FileDialogWasUnavailable())
         g_OutputConsole->Output("%s: no file dialog is available (install zenity); no file chosen\n", builtin);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace app;
@@ -367,7 +368,11 @@ QF_EVENT(ob_days, Draw, 0) {
         const days::Axis axis = days::TimeAxis();
         const double startHour = axis.start / 60, endHour = axis.end / 60, hours = endHour - startHour;
         const double width = Num(w), hourW = width / hours;
-        const double L = Num(bi::string_width(s, "12PM"));
+        // The spacing is measured on the widest label: "12PM" is not the widest in every font
+        // (in the planner's own, the AM labels are wider), and labels spaced by a narrower one run
+        // into each other ("10AM11AM12PM") just above the width that thins them out.
+        double L = 0;
+        for (const char* label : {"12PM", "12AM", "10AM", "11AM"}) L = std::max(L, Num(bi::string_width(s, label)));
         int step = 1;
         if (V(L + 4) > V(hourW)) {
             step = 2;

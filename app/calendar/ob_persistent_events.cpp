@@ -2,6 +2,8 @@
 // swaps in the downloaded files of subscribed public calendars.
 #include "app/Planner.h"
 
+#include "app/server/Replies.h"
+
 using namespace app;
 
 QF_EVENT(ob_persistent_events, Create, 0) {
@@ -59,10 +61,23 @@ QF_EVENT(ob_persistent_events, Other, 62) {
         V path = bi::ds_map_find_value(s, load, "result");
         V handle = bi::file_text_open_read(s, path);
         const bool empty = Is(bi::file_text_eof(s, handle));
+        // A calendar file opens with BEGIN:VCALENDAR; a page of the calendar service or of a proxy
+        // (an error page, a sign-in form) is not one, and reading it would empty the calendar
+        // without a word.
+        const bool calendarFile =
+            !empty && Num(bi::string_pos(s, "BEGIN:VCALENDAR", bi::file_text_read_string(s, handle))) > 0;
         bi::file_text_close(s, handle);
         if (empty) continue;
         V calendar = At(G(v::google_id), i);
         V base = At(At(G(v::accounts), 0), 3) + G(v::slash) + Of(calendar, v::unique_id);
+        if (!calendarFile) {
+            APP_CALL(sc_file_delete, base + V("_new.ics"));
+            Notice(s, "Calendar",
+                   Cat(V("The calendar \""), Of(calendar, v::name),
+                       V("\" could not be read: its address did not give a calendar file, so its "
+                         "events were left as they were.")));
+            continue;
+        }
         if (Is(APP_CALL(sc_file_exists, base + V(".ics")))) APP_CALL(sc_file_delete, base + V(".ics"));
         APP_CALL(sc_file_rename, base + V("_new.ics"), base + V(".ics"));
         APP_CALL(sc_delete_calendar_events, calendar);

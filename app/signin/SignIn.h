@@ -19,12 +19,14 @@ namespace bi {
     X(draw_set_valign)                                                                                                 \
     X(draw_set_font)                                                                                                   \
     X(draw_text)                                                                                                       \
+    X(draw_text_transformed)                                                                                           \
     X(draw_clear_alpha)                                                                                                \
     X(merge_colour)                                                                                                    \
     X(degtorad)                                                                                                        \
     X(cos)                                                                                                             \
     X(sin)                                                                                                             \
     X(string_width)                                                                                                    \
+    X(string_height)                                                                                                   \
     X(sprite_exists)                                                                                                   \
     X(sprite_delete)                                                                                                   \
     X(surface_set_target)                                                                                              \

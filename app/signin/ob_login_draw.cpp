@@ -5,6 +5,7 @@
 #include "app/ui/Layout.h"
 #include "app/ui/Widget.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace app;
@@ -15,6 +16,10 @@ namespace iv = app::signin::v;
 
 namespace login_draw {
 constexpr int kRing = 6, kBadge = 10, kSpinner = 14;
+// What is drawn on the red capsule: white in both themes. The dark theme's background colour is
+// near black and could not be read on the red; white is the light theme's background, so the
+// light theme looks as it always did.
+constexpr int kOnBrand = 0xFFFFFF;
 
 bool Inside(double x, double y, double left, double top, double right, double bottom) {
     return x >= left && x <= right && y >= top && y <= bottom;
@@ -41,7 +46,7 @@ QF_EVENT(ob_login, Draw, 0) {
     bi::draw_circle(s, W / 2, H / 2 - h, R, false);
     bi::draw_rectangle(s, W / 2 - R, std::ceil(H / 2 - h), std::floor(W / 2 + R), H / 2 + h, false);
     // 3. The caption.
-    bi::draw_set_colour(s, primary);
+    bi::draw_set_colour(s, kOnBrand);
     ib::draw_set_font(s, G(v::font_button_bold));
     // The captions are kept runtime strings: a literal handed to the built-in would be a new
     // string, made and freed, at every frame.
@@ -62,6 +67,7 @@ QF_EVENT(ob_login, Draw, 0) {
     for (int i = 0; i < shown && !dialog; ++i)
         if (Inside(mx, my, W / 2 - R, top(i), W / 2 + R, top(i) + 2 * e)) hovered = i;
     if (hovered >= 0) {
+        bi::draw_set_colour(s, primary);
         ib::draw_set_alpha(s, alpha);
         bi::draw_rectangle(s, W / 2 - R, top(hovered), W / 2 + R, top(hovered) + 2 * e, false);
         ib::draw_set_alpha(s, 1);
@@ -81,7 +87,7 @@ QF_EVENT(ob_login, Draw, 0) {
     if (shown > 0) {
         // A long name is cut to the capsule.
         ib::draw_set_halign(s, 0);
-        bi::draw_set_colour(s, primary);
+        bi::draw_set_colour(s, kOnBrand);
         ib::draw_set_font(s, G(v::font_button));
         for (int i = 0; i < shown; ++i) {
             const V name = APP_CALL(sc_text_clip, At(At(rows, i), 1), V(2 * R - 2 * e - 25));
@@ -109,8 +115,25 @@ QF_EVENT(ob_login, Draw, 0) {
     ib::draw_text(s, std::floor(W / 2), std::floor(H / 2 + h - 5.5 * e),
                   Cat(V("Hi, "), Of(M(s, v::first_name_id), v::text_actual), "!"));
     ib::draw_set_font(s, G(v::font_main));
-    ib::draw_text(s, std::floor(W / 2), std::floor(H / 2 + h - 4 * e),
-                  "Your new account has\nbeen successfully created");
+    // The two lines sit where the form's disc narrows: a font wider than the disc's inner width
+    // there would run them into its ring, so they are then drawn just small enough for each line
+    // to keep 4 pixels inside it along its height (at their own size wherever they fit).
+    static const V& created = Literal("Your new account has\nbeen successfully created");
+    static const V& first = Literal("Your new account has");
+    static const V& second = Literal("been successfully created");
+    const double lines = std::floor(H / 2 + h - 4 * e), centre = std::ceil(H / 2 + h), r = R - 10 - 4;
+    const double line = Num(ib::string_height(s, created)) / 2;
+    double scale = 1;
+    for (int k = 0; k < 2; ++k) {
+        const double from = lines + k * line, far = std::max(std::fabs(centre - from), std::fabs(centre - from - line));
+        const double room = far < r ? 2 * std::sqrt(r * r - far * far) : 0;
+        const double wide = Num(ib::string_width(s, k == 0 ? first : second));
+        if (wide > room && wide > 0) scale = std::min(scale, room / wide);
+    }
+    if (scale < 1)
+        ib::draw_text_transformed(s, std::floor(W / 2), lines, created, scale, scale, 0);
+    else
+        ib::draw_text(s, std::floor(W / 2), lines, created);
     const double cx = Num(M(s, v::center_x)), cy = Num(M(s, v::center_y));
     const V image = M(s, v::image);
     if (image != V(-1) && !image.undefined() && Is(ib::sprite_exists(s, image))) {

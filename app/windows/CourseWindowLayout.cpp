@@ -103,7 +103,10 @@ void EditPage(const qf::Ctx& c, const Frame& f, const V& P) {
     const V remove = M(c, wv::course_delete_button_id);
     SetField(publish, v::x, right - F(publish, wv::w) - V(5));
     SetField(publish, v::y, f.Y + f.H - V(6) * f.E - V(20));
-    SetField(past, v::x, right - F(past, wv::w) - V(5) + F(past, wv::h));
+    // The checkbox's label starts 5 pixels after its box and its width holds a second box's
+    // room after the label, so this x ends the label 5 pixels inside the frame, as the buttons
+    // above and below it end (one box to the right of that, it ended on the frame's edge).
+    SetField(past, v::x, right - F(past, wv::w) - V(10) + F(past, wv::h));
     SetField(past, v::y, F(publish, v::y) + f.M + V(5));
     SetField(remove, v::x, right - F(remove, wv::w) - V(5));
     SetField(remove, v::y, F(past, v::y) + f.M + V(5));

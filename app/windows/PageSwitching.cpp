@@ -93,9 +93,13 @@ void app::win::Recolour(const qf::Ctx& c) {
         M(in, wv::color_accent) = A;
         M(in, wv::update) = true;
     });
+    // A checkbox's face is cleared to its background behind the label: it takes the theme's
+    // background with the label's colour, or a dark-mode change left light labels on the old
+    // white (or dark ones on the old dark grey).
     for (const qf::Var* f : {&wv::gamify_id, &wv::dark_mode_id})
         IfActive(c, M(c, *f), [&](const qf::Ctx& in) {
             M(in, wv::color) = PI;
+            M(in, wv::background) = P;
             M(in, wv::color_accent) = WC;
             M(in, wv::update) = true;
         });
@@ -138,6 +142,7 @@ void app::win::Recolour(const qf::Ctx& c) {
         const V enabled = at(wv::break_enabled_id), duration = at(wv::break_duration_id);
         const V picker = at(wv::break_start_time_id);
         Write(enabled, wv::color, PI);
+        Write(enabled, wv::background, P);
         Write(enabled, wv::color_accent, S);
         Write(enabled, wv::update, true);
         Write(duration, wv::color, P);
@@ -163,12 +168,14 @@ void app::win::Recolour(const qf::Ctx& c) {
     const V shares = M(c, wv::share_calendar_ids);
     for (int i = 0; i < qf::Length(shares); ++i) {
         Write(At(shares, i), wv::color, PI);
+        Write(At(shares, i), wv::background, P);
         Write(At(shares, i), wv::update, true);
     }
     Write(M(c, wv::share_calendar_button_id), wv::color, A);
     const V permissions = M(c, wv::permissions_id);
     for (int i = 0; i < qf::Length(permissions); ++i) {
         Write(At(permissions, i), wv::color, PI);
+        Write(At(permissions, i), wv::background, P);
         Write(At(permissions, i), wv::color_accent, S);
         Write(At(permissions, i), wv::update, true);
     }

@@ -94,6 +94,7 @@
 
 #define WIN_ACTION_VARS(X)                                                                                             \
     X(closing)                                                                                                         \
+    X(background)                                                                                                      \
     X(selection)                                                                                                       \
     X(publish_button_id)                                                                                               \
     X(delete_button_id)                                                                                                \

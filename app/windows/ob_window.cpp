@@ -104,8 +104,11 @@ QF_EVENT(ob_window, Create, 0) {
             KeepOpeningSettings(s);
             break;
         case kCourse: {
-            M(s, wv::w) = wb::floor(s, V(59) * E);
-            M(s, wv::h) = wb::floor(s, V(35) * E);
+            // 59 x 35 rows where the room has the space, else 10 pixels short of each room edge:
+            // with large text or a small program window the rows alone would put the window's
+            // right part, its OK and Cancel among it, outside the room.
+            M(s, wv::w) = std::min(std::floor(59 * Num(E)), Num(RoomWidth(s)) - 20);
+            M(s, wv::h) = std::min(std::floor(35 * Num(E)), Num(RoomHeight(s)) - 20);
             KeepStartSize(s);
             M(s, wv::end_date_text) = "";
             const V course = ControllerField(wv::course_id);

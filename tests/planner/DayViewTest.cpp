@@ -661,6 +661,58 @@ TEST_F(DayViewTest, HourTicksOfTheOneDayView) {
         EXPECT_EQ(r.First(std::string(row.type) + " " + std::to_string(int(row.w))), row.ticks) << row.type << row.w;
 }
 
+// In the planner's own font the AM labels are wider than "12PM". On a school day (9 to 16) whose
+// hours are exactly "12PM" and 4 pixels wide, spacing by "12PM" alone would label every hour but
+// the two next to the ends, each label within a pixel or two of the next ("10AM11AM12PM"); spaced
+// by the widest label, every second hour is (9, 13 and 15, the hour after the first dropped). Read
+// back from the ticks, which are drawn under the labelled hours only.
+TEST_F(DayViewTest, TheHourLabelsKeepApartInThePlannersFont) {
+    auto widths = std::make_shared<std::pair<double, double>>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(1));
+    steps.push_back({[widths] {
+                         qf::Ctx c = C();
+                         app::bi::draw_set_font(c, G(v::font_main));
+                         widths->first = app::Num(app::bi::string_width(c, "12PM"));
+                         widths->second = std::max(widths->first, app::Num(app::bi::string_width(c, "10AM")));
+                         app::SetG(v::day_display_type, "school");
+                         app::SetG(v::school_start_time_default, 540);
+                         app::SetG(v::school_end_time_default, 960);
+                         app::SetOf(V(app::ob_days), v::x, 40);
+                         app::SetOf(V(app::ob_days), v::w, 7 * (widths->first + 4));
+                         if (app::Exists(C(), app::ob_calendar_course_selector))
+                             app::bi::instance_destroy(C(), app::ob_calendar_course_selector);
+                     },
+                     nullptr,
+                     [widths](Probe& p) {
+                         qf::Ctx c = C();
+                         V days(app::ob_days);
+                         const double y = app::Num(app::Of(days, v::y)), h = app::Num(app::Of(days, v::h));
+                         const double e = app::Num(G(v::event_height_max)), hourW = widths->first + 4;
+                         const int ink = G(v::primary_inverse).i32() & 0xFFFFFF;
+                         std::string ticks;
+                         for (int i = 9; i <= 16; ++i) {
+                             const int X = int(40 + hourW * (i - 9));
+                             bool lit = false;
+                             for (int dx = -1; dx <= 1; ++dx)
+                                 lit |= Near(PixelOf(c, FrameSurface(c), X + dx, int(y + h - e / 2)), ink, 60);
+                             if (lit) ticks += (ticks.empty() ? "" : " ") + std::to_string(i);
+                         }
+                         p.Put("ticks", ticks);
+                         p.Put("wider", V(widths->second > widths->first));
+                     },
+                     3});
+    Launch run = NewRun();
+    run.env["TZ"] = "UTC";
+    run.clockSeconds = kNow;
+    run.hook = Play(std::move(steps));
+    Result r = RunPlanner(run, 300);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    ASSERT_EQ(r.First("wider"), "1") << "the font's \"10AM\" is no wider than its \"12PM\"";
+    EXPECT_EQ(r.First("ticks"), "9 13 15");
+}
+
 // The one-day view's range toggles and due-dates checkbox by pushed clicks: the toggle that
 // matches the setting starts chosen and sets the strip's scale; "24 hours" switches range, scale
 // and look; a student without permission 9 cannot change "Only show due dates", one with it can.

@@ -297,7 +297,7 @@ TEST_F(PlannerTest, TheEventStoreSwapsInADownloadedFeed) {
              app::SetOf(calendar, v::google, true);
              *root = std::string(std::getenv("XDG_DATA_HOME")) + "/Tidewell/ann@x.org/";
              WriteFile(*root + "feed1.ics", "OLD");
-             WriteFile(*root + "feed1_new.ics", "NEW");
+             WriteFile(*root + "feed1_new.ics", "BEGIN:VCALENDAR\nX-WR-CALNAME:NEW\nEND:VCALENDAR\n");
              V google = qf::NewArray();
              qf::SetIndex(google, 0, calendar);
              app::SetG(v::google_id, google);
@@ -315,7 +315,8 @@ TEST_F(PlannerTest, TheEventStoreSwapsInADownloadedFeed) {
          },
          nullptr,
          [root](Probe& p) {
-             p.Put("feed", ReadFile(*root + "feed1.ics"));
+             const bool swapped = ReadFile(*root + "feed1.ics").find("X-WR-CALNAME:NEW") != std::string::npos;
+             p.Put("feed", std::string(swapped ? "NEW" : "OLD"));
              p.Put("new left", V(std::filesystem::exists(*root + "feed1_new.ics")));
          },
          10},

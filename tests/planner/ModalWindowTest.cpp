@@ -342,9 +342,24 @@ TEST_F(ModalWindowTest, PagesSwitchAndTheInterfaceAppliesAtOnce) {
         p.Put("fonts", Str(At(At(G(wv::fonts), 3), 0)));
     });
     AddClickAt(frames, [] { return Inside(WinField(wv::dark_mode_id)); });
+    frames.push_back([](Probe&) {});
     frames.push_back([](Probe& p) {
         p.Put("dark", G(v::dark_mode));
         p.Put("colour follows", V(WinField(wv::color) == Of(V(app::ob_persistent), v::window_color)));
+        // The checkboxes' faces behind their labels take the dark background: probed in the gap
+        // between the box and the label of both boxes of the page.
+        qf::Ctx c = C();
+        const V frame = FrameSurface(c);
+        std::string faces;
+        for (const qf::Var* f : {&wv::gamify_id, &wv::dark_mode_id}) {
+            const V box = WinField(*f);
+            const double h = Num(FieldOfId(box, wv::h));
+            faces +=
+                Hex(PixelOf(c, frame, int(Num(FieldOfId(box, v::x)) + h + 2), int(Num(FieldOfId(box, v::y)) + h / 2))) +
+                " ";
+        }
+        p.Put("faces", faces);
+        p.Put("primary", Hex(G(v::primary).i32()));
     });
     // The close box: the theme is put back, the view shows again.
     AddClickAt(frames, [] {
@@ -361,6 +376,7 @@ TEST_F(ModalWindowTest, PagesSwitchAndTheInterfaceAppliesAtOnce) {
     EXPECT_EQ(r.First("font"), r.First("fonts")) << "the preview font of size 13";
     EXPECT_EQ(r.First("dark"), "1");
     EXPECT_EQ(r.First("colour follows"), "1");
+    EXPECT_EQ(r.First("faces"), r.First("primary") + " " + r.First("primary") + " ");
     EXPECT_EQ(r.First("dark after"), "0");
 }
 

@@ -96,6 +96,17 @@ std::vector<Point> Probes(const Geometry& g, int primary, int hoveredRow, double
     }
     return points;
 }
+// Pixels of a box that are near white: the ink of a text drawn on the red capsule, which must read
+// there in both themes.
+int LightInk(const qf::Ctx& c, const V& surface, int x, int y, int w, int h) {
+    int n = 0;
+    for (int dy = 0; dy < h; ++dy)
+        for (int dx = 0; dx < w; ++dx) {
+            const int p = PixelOf(c, surface, x + dx, y + dy);
+            n += (p & 0xFF) >= 0xD0 && ((p >> 8) & 0xFF) >= 0xD0 && ((p >> 16) & 0xFF) >= 0xD0;
+        }
+    return n;
+}
 std::string Where(const std::string& key) {
     return key + " (the frame is kept as \"" + key + ".png\" in the save area's Tidewell folder)";
 }
@@ -105,7 +116,7 @@ class SignInPictureTest : public PlannerTest {};
 
 // Each row: the window's size, the stored accounts, the theme, whether the room is entered again
 // (else only the window changes, and the screen lays itself out again), and the row the pointer
-// is over (-1: none).
+// is over (-1: none). The caption and the names on the capsule are light in both themes.
 TEST_F(SignInPictureTest, TheScreenAtEachSizeAccountCountAndTheme) {
     struct Case {
         int w, h, accounts;
@@ -160,6 +171,15 @@ TEST_F(SignInPictureTest, TheScreenAtEachSizeAccountCountAndTheme) {
                                               std::to_string(point.y) + ": " + Hex(got) + " against " +
                                               Hex(point.colour));
             }
+            // "Login As" and the first row's name, in light ink on the red. (With no row the two
+            // discs are one, and the form's disc lies over the caption.)
+            const double e = g.e;
+            if (g.shown > 0 &&
+                LightInk(c, surface, int(W / 2) - 30, int(std::floor(H / 2 - g.h - kR / 2)) - 5, 60, 10) < 20)
+                p.Put(key + " wrong", std::string("\"Login As\" is not drawn in light ink on the capsule"));
+            if (g.shown > 0 && LightInk(c, surface, int(std::floor(W / 2 - kR + 2 * e + 15)),
+                                        int(std::floor(RowTop(g, 0) + e)) - 5, 40, 10) < 15)
+                p.Put(key + " wrong", std::string("the first row's name is not drawn in light ink on the capsule"));
             p.Put(key + " probes", V(static_cast<int>(Probes(g, primary, cs.hovered, 0).size())));
             surfaceSave(c, surface, (area + "/" + key + ".png").c_str());
         });
@@ -182,7 +202,8 @@ TEST_F(SignInPictureTest, TheScreenAtEachSizeAccountCountAndTheme) {
 // (drawn unturned here), then with files on their way the progress ring, dark blue dots from the
 // top round to the left for the share done. A notice veils the screen in the panel colour at half
 // opacity. The new account's picture: the default figure inside a brand ring, the corners in the
-// panel colour and the edit badge's pencil in the text colour.
+// panel colour and the edit badge's pencil in the text colour; the lines above it clear of the
+// form's ring.
 TEST_F(SignInPictureTest, TheWaitsTheNoticeVeilAndThePictureRing) {
     const std::string area = m_saveArea;
     std::vector<Frame> frames;
@@ -294,12 +315,34 @@ TEST_F(SignInPictureTest, TheWaitsTheNoticeVeilAndThePictureRing) {
                                   {"corner", int(cx - 48), int(cy - 48), primary, 0},
                                   {"pencil", int(std::lround(bx)), int(std::lround(by)), inverse, 40}};
     }));
+    // The two lines above the picture keep clear of the form's ring: no ink in the 3 pixels inside
+    // its inner edge along their rows.
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        const V surface = FrameSurface(c);
+        const double W = Num(qf::BuiltinGet(c, v::room_width)), H = Num(qf::BuiltinGet(c, v::room_height));
+        const double h = Num(Login(v::h_offset)), e = Num(G(v::event_height_max));
+        const double top = std::floor(H / 2 + h - 4 * e), centre = std::ceil(H / 2 + h);
+        app::bi::draw_set_font(c, G(v::font_main));
+        const double tall = Num(app::bi::string_height(c, "Your new account has\nbeen successfully created"));
+        const int primary = static_cast<int>(Num(G(v::primary))) & 0xFFFFFF;
+        int band = 0, inked = 0;
+        for (int y = int(top); y <= int(top + tall); ++y)
+            for (int x = int(W / 2 - kR); x <= int(W / 2 + kR); ++x) {
+                const double d = std::hypot(x - W / 2, y - centre);
+                if (d < kR - 13 || d > kR - 11) continue;
+                ++band;
+                inked += !Near(PixelOf(c, surface, x, y), primary, 24);
+            }
+        p.Put("created band", std::to_string(band > 0) + " " + std::to_string(inked));
+    });
     Launch run = NewRun();
     run.clockSeconds = 1767225600;
     run.hook = PlayFrames(frames);
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("created band"), "1 0") << "the band probed, and the text's ink in it";
     for (const char* key : {"spinner", "progress", "veil", "unveiled", "picture"}) {
         EXPECT_GE(r.Count(std::string(key) + " drawn"), 1u) << key << ": no probe";
         auto [from, to] = r.probe.equal_range(std::string(key) + " wrong");

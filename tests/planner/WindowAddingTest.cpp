@@ -141,34 +141,38 @@ void NoLibrary() {
 
 // "Add" subscribes a typed public address ("%40" read as "@", a raw "#" sent as "%23") and a picked
 // library calendar, each downloaded into the account's folder and imported, beside the downloads
-// still running; an address of another form, an id that could name a file outside the folder, a
-// calendar already there or a row that matches nothing adds nothing. The list is saved every time.
+// still running, and named by its id until its file names it; a calendar already there or a row
+// that matches nothing adds nothing, and the list is saved. An address of another form, or an id
+// that could name a file outside the folder, adds nothing either: a notice says so and the window
+// stays open. A download that is no calendar file is not imported, and a notice says so.
 TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
     const std::string server = "http://127.0.0.1:" + std::to_string(m_port);
     m_env["TIDEWELL_CALENDAR_SERVICE"] = server;
     WriteServerFile(m_serverData + "/feeds/team@group.example.ics", kFeed);
     WriteServerFile(m_serverData + "/feeds/hol#day.ics", kFeed);
     WriteServerFile(m_serverData + "/calendars/us.ics", kFeed);
+    WriteServerFile(m_serverData + "/feeds/page.ics", "<html><body>Sign in</body></html>\n");
     const std::string P = server + "/calendar/ical/", S = "/public/basic.ics";
     struct Row {
         std::string name, typed;
         std::vector<const char*> library;
         const char* selected;
         const char* expect; // the subscribed ids after "Add"
+        bool refused = false;
     };
     const std::string old = "old";
     const std::vector<Row> rows = {
         {"both", P + "team%40group.example" + S, {"a.ics", "us.ics", "c.ics"}, "us.ics", "old,g_team@group.example,us"},
         {"again", P + "team%40group.example" + S, {"us.ics"}, "us.ics", "old,g_team@group.example,us"},
         {"fragment", P + "hol#day" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
-        {"other form", "https://example.org/x.ics", {}, "", "old,g_team@group.example,us,g_hol#day"},
-        {"slash", P + "a/b" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
-        {"backslash", P + "a\\b" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
-        {"dots", P + "a..b" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
-        {"space", P + "a b" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
-        {"control", P + "a\tb" + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
-        {"long", P + std::string(201, 'x') + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
-        {"empty id", P + S, {}, "", "old,g_team@group.example,us,g_hol#day"},
+        {"other form", "https://example.org/x.ics", {}, "", "old,g_team@group.example,us,g_hol#day", true},
+        {"slash", P + "a/b" + S, {}, "", "old,g_team@group.example,us,g_hol#day", true},
+        {"backslash", P + "a\\b" + S, {}, "", "old,g_team@group.example,us,g_hol#day", true},
+        {"dots", P + "a..b" + S, {}, "", "old,g_team@group.example,us,g_hol#day", true},
+        {"space", P + "a b" + S, {}, "", "old,g_team@group.example,us,g_hol#day", true},
+        {"control", P + "a\tb" + S, {}, "", "old,g_team@group.example,us,g_hol#day", true},
+        {"long", P + std::string(201, 'x') + S, {}, "", "old,g_team@group.example,us,g_hol#day", true},
+        {"empty id", P + S, {}, "", "old,g_team@group.example,us,g_hol#day", true},
         {"unmatched", "", {"a.ics"}, "b.ics", "old,g_team@group.example,us,g_hol#day"},
         {"folder",
          "",
@@ -177,6 +181,7 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
          "old,g_team@group.example,us,g_hol#day,holidays"},
         {"names a folder", "", {"dir/"}, "dir/", "old,g_team@group.example,us,g_hol#day,holidays"},
         {"empty list", "", {}, "us.ics", "old,g_team@group.example,us,g_hol#day,holidays"},
+        {"not a calendar", P + "page" + S, {}, "", "old,g_team@group.example,us,g_hol#day,holidays,g_page"},
     };
     std::vector<Frame> frames;
     frames.push_back([](Probe&) {
@@ -204,7 +209,18 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
             }
         });
         AddClickAt(frames, [] { return OnButton(wv::button_0); });
-        AddLeft(frames, "left");
+        if (row.refused) {
+            frames.push_back(Until([] { return app::Exists(C(), app::ob_window_statement); }, "the notice"));
+            frames.push_back([row](Probe& p) {
+                p.Put(row.name + " notice", app::Cat(app::Of(V(app::ob_window_statement), v::title), V(": "),
+                                                     app::Of(V(app::ob_window_statement), v::text)));
+                p.Put(row.name + " open", V(app::CurrentRoom(C()) == V(app::RoomAddCalendars)));
+            });
+            AddStrokes(frames, {Press(kKeyEnter)});
+            frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+        } else {
+            AddLeft(frames, "left");
+        }
         frames.push_back([row](Probe& p) {
             p.Put(row.name, Subscriptions());
             if (row.name == "both") {
@@ -221,13 +237,33 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
         },
         "the downloads imported"));
     frames.push_back([](Probe& p) { p.Put("downloaded", V(true)); });
+    frames.push_back(Until([] { return app::Exists(C(), app::ob_window_statement); }, "the unread feed's notice"));
+    frames.push_back([this](Probe& p) {
+        p.Put("unread", app::Of(V(app::ob_window_statement), v::text));
+        p.Put("unread files", V(AccountFile(m_saveArea, "g_page.ics") || AccountFile(m_saveArea, "g_page_new.ics")));
+        std::string names;
+        const V list = G(wv::google_id);
+        for (int i = 1; i < qf::Length(list); ++i) names += (i > 1 ? "," : "") + Str(FieldOfId(At(list, i), v::name));
+        p.Put("names", names);
+    });
     frames.push_back(
         Until([] { return qf::Length(Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); },
               "the uploads sent"));
     Result r = Play(frames);
+    const std::string refusal = "Add Calendar: This address is not a public calendar's address, so nothing was "
+                                "added. It must read " +
+                                P + "<calendar id>" + S + ".";
     for (const Row& row : rows) {
         EXPECT_EQ(r.First(row.name), row.expect) << row.name;
+        if (row.refused) {
+            EXPECT_EQ(r.First(row.name + " notice"), refusal) << row.name;
+            EXPECT_EQ(r.First(row.name + " open"), "1") << row.name;
+        }
     }
+    EXPECT_EQ(r.First("unread"), "The calendar \"page\" could not be read: its address did not give a calendar "
+                                 "file, so its events were left as they were.");
+    EXPECT_EQ(r.First("unread files"), "0");
+    EXPECT_EQ(r.First("names"), "team@group.example,us,hol#day,holidays,page");
     EXPECT_EQ(r.First("pending"), "777 3 1") << "the earlier download kept, the new ones at 1 and 2";
     EXPECT_EQ(r.First("downloaded"), "1");
     // The subscription list reached the server with the new ids.

@@ -89,6 +89,63 @@ TEST_F(WindowActionsTest, TheCourseWindowLaysOutItsEditPage) {
     for (const Row& row : rows) EXPECT_EQ(r.First(row.name), "") << row.name;
 }
 
+// The course window opens inside the room whatever the text size and the program window's size
+// (59 x 35 rows only where the room has the space), so OK and Cancel stay within reach; and the
+// red label of the checkbox above "Delete Course" ends inside the window's frame. Read from the
+// frame: the label's ink (box glyphs) against the 5 pixels before the window's right edge and the
+// edge itself.
+TEST_F(WindowActionsTest, TheCourseWindowOpensInsideTheRoomWithItsLabelsInside) {
+    struct Row {
+        const char* name;
+        int w, h, fontSize;
+    };
+    const Row rows[] = {{"1280 x 720", 1280, 720, 13}, {"large text", 1280, 720, 16}, {"small window", 900, 600, 13}};
+    std::vector<Frame> frames;
+    for (const Row& row : rows) {
+        frames.push_back([row](Probe&) {
+            SetG(wv::font_size, row.fontSize);
+            qf::CallScript(C(), &qfl_Script_sc_fonts_set);
+            if (app::CurrentRoom(C()) == V(app::RoomCourse)) app::bi::room_goto(C(), kViewRoom);
+            windowSetSize(C(), row.w, row.h);
+        });
+        frames.push_back(Until(
+            [row] {
+                return app::CurrentRoom(C()) != V(app::RoomCourse) && qf::BuiltinGet(C(), v::room_width) == V(row.w);
+            },
+            "out of the course room, at the new size"));
+        frames.push_back([](Probe&) { OpenCourse(); });
+        frames.push_back(
+            Until([] { return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                  "the course room"));
+        for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+        frames.push_back([row](Probe& p) {
+            qf::Ctx c = C();
+            const V win = OpenWindowId();
+            const double X = Fd(win, v::x), Y = Fd(win, v::y), W = Fd(win, wv::w), H = Fd(win, wv::h);
+            const double roomW = Num(qf::BuiltinGet(c, v::room_width)), roomH = Num(qf::BuiltinGet(c, v::room_height));
+            p.Put(std::string(row.name) + " inside", V(X >= 0 && Y >= 0 && X + W <= roomW && Y + H <= roomH));
+            const V past = Of(V(app::ob_view_picker), wv::course_change_past_id);
+            const int top = int(Fd(past, v::y)), h = int(Fd(past, wv::h));
+            const V frame = FrameSurface(c);
+            int ink = 0, late = 0;
+            for (int y = top; y < top + h; ++y)
+                for (int x = int(X + W / 2); x <= int(X + W); ++x) {
+                    if (!Near(PixelOf(c, frame, x, y), 0x0000FF, 40)) continue;
+                    ++ink;
+                    late += x > int(X + W) - 5;
+                }
+            p.Put(std::string(row.name) + " label", std::to_string(ink > 0) + " " + std::to_string(late));
+        });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) {
+        EXPECT_EQ(r.First(std::string(row.name) + " inside"), "1") << row.name;
+        EXPECT_EQ(r.First(std::string(row.name) + " label"), "1 0")
+            << row.name << ": the label's ink, and how much of it "
+            << "lies in the frame's last 5 pixels";
+    }
+}
+
 namespace {
 // The Generate (1), Import (2) and Share (3) pages' places by the layout's rules from the window's
 // rectangle, against where the widgets stand: "" when all agree.

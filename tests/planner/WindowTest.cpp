@@ -170,12 +170,13 @@ TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
              const V frame = FrameSurface(c);
              // Points that the course window does not cover (its frame reaches a pixel or two past
              // its rectangle) show the month as it was under the window's half-transparent veil of
-             // the primary colour.
-             double wx = 0, wy = 0, ww = -1, wh = -1;
+             // the primary colour. Its rows right of it are left out: the window fits the room, and
+             // the Edit page's longer texts may run past its right edge there.
+             double wx = 0, wy = 0, wh = -1;
              if (app::Exists(c, app::ob_window)) {
                  const V w(app::ob_window);
                  wx = Num(app::Of(w, v::x)) - 3, wy = Num(app::Of(w, v::y)) - 3;
-                 ww = Num(app::Of(w, v::w)) + 6, wh = Num(app::Of(w, v::h)) + 6;
+                 wh = Num(app::Of(w, v::h)) + 6;
              }
              const int primary = G(v::primary).i32() & 0xFFFFFF;
              int compared = 0, differing = 0;
@@ -183,7 +184,7 @@ TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
              std::set<int> colours;
              for (const auto& [point, colour] : *samples) {
                  const auto [x, y] = point;
-                 if (x >= wx && x < wx + ww && y >= wy && y < wy + wh) continue;
+                 if (x >= wx && y >= wy && y < wy + wh) continue;
                  ++compared;
                  colours.insert(colour);
                  int veiled = 0;

@@ -3,6 +3,7 @@
 // play and its cameras.
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Function/Function_Dialog.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
@@ -21,12 +22,14 @@
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Code/Array.h"
+#include "Host/Dialog/SystemDialog.h"
 #include "Host/Video/Display.h"
 #include "Host/Video/Events.h"
 #include "Host/Video/GLContext.h"
 #include "Host/Video/Window.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
+#include "support/WaitFor.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -38,6 +41,8 @@
 
 bool X11Probe_TransientForRoot(SDL_Window* window);
 bool X11Probe_SendCloseFromAnotherClient(SDL_Window* window);
+bool X11Probe_GiveKeyboardAway(SDL_Window* window);
+bool X11Probe_HasKeyboard(SDL_Window* window);
 bool X11Probe_WaitReadable(SDL_Window* window, int ms);
 
 namespace {
@@ -643,5 +648,53 @@ TEST_F(OpsFixture, WindowHandleAndDeviceArePointers) {
     const RValue device = CallBuiltin("window_device", {}, true);
     EXPECT_EQ(device.Kind(), static_cast<std::uint32_t>(VALUE_PTR));
     EXPECT_EQ(device.ptr, Window_GL().NativeHandle());
+    Function_ResetRegistry();
+}
+
+// The system file picker is another program's window, which takes the keyboard while it is open.
+// When it closes no window manager need give the keyboard back (none runs under Xvfb), so the
+// window takes it back itself, or typing would go nowhere until the user clicked the window. The
+// picker here takes the keyboard from another client, as such a window does, and answers a path.
+TEST_F(OpsFixture, TheWindowTakesTheKeyboardBackWhenTheFilePickerCloses) {
+    if (std::strcmp(Host::Video_DriverName(), "x11") != 0) GTEST_SKIP() << "needs a window system (x11 under Xvfb)";
+    SDL_Window* window = Window_Host().Handle();
+    Window_Host().Show();
+    ASSERT_TRUE(test_support::WaitFor(
+        [window] {
+            Window_ProcessMessages();
+            Window_Focus();
+            return X11Probe_HasKeyboard(window);
+        },
+        "the window to have the keyboard"));
+    struct Picker final : Host::DialogBackend {
+        SDL_Window* window = nullptr;
+        bool tookKeyboard = false;
+        std::unique_ptr<Host::DialogSession> Open(const Host::DialogRequest&) override { return nullptr; }
+        Host::FileDialogResult ChooseFile(const Host::FileDialogRequest&, std::string& path) override {
+            tookKeyboard = X11Probe_GiveKeyboardAway(window);
+            path = "/tmp/picture.png";
+            return Host::FileDialogResult::Chosen;
+        }
+        int ErrorForm(const std::string&, bool) override { return -1; }
+    } picker;
+    picker.window = window;
+    Runner_MarkMainThread();
+    Function_ResetRegistry();
+    Function_Dialog_Register();
+    Host::Dialog_SetBackend(&picker);
+    for (const char* name : {"get_open_filename", "get_save_filename"}) {
+        RValue filter, file;
+        filter.InitUndefined();
+        filter.SetString("Image|*.png");
+        file.InitUndefined();
+        file.SetString("");
+        RValue chosen = CallBuiltin(name, {filter, file}, true);
+        chosen.Release();
+        filter.Release();
+        file.Release();
+        EXPECT_TRUE(picker.tookKeyboard) << name << ": the picker did not take the keyboard";
+        EXPECT_TRUE(X11Probe_HasKeyboard(window)) << name << ": the keyboard stayed with the picker";
+    }
+    Host::Dialog_SetBackend(nullptr);
     Function_ResetRegistry();
 }

@@ -45,3 +45,33 @@ bool X11Probe_WaitReadable(SDL_Window* window, int ms) {
     pollfd p{ConnectionNumber(info.info.x11.display), POLLIN, 0};
     return poll(&p, 1, ms) == 1;
 }
+
+// Gives the keyboard to the root window from another client, as another program's window takes
+// it, and answers whether the server then had it there.
+bool X11Probe_GiveKeyboardAway(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* other = XOpenDisplay(DisplayString(info.info.x11.display));
+    if (!other) return false;
+    XSetInputFocus(other, DefaultRootWindow(other), RevertToPointerRoot, CurrentTime);
+    XSync(other, False);
+    ::Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(other, &focused, &revert);
+    const bool away = focused == DefaultRootWindow(other);
+    XCloseDisplay(other);
+    return away;
+}
+
+// Whether the server gives the keyboard to the window, after what SDL's connection asked for.
+bool X11Probe_HasKeyboard(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    XSync(info.info.x11.display, False);
+    ::Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(info.info.x11.display, &focused, &revert);
+    return focused == info.info.x11.window;
+}
