@@ -1,9 +1,11 @@
 // One interaction as the user meets it, frame after frame: each frame's CPU time on this thread
-// (median and p99: what a busy core's waits do not inflate) and what the heap holds after the last
+// with the collector's step that ends a runner frame (median and p99: what a busy core's waits do
+// not inflate) and what the heap holds after the last
 // frame against after the warm-up, both taken after a full collection so that only growth that
 // stays is counted.
 #pragma once
 
+#include "Files/Code/GCScheduler.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Platform/MemoryManager.h"
 
@@ -39,14 +41,19 @@ template <class Frame> void FrameFigures(benchmark::State& state, int frames, Fr
         GC_CompleteFreeing(0);
     };
     for (auto _ : state) {
-        for (int i = 0; i < warm; ++i) frame(i);
+        for (int i = 0; i < warm; ++i) {
+            frame(i);
+            GC_Step(-1);
+        }
         settle();
         before = MemoryManager_GetCounters();
         objectsBefore = g_GCObjectTable.liveCount;
         MemoryManager_HeapUsage(&usedBefore, &freeBefore, &peak);
         for (int i = 0; i < frames; ++i) {
             const double t0 = cpuMs();
+            g_GCFrameTiming.frameStartMicros.store(GC_TimeMicros(), std::memory_order_relaxed);
             frame(warm + i);
+            GC_Step(-1);
             ms[static_cast<std::size_t>(i)] = cpuMs() - t0;
         }
         settle();
