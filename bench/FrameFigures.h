@@ -1,8 +1,7 @@
 // One interaction as the user meets it, frame after frame: each frame's CPU time on this thread
 // with the collector's step that ends a runner frame (median and p99: what a busy core's waits do
-// not inflate) and what the heap holds after the last
-// frame against after the warm-up, both taken after a full collection so that only growth that
-// stays is counted.
+// not inflate) and what the heap holds after the last frame against after the warm-up, both taken
+// after a full collection so that only growth that stays is counted.
 #pragma once
 
 #include "Files/Code/GCScheduler.h"
