@@ -2,6 +2,7 @@
 // context) with the overlay hidden and with its FPS and memory windows open, alternating in one
 // run, measured as the main thread's CPU time per frame.
 #include "BenchWindow.h"
+#include "FrameFigures.h"
 
 #include "Files/Debug/DebugOverlay.h"
 #include "Files/Function/Function_Debug.h"
@@ -28,14 +29,17 @@ double FramesCpuMs(int frames) {
     return (ThreadCpuMs() - start) / frames;
 }
 
+void OpenOnce() {
+    static bool open = false;
+    if (open) return;
+    DebugOverlay_SetSettingsFile(nullptr);
+    Bench_OpenWindow(kW, kH, 0);
+    open = true;
+}
+
 // `windows`: the open bits (0x2 FPS, 0x200 memory).
 void OverlayWindows(benchmark::State& state, std::uint32_t windows) {
-    static bool open = false;
-    if (!open) {
-        DebugOverlay_SetSettingsFile(nullptr);
-        Bench_OpenWindow(kW, kH, 0);
-        open = true;
-    }
+    OpenOnce();
     const int frames = std::getenv("QF_BENCH_SMOKE") ? 10 : 200;
     // Past the FPS window's first five frames and ImGui's first-use frames.
     g_DebugOverlay.openMask = (0x40000000u | windows);
@@ -72,9 +76,18 @@ void OverlayFpsWindow(benchmark::State& state) {
 void OverlayMemoryWindow(benchmark::State& state) {
     OverlayWindows(state, 0x200u);
 }
+// Whole frames with both windows open, one at a time for 1,000 frames: the frame's p99 and
+// whether the overlay's windows hold more memory as they run.
+void OverlayWindowsFrames(benchmark::State& state) {
+    OpenOnce();
+    g_DebugOverlay.openMask = (0x40000000u | 0x202u);
+    g_DebugOverlay.minimisedMask = 0;
+    FrameFigures(state, 1000, [](int) { FramesCpuMs(1); });
+}
 BENCHMARK(OverlayFpsAndMemoryWindows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OverlayFpsWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OverlayMemoryWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OverlayWindowsFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 BENCHMARK_MAIN();

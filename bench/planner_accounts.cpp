@@ -6,6 +6,7 @@
 // file, decodes it with json-c and keeps the six entries of its "main" when the folder matches,
 // asking as the planner does for a "temp" folder, each folder's "noaccess.txt" and, for an entry
 // kept, its "profile.img".
+#include "FrameFigures.h"
 #include "PlannerBench.h"
 
 #include <json-c/json.h>
@@ -37,6 +38,12 @@ void WriteAccounts() {
 
 void BM_LoadAccounts(benchmark::State& state) {
     for (auto _ : state) qf::CallScript(planner_bench::C(), &qfl_Script_sc_load_accounts_from_file);
+    state.counters["accounts"] = double(qf::Length(app::G(app::v::accounts)));
+}
+
+// The list as the sign-in room shows it, read again each frame for 1,000 frames.
+void BM_LoadAccountsFrames(benchmark::State& state) {
+    FrameFigures(state, 1000, [](int) { qf::CallScript(planner_bench::C(), &qfl_Script_sc_load_accounts_from_file); });
     state.counters["accounts"] = double(qf::Length(app::G(app::v::accounts)));
 }
 
@@ -84,6 +91,9 @@ void Body() {
     WriteAccounts();
     benchmark::RegisterBenchmark("load_accounts_200_folders", BM_LoadAccounts)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("plain_cpp_read_200_folders", BM_PlainReadLoop)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("load_accounts_200_folders_1000_frames", BM_LoadAccountsFrames)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     planner_bench::RunRegistered();
 }
 } // namespace

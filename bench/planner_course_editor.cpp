@@ -7,6 +7,7 @@
 // read and placed, each open task list laid out again, and the drawing calls of the rows that
 // reach the panel. The step should not grow with the closed items: the 50 and 500 rows compare.
 // Counted beside the time: this thread's allocations per frame after warm-up.
+#include "FrameFigures.h"
 #include "PlannerBench.h"
 
 #include "Files/Graphics/Graphics_Window.h"
@@ -259,6 +260,11 @@ void BM_PlainFrame(benchmark::State& state) {
     Run(state, &PlainFrame);
 }
 
+// The editor's whole frame, 1,000 of them.
+void BM_FrameFigures(benchmark::State& state) {
+    FrameFigures(state, 1000, [](int) { EditorFrame(); });
+}
+
 void Collect() {
     Object_ForEachInstance(app::ob_course_editor, &planner_bench::FirstLive, &g_editor);
     g_rows.clear();
@@ -286,6 +292,9 @@ void Register(int items) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("plain_cpp_open_rows_frame_" + n).c_str(), BM_PlainFrame)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("course_editor_" + n + "_items_5_open_1000_frames").c_str(), BM_FrameFigures)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 }
 
 // At the first step in the sign-in room the course room is opened with 50 items; a few steps

@@ -5,6 +5,7 @@
 // library browser of 10,000 rows filtered for a changed search text and rendered while hovered,
 // beside a plain C++ loop that lowers and searches the same cells and draws the rows in view.
 // The planner starts in this process; the benchmarks run in its first step in the sign-in room.
+#include "FrameFigures.h"
 #include "PlannerBench.h"
 
 #include "Platform/MemoryManager.h"
@@ -77,6 +78,15 @@ void BM_PreviewRebuild(benchmark::State& state) {
     state.counters["allocs_per_keystroke"] = double(MemoryManager_ThreadRequests() - first) / n;
     state.counters["items"] = qf::Length(app::Of(g_preview, gv::list));
     (void)c;
+}
+
+// The same keystroke, one a frame for 1,000 frames.
+void BM_PreviewKeystrokeFrames(benchmark::State& state) {
+    FrameFigures(state, 1000, [](int key) {
+        V names = app::Of(g_preview, gv::name);
+        qf::SetIndex(names, 0, (std::string("Quiz ") + char('a' + key % 26) + " " + kCode).c_str());
+        qfl_Object_ob_assignment_generator_preview_Other_10(g_previewSelf, g_previewSelf);
+    });
 }
 
 // Widths of the printable characters in the main font, measured once.
@@ -388,6 +398,9 @@ void RunBenchmarks() {
     ImportScene();
     benchmark::RegisterBenchmark("preview_1000_items_keystroke", BM_PreviewRebuild)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("plain_cpp_preview_expand_and_wrap", BM_PlainPreview)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("preview_1000_items_keystroke_1000_frames", BM_PreviewKeystrokeFrames)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("library_10000_rows_keystroke_hovered", BM_LibraryKeystroke)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("plain_cpp_library_filter_and_draw", BM_PlainLibrary)->Unit(benchmark::kMillisecond);
