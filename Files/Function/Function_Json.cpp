@@ -2,6 +2,7 @@
 // Sections:
 //   Call state        the filters and marker flag of the call in progress, filter calls
 //   Writing           values to json-c objects and texts (maps, lists, structs, arrays, markers)
+//   Text writing      json_stringify's text straight from the values, as json-c writes the tree
 //   Reading           marker texts back to values, the tokener, values under keys and in lists
 //   Direct reading    plain strict objects straight into maps and lists, the rest left to json-c
 //   Built-ins         json_encode, json_decode, json_stringify, json_parse
@@ -30,6 +31,7 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -118,7 +120,7 @@ bool RefTypeHasIndex(std::uint32_t code) {
     return high == 0x02 || high == 0x04 || high == 0x08;
 }
 
-json_object* RefMarker(const RValue& v) {
+std::string RefMarkerText(const RValue& v) {
     const std::uint32_t code = static_cast<std::uint32_t>(static_cast<std::uint64_t>(v.v64) >> 32);
     const std::int32_t index = static_cast<std::int32_t>(v.v64 & 0xFFFFFFFF);
     std::string text = "@ref ";
@@ -133,7 +135,11 @@ json_object* RefMarker(const RValue& v) {
         text += std::to_string(index);
         text += ')';
     }
-    return json_object_new_string(text.c_str());
+    return text;
+}
+
+json_object* RefMarker(const RValue& v) {
+    return json_object_new_string(RefMarkerText(v).c_str());
 }
 
 json_object* EncodeList(int id) {
@@ -238,6 +244,288 @@ json_object* EncodePlain(const RValue& v) {
             return nullptr;
     }
 }
+
+// ---- Text writing
+
+// json_stringify's text written straight from the values, byte for byte what json-c's serializer
+// writes of the tree Json_EncodeValue builds (plain form, or the pretty form with two blanks a
+// level): the same filter calls in the same order, the same cycle guard and the same nulls. Only
+// marked maps still go through a json-c object (their members' names may repeat, which json-c
+// settles), written here from that object.
+class JsonWriter {
+public:
+    JsonWriter(std::string& out, bool pretty) : m_out(out), m_pretty(pretty) {}
+
+    void Value(const char* key, const RValue& value) {
+        if (!(value.kind & DS_MARK_BITS) && !HasFilter(s_stringifyFilter)) return Plain(value);
+        RValue filtered;
+        filtered.InitUndefined();
+        struct Held {
+            RValue& value;
+            ~Held() { value.Release(); }
+        } held{filtered};
+        const RValue* v = &value;
+        if (HasFilter(s_stringifyFilter)) {
+            filtered.CopyInit(value);
+            filtered.kind &= KIND_MASK;
+            CallFilter(s_stringifyFilter, key, filtered);
+            v = &filtered;
+        }
+        if (!(v->kind & DS_MARK_BITS)) return Plain(*v);
+        DsMutex_Guard lock;
+        RValue plain = *v;
+        plain.kind &= KIND_MASK;
+        if (v->kind & DS_MARK_MAP) {
+            json_object* o = EncodeMarkedMap(plain.ToInt32());
+            struct Put {
+                json_object* o;
+                ~Put() { json_object_put(o); }
+            } put{o};
+            Tree(o);
+        } else {
+            List(plain.ToInt32());
+        }
+    }
+
+private:
+    void Put(const char* text, std::size_t n) { m_out.append(text, n); }
+    void Put(char c) { m_out.push_back(c); }
+    void Null() { Put("null", 4); }
+
+    void Indent(int level) {
+        if (m_pretty) m_out.append(static_cast<std::size_t>(level) * 2, ' ');
+    }
+    // Before an element or member: the separator from the one before, the new line and indent.
+    void Next(bool& had) {
+        if (had) Put(',');
+        if (m_pretty) Put('\n');
+        had = true;
+        Indent(m_level + 1);
+    }
+    void Close(bool had, char c) {
+        if (m_pretty) {
+            if (had) Put('\n');
+            Indent(m_level);
+        }
+        Put(c);
+    }
+    void Open(char c) {
+        Put(c);
+        if (m_pretty) Put('\n');
+    }
+    // A member name and its separator; the value follows one level deeper.
+    void Name(const char* name) {
+        String(name, std::strlen(name));
+        Put(':');
+    }
+
+    void String(const char* s, std::size_t n) {
+        // json-c's escapes: the short ones, "\/" for "/", "\u00xx" for the other control bytes;
+        // bytes from 128 up pass through.
+        static constexpr char kHex[] = "0123456789abcdef";
+        Put('"');
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c >= 32 && c != '"' && c != '\\' && c != '/') continue;
+            Put(s + run, i - run);
+            run = i + 1;
+            char escape[6] = {'\\', 0, 0, 0, 0, 0};
+            std::size_t length = 2;
+            switch (c) {
+                case '\b':
+                    escape[1] = 'b';
+                    break;
+                case '\n':
+                    escape[1] = 'n';
+                    break;
+                case '\r':
+                    escape[1] = 'r';
+                    break;
+                case '\t':
+                    escape[1] = 't';
+                    break;
+                case '\f':
+                    escape[1] = 'f';
+                    break;
+                case '"':
+                    escape[1] = '"';
+                    break;
+                case '\\':
+                    escape[1] = '\\';
+                    break;
+                case '/':
+                    escape[1] = '/';
+                    break;
+                default:
+                    escape[1] = 'u';
+                    escape[2] = '0';
+                    escape[3] = '0';
+                    escape[4] = kHex[c >> 4];
+                    escape[5] = kHex[c & 0xF];
+                    length = 6;
+            }
+            Put(escape, length);
+        }
+        Put(s + run, n - run);
+        Put('"');
+    }
+    void String(const char* s) { String(s, std::strlen(s)); }
+
+    // json-c's double: "%.17g" (which to_chars writes the same, locale-free), ".0" appended when
+    // the text has neither a point nor an exponent.
+    void Double(double d) {
+        char text[40];
+        char* end = std::to_chars(text, text + sizeof text, d, std::chars_format::general, 17).ptr;
+        const std::string_view written(text, static_cast<std::size_t>(end - text));
+        Put(text, written.size());
+        if (written.find_first_of(".e") == std::string_view::npos) Put(".0", 2);
+    }
+    template <typename Int> void Integer(Int n) {
+        char text[24];
+        char* end = std::to_chars(text, text + sizeof text, n).ptr;
+        Put(text, static_cast<std::size_t>(end - text));
+    }
+
+    void Plain(const RValue& v) {
+        switch (v.Kind()) {
+            case VALUE_REAL:
+                if (std::isnan(v.val)) return String("@@nan$$");
+                if (std::isinf(v.val)) return String(v.val > 0 ? "@@infinity$$" : "@@-infinity$$");
+                return Double(v.val);
+            case VALUE_STRING:
+                if (!v.pString || !v.pString->text) return String("", 0);
+                return String(v.pString->text, v.pString->Length());
+            case VALUE_ARRAY:
+                return Array(v.pArray);
+            case VALUE_PTR: {
+                if (!v.ptr) return Null();
+                char text[32];
+                std::snprintf(text, sizeof text, "%p", v.ptr);
+                return String(text);
+            }
+            case VALUE_OBJECT: {
+                ZDObjectBase* object = v.pObject;
+                if (!object || PointerRegistry_Contains(object) || object->ObjectKind() == OBJECT_KIND_METHOD)
+                    return Null();
+                return Struct(object);
+            }
+            case VALUE_INT32:
+                return Integer(v.v32);
+            case VALUE_INT64: {
+                const std::int64_t n = v.v64;
+                if (n >= -2147483647LL && n <= 2147483646LL) return Integer(n);
+                const double d = static_cast<double>(n);
+                if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<std::int64_t>(d) == n)
+                    return Double(d);
+                char text[48];
+                std::snprintf(text, sizeof text, "@i64@%" PRIx64 "$i64$", static_cast<std::uint64_t>(n));
+                return String(text);
+            }
+            case VALUE_BOOL:
+                return v.val != 0.0 ? Put("true", 4) : Put("false", 5);
+            case VALUE_REF:
+                return String(RefMarkerText(v).c_str());
+            default:
+                return Null();
+        }
+    }
+
+    // Elements 0 .. count - 1 of an array or a list, under the cycle guard.
+    void Elements(const void* container, const RValue* items, int count) {
+        if (PointerRegistry_Contains(container)) return Null();
+        PointerRegistry_Add(container);
+        struct Registered {
+            const void* container;
+            ~Registered() { PointerRegistry_Remove(container); }
+        } registered{container};
+        const bool keyed = HasFilter(s_stringifyFilter);
+        char key[16];
+        bool had = false;
+        Open('[');
+        for (int i = 0; i < count; ++i) {
+            Next(had);
+            if (keyed) std::snprintf(key, sizeof key, "%d", i);
+            Deeper([&] { Value(keyed ? key : nullptr, items[i]); });
+        }
+        Close(had, ']');
+    }
+    void Array(ArrayPayload* a) {
+        if (!a) return Null();
+        Elements(a, a->items, a->length);
+    }
+    void List(int id) {
+        CDS_List* list = g_DsLists.Get(id);
+        if (!list) return Null();
+        Elements(list, list->items, list->count);
+    }
+
+    void Struct(ZDObjectBase* object) {
+        struct Visit {
+            JsonWriter* writer;
+            bool had;
+        } visit{this, false};
+        Open('{');
+        Struct_ForEachJsonMember(
+            object,
+            [](void* context, const char* name, const RValue& value) {
+                Visit& v = *static_cast<Visit*>(context);
+                v.writer->Next(v.had);
+                v.writer->Name(name);
+                v.writer->Deeper([&] { v.writer->Value(name, value); });
+            },
+            &visit);
+        Close(visit.had, '}');
+    }
+
+    // A json-c object (a marked map's), as json-c's serializer would write it at this level.
+    void Tree(json_object* o) {
+        bool had = false;
+        switch (json_object_get_type(o)) {
+            case json_type_null:
+                return Null();
+            case json_type_boolean:
+                return json_object_get_boolean(o) ? Put("true", 4) : Put("false", 5);
+            case json_type_double:
+                return Double(json_object_get_double(o));
+            case json_type_int:
+                return Integer(json_object_get_int64(o));
+            case json_type_string:
+                return String(json_object_get_string(o), static_cast<std::size_t>(json_object_get_string_len(o)));
+            case json_type_array: {
+                Open('[');
+                const std::size_t n = json_object_array_length(o);
+                for (std::size_t i = 0; i < n; ++i) {
+                    Next(had);
+                    Deeper([&] { Tree(json_object_array_get_idx(o, i)); });
+                }
+                return Close(had, ']');
+            }
+            case json_type_object: {
+                Open('{');
+                json_object_object_foreach(o, name, member) {
+                    Next(had);
+                    Name(name);
+                    Deeper([&] { Tree(member); });
+                }
+                return Close(had, '}');
+            }
+        }
+    }
+
+    template <typename Fn> void Deeper(Fn&& fn) {
+        ++m_level;
+        struct Back {
+            int& level;
+            ~Back() { --level; }
+        } back{m_level};
+        fn();
+    }
+
+    std::string& m_out;
+    bool m_pretty;
+    int m_level = 0;
+};
 
 bool IsMarker(const char* s, const char* marker) {
     return std::strcmp(s, marker) == 0;
@@ -709,10 +997,6 @@ private:
     std::string& m_text;
 };
 
-const char* JsonText(json_object* o, int flags) {
-    return o ? json_object_to_json_string_ext(o, flags) : "null";
-}
-
 // ---- Built-ins
 
 void F_JsonEncode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -752,11 +1036,11 @@ void F_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     s_stringifyFilter.InitUndefined();
     if (argc > 2) Borrow(s_stringifyFilter, args[2]);
     const bool pretty = argc > 1 && Arg_GetBool(args, 1);
-    json_object* o = Json_EncodeValue(nullptr, args[0]);
+    std::string text;
+    JsonWriter(text, pretty).Value(nullptr, args[0]);
     result.Release();
     result.InitUndefined();
-    result.SetString(JsonText(o, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN));
-    json_object_put(o);
+    result.SetString(text.c_str());
 }
 
 void F_JsonParse(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
