@@ -34,7 +34,8 @@ public:
     bool Add(const char* name) {
         if (m_count < kInline) {
             for (std::size_t i = 0; i < m_count; ++i)
-                if (m_inline[i] == name || std::strcmp(m_inline[i], name) == 0) return false;
+                if (m_inline[i] == name || (m_inline[i][0] == name[0] && std::strcmp(m_inline[i], name) == 0))
+                    return false;
             m_inline[m_count++] = name;
             return true;
         }

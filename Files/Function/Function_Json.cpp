@@ -31,6 +31,7 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -254,7 +255,7 @@ json_object* EncodePlain(const RValue& v) {
 // settles), written here from that object.
 class JsonWriter {
 public:
-    JsonWriter(std::string& out, bool pretty) : m_out(out), m_pretty(pretty) {}
+    JsonWriter(TextBuffer& out, bool pretty) : m_out(out), m_pretty(pretty) {}
 
     void Value(const char* key, const RValue& value) {
         if (!(value.kind & DS_MARK_BITS) && !HasFilter(s_stringifyFilter)) return Plain(value);
@@ -288,17 +289,33 @@ public:
     }
 
 private:
-    void Put(const char* text, std::size_t n) { m_out.append(text, n); }
-    void Put(char c) { m_out.push_back(c); }
+    // Room for n more bytes (the terminator's byte is kept free too).
+    char* Room(std::size_t n) {
+        if (m_out.capacity - m_out.length <= n) m_out.Reserve(n);
+        return m_out.data + m_out.length;
+    }
+    void Put(const char* text, std::size_t n) {
+        std::memcpy(Room(n), text, n);
+        m_out.length += n;
+    }
+    void Put(char c) {
+        *Room(1) = c;
+        ++m_out.length;
+    }
     void Null() { Put("null", 4); }
 
     void Indent(int level) {
-        if (m_pretty) m_out.append(static_cast<std::size_t>(level) * 2, ' ');
+        if (!m_pretty) return;
+        const std::size_t n = static_cast<std::size_t>(level) * 2;
+        std::memset(Room(n), ' ', n);
+        m_out.length += n;
     }
     // Before an element or member: the separator from the one before, the new line and indent.
     void Next(bool& had) {
-        if (had) Put(',');
-        if (m_pretty) Put('\n');
+        if (had) {
+            Put(',');
+            if (m_pretty) Put('\n');
+        }
         had = true;
         Indent(m_level + 1);
     }
@@ -323,11 +340,17 @@ private:
         // json-c's escapes: the short ones, "\/" for "/", "\u00xx" for the other control bytes;
         // bytes from 128 up pass through.
         static constexpr char kHex[] = "0123456789abcdef";
+        static constexpr auto kEscaped = [] {
+            std::array<bool, 256> table{};
+            for (int c = 0; c < 32; ++c) table[c] = true;
+            table['"'] = table['\\'] = table['/'] = true;
+            return table;
+        }();
         Put('"');
         std::size_t run = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char c = static_cast<unsigned char>(s[i]);
-            if (c >= 32 && c != '"' && c != '\\' && c != '/') continue;
+            if (!kEscaped[c]) continue;
             Put(s + run, i - run);
             run = i + 1;
             char escape[6] = {'\\', 0, 0, 0, 0, 0};
@@ -376,10 +399,67 @@ private:
     // the text has neither a point nor an exponent.
     void Double(double d) {
         char text[40];
-        char* end = std::to_chars(text, text + sizeof text, d, std::chars_format::general, 17).ptr;
-        const std::string_view written(text, static_cast<std::size_t>(end - text));
-        Put(text, written.size());
-        if (written.find_first_of(".e") == std::string_view::npos) Put(".0", 2);
+        std::size_t n = ExactDoubleText(text, d);
+        if (!n)
+            n = static_cast<std::size_t>(
+                std::to_chars(text, text + sizeof text, d, std::chars_format::general, 17).ptr - text);
+        Put(text, n);
+        if (!std::memchr(text, '.', n) && !std::memchr(text, 'e', n)) Put(".0", 2);
+    }
+    // "%.17g" of a double whose exact decimal value has at most 17 significant digits and is
+    // written without an exponent (|d| from 1e-4 below 1e17) is those digits: whole numbers and
+    // the short binary fractions that most stored numbers are. Found from the shortest
+    // round-trip digits, which are then the exact value; 0 when the double is not such a number.
+    static std::size_t ExactDoubleText(char* out, double d) {
+        if (d == std::trunc(d) && std::fabs(d) < 1e15) {
+            char* at = out;
+            if (std::signbit(d)) *at++ = '-';
+            return static_cast<std::size_t>(std::to_chars(at, out + 24, static_cast<std::int64_t>(std::fabs(d))).ptr -
+                                            out);
+        }
+        if (!(std::fabs(d) >= 1e-4 && std::fabs(d) < 1e17)) return 0;
+        char sci[32];
+        const char* end = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific).ptr;
+        // sci: [-]D[.DDD]e(+|-)XX
+        const char* p = sci;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        char digits[20];
+        int count = 0;
+        std::uint64_t m = 0;
+        for (; p < end && *p != 'e'; ++p) {
+            if (*p == '.') continue;
+            if (count == 17) return 0;
+            digits[count++] = *p;
+            m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        }
+        int exponent = 0;
+        std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+        // d == m * 10^(exponent - count + 1) exactly? With k fraction digits: d * 10^k is m with
+        // no rounding (the fused multiply-add gives the product's error).
+        const int k = count - 1 - exponent;
+        if (k <= 0 || k > 22 || m >= (std::uint64_t{1} << 53)) return 0;
+        static constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const double a = std::fabs(d);
+        const double product = a * kTen[k];
+        if (product != static_cast<double>(m) || std::fma(a, kTen[k], -product) != 0.0) return 0;
+        char* at = out;
+        if (negative) *at++ = '-';
+        if (exponent < 0) {
+            *at++ = '0';
+            *at++ = '.';
+            for (int z = -1; z > exponent; --z) *at++ = '0';
+            std::memcpy(at, digits, static_cast<std::size_t>(count));
+            at += count;
+        } else {
+            std::memcpy(at, digits, static_cast<std::size_t>(exponent) + 1);
+            at += exponent + 1;
+            *at++ = '.';
+            std::memcpy(at, digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1));
+            at += count - exponent - 1;
+        }
+        return static_cast<std::size_t>(at - out);
     }
     template <typename Int> void Integer(Int n) {
         char text[24];
@@ -522,7 +602,7 @@ private:
         fn();
     }
 
-    std::string& m_out;
+    TextBuffer& m_out;
     bool m_pretty;
     int m_level = 0;
 };
@@ -1036,11 +1116,32 @@ void F_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     s_stringifyFilter.InitUndefined();
     if (argc > 2) Borrow(s_stringifyFilter, args[2]);
     const bool pretty = argc > 1 && Arg_GetBool(args, 1);
-    std::string text;
+    // The text is written into a buffer kept from call to call (a filter's own json_stringify,
+    // while this one writes, takes a buffer of its own), then copied once into the result.
+    static TextBuffer s_text{nullptr, 0, 0};
+    static bool s_textBusy = false;
+    TextBuffer own{nullptr, 0, 0};
+    const bool shared = !s_textBusy;
+    TextBuffer& text = shared ? s_text : own;
+    text.length = 0;
+    struct Busy {
+        TextBuffer& own;
+        bool shared;
+        ~Busy() {
+            own.Free();
+            if (!shared) return;
+            s_textBusy = false;
+            // A buffer grown far past a common text is let go rather than kept for the program's life.
+            if (s_text.capacity > (std::size_t{64} << 20)) s_text.Free();
+        }
+    } busy{own, shared};
+    if (shared) s_textBusy = true;
     JsonWriter(text, pretty).Value(nullptr, args[0]);
-    result.Release();
-    result.InitUndefined();
-    result.SetString(text.c_str());
+    // A text too long for a string record gives the empty string, as SetString does.
+    StringPayload* record = StringPayload::CreateCopy(text.data ? text.data : "", text.length);
+    if (!record) record = StringPayload::CreateCopy(nullptr, 0);
+    result.SetStringRecordCopy(record);
+    StringPayload::Release(record);
 }
 
 void F_JsonParse(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -483,6 +483,20 @@ TEST_F(StringifyMatchesTree, NumbersBytesAndMarkers) {
         ExpectSame(N(d), std::to_string(bits));
         ExpectSame(N(scaled), std::to_string(scaled));
     }
+    // Short binary fractions (written from their exact digits) on both sides of 1, of 1e-4 and
+    // of 17 digits, and whole numbers past 1e15.
+    for (int i = -3000; i <= 3000; i += 7) {
+        const double fractions[] = {i / 4096.0,
+                                    i / 64.0,
+                                    i * 0.25,
+                                    i / 1048576.0,
+                                    std::ldexp(i, 40) + 0.5,
+                                    std::ldexp(i, 52),
+                                    4503599627370495.5 + i,
+                                    std::ldexp(1, -13) * i,
+                                    i / 10.0};
+        for (double d : fractions) ExpectSame(N(d), std::to_string(d));
+    }
     std::string bytes;
     for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
     const RValue values[] = {N(std::nan("")),
