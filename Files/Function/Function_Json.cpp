@@ -1136,7 +1136,7 @@ void F_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* a
         }
     } busy{own, shared};
     if (shared) s_textBusy = true;
-    JsonWriter(text, pretty).Value(nullptr, args[0]);
+    Json_WriteText(text, args[0], pretty);
     // A text too long for a string record gives the empty string, as SetString does.
     StringPayload* record = StringPayload::CreateCopy(text.data ? text.data : "", text.length);
     if (!record) record = StringPayload::CreateCopy(nullptr, 0);
@@ -1203,6 +1203,10 @@ json_object* Json_EncodeValue(const char* key, const RValue& value) {
     }
     filtered.Release();
     return out;
+}
+
+void Json_WriteText(TextBuffer& out, const RValue& value, bool pretty) {
+    JsonWriter(out, pretty).Value(nullptr, value);
 }
 
 json_object* Json_MapToObject(int mapId) {
