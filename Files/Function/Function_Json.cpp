@@ -295,7 +295,12 @@ private:
         return m_out.data + m_out.length;
     }
     void Put(const char* text, std::size_t n) {
-        std::memcpy(Room(n), text, n);
+        char* to = Room(n);
+        // Most pieces are a few bytes: copied here rather than through a call.
+        if (n <= 16)
+            for (std::size_t i = 0; i < n; ++i) to[i] = text[i];
+        else
+            std::memcpy(to, text, n);
         m_out.length += n;
     }
     void Put(char c) {
@@ -349,6 +354,9 @@ private:
         Put('"');
         std::size_t run = 0;
         for (std::size_t i = 0; i < n; ++i) {
+            // Eight bytes at a time while none of them needs an escape.
+            while (i + 8 <= n && !WordNeedsEscape(s + i)) i += 8;
+            if (i >= n) break;
             const unsigned char c = static_cast<unsigned char>(s[i]);
             if (!kEscaped[c]) continue;
             Put(s + run, i - run);
@@ -394,6 +402,16 @@ private:
         Put('"');
     }
     void String(const char* s) { String(s, std::strlen(s)); }
+    // Whether any of eight bytes is below 32, '"', '\\' or '/' (the bytes from 128 up never are).
+    static bool WordNeedsEscape(const char* s) {
+        std::uint64_t x;
+        std::memcpy(&x, s, sizeof x);
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+        const std::uint64_t below32 = (x - kOnes * 32) & ~x & kHigh;
+        return (below32 | zeroByte(x ^ (kOnes * '"')) | zeroByte(x ^ (kOnes * '\\')) | zeroByte(x ^ (kOnes * '/'))) !=
+               0;
+    }
 
     // json-c's double: "%.17g" (which to_chars writes the same, locale-free), ".0" appended when
     // the text has neither a point nor an exponent.
@@ -408,58 +426,45 @@ private:
     }
     // "%.17g" of a double whose exact decimal value has at most 17 significant digits and is
     // written without an exponent (|d| from 1e-4 below 1e17) is those digits: whole numbers and
-    // the short binary fractions that most stored numbers are. Found from the shortest
-    // round-trip digits, which are then the exact value; 0 when the double is not such a number.
+    // the short binary fractions that most stored numbers are. The fewest k for which d * 10^k is
+    // a whole number m without rounding (the fused multiply-add gives the product's error) gives
+    // them: m has no trailing zero. 0 when the double is not such a number.
     static std::size_t ExactDoubleText(char* out, double d) {
-        if (d == std::trunc(d) && std::fabs(d) < 1e15) {
-            char* at = out;
-            if (std::signbit(d)) *at++ = '-';
-            return static_cast<std::size_t>(std::to_chars(at, out + 24, static_cast<std::int64_t>(std::fabs(d))).ptr -
-                                            out);
-        }
-        if (!(std::fabs(d) >= 1e-4 && std::fabs(d) < 1e17)) return 0;
-        char sci[32];
-        const char* end = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific).ptr;
-        // sci: [-]D[.DDD]e(+|-)XX
-        const char* p = sci;
-        const bool negative = *p == '-';
-        if (negative) ++p;
-        char digits[20];
-        int count = 0;
-        std::uint64_t m = 0;
-        for (; p < end && *p != 'e'; ++p) {
-            if (*p == '.') continue;
-            if (count == 17) return 0;
-            digits[count++] = *p;
-            m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-        }
-        int exponent = 0;
-        std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
-        // d == m * 10^(exponent - count + 1) exactly? With k fraction digits: d * 10^k is m with
-        // no rounding (the fused multiply-add gives the product's error).
-        const int k = count - 1 - exponent;
-        if (k <= 0 || k > 22 || m >= (std::uint64_t{1} << 53)) return 0;
+        const double a = std::fabs(d);
+        char* at = out;
+        if (std::signbit(d)) *at++ = '-';
+        if (d == std::trunc(d) && a < 1e15)
+            return static_cast<std::size_t>(std::to_chars(at, out + 24, static_cast<std::int64_t>(a)).ptr - out);
+        if (!(a >= 1e-4 && a < 1e16)) return 0;
         static constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const double a = std::fabs(d);
-        const double product = a * kTen[k];
-        if (product != static_cast<double>(m) || std::fma(a, kTen[k], -product) != 0.0) return 0;
-        char* at = out;
-        if (negative) *at++ = '-';
-        if (exponent < 0) {
-            *at++ = '0';
-            *at++ = '.';
-            for (int z = -1; z > exponent; --z) *at++ = '0';
-            std::memcpy(at, digits, static_cast<std::size_t>(count));
-            at += count;
-        } else {
-            std::memcpy(at, digits, static_cast<std::size_t>(exponent) + 1);
-            at += exponent + 1;
-            *at++ = '.';
-            std::memcpy(at, digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1));
-            at += count - exponent - 1;
+        constexpr double kExactLimit = 9007199254740992.0; // 2^53: every whole double below is exact
+        for (int k = 1; k <= 21; ++k) {
+            const double product = a * kTen[k];
+            if (!(product < kExactLimit)) return 0;
+            if (product != std::trunc(product) || std::fma(a, kTen[k], -product) != 0.0) continue;
+            char digits[24];
+            const int count = static_cast<int>(
+                std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(product)).ptr - digits);
+            if (count > 17) return 0;
+            if (count <= k) {
+                // Below 1: "0.", the zeros after the point, the digits.
+                *at++ = '0';
+                *at++ = '.';
+                std::memset(at, '0', static_cast<std::size_t>(k - count));
+                at += k - count;
+                std::memcpy(at, digits, static_cast<std::size_t>(count));
+                at += count;
+            } else {
+                std::memcpy(at, digits, static_cast<std::size_t>(count - k));
+                at += count - k;
+                *at++ = '.';
+                std::memcpy(at, digits + count - k, static_cast<std::size_t>(k));
+                at += k;
+            }
+            return static_cast<std::size_t>(at - out);
         }
-        return static_cast<std::size_t>(at - out);
+        return 0;
     }
     template <typename Int> void Integer(Int n) {
         char text[24];
