@@ -296,11 +296,19 @@ private:
     }
     void Put(const char* text, std::size_t n) {
         char* to = Room(n);
-        // Most pieces are a few bytes: copied here rather than through a call.
-        if (n <= 16)
+        // Most pieces are a few bytes: copied by two overlapping fixed-size moves rather than
+        // through a call.
+        if (n >= 8 && n <= 16) {
+            std::memcpy(to, text, 8);
+            std::memcpy(to + n - 8, text + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(to, text, 4);
+            std::memcpy(to + n - 4, text + n - 4, 4);
+        } else if (n < 4) {
             for (std::size_t i = 0; i < n; ++i) to[i] = text[i];
-        else
+        } else {
             std::memcpy(to, text, n);
+        }
         m_out.length += n;
     }
     void Put(char c) {
@@ -353,12 +361,12 @@ private:
         }();
         Put('"');
         std::size_t run = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            // Eight bytes at a time while none of them needs an escape.
+        for (std::size_t i = 0;; ++i) {
+            // Eight bytes at a time while none of them needs an escape, then byte by byte.
             while (i + 8 <= n && !WordNeedsEscape(s + i)) i += 8;
+            while (i < n && !kEscaped[static_cast<unsigned char>(s[i])]) ++i;
             if (i >= n) break;
             const unsigned char c = static_cast<unsigned char>(s[i]);
-            if (!kEscaped[c]) continue;
             Put(s + run, i - run);
             run = i + 1;
             char escape[6] = {'\\', 0, 0, 0, 0, 0};
@@ -417,24 +425,30 @@ private:
     // the text has neither a point nor an exponent.
     void Double(double d) {
         char text[40];
-        std::size_t n = ExactDoubleText(text, d);
-        if (!n)
-            n = static_cast<std::size_t>(
-                std::to_chars(text, text + sizeof text, d, std::chars_format::general, 17).ptr - text);
+        if (d == std::trunc(d) && std::fabs(d) < 1e15) {
+            // A whole number: its digits (and the sign of -0), then ".0".
+            char* at = text;
+            if (std::signbit(d)) *at++ = '-';
+            at = std::to_chars(at, text + sizeof text, static_cast<std::int64_t>(std::fabs(d))).ptr;
+            *at++ = '.';
+            *at++ = '0';
+            return Put(text, static_cast<std::size_t>(at - text));
+        }
+        if (const std::size_t n = ExactFractionText(text, d)) return Put(text, n);
+        const std::size_t n = static_cast<std::size_t>(
+            std::to_chars(text, text + sizeof text, d, std::chars_format::general, 17).ptr - text);
         Put(text, n);
         if (!std::memchr(text, '.', n) && !std::memchr(text, 'e', n)) Put(".0", 2);
     }
     // "%.17g" of a double whose exact decimal value has at most 17 significant digits and is
-    // written without an exponent (|d| from 1e-4 below 1e17) is those digits: whole numbers and
-    // the short binary fractions that most stored numbers are. The fewest k for which d * 10^k is
+    // written without an exponent (|d| from 1e-4 below 1e17) is those digits: for a number that is
+    // not whole, the short binary fractions that most stored numbers are. The fewest k for which d * 10^k is
     // a whole number m without rounding (the fused multiply-add gives the product's error) gives
     // them: m has no trailing zero. 0 when the double is not such a number.
-    static std::size_t ExactDoubleText(char* out, double d) {
+    static std::size_t ExactFractionText(char* out, double d) {
         const double a = std::fabs(d);
         char* at = out;
         if (std::signbit(d)) *at++ = '-';
-        if (d == std::trunc(d) && a < 1e15)
-            return static_cast<std::size_t>(std::to_chars(at, out + 24, static_cast<std::int64_t>(a)).ptr - out);
         if (!(a >= 1e-4 && a < 1e16)) return 0;
         static constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
