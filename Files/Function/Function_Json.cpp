@@ -202,11 +202,29 @@ json_object* EncodeArray(const RValue& v) {
     return out;
 }
 
+// The marker text of NaN and the infinities; null for every other number.
+const char* NumberMarker(double d) {
+    if (std::isnan(d)) return "@@nan$$";
+    if (std::isinf(d)) return d > 0 ? "@@infinity$$" : "@@-infinity$$";
+    return nullptr;
+}
+
+// An int64 is a JSON integer within -2147483647 .. 2147483646, else a double when the double is
+// the same number, else the "@i64@" marker (written into `marker`).
+enum class Int64Form { Integer, Double, Marker };
+Int64Form Int64FormOf(std::int64_t n, char (&marker)[48]) {
+    if (n >= -2147483647LL && n <= 2147483646LL) return Int64Form::Integer;
+    const double d = static_cast<double>(n);
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<std::int64_t>(d) == n)
+        return Int64Form::Double;
+    std::snprintf(marker, sizeof marker, "@i64@%" PRIx64 "$i64$", static_cast<std::uint64_t>(n));
+    return Int64Form::Marker;
+}
+
 json_object* EncodePlain(const RValue& v) {
     switch (v.Kind()) {
         case VALUE_REAL:
-            if (std::isnan(v.val)) return json_object_new_string("@@nan$$");
-            if (std::isinf(v.val)) return json_object_new_string(v.val > 0 ? "@@infinity$$" : "@@-infinity$$");
+            if (const char* marker = NumberMarker(v.val)) return json_object_new_string(marker);
             return json_object_new_double(v.val);
         case VALUE_STRING:
             if (!v.pString || !v.pString->text) return json_object_new_string("");
@@ -228,14 +246,16 @@ json_object* EncodePlain(const RValue& v) {
         case VALUE_INT32:
             return json_object_new_int(v.v32);
         case VALUE_INT64: {
-            const std::int64_t n = v.v64;
-            if (n >= -2147483647LL && n <= 2147483646LL) return json_object_new_int64(n);
-            const double d = static_cast<double>(n);
-            if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<std::int64_t>(d) == n)
-                return json_object_new_double(d);
-            char text[48];
-            std::snprintf(text, sizeof text, "@i64@%" PRIx64 "$i64$", static_cast<std::uint64_t>(n));
-            return json_object_new_string(text);
+            char marker[48];
+            switch (Int64FormOf(v.v64, marker)) {
+                case Int64Form::Integer:
+                    return json_object_new_int64(v.v64);
+                case Int64Form::Double:
+                    return json_object_new_double(static_cast<double>(v.v64));
+                case Int64Form::Marker:
+                    return json_object_new_string(marker);
+            }
+            return nullptr;
         }
         case VALUE_BOOL:
             return json_object_new_boolean(v.val != 0.0);
@@ -489,8 +509,7 @@ private:
     void Plain(const RValue& v) {
         switch (v.Kind()) {
             case VALUE_REAL:
-                if (std::isnan(v.val)) return String("@@nan$$");
-                if (std::isinf(v.val)) return String(v.val > 0 ? "@@infinity$$" : "@@-infinity$$");
+                if (const char* marker = NumberMarker(v.val)) return String(marker);
                 return Double(v.val);
             case VALUE_STRING:
                 if (!v.pString || !v.pString->text) return String("", 0);
@@ -512,14 +531,16 @@ private:
             case VALUE_INT32:
                 return Integer(v.v32);
             case VALUE_INT64: {
-                const std::int64_t n = v.v64;
-                if (n >= -2147483647LL && n <= 2147483646LL) return Integer(n);
-                const double d = static_cast<double>(n);
-                if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<std::int64_t>(d) == n)
-                    return Double(d);
-                char text[48];
-                std::snprintf(text, sizeof text, "@i64@%" PRIx64 "$i64$", static_cast<std::uint64_t>(n));
-                return String(text);
+                char marker[48];
+                switch (Int64FormOf(v.v64, marker)) {
+                    case Int64Form::Integer:
+                        return Integer(v.v64);
+                    case Int64Form::Double:
+                        return Double(static_cast<double>(v.v64));
+                    case Int64Form::Marker:
+                        return String(marker);
+                }
+                return;
             }
             case VALUE_BOOL:
                 return v.val != 0.0 ? Put("true", 4) : Put("false", 5);
