@@ -368,6 +368,19 @@ private:
         String(name, std::strlen(name));
         Put(':');
     }
+    // A struct member's name: the records of a document repeat the same few, whose texts are
+    // kept by the name's address (member names live as long as the program's variable table).
+    void MemberName(const char* name) {
+        CachedName& cached = m_names[(reinterpret_cast<std::uintptr_t>(name) >> 3) % kCachedNames];
+        if (cached.name == name) return Put(cached.text, cached.length);
+        const std::size_t start = m_out.length;
+        Name(name);
+        const std::size_t n = m_out.length - start;
+        if (n > sizeof cached.text) return;
+        cached.name = name;
+        cached.length = static_cast<std::uint32_t>(n);
+        std::memcpy(cached.text, m_out.data + start, n);
+    }
 
     void String(const char* s, std::size_t n) {
         // json-c's escapes: the short ones, "\/" for "/", "\u00xx" for the other control bytes;
@@ -591,7 +604,7 @@ private:
             [](void* context, const char* name, const RValue& value) {
                 Visit& v = *static_cast<Visit*>(context);
                 v.writer->Next(v.had);
-                v.writer->Name(name);
+                v.writer->MemberName(name);
                 v.writer->Deeper([&] { v.writer->Value(name, value); });
             },
             &visit);
@@ -642,9 +655,17 @@ private:
         fn();
     }
 
+    struct CachedName {
+        const char* name;
+        std::uint32_t length;
+        char text[52];
+    };
+    static constexpr std::size_t kCachedNames = 64;
+
     TextBuffer& m_out;
     bool m_pretty;
     int m_level = 0;
+    std::array<CachedName, kCachedNames> m_names{};
 };
 
 bool IsMarker(const char* s, const char* marker) {
