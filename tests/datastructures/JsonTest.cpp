@@ -550,3 +550,33 @@ TEST_F(StringifyMatchesTree, MarkedContainersAndCycles) {
     v.Release();
     EXPECT_TRUE(Errors().empty());
 }
+
+// The filter sees every value before its members, with its key (the root's is empty, elements'
+// their index), and what it returns is written in the value's place without entering the old one.
+std::vector<std::string> g_filterKeys;
+void RecordingFilter(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    ASSERT_EQ(argc, 2);
+    const std::string key = args[0].GetStringOrEmpty();
+    g_filterKeys.push_back(key);
+    result.Release();
+    if (key == "b")
+        result.InitNumber(9);
+    else
+        result.CopyInit(args[1]);
+}
+
+TEST_F(DsTest, StringifyFilterOrderAndReplacement) {
+    Function_Add("test_json_filter", &RecordingFilter, 2, false);
+    int id = -1;
+    ASSERT_TRUE(Function_FindIdByName("test_json_filter", &id));
+    RValue v = Json_ParseText("{\"x\":[1,{\"b\":[3]},\"s\"]}");
+    for (const bool pretty : {false, true}) {
+        g_filterKeys.clear();
+        const std::string text = Text(Call("json_stringify", {Own(v), B(pretty), N(id)}));
+        EXPECT_EQ(text, pretty ? "{\n  \"x\":[\n    1.0,\n    {\n      \"b\":9.0\n    },\n    \"s\"\n  ]\n}"
+                               : "{\"x\":[1.0,{\"b\":9.0},\"s\"]}");
+        EXPECT_EQ(g_filterKeys, (std::vector<std::string>{"", "x", "0", "1", "b", "2"}));
+    }
+    v.Release();
+    EXPECT_TRUE(Errors().empty());
+}
