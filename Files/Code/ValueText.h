@@ -53,6 +53,10 @@ void Value_ToScriptText(TextBuffer& out, const RValue& value);
 // method values and the hidden member slot are skipped, an own member hides an inherited one, and
 // each value (accessors evaluated) is encoded by Json_EncodeValue.
 json_object* Struct_ToJsonObject(ZDObjectBase* structObject);
+// The members that form takes, in its order, each name once, with the value to encode (accessors
+// evaluated). The struct stays in the pointer registry while they are visited.
+using StructJsonVisit = void (*)(void* context, const char* name, const RValue& value);
+void Struct_ForEachJsonMember(ZDObjectBase* structObject, StructJsonVisit visit, void* context);
 json_object* Json_EncodeValue(const RValue& value);
 // The same with the member name or index the value stands under (the stringify filter sees it).
 json_object* Json_EncodeValue(const char* key, const RValue& value);

@@ -2,6 +2,7 @@
 // Sections:
 //   Call state        the filters and marker flag of the call in progress, filter calls
 //   Writing           values to json-c objects and texts (maps, lists, structs, arrays, markers)
+//   Text writing      json_stringify's text straight from the values, as json-c writes the tree
 //   Reading           marker texts back to values, the tokener, values under keys and in lists
 //   Direct reading    plain strict objects straight into maps and lists, the rest left to json-c
 //   Built-ins         json_encode, json_decode, json_stringify, json_parse
@@ -30,6 +31,8 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -118,7 +121,7 @@ bool RefTypeHasIndex(std::uint32_t code) {
     return high == 0x02 || high == 0x04 || high == 0x08;
 }
 
-json_object* RefMarker(const RValue& v) {
+std::string RefMarkerText(const RValue& v) {
     const std::uint32_t code = static_cast<std::uint32_t>(static_cast<std::uint64_t>(v.v64) >> 32);
     const std::int32_t index = static_cast<std::int32_t>(v.v64 & 0xFFFFFFFF);
     std::string text = "@ref ";
@@ -133,7 +136,11 @@ json_object* RefMarker(const RValue& v) {
         text += std::to_string(index);
         text += ')';
     }
-    return json_object_new_string(text.c_str());
+    return text;
+}
+
+json_object* RefMarker(const RValue& v) {
+    return json_object_new_string(RefMarkerText(v).c_str());
 }
 
 json_object* EncodeList(int id) {
@@ -195,11 +202,29 @@ json_object* EncodeArray(const RValue& v) {
     return out;
 }
 
+// The marker text of NaN and the infinities; null for every other number.
+const char* NumberMarker(double d) {
+    if (std::isnan(d)) return "@@nan$$";
+    if (std::isinf(d)) return d > 0 ? "@@infinity$$" : "@@-infinity$$";
+    return nullptr;
+}
+
+// An int64 is a JSON integer within -2147483647 .. 2147483646, else a double when the double is
+// the same number, else the "@i64@" marker (written into `marker`).
+enum class Int64Form { Integer, Double, Marker };
+Int64Form Int64FormOf(std::int64_t n, char (&marker)[48]) {
+    if (n >= -2147483647LL && n <= 2147483646LL) return Int64Form::Integer;
+    const double d = static_cast<double>(n);
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<std::int64_t>(d) == n)
+        return Int64Form::Double;
+    std::snprintf(marker, sizeof marker, "@i64@%" PRIx64 "$i64$", static_cast<std::uint64_t>(n));
+    return Int64Form::Marker;
+}
+
 json_object* EncodePlain(const RValue& v) {
     switch (v.Kind()) {
         case VALUE_REAL:
-            if (std::isnan(v.val)) return json_object_new_string("@@nan$$");
-            if (std::isinf(v.val)) return json_object_new_string(v.val > 0 ? "@@infinity$$" : "@@-infinity$$");
+            if (const char* marker = NumberMarker(v.val)) return json_object_new_string(marker);
             return json_object_new_double(v.val);
         case VALUE_STRING:
             if (!v.pString || !v.pString->text) return json_object_new_string("");
@@ -221,14 +246,16 @@ json_object* EncodePlain(const RValue& v) {
         case VALUE_INT32:
             return json_object_new_int(v.v32);
         case VALUE_INT64: {
-            const std::int64_t n = v.v64;
-            if (n >= -2147483647LL && n <= 2147483646LL) return json_object_new_int64(n);
-            const double d = static_cast<double>(n);
-            if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<std::int64_t>(d) == n)
-                return json_object_new_double(d);
-            char text[48];
-            std::snprintf(text, sizeof text, "@i64@%" PRIx64 "$i64$", static_cast<std::uint64_t>(n));
-            return json_object_new_string(text);
+            char marker[48];
+            switch (Int64FormOf(v.v64, marker)) {
+                case Int64Form::Integer:
+                    return json_object_new_int64(v.v64);
+                case Int64Form::Double:
+                    return json_object_new_double(static_cast<double>(v.v64));
+                case Int64Form::Marker:
+                    return json_object_new_string(marker);
+            }
+            return nullptr;
         }
         case VALUE_BOOL:
             return json_object_new_boolean(v.val != 0.0);
@@ -238,6 +265,408 @@ json_object* EncodePlain(const RValue& v) {
             return nullptr;
     }
 }
+
+// ---- Text writing
+
+// json_stringify's text written straight from the values, byte for byte what json-c's serializer
+// writes of the tree Json_EncodeValue builds (plain form, or the pretty form with two blanks a
+// level): the same filter calls in the same order, the same cycle guard and the same nulls. Only
+// marked maps still go through a json-c object (their members' names may repeat, which json-c
+// settles), written here from that object.
+class JsonWriter {
+public:
+    JsonWriter(TextBuffer& out, bool pretty) : m_out(out), m_pretty(pretty) {}
+
+    void Value(const char* key, const RValue& value) {
+        if (!(value.kind & DS_MARK_BITS) && !HasFilter(s_stringifyFilter)) return Plain(value);
+        RValue filtered;
+        filtered.InitUndefined();
+        struct Held {
+            RValue& value;
+            ~Held() { value.Release(); }
+        } held{filtered};
+        const RValue* v = &value;
+        if (HasFilter(s_stringifyFilter)) {
+            filtered.CopyInit(value);
+            filtered.kind &= KIND_MASK;
+            CallFilter(s_stringifyFilter, key, filtered);
+            v = &filtered;
+        }
+        if (!(v->kind & DS_MARK_BITS)) return Plain(*v);
+        DsMutex_Guard lock;
+        RValue plain = *v;
+        plain.kind &= KIND_MASK;
+        if (v->kind & DS_MARK_MAP) {
+            json_object* o = EncodeMarkedMap(plain.ToInt32());
+            struct Put {
+                json_object* o;
+                ~Put() { json_object_put(o); }
+            } put{o};
+            Tree(o);
+        } else {
+            List(plain.ToInt32());
+        }
+    }
+
+private:
+    // Room for n more bytes (the terminator's byte is kept free too).
+    char* Room(std::size_t n) {
+        if (m_out.capacity - m_out.length <= n) m_out.Reserve(n);
+        return m_out.data + m_out.length;
+    }
+    void Put(const char* text, std::size_t n) {
+        char* to = Room(n);
+        // Most pieces are a few bytes: copied by two overlapping fixed-size moves rather than
+        // through a call.
+        if (n >= 8 && n <= 16) {
+            std::memcpy(to, text, 8);
+            std::memcpy(to + n - 8, text + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(to, text, 4);
+            std::memcpy(to + n - 4, text + n - 4, 4);
+        } else if (n < 4) {
+            for (std::size_t i = 0; i < n; ++i) to[i] = text[i];
+        } else {
+            std::memcpy(to, text, n);
+        }
+        m_out.length += n;
+    }
+    void Put(char c) {
+        *Room(1) = c;
+        ++m_out.length;
+    }
+    void Null() { Put("null", 4); }
+
+    void Indent(int level) {
+        if (!m_pretty) return;
+        const std::size_t n = static_cast<std::size_t>(level) * 2;
+        std::memset(Room(n), ' ', n);
+        m_out.length += n;
+    }
+    // Before an element or member: the separator from the one before, the new line and indent.
+    void Next(bool& had) {
+        if (had) {
+            Put(',');
+            if (m_pretty) Put('\n');
+        }
+        had = true;
+        Indent(m_level + 1);
+    }
+    void Close(bool had, char c) {
+        if (m_pretty) {
+            if (had) Put('\n');
+            Indent(m_level);
+        }
+        Put(c);
+    }
+    void Open(char c) {
+        Put(c);
+        if (m_pretty) Put('\n');
+    }
+    // A member name and its separator; the value follows one level deeper.
+    void Name(const char* name) {
+        String(name, std::strlen(name));
+        Put(':');
+    }
+    // A struct member's name: the records of a document repeat the same few, whose texts are
+    // kept by the name's address (member names live as long as the program's variable table).
+    void MemberName(const char* name) {
+        CachedName& cached = m_names[(reinterpret_cast<std::uintptr_t>(name) >> 3) % kCachedNames];
+        if (cached.name == name) return Put(cached.text, cached.length);
+        const std::size_t start = m_out.length;
+        Name(name);
+        const std::size_t n = m_out.length - start;
+        if (n > sizeof cached.text) return;
+        cached.name = name;
+        cached.length = static_cast<std::uint32_t>(n);
+        std::memcpy(cached.text, m_out.data + start, n);
+    }
+
+    void String(const char* s, std::size_t n) {
+        // json-c's escapes: the short ones, "\/" for "/", "\u00xx" for the other control bytes;
+        // bytes from 128 up pass through.
+        static constexpr char kHex[] = "0123456789abcdef";
+        static constexpr auto kEscaped = [] {
+            std::array<bool, 256> table{};
+            for (int c = 0; c < 32; ++c) table[c] = true;
+            table['"'] = table['\\'] = table['/'] = true;
+            return table;
+        }();
+        Put('"');
+        std::size_t run = 0;
+        for (std::size_t i = 0;; ++i) {
+            // Eight bytes at a time while none of them needs an escape, then byte by byte.
+            while (i + 8 <= n && !WordNeedsEscape(s + i)) i += 8;
+            while (i < n && !kEscaped[static_cast<unsigned char>(s[i])]) ++i;
+            if (i >= n) break;
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            Put(s + run, i - run);
+            run = i + 1;
+            char escape[6] = {'\\', 0, 0, 0, 0, 0};
+            std::size_t length = 2;
+            switch (c) {
+                case '\b':
+                    escape[1] = 'b';
+                    break;
+                case '\n':
+                    escape[1] = 'n';
+                    break;
+                case '\r':
+                    escape[1] = 'r';
+                    break;
+                case '\t':
+                    escape[1] = 't';
+                    break;
+                case '\f':
+                    escape[1] = 'f';
+                    break;
+                case '"':
+                    escape[1] = '"';
+                    break;
+                case '\\':
+                    escape[1] = '\\';
+                    break;
+                case '/':
+                    escape[1] = '/';
+                    break;
+                default:
+                    escape[1] = 'u';
+                    escape[2] = '0';
+                    escape[3] = '0';
+                    escape[4] = kHex[c >> 4];
+                    escape[5] = kHex[c & 0xF];
+                    length = 6;
+            }
+            Put(escape, length);
+        }
+        Put(s + run, n - run);
+        Put('"');
+    }
+    void String(const char* s) { String(s, std::strlen(s)); }
+    // Whether any of eight bytes is below 32, '"', '\\' or '/' (the bytes from 128 up never are).
+    static bool WordNeedsEscape(const char* s) {
+        std::uint64_t x;
+        std::memcpy(&x, s, sizeof x);
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+        const std::uint64_t below32 = (x - kOnes * 32) & ~x & kHigh;
+        return (below32 | zeroByte(x ^ (kOnes * '"')) | zeroByte(x ^ (kOnes * '\\')) | zeroByte(x ^ (kOnes * '/'))) !=
+               0;
+    }
+
+    // json-c's double: "%.17g" (which to_chars writes the same, locale-free), ".0" appended when
+    // the text has neither a point nor an exponent.
+    void Double(double d) {
+        char text[40];
+        if (d == std::trunc(d) && std::fabs(d) < 1e15) {
+            // A whole number: its digits (and the sign of -0), then ".0".
+            char* at = text;
+            if (std::signbit(d)) *at++ = '-';
+            at = std::to_chars(at, text + sizeof text, static_cast<std::int64_t>(std::fabs(d))).ptr;
+            *at++ = '.';
+            *at++ = '0';
+            return Put(text, static_cast<std::size_t>(at - text));
+        }
+        if (const std::size_t n = ExactFractionText(text, d)) return Put(text, n);
+        const std::size_t n = static_cast<std::size_t>(
+            std::to_chars(text, text + sizeof text, d, std::chars_format::general, 17).ptr - text);
+        Put(text, n);
+        if (!std::memchr(text, '.', n) && !std::memchr(text, 'e', n)) Put(".0", 2);
+    }
+    // "%.17g" of a double whose exact decimal value has at most 17 significant digits and is
+    // written without an exponent (|d| from 1e-4 below 1e17) is those digits: for a number that is
+    // not whole, the short binary fractions that most stored numbers are. The fewest k for which d * 10^k is
+    // a whole number m without rounding (the fused multiply-add gives the product's error) gives
+    // them: m has no trailing zero. 0 when the double is not such a number.
+    static std::size_t ExactFractionText(char* out, double d) {
+        const double a = std::fabs(d);
+        char* at = out;
+        if (std::signbit(d)) *at++ = '-';
+        if (!(a >= 1e-4 && a < 1e16)) return 0;
+        static constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        constexpr double kExactLimit = 9007199254740992.0; // 2^53: every whole double below is exact
+        for (int k = 1; k <= 21; ++k) {
+            const double product = a * kTen[k];
+            if (!(product < kExactLimit)) return 0;
+            if (product != std::trunc(product) || std::fma(a, kTen[k], -product) != 0.0) continue;
+            char digits[24];
+            const int count = static_cast<int>(
+                std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(product)).ptr - digits);
+            if (count > 17) return 0;
+            if (count <= k) {
+                // Below 1: "0.", the zeros after the point, the digits.
+                *at++ = '0';
+                *at++ = '.';
+                std::memset(at, '0', static_cast<std::size_t>(k - count));
+                at += k - count;
+                std::memcpy(at, digits, static_cast<std::size_t>(count));
+                at += count;
+            } else {
+                std::memcpy(at, digits, static_cast<std::size_t>(count - k));
+                at += count - k;
+                *at++ = '.';
+                std::memcpy(at, digits + count - k, static_cast<std::size_t>(k));
+                at += k;
+            }
+            return static_cast<std::size_t>(at - out);
+        }
+        return 0;
+    }
+    template <typename Int> void Integer(Int n) {
+        char text[24];
+        char* end = std::to_chars(text, text + sizeof text, n).ptr;
+        Put(text, static_cast<std::size_t>(end - text));
+    }
+
+    void Plain(const RValue& v) {
+        switch (v.Kind()) {
+            case VALUE_REAL:
+                if (const char* marker = NumberMarker(v.val)) return String(marker);
+                return Double(v.val);
+            case VALUE_STRING:
+                if (!v.pString || !v.pString->text) return String("", 0);
+                return String(v.pString->text, v.pString->Length());
+            case VALUE_ARRAY:
+                return Array(v.pArray);
+            case VALUE_PTR: {
+                if (!v.ptr) return Null();
+                char text[32];
+                std::snprintf(text, sizeof text, "%p", v.ptr);
+                return String(text);
+            }
+            case VALUE_OBJECT: {
+                ZDObjectBase* object = v.pObject;
+                if (!object || PointerRegistry_Contains(object) || object->ObjectKind() == OBJECT_KIND_METHOD)
+                    return Null();
+                return Struct(object);
+            }
+            case VALUE_INT32:
+                return Integer(v.v32);
+            case VALUE_INT64: {
+                char marker[48];
+                switch (Int64FormOf(v.v64, marker)) {
+                    case Int64Form::Integer:
+                        return Integer(v.v64);
+                    case Int64Form::Double:
+                        return Double(static_cast<double>(v.v64));
+                    case Int64Form::Marker:
+                        return String(marker);
+                }
+                return;
+            }
+            case VALUE_BOOL:
+                return v.val != 0.0 ? Put("true", 4) : Put("false", 5);
+            case VALUE_REF:
+                return String(RefMarkerText(v).c_str());
+            default:
+                return Null();
+        }
+    }
+
+    // Elements 0 .. count - 1 of an array or a list, under the cycle guard.
+    void Elements(const void* container, const RValue* items, int count) {
+        if (PointerRegistry_Contains(container)) return Null();
+        PointerRegistry_Add(container);
+        struct Registered {
+            const void* container;
+            ~Registered() { PointerRegistry_Remove(container); }
+        } registered{container};
+        const bool keyed = HasFilter(s_stringifyFilter);
+        char key[16];
+        bool had = false;
+        Open('[');
+        for (int i = 0; i < count; ++i) {
+            Next(had);
+            if (keyed) std::snprintf(key, sizeof key, "%d", i);
+            Deeper([&] { Value(keyed ? key : nullptr, items[i]); });
+        }
+        Close(had, ']');
+    }
+    void Array(ArrayPayload* a) {
+        if (!a) return Null();
+        Elements(a, a->items, a->length);
+    }
+    void List(int id) {
+        CDS_List* list = g_DsLists.Get(id);
+        if (!list) return Null();
+        Elements(list, list->items, list->count);
+    }
+
+    void Struct(ZDObjectBase* object) {
+        struct Visit {
+            JsonWriter* writer;
+            bool had;
+        } visit{this, false};
+        Open('{');
+        Struct_ForEachJsonMember(
+            object,
+            [](void* context, const char* name, const RValue& value) {
+                Visit& v = *static_cast<Visit*>(context);
+                v.writer->Next(v.had);
+                v.writer->MemberName(name);
+                v.writer->Deeper([&] { v.writer->Value(name, value); });
+            },
+            &visit);
+        Close(visit.had, '}');
+    }
+
+    // A json-c object (a marked map's), as json-c's serializer would write it at this level.
+    void Tree(json_object* o) {
+        bool had = false;
+        switch (json_object_get_type(o)) {
+            case json_type_null:
+                return Null();
+            case json_type_boolean:
+                return json_object_get_boolean(o) ? Put("true", 4) : Put("false", 5);
+            case json_type_double:
+                return Double(json_object_get_double(o));
+            case json_type_int:
+                return Integer(json_object_get_int64(o));
+            case json_type_string:
+                return String(json_object_get_string(o), static_cast<std::size_t>(json_object_get_string_len(o)));
+            case json_type_array: {
+                Open('[');
+                const std::size_t n = json_object_array_length(o);
+                for (std::size_t i = 0; i < n; ++i) {
+                    Next(had);
+                    Deeper([&] { Tree(json_object_array_get_idx(o, i)); });
+                }
+                return Close(had, ']');
+            }
+            case json_type_object: {
+                Open('{');
+                json_object_object_foreach(o, name, member) {
+                    Next(had);
+                    Name(name);
+                    Deeper([&] { Tree(member); });
+                }
+                return Close(had, '}');
+            }
+        }
+    }
+
+    template <typename Fn> void Deeper(Fn&& fn) {
+        ++m_level;
+        struct Back {
+            int& level;
+            ~Back() { --level; }
+        } back{m_level};
+        fn();
+    }
+
+    struct CachedName {
+        const char* name;
+        std::uint32_t length;
+        char text[52];
+    };
+    static constexpr std::size_t kCachedNames = 64;
+
+    TextBuffer& m_out;
+    bool m_pretty;
+    int m_level = 0;
+    std::array<CachedName, kCachedNames> m_names{};
+};
 
 bool IsMarker(const char* s, const char* marker) {
     return std::strcmp(s, marker) == 0;
@@ -709,10 +1138,6 @@ private:
     std::string& m_text;
 };
 
-const char* JsonText(json_object* o, int flags) {
-    return o ? json_object_to_json_string_ext(o, flags) : "null";
-}
-
 // ---- Built-ins
 
 void F_JsonEncode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -752,11 +1177,32 @@ void F_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     s_stringifyFilter.InitUndefined();
     if (argc > 2) Borrow(s_stringifyFilter, args[2]);
     const bool pretty = argc > 1 && Arg_GetBool(args, 1);
-    json_object* o = Json_EncodeValue(nullptr, args[0]);
-    result.Release();
-    result.InitUndefined();
-    result.SetString(JsonText(o, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN));
-    json_object_put(o);
+    // The text is written into a buffer kept from call to call (a filter's own json_stringify,
+    // while this one writes, takes a buffer of its own), then copied once into the result.
+    static TextBuffer s_text{nullptr, 0, 0};
+    static bool s_textBusy = false;
+    TextBuffer own{nullptr, 0, 0};
+    const bool shared = !s_textBusy;
+    TextBuffer& text = shared ? s_text : own;
+    text.length = 0;
+    struct Busy {
+        TextBuffer& own;
+        bool shared;
+        ~Busy() {
+            own.Free();
+            if (!shared) return;
+            s_textBusy = false;
+            // A buffer grown far past a common text is let go rather than kept for the program's life.
+            if (s_text.capacity > (std::size_t{64} << 20)) s_text.Free();
+        }
+    } busy{own, shared};
+    if (shared) s_textBusy = true;
+    Json_WriteText(text, args[0], pretty);
+    // A text too long for a string record gives the empty string, as SetString does.
+    StringPayload* record = StringPayload::CreateCopy(text.data ? text.data : "", text.length);
+    if (!record) record = StringPayload::CreateCopy(nullptr, 0);
+    result.SetStringRecordCopy(record);
+    StringPayload::Release(record);
 }
 
 void F_JsonParse(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -818,6 +1264,10 @@ json_object* Json_EncodeValue(const char* key, const RValue& value) {
     }
     filtered.Release();
     return out;
+}
+
+void Json_WriteText(TextBuffer& out, const RValue& value, bool pretty) {
+    JsonWriter(out, pretty).Value(nullptr, value);
 }
 
 json_object* Json_MapToObject(int mapId) {

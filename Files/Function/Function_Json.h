@@ -8,6 +8,7 @@
 #include <string>
 
 struct json_object;
+struct TextBuffer;
 
 // Registers json_encode, json_decode, json_stringify and json_parse (with the file built-ins).
 void Json_RegisterFunctions();
@@ -20,6 +21,9 @@ constexpr int kJsonDepth = 128;
 extern std::string Json_LastError;
 
 json_object* Json_EncodeValue(const char* key, const RValue& value);
+// json_stringify's text of a value (with the filter of the call in progress), appended to `out`:
+// the bytes json-c writes of Json_EncodeValue's tree in the plain or the pretty form.
+void Json_WriteText(TextBuffer& out, const RValue& value, bool pretty);
 json_object* Json_MapToObject(int mapId);
 void Json_MapToText(int mapId, std::string& text);
 // True on success (or a null text); on failure Json_LastError holds the reason.

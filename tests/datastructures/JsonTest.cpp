@@ -5,8 +5,11 @@
 
 #include "Files/Support/DS_Containers.h"
 
+#include <json-c/json.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -423,4 +426,157 @@ TEST_F(DsTest, JsonDecodeDirectAgreesOnRandomDocuments) {
     }
     EXPECT_EQ(DsMap_CountLive(nullptr, nullptr), 0);
     EXPECT_EQ(DsList_CountLive(nullptr, nullptr), 0);
+}
+
+// json_stringify writes its text itself; json-c's serializer over Json_EncodeValue's tree is the
+// reference it must match byte for byte, in both forms: every corpus document, random doubles,
+// every byte in a string, markers, marked maps and lists inside arrays, and cycles.
+class StringifyMatchesTree : public DsTest {
+protected:
+    void ExpectSame(const RValue& v, const std::string& what) {
+        for (const bool pretty : {false, true}) {
+            json_object* tree = Json_EncodeValue(nullptr, v);
+            const std::string reference =
+                tree ? json_object_to_json_string_ext(tree, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN)
+                     : "null";
+            json_object_put(tree);
+            EXPECT_EQ(Text(Call("json_stringify", {Own(v), B(pretty)})), reference) << what << " pretty " << pretty;
+        }
+    }
+};
+
+TEST_F(StringifyMatchesTree, CorpusDocuments) {
+    std::ifstream in(QF_JSON_CORPUS);
+    ASSERT_TRUE(in) << QF_JSON_CORPUS;
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        if (line.size() < 2 || line[0] != '+') continue;
+        RValue v = Json_ParseText(line.c_str() + 2);
+        ExpectSame(v, line);
+        v.Release();
+        ++n;
+    }
+    const char* more[] = {
+        "[{}, [], {\"a\":{}}, [[]], {\"\":\"\"}]",
+        "{\"t\":\"tab\\tnew\\nret\\rback\\bform\\fquote\\\"slash\\/bs\\\\\",\"u\":\"\\u0001\\u001f\\u007f\\u00e9\"}",
+        "{\"a\":1,\"b\":{\"c\":[1,{\"d\":[true,false,null]}],\"e\":\"x\"},\"f\":[[1,2],[3,[4,[5]]]]}",
+        "[0, -0.0, 1e21, 1e-7, 123456789, 2147483647, 2147483648, -2147483648, 9007199254740993, 0.1, 1.5e300]",
+        "{\"nul\":\"a\\u0000b\"}",
+    };
+    for (const char* text : more) {
+        RValue v = Json_ParseText(text);
+        ExpectSame(v, text);
+        v.Release();
+    }
+    EXPECT_GT(n, 15);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(StringifyMatchesTree, NumbersBytesAndMarkers) {
+    std::mt19937_64 random(94);
+    for (int i = 0; i < 3000; ++i) {
+        const std::uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        const double scaled = static_cast<double>(static_cast<std::int64_t>(bits >> 20)) / 1024.0;
+        ExpectSame(N(d), std::to_string(bits));
+        ExpectSame(N(scaled), std::to_string(scaled));
+    }
+    // Short binary fractions (written from their exact digits) on both sides of 1, of 1e-4 and
+    // of 17 digits, and whole numbers past 1e15.
+    for (int i = -3000; i <= 3000; i += 7) {
+        const double fractions[] = {i / 4096.0,
+                                    i / 64.0,
+                                    i * 0.25,
+                                    i / 1048576.0,
+                                    std::ldexp(i, 40) + 0.5,
+                                    std::ldexp(i, 52),
+                                    4503599627370495.5 + i,
+                                    std::ldexp(1, -13) * i,
+                                    i / 10.0};
+        for (double d : fractions) ExpectSame(N(d), std::to_string(d));
+    }
+    std::string bytes;
+    for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
+    const RValue values[] = {N(std::nan("")),
+                             N(HUGE_VAL),
+                             N(-HUGE_VAL),
+                             N(-0.0),
+                             N(5),
+                             N(4.9e-324),
+                             N(1.7976931348623157e308),
+                             I64(-2147483647LL),
+                             I64(2147483647LL),
+                             I64(-(1LL << 53) - 1),
+                             I64(INT64_MIN),
+                             I64(INT64_MAX),
+                             B(true),
+                             B(false),
+                             U(),
+                             S(bytes.c_str()),
+                             S(""),
+                             Ref(DS_REF_MAP, 3)};
+    for (const RValue& v : values) ExpectSame(v, "value of kind " + std::to_string(v.Kind()));
+    for (const RValue& v : values) RValue(v).Release();
+}
+
+TEST_F(StringifyMatchesTree, MarkedContainersAndCycles) {
+    const RValue map = Call("ds_map_create");
+    const RValue list = Call("ds_list_create");
+    Call("ds_map_add", {map, N(1), N(2)});
+    Call("ds_map_add", {map, S("1"), S("later value, first place")});
+    Call("ds_map_add_list", {map, S("l"), list});
+    Call("ds_list_add", {list, N(7), S("/")});
+    Call("ds_list_add", {list, Own(map)});
+    Call("ds_list_mark_as_map", {list, N(2)});
+    RValue v = Json_ParseText("[0, 0, 0, {\"self\":0, \"n\":[1]}, {}]");
+    ASSERT_EQ(v.Kind(), VALUE_ARRAY);
+    v.pArray->items[0].val = IdOf(map);
+    v.pArray->items[0].kind |= DS_MARK_MAP;
+    v.pArray->items[1].val = IdOf(list);
+    v.pArray->items[1].kind |= DS_MARK_LIST;
+    v.pArray->items[2].val = IdOf(list);
+    ZDObjectBase* s = v.pArray->items[3].pObject;
+    s->SetMemberObject("self", s, 0);
+    ExpectSame(v, "marked containers");
+    // The struct and the array on the path write null for their inner occurrence.
+    const std::string plain = Text(Call("json_stringify", {Own(v)}));
+    EXPECT_NE(plain.find("{\"self\":null,\"n\":[1.0]}"), std::string::npos) << plain;
+    s->SetMemberValue("self", &v, 0);
+    EXPECT_NE(Text(Call("json_stringify", {Own(v)})).find("{\"self\":null,"), std::string::npos);
+    ExpectSame(v, "array cycle");
+    s->SetMemberReal("self", 0, 0); // ends the cycles before the collection
+    v.Release();
+    EXPECT_TRUE(Errors().empty());
+}
+
+// The filter sees every value before its members, with its key (the root's is empty, elements'
+// their index), and what it returns is written in the value's place without entering the old one.
+std::vector<std::string> g_filterKeys;
+void RecordingFilter(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    ASSERT_EQ(argc, 2);
+    const std::string key = args[0].GetStringOrEmpty();
+    g_filterKeys.push_back(key);
+    result.Release();
+    if (key == "b")
+        result.InitNumber(9);
+    else
+        result.CopyInit(args[1]);
+}
+
+TEST_F(DsTest, StringifyFilterOrderAndReplacement) {
+    Function_Add("test_json_filter", &RecordingFilter, 2, false);
+    int id = -1;
+    ASSERT_TRUE(Function_FindIdByName("test_json_filter", &id));
+    RValue v = Json_ParseText("{\"x\":[1,{\"b\":[3]},\"s\"]}");
+    for (const bool pretty : {false, true}) {
+        g_filterKeys.clear();
+        const std::string text = Text(Call("json_stringify", {Own(v), B(pretty), N(id)}));
+        EXPECT_EQ(text, pretty ? "{\n  \"x\":[\n    1.0,\n    {\n      \"b\":9.0\n    },\n    \"s\"\n  ]\n}"
+                               : "{\"x\":[1.0,{\"b\":9.0},\"s\"]}");
+        EXPECT_EQ(g_filterKeys, (std::vector<std::string>{"", "x", "0", "1", "b", "2"}));
+    }
+    v.Release();
+    EXPECT_TRUE(Errors().empty());
 }

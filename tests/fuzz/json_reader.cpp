@@ -1,6 +1,7 @@
 // Fuzz target of the JSON readers: the input goes through json_parse's conversion (structs,
 // arrays, markers) and json_decode's (nested maps and lists), and each result is written back;
-// json_decode's direct reader must give what json-c gives.
+// json_decode's direct reader must give what json-c gives, and json_stringify's writer the text
+// json-c writes of the encoded tree.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/RValue.h"
+#include "Files/Code/ValueText.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/Support/DS_Tables.h"
@@ -22,7 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     RValue value;
     value.InitUndefined();
-    if (Json_ParseText(value, text.c_str())) json_object_put(Json_EncodeValue(nullptr, value));
+    if (Json_ParseText(value, text.c_str())) {
+        // json_stringify's own writer gives json-c's bytes of the tree, in both forms.
+        json_object* tree = Json_EncodeValue(nullptr, value);
+        for (const int flags : {JSON_C_TO_STRING_PLAIN, JSON_C_TO_STRING_PRETTY}) {
+            const std::string reference = tree ? json_object_to_json_string_ext(tree, flags) : "null";
+            TextBuffer written{nullptr, 0, 0};
+            Json_WriteText(written, value, flags == JSON_C_TO_STRING_PRETTY);
+            const bool same = std::string(written.data ? written.data : "", written.length) == reference;
+            written.Free();
+            if (!same) __builtin_trap();
+        }
+        json_object_put(tree);
+    }
     value.Release();
     const int map = Json_ParseToMap(text.c_str(), -1);
     std::string out;
