@@ -666,3 +666,49 @@ TEST_F(LibraryTest, OpenRowsOutOfViewKeepTheHeightsTheyTakeWhenDrawn) {
     EXPECT_NE(heights.substr(0, heights.find(',')), heights.substr(heights.rfind(',') + 1))
         << "rows of several heights";
 }
+
+// A list that arrives in the frame of a click, before the search pass lays its rows out: the
+// click chooses nothing, neither a row the shown grid lacks (the first list, while the grid is
+// still the empty one the viewer starts with) nor a row of the list before; no read passes the
+// grid's size.
+TEST_F(LibraryTest, AClickBeforeANewListIsLaidOutChoosesNothing) {
+    testserver::Override lost{"get_library", ""};
+    lost.close = true;
+    m_server->QueueOverride(lost);
+    std::vector<Frame> frames;
+    AddCourseRoom(frames);
+    AddPage(
+        frames, 2, [] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); }, "the lost list");
+    frames.push_back([](Probe&) { PlaceImportPage(); });
+    // The list's reply and the click handled one after the other, as in one frame.
+    const auto arriveAndClick = [](const std::string& entries) {
+        qf::Ctx in = C();
+        for (qf::With w(in, V(app::ob_data_viewer)); w.next();) {
+            app::SetOf(V(app::ob_data_viewer), gv::raw_content, ("{\"courses\":[" + entries + "]}").c_str());
+            app::bi::event_user(in, 0);
+            app::bi::event_user(in, 11);
+        }
+    };
+    const std::string two =
+        Entry("Algebra", 1, "rosa@x.org", "alg.course", "") + "," + Entry("Biology", 2, "ann@x.org", "bio.course", "");
+    for (int row : {0, 1}) {
+        frames.push_back([row](Probe&) { PushMotion(RowAt(row).first, RowAt(row).second); });
+        frames.push_back([](Probe&) {});
+        frames.push_back([=](Probe& p) {
+            arriveAndClick(row == 0 ? two : Entry("Chemistry", 3, "bob@x.org", "chem.course", ""));
+            p.Put("chosen " + std::to_string(row), Viewer(gv::selection_id_text));
+        });
+        frames.push_back([](Probe&) {});
+        frames.push_back([row](Probe& p) { p.Put("shown " + std::to_string(row), Shown(0)); });
+    }
+    Launch run = Run(std::make_shared<GestureDriver>());
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("shown 0"), "Algebra|Biology");
+    EXPECT_EQ(r.First("shown 1"), "Chemistry");
+    EXPECT_EQ(r.First("chosen 0"), "");
+    EXPECT_EQ(r.First("chosen 1"), "");
+    EXPECT_EQ(r.output.find("out of bounds"), std::string::npos) << r.output;
+}
