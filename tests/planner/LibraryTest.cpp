@@ -2,6 +2,11 @@
 // listed, searched, sorted and clicked; a course's package read into the imported course preview,
 // its rows opened and closed; the import; and replies of the wrong shape, a click before the
 // list, an unsafe course id and two package replies that arrive in the wrong order.
+//
+// Sections:
+//   [SECTION] The list, its search, sort and choice
+//   [SECTION] Replies of the wrong shape, late and lost
+//   [SECTION] Rows out of view and lists that come between clicks
 #include "GeneratorFixture.h"
 
 #include "app/courses/Pages.h"
@@ -101,6 +106,8 @@ protected:
         ASSERT_EQ(m_server->Post("/php/library.php", body).body, "LIBRARY:ADDED_TO");
     }
 };
+
+// [SECTION] The list, its search, sort and choice
 
 // The library listed, searched (names, counts, short uploader names, descriptions; never the
 // full identity or the id), sorted by its headers, a course chosen: its package read into the
@@ -287,6 +294,8 @@ TEST_F(LibraryTest, TheImportPageListsSearchesAndImportsACourse) {
     EXPECT_EQ(LogCount("library_increment"), 1u);
 }
 
+// [SECTION] Replies of the wrong shape, late and lost
+
 // Replies of the wrong shape, and clicks they cannot mislead: no list at all (the rows take no
 // click and nothing is asked for), lists that are an object's number, a number or a page of
 // HTML (no rows); two package replies arriving in the wrong order (the last to arrive shows);
@@ -395,6 +404,8 @@ TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
         if (request.action == "download_course_files_content") ++asked;
     EXPECT_EQ(asked, 5u) << "no request while no list had come";
 }
+
+// [SECTION] Rows out of view and lists that come between clicks
 
 // Opening a row whose details would end below the preview scrolls up just far enough to show
 // them, never past the end of the lengthened content; closing it again leaves the offset within
