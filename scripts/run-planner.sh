@@ -45,7 +45,7 @@ if [ -z "${TIDEWELL_SERVER:-}" ]; then
   # Port 0: the system gives a free port, so a server some other program left running is never used.
   "$build/tools/testserver" --listen 127.0.0.1 --port 0 --data "$data" "${teachers[@]}" 2>>"$data/testserver.log" &
   started+=("$!")
-  line=$(await_line "$data/testserver.log" "listening on 127\.0\.0\.1:[0-9]+$" "$logged" | tail -n1) || {
+  line=$(await_line "$data/testserver.log" "listening on 127\.0\.0\.1:[0-9]+$" "$logged" 300 "${started[-1]}" | tail -n1) || {
     echo "The test server did not start; its log: $data/testserver.log" >&2
     tail -c +$((logged + 1)) "$data/testserver.log" >&2
     exit 1

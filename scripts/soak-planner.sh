@@ -41,7 +41,7 @@ token=soak-$RANDOM$RANDOM
 "$build/tools/testserver" --listen 127.0.0.1 --port 0 --data "$state/server" --test-control "$token" \
   2>>"$state/server.log" &
 started+=("$!")
-line=$(await_line "$state/server.log" "listening on 127\.0\.0\.1:[0-9]+$" | tail -n1) || {
+line=$(await_line "$state/server.log" "listening on 127\.0\.0\.1:[0-9]+$" 0 300 "${started[-1]}" | tail -n1) || {
   echo "The test server did not start:" >&2
   cat "$state/server.log" >&2
   exit 1

@@ -64,6 +64,8 @@ V Unescaped(const qf::Ctx& c, const V& text) {
 }
 // The reply decoded and its entry list read into a new grid of `width` columns by `fill`; the
 // previous grid and the decoded reply are destroyed. A first value that is no list gives no rows.
+// The shown rows are emptied until the next search pass lays the new list out: a click before it
+// would otherwise read a row of the list before, or past the one-cell grid the viewer starts with.
 template <class Fill> void Build(const qf::Ctx& c, int width, Fill fill) {
     const V raw = M(c, gv::raw_content);
     const V map = gb::json_decode(c, raw.kind() == VALUE_STRING ? raw : V(""));
@@ -77,6 +79,7 @@ template <class Fill> void Build(const qf::Ctx& c, int width, Fill fill) {
     if (Loaded(c)) gb::ds_grid_destroy(c, Library(c));
     const V grid = gb::ds_grid_create(c, width, rows);
     M(c, gv::ds_grid_library) = grid;
+    gb::ds_grid_resize(c, M(c, gv::ds_grid_displayed), width, 0);
     M(c, builtVar) = gen::NumOr(M(c, builtVar), 0) + 1;
     for (int i = 0; i < rows; ++i) {
         const V entry = gb::ds_list_find_value(c, entries, i);

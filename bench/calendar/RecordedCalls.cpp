@@ -150,9 +150,11 @@ void BM_ImportTenThousandEvents(benchmark::State& state) {
                   [] { qf::CallScript(C(), &qfl_Script_sc_ical_load, "ann@x.org/feed.ics", calendar); }};
     Report(state, Timed("import", job, Reps(3), Feed()));
 }
+// In the month view: the feed's text does not depend on the room, and the runs' account is a
+// student's, whom the dashboard sends on to the month view (a wait for the dashboard never ended).
 void BM_ExportTenThousandEvents(benchmark::State& state) {
-    const Job job{app::RoomDashboard, [] { SetRows(ManyRows(NewCalendar("a", true), NewCalendar("b", true))); },
-                  nullptr, [] { benchmark::DoNotOptimize(app::PublishedFeed(C(), V(D + 0.5))); }};
+    const Job job{app::RoomMonth, [] { SetRows(ManyRows(NewCalendar("a", true), NewCalendar("b", true))); }, nullptr,
+                  [] { benchmark::DoNotOptimize(app::PublishedFeed(C(), V(D + 0.5))); }};
     Report(state, Timed("export", job, Reps(5)));
 }
 void BM_DeleteFromTenThousandRows(benchmark::State& state) {

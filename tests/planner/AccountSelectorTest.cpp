@@ -605,3 +605,40 @@ TEST_F(PlannerTest, TheSelectorsHoverBadgeAndSpinnerInPixels) {
     EXPECT_EQ(r.First("ring at 90"), "-AAA -AAA ");
     EXPECT_EQ(r.First("ring after"), "---- ---- ");
 }
+
+// Escape closes the open panel as a press outside does, its buttons gone, whether tapped within a
+// frame or held over frames.
+TEST_F(PlannerTest, EscapeClosesTheSelectorsPanel) {
+    Launch run = NewRun();
+    std::vector<Scenario> steps{EnterMonth(false)};
+    Unfold(steps);
+    for (const std::string how : {"tapped", "held"}) {
+        AddClick(steps, [] { return Header(10); });
+        steps.push_back({nullptr, nullptr, [how](Probe& p) { p.Put("open " + how, Selector(v::dropdown)); }, 2});
+        if (how == "tapped") {
+            steps.push_back({[] {
+                                 PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+                                 PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+                             },
+                             nullptr, nullptr, 2});
+        } else {
+            steps.push_back({[] { PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true); }, nullptr, nullptr, 2});
+            steps.push_back({[] { PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false); }, nullptr, nullptr, 2});
+        }
+        steps.push_back({nullptr, nullptr,
+                         [how](Probe& p) {
+                             p.Put("closed " + how, Selector(v::dropdown));
+                             p.Put("buttons " + how, app::Text(app::bi::string(C(), Selector(v::switch_user_id))));
+                         },
+                         2});
+    }
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* how : {"tapped", "held"}) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(r.First(std::string("open ") + how), "1");
+        EXPECT_EQ(r.First(std::string("closed ") + how), "0");
+        EXPECT_EQ(r.First(std::string("buttons ") + how), "-4");
+    }
+}

@@ -2,6 +2,11 @@
 // listed, searched, sorted and clicked; a course's package read into the imported course preview,
 // its rows opened and closed; the import; and replies of the wrong shape, a click before the
 // list, an unsafe course id and two package replies that arrive in the wrong order.
+//
+// Sections:
+//   [SECTION] The list, its search, sort and choice
+//   [SECTION] Replies of the wrong shape, late and lost
+//   [SECTION] Rows out of view and lists that come between clicks
 #include "GeneratorFixture.h"
 
 #include "app/courses/Pages.h"
@@ -101,6 +106,8 @@ protected:
         ASSERT_EQ(m_server->Post("/php/library.php", body).body, "LIBRARY:ADDED_TO");
     }
 };
+
+// [SECTION] The list, its search, sort and choice
 
 // The library listed, searched (names, counts, short uploader names, descriptions; never the
 // full identity or the id), sorted by its headers, a course chosen: its package read into the
@@ -287,6 +294,8 @@ TEST_F(LibraryTest, TheImportPageListsSearchesAndImportsACourse) {
     EXPECT_EQ(LogCount("library_increment"), 1u);
 }
 
+// [SECTION] Replies of the wrong shape, late and lost
+
 // Replies of the wrong shape, and clicks they cannot mislead: no list at all (the rows take no
 // click and nothing is asked for), lists that are an object's number, a number or a page of
 // HTML (no rows); two package replies arriving in the wrong order (the last to arrive shows);
@@ -395,6 +404,8 @@ TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
         if (request.action == "download_course_files_content") ++asked;
     EXPECT_EQ(asked, 5u) << "no request while no list had come";
 }
+
+// [SECTION] Rows out of view and lists that come between clicks
 
 // Opening a row whose details would end below the preview scrolls up just far enough to show
 // them, never past the end of the lengthened content; closing it again leaves the offset within
@@ -665,4 +676,50 @@ TEST_F(LibraryTest, OpenRowsOutOfViewKeepTheHeightsTheyTakeWhenDrawn) {
     const std::string heights = r.First("drawn");
     EXPECT_NE(heights.substr(0, heights.find(',')), heights.substr(heights.rfind(',') + 1))
         << "rows of several heights";
+}
+
+// A list that arrives in the frame of a click, before the search pass lays its rows out: the
+// click chooses nothing, neither a row the shown grid lacks (the first list, while the grid is
+// still the empty one the viewer starts with) nor a row of the list before; no read passes the
+// grid's size.
+TEST_F(LibraryTest, AClickBeforeANewListIsLaidOutChoosesNothing) {
+    testserver::Override lost{"get_library", ""};
+    lost.close = true;
+    m_server->QueueOverride(lost);
+    std::vector<Frame> frames;
+    AddCourseRoom(frames);
+    AddPage(
+        frames, 2, [] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); }, "the lost list");
+    frames.push_back([](Probe&) { PlaceImportPage(); });
+    // The list's reply and the click handled one after the other, as in one frame.
+    const auto arriveAndClick = [](const std::string& entries) {
+        qf::Ctx in = C();
+        for (qf::With w(in, V(app::ob_data_viewer)); w.next();) {
+            app::SetOf(V(app::ob_data_viewer), gv::raw_content, ("{\"courses\":[" + entries + "]}").c_str());
+            app::bi::event_user(in, 0);
+            app::bi::event_user(in, 11);
+        }
+    };
+    const std::string two =
+        Entry("Algebra", 1, "rosa@x.org", "alg.course", "") + "," + Entry("Biology", 2, "ann@x.org", "bio.course", "");
+    for (int row : {0, 1}) {
+        frames.push_back([row](Probe&) { PushMotion(RowAt(row).first, RowAt(row).second); });
+        frames.push_back([](Probe&) {});
+        frames.push_back([=](Probe& p) {
+            arriveAndClick(row == 0 ? two : Entry("Chemistry", 3, "bob@x.org", "chem.course", ""));
+            p.Put("chosen " + std::to_string(row), Viewer(gv::selection_id_text));
+        });
+        frames.push_back([](Probe&) {});
+        frames.push_back([row](Probe& p) { p.Put("shown " + std::to_string(row), Shown(0)); });
+    }
+    Launch run = Run(std::make_shared<GestureDriver>());
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("shown 0"), "Algebra|Biology");
+    EXPECT_EQ(r.First("shown 1"), "Chemistry");
+    EXPECT_EQ(r.First("chosen 0"), "");
+    EXPECT_EQ(r.First("chosen 1"), "");
+    EXPECT_EQ(r.output.find("out of bounds"), std::string::npos) << r.output;
 }
