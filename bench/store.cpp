@@ -1,11 +1,13 @@
 // The data store's costs inside the running planner, on a year of data: 8 courses of 180 items,
 // 1,200 own events, 3 feeds of 1,000 events, 3 skew curves of 50 points and 40 panel rows. Rows:
 // the set of files the game's end saves, the sign-in load (the event store's Create), the export
-// and the import of the account, and the check of the list of files over 5,000 recorded files.
+// and the import of the account, the check of the list of files over 5,000 recorded files, and the
+// import of an archive of 10,000 one-byte entries.
 // The planner starts in this process (PlannerBench.h); the benchmarks run in its first step in the
 // sign-in room, then the planner ends. QF_BENCH_SMOKE shrinks the year to a few of everything.
 #include "PlannerBench.h"
 
+#include "Files/IO/Zip_Archive.h"
 #include "Host/Dialog/FileDialog.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -204,10 +207,10 @@ void BM_Export(benchmark::State& state) {
     state.counters["bytes"] = double(std::filesystem::file_size(planner_bench::SaveFolder() / "bench_export.zip"));
 }
 
-// The open dialog's stand-in answers with the export.
-void UseDialog() {
+// The open dialog's stand-in answers with the export, or with the archive named.
+void UseDialog(const char* archive = "bench_export.zip") {
     const std::filesystem::path script = planner_bench::SaveFolder() / "dialog.sh";
-    WriteFile(script, "#!/bin/sh\necho '" + (planner_bench::SaveFolder() / "bench_export.zip").string() + "'\n");
+    WriteFile(script, "#!/bin/sh\necho '" + (planner_bench::SaveFolder() / archive).string() + "'\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     Host::FileDialog_SetStandIn(script);
 }
@@ -225,6 +228,35 @@ void BM_Import(benchmark::State& state) {
         state.ResumeTiming();
         if (refused) break;
     }
+}
+
+// An archive of the account's own file and one-byte data files up to the import's bound of entries,
+// imported into the account while it holds none of them (they are removed, untimed, after each).
+void BM_ImportManyEntries(benchmark::State& state) {
+    const std::size_t count = Smoke() ? 100 : kUnzipMostEntries;
+    const std::filesystem::path account = planner_bench::SaveFolder() / kEmail;
+    UseAccount();
+    qf::CallScript(C(), &qfl_Script_sc_save_account);
+    std::ifstream own(account / "account.info", std::ios::binary);
+    std::vector<ZipEntryData> entries{{"account.info", {std::istreambuf_iterator<char>(own), {}}}};
+    for (std::size_t i = 1; i < count; ++i) entries.push_back({"many" + std::to_string(i) + ".ag", {'x'}});
+    const std::vector<std::uint8_t> bytes = Zip_BuildMemory(entries);
+    std::ofstream(planner_bench::SaveFolder() / "bench_many.zip", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    UseDialog("bench_many.zip");
+    for (auto _ : state) {
+        qf::CallScript(C(), &qfl_Script_sc_unzip_account);
+        state.PauseTiming();
+        g_PendingRoom = kRoomNone;
+        if (app::Exists(C(), app::ob_window_statement)) {
+            state.SkipWithError(app::Text(app::Of(V(app::ob_window_statement), v::text)).c_str());
+            break;
+        }
+        for (std::size_t i = 1; i < count; ++i) std::filesystem::remove(account / ("many" + std::to_string(i) + ".ag"));
+        UseAccount();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = double(count);
 }
 
 // 5,000 recorded files in 10 account folders, on disk and in the list, which then match.
@@ -261,6 +293,10 @@ void RunBenchmarks() {
     benchmark::RegisterBenchmark("export_account", BM_Export)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("import_account", BM_Import)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("list_of_files_mistake_5000", BM_ListOfFilesMistake)->Unit(benchmark::kMillisecond);
+    // Last: its files would be among those the check above walks.
+    benchmark::RegisterBenchmark("import_account_10000_entries", BM_ImportManyEntries)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
     planner_bench::RunRegisteredAndEnd();
 }
 

@@ -295,15 +295,25 @@ QF_BUILTIN(F_StringInsert) {
     Str_Result(result, out);
 }
 
-// The first match of sub at a character start at or after p; null when none.
-const char* Str_Find(const char* p, const char* sub, std::size_t subLen, long long* position) {
-    const char* end = p + std::strlen(p);
+// The first match of sub at a character start at or after p and before end (the text's end);
+// null when none. A caller stepping through many matches measures the text once, not per match.
+const char* Str_Find(const char* p, const char* end, const char* sub, std::size_t subLen, long long* position) {
     if (subLen == 0) return p;
     const char* cursor = p; // the character start reached so far
+    const char* from = p;   // where the search goes on
     long long pos = *position;
     for (;;) {
-        const char* hit = static_cast<const char*>(memmem(cursor, static_cast<std::size_t>(end - cursor), sub, subLen));
-        if (!hit) return nullptr;
+        // A window at a time: a checked build (the thread checker) looks at every byte it hands a
+        // search, so a search over the whole rest for each of many matches would be quadratic there.
+        constexpr std::size_t kWindow = 64 * 1024;
+        const std::size_t left = static_cast<std::size_t>(end - from);
+        if (left < subLen) return nullptr;
+        const std::size_t span = std::min(left, kWindow + subLen - 1);
+        const char* hit = static_cast<const char*>(memmem(from, span, sub, subLen));
+        if (!hit) {
+            from += span - subLen + 1;
+            continue;
+        }
         // Step whole characters up to the hit; a hit inside a character is skipped.
         if (hit - cursor > 64) {
             // ASCII fast path: count characters by their first bytes.
@@ -323,6 +333,7 @@ const char* Str_Find(const char* p, const char* sub, std::size_t subLen, long lo
             *position = pos;
             return hit;
         }
+        from = cursor;
     }
 }
 
@@ -373,7 +384,8 @@ QF_BUILTIN(F_StringPosExt) {
         Result_Number(result, static_cast<double>(pos));
         return;
     }
-    Result_Number(result, Str_Find(p, sub.c_str(), sub.size(), &pos) ? static_cast<double>(pos) : 0.0);
+    Result_Number(result,
+                  Str_Find(p, p + std::strlen(p), sub.c_str(), sub.size(), &pos) ? static_cast<double>(pos) : 0.0);
 }
 
 // Last match at a character whose 1-based position is at most `limit`.
@@ -433,17 +445,18 @@ void Str_Replace(RValue& result, RValue* args, bool all) {
     std::string out;
     out.reserve(256);
     const char* base = s.c_str();
+    const char* end = base + std::strlen(base);
     const char* copied = base;
     const char* p = base;
     long long ignored = 0;
-    while ((p = Str_Find(p, sub.c_str(), sub.size(), &ignored)) != nullptr) {
+    while ((p = Str_Find(p, end, sub.c_str(), sub.size(), &ignored)) != nullptr) {
         out.append(copied, static_cast<std::size_t>(p - copied));
         out += with;
         p += sub.size();
         copied = p;
         if (!all) break;
     }
-    out += copied;
+    out.append(copied, static_cast<std::size_t>(end - copied));
     Str_Result(result, out);
 }
 QF_BUILTIN(F_StringReplace) {

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -455,7 +456,9 @@ bool File_WildcardMatch(const char* pattern, const char* name) {
     return *pattern == 0;
 }
 
-void File_FindMatches(const std::string& mask, std::uint32_t attributes) {
+// `seen` holds the names found so far (a name in both areas is listed once): a set, so that a
+// folder of many files is not searched once per name.
+void File_FindMatches(const std::string& mask, std::uint32_t attributes, std::unordered_set<std::string>& seen) {
     if (mask.empty()) return;
     const std::string folder = Host::Path::FolderOf(mask);
     const std::string pattern = Host::Path::FileNameOf(mask);
@@ -466,7 +469,7 @@ void File_FindMatches(const std::string& mask, std::uint32_t attributes) {
                               : (attributes == 0 || attributes == 16 || (attributes & e.attributes & 0x27) != 0);
         if (!keep || e.name == "." || e.name == ".." || (!dir && Host::IsReplacingWriteTemp(e.name))) continue;
         std::string name = e.name.substr(0, 8191);
-        if (std::find(s_findNames.begin(), s_findNames.end(), name) == s_findNames.end()) s_findNames.push_back(name);
+        if (seen.insert(name).second) s_findNames.push_back(std::move(name));
     }
 }
 
@@ -477,8 +480,9 @@ void F_FileFindFirst(RValue& result, CInstance*, CInstance*, int, RValue* args) 
     s_findNext = 0;
     s_findActive = false;
     char path[2048];
-    if (LoadSave_SavePath(path, sizeof path, mask) == 0) File_FindMatches(path, attributes);
-    if (LoadSave_BundlePath(path, sizeof path, mask) == 0) File_FindMatches(path, attributes);
+    std::unordered_set<std::string> seen;
+    if (LoadSave_SavePath(path, sizeof path, mask) == 0) File_FindMatches(path, attributes, seen);
+    if (LoadSave_BundlePath(path, sizeof path, mask) == 0) File_FindMatches(path, attributes, seen);
     if (s_findNames.empty()) {
         SetText(result, "");
         return;

@@ -500,6 +500,9 @@ void LoadSave_CreateFoldersForFile(const char* path) {
     const std::size_t cut = Host::Path::LastSeparator(text);
     if (cut == std::string::npos || cut == 0) return;
     const std::string folder = Host::Path::ToSystem(text.substr(0, cut));
+    // Usually the folder is there already: one look instead of one per component (an archive of
+    // many files unpacked into one folder asks for each of them).
+    if (Host::FS().IsDirectory(folder)) return;
     std::string built = folder[0] == '/' ? "/" : "";
     std::size_t i = 0;
     while (i < folder.size()) {

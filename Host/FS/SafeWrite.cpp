@@ -130,6 +130,42 @@ bool WriteFileReplacing(std::string_view path, const void* bytes, std::size_t si
     return false;
 }
 
+namespace {
+std::string FolderOf(const std::string& path) {
+    const std::size_t cut = path.rfind('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+bool FlushFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = Flush(fd);
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+bool MoveFileReplacing(const std::string& from, const std::string& to) {
+    struct stat info {};
+    if (::lstat(from.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (t_batchDepth == 0) {
+        const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool flushed = Flush(fd);
+        ::close(fd);
+        if (!flushed) return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    if (t_batchDepth > 0) {
+        t_batchFolders->insert(FolderOf(to));
+        t_batchFolders->insert(FolderOf(from));
+        return true;
+    }
+    // The move is done whatever the flush answers: the file is under its new name.
+    FlushFolder(FolderOf(to));
+    if (FolderOf(from) != FolderOf(to)) FlushFolder(FolderOf(from));
+    return true;
+}
+
 SyncBatch::SyncBatch() {
     if (t_batchDepth++ == 0) t_batchFolders = new std::set<std::string>;
 }

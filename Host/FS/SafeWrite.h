@@ -32,6 +32,13 @@ std::uint64_t ReplacingWritesOnThisThread();
 // the temporary file is removed (errno of the failing step in FS().LastError()). The first write
 // into a folder in a run also removes the temporary files that killed writers left there.
 bool WriteFileReplacing(std::string_view path, const void* bytes, std::size_t size);
+// Moves a whole regular file over `to` (system paths) at once: a reader, a kill or a crash finds
+// the old target or the moved file, never a part. Outside a batch the file's data reaches the disk
+// before its new name, and the new name before the answer; in a batch the move is flushed with the
+// batch's folders at its end (a file moved there should have reached the disk before, e.g. in an
+// earlier batch). False, with nothing changed, when `from` is no regular file or the system
+// refuses (another file system among them): a caller then copies instead.
+bool MoveFileReplacing(const std::string& from, const std::string& to);
 // A name of the temporary files of those writes: "." + the target's name + "." + six letters or
 // digits. Listings leave them out.
 bool IsReplacingWriteTemp(std::string_view name);

@@ -7,6 +7,7 @@
 #include "app/rt/qf.h"
 
 #include "Files/IO/LaterWrites.h"
+#include "Files/IO/LoadSave.h"
 #include "Host/FS/SafeWrite.h"
 
 #include <string>
@@ -28,6 +29,15 @@ inline void FinishLaterWrites() {
 // The replacing writes begun on the calling thread so far: what a frame wrote itself.
 inline std::uint64_t WritesOnThisThread() {
     return Host::ReplacingWritesOnThisThread();
+}
+// A file of the save area moved over another there, at once (Host::MoveFileReplacing); false, with
+// nothing changed, when a path lies outside the save area or the move cannot be made.
+inline bool MoveSaveFile(const V& from, const V& to) {
+    char a[2048], b[2048];
+    if (LoadSave_SavePath(a, sizeof a, from.text()) != 0 || LoadSave_SavePath(b, sizeof b, to.text()) != 0 || !a[0] ||
+        !b[0])
+        return false;
+    return Host::MoveFileReplacing(a, b);
 }
 
 } // namespace qf

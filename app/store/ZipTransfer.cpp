@@ -203,21 +203,32 @@ QF_SCRIPT(sc_unzip_account) {
          name = sb::file_find_next(s))
         names.push_back(name);
     sb::file_find_close(s);
-    // The copies reach the disk together after the last of them, and the list of files is written
-    // once for all of them: one flush and one list per file made an import of many files slow.
-    bool whole = true;
+    // The files are stamped in "temp" and reach the disk there together; then each is moved over
+    // the account's own (a rename: old or new after a kill or a crash, and no second write nor a
+    // removal from "temp" per file, which made an import of many files slow) and the folders'
+    // new names reach the disk together. The list of files is written once for all of them.
+    std::vector<V> importing;
     {
-        qf::FileSyncBatch batch;
-        std::vector<V> copied;
+        qf::FileSyncBatch stamped;
         for (const V& name : names) {
             V from = V("temp") + G(v::slash) + name;
             if (!Importable(Text(name)) || !Is(APP_CALL(sc_file_exists, from))) continue;
             Restamp(s, from);
-            V to = store::PathIn(name);
-            if (sb::file_copy(s, from, to) == V(-1)) {
+            importing.push_back(name);
+        }
+    }
+    bool whole = true;
+    {
+        qf::FileSyncBatch moved;
+        std::vector<V> copied;
+        for (const V& name : importing) {
+            V from = V("temp") + G(v::slash) + name, to = store::PathIn(name);
+            // A move the system refuses (another file system) is a copy.
+            if (!qf::MoveSaveFile(from, to) && sb::file_copy(s, from, to) == V(-1)) {
                 whole = false;
                 break;
             }
+            store::ForgetSavedFile(to); // written by another hand than the course saver
             copied.push_back(to);
         }
         Record(s, copied);

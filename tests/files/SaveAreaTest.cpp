@@ -9,6 +9,7 @@
 #include "Win32/QuillfenM.h"
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <random>
@@ -385,4 +386,47 @@ TEST_F(SaveAreaTest, ForgettingThePrefixReturnsToTheRunnersSaveArea) {
     char after[2048];
     ASSERT_EQ(LoadSave_BundlePath(after, sizeof after, "b.txt"), 0);
     EXPECT_STREQ(after, bundle);
+}
+
+// A move replaces its target at once and takes only a plain file; what it refuses stays as it was.
+// Outside a batch the file and its folder reach the disk before the answer; in a batch, at its end.
+TEST_F(SaveAreaTest, AMoveReplacesItsTargetAtOnceAndTakesOnlyPlainFiles) {
+    const std::string folder = Save("moves") + "/";
+    std::filesystem::create_directories(folder + "inner");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make; // the source
+        bool moves;
+    };
+    const Case cases[] = {
+        {"file", [](const std::string& p) { WriteFile(p, "new"); }, true},
+        {"link", [&](const std::string& p) { std::filesystem::create_symlink(folder + "inner", p); }, false},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, false},
+        {"missing", [](const std::string&) {}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string from = folder + c.name + ".src", to = folder + c.name + ".txt";
+        c.make(from);
+        WriteFile(to, "old");
+        const std::uint64_t before = Host::SyncCount();
+        EXPECT_EQ(Host::MoveFileReplacing(from, to), c.moves) << c.name;
+        EXPECT_EQ(ReadFile(to), c.moves ? "new" : "old") << c.name;
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(from)),
+                  !c.moves && std::string(c.name) != "missing")
+            << c.name;
+        EXPECT_EQ(Host::SyncCount() - before, c.moves ? 2u : 0u) << c.name;
+    }
+    // In a batch: no flush per move; the batch's end flushes the file system and the folder.
+    std::uint64_t before = Host::SyncCount();
+    {
+        Host::SyncBatch batch;
+        for (int i = 0; i < 5; ++i) {
+            WriteFile(folder + "b" + std::to_string(i), "b");
+            ASSERT_TRUE(
+                Host::MoveFileReplacing(folder + "b" + std::to_string(i), folder + "inner/b" + std::to_string(i)));
+        }
+        EXPECT_EQ(Host::SyncCount(), before);
+    }
+    EXPECT_EQ(Host::SyncCount() - before, 3u); // one file system, two folders
+    EXPECT_EQ(ReadFile(folder + "inner/b4"), "b");
 }

@@ -254,3 +254,31 @@ TEST_F(LibraryTest, LongTextsAnswerLikeShortOnes) {
     EXPECT_EQ(CallNum("string_length", {other}), 5000);
     EXPECT_EQ(CallNum("string_length", {s}), 3006);
 }
+
+// Searches step through long texts a window at a time: a match just before, across or just after a
+// window's edge is found at its character position, and a byte inside a character is no match.
+TEST_F(LibraryTest, SearchesFindMatchesAcrossTheEdgesOfLongTexts) {
+    std::string base;
+    for (int i = 0; i < 1000; ++i) base += "\xC3\xA9"; // 1,000 characters in 2,000 bytes
+    base.resize(4 * 65536, 'x');
+    for (const std::size_t at : {std::size_t{2000}, std::size_t{65534}, std::size_t{65535}, std::size_t{65536},
+                                 std::size_t{131071}, std::size_t{196607}, base.size() - 2}) {
+        std::string text = base, replaced = base;
+        text.replace(at, 2, "ab");
+        replaced.replace(at, 2, "Z");
+        const RValue s = Str(text.c_str());
+        EXPECT_EQ(CallNum("string_pos", {Str("ab"), s}), double(1000 + at - 2000 + 1)) << at;
+        EXPECT_EQ(CallText("string_replace_all", {s, Str("ab"), Str("Z")}), "\"" + replaced + "\"") << at;
+    }
+    // Many matches, each replaced; the trail byte of the last two-byte character before an "x" is
+    // found only inside that character, so it is no match.
+    std::string text = base;
+    for (std::size_t at = 3000; at + 2 <= text.size(); at += 997) text.replace(at, 2, "ab");
+    std::string replaced = text;
+    for (std::size_t at = replaced.find("ab"); at != std::string::npos; at = replaced.find("ab", at + 1))
+        replaced.replace(at, 2, "Z");
+    const RValue s = Str(text.c_str());
+    EXPECT_EQ(CallText("string_replace_all", {s, Str("ab"), Str("Z")}), "\"" + replaced + "\"");
+    EXPECT_EQ(CallNum("string_pos", {Str("\xA9x"), s}), 0);
+    EXPECT_EQ(CallText("string_replace_all", {s, Str("\xA9x"), Str("Z")}), "\"" + text + "\"");
+}
