@@ -163,6 +163,14 @@ inline bool& DrawingAtEnd() {
     static bool atEnd = false;
     return atEnd;
 }
+// Whether a widget's rule `drawEnd` keeps it out of the Draw now running.
+inline bool HeldForEnd(bool drawEnd) {
+    return drawEnd && !DrawingAtEnd();
+}
+// The draw rule a text field, time picker or checkbox takes to be drawn in Draw End.
+inline bool EndRule(const V& rule) {
+    return rule == app::Literal("draw_end");
+}
 inline void DrawAtEnd(const qf::Ctx& c) {
     DrawingAtEnd() = true;
     bi::event_perform(c, 8, 0);

@@ -152,7 +152,7 @@ QF_EVENT(ob_button, Other, 21) {
 QF_EVENT(ob_button, Draw, 0) {
     qf::Event s(__func__, self, other);
     if (Is(M(s, v::disabled)) || !Drawable(s)) return;
-    if (Is(M(s, v::draw_end)) && !DrawingAtEnd()) return;
+    if (HeldForEnd(Is(M(s, v::draw_end)))) return;
     // A surface made or resized now holds no face yet.
     const bool fresh = KeepSurface(s, false, true);
     const V w = M(s, v::w), h = M(s, v::h), color = M(s, v::color), alpha = M(s, v::alpha);

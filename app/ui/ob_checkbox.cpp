@@ -70,7 +70,7 @@ QF_EVENT(ob_checkbox, Other, 21) {
 QF_EVENT(ob_checkbox, Draw, 0) {
     qf::Event s(__func__, self, other);
     if (Is(M(s, v::disabled)) || !Drawable(s)) return;
-    if (V(M(s, v::draw_rule)) == app::Literal("draw_end") && !DrawingAtEnd()) return;
+    if (HeldForEnd(EndRule(M(s, v::draw_rule)))) return;
     KeepSurface(s, false, false);
     const V h = M(s, v::h), accent = M(s, v::color_accent), alpha = M(s, v::alpha);
     const bool rendered = Is(M(s, v::update));
@@ -118,5 +118,5 @@ QF_EVENT(ob_checkbox, Draw, 0) {
 
 QF_EVENT(ob_checkbox, Draw, 73) {
     qf::Event s(__func__, self, other);
-    if (V(M(s, v::draw_rule)) == app::Literal("draw_end")) DrawAtEnd(s);
+    if (EndRule(M(s, v::draw_rule))) DrawAtEnd(s);
 }

@@ -447,13 +447,14 @@ QF_EVENT(ob_text_line, Mouse, 54) {
 QF_EVENT(ob_text_line, Draw, 0) {
     qf::Event s(__func__, self, other);
     using namespace app::te;
+    if (HeldForEnd(EndRule(F(s, tv::draw_rule)))) return;
     DrawField(s);
 }
 
 QF_EVENT(ob_text_line, Draw, 73) {
     qf::Event s(__func__, self, other);
     using namespace app::te;
-    if (F(s, tv::draw_rule) == app::Literal("draw_end")) tb::event_perform(s, 8, 0);
+    if (EndRule(F(s, tv::draw_rule))) DrawAtEnd(s);
 }
 
 namespace app::te {

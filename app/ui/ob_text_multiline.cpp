@@ -593,10 +593,11 @@ void Draw(qf::Event& s) {
 
 QF_EVENT(ob_text_multiline, Draw, 0) {
     qf::Event s(__func__, self, other);
+    if (HeldForEnd(EndRule(app::te::F(s, tv::draw_rule)))) return;
     app::te::ml::Draw(s);
 }
 
 QF_EVENT(ob_text_multiline, Draw, 73) {
     qf::Event s(__func__, self, other);
-    if (app::te::F(s, tv::draw_rule) == app::Literal("draw_end")) tb::event_perform(s, 8, 0);
+    if (EndRule(app::te::F(s, tv::draw_rule))) DrawAtEnd(s);
 }

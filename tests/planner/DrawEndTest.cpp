@@ -1,0 +1,94 @@
+// Fields and pickers whose rule asks for Draw End (as the event window of the day room asks it of
+// its widgets) are drawn there only: a frame with one of them draws as much as a frame with the
+// same widget drawn in its own Draw, and the same pixels. Every other instance of the room is
+// hidden for the rows, so that what the room's draw reserves of the vertex builder is the widget's.
+#include "InputScene.h"
+#include "WidgetFixture.h"
+#include "WidgetPixels.h"
+
+#include "Files/Graphics/VertexBuilder.h"
+#include "Files/Run/Run_Services.h"
+
+using namespace planner_test;
+
+namespace {
+// The room's draw wrapped once in the planner's process: the reservations it made.
+void (*g_drawAll)() = nullptr;
+std::int64_t g_reserved = 0;
+void CountedDrawAll() {
+    const std::int64_t before = g_VertexBuilderStats.reservations;
+    g_drawAll();
+    g_reserved += g_VertexBuilderStats.reservations - before;
+}
+
+struct Kind {
+    const char* name;
+    int object;
+    double w; // 0: the widget's own width
+};
+const Kind kKinds[] = {
+    {"text line", app::ob_text_line, 200},
+    {"multi-line text", app::ob_text_multiline, 200},
+    {"time picker", app::ob_time_picker, 0},
+};
+constexpr int kCounted = 4; // frames counted from the widget's creation
+const std::vector<std::pair<int, int>> kPoints = {{103, 103}, {110, 110}, {150, 105}};
+
+class DrawEndTest : public WidgetTest {};
+
+TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        if (g_drawAll) return;
+        g_drawAll = g_RunServices.layerDrawAll;
+        g_RunServices.layerDrawAll = &CountedDrawAll;
+    });
+    auto hidden = std::make_shared<std::vector<V>>();
+    auto widget = std::make_shared<V>(-4);
+    for (const Kind& kind : kKinds) {
+        for (const char* rule : {"none", "", "draw_end"}) {
+            const std::string key = std::string(kind.name) + " " + (*rule ? rule : "own draw");
+            frames.push_back([hidden, widget, kind, rule](Probe&) {
+                qf::Ctx c = C();
+                for (qf::With w(c, V(-3)); w.next();)
+                    if (qf::BuiltinGet(c, v::visible).truthy()) {
+                        hidden->push_back(qf::BuiltinGet(c, v::id));
+                        qf::BuiltinSet(c, v::visible, false);
+                    }
+                if (std::string(rule) != "none") {
+                    *widget = Create(c, kind.object, 100, 100);
+                    if (kind.w > 0) app::SetOf(*widget, v::w, kind.w);
+                    app::SetOf(*widget, v::draw_rule, rule);
+                }
+                g_reserved = 0;
+            });
+            for (int k = 1; k < kCounted; ++k) frames.push_back([](Probe&) {});
+            frames.push_back([hidden, widget, key](Probe& p) {
+                qf::Ctx c = C();
+                p.Put(key + " reserved", std::to_string(g_reserved));
+                p.Put(key + " pixels", FramePixels(c, kPoints));
+                if (app::bi::instance_exists(c, *widget).truthy()) app::bi::instance_destroy(c, *widget);
+                *widget = V(-4);
+                for (const V& id : *hidden)
+                    for (qf::With w(c, id); w.next();) qf::BuiltinSet(c, v::visible, true);
+                hidden->clear();
+            });
+        }
+    }
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.hook = PlayFrames(std::move(frames));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string name = kind.name;
+        const long none = std::stol(r.First(name + " none reserved"));
+        const long own = std::stol(r.First(name + " own draw reserved"));
+        EXPECT_GT(own, none);
+        EXPECT_EQ(r.First(name + " draw_end reserved"), std::to_string(own));
+        EXPECT_EQ(r.First(name + " draw_end pixels"), r.First(name + " own draw pixels"));
+        EXPECT_NE(r.First(name + " own draw pixels"), r.First(name + " none pixels"));
+    }
+}
+} // namespace
