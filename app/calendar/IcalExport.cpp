@@ -72,6 +72,9 @@ std::string PublishedFeed(const qf::Ctx& s, const V& now) {
     };
     for (int i = 0; i < qf::Length(store()); ++i) {
         V row = At(store(), i);
+        // A deleted event may be held as -1 instead of its row; the calendar saver passes over the
+        // same entries. Indexing one would stop the whole feed.
+        if (row.kind() != VALUE_ARRAY || qf::Length(row) < 9) continue;
         V calendar = At(row, 6);
         if (!Is(bi::instance_exists(s, calendar)) || !Is(Of(calendar, v::share))) continue;
         if (At(row, 0) == V(-1)) continue;

@@ -46,7 +46,8 @@ void FixedStore() {
                        "Room 4\r\nBring notes", school),
                    Row(-1, -1, 0, 60, "deleted", "", school),
                    Row(Day(2024, 3, 6).real(), Day(2024, 3, 6).real(), 0, 1439, "Hidden", "", hidden),
-                   Row(Day(2024, 3, 7).real(), Day(2024, 3, 8).real(), 60, 120, "Trip", "", feed)}));
+                   Row(Day(2024, 3, 7).real(), Day(2024, 3, 8).real(), 60, 120, "Trip", "", feed),
+                   V(-1)})); // a deleted event held as -1 instead of its row
     std::string lab = "Lab ";
     for (int i = 0; i < 40; ++i) lab += "\xc3\xa9";
     static std::string s_lab;

@@ -1,9 +1,11 @@
 // The data store's files as they are written and read back: each saver's exact text on a fixed
-// clock in Berlin, and save → load → save giving the same bytes for every file kind.
+// clock in Berlin, and save → load → save giving the same bytes for every file kind; the world left to
+// run on into the month view and its first upload pass.
 #include "PlannerFixture.h"
 #include "StoreScene.h"
 
 #include <fstream>
+#include <memory>
 #include <regex>
 
 using namespace planner_test;
@@ -68,4 +70,31 @@ TEST_F(StoreTest, EverySaverWritesItsGoldenTextAndALoadedFileSavesAgainUnchanged
         }
         EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
     }
+}
+
+// The world left to run: the sign-in goes on to the month view, whose planning pass saves the
+// course and queues it, and the upload pass that follows publishes the shared calendar's events.
+// The store's deleted entry (-1 instead of a row) is passed over, not indexed.
+TEST_F(StoreTest, TheWorldRunsOnIntoTheMonthAndPublishesItsSharedCalendar) {
+    Launch run = Berlin();
+    auto queued = std::make_shared<bool>(false);
+    run.hook = Play({{[] { BuildWorld(); },
+                      [queued] {
+                          *queued = *queued || !Queue().empty();
+                          return *queued && Queue().empty() && RepliesHandled();
+                      },
+                      [](Probe& p) { p.Put("room", app::CurrentRoom(C())); }, kCeilingSteps,
+                      "the upload queue to be worked through"}});
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up") << r.output;
+    EXPECT_EQ(r.First("room"), std::to_string(app::RoomMonth));
+    std::vector<std::string> feeds;
+    for (const std::string& request : Requests())
+        if (request.rfind("/public_calendars.php?action=upload_calendar&", 0) == 0) feeds.push_back(request);
+    ASSERT_FALSE(feeds.empty());
+    for (const char* shared : {"SUMMARY:Lunch", "SUMMARY:Teacher's"})
+        EXPECT_NE(feeds.back().find(shared), std::string::npos) << shared << "\n" << feeds.back();
+    EXPECT_EQ(feeds.back().find("SUMMARY:Gone"), std::string::npos) << feeds.back();
+    EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
 }
