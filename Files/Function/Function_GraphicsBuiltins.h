@@ -134,8 +134,6 @@ void F_DrawEnableDrawevent(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_ReturnZero(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_ReturnOne(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_NoEffect(RValue&, CInstance*, CInstance*, int, RValue*);
-// Stands in for a built-in of a family not built yet: sets no result.
-void F_GraphicsNotBuilt(RValue&, CInstance*, CInstance*, int, RValue*);
 // Vector sprite anti-aliasing (Function_GraphicsVector.cpp)
 void F_DrawEnableSwfAa(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawSetSwfAaLevel(RValue&, CInstance*, CInstance*, int, RValue*);

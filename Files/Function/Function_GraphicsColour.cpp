@@ -70,4 +70,3 @@ QF_BUILTIN(F_ShaderEnableCornerId) {
     g_DrawCornerIds = Arg_GetBool(args, 0);
 }
 
-QF_BUILTIN(F_GraphicsNotBuilt) {}

@@ -10,8 +10,8 @@
 class CInstance;
 class CObject;
 
-// A result list: every hit in the order met. Lists of the data-structure built-ins are not built
-// yet; the built-ins that fill one come with them.
+// A result list: every hit in the order met (the list forms of the queries copy it into a
+// data-structure list).
 using CollisionList = std::vector<CInstance*>;
 
 // 2 walk the instances, -1 nothing can match (the list walks' check of a target). The object of
