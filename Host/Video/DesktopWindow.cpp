@@ -1,5 +1,5 @@
-// The wallpaper's placement, the presentation of an area of the frame and the event pump's look
-// at the X connection need SDL's window-system header, which brings in Xlib's macros; they are
+// The wallpaper's placement and its wheel, the presentation of an area of the frame and the event
+// pump's look at the X connection need SDL's window-system header, which brings in Xlib's macros; they are
 // kept in a file of their own, out of the unity batches, so that they reach nothing else.
 #include "Host/Video/Display.h"
 #include "Host/Video/Events.h"
