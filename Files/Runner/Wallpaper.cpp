@@ -1,16 +1,18 @@
 // Wallpaper mode (-wallpaper) on this system: the game window covers the chosen monitor area,
 // sits behind the desktop's icons where the desktop allows it (a window of the desktop type), else
 // at the bottom of the stack without borders. Once a subscription asks for the desktop's mouse,
-// the frames come from a timer of one frame period, and the pointer's position on the screen is
-// and buttons are handed to the window procedure each frame while the wallpaper is not covered, as
+// the frames come from a timer of one frame period, and the pointer's position on the screen and
+// its buttons are handed to the window procedure each frame while the wallpaper is not covered, as
 // the window messages of a move and of each press and release (there is no global mouse hook
-// here; the pointer is read instead, so the wheel, which leaves no state, is not seen).
+// here; the pointer is read instead). The wheel leaves no pointer state, so its notches are taken
+// from the X server's raw button presses since the last frame, each one a wheel message.
 #include "Files/Runner/Wallpaper.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Runner/ShellServices.h"
+#include "Host/Video/Display.h"
 #include "Host/Video/Events.h"
 
 #include <SDL.h>
@@ -29,7 +31,7 @@ bool s_timerMode = false;
 int s_originX = 0, s_originY = 0;
 int s_lastX = -1000000, s_lastY = -1000000;
 std::uint32_t s_lastButtons = 0;
-void Wallpaper_MouseToWindow(int message, int x, int y);
+void Wallpaper_MouseToWindow(int message, std::uint64_t wparam, int x, int y);
 WallpaperFrameFn s_frame = &Run_Frame;
 WallpaperMouseFn s_mouse = &Wallpaper_MouseToWindow;
 
@@ -69,6 +71,24 @@ std::vector<int> Wallpaper_MouseMessages(std::uint32_t buttonsBefore, std::uint3
     return messages;
 }
 
+std::vector<WallpaperWheelMessage> Wallpaper_WheelMessages(const std::vector<int>& buttons) {
+    // One notch is 120; up and right are positive, as the delta in the message's high word.
+    static const struct {
+        int button, message, delta;
+    } kNotches[] = {
+        {4, Host::HostMsg_MouseWheel, 120},
+        {5, Host::HostMsg_MouseWheel, -120},
+        {6, Host::HostMsg_MouseHWheel, -120},
+        {7, Host::HostMsg_MouseHWheel, 120},
+    };
+    std::vector<WallpaperWheelMessage> messages;
+    for (const int button : buttons)
+        for (const auto& n : kNotches)
+            if (n.button == button)
+                messages.push_back({n.message, std::uint64_t(std::uint16_t(std::int16_t(n.delta))) << 16});
+    return messages;
+}
+
 void Wallpaper_SetOrigin(int x, int y) {
     s_originX = x, s_originY = y;
 }
@@ -89,7 +109,10 @@ void Wallpaper_SetMouseHook(bool on) {
         s_timerMode = true;
         g_RunFramePacing = false;
         Wallpaper_ArmFrameTimer();
+        const char* why = "";
+        if (!Host::XRawButtons_Start(&why)) g_DebugConsole->Output("Wallpaper: no mouse wheel, %s\n", why);
     } else if (!on && s_timer >= 0) {
+        Host::XRawButtons_Stop();
         close(s_timer);
         s_timer = -1;
         s_timerMode = false;
@@ -116,21 +139,27 @@ namespace {
 
 // The pointer, read once a frame, goes to the window as its messages while the wallpaper shows.
 void Wallpaper_FollowMouse() {
+    // Notches turned while the wallpaper is covered are dropped, not kept for later.
+    std::vector<int> pressed;
+    Host::XRawButtons_Read(pressed);
     if (g_RunWallpaperCovered) return;
     int x = 0, y = 0;
     const std::uint32_t buttons = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetGlobalMouseState(&x, &y) : 0;
     const std::vector<int> messages = Wallpaper_MouseMessages(s_lastButtons, buttons, x != s_lastX || y != s_lastY);
     s_lastX = x, s_lastY = y, s_lastButtons = buttons;
-    for (const int message : messages) s_mouse(message, x - s_originX, y - s_originY);
+    for (const int message : messages) s_mouse(message, 0, x - s_originX, y - s_originY);
+    for (const WallpaperWheelMessage& m : Wallpaper_WheelMessages(pressed))
+        s_mouse(m.message, m.wparam, x - s_originX, y - s_originY);
 }
 
 // The window procedure takes each message as the desktop's mouse hook gives it: its own number, no
-// flags, the client position with x in the low 16 bits and y in the high.
-void Wallpaper_MouseToWindow(int message, int x, int y) {
+// flags (a wheel's delta in the high word), the client position with x in the low 16 bits and y
+// in the high.
+void Wallpaper_MouseToWindow(int message, std::uint64_t wparam, int x, int y) {
     void* window = Window_GetHandle();
     if (!window) return;
     const std::int64_t packed = std::int64_t(std::uint16_t(x)) | (std::int64_t(std::uint16_t(y)) << 16);
-    Window_Proc(window, std::uint32_t(message), 0, packed);
+    Window_Proc(window, std::uint32_t(message), wparam, packed);
 }
 
 } // namespace

@@ -21,9 +21,17 @@ std::int64_t Wallpaper_FramePeriodNanos(double fps);
 // move when it moved, then a press or a release of each button whose state changed (left, right,
 // middle, the two side buttons; the masks are SDL's button state).
 std::vector<int> Wallpaper_MouseMessages(std::uint32_t buttonsBefore, std::uint32_t buttons, bool moved);
-// What a timer frame runs and where the mouse messages go, each with its number and the position
-// relative to the area (the frame driver and the window procedure unless tests set others; null
-// restores them).
+// The wheel messages of the raw button presses of one look, in order: buttons 4 and 5 a notch up
+// and down (the wheel message), 6 and 7 left and right (the horizontal one), the delta of 120 a
+// notch in the high word of wparam; other buttons give none.
+struct WallpaperWheelMessage {
+    int message;
+    std::uint64_t wparam;
+};
+std::vector<WallpaperWheelMessage> Wallpaper_WheelMessages(const std::vector<int>& buttons);
+// What a timer frame runs and where the mouse messages go, each with its number, its wparam and
+// the position relative to the area (the frame driver and the window procedure unless tests set
+// others; null restores them).
 using WallpaperFrameFn = int (*)();
-using WallpaperMouseFn = void (*)(int message, int x, int y);
+using WallpaperMouseFn = void (*)(int message, std::uint64_t wparam, int x, int y);
 void Wallpaper_SetHooks(WallpaperFrameFn frame, WallpaperMouseFn mouse);

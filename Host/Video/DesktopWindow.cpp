@@ -1,5 +1,5 @@
-// The wallpaper's placement, the presentation of an area of the frame and the event pump's look
-// at the X connection need SDL's window-system header, which brings in Xlib's macros; they are
+// The wallpaper's placement and its wheel, the presentation of an area of the frame and the event
+// pump's look at the X connection need SDL's window-system header, which brings in Xlib's macros; they are
 // kept in a file of their own, out of the unity batches, so that they reach nothing else.
 #include "Host/Video/Display.h"
 #include "Host/Video/Events.h"
@@ -8,12 +8,14 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <dlfcn.h>
 #include <poll.h>
 
 #include <cstring>
+#include <vector>
 
 namespace Host {
 
@@ -200,6 +202,102 @@ bool XPrimaryOutputBounds(WindowRect* out) {
     if (xrandr) dlclose(xrandr);
     dlclose(xlib);
     return found;
+}
+
+namespace {
+// The desktop's wheel, followed on a connection of its own: the wheel leaves no pointer state to
+// read, so its notches are taken as the X server reports them, as raw button presses (4 and 5 up
+// and down, 6 and 7 left and right) that reach the root window whichever window is under the
+// pointer. The libraries are looked up rather than linked.
+struct XRawButtonsWatch {
+    void* xlib = nullptr;
+    void* xi = nullptr;
+    Display* display = nullptr;
+    int opcode = 0;
+    decltype(&XCloseDisplay) close = nullptr;
+    decltype(&XPending) pending = nullptr;
+    decltype(&XNextEvent) next = nullptr;
+    decltype(&XGetEventData) data = nullptr;
+    decltype(&XFreeEventData) freeData = nullptr;
+};
+XRawButtonsWatch s_rawButtons;
+
+void XRawButtons_Release(XRawButtonsWatch& w) {
+    if (w.display && w.close) w.close(w.display);
+    if (w.xi) dlclose(w.xi);
+    if (w.xlib) dlclose(w.xlib);
+    w = XRawButtonsWatch{};
+}
+} // namespace
+
+bool XRawButtons_Start(const char** why) {
+    if (s_rawButtons.display) return true;
+    XRawButtonsWatch w;
+    w.xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    w.xi = w.xlib ? dlopen("libXi.so.6", RTLD_LAZY | RTLD_LOCAL) : nullptr;
+    if (!w.xi) {
+        *why = "the X input library (libXi) is not there";
+        XRawButtons_Release(w);
+        return false;
+    }
+    auto open = reinterpret_cast<decltype(&XOpenDisplay)>(dlsym(w.xlib, "XOpenDisplay"));
+    auto root = reinterpret_cast<decltype(&XDefaultRootWindow)>(dlsym(w.xlib, "XDefaultRootWindow"));
+    auto extension = reinterpret_cast<decltype(&XQueryExtension)>(dlsym(w.xlib, "XQueryExtension"));
+    auto sync = reinterpret_cast<decltype(&XSync)>(dlsym(w.xlib, "XSync"));
+    auto version = reinterpret_cast<decltype(&XIQueryVersion)>(dlsym(w.xi, "XIQueryVersion"));
+    auto select = reinterpret_cast<decltype(&XISelectEvents)>(dlsym(w.xi, "XISelectEvents"));
+    w.close = reinterpret_cast<decltype(w.close)>(dlsym(w.xlib, "XCloseDisplay"));
+    w.pending = reinterpret_cast<decltype(w.pending)>(dlsym(w.xlib, "XPending"));
+    w.next = reinterpret_cast<decltype(w.next)>(dlsym(w.xlib, "XNextEvent"));
+    w.data = reinterpret_cast<decltype(w.data)>(dlsym(w.xlib, "XGetEventData"));
+    w.freeData = reinterpret_cast<decltype(w.freeData)>(dlsym(w.xlib, "XFreeEventData"));
+    if (!open || !root || !extension || !sync || !version || !select || !w.close || !w.pending || !w.next || !w.data ||
+        !w.freeData) {
+        *why = "the X libraries lack the calls it needs";
+        XRawButtons_Release(w);
+        return false;
+    }
+    w.display = open(nullptr);
+    if (!w.display) {
+        *why = "no X display answers";
+        XRawButtons_Release(w);
+        return false;
+    }
+    int event = 0, error = 0;
+    int major = 2, minor = 0;
+    if (!extension(w.display, "XInputExtension", &w.opcode, &event, &error) ||
+        version(w.display, &major, &minor) != Success || major < 2) {
+        *why = "the X server has no XInput2";
+        XRawButtons_Release(w);
+        return false;
+    }
+    unsigned char mask[XIMaskLen(XI_RawButtonPress)] = {};
+    XISetMask(mask, XI_RawButtonPress);
+    XIEventMask selection{XIAllMasterDevices, int(sizeof mask), mask};
+    select(w.display, root(w.display), &selection, 1);
+    // The server has the selection before the first look, so no notch after this call is lost.
+    sync(w.display, False);
+    s_rawButtons = w;
+    return true;
+}
+
+void XRawButtons_Stop() {
+    XRawButtons_Release(s_rawButtons);
+}
+
+void XRawButtons_Read(std::vector<int>& buttons) {
+    XRawButtonsWatch& w = s_rawButtons;
+    if (!w.display) return;
+    // XPending reads what the connection holds without waiting for more.
+    while (w.pending(w.display) > 0) {
+        XEvent event;
+        w.next(w.display, &event);
+        XGenericEventCookie* cookie = &event.xcookie;
+        if (cookie->type != GenericEvent || cookie->extension != w.opcode || !w.data(w.display, cookie)) continue;
+        if (cookie->evtype == XI_RawButtonPress)
+            buttons.push_back(static_cast<const XIRawEvent*>(cookie->data)->detail);
+        w.freeData(w.display, cookie);
+    }
 }
 
 } // namespace Host

@@ -22,6 +22,13 @@ int Display_Primary();
 int Display_IndexOf(const std::vector<WindowRect>& displays, const WindowRect& r);
 // The X server's primary output's rectangle (RandR); false without X, RandR or a primary output.
 bool XPrimaryOutputBounds(WindowRect* out);
+// The desktop's mouse buttons as the X server reports their presses, whichever window is under the
+// pointer (XInput2 raw events on the root window; the wheel's notches are buttons 4 to 7). Start
+// returns false, with the reason in why, without X, libXi or XInput2; Read appends the buttons
+// pressed since the last read without waiting.
+bool XRawButtons_Start(const char** why);
+void XRawButtons_Read(std::vector<int>& buttons);
+void XRawButtons_Stop();
 // The refresh rate of the current mode of the first display in Hz; 0 when unknown or when no
 // video is started.
 float DisplayRefreshRate();

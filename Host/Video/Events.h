@@ -85,6 +85,7 @@ enum HostMsg : std::uint32_t {
     HostMsg_MButtonDown = 0x0207,
     HostMsg_MButtonUp = 0x0208,
     HostMsg_MouseWheel = 0x020A,
+    HostMsg_MouseHWheel = 0x020E,
     HostMsg_XButtonDown = 0x020B,
     HostMsg_XButtonUp = 0x020C,
     HostMsg_Sizing = 0x0214,

@@ -25,7 +25,7 @@ void Declare() {
     static const bool done = [] {
         Function_Wallpaper_Register();
         Wallpaper_SetEventHook([](int, int) {});
-        Wallpaper_SetHooks([] { return 0; }, [](int, int, int) {});
+        Wallpaper_SetHooks([] { return 0; }, [](int, std::uint64_t, int, int) {});
         g_RunWallpaperMode = true;
         // A definition of one section with one setting, and one subscription.
         RValue setting, section, children, definition, names, name, result;

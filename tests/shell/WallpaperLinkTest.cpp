@@ -52,7 +52,7 @@ public:
         s_events.clear();
         Wallpaper_SetEventHook([](int type, int number) { s_events.push_back(type * 1000 + number); });
         Wallpaper_SetLinkClock([] { return s_now; });
-        Wallpaper_SetHooks([] { return 0; }, [](int, int, int) {});
+        Wallpaper_SetHooks([] { return 0; }, [](int, std::uint64_t, int, int) {});
         m_wallpaper = g_RunWallpaperMode;
     }
     void TearDown() override {

@@ -5,12 +5,14 @@
 #include "Files/Runner/Wallpaper.h"
 #include "Files/Runner/ShellServices.h"
 #include "Host/Video/Display.h"
+#include "Host/Video/Events.h"
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -68,6 +70,32 @@ TEST(Wallpaper, EveryMouseChangeIsItsOwnMessage) {
             << c.before << " to " << c.now << (c.moved ? " moved" : "");
 }
 
+// Each raw press of a wheel button since the last look is one notch: the wheel message (or the
+// horizontal one) with 120 in the high word of wparam, positive up and right, as the window
+// procedure reads it.
+TEST(Wallpaper, EachWheelNotchIsAWheelMessage) {
+    const struct {
+        std::vector<int> buttons;
+        std::vector<std::pair<int, int>> messages; // number, delta
+    } cases[] = {
+        {{}, {}},
+        {{4}, {{0x020A, 120}}},
+        {{5}, {{0x020A, -120}}},
+        {{6}, {{0x020E, -120}}},
+        {{7}, {{0x020E, 120}}},
+        {{1, 2, 3, 8, 9, 10}, {}}, // the buttons the pointer's state already shows
+        {{4, 4, 1, 5}, {{0x020A, 120}, {0x020A, 120}, {0x020A, -120}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<int, int>> got;
+        for (const WallpaperWheelMessage& m : Wallpaper_WheelMessages(c.buttons)) {
+            EXPECT_EQ(m.wparam & 0xFFFFu, 0u); // no key flags
+            got.emplace_back(m.message, Host::HostMsg_Hi(std::int64_t(m.wparam)));
+        }
+        EXPECT_EQ(got, c.messages) << ::testing::PrintToString(c.buttons);
+    }
+}
+
 // The primary monitor is the display whose rectangle the X server names as its primary output;
 // without one (no X, as here) it is the first.
 TEST(Wallpaper, ThePrimaryDisplayIsFoundByItsRectangle) {
@@ -88,8 +116,9 @@ TEST(Wallpaper, FollowingTheMouseRunsFramesFromTheTimer) {
     s_frames = 0;
     s_moves.clear();
     Wallpaper_SetHooks([] { return ++s_frames; },
-                       [](int message, int x, int y) {
+                       [](int message, std::uint64_t wparam, int x, int y) {
                            EXPECT_EQ(message, 0x0200);
+                           EXPECT_EQ(wparam, 0u);
                            s_moves.emplace_back(x, y);
                        });
     FrameTimer_SetFPS(&g_MainFrameTimer, 60);
@@ -123,6 +152,38 @@ TEST(Wallpaper, FollowingTheMouseRunsFramesFromTheTimer) {
     Wallpaper_WaitForFrame();
     EXPECT_EQ(s_frames, frames);
     g_RunWallpaperCovered = false;
+    g_RunFramePacing = pacing;
+    Wallpaper_SetHooks(nullptr, nullptr);
+    redirect.Restore();
+}
+
+std::vector<std::pair<int, int>> s_wheel; // number, delta
+
+// On a real X server (Xvfb), a wheel turned on the desktop itself, over no window of the game,
+// reaches the window as a wheel message at the next timer frame.
+TEST(Wallpaper, TheDesktopsWheelReachesTheWindow) {
+    if (!std::getenv("DISPLAY") || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X server and xdotool";
+    test_support::TestConsole console;
+    test_support::ConsoleRedirect redirect;
+    redirect.To(g_OutputConsole, &console);
+    s_frames = 0;
+    s_wheel.clear();
+    Wallpaper_SetHooks([] { return ++s_frames; },
+                       [](int message, std::uint64_t wparam, int, int) {
+                           if (message == 0x020A || message == 0x020E)
+                               s_wheel.emplace_back(message, Host::HostMsg_Hi(std::int64_t(wparam)));
+                       });
+    FrameTimer_SetFPS(&g_MainFrameTimer, 60);
+    const bool pacing = g_RunFramePacing;
+    g_RunWallpaperCovered = false;
+    Wallpaper_SetMouseHook(true);
+    ASSERT_EQ(std::system("xdotool mousemove 5 5 click 4 click 5 click 7"), 0);
+    // Each wait returns after a frame or 33 ms; the ceiling only ends a hang.
+    for (int wait = 0; wait < 3000 && s_wheel.size() < 3; ++wait) Wallpaper_WaitForFrame();
+    const std::vector<std::pair<int, int>> expected = {{0x020A, 120}, {0x020A, -120}, {0x020E, 120}};
+    EXPECT_EQ(s_wheel, expected);
+    Wallpaper_SetMouseHook(false);
     g_RunFramePacing = pacing;
     Wallpaper_SetHooks(nullptr, nullptr);
     redirect.Restore();
