@@ -119,8 +119,8 @@ std::uint64_t LoadSave_LaterWritesDone() {
     return s_done.load(std::memory_order_relaxed);
 }
 
-void LoadSave_BeforeSaveAccess(const std::string& path) {
-    if (!s_pending.load(std::memory_order_acquire) || t_noWait || path.empty()) return;
+bool LoadSave_BeforeSaveAccess(const std::string& path) {
+    if (!s_pending.load(std::memory_order_acquire) || t_noWait || path.empty()) return false;
     // The path itself, or a file below it when it names a folder.
     auto touches = [&](const std::string& queued) {
         if (queued.compare(0, path.size(), path) != 0) return false;
@@ -135,4 +135,5 @@ void LoadSave_BeforeSaveAccess(const std::string& path) {
         return true;
     });
     ReportFailures(hold);
+    return true;
 }

@@ -25,5 +25,6 @@ bool LoadSave_LaterWritesPending();
 std::uint64_t LoadSave_LaterWritesDone();
 // Called by the save-area resolver with the path it resolved: waits for the queued writes of the
 // path and of the files below it, unless this is the writer thread or a queueing call resolving its
-// own name.
-void LoadSave_BeforeSaveAccess(const std::string& path);
+// own name. True when writes were queued or under way then (what the resolver found on the disk
+// before the wait may be out of date).
+bool LoadSave_BeforeSaveAccess(const std::string& path);

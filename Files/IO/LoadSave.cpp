@@ -158,7 +158,9 @@ int LoadSave_ResolveSaveNow(std::string& result, const char* name, bool quiet, H
 // below it) written.
 int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet, Host::WalkEnd* end = nullptr) {
     const int code = LoadSave_ResolveSaveNow(result, name, quiet, end);
-    if (code == 0) LoadSave_BeforeSaveAccess(result);
+    // The link walk's verdict on the path's end (a missing file, say) was taken before the wait: a
+    // queued write may have made the file since, so the caller looks again.
+    if (code == 0 && LoadSave_BeforeSaveAccess(result) && end) *end = Host::WalkEnd::Unknown;
     return code;
 }
 

@@ -2,6 +2,7 @@
 // lose the old file, and the text and binary file built-ins.
 #include "FilesFixture.h"
 
+#include "Files/IO/LaterWrites.h"
 #include "Host/FS/FileSystem.h"
 #include "Host/FS/Path.h"
 #include "Host/FS/SafeWrite.h"
@@ -429,4 +430,18 @@ TEST_F(SaveAreaTest, AMoveReplacesItsTargetAtOnceAndTakesOnlyPlainFiles) {
     }
     EXPECT_EQ(Host::SyncCount() - before, 3u); // one file system, two folders
     EXPECT_EQ(ReadFile(folder + "inner/b4"), "b");
+}
+
+// A file queued to be written after the frame exists for every check made after the queueing, even
+// while the writer has not finished it: the existence checks wait for it and then look again (a new
+// file's "missing" from before the wait would hide it). Several large files keep the writer busy.
+TEST_F(SaveAreaTest, AFileQueuedForLaterIsSeenByTheChecksThatFollow) {
+    const std::string bytes(8u << 20, 'x');
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "later/file" + std::to_string(i) + ".bin";
+        ASSERT_TRUE(LoadSave_WriteSaveFileLater(name.c_str(), bytes));
+        EXPECT_TRUE(LoadSave_SaveFileExists(name.c_str())) << name;
+        EXPECT_EQ(std::filesystem::file_size(Save(name)), bytes.size()) << name;
+    }
+    LoadSave_FinishLaterWrites();
 }
