@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 std::int64_t g_TextureUploads = 0;
@@ -269,8 +270,24 @@ bool CopySurface(NativeTexture* t, int srcWidth, int srcHeight, const void* byte
 }
 } // namespace Graphics
 
+namespace {
+// Frees the decoded image a set-up took over from its texture, whichever way the set-up ends.
+struct AdoptedImage {
+    std::uint8_t* pixels = nullptr;
+    ~AdoptedImage() { GR_ImageFree(pixels); }
+};
+} // namespace
+
 bool SetupD3DTexture(NativeTexture* t, int mipMode, const std::uint8_t* explicitPixels, int ew, int eh) {
     if (!t || !GR_DeviceExists()) return false;
+    // An image its loader decoded already is uploaded in place of a second decode of the blob.
+    AdoptedImage adopted;
+    if (t->decoded && t->sourceBlob && !explicitPixels) {
+        adopted.pixels = std::exchange(t->decoded, nullptr);
+        explicitPixels = adopted.pixels;
+        ew = t->decodedWidth;
+        eh = t->decodedHeight;
+    }
     t->flags &= ~kNtHasMipChain;
     const std::uint8_t* pixels = nullptr;
     int w = t->width, h = t->height;
@@ -394,6 +411,24 @@ void GR_D3D_UploadTexture(NativeTexture* t, const std::uint8_t* pixels, int w, i
     GR_D3D_EnsureTexture(t, true, int(g_RenderStateManager.GetSamplerState(0, kSsMipEnable)), pixels, w, h);
 }
 
+void GR_D3D_AdoptDecodedImage(NativeTexture* t, std::uint8_t* pixels, int w, int h) {
+    if (!t || !pixels || w <= 0 || h <= 0) {
+        GR_ImageFree(pixels);
+        return;
+    }
+    GR_ImageFree(t->decoded);
+    t->decoded = pixels;
+    t->decodedWidth = w;
+    t->decodedHeight = h;
+}
+
+namespace {
+void DropDecodedImage(NativeTexture* t) {
+    GR_ImageFree(t->decoded);
+    t->decoded = nullptr;
+}
+} // namespace
+
 bool GR_D3D_BeginRowUpload(NativeTexture* t, int w, int h) {
     if (!t || !GR_DeviceExists() || w <= 0 || h <= 0 || w > s_maxTextureSize || h > s_maxTextureSize) return false;
     GR_D3D_ReleaseTextureObjects(t);
@@ -452,6 +487,7 @@ void GR_D3D_UnbindTexture(NativeTexture* t) {
     VertexBuilder_DropTexture(t);
     GR_D3D_RemoveFromTargets(t);
     GR_D3D_ReleaseTextureObjects(t);
+    DropDecodedImage(t);
 }
 
 void GR_D3D_UnbindAllTextures(bool all) {
@@ -476,6 +512,7 @@ bool GR_D3D_FreeTexture(NativeTexture* t) {
     if (blob && !inDataFile && !EmbeddedImage_Contains(blob) && MemoryManager_IsBlock(blob))
         MemoryManager_Free(const_cast<std::uint8_t*>(blob));
     if (t->cpuAlloc) MemoryManager_Free(t->cpuAlloc);
+    DropDecodedImage(t);
     for (NativeTexture** p = &s_textures; *p; p = &(*p)->next)
         if (*p == t) {
             *p = t->next;

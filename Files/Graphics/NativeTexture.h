@@ -56,6 +56,10 @@ struct NativeTexture {
     std::uint8_t* cpuPixels = nullptr;
     const std::uint8_t* sourceBlob = nullptr;
     std::uint32_t sourceLength = 0;
+    // The blob's image as its loader already decoded it (owned, the image codecs' block): the next
+    // device set-up uploads it instead of decoding the blob again, then frees it.
+    std::uint8_t* decoded = nullptr;
+    std::int32_t decodedWidth = 0, decodedHeight = 0;
     NativeTexture* next = nullptr;
 };
 
@@ -82,6 +86,10 @@ bool SetupD3DTexture(NativeTexture* texture, int mipMode, const std::uint8_t* pi
 void GR_D3D_EnsureTexture(NativeTexture* texture, bool resolve, int mipMode, const std::uint8_t* pixels, int w, int h);
 void GR_D3D_PrepareTexture(NativeTexture* texture);
 void GR_D3D_UploadTexture(NativeTexture* texture, const std::uint8_t* pixels, int w, int h);
+// The texture takes the decoded image of its blob (freed with GR_ImageFree), for its first device
+// set-up, so that a texture made on first use does not decode the blob a second time. A flush
+// (GR_D3D_UnbindTexture) or the texture's end frees it unused.
+void GR_D3D_AdoptDecodedImage(NativeTexture* texture, std::uint8_t* pixels, int w, int h);
 // An upload in bands of rows, so that a large image spreads over frames: the device objects are
 // made empty (one level), filled band by band, and counted as made once the last band is in.
 bool GR_D3D_BeginRowUpload(NativeTexture* texture, int w, int h);

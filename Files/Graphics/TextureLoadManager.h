@@ -64,7 +64,8 @@ struct SpriteLoadRequest {
     std::int32_t httpStatus = 200;
     std::uint8_t* frameData = nullptr; // per-frame data, unless handed to the sprite
     // An image request (sprite_add_ext): downloaded holds the encoded bytes, frameData one
-    // TexturePageEntry per frame; the decoded pixels are kept only for a prefetch.
+    // TexturePageEntry per frame, pixels the decoded image (uploaded when the sprite is made with
+    // prefetch, else handed to its texture for the first draw).
     std::uint8_t prefetch = 0;
     std::uint8_t* pixels = nullptr;
     std::int32_t imageWidth = 0, imageHeight = 0;

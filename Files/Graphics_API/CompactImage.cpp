@@ -119,6 +119,7 @@ bool Image_GetQOISize(const std::uint8_t* data, std::uint32_t length, int* width
 }
 
 std::uint8_t* Image_DecodeQOI(const std::uint8_t* data, std::uint32_t length, int* width, int* height) {
+    Image_CountDecode();
     *width = *height = -1;
     // 1. Magic and length.
     if (!data || length < 12) return nullptr;

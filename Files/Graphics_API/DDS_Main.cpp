@@ -103,6 +103,7 @@ void DDS_FreePayload(std::uint8_t* payload) {
 }
 
 std::uint8_t* Image_DecodeDDS(const std::uint8_t* data, std::uint32_t length, int* width, int* height) {
+    Image_CountDecode();
     *width = *height = -1;
     int w = 0, h = 0, mips = 0, format = 0;
     std::uint32_t innerFormat = 0, innerLength = 0;

@@ -142,6 +142,7 @@ void GifDecodeJob(void* argument) {
 
 std::uint8_t* Image_DecodeGIF(const std::uint8_t* data, std::uint32_t length, int* width, int* height, bool,
                               bool fill) {
+    Image_CountDecode();
     *width = *height = -1;
     if (!data) return nullptr;
     GifSource source{data, length, 0};

@@ -87,6 +87,12 @@ void Image_FreePixels(std::uint8_t* pixels);
 void ImageBuffer_Free(std::uint8_t* pixels);
 void ImageBuffer_Free2(std::uint8_t* pixels);
 
+// Whole-image decodes begun so far, by every codec on every thread (size queries are not
+// counted): the loaders' tests read it to see that an image is decoded once on its way to a
+// texture. Each codec's decode calls Image_CountDecode as it starts.
+std::uint64_t Image_DecodeCount();
+void Image_CountDecode();
+
 // The kind of a blob by its first bytes.
 enum class ImageKind { kUnknown, kRaw, kPNG, kGIF, kJPEG, kQOI, kDDS };
 ImageKind Image_KindOf(const std::uint8_t* data, std::uint32_t length);

@@ -4,7 +4,20 @@
 #include "Files/Graphics_API/ImageCodecs.h"
 #include "Platform/MemoryManager.h"
 
+#include <atomic>
 #include <cstring>
+
+namespace {
+std::atomic<std::uint64_t> s_decodes{0};
+} // namespace
+
+std::uint64_t Image_DecodeCount() {
+    return s_decodes.load();
+}
+
+void Image_CountDecode() {
+    s_decodes.fetch_add(1);
+}
 
 ImageKind Image_KindOf(const std::uint8_t* data, std::uint32_t length) {
     if (!data || length < 4) return ImageKind::kUnknown;

@@ -193,6 +193,7 @@ void JpegDecodeJob(void* argument) {
 } // namespace
 
 std::uint8_t* Image_DecodeJPEG(const std::uint8_t* data, std::uint32_t length, int* width, int* height) {
+    Image_CountDecode();
     *width = *height = -1;
     if (!data || !length) return nullptr;
     auto* d = new JpegDecode;

@@ -40,6 +40,7 @@ public:
 
     // The whole image into preset pixels (width x height x 4 bytes) or into pixels of its own.
     bool Decode(std::uint8_t* preset = nullptr, std::uint64_t presetBytes = 0) {
+        Image_CountDecode();
         if (!Begin()) return Fail();
         if (setjmp(png_jmpbuf(m_png))) return Fail();
         ReadInfo();

@@ -154,7 +154,6 @@ void OnDecoded(std::uint8_t* pixels, int width, int height, void* user) {
     delete job;
     // 1. The request's frame count.
     int frames = 1;
-    bool prefetch = false;
     {
         ManagerLock lock(m);
         SpriteLoadRequest* r = m->FindSpriteRequestById(id);
@@ -169,18 +168,14 @@ void OnDecoded(std::uint8_t* pixels, int width, int height, void* user) {
         }
         // More frames than columns would make frames of no width.
         frames = std::min(std::max(int(r->imageCount), 1), width);
-        prefetch = r->prefetch != 0;
     }
     // 2. Each frame cropped to its opaque area.
     auto* entries = static_cast<TexturePageEntry*>(
         MemoryManager_Alloc(sizeof(TexturePageEntry) * std::size_t(frames), __FILE__, __LINE__, true));
     float bounds[4];
     Sprite_CropFrames(reinterpret_cast<const std::uint32_t*>(pixels), width, height, frames, entries, bounds);
-    if (!prefetch) {
-        Image_FreePixels(pixels);
-        pixels = nullptr;
-    }
-    // 3. Published when the request is still there.
+    // 3. Published when the request is still there, with the pixels: the texture takes them rather
+    // than decoding the file's bytes again.
     ManagerLock lock(m);
     SpriteLoadRequest* r = m->FindSpriteRequestById(id);
     if (!r) {
@@ -493,7 +488,8 @@ bool Sprite_OnAsyncLoaded(int index, SpriteLoadRequest* r) {
     s->preload = true;
     s->collisionKind = kCollisionBox;
     s->originX = r->xOrigin, s->originY = r->yOrigin;
-    // 2. One texture from the file's own bytes, which it keeps; a kept decode is uploaded now.
+    // 2. One texture from the file's own bytes, which it keeps. The decode is uploaded now with
+    // prefetch, else kept for the texture's first use: the bytes are decoded once either way.
     const int texture = GR_Texture_CreateFromImage(r->downloaded, std::uint32_t(r->downloadedLength));
     if (texture < 0) return false;
     r->downloaded = nullptr;
@@ -501,10 +497,14 @@ bool Sprite_OnAsyncLoaded(int index, SpriteLoadRequest* r) {
     s->frameTextures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t)));
     s->frameTextures[0] = texture;
     s->frameTextureCount = 1;
-    if (r->prefetch && r->pixels) {
-        if (NativeTexture* n = GR_Texture_GetHandle(texture))
+    if (r->pixels) {
+        NativeTexture* n = GR_Texture_GetHandle(texture);
+        if (n && r->prefetch) {
             GR_D3D_UploadTexture(n, r->pixels, r->imageWidth, r->imageHeight);
-        Image_FreePixels(r->pixels);
+            Image_FreePixels(r->pixels);
+        } else {
+            GR_D3D_AdoptDecodedImage(n, r->pixels, r->imageWidth, r->imageHeight); // freed without a texture
+        }
         r->pixels = nullptr;
     }
     // 3. The prepared crops become the sprite's own entries on that texture.

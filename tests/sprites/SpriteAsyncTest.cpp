@@ -2,6 +2,8 @@
 // on one shared texture, drawn after the image-loaded event; the statuses of the failures.
 #include "SpriteFixture.h"
 
+#include "Files/Graphics_API/ImageCodecs.h"
+
 #include <zlib.h>
 
 using sprite_tests::Bytes;
@@ -210,6 +212,62 @@ TEST_F(SpriteAsyncTest, AnImageCountOfZeroOrLessIsOne) {
         EXPECT_EQ(Sprite_Data(id)->width, 80);
     }
 }
+
+// An image file becomes a sprite through one decode, counted from the request to frames drawn
+// twice: no later step decodes the file's bytes again. A flush before the first draw gives the
+// kept decode back, and the draw decodes the bytes anew.
+struct DecodeOnceCase {
+    const char* name;
+    friend void PrintTo(const DecodeOnceCase& c, std::ostream* os) { *os << c.name; }
+    bool background, prefetch, bundle, flushFirst = false;
+    std::uint64_t decodes = 1;
+};
+class SpriteDecodeOnceTest : public SpriteFixture, public ::testing::WithParamInterface<DecodeOnceCase> {};
+
+TEST_P(SpriteDecodeOnceTest, AnImageFileIsDecodedOnceOnItsWayToTheDrawnSprite) {
+    const DecodeOnceCase& c = GetParam();
+    if (c.bundle)
+        BundleFile("crop.png", CropStrip());
+    else
+        SaveFile("crop.png", CropStrip());
+    const std::uint64_t before = Image_DecodeCount();
+    int id = -1;
+    if (c.background) {
+        id = IndexOf(AddExt("crop.png", 4, c.prefetch));
+        ASSERT_EQ(Deliver(1).size(), 1u) << console.text;
+    } else {
+        id = IndexOf(Call("sprite_add", {Str("crop.png"), Num(4), Num(0), Num(0), Num(0), Num(0)}));
+    }
+    ASSERT_GE(id, 0);
+    const CSprite* s = Sprite_Data(id);
+    EXPECT_EQ(s->frameCount, 4);
+    EXPECT_EQ(s->width, 20);
+    EXPECT_EQ(s->height, 20);
+    if (c.flushFirst) Call("sprite_flush", {Num(id)});
+    for (int pass = 0; pass < 2; ++pass) {
+        Call("draw_clear", {Num(0)});
+        Call("draw_sprite", {Num(id), Num(0), Num(10), Num(10)});
+        Call("draw_sprite", {Num(id), Num(2), Num(40), Num(40)});
+        const Image img = DrawnFrame();
+        EXPECT_TRUE(PixelIs(img, 10, 10, {255, 0, 0, 255}));
+        EXPECT_TRUE(PixelIs(img, 29, 29, {255, 0, 0, 255}));
+        EXPECT_TRUE(PixelIs(img, 45, 47, {0, 255, 0, 255}));
+        EXPECT_TRUE(PixelIs(img, 54, 56, {0, 255, 0, 255}));
+        EXPECT_TRUE(PixelIs(img, 44, 47, {0, 0, 0, 255}));
+    }
+    EXPECT_EQ(Image_DecodeCount() - before, c.decodes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SpriteDecodeOnceTest,
+                         ::testing::Values(DecodeOnceCase{"added_from_the_save_area", false, false, false},
+                                           DecodeOnceCase{"added_from_the_bundle", false, false, true},
+                                           DecodeOnceCase{"background_save_area", true, false, false},
+                                           DecodeOnceCase{"background_bundle", true, false, true},
+                                           DecodeOnceCase{"background_save_area_prefetched", true, true, false},
+                                           DecodeOnceCase{"background_bundle_prefetched", true, true, true},
+                                           DecodeOnceCase{"background_flushed_before_drawn", true, false, false, true,
+                                                          2}),
+                         [](const ::testing::TestParamInfo<DecodeOnceCase>& i) { return std::string(i.param.name); });
 
 TEST_F(SpriteAsyncTest, TheFramesDeliveryFinishesBothRoadsAndDestroysTheirMaps) {
     Serve({{"/crop.png", {200, Bytes(CropStrip())}}});
