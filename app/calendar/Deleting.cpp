@@ -47,7 +47,12 @@ QF_SCRIPT(sc_delete_calendar_events) {
     std::vector<int> renumbered;
     for (int i = 0; i < qf::Length(Of(V(ob_persistent_events), v::calendar_event)); ++i) {
         V row = At(Of(V(ob_persistent_events), v::calendar_event), i);
-        if (At(row, 6) != calendar) {
+        // A deleted event may be held as -1 instead of its row: it belongs to no calendar and
+        // keeps its place (indexing it would stop the removal half done).
+        if (row.kind() != VALUE_ARRAY || qf::Length(row) < 9) {
+            renumbered.push_back(qf::Length(kept));
+            qf::SetIndex(kept, qf::Length(kept), row);
+        } else if (At(row, 6) != calendar) {
             V copy = qf::NewArray();
             for (int k = 0; k < 9; ++k) qf::SetIndex(copy, k, At(row, k));
             renumbered.push_back(qf::Length(kept));

@@ -120,7 +120,7 @@ namespace {
 // and what is left after the rows of A are removed.
 struct DeleteCase {
     const char* name;
-    const char* calendars;  // one letter per row
+    const char* calendars;  // one letter per row; '-' for a deleted entry held as -1
     std::vector<int> month; // row of each month block
     std::vector<int> day;   // row of each day block
     const char* rowsAfter;  // titles of the rows left, in order
@@ -132,6 +132,7 @@ const DeleteCase kDeletes[] = {
     {"rows 0 and 2 of five", "ABABB", {0, 1, 2, 3, 3, 4}, {2, 3}, "r1 r3 r4", {0, 1, 1, 2}, {1}},
     {"the last row", "BBA", {2, 0}, {1, 2}, "r0 r1", {0}, {1}},
     {"an empty store", "", {}, {}, "", {}, {}},
+    {"deleted entries keep their places", "-AB-", {0, 1, 2, 3}, {2}, "-1 r2 -1", {0, 1, 2}, {1}},
 };
 // The blocks' rows, in increasing order.
 std::string Indexes(int object) {
@@ -163,7 +164,9 @@ TEST_F(PlannerTest, RemovingACalendarsRowsRenumbersTheRestAndTheirBlocks) {
                 for (int i = 0; d.calendars[i]; ++i) {
                     const std::string title = "r" + std::to_string(i);
                     qf::SetIndex(rows, i,
-                                 Row(45500 + i, 45500 + i, 0, 60, title.c_str(), "", d.calendars[i] == 'A' ? a : b));
+                                 d.calendars[i] == '-' ? V(-1)
+                                                       : Row(45500 + i, 45500 + i, 0, 60, title.c_str(), "",
+                                                             d.calendars[i] == 'A' ? a : b));
                 }
                 SetRows(rows);
                 for (int row : d.month)
@@ -174,7 +177,9 @@ TEST_F(PlannerTest, RemovingACalendarsRowsRenumbersTheRestAndTheirBlocks) {
                                v::calendar_event_index, row);
                 qf::CallScript(c, &qfl_Script_sc_delete_calendar_events, a);
                 std::string titles;
-                for (int i = 0; i < qf::Length(Rows()); ++i) titles += (i ? " " : "") + Show(At(At(Rows(), i), 4));
+                for (int i = 0; i < qf::Length(Rows()); ++i)
+                    titles += (i ? " " : "") +
+                              (At(Rows(), i).kind() == VALUE_ARRAY ? Show(At(At(Rows(), i), 4)) : Show(At(Rows(), i)));
                 p.Put(std::string(d.name) + " rows", titles);
                 p.Put(std::string(d.name) + " month", Indexes(app::ob_month_calendar_event));
                 p.Put(std::string(d.name) + " day", Indexes(app::ob_day_calendar_event));
