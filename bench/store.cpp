@@ -215,6 +215,9 @@ void UseDialog(const char* archive = "bench_export.zip") {
     Host::FileDialog_SetStandIn(script);
 }
 void BM_Import(benchmark::State& state) {
+    // Run alone (a filter of "import"), there is no export to read yet: make it, untimed.
+    if (!std::filesystem::exists(planner_bench::SaveFolder() / "bench_export.zip"))
+        qf::CallScript(C(), &qfl_Script_sc_zip_account, "bench_export");
     UseDialog();
     for (auto _ : state) {
         state.PauseTiming();
