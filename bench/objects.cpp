@@ -234,7 +234,9 @@ BENCHMARK(member_write_object);
 // live count before and after, the collections finished and the objects freed per step; the
 // same split into steps that did not finish a collection (mark_*: marking, a slice of its end, or
 // waiting for the collector thread) and steps that finished one (end_*); the collections finished
-// of each generation (cycles_gN) and the steps run under the catch-up budget (catch_up_steps).
+// of each generation (cycles_gN) and the steps run under the catch-up budget (catch_up_steps); the
+// work of the steps in the collector's own units, whatever the machine's speed (units_median,
+// units_p99, units_max).
 void gc_step_1m_live(benchmark::State& state) {
     BenchWorld& w = World();
     const int kOuter = BenchSmoke() ? 10 : 1000, kInner = 1000;
@@ -265,6 +267,8 @@ void gc_step_1m_live(benchmark::State& state) {
     std::vector<double> times, markTimes, endTimes; // all steps; steps that did not / did end a collection
     std::vector<double> cpuTimes;                   // all steps on the main thread's CPU clock
     std::vector<double> cappedTimes;                // the same, at most the step's wall time
+    std::vector<double> stepUnits;                  // the work of each step, in the collector's units
+    stepUnits.reserve(kFrames);
     times.reserve(kFrames);
     cpuTimes.reserve(kFrames);
     cappedTimes.reserve(kFrames);
@@ -282,9 +286,10 @@ void gc_step_1m_live(benchmark::State& state) {
     double cyclesOf[GC_GENERATION_COUNT] = {};
     double catchUpSteps = 0;
     // QF_GC_TRACE=1 prints a line per collection on stderr.
-    const bool trace = std::getenv("QF_GC_TRACE") != nullptr;
+    const char* traceSetting = std::getenv("QF_GC_TRACE");
+    const bool trace = traceSetting != nullptr, trace2 = trace && std::atoi(traceSetting) >= 2;
     int traceSteps = 0, traceOver = 0, traceCatchUp = 0, traceGeneration = 0;
-    double traceLongest = 0;
+    double traceLongest = 0, traceMostUnits = 0;
     std::int64_t traceUnits = g_GC.markUnits;
     std::int32_t tracePeak = 0;
     double traceCpu = 0;
@@ -313,11 +318,13 @@ void gc_step_1m_live(benchmark::State& state) {
             }
             const std::int32_t peakThisFrame = g_GCObjectTable.liveCount; // before the step frees
             liveMost = std::max(liveMost, static_cast<double>(peakThisFrame));
+            const std::int64_t units0 = g_GC.workUnits;
             const double c0 = ThreadCpuMicros();
             const std::int64_t t0 = GC_TimeMicros();
             GC_Step(-1);
             const double t = static_cast<double>(GC_TimeMicros() - t0);
             cpuTimes.push_back(ThreadCpuMicros() - c0);
+            stepUnits.push_back(static_cast<double>(g_GC.workUnits - units0));
             cappedTimes.push_back(std::min(cpuTimes.back(), t + 1));
             times.push_back(t);
             (g_GC.collectionFinishedThisFrame ? endTimes : markTimes).push_back(t);
@@ -340,20 +347,26 @@ void gc_step_1m_live(benchmark::State& state) {
                 if (cpuTimes.back() > 100) ++traceOver;
                 if (g_GC.lastStepBudget > GC_GetTargetFrameTime()) ++traceCatchUp;
                 traceLongest = std::max(traceLongest, cpuTimes.back());
+                traceMostUnits = std::max(traceMostUnits, stepUnits.back());
+                // QF_GC_TRACE=2 adds a line for each step over 100 us of CPU: its work in units.
+                if (trace2 && cpuTimes.back() > 100)
+                    std::fprintf(stderr, "  step %d: cpu %.0f us units %.0f%s\n", f, cpuTimes.back(), stepUnits.back(),
+                                 g_GC.collectionState == 1 ? " (marking)" : "");
                 tracePeak = std::max(tracePeak, peakThisFrame);
                 traceCpu += cpuTimes.back();
                 if (g_GC.collectionFinishedThisFrame) {
-                    std::fprintf(stderr,
-                                 "frame %d: g%d steps %d over100 %d catch-up %d longest %.0f us live %d peak %d marked "
-                                 "%lldk cpu %.1f ms\n",
-                                 f, traceGeneration, traceSteps, traceOver, traceCatchUp, traceLongest,
-                                 g_GCObjectTable.liveCount, tracePeak,
-                                 static_cast<long long>((g_GC.markUnits - traceUnits) / 1000), traceCpu / 1000.0);
+                    std::fprintf(
+                        stderr,
+                        "frame %d: g%d steps %d over100 %d catch-up %d longest %.0f us most units %.0f live %d "
+                        "peak %d marked %lldk cpu %.1f ms\n",
+                        f, traceGeneration, traceSteps, traceOver, traceCatchUp, traceLongest, traceMostUnits,
+                        g_GCObjectTable.liveCount, tracePeak,
+                        static_cast<long long>((g_GC.markUnits - traceUnits) / 1000), traceCpu / 1000.0);
                     traceUnits = g_GC.markUnits;
                     tracePeak = 0;
                     traceCpu = 0;
                     traceSteps = traceOver = traceCatchUp = 0;
-                    traceLongest = 0;
+                    traceLongest = traceMostUnits = 0;
                 }
             }
             if (paced) std::this_thread::sleep_until(frameEnd);
@@ -369,6 +382,12 @@ void gc_step_1m_live(benchmark::State& state) {
     state.counters["cpu_median_us"] = cpuTimes[cpuTimes.size() / 2];
     state.counters["cpu_p99_us"] = cpuTimes[cpuTimes.size() * 99 / 100];
     state.counters["cpu_max_us"] = cpuTimes.back();
+    // The work of the steps in the collector's units (an object or element marked, a dead object
+    // handled, four slots swept): what bounds a step apart from the machine's speed.
+    std::sort(stepUnits.begin(), stepUnits.end());
+    state.counters["units_median"] = stepUnits[stepUnits.size() / 2];
+    state.counters["units_p99"] = stepUnits[stepUnits.size() * 99 / 100];
+    state.counters["units_max"] = stepUnits.back();
     state.counters["cpu_over_100us"] =
         static_cast<double>(cpuTimes.end() - std::upper_bound(cpuTimes.begin(), cpuTimes.end(), 100.0));
     // On a virtual machine the thread's CPU clock can run ahead of the wall clock (steps of 70 us

@@ -287,6 +287,7 @@ struct GCStepUnits {
     void Count() {
         if (also) *also += units;
         s_gcUnitsThisCollection += units;
+        g_GC.workUnits += units;
         units = 0;
     }
 };

@@ -88,6 +88,10 @@ struct GCState {
     // Marking work of all collections so far (objects, array elements, remembered-set entries):
     // what the steps get through, read by the benchmarks.
     std::int64_t markUnits = 0;
+    // All the work of all steps so far, in the same units (marking and the end of each collection:
+    // a dead object handled by a pass, four slots swept or compacted): a step's difference is the
+    // work it did, whatever the machine's speed.
+    std::int64_t workUnits = 0;
     // The time budget the last step ran under: the step's own, or the larger one of a collection
     // that has fallen behind (GC_CatchUpBudget).
     std::int64_t lastStepBudget = 0;

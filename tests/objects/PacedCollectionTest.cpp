@@ -2,8 +2,10 @@
 // while one marks, and the pace that ends it before memory has grown.
 #include "GCTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -200,6 +202,55 @@ TEST_F(PacedCollectionTest, AnOldCollectionEndsWithinItsPaceWithoutCatchingUp) {
             EXPECT_GT(catchUps, 0) << "the case does not fall behind without the pace: it tests nothing";
         }
     }
+}
+
+// A step's work follows what the program made since the last one, not the size of the live set:
+// with 100,000 structs kept and 1,000 made and dropped a frame, no step of the young collections
+// that free them does more than a few units of work (an object marked, a dead object handled,
+// four slots swept) for each object made. A pass over the old generations' slots or objects in a
+// young collection (tens of thousands of units a step) stands out however fast the machine is.
+TEST_F(PacedCollectionTest, AYoungCollectionsStepsDoWorkForWhatWasMadeNotForTheLiveSet) {
+    constexpr int kMade = 1000, kFrames = 400;
+    std::int64_t most = 0;
+    int ends = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        for (int k = 0; k < kMade; ++k) NewStruct();
+        const std::int64_t before = g_GC.workUnits;
+        GC_Step(-1);
+        most = std::max(most, g_GC.workUnits - before);
+        if (g_GC.collectionFinishedThisFrame) ++ends;
+    }
+    EXPECT_GE(ends, kFrames / 20) << "the collections do not keep up: the case tests nothing";
+    EXPECT_EQ(g_GCSettings.lastCollectedGeneration, 0);
+    EXPECT_LE(most, 6 * kMade);
+}
+
+// What the program makes and drops while a collection of the whole live set marks is born
+// surviving it, and is freed by the collection that follows it: within the frames of the old
+// collection's pace and those of one young collection after it, not left to the next old one.
+TEST_F(PacedCollectionTest, GarbageMadeWhileAnOldCollectionMarksIsFreedSoonAfterItEnds) {
+    constexpr int kMade = 500;
+    const double paceFrames = 0.75 * static_cast<double>(g_GCObjectTable.liveCount / 20) / kMade;
+    for (int f = 0; f < 20; ++f) Frame(kMade); // the rate of making is measured
+    while (g_GC.collectionState == 1) Frame(kMade);
+    g_GCSettings.plannedGeneration = 3;
+    Frame(kMade);
+    ASSERT_EQ(g_GC.collectionState, 1);
+    ASSERT_EQ(g_GC.collectingGeneration, 3);
+    const std::uint32_t epoch = g_GC.epoch;
+    std::vector<ZDObjectBase*> made;
+    for (int k = 0; k < kMade; ++k) made.push_back(NewStruct());
+    GC_Step(-1);
+    ASSERT_EQ(g_GC.epoch, epoch) << "the old collection ended at once: nothing was made while it marked";
+    // A sample of them (each look goes over the whole table).
+    auto anySurvives = [&] {
+        for (std::size_t i = 0; i < made.size(); i += made.size() / 8)
+            if (Survives(made[i], epoch)) return true;
+        return false;
+    };
+    int frames = 1;
+    for (; anySurvives() && frames < 1000; ++frames) Frame(kMade);
+    EXPECT_LE(frames, 3 * paceFrames);
 }
 
 } // namespace
