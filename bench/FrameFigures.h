@@ -6,6 +6,7 @@
 
 #include "Files/Code/GCScheduler.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/Nursery.h"
 #include "Platform/MemoryManager.h"
 
 #include <benchmark/benchmark.h>
@@ -65,9 +66,11 @@ inline void FrameCounters(benchmark::State& state, std::vector<double> ms, const
     state.counters["live_kb_growth"] = double(after.used - before.used) / 1024.0;
 }
 
-// `frame(i)` makes frame i; `frames` of them are measured after 20 of warm-up (10 and 2 under
-// QF_BENCH_SMOKE; QF_BENCH_FRAMES=n measures n, to tell growth that stays level from growth that
-// goes on). Register the benchmark with ->Iterations(1): the frames are the rounds.
+// `frame(i)` makes frame i, after the last frame's temporaries are let go as each runner frame
+// begins (the frames run inside one of the runner's, which would keep them all); `frames` of them
+// are measured after 20 of warm-up (10 and 2 under QF_BENCH_SMOKE; QF_BENCH_FRAMES=n measures n,
+// to tell growth that stays level from growth that goes on). Register the benchmark with
+// ->Iterations(1): the frames are the rounds.
 // Counters: cpu_median_ms, cpu_p99_ms, cpu_max_ms, live_blocks_growth, live_objects_growth
 // (the collector's), pool_chunks_growth, heap_kb_growth, live_kb_growth (the pools' free
 // elements and free value cells left out).
@@ -78,12 +81,14 @@ template <class Frame> void FrameFigures(benchmark::State& state, int frames, Fr
     FrameHeldCounts before, after;
     for (auto _ : state) {
         for (int i = 0; i < warm; ++i) {
+            Nursery_FreeAll();
             frame(i);
             GC_Step(-1);
         }
         before = FrameHeldCounts::Settled();
         for (int i = 0; i < frames; ++i) {
             const double t0 = FrameCpuMs();
+            Nursery_FreeAll();
             g_GCFrameTiming.frameStartMicros.store(GC_TimeMicros(), std::memory_order_relaxed);
             frame(warm + i);
             GC_Step(-1);
