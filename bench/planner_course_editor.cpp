@@ -283,9 +283,16 @@ void BM_RunnerFrames(benchmark::State& state) {
     state.counters["frames_unchanged"] = double(g_runner.unchanged);
 }
 
-// Called at each step pass; true once the frames are measured.
-bool RunnerFrame() {
+// Called before each step pass; true once the frames are measured. `scrolled`: the list is moved
+// by ten pixels before each frame, down and back as a wheel turned to and fro moves it, so that
+// every frame draws the panel anew.
+bool RunnerFrame(bool scrolled) {
     RunnerFrames& r = g_runner;
+    if (scrolled) {
+        const V editor(app::ob_course_editor);
+        app::SetOf(editor, pv::draw_y_offset, V(r.count % 2 == 0 ? -10.0 : 0.0));
+        app::SetOf(editor, pv::update, V(true));
+    }
     if (r.count == 0) {
         r.frames = FrameCount(1000);
         r.ms.clear();
@@ -350,9 +357,10 @@ void RunRegistered() {
 
 // At the first step in the sign-in room the course room is opened with 50 items; a few steps
 // after its editor is there its rows are opened, and a few steps later its rows run, then its
-// whole frames; then the same with 500 items.
+// whole frames idle and scrolled; then the same with 500 items.
 void Hook(CInstance* controller) {
     static int phase = 0, settled = 0;
+    static bool scrolled = false;
     g_controller = controller;
     if (!controller) return;
     if (phase == 0 && app::CurrentRoom(C()) == V(app::RoomLogin)) {
@@ -370,12 +378,15 @@ void Hook(CInstance* controller) {
         Register(g_items);
         RunRegistered();
         ++phase;
-    } else if ((phase == 3 || phase == 6) && RunnerFrame()) {
+    } else if ((phase == 3 || phase == 6) && RunnerFrame(scrolled)) {
         const std::string n = std::to_string(g_items);
-        benchmark::RegisterBenchmark(("course_editor_" + n + "_items_5_open_1000_frames").c_str(), BM_RunnerFrames)
+        const std::string name = "course_editor_" + n + (scrolled ? "_items_5_open_scrolled" : "_items_5_open");
+        benchmark::RegisterBenchmark((name + "_1000_frames").c_str(), BM_RunnerFrames)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
         RunRegistered();
+        scrolled = !scrolled;
+        if (scrolled) return;
         if (phase == 6) {
             g_PendingRoom = kRoomEndGame;
             phase = 7;
