@@ -11,6 +11,7 @@
 #include "PlannerBench.h"
 
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Platform/MemoryManager.h"
 #include "app/courses/Pages.h"
 
@@ -260,9 +261,58 @@ void BM_PlainFrame(benchmark::State& state) {
     Run(state, &PlainFrame);
 }
 
-// The editor's whole frame, 1,000 of them.
-void BM_FrameFigures(benchmark::State& state) {
-    FrameFigures(state, 1000, [](int) { EditorFrame(); });
+// The course room's whole frames, 1,000 of them, as the runner makes them: from one step pass to
+// the next (events, steps, the draw, the frame's hand-over to the device and its presentation,
+// the collector's step). The editor's events called in a loop inside one step instead leave the
+// device's drawing queued without a presentation: the software rasterizer then works it off in
+// bulk every fifty-odd frames, one frame taking what all of them drew.
+struct RunnerFrames {
+    int count = 0, frames = 0;
+    double last = 0;
+    std::vector<double> ms;
+    FrameHeldCounts before, after;
+    // The frames the recorder found drawing what the window held already, and so left undrawn.
+    std::int64_t unchangedBefore = 0, unchanged = 0;
+};
+RunnerFrames g_runner;
+
+void BM_RunnerFrames(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    FrameCounters(state, g_runner.ms, g_runner.before, g_runner.after);
+    state.counters["frames_unchanged"] = double(g_runner.unchanged);
+}
+
+// Called before each step pass; true once the frames are measured. `scrolled`: the list is moved
+// by ten pixels before each frame, down and back as a wheel turned to and fro moves it, so that
+// every frame draws the panel anew.
+bool RunnerFrame(bool scrolled) {
+    RunnerFrames& r = g_runner;
+    if (scrolled) {
+        const V editor(app::ob_course_editor);
+        app::SetOf(editor, pv::draw_y_offset, V(r.count % 2 == 0 ? -10.0 : 0.0));
+        app::SetOf(editor, pv::update, V(true));
+    }
+    if (r.count == 0) {
+        r.frames = FrameCount(1000);
+        r.ms.clear();
+    }
+    const int n = r.count++;
+    if (n < FrameWarmUp()) return false;
+    if (n == FrameWarmUp()) {
+        r.before = FrameHeldCounts::Settled();
+        r.unchangedBefore = g_GLRecorderStats.unchangedFrames;
+    } else {
+        r.ms.push_back(FrameCpuMs() - r.last);
+        if (int(r.ms.size()) == r.frames) {
+            r.after = FrameHeldCounts::Settled();
+            r.unchanged = g_GLRecorderStats.unchangedFrames - r.unchangedBefore;
+            r.count = 0;
+            return true;
+        }
+    }
+    r.last = FrameCpuMs();
+    return false;
 }
 
 void Collect() {
@@ -292,17 +342,25 @@ void Register(int items) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("plain_cpp_open_rows_frame_" + n).c_str(), BM_PlainFrame)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("course_editor_" + n + "_items_5_open_1000_frames").c_str(), BM_FrameFigures)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+}
+
+void RunRegistered() {
+    static bool initialised = false;
+    if (!initialised) benchmark::Initialize(&planner_bench::The().argc, planner_bench::The().argv);
+    initialised = true;
+    // A reporter of its own for each run: the library's default one does not outlive a run.
+    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    std::fflush(stdout);
 }
 
 // At the first step in the sign-in room the course room is opened with 50 items; a few steps
-// after its editor is there its rows are opened, and a few steps later its rows run; then the
-// same with 500 items.
+// after its editor is there its rows are opened, and a few steps later its rows run, then its
+// whole frames idle and scrolled; then the same with 500 items.
 void Hook(CInstance* controller) {
     static int phase = 0, settled = 0;
-    static bool initialised = false;
+    static bool scrolled = false;
     g_controller = controller;
     if (!controller) return;
     if (phase == 0 && app::CurrentRoom(C()) == V(app::RoomLogin)) {
@@ -311,28 +369,32 @@ void Hook(CInstance* controller) {
         g_items = planner_bench::Smoke() ? 45 : 50;
         OpenCourse(g_items);
         phase = 1, settled = 0;
-    } else if ((phase == 1 || phase == 3) && app::CurrentRoom(C()) == V(app::RoomCourse) &&
+    } else if ((phase == 1 || phase == 4) && app::CurrentRoom(C()) == V(app::RoomCourse) &&
                app::Exists(C(), app::ob_course_editor) && ++settled > 5) {
         OpenRows();
         ++phase, settled = 0;
-    } else if ((phase == 2 || phase == 4) && ++settled > 5) {
+    } else if ((phase == 2 || phase == 5) && ++settled > 5) {
         Collect();
         Register(g_items);
-        if (!initialised) benchmark::Initialize(&planner_bench::The().argc, planner_bench::The().argv);
-        initialised = true;
-        // A reporter of its own for each run: the library's default one does not outlive a run.
-        benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::ClearRegisteredBenchmarks();
-        std::fflush(stdout);
-        if (phase == 4) {
+        RunRegistered();
+        ++phase;
+    } else if ((phase == 3 || phase == 6) && RunnerFrame(scrolled)) {
+        const std::string n = std::to_string(g_items);
+        const std::string name = "course_editor_" + n + (scrolled ? "_items_5_open_scrolled" : "_items_5_open");
+        benchmark::RegisterBenchmark((name + "_1000_frames").c_str(), BM_RunnerFrames)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        RunRegistered();
+        scrolled = !scrolled;
+        if (scrolled) return;
+        if (phase == 6) {
             g_PendingRoom = kRoomEndGame;
-            phase = 5;
+            phase = 7;
             return;
         }
         g_items = planner_bench::Smoke() ? 60 : 500;
         OpenCourse(g_items);
-        phase = 3, settled = 0;
+        phase = 4, settled = 0;
     }
 }
 
