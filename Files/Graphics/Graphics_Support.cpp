@@ -252,8 +252,7 @@ void Camera_BuildView(CCamera* c, float cx, float cy, bool perspective) {
     } else {
         Matrix_BuildOrtho(p, c->width, c->height);
     }
-    c->SetViewMatrix(v);
-    c->SetProjMatrix(p);
+    c->SetMatrices(v, p);
     c->viewDirty = false;
 }
 } // namespace
@@ -370,13 +369,10 @@ void CCamera::Update() {
 void CCamera::CopyFrom(const CCamera& o) {
     KeepCurrent();
     m_derived = o.m_derived;
-    std::memcpy(projection, o.projection, sizeof projection);
-    std::memcpy(view, o.view, sizeof view);
-    std::memcpy(viewProjection, o.viewProjection, sizeof viewProjection);
-    std::memcpy(inverseProjection, o.inverseProjection, sizeof inverseProjection);
-    std::memcpy(inverseView, o.inverseView, sizeof inverseView);
-    std::memcpy(inverseViewProjection, o.inverseViewProjection, sizeof inverseViewProjection);
-    plain2D = o.plain2D; // made from the matrices, as the inverses are
+    // The products and inverses come along: they were made from these matrices, as plain2D was.
+    Matrices theirs;
+    o.SaveMatrices(theirs);
+    LoadMatrices(theirs);
     x = o.x, y = o.y, width = o.width, height = o.height, angle = o.angle;
 }
 
