@@ -59,6 +59,8 @@ bool CCamera::LoadFromBuffer(IBuffer* b) {
     plain2D = r.I32() != 0;
     viewDirty = r.I32() != 0;
     roomCopy = keep = false;
+    // Products and inverses as saved, which need not be what these matrices make.
+    m_derived = false;
     return !b->Overrun();
 }
 

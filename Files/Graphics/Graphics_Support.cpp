@@ -164,6 +164,7 @@ void CCamera::Recompute() {
 // bytes, and making them again is most of a surface's target change (every frame, per surface).
 void CCamera::SetViewMatrix(const float m[16]) {
     if (std::memcmp(view, m, sizeof view) == 0) return;
+    KeepCurrent();
     std::memcpy(view, m, sizeof view);
     Matrix_Invert(inverseView, view);
     Recompute();
@@ -171,9 +172,65 @@ void CCamera::SetViewMatrix(const float m[16]) {
 
 void CCamera::SetProjMatrix(const float m[16]) {
     if (std::memcmp(projection, m, sizeof projection) == 0) return;
+    KeepCurrent();
     std::memcpy(projection, m, sizeof projection);
     Matrix_Invert(inverseProjection, projection);
     Recompute();
+}
+
+void CCamera::SetMatrices(const float viewMatrix[16], const float projectionMatrix[16]) {
+    const bool sameView = std::memcmp(view, viewMatrix, sizeof view) == 0;
+    const bool sameProjection = std::memcmp(projection, projectionMatrix, sizeof projection) == 0;
+    if (sameView && sameProjection) return;
+    if (m_keptValid && std::memcmp(m_kept.view, viewMatrix, sizeof view) == 0 &&
+        std::memcmp(m_kept.projection, projectionMatrix, sizeof projection) == 0) {
+        Matrices current;
+        SaveMatrices(current);
+        LoadMatrices(m_kept);
+        if (m_derived) {
+            m_kept = current;
+        } else {
+            m_keptValid = false;
+        }
+        m_derived = true;
+        return;
+    }
+    KeepCurrent();
+    if (!sameView) {
+        std::memcpy(view, viewMatrix, sizeof view);
+        Matrix_Invert(inverseView, view);
+    }
+    if (!sameProjection) {
+        std::memcpy(projection, projectionMatrix, sizeof projection);
+        Matrix_Invert(inverseProjection, projection);
+    }
+    Recompute();
+}
+
+void CCamera::SaveMatrices(Matrices& to) const {
+    std::memcpy(to.projection, projection, sizeof projection);
+    std::memcpy(to.view, view, sizeof view);
+    std::memcpy(to.viewProjection, viewProjection, sizeof viewProjection);
+    std::memcpy(to.inverseProjection, inverseProjection, sizeof inverseProjection);
+    std::memcpy(to.inverseView, inverseView, sizeof inverseView);
+    std::memcpy(to.inverseViewProjection, inverseViewProjection, sizeof inverseViewProjection);
+    to.plain2D = plain2D;
+}
+
+void CCamera::LoadMatrices(const Matrices& from) {
+    std::memcpy(projection, from.projection, sizeof projection);
+    std::memcpy(view, from.view, sizeof view);
+    std::memcpy(viewProjection, from.viewProjection, sizeof viewProjection);
+    std::memcpy(inverseProjection, from.inverseProjection, sizeof inverseProjection);
+    std::memcpy(inverseView, from.inverseView, sizeof inverseView);
+    std::memcpy(inverseViewProjection, from.inverseViewProjection, sizeof inverseViewProjection);
+    plain2D = from.plain2D;
+}
+
+void CCamera::KeepCurrent() {
+    m_keptValid = m_derived;
+    if (m_derived) SaveMatrices(m_kept);
+    m_derived = true;
 }
 
 namespace {
@@ -195,8 +252,7 @@ void Camera_BuildView(CCamera* c, float cx, float cy, bool perspective) {
     } else {
         Matrix_BuildOrtho(p, c->width, c->height);
     }
-    c->SetViewMatrix(v);
-    c->SetProjMatrix(p);
+    c->SetMatrices(v, p);
     c->viewDirty = false;
 }
 } // namespace
@@ -311,13 +367,12 @@ void CCamera::Update() {
 }
 
 void CCamera::CopyFrom(const CCamera& o) {
-    std::memcpy(projection, o.projection, sizeof projection);
-    std::memcpy(view, o.view, sizeof view);
-    std::memcpy(viewProjection, o.viewProjection, sizeof viewProjection);
-    std::memcpy(inverseProjection, o.inverseProjection, sizeof inverseProjection);
-    std::memcpy(inverseView, o.inverseView, sizeof inverseView);
-    std::memcpy(inverseViewProjection, o.inverseViewProjection, sizeof inverseViewProjection);
-    plain2D = o.plain2D; // made from the matrices, as the inverses are
+    KeepCurrent();
+    m_derived = o.m_derived;
+    // The products and inverses come along: they were made from these matrices, as plain2D was.
+    Matrices theirs;
+    o.SaveMatrices(theirs);
+    LoadMatrices(theirs);
     x = o.x, y = o.y, width = o.width, height = o.height, angle = o.angle;
 }
 

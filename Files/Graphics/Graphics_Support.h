@@ -65,6 +65,10 @@ public:
 
     void SetViewMatrix(const float m[16]);
     void SetProjMatrix(const float m[16]);
+    // Both matrices at once, their products and inverses made once. A surface's target change
+    // and its reset swap the camera between two pairs: the pair it had before is kept, with what
+    // was made from it, and setting that pair again takes it back instead of making it anew.
+    void SetMatrices(const float viewMatrix[16], const float projectionMatrix[16]);
     // The view at the centre (cx, cy), turned by the angle: orthographic, or the perspective form.
     void BuildOrthoView(float cx, float cy);
     void BuildPerspectiveView(float cx, float cy);
@@ -96,6 +100,20 @@ public:
 private:
     bool RunScript(const RValue& script);
     void Recompute();
+    // The matrices and what was made from them, as one swappable block.
+    struct Matrices {
+        float projection[16], view[16], viewProjection[16], inverseProjection[16], inverseView[16],
+            inverseViewProjection[16];
+        bool plain2D;
+    };
+    void SaveMatrices(Matrices& to) const;
+    void LoadMatrices(const Matrices& from);
+    // Keeps the current pair before it is replaced, when what it holds was made from it here.
+    void KeepCurrent();
+    Matrices m_kept{};
+    bool m_keptValid = false;
+    // The products and inverses were made from the matrices here (not loaded from a save).
+    bool m_derived = true;
 };
 
 class CCameraManager {

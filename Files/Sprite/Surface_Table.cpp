@@ -348,8 +348,7 @@ bool Surface_ResetTarget() {
     // take the saved view region instead.
     GR_SetViewport(level.viewport[0], level.viewport[1], level.viewport[2], level.viewport[3]);
     auto giveMatrices = [&level](CCamera* camera) {
-        camera->SetProjMatrix(level.projection16);
-        camera->SetViewMatrix(level.view16);
+        camera->SetMatrices(level.view16, level.projection16);
         camera->Apply();
     };
     if (CCamera* saved = level.cameraId >= 0 ? g_CameraManager.GetCamera(level.cameraId) : nullptr) {

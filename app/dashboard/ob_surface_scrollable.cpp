@@ -3,6 +3,7 @@
 // optional header band and inside an optional outline; a scrollbar attached while the content is
 // taller than the panel.
 #include "app/dashboard/Panels.h"
+#include "app/ui/Widget.h"
 
 using namespace app;
 using app::dash::Live;
@@ -188,7 +189,7 @@ QF_EVENT(ob_surface_scrollable, Draw, 73) {
             for (qf::With w(in, V(ob_day_course_event)); w.next();)
                 if (Is(bi::surface_exists(in, M(in, v::surface))))
                     bi::draw_surface(in, M(in, v::surface), M(in, v::x), M(in, v::y));
-            for (qf::With w(in, V(ob_scrollbar)); w.next();) bi::event_perform(in, 8, 0);
+            for (qf::With w(in, V(ob_scrollbar)); w.next();) DrawAtEnd(in);
         }
         const V x = M(s, v::x), y = M(s, v::y), w = M(s, v::w), h = M(s, v::h), header = M(s, v::header_h);
         if (Is(M(s, v::header_visible))) {

@@ -296,11 +296,12 @@ void Draw(qf::Event& s) {
 
 QF_EVENT(ob_scrollbar, Draw, 0) {
     qf::Event s(__func__, self, other);
+    if (HeldForEnd(Is(app::te::F(s, tv::draw_end)))) return;
     app::te::bar::Draw(s);
 }
 
-// Drawn a second time, whole, above every layer, when the owner asks for it.
+// Drawn whole above every layer, and only there, when the owner asks for it.
 QF_EVENT(ob_scrollbar, Draw, 73) {
     qf::Event s(__func__, self, other);
-    if (Is(app::te::F(s, tv::draw_end))) tb::event_perform(s, 8, 0);
+    if (Is(app::te::F(s, tv::draw_end))) DrawAtEnd(s);
 }

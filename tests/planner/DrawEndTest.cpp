@@ -1,7 +1,8 @@
-// Fields and pickers whose rule asks for Draw End (as the event window of the day room asks it of
-// its widgets) are drawn there only: a frame with one of them draws as much as a frame with the
-// same widget drawn in its own Draw, and the same pixels. Every other instance of the room is
-// hidden for the rows, so that what the room's draw reserves of the vertex builder is the widget's.
+// Fields, pickers and scrollbars asked for Draw End (as the event window of the day room asks it
+// of its widgets, and the side panel of its scrollbar) are drawn there only: a frame with one of
+// them draws as much as a frame with the same widget drawn in its own Draw, and the same pixels.
+// Every other instance of the room is hidden for the rows, so that what the room's draw reserves
+// of the vertex builder is the widget's.
 #include "InputScene.h"
 #include "WidgetFixture.h"
 #include "WidgetPixels.h"
@@ -24,12 +25,14 @@ void CountedDrawAll() {
 struct Kind {
     const char* name;
     int object;
-    double w; // 0: the widget's own width
+    double w;     // 0: the widget's own width
+    bool flagged; // asked for Draw End by its `draw_end` flag, not by its draw rule
 };
 const Kind kKinds[] = {
-    {"text line", app::ob_text_line, 200},
-    {"multi-line text", app::ob_text_multiline, 200},
-    {"time picker", app::ob_time_picker, 0},
+    {"text line", app::ob_text_line, 200, false},
+    {"multi-line text", app::ob_text_multiline, 200, false},
+    {"time picker", app::ob_time_picker, 0, false},
+    {"scrollbar", app::ob_scrollbar, 0, true},
 };
 constexpr int kCounted = 4; // frames counted from the widget's creation
 const std::vector<std::pair<int, int>> kPoints = {{103, 103}, {110, 110}, {150, 105}};
@@ -58,7 +61,10 @@ TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
                 if (std::string(rule) != "none") {
                     *widget = Create(c, kind.object, 100, 100);
                     if (kind.w > 0) app::SetOf(*widget, v::w, kind.w);
-                    app::SetOf(*widget, v::draw_rule, rule);
+                    if (kind.flagged)
+                        app::SetOf(*widget, v::draw_end, std::string(rule) == "draw_end");
+                    else
+                        app::SetOf(*widget, v::draw_rule, rule);
                 }
                 g_reserved = 0;
             });
@@ -90,5 +96,63 @@ TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
         EXPECT_EQ(r.First(name + " draw_end pixels"), r.First(name + " own draw pixels"));
         EXPECT_NE(r.First(name + " own draw pixels"), r.First(name + " none pixels"));
     }
+}
+
+// The event window draws in its Draw in the month room and only in its Draw End in the day room:
+// in both it costs one picture a frame. Everything else is hidden, so what a frame reserves with
+// the window open beyond a frame with it closed is the window's own draw.
+TEST_F(DrawEndTest, TheEventWindowDrawsOnceAFrameInEitherRoom) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        if (!g_drawAll) {
+            g_drawAll = g_RunServices.layerDrawAll;
+            g_RunServices.layerDrawAll = &CountedDrawAll;
+        }
+        SignedIn(true);
+    });
+    const std::pair<const char*, int> rooms[] = {{"month", app::RoomMonth}, {"day", app::RoomDays}};
+    for (const auto& [name, room] : rooms) {
+        const int number = room;
+        frames.push_back([number](Probe&) {
+            app::SetOf(V(app::ob_persistent), v::days, 7);
+            app::SetOf(V(app::ob_persistent), v::view_date, app::G(v::today));
+            app::bi::room_goto(C(), number);
+        });
+        frames.push_back(Until(
+            [number] { return app::CurrentRoom(C()) == V(number) && app::Exists(C(), app::ob_calendar_event_details); },
+            "the room"));
+        for (bool open : {false, true}) {
+            const std::string key = std::string(name) + (open ? " open" : " closed");
+            frames.push_back([open](Probe&) {
+                qf::Ctx c = C();
+                const V window(app::ob_calendar_event_details);
+                for (qf::With w(c, V(-3)); w.next();)
+                    qf::BuiltinSet(c, v::visible, qf::BuiltinGet(c, v::object_index) == window);
+                // The controller stands for the event: the window's picture reads only the event's
+                // calendar and read-only mark, which it lacks, and no widget of the window is made.
+                app::SetOf(window, v::active_event, open ? qf::BuiltinGet(Controller(), v::id) : V(-4));
+                app::SetOf(window, v::x, 300);
+                app::SetOf(window, v::y, 200);
+            });
+            for (int k = 1; k < kCounted; ++k) frames.push_back([](Probe&) {});
+            frames.push_back([](Probe&) { g_reserved = 0; });
+            frames.push_back([key](Probe& p) {
+                p.Put(key + " reserved", std::to_string(g_reserved));
+                p.Put(key + " pixels", FramePixels(C(), {{305, 205}, {310, 260}}));
+            });
+        }
+        frames.push_back([](Probe&) { app::SetOf(V(app::ob_calendar_event_details), v::active_event, V(-4)); });
+    }
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.hook = PlayFrames(std::move(frames));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const long month = std::stol(r.First("month open reserved")) - std::stol(r.First("month closed reserved"));
+    const long day = std::stol(r.First("day open reserved")) - std::stol(r.First("day closed reserved"));
+    EXPECT_GT(month, 0);
+    EXPECT_EQ(day, month);
+    EXPECT_NE(r.First("day open pixels"), r.First("day closed pixels"));
+    EXPECT_EQ(r.First("day open pixels"), r.First("month open pixels"));
 }
 } // namespace

@@ -130,6 +130,75 @@ TEST_F(CameraTest, MatricesSetAgainKeepWhatFollowsFromThem) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// Whether what follows from the camera's matrices is what they make, to the bit.
+void ExpectMadeFromItsMatrices(const CCamera& c, const float* view, const float* projection) {
+    float inverseView[16], inverseProjection[16], product[16], inverseProduct[16];
+    Matrix_Invert(inverseView, view);
+    Matrix_Invert(inverseProjection, projection);
+    Matrix_Multiply(product, view, projection);
+    Matrix_Invert(inverseProduct, product);
+    for (int k = 0; k < 16; ++k) {
+        ASSERT_EQ(c.view[k], view[k]) << k;
+        ASSERT_EQ(c.projection[k], projection[k]) << k;
+        EXPECT_EQ(c.inverseView[k], inverseView[k]) << k;
+        EXPECT_EQ(c.inverseProjection[k], inverseProjection[k]) << k;
+        EXPECT_EQ(c.viewProjection[k], product[k]) << k;
+        EXPECT_EQ(c.inverseViewProjection[k], inverseProduct[k]) << k;
+    }
+    EXPECT_EQ(c.plain2D, projection[11] == 0.0f);
+}
+
+// A camera taken between two pairs of matrices by turns (a surface's target and its reset), by a
+// copy from another camera too, holds at every turn what its pair makes; a pair read back from a
+// save with products of its own is made again when it is set again, not taken from before.
+TEST_F(CameraTest, PairsSetByTurnsHoldWhatTheyMake) {
+    float roomView[16], roomProjection[16], surfaceView[16], surfaceProjection[16], perspective[16];
+    const float up[3] = {0, 1, 0};
+    const float roomEye[3] = {640, 360, -16000}, roomAt[3] = {640, 360, 0};
+    const float surfaceEye[3] = {50, 20, -16000}, surfaceAt[3] = {50, 20, 0};
+    Matrix_BuildLookAt(roomView, roomEye, roomAt, up);
+    Matrix_BuildOrtho(roomProjection, 1280, 720, 1, 32000);
+    Matrix_BuildLookAt(surfaceView, surfaceEye, surfaceAt, up);
+    Matrix_BuildOrtho(surfaceProjection, 100, 40, 1, 32000);
+    Matrix_BuildPerspective(perspective, 640, 480, 1, 100);
+    CCamera camera, other;
+    other.SetMatrices(surfaceView, perspective);
+    struct Turn {
+        const char* name;
+        const float *view, *projection;
+        bool copy; // copied from `other`, which holds this pair
+    };
+    const Turn turns[] = {
+        {"room", roomView, roomProjection, false},
+        {"surface", surfaceView, surfaceProjection, false},
+        {"room again", roomView, roomProjection, false},
+        {"surface again", surfaceView, surfaceProjection, false},
+        {"room once more", roomView, roomProjection, false},
+        {"copied", surfaceView, perspective, true},
+        {"room after the copy", roomView, roomProjection, false},
+        {"copied pair set", surfaceView, perspective, false},
+    };
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.name);
+        if (t.copy)
+            camera.CopyFrom(other);
+        else
+            camera.SetMatrices(t.view, t.projection);
+        ExpectMadeFromItsMatrices(camera, t.view, t.projection);
+    }
+    // Saved with a product that its matrices do not make, then read back.
+    camera.SetMatrices(roomView, roomProjection);
+    camera.inverseViewProjection[0] = 42;
+    IBuffer saved(1024, buffer_grow, 1);
+    camera.SaveToBuffer(&saved);
+    saved.Seek(0);
+    camera.SetMatrices(surfaceView, surfaceProjection);
+    ASSERT_TRUE(camera.LoadFromBuffer(&saved));
+    camera.SetMatrices(surfaceView, surfaceProjection);
+    camera.SetMatrices(roomView, roomProjection);
+    ExpectMadeFromItsMatrices(camera, roomView, roomProjection);
+}
+
 TEST_F(CameraTest, ErrorsLeaveTheCameraAsItWas) {
     const double c = CallNum("camera_create_view", {Num(0), Num(0), Num(10), Num(10)});
     struct Case {
