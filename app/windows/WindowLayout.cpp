@@ -3,6 +3,7 @@
 // shown; their labels are drawn one text row above the widgets.
 #include "app/windows/Windows.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace app;
@@ -87,19 +88,17 @@ void AddStudent(const qf::Ctx& c, const V& X, const V& Y, const V& W) {
     const V E = G(wv::event_height_max), box = M(c, wv::email_to_student_suppress_id);
     const V email = M(c, wv::email_id), welcome = M(c, wv::welcome_id);
     if (!LiveId(c, box) || !LiveId(c, email) || !LiveId(c, welcome)) return;
-    const V accounts = G(wv::accounts);
-    const V account = accounts.kind() == VALUE_ARRAY && qf::Length(accounts) > 0 ? At(accounts, 0) : V();
-    const V user = account.kind() == VALUE_ARRAY && qf::Length(account) > 3 ? At(account, 3) : V("");
-    const V explanation = Cat(V("Your student can log in with this email address. A password will also be send to "
-                                "their email when their account is created.\nA username can be used instead of an "
-                                "email address. If you do this they can login as "),
-                              wb::string(c, user), "#username.");
+    const V explanation = StudentExplanation(c);
     Set(box, v::x, X + V(5));
     Set(box, v::y, Y + G(wv::height_mid) + V(5));
     Set(email, v::x, F(box, v::x));
     Set(email, v::y, Floor(F(box, v::y) + F(box, wv::h) + wb::string_height_ext(c, explanation, -1, W - V(10)) + V(5)));
+    // The welcome note is drawn two rows below the e-mail field; the usual place leaves room for
+    // two of its lines, and where the font wraps it to more the field goes below its last line.
+    const V noteTop = F(email, v::y) + V(2) * E + V(5);
+    const double below = Floor(noteTop + wb::string_height_ext(c, kWelcomeNote, -1, W - V(10)) + V(5));
     Set(welcome, v::x, F(email, v::x));
-    Set(welcome, v::y, Floor(F(email, v::y) + F(email, wv::h) + V(3) * E + V(10)));
+    Set(welcome, v::y, std::max(Floor(F(email, v::y) + F(email, wv::h) + V(3) * E + V(10)), below));
 }
 
 void About(const qf::Ctx& c, const V& X, const V& Y, const V& W, const V& H) {

@@ -107,6 +107,13 @@ void CourseTexts(const qf::Ctx& c) {
 } // namespace
 
 namespace app::win {
+V StudentExplanation(const qf::Ctx& c) {
+    return Cat(V("Your student can log in with this email address. A password will also be send to their email when "
+                 "their account is created.\nA username can be used instead of an email address. If you do this "
+                 "they can login as "),
+               wb::string(c, AccountSlot(3)), "#username.");
+}
+
 // 202641 shows as 2026.4.1, 20261 as 2026.1 and 2026 as "2026.".
 std::string VersionText(const std::string& v) {
     const std::string head = v.substr(0, 4), rest = v.size() > 4 ? v.substr(4) : std::string();
@@ -146,18 +153,10 @@ void app::win::DrawKindTexts(const qf::Ctx& c, Kind kind) {
         }
         case kAddStudent: {
             wb::draw_set_colour(c, G(wv::primary_inverse));
-            wb::draw_text_ext(c, x + V(5), y + E + Mid + V(10),
-                              Cat(V("Your student can log in with this email address. A password will also be send "
-                                    "to their email when their account is created.\nA username can be used instead "
-                                    "of an email address. If you do this they can login as "),
-                                  wb::string(c, AccountSlot(3)), "#username."),
-                              -1, w - V(10));
+            wb::draw_text_ext(c, x + V(5), y + E + Mid + V(10), StudentExplanation(c), -1, w - V(10));
             const V email = M(c, wv::email_id);
             if (Made(email))
-                wb::draw_text_ext(c, x + V(5), F(email, v::y) + V(2) * E + V(5),
-                                  "(optional) Send a custom welcome message to the student. They will see this the "
-                                  "very first time they login. You can even include urls to a welcome video.",
-                                  -1, w - V(10));
+                wb::draw_text_ext(c, x + V(5), F(email, v::y) + V(2) * E + V(5), kWelcomeNote, -1, w - V(10));
             break;
         }
         case kCatchUp: {

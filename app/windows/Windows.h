@@ -244,6 +244,13 @@ void DrawSettingsTexts(const qf::Ctx& c);
 // course, about, add-calendar, add-student and catch-up windows.
 void LayOutCourseWindow(const qf::Ctx& c);
 void DrawKindTexts(const qf::Ctx& c, Kind kind);
+// The add-student window's two notes: the explanation above the e-mail field (it ends with the
+// signed-in account's user name) and the note above the welcome message's field. The layout pass
+// measures them at the width the draw wraps them to, so each field sits below its note's last line.
+V StudentExplanation(const qf::Ctx& c);
+inline constexpr const char* kWelcomeNote =
+    "(optional) Send a custom welcome message to the student. They will see this the very first time they login. "
+    "You can even include urls to a welcome video.";
 // The about window's version: the first four digits, then the next one and the rest, each after a
 // dot.
 std::string VersionText(const std::string& version);

@@ -396,6 +396,51 @@ TEST_F(WindowActionsTest, TheWindowsDrawTheirTexts) {
                                            std::filesystem::copy_options::overwrite_existing);
 }
 
+// The add-student window's welcome field below every line of the note drawn above it, however
+// many lines the font wraps the note to, and above the OK button the window's growth keeps in its
+// bottom corner; a long account name also pushes the e-mail field and the note down.
+TEST_F(WindowActionsTest, TheWelcomeFieldSitsBelowItsNoteAndAboveTheButtons) {
+    struct Row {
+        const char* name;
+        int fontSize;
+        const char* account;
+        const char* place; // whether the note needs more than two rows, and the field is at its usual place
+    };
+    // The box fonts wrap the note to three lines at size 10; at 16 the window is wide enough for two.
+    const Row rows[] = {{"10", 10, "ann@x.org", "1 0"},
+                        {"16 long name", 16, "ann.the.teacher.of.year.eleven@x.org", "0 1"}};
+    std::vector<Frame> frames;
+    for (const Row& row : rows) {
+        AddOpen(frames, app::RoomAddStudent, "Add Student", [row] {
+            SignedIn(false);
+            UseAccount(row.account, "pw", false);
+            SetG(wv::font_size, row.fontSize);
+            qf::CallScript(C(), &qfl_Script_sc_fonts_set);
+        });
+        frames.push_back([](Probe&) {});
+        frames.push_back([row](Probe& p) {
+            qf::Ctx c = C();
+            const double E = Num(G(v::event_height_max));
+            const V field = WinField(wv::welcome_id), ok = WinField(wv::button_0);
+            app::bi::draw_set_font(c, G(v::font_main));
+            const double lines =
+                Num(app::bi::string_height_ext(c, app::win::kWelcomeNote, -1, WinField(wv::w) - V(10)));
+            const double noteEnd = Fd(WinField(wv::email_id), v::y) + 2 * E + 5 + lines;
+            std::ostringstream o;
+            o << "below note " << (Fd(field, v::y) >= noteEnd) << ", above OK "
+              << (Fd(field, v::y) + Fd(field, wv::h) < Fd(ok, v::y)) << ", OK inside "
+              << (Fd(ok, v::y) + Fd(ok, wv::h) <= Fd(OpenWindowId(), v::y) + Fd(OpenWindowId(), wv::h));
+            const V email = WinField(wv::email_id);
+            o << " | " << (lines > 2 * E) << " "
+              << (Fd(field, v::y) == std::floor(Fd(email, v::y) + Fd(email, wv::h) + 3 * E + 10));
+            p.Put(row.name, o.str());
+        });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows)
+        EXPECT_EQ(r.First(row.name), std::string("below note 1, above OK 1, OK inside 1 | ") + row.place) << row.name;
+}
+
 // The shift question's preview follows what is typed into its amount field: the course's new
 // start and end in the text colour, read from the dialog's own picture at the places the text's
 // measured width gives; text that is no amount previews the course as it is.
