@@ -9,6 +9,10 @@
 
 namespace app {
 
+// Of the theme's two text colours (its background colour and its text colour), the one that
+// stands out more against `fill`, judged by the contrast of their relative luminances.
+V ReadableOn(const V& fill);
+
 // A text argument: a string as it is, a number (or anything else) as its text, undefined as "".
 inline V TextArg(const qf::Ctx& c, const V& value) {
     if (value.kind() == VALUE_STRING) return value;
