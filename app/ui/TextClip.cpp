@@ -48,3 +48,11 @@ V app::ReadableOn(const V& fill) {
     const V background = G(v::primary), text = G(v::primary_inverse);
     return Contrast(background, fill) > Contrast(text, fill) ? background : text;
 }
+
+V app::LegibleOn(const qf::Ctx& c, const V& colour, const V& fill) {
+    const V toward = ReadableOn(fill);
+    V shown = colour;
+    for (int step = 1; step <= 10 && Contrast(shown, fill) < 3; ++step)
+        shown = bi::merge_colour(c, colour, toward, V(step / 10.0));
+    return shown;
+}
