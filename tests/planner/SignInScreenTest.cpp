@@ -428,6 +428,7 @@ TEST_F(SignInScreenTest, StoredRowsOpenAStudentAndAskATeacherForThePassword) {
 // "Register" with a valid address and password opens the registration form, whose "Create User"
 // caption keeps clear of its button's edges; "Login instead" goes back, the typed texts kept.
 TEST_F(SignInScreenTest, RegisterOpensTheRegistrationFormAndLoginInsteadGoesBack) {
+    const std::string folder = m_saveArea;
     std::vector<Frame> frames;
     AddStrokes(frames, {Type("new@x.org"), Press(kKeyTab), Type("abcdef")});
     auto centre = [](const qf::Var& button) {
@@ -446,7 +447,7 @@ TEST_F(SignInScreenTest, RegisterOpensTheRegistrationFormAndLoginInsteadGoesBack
     frames.push_back([](Probe&) {});
     // The "Create User" caption keeps clear of both edges of its button: the columns from each
     // edge to the first of its ink, in the frame.
-    frames.push_back([](Probe& p) {
+    frames.push_back([folder](Probe& p) {
         qf::Ctx c = C();
         const V id = Login(v::create_id);
         const int x = int(app::Num(Of(id, v::x))), y = int(app::Num(Of(id, v::y)));
@@ -461,6 +462,12 @@ TEST_F(SignInScreenTest, RegisterOpensTheRegistrationFormAndLoginInsteadGoesBack
                     break;
                 }
         p.Put("create margins", V(first < 0 ? "no caption" : std::to_string(std::min(first, w - 1 - last)).c_str()));
+        // The form, kept in the save area for a look (and in QF_TEST_FRAMES when it names a folder).
+        surfaceSave(c, FrameSurface(c), "registration_form.png");
+        const std::string saved = SaveFile(folder, "registration_form.png");
+        if (const char* keep = std::getenv("QF_TEST_FRAMES"); keep && std::filesystem::exists(saved))
+            std::filesystem::copy_file(saved, std::string(keep) + "/registration_form.png",
+                                       std::filesystem::copy_options::overwrite_existing);
     });
     AddStrokes(frames, {Type("Nia"), Press(kKeyTab), Press(kKeyTab), Type("abcdeX"), Press(kKeyEnter)});
     frames.push_back([](Probe& p) { p.Put("mismatch", Notices()); });
