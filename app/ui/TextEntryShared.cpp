@@ -78,6 +78,9 @@ const FontInk& InkOf(const qf::Ctx& c, const V& font) {
 
 int TextRaise(const qf::Ctx& c, const V& font, const V& text, double h) {
     const FontInk& ink = InkOf(c, font);
+    // A field tall enough, or of no size a surface can take (no number, below nothing), is not
+    // raised.
+    if (!(h >= 0 && h < ink.descent + 1)) return 0;
     // The underline's two rows are the field's last one and the one below it.
     int raise = ink.descent - (int(std::floor(h)) - 1);
     if (!(raise > 0)) return 0;
