@@ -11,6 +11,7 @@
 //   Game End and the press: the settings kept, the tabs switched
 //   Draw Begin, Draw, Draw End: the surface, the scrollbar, the band
 #include "app/accounts/Accounts.h"
+#include "app/ui/TextMeasure.h"
 #include "app/ui/Widget.h"
 
 #include <algorithm>
@@ -438,11 +439,16 @@ QF_EVENT(ob_calendar_course_selector, Other, 10) {
             SetOf(box, v::draw_to_surface, me);
             SetOf(box, v::w, side);
             SetOf(box, v::h, side);
+            const V fill = bi::merge_colour(s, P, A, H);
             if (panel::Live(s, record)) {
                 SetOf(box, v::value, Of(record, v::show));
-                SetOf(box, v::color_accent, Of(record, v::color));
+                // The box and its tick in the row's colour. On the dark theme's fill a dark colour
+                // (a student's may be near black) could not be seen: it is lightened there until
+                // it can.
+                const V colour = Of(record, v::color);
+                SetOf(box, v::color_accent, Is(G(v::dark_mode)) ? LegibleOn(s, colour, fill) : colour);
             }
-            SetOf(box, v::color_background, bi::merge_colour(s, P, A, H));
+            SetOf(box, v::color_background, fill);
             SetOf(box, v::update, true);
         }
         if (panel::Live(s, button)) {

@@ -4,6 +4,7 @@
 // grade line, and its done look compares the progress with its own share.
 #include "app/calendar/WorkBlock.h"
 #include "app/scheduler/Scheduler.h"
+#include "app/ui/TextMeasure.h"
 #include "app/ui/Widget.h"
 
 using namespace app;
@@ -34,9 +35,11 @@ QF_EVENT(ob_day_course_event_partial, Draw, 72) {
     const bool done = !(V(progress) < share);
     const V band = bi::draw_get_colour(s);
     V back = bi::merge_colour(s, G(v::primary), color, G(v::alpha_highlight));
+    V fill = band;
     if (done) {
         back = bi::merge_colour(s, G(v::primary), color, G(v::alpha_highlight) / V(2));
-        bi::draw_set_colour(s, bi::merge_colour(s, G(v::primary), band, 0.5));
+        fill = bi::merge_colour(s, G(v::primary), band, 0.5);
+        bi::draw_set_colour(s, fill);
     }
     bi::draw_clear(s, back);
     bi::draw_set_alpha(s, 0.5);
@@ -46,7 +49,12 @@ QF_EVENT(ob_day_course_event_partial, Draw, 72) {
         bi::draw_set_colour(s, 255);
         bi::draw_rectangle(s, 1, 1, w - V(2), h - V(2), true);
     }
-    bi::draw_set_colour(s, APP_CALL(sc_text_color, bi::merge_colour(s, color, 16777215, 0.5)));
+    // The label's colour suits the course colour lightened halfway to white: what the half-strength
+    // band shows over the light theme's background. Over the dark theme's it shows darker, and
+    // near-black text could not be read on it: there the colour is the one that reads best on the
+    // band as drawn.
+    bi::draw_set_colour(s, Is(G(v::dark_mode)) ? ReadableOn(bi::merge_colour(s, back, fill, 0.5))
+                                               : APP_CALL(sc_text_color, bi::merge_colour(s, color, 16777215, 0.5)));
     bi::draw_set_valign(s, 1);
     bi::draw_set_halign(s, 0);
     bi::draw_set_font(s, G(v::font_main_bold));

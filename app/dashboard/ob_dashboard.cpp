@@ -2,6 +2,7 @@
 // open, the filter and day buttons of the pages, grade edits sent to the student, the title band
 // above the panel, today's date in the top bar and the spinning loading and refresh icons.
 #include "app/dashboard/Panels.h"
+#include "app/ui/TextMeasure.h"
 
 #include <cmath>
 
@@ -99,7 +100,10 @@ void TitleBand(qf::Event& s, const V& left, const V& title) {
             const V right = x + M(in, v::w).get();
             bi::draw_line(s, right, y, right, y + M(in, v::h).get());
         }
-        bi::draw_set_colour(s, G(v::primary));
+        // The title in the theme's colour that reads best on the band's fill: on the accent the
+        // light theme's background colour, as before, but not the dark theme's near black, which
+        // could not be read there.
+        bi::draw_set_colour(s, ReadableOn(M(in, v::color)));
         bi::draw_set_font(s, G(v::font_button_bold));
         bi::draw_set_halign(s, 1);
         bi::draw_set_valign(s, 1);

@@ -168,6 +168,12 @@ QF_EVENT(ob_login, Create, 0) {
     line(v::last_name_id, bi::floor(s, R * V(1.7)), "Last name (optional)", 40, false);
     line(v::password_repeat_id, bi::floor(s, R * V(1.65)), "Repeat password", 30, true);
     button(v::create_id, R / V(1.1), "Create User", false);
+    // The caption in the button's font is about as wide as that width, and would touch both of
+    // its edges: the button grows to keep the margin the "Forgot password" button has.
+    ib::draw_set_font(s, G(v::font_button));
+    SetField(s, v::create_id, v::w,
+             bi::max(s, R / V(1.1), ib::string_width(s, "Create User") + G(v::event_height_max)));
+    ib::draw_set_font(s, G(v::font_main));
     button(v::login_instead_id, R, "Login instead", true);
     button(v::finish_id, bi::floor(s, R / V(1.9)), "Finish", false);
     // 7-10. The mode's widgets, the scrollbar, the layout.

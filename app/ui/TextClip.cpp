@@ -1,6 +1,9 @@
 // A label cut to the width of its block, and the theme's text colour for a background.
 #include "app/ui/TextMeasure.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace app;
 
 // The longest front part that fits, with no ellipsis; "" when not even the first character fits.
@@ -22,4 +25,34 @@ QF_SCRIPT(sc_text_color) {
     const bool bright = brightness > V(150);
     if (Is(G(v::dark_mode))) return s.ret(bright ? G(v::primary) : G(v::primary_inverse));
     return s.ret(bright ? G(v::primary_inverse) : G(v::primary));
+}
+
+namespace {
+// The relative luminance of a 0xBBGGRR colour, from its channels taken back to linear light.
+double Luminance(const V& colour) {
+    const double n = Num(colour);
+    const int c = n == n ? int(n) : 0;
+    auto linear = [](int channel) {
+        const double s = channel / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c & 0xFF) + 0.7152 * linear((c >> 8) & 0xFF) + 0.0722 * linear((c >> 16) & 0xFF);
+}
+double Contrast(const V& a, const V& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+V app::ReadableOn(const V& fill) {
+    const V background = G(v::primary), text = G(v::primary_inverse);
+    return Contrast(background, fill) > Contrast(text, fill) ? background : text;
+}
+
+V app::LegibleOn(const qf::Ctx& c, const V& colour, const V& fill) {
+    const V toward = ReadableOn(fill);
+    V shown = colour;
+    for (int step = 1; step <= 10 && Contrast(shown, fill) < 3; ++step)
+        shown = bi::merge_colour(c, colour, toward, V(step / 10.0));
+    return shown;
 }

@@ -63,7 +63,10 @@
     X(surface_resize)                                                                                                  \
     X(draw_sprite_ext)                                                                                                 \
     X(string_height_ext)                                                                                               \
-    X(draw_text_ext)
+    X(draw_text_ext)                                                                                                   \
+    X(font_get_info)                                                                                                   \
+    X(variable_struct_get)                                                                                             \
+    X(variable_struct_get_names)
 
 #define TE_VARS(X)                                                                                                     \
     X(readonly)                                                                                                        \
@@ -263,6 +266,11 @@ inline V PrefixWidth(const qf::Ctx& c, const V& text, const V& n) {
     if (text.kind() == VALUE_STRING && !(n < bi::string_length(c, text))) return bi::string_width(c, text);
     return bi::string_width(c, bi::string_copy(c, text, 1, n));
 }
+// How many pixels a single-line field of height h raises `text`, drawn in `font` at its top: enough
+// that the descenders of the font's letters end above the underline (which covers the field's last
+// row), and never so far that a glyph of the text loses its top row. A field tall enough for its
+// font is not raised.
+int TextRaise(const qf::Ctx& c, const V& font, const V& text, double h);
 // The caret position t pixels right of the start of the first `length` characters of a text, in
 // the current font: before the first character whose middle lies right of t (a pointer exactly
 // on a middle goes after that character).

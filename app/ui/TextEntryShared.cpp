@@ -2,6 +2,12 @@
 #include "app/ui/TextEntry.h"
 #include "app/ui/TextMeasure.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
 namespace app::te {
 namespace bi {
 #define TE_DEFINE_BUILTIN(n) qf::Builtin<> n{#n};
@@ -34,6 +40,62 @@ int CaretAtPointer(const qf::Ctx& c, const V& text, int length, const V& t) {
     }
     // The longest n for which no p below n passes is the first p that passes (or the length).
     return LongestFitBy(length, [&](int n) { return !passes(n - 1); });
+}
+
+namespace {
+// The ink of a font's glyphs, in rows below the top of a text drawn in it: the first ink row of
+// each character that has ink, and the row below the lowest ink of the letters that descend.
+struct FontInk {
+    std::unordered_map<std::uint32_t, int> tops;
+    int descent = 0;
+};
+// Read from the font's glyph table once: the planner's fonts come from the data file and stay
+// for the whole run. A font without a table (none, or a sprite font) has no ink to place.
+const FontInk& InkOf(const qf::Ctx& c, const V& font) {
+    static std::unordered_map<double, FontInk> fonts;
+    const double key = Num(font);
+    if (auto found = fonts.find(key); found != fonts.end()) return found->second;
+    FontInk& ink = fonts[key];
+    const V info = bi::font_get_info(c, font);
+    if (!app::bi::is_struct(c, info).truthy()) return ink;
+    const V glyphs = bi::variable_struct_get(c, info, "glyphs");
+    if (!app::bi::is_struct(c, glyphs).truthy()) return ink;
+    const V names = bi::variable_struct_get_names(c, glyphs);
+    for (int i = 0; i < qf::Length(names); ++i) {
+        const V glyph = bi::variable_struct_get(c, glyphs, qf::Index(names, i));
+        if (!app::bi::is_struct(c, glyph).truthy()) continue;
+        const double ch = Num(bi::variable_struct_get(c, glyph, "char"));
+        const double top = Num(bi::variable_struct_get(c, glyph, "yoffset"));
+        const double rows = Num(bi::variable_struct_get(c, glyph, "h"));
+        if (!(rows > 0) || !(ch >= 0) || !std::isfinite(top)) continue;
+        ink.tops[std::uint32_t(ch)] = int(top);
+        if (std::string("gjpqy").find(char(ch)) != std::string::npos && ch < 128)
+            ink.descent = std::max(ink.descent, int(top + rows));
+    }
+    return ink;
+}
+} // namespace
+
+int TextRaise(const qf::Ctx& c, const V& font, const V& text, double h) {
+    const FontInk& ink = InkOf(c, font);
+    // A field tall enough, or of no size a surface can take (no number, below nothing), is not
+    // raised.
+    if (!(h >= 0 && h < ink.descent + 1)) return 0;
+    // The underline's two rows are the field's last one and the one below it.
+    int raise = ink.descent - (int(std::floor(h)) - 1);
+    if (!(raise > 0)) return 0;
+    const std::string bytes = Text(text);
+    for (std::size_t i = 0; i < bytes.size() && raise > 0;) {
+        // One UTF-8 character; a stray byte stands for itself.
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        std::uint32_t cp = extra ? lead & (0x3F >> extra) : lead;
+        std::size_t j = i + 1;
+        for (; j < bytes.size() && j <= i + std::size_t(extra); ++j) cp = cp << 6 | (bytes[j] & 0x3F);
+        i = j;
+        if (auto top = ink.tops.find(cp); top != ink.tops.end()) raise = std::min(raise, top->second);
+    }
+    return std::max(raise, 0);
 }
 
 V FieldOr(const V& instance, const qf::Var& var, const V& fallback) {

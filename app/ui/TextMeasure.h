@@ -9,6 +9,14 @@
 
 namespace app {
 
+// Of the theme's two text colours (its background colour and its text colour), the one that
+// stands out more against `fill`, judged by the contrast of their relative luminances.
+V ReadableOn(const V& fill);
+// `colour`, or where it does not stand out against `fill` (a contrast below 3), that colour taken
+// towards the theme colour that reads on the fill until it does: a mark drawn in a record's own
+// colour keeps something of that colour and can be seen.
+V LegibleOn(const qf::Ctx& c, const V& colour, const V& fill);
+
 // A text argument: a string as it is, a number (or anything else) as its text, undefined as "".
 inline V TextArg(const qf::Ctx& c, const V& value) {
     if (value.kind() == VALUE_STRING) return value;

@@ -482,13 +482,18 @@ void Render(const qf::Ctx& c, bool owner) {
         tb::draw_rectangle(c, textX + PrefixWidth(c, drawn, F(c, tv::cursor_position_1)), 0,
                            textX + PrefixWidth(c, drawn, F(c, tv::cursor_position_2)), F(c, tv::h), false);
     }
+    // A field as tall as its font's line is shorter than its letters' ink: the text is raised so
+    // that descenders show above the underline. The password's stars, drawn lower, do not descend.
+    const double h = Num(F(c, tv::h));
     if (drawn != V("")) {
         tb::draw_set_colour(c, F(c, tv::color_text));
-        const V y = F(c, tv::type) == V("password") ? tb::floor(c, V(G(tv::event_height_max)) / V(4)) : V(0);
+        const V y = F(c, tv::type) == V("password") ? tb::floor(c, V(G(tv::event_height_max)) / V(4))
+                                                    : V(-TextRaise(c, F(c, tv::font), drawn, h));
         tb::draw_text(c, textX, y, drawn);
     } else {
         tb::draw_set_colour(c, PlaceholderColour(c));
-        tb::draw_text(c, textX, 0, F(c, tv::text_initial));
+        const V placeholder = F(c, tv::text_initial);
+        tb::draw_text(c, textX, -TextRaise(c, F(c, tv::font), placeholder, h), placeholder);
     }
     tb::surface_reset_target(c);
     F(c, tv::update) = false;

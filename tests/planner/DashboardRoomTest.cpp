@@ -246,3 +246,68 @@ TEST_F(DashboardTest, RoomNineShowsEachPageAndTakesAGrade) {
     EXPECT_EQ(r.First("titles after the grade"), "All (6)|Not marked (2)|Marked (4)|Overdue (1)|Needs Marking (1)");
     EXPECT_EQ(r.First("rows after the grade"), "6");
 }
+
+// The title bands of the "today" and "assignments" pages in both themes: the title's ink stands
+// out against the band's accent fill (a contrast of 3 or more), for the default accent and a red
+// one. The dark theme's background colour, near black, did not on either.
+TEST_F(DashboardTest, TheTitlesReadOnTheirBandsInBothThemes) {
+    const std::string folder = m_saveArea;
+    struct Theme {
+        const char* name;
+        bool dark;
+        int hue; // of the accent; -1 keeps the planner's
+    };
+    for (const Theme theme : {Theme{"light", false, -1}, Theme{"dark", true, -1}, Theme{"light_red", false, 0},
+                              Theme{"dark_red", true, 0}}) {
+        SCOPED_TRACE(theme.name);
+        std::vector<Scenario> steps;
+        steps.push_back({[theme] {
+                             qf::Ctx c = C();
+                             app::SetG(v::dark_mode, theme.dark);
+                             if (theme.hue >= 0) app::SetG(v::accent, app::bi::make_color_hsv(c, theme.hue, 150, 95));
+                             qf::CallScript(c, &qfl_Script_sc_dark_mode);
+                             UseAccount("ann@x.org", "pw", false);
+                             app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_persistent_events);
+                             SetRows(qf::NewArray());
+                             app::bi::room_goto(c, app::RoomDashboard);
+                         },
+                         [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr});
+        steps.push_back({[] { Fixture(app::Num(G(v::today))); }, [] { return Kind() == "today"; }, nullptr,
+                         kCeilingSteps, "the today page"});
+        auto probe = [folder, theme](const std::string& page) {
+            return [folder, theme, page](Probe& p) {
+                qf::Ctx c = C();
+                const V panel = Panel();
+                const int W = int(app::Num(qf::BuiltinGet(c, v::room_width)));
+                const double x = app::Num(app::Of(panel, v::x)), y = app::Num(app::Of(panel, v::y));
+                const double h = app::Num(app::Of(panel, v::header_h));
+                const int cx = int(std::floor(x + (W - x) / 2)), top = int(std::ceil(y - h)) + 1;
+                const int fill = PixelOf(c, FrameSurface(c), W - 3, int(y - h / 2));
+                const int ink = InkOn(c, FrameSurface(c), cx - 40, top, 80, int(h) - 2, fill);
+                p.Put(page + " fill", V(fill));
+                p.Put(page + " accent", G(v::accent));
+                p.Put(page + " contrast", V(Contrast(ink, fill)));
+                Shot(p, folder, std::string("title_") + theme.name + "_" + page);
+            };
+        };
+        steps.push_back({[] { PushMotion(5, 5); }, nullptr, probe("today"), 10});
+        Click(steps, [] { return Centre(app::Of(V(app::ob_dashboard), v::assignments_button_id)); });
+        steps.push_back({[] { PushMotion(5, 5); }, [] { return Kind() == "assignments"; }, nullptr, kCeilingSteps,
+                         "the assignments page"});
+        steps.push_back({nullptr, nullptr, probe("assignments"), 10});
+        // The planner's own fonts: the pictures kept are the screens a user sees.
+        Launch run = NewRun();
+        run.clockSeconds = kDashboardClock;
+        run.hook = Play(steps);
+        Result r = RunPlanner(run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.First("gave up"), "<none>");
+        for (const char* page : {"today", "assignments"}) {
+            const std::string key = page;
+            // The band is drawn in the accent colour, and its title reads on it.
+            EXPECT_TRUE(Near(std::stoi(r.First(key + " fill")), std::stoi(r.First(key + " accent")), 2))
+                << page << ": " << r.First(key + " fill") << " " << r.First(key + " accent");
+            EXPECT_GE(std::stod(r.First(key + " contrast")), 3.0) << page;
+        }
+    }
+}

@@ -206,6 +206,49 @@ TEST_F(PlannerTest, ThePanelTintsItsBandAndHighlightsTheRowUnderThePointer) {
     EXPECT_EQ(r.First("button 3"), "1");
 }
 
+namespace {
+constexpr int kNearBlack = 0x101810;
+} // namespace
+// A row whose colour is near black (a student's may be): in the dark theme its checkbox's outline
+// still stands out against the box (a contrast of 3 or more), in a lighter form of that colour;
+// in the light theme the box keeps the row's own colour.
+TEST_F(PlannerTest, ARowsCheckboxStandsOutInTheDarkThemeWhateverItsColour) {
+    Launch run = BoxFontRun();
+    std::vector<Scenario> steps{Enter(app::RoomMonth, false, false)};
+    for (bool dark : {false, true}) {
+        const std::string theme = dark ? "dark" : "light";
+        steps.push_back({[dark] {
+                             qf::Ctx c = C();
+                             app::SetG(v::dark_mode, dark);
+                             qf::CallScript(c, &qfl_Script_sc_dark_mode);
+                             const V record = At(At(Panel(v::list), 2), 2);
+                             app::SetOf(record, v::color, kNearBlack);
+                             app::SetOf(record, v::show, false);
+                             for (qf::With w(c, kPanel); w.next();) app::bi::event_user(c, 0);
+                             app::SetOf(kPanel, v::update, true);
+                             PushMotion(5, 5);
+                         },
+                         nullptr,
+                         [theme](Probe& p) {
+                             qf::Ctx c = C();
+                             const V box = At(Panel(v::visible_id), 2);
+                             const int x = int(app::Num(app::Of(box, v::x))), y = int(app::Num(app::Of(box, v::y)));
+                             const int side = int(app::Num(app::Of(box, v::h)));
+                             const int fill = PixelOf(c, FrameSurface(c), x + side / 2, y + side / 2);
+                             const int ink = InkOn(c, FrameSurface(c), x, y, side, side, fill);
+                             p.Put(theme + " contrast", V(Contrast(ink, fill)));
+                             p.Put(theme + " own colour", V(app::Of(box, v::color_accent) == V(kNearBlack)));
+                         },
+                         4});
+    }
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("light own colour"), "1");
+    EXPECT_EQ(r.First("dark own colour"), "0");
+    EXPECT_GE(std::stod(r.First("dark contrast")), 3.0);
+}
+
 TEST_F(PlannerTest, VisitsOfTheViewRoomsLeaveNoPanelSurfaceBehind) {
     Launch run = NewRun();
     run.maxSteps = 4000;

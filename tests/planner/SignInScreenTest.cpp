@@ -425,9 +425,10 @@ TEST_F(SignInScreenTest, StoredRowsOpenAStudentAndAskATeacherForThePassword) {
     for (const std::string& line : Log()) EXPECT_EQ(line.find("right9"), std::string::npos) << line;
 }
 
-// "Register" with a valid address and password opens the registration form; "Login instead" goes
-// back, the typed texts kept.
+// "Register" with a valid address and password opens the registration form, whose "Create User"
+// caption keeps clear of its button's edges; "Login instead" goes back, the typed texts kept.
 TEST_F(SignInScreenTest, RegisterOpensTheRegistrationFormAndLoginInsteadGoesBack) {
+    const std::string folder = m_saveArea;
     std::vector<Frame> frames;
     AddStrokes(frames, {Type("new@x.org"), Press(kKeyTab), Type("abcdef")});
     auto centre = [](const qf::Var& button) {
@@ -441,6 +442,32 @@ TEST_F(SignInScreenTest, RegisterOpensTheRegistrationFormAndLoginInsteadGoesBack
     frames.push_back([](Probe& p) {
         p.Put("mode after register", Login(v::mode));
         p.Put("first name active", Of(Login(v::first_name_id), v::active));
+        PushMotion(5, 5);
+    });
+    frames.push_back([](Probe&) {});
+    // The "Create User" caption keeps clear of both edges of its button: the columns from each
+    // edge to the first of its ink, in the frame.
+    frames.push_back([folder](Probe& p) {
+        qf::Ctx c = C();
+        const V id = Login(v::create_id);
+        const int x = int(app::Num(Of(id, v::x))), y = int(app::Num(Of(id, v::y)));
+        const int w = int(app::Num(Of(id, v::w))), h = int(app::Num(Of(id, v::h)));
+        const int fill = PixelOf(c, FrameSurface(c), x + 1, y + 1);
+        int first = -1, last = -1;
+        for (int dx = 0; dx < w; ++dx)
+            for (int dy = 2; dy < h - 2; ++dy)
+                if (!Near(PixelOf(c, FrameSurface(c), x + dx, y + dy), fill, 40)) {
+                    if (first < 0) first = dx;
+                    last = dx;
+                    break;
+                }
+        p.Put("create margins", V(first < 0 ? "no caption" : std::to_string(std::min(first, w - 1 - last)).c_str()));
+        // The form, kept in the save area for a look (and in QF_TEST_FRAMES when it names a folder).
+        surfaceSave(c, FrameSurface(c), "registration_form.png");
+        const std::string saved = SaveFile(folder, "registration_form.png");
+        if (const char* keep = std::getenv("QF_TEST_FRAMES"); keep && std::filesystem::exists(saved))
+            std::filesystem::copy_file(saved, std::string(keep) + "/registration_form.png",
+                                       std::filesystem::copy_options::overwrite_existing);
     });
     AddStrokes(frames, {Type("Nia"), Press(kKeyTab), Press(kKeyTab), Type("abcdeX"), Press(kKeyEnter)});
     frames.push_back([](Probe& p) { p.Put("mismatch", Notices()); });
@@ -457,6 +484,8 @@ TEST_F(SignInScreenTest, RegisterOpensTheRegistrationFormAndLoginInsteadGoesBack
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("mode after register"), "1");
     EXPECT_EQ(r.First("first name active"), "1");
+    EXPECT_NE(r.First("create margins"), "no caption");
+    EXPECT_GE(std::atoi(r.First("create margins").c_str()), 5);
     EXPECT_EQ(r.First("mismatch"), "New account|The passwords do not match\\n");
     EXPECT_EQ(r.First("mode after instead"), "0");
     EXPECT_EQ(r.First("address kept"), "new@x.org");

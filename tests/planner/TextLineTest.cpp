@@ -10,6 +10,7 @@
 
 #include "app/ui/TextEntry.h"
 
+#include <filesystem>
 #include <set>
 
 using namespace planner_test;
@@ -424,6 +425,105 @@ TEST_F(PlannerTest, TextLinePictures) {
     EXPECT_EQ(r.First("caret"), "000000");
     EXPECT_EQ(r.First("caret off"), "C0C0C0");
     EXPECT_EQ(r.First("underline"), r.First("accent"));
+}
+
+namespace {
+qf::Builtin<> fontInfoForTest{"font_get_info"}, structGetForTest{"variable_struct_get"};
+
+// The UTF-8 characters of a text, one string each (the glyph table's member names).
+std::vector<std::string> Characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (unsigned char ch : text)
+        if ((ch & 0xC0) == 0x80 && !out.empty())
+            out.back() += char(ch);
+        else
+            out.push_back(std::string(1, char(ch)));
+    return out;
+}
+// The rows the glyphs of `text` ink, in the planner's main font, below the top of the text as
+// drawn: the first and the one after the last, from the font's glyph table.
+std::pair<int, int> InkRows(const std::string& text) {
+    qf::Ctx c = C();
+    const V glyphs = structGetForTest(c, fontInfoForTest(c, G(tv::font_main)), "glyphs");
+    int top = 1 << 20, bottom = -(1 << 20);
+    for (const std::string& ch : Characters(text)) {
+        const V glyph = structGetForTest(c, glyphs, ch.c_str());
+        const int y = int(app::Num(structGetForTest(c, glyph, "yoffset")));
+        const int h = int(app::Num(structGetForTest(c, glyph, "h")));
+        if (h <= 0) continue;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + h);
+    }
+    return {top, bottom};
+}
+} // namespace
+
+// In the planner's own font, whose line height (the fields' height) is below its letters' ink:
+// each text typed into a field of the default height, and a placeholder, shows every inked row of
+// its glyphs within the field and above its underline. "Berg" keeps the tail of its g, and an
+// accented capital keeps its accent.
+TEST_F(PlannerTest, TextLineShowsItsDescendersAboveTheUnderline) {
+    const std::vector<std::string> texts = {"Berg", "gjpqy", "Greta", "\xC3\x89mile", ""};
+    const std::string placeholder = "Repeat password";
+    const std::string folder = m_saveArea;
+    auto field = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        app::SetG(tv::alpha_highlight, 0);
+        SetOf(Of(V(app::ob_login), app::v::username_id), tv::active, false);
+    });
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string text = texts[i];
+        const int y = 120 + 40 * int(i);
+        frames.push_back([field, y, placeholder](Probe&) {
+            *field = NewField(60, y, 300, "");
+            SetOf(*field, tv::text_initial, placeholder.c_str());
+            SetOf(*field, tv::active, true);
+        });
+        frames.push_back([](Probe&) {});
+        if (!text.empty()) AddStrokes(frames, {Type(text)});
+        // Unfocused, so that no caret is drawn over the text.
+        frames.push_back([field](Probe&) { SetOf(*field, tv::active, false); });
+        frames.push_back([](Probe&) {});
+        frames.push_back([field, text, y, placeholder, folder](Probe& p) {
+            const int h = int(app::Num(Of(*field, tv::h)));
+            const int background = FramePixel(355, y + 2);
+            // The rows above the underline (its two rows are the field's last and the one below).
+            int first = -1, last = -1;
+            for (int row = y; row <= y + h - 2; ++row)
+                for (int x = 60; x < 350; ++x)
+                    if (FramePixel(x, row) != background) {
+                        if (first < 0) first = row;
+                        last = row;
+                        break;
+                    }
+            const std::string shown = text.empty() ? placeholder : text;
+            const auto [top, bottom] = InkRows(shown);
+            p.Put(shown + " typed", Of(*field, tv::text_actual));
+            p.Put(shown + " rows", V(first < 0 ? 0 : last - first + 1));
+            p.Put(shown + " glyph rows", V(bottom - top));
+            // The frame, kept in the save area (and in QF_TEST_FRAMES when it names a folder).
+            qf::Ctx c = C();
+            const std::string file = "text_line_ink_" + std::to_string(y) + ".png";
+            surfaceSave(c, qf::BuiltinGet(c, tv::application_surface), file.c_str());
+            const std::string saved = SaveFile(folder, file);
+            if (const char* keep = std::getenv("QF_TEST_FRAMES"); keep && std::filesystem::exists(saved))
+                std::filesystem::copy_file(saved, std::string(keep) + "/" + file,
+                                           std::filesystem::copy_options::overwrite_existing);
+            app::bi::instance_destroy(c, *field);
+        });
+    }
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const std::string& text : texts) {
+        const std::string shown = text.empty() ? placeholder : text;
+        SCOPED_TRACE(shown + " (its frame is kept in the save area's Tidewell folder)");
+        EXPECT_EQ(r.First(shown + " typed"), text);
+        EXPECT_NE(r.First(shown + " glyph rows"), "0");
+        EXPECT_EQ(r.First(shown + " rows"), r.First(shown + " glyph rows"));
+    }
 }
 
 // [SECTION] The mouse

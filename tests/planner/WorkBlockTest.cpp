@@ -383,6 +383,63 @@ TEST_F(WorkBlockTest, PartialBlocksCompareWithTheirShare) {
     EXPECT_EQ(r.First("half of three quarters"), "band back red -4 tall");
 }
 
+// A partial block's "Start" or "Continue" label in both themes, on a dark and a light course
+// colour: its ink stands out against the half-strength band (a contrast of 3 or more). In the
+// dark theme a colour chosen for the course colour lightened towards white gave near-black text
+// on a band that is dark there.
+TEST_F(WorkBlockTest, PartialBlockLabelsReadInBothThemes) {
+    struct Row {
+        const char* name;
+        bool dark;
+        int colour;
+    };
+    const Row rows[] = {{"light green", false, 0x30A040},
+                        {"dark green", true, 0x30A040},
+                        {"light yellow", false, 0x40E0F0},
+                        {"dark yellow", true, 0x40E0F0},
+                        {"dark blue", true, 0xC04020}};
+    auto k = std::make_shared<Shared>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(k, 7, false, 4));
+    for (const Row& row : rows) {
+        auto block = std::make_shared<V>(-4);
+        steps.push_back({[k, row, block] {
+                             qf::Ctx c = C();
+                             app::SetG(v::dark_mode, row.dark);
+                             qf::CallScript(c, &qfl_Script_sc_dark_mode);
+                             app::SetOf(k->course, v::color, row.colour);
+                             // No task ticked yet: short of the block's share.
+                             V progress = app::bi::ds_list_create(c);
+                             app::bi::ds_list_add(c, progress, false);
+                             const V text = app::bi::ds_list_write(c, progress);
+                             app::bi::ds_list_destroy(c, progress);
+                             *block = Make(app::ob_day_course_event_partial);
+                             Set(*block, {{&v::course, k->course},
+                                          {&v::course_item, 0},
+                                          {&v::start_date, V(k->view + 1)},
+                                          {&v::percent, 0.5},
+                                          {&v::first, false},
+                                          {&v::ds_progress_string, text}});
+                             PushMouse(SDL_MOUSEMOTION, 2, 2);
+                             app::SetOf(Panel(), v::update, true);
+                         },
+                         nullptr,
+                         [row, block](planner_test::Probe& p) {
+                             qf::Ctx c = C();
+                             const V surface = app::Of(*block, v::surface);
+                             const double w = app::Num(app::Of(*block, v::w));
+                             const int hm = int(app::Num(G(v::height_mid)));
+                             const int fill = PixelOf(c, surface, int(w - 5), 2);
+                             const int ink = InkOn(c, surface, 5, 2, 40, hm - 4, fill);
+                             p.Put(std::string(row.name) + " contrast", V(Contrast(ink, fill)));
+                             app::bi::instance_destroy(c, *block);
+                         },
+                         3});
+    }
+    Result r = PlayIn(steps);
+    for (const Row& row : rows) EXPECT_GE(std::stod(r.First(std::string(row.name) + " contrast")), 3.0) << row.name;
+}
+
 // A block keeps its picture while what it shows stays the same: a redraw of the panel (a scroll,
 // a list's change) copies the kept picture, here painted over by the test, where the block stands;
 // a new course colour, the pointer over the block and the pointer leaving it again render it anew.
