@@ -160,6 +160,11 @@ TEST_F(StoreTest, ValuesAreWrittenAsJsonEncodeWritesThemAndInItsMapOrder) {
         EXPECT_EQ(r.First(name), "left") << name;
 }
 
+namespace {
+// array[index] = value through the built-in, as scripts other than the savers' may write it.
+const qf::Builtin<3> arraySet{"array_set"};
+} // namespace
+
 // One edit at a time into the algebra course's items right after a save, each in another way the
 // planner's code writes, then the save again: the edited file is written (its text the one a save
 // that remembers nothing writes), the other course's file keeps its bytes.
@@ -175,7 +180,6 @@ TEST_F(StoreTest, ASaveAfterAnEditOfOneCourseWritesItAsAWholeSaveWould) {
                 V row = At(items(), item);
                 qf::SetIndex(row, k, value);
             };
-            const qf::Builtin<3> setElement{"array_set"};
             const std::vector<std::pair<const char*, std::function<void()>>> edits = {
                 {"an estimate in place", [&] { slot(0, 2, 45); }},
                 {"a planned day in place", [&] { slot(0, 11, 46120); }},
@@ -189,7 +193,7 @@ TEST_F(StoreTest, ASaveAfterAnEditOfOneCourseWritesItAsAWholeSaveWould) {
                      V rows = items();
                      qf::SetIndex(rows, qf::Length(rows), Array({V("more"), V(""), V(25), V(-1)}));
                  }},
-                {"an estimate through an array built-in", [&] { setElement(c, At(items(), 0), 2, 50); }},
+                {"an estimate through an array built-in", [&] { arraySet(c, At(items(), 0), 2, 50); }},
                 {"an array put into an item",
                  [&] {
                      slot(0, 4, Array({V(1), V(2)}));
@@ -212,24 +216,21 @@ TEST_F(StoreTest, ASaveAfterAnEditOfOneCourseWritesItAsAWholeSaveWould) {
                 qf::CallScript(c, &qfl_Script_sc_save_courses);
                 qf::FinishLaterWrites();
                 const std::string after = algebra();
+                const bool geometryKept = ReadFile(SaveFile(area, kGeometry)) == geometry;
                 // The same course saved by a save that remembers no file.
                 app::store::ForgetSavedFiles();
                 qf::CallScript(c, &qfl_Script_sc_save_courses);
                 qf::FinishLaterWrites();
                 const bool whole = std::regex_replace(after, stamp, "*") == std::regex_replace(algebra(), stamp, "*");
                 out += std::string(what) + ": " + (after == before ? "kept" : "written") +
-                       (whole ? "" : " unlike a whole save") +
-                       (ReadFile(SaveFile(area, kGeometry)) == geometry ? "" : ", geometry rewritten") + "\n";
+                       (whole ? "" : " unlike a whole save") + (geometryKept ? "" : ", geometry rewritten") + "; ";
             }
             p.Put("edits", out);
         },
         Berlin());
     ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 3000);
-    EXPECT_EQ(r.First("edits"), "an estimate in place: written\n"
-                                "a planned day in place: written\n"
-                                "an item replaced: written\n"
-                                "an item added: written\n"
-                                "an estimate through an array built-in: written\n"
-                                "an array put into an item: written\n"
-                                "that array written in place: written\n");
+    EXPECT_EQ(r.First("edits"),
+              "an estimate in place: written; a planned day in place: written; an item replaced: written; "
+              "an item added: written; an estimate through an array built-in: written; an array put "
+              "into an item: written; that array written in place: written; ");
 }
