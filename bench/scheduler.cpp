@@ -9,6 +9,7 @@
 #include "app/Planner.h"
 #include "app/calendar/Calendar.h"
 #include "app/scheduler/Scheduler.h"
+#include "app/store/Store.h"
 #include "app/rt/qf_files.h"
 #include "Files/Code/GCScheduler.h"
 #include "Platform/MemoryManager.h"
@@ -268,10 +269,16 @@ void BM_GreedyBaseline(benchmark::State& state) {
 // frame first edits one item's estimate (the courses in turn), as a user's edit does (the rows
 // named `..._edit_30x100`). The save rows also give the replacing writes the
 // frames made themselves (`frame_writes`: none, the files are written after the frame) and the
-// files written after them per frame (`files_per_frame`).
+// files written after them per frame (`files_per_frame`). With QF_BENCH_WHOLE=1 a write between two
+// re-plans starts the next one from nothing and the save compares every course's items by value
+// (rows named `..._whole_...`): the forms that read again only what was written must agree with.
 bool RealSave() {
     static const bool save = std::getenv("QF_BENCH_SAVE") && std::string(std::getenv("QF_BENCH_SAVE")) == "1";
     return save;
+}
+bool Whole() {
+    static const bool whole = std::getenv("QF_BENCH_WHOLE") && std::string(std::getenv("QF_BENCH_WHOLE")) == "1";
+    return whole;
 }
 bool EditEachFrame() {
     static const bool edit = std::getenv("QF_BENCH_EDIT") && std::string(std::getenv("QF_BENCH_EDIT")) == "1";
@@ -301,7 +308,8 @@ void PrintFrames() {
         figures["frame_writes"] = static_cast<double>(g_frameWrites);
         figures["files_per_frame"] = static_cast<double>(g_filesWritten) / static_cast<double>(g_frameCalls.size());
     }
-    std::printf("replan_frames_month_room%s%s_30x100", RealSave() ? "_save" : "", EditEachFrame() ? "_edit" : "");
+    std::printf("replan_frames_month_room%s%s%s_30x100", RealSave() ? "_save" : "", EditEachFrame() ? "_edit" : "",
+                Whole() ? "_whole" : "");
     for (const auto& [name, value] : figures) std::printf(" %s=%g", name.c_str(), value);
     std::printf("\n");
     std::fflush(stdout);
@@ -344,6 +352,7 @@ void Hook(CInstance* controller) {
         heap0 = MemoryManager_GetCounters().bytesInUse;
         g_recordSteps = true;
         if (RealSave()) app::sched::SaveCoursesHook = nullptr;
+        if (Whole()) app::sched::carried::Targeted = false, app::store::UntouchedItems = false;
         return;
     }
     // QF_BENCH_FRAMES sets the count of frames (0: none, for a profile of the rows above).

@@ -50,6 +50,7 @@
 #include "Files/Variable/Variable.h"
 #include "Host/Time/ZoneInfo.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -515,6 +516,29 @@ inline void Watch(const RValue& array) {
 }
 inline bool Watched(const RValue& array) {
     return array.Kind() == VALUE_ARRAY && array.pArray && (array.pArray->flags & kArrayWatched);
+}
+// The arrays of the last counted element writes made through SetIndex, so that a reader keeping
+// numbers of many arrays may read again only those written: the k-th such write (counting from 0)
+// is at g_NamedArrayWriteLog[k % kNamedArrayWriteLog]. The log holds addresses only, never read
+// through (an array written may have gone since). Every other counted write names nothing.
+constexpr std::size_t kNamedArrayWriteLog = 4096;
+inline const ArrayPayload* g_NamedArrayWriteLog[kNamedArrayWriteLog] = {};
+inline std::uint64_t g_NamedArrayWrites = 0;
+inline std::uint64_t NamedArrayWrites() {
+    return g_NamedArrayWrites;
+}
+// The arrays written since WatchedWrites() read `writes` and NamedArrayWrites() read `named`,
+// sorted, without repeats: false (nothing known) unless every counted write since was a named one
+// that the log still holds.
+inline bool WrittenArraysSince(std::uint64_t writes, std::uint64_t named, std::vector<const ArrayPayload*>& out) {
+    out.clear();
+    const std::uint64_t count = g_NamedArrayWrites - named;
+    if (g_WatchedWrites - writes != count || count > kNamedArrayWriteLog) return false;
+    for (std::uint64_t k = named; k < g_NamedArrayWrites; ++k)
+        out.push_back(g_NamedArrayWriteLog[k % kNamedArrayWriteLog]);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return true;
 }
 // Members whose writes such a reader must hear of too. A reader names its slots under a group of
 // its own (0-7); from then on every write of one of them (of any instance or struct, through a
@@ -1109,7 +1133,10 @@ inline void SetIndex(V& array, int index, const V& value) {
     if (array.kind() != VALUE_ARRAY) {
         array = NewArray();
     }
-    if (Watched(array.raw())) ++g_WatchedWrites;
+    if (Watched(array.raw())) {
+        ++g_WatchedWrites;
+        g_NamedArrayWriteLog[g_NamedArrayWrites++ % kNamedArrayWriteLog] = array.raw().pArray;
+    }
     Array_StoreElement(array.raw(), value.raw(), Array_GetCurrentOwner(), index);
 }
 inline int Length(const V& array) {

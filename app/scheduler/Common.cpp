@@ -444,6 +444,7 @@ struct ItemsEntry {
     bool valid = false;
     std::uint64_t version = 0;
     std::vector<ItemNumbers> numbers;
+    std::vector<const ArrayPayload*> rows; // the rows the numbers were read from (null: no array)
 };
 std::uint64_t NextVersion() {
     static std::uint64_t versions = 0;
@@ -453,7 +454,10 @@ struct Carried {
     bool sealed = false;
     bool overfull = false; // something was read that is not carried: dropped at the next pass
     std::uint64_t writes = 0, epoch = 1;
-    std::vector<ZDObjectBase*> held; // each pinned once through Pin
+    std::uint64_t named = 0;                     // qf::NamedArrayWrites() when `writes` was taken
+    std::uint64_t forgotten = 0;                 // items entries read again for a write into them, over all passes
+    std::vector<ZDObjectBase*> held;             // each pinned once through Pin
+    std::vector<const ArrayPayload*> heldArrays; // their arrays, in the same order
     std::vector<ListsRead> lists;
     std::size_t last = 0;
     std::vector<std::vector<double>> blocks; // each reserved to its size once, never grown past it
@@ -499,18 +503,51 @@ double* Place(std::size_t n, std::uint64_t& where) {
     where = (static_cast<std::uint64_t>(k.usedBlocks - 1) << 32) | offset;
     return b.data() + offset;
 }
+// Whether everything written since the seal was an element write into a course's items or one of
+// its rows (each write named by the runtime's log): then only those courses' items are read again,
+// and everything else carried still holds (an edit of one item plans that course again, not every
+// course). False for any other write, or a write into any other array held: start from nothing.
+bool ForgetWritten(Carried& k) {
+    static auto* written = new std::vector<const ArrayPayload*>(); // never freed, as State
+    if (!qf::WrittenArraysSince(k.writes, k.named, *written)) return false;
+    const auto isWritten = [&](const ArrayPayload* p) {
+        return p && std::binary_search(written->begin(), written->end(), p);
+    };
+    std::vector<bool> items(k.heldArrays.size(), false);
+    for (ItemsEntry& e : k.items) {
+        if (!e.course || !e.payload) continue;
+        for (std::size_t i = 0; i < k.heldArrays.size(); ++i) items[i] = items[i] || k.heldArrays[i] == e.payload;
+        if (!e.valid) continue;
+        bool hit = isWritten(e.payload);
+        for (std::size_t r = 0; r < e.rows.size() && !hit; ++r) hit = isWritten(e.rows[r]);
+        if (hit) e.valid = false, ++k.forgotten;
+    }
+    // A day-list array read, or a held array other than a course's items (a planner's output),
+    // was written.
+    for (const ListsRead& e : k.lists)
+        if (isWritten(e.payload)) return false;
+    for (std::size_t i = 0; i < k.heldArrays.size(); ++i)
+        if (!items[i] && isWritten(k.heldArrays[i])) return false;
+    // Entries that share an array with one forgotten are forgotten too.
+    for (ItemsEntry& a : k.items)
+        if (a.course && !a.valid && a.payload)
+            for (ItemsEntry& b : k.items)
+                if (b.valid && b.payload == a.payload) b.valid = false, ++k.forgotten;
+    k.writes = qf::WatchedWrites(), k.named = qf::NamedArrayWrites();
+    return true;
+}
 } // namespace
 
 namespace carried {
 void Drop() {
     Carried& k = State();
     for (ZDObjectBase* array : k.held) Unpin(array);
-    k.held.clear();
+    k.held.clear(), k.heldArrays.clear();
     k.lists.clear(), k.last = 0;
     k.usedBlocks = 0;
     for (ItemsEntry& e : k.items) e.course = nullptr, e.valid = false, e.payload = nullptr;
     k.sealed = false, k.overfull = false;
-    k.writes = qf::WatchedWrites();
+    k.writes = qf::WatchedWrites(), k.named = qf::NamedArrayWrites();
     ++k.epoch;
 }
 
@@ -518,19 +555,26 @@ void Check() {
     if (State().writes != qf::WatchedWrites()) Drop();
 }
 
+bool Targeted = true;
+
 void Begin() {
     Carried& k = State();
-    bool holds = k.sealed && !k.overfull && k.writes == qf::WatchedWrites();
+    bool holds = k.sealed && !k.overfull;
     // A collector reset lets every pin go.
     for (std::size_t i = 0; holds && i < k.held.size(); ++i) holds = GC_IsPinned(k.held[i]);
+    if (holds && k.writes != qf::WatchedWrites()) holds = Targeted && ForgetWritten(k);
     if (!holds) Drop();
     k.sealed = false;
 }
 
 void Seal() {
     Carried& k = State();
-    k.writes = qf::WatchedWrites();
+    k.writes = qf::WatchedWrites(), k.named = qf::NamedArrayWrites();
     k.sealed = true;
+}
+
+std::uint64_t Forgotten() {
+    return State().forgotten;
 }
 
 std::uint64_t Epoch() {
@@ -552,7 +596,7 @@ bool Hold(const V& array) {
     if (k.held.size() >= kMostHeld) return k.overfull = true, false;
     qf::Watch(raw);
     Pin(holder);
-    k.held.push_back(holder);
+    k.held.push_back(holder), k.heldArrays.push_back(raw.pArray);
     return true;
 }
 } // namespace carried
@@ -570,6 +614,11 @@ void ReadRow(const V& items, int k, ItemNumbers& out) {
     if (p->length > 11 && p->items[11].Kind() == VALUE_REAL) out.hasDay = true, out.day = p->items[11].val;
     if (p->length > 13 && p->items[12].Kind() == VALUE_REAL && p->items[13].Kind() == VALUE_REAL)
         out.hasTimes = true, out.from = p->items[12].val, out.to = p->items[13].val;
+}
+// The array row k is, or null.
+const ArrayPayload* RowArray(const V& items, int k) {
+    const RValue* raw = qf::ItemAt(items, k);
+    return raw && raw->Kind() == VALUE_ARRAY ? raw->pArray : nullptr;
 }
 // The estimate, due and completion date bitwise the same.
 bool SamePlanning(const ItemNumbers& a, const ItemNumbers& b) {
@@ -617,10 +666,12 @@ const std::vector<ItemNumbers>* Of(const CInstance* course, const V& items, std:
     // A new version unless every item reads the planning numbers it read before.
     bool same = e->version != 0 && e->numbers.size() == static_cast<std::size_t>(n);
     e->numbers.resize(static_cast<std::size_t>(n));
+    e->rows.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         ItemNumbers& item = e->numbers[static_cast<std::size_t>(i)];
         const ItemNumbers before = item;
         ReadRow(items, i, item);
+        e->rows[static_cast<std::size_t>(i)] = RowArray(items, i);
         same = same && SamePlanning(before, item);
     }
     if (!same) e->version = NextVersion();
@@ -641,6 +692,7 @@ void Reread(const CInstance* course, const V& items, int k) {
             ItemNumbers& item = e.numbers[static_cast<std::size_t>(k)];
             const ItemNumbers before = item;
             ReadRow(items, k, item);
+            if (static_cast<std::size_t>(k) < e.rows.size()) e.rows[static_cast<std::size_t>(k)] = RowArray(items, k);
             if (!SamePlanning(before, item)) e.version = NextVersion();
         }
     }

@@ -511,6 +511,12 @@ std::uint64_t Epoch();
 bool Whole();
 // The array is pinned and watched until the next drop (false for what is no array).
 bool Hold(const V& array);
+// How many times a course's items were read again, over all passes, because something wrote into
+// them between passes (what the items' readers made of them then no longer holds).
+std::uint64_t Forgotten();
+// False: any write between two passes drops everything carried, as if an edit of one course's items
+// could change what every other course read (the form the targeted one must agree with).
+extern bool Targeted;
 } // namespace carried
 
 // An item's numbers as the pass read them from its row: the estimate, due and completion dates as

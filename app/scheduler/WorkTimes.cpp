@@ -187,7 +187,7 @@ bool LaidKey(qf::Ctx& s, bool hold, std::vector<std::uint64_t>& key) {
     if (!holder) return false;
     key.push_back(Address(holder)), key.push_back(Bits(holderId));
     const V shared = qf::Member(holder, v::time_free_array);
-    key.push_back(carried::Epoch()), key.push_back(Bits(g_CompareEpsilon));
+    key.push_back(carried::Epoch()), key.push_back(carried::Forgotten()), key.push_back(Bits(g_CompareEpsilon));
     key.push_back(Bits(Num(qf::Member(holder, v::earliest_course_date)))),
         key.push_back(Bits(Num(qf::Member(holder, v::latest_course_date))));
     key.push_back(Address(PayloadOf(shared))), key.push_back(static_cast<std::uint64_t>(qf::Length(shared)));

@@ -117,11 +117,19 @@ bool CourseText(const qf::Script& s, const V& stamp, std::string& out) {
     return true;
 }
 
-// What the course in context writes to its file, but for the stamp: equal bytes, equal files.
-void CourseValues(const qf::Script& s, qf::ValueBytes& f) {
+// What the course in context writes to its file, but for the stamp and its items: equal bytes
+// and equal items, equal files.
+void CourseFields(const qf::Script& s, qf::ValueBytes& f) {
     f.Clear();
     f.Add(M(s, v::share));
-    V items = M(s, v::course_content);
+    for (const qf::Var* field : {&v::course_name, &v::course_description, &v::course_start, &v::course_end,
+                                 &v::course_assignments_per_day, &v::schedule_type, &v::days_to_get_back_on_track,
+                                 &v::course_weekdays, &v::course_start_time, &v::course_end_time})
+        f.Add(M(s, *field));
+}
+// The items of the course in context as its file holds them: equal bytes, equal items.
+void ItemValues(const V& items, qf::ValueBytes& f) {
+    f.Clear();
     const int n = qf::Length(items);
     f.Add(V(n));
     for (int i = 0; i < n; ++i) {
@@ -129,19 +137,78 @@ void CourseValues(const qf::Script& s, qf::ValueBytes& f) {
         const int length = qf::Length(item);
         f.AddEntries(item, length >= 14 ? 14 : length >= 12 ? 12 : 11);
     }
-    for (const qf::Var* field : {&v::course_name, &v::course_description, &v::course_start, &v::course_end,
-                                 &v::course_assignments_per_day, &v::schedule_type, &v::days_to_get_back_on_track,
-                                 &v::course_weekdays, &v::course_start_time, &v::course_end_time})
-        f.Add(M(s, *field));
 }
 
-// The course files this run wrote, by local path, with the values each holds (CourseValues). A
-// save leaves a file whose course has not changed since as it is (its stamp too: it still says
-// when its contents last changed). Any other write, copy, rename, deletion, download or load of a
-// path forgets it (store::ForgetSavedFile), so the next save writes it whatever it holds.
-std::unordered_map<std::string, std::string>& SavedCourses() {
-    static std::unordered_map<std::string, std::string> saved;
+// A course file this run wrote: the values it holds (CourseFields, ItemValues), and, when each item
+// is an array of plain values (numbers, truth values, texts, nothing), the arrays its items were
+// read from, watched from then on: while no write since the last save named one of them (and every
+// write since named its array), the items hold what the file holds without a look at their values.
+struct SavedCourse {
+    std::string fields, items;
+    std::uint64_t save = 0;                // the save that last found the items as the file holds them
+    const ArrayPayload* content = nullptr; // null: the items are compared by their values
+    std::vector<const ArrayPayload*> rows;
+};
+// The course files this run wrote, by local path. A save leaves a file whose course has not changed
+// since as it is (its stamp too: it still says when its contents last changed). Any other write,
+// copy, rename, deletion, download or load of a path forgets it (store::ForgetSavedFile), so the
+// next save writes it whatever it holds.
+std::unordered_map<std::string, SavedCourse>& SavedCourses() {
+    static std::unordered_map<std::string, SavedCourse> saved;
     return saved;
+}
+// The saves so far, and the runtime's write counts at the start of the last one.
+struct SaveMarks {
+    std::uint64_t saves = 0, writes = 0, named = 0;
+};
+SaveMarks& Marks() {
+    static SaveMarks marks;
+    return marks;
+}
+bool PlainValue(const RValue& value) {
+    switch (value.Kind()) {
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+        case VALUE_STRING:
+        case VALUE_UNDEFINED:
+            return true;
+        default:
+            return false;
+    }
+}
+// The arrays of the items noted in `saved` and watched, when every item is an array of plain values
+// (else the items are left to be compared by value).
+void NoteItems(const V& items, SavedCourse& saved) {
+    saved.content = nullptr, saved.rows.clear();
+    const RValue& raw = items.raw();
+    if (raw.Kind() != VALUE_ARRAY || !raw.pArray) return;
+    const ArrayPayload* content = raw.pArray;
+    for (int i = 0; i < content->length; ++i) {
+        const RValue& row = content->items[i];
+        if (row.Kind() != VALUE_ARRAY || !row.pArray) return;
+        const ArrayPayload* p = row.pArray;
+        for (int k = 0; k < p->length && k < 14; ++k)
+            if (!PlainValue(p->items[k])) return;
+        saved.rows.push_back(p);
+    }
+    qf::Watch(raw);
+    for (int i = 0; i < content->length; ++i) qf::Watch(content->items[i]);
+    saved.content = content;
+}
+// Whether the items are still those noted at save `last`, the one before this: the same array, and
+// no write since that save began into it or one of its rows (`written` as qf::WrittenArraysSince
+// gives it, null when not known).
+bool ItemsUntouched(const V& items, const SavedCourse& saved, const std::vector<const ArrayPayload*>* written,
+                    std::uint64_t last) {
+    if (!written || !saved.content || saved.save != last) return false;
+    if (items.kind() != VALUE_ARRAY || items.raw().pArray != saved.content) return false;
+    const auto hit = [&](const ArrayPayload* p) { return std::binary_search(written->begin(), written->end(), p); };
+    if (hit(saved.content)) return false;
+    for (const ArrayPayload* row : saved.rows)
+        if (hit(row)) return false;
+    return true;
 }
 // A path as the table keeps it: the planner names one file with either separator.
 std::string SavedKey(const V& path) {
@@ -266,20 +333,42 @@ void LoadCourse(qf::Script& s, const V& map, const V& label, const V& uniqueId) 
 QF_SCRIPT(sc_save_courses) {
     qf::Script s(__func__, self, other, result, argc, argv);
     std::string text;
-    static qf::ValueBytes values; // kept between saves, as its room is
+    static qf::ValueBytes fields, values; // kept between saves, as their room is
+    // What was written since the last save began (anything written while it ran counts too).
+    SaveMarks& marks = Marks();
+    static auto* written = new std::vector<const ArrayPayload*>(); // never freed, as the table
+    const bool known =
+        marks.saves > 0 && store::UntouchedItems && qf::WrittenArraysSince(marks.writes, marks.named, *written);
+    marks.writes = qf::WatchedWrites(), marks.named = qf::NamedArrayWrites();
+    const std::uint64_t save = ++marks.saves;
     for (qf::With w(s, V(ob_course)); w.next();) {
         V file = V(M(s, v::unique_id)) + V(".course");
         const V path = store::PathIn(file);
-        CourseValues(s, values);
+        const V items = M(s, v::course_content);
+        CourseFields(s, fields);
         const std::string local = SavedKey(path);
-        auto known = SavedCourses().find(local);
-        if (known == SavedCourses().end() || known->second != values.Bytes()) {
+        auto at = SavedCourses().find(local);
+        bool same = at != SavedCourses().end() && at->second.fields == fields.Bytes();
+        bool valued = false;
+        if (same && !ItemsUntouched(items, at->second, known ? written : nullptr, save - 1)) {
+            ItemValues(items, values), valued = true;
+            same = at->second.items == values.Bytes();
+            if (same) NoteItems(items, at->second);
+        }
+        if (same) {
+            at->second.save = save;
+        } else {
             if (!CourseText(s, APP_CALL(sc_time_now_utc), text)) {
                 V map = CourseMap(s, false);
                 text = Text(bi::json_encode(s, map));
                 bi::ds_map_destroy(s, map);
             }
-            if (store::WriteLineLater(s, path, std::move(text))) SavedCourses()[local] = values.Bytes();
+            if (!valued) ItemValues(items, values);
+            if (store::WriteLineLater(s, path, std::move(text))) {
+                SavedCourse& saved = SavedCourses()[local];
+                saved.fields = fields.Bytes(), saved.items = values.Bytes(), saved.save = save;
+                NoteItems(items, saved);
+            }
         }
         store::Upload(s, file);
     }
@@ -338,6 +427,8 @@ QF_SCRIPT(sc_load_course_for_dashboard) {
 }
 
 namespace app::store {
+bool UntouchedItems = true;
+
 void ForgetSavedFile(const V& path) {
     if (!SavedCourses().empty()) SavedCourses().erase(SavedKey(path));
 }

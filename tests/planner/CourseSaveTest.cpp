@@ -8,6 +8,7 @@
 #include "app/rt/qf_json.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <regex>
 
@@ -157,4 +158,79 @@ TEST_F(StoreTest, ValuesAreWrittenAsJsonEncodeWritesThemAndInItsMapOrder) {
         EXPECT_EQ(r.First(name), "same") << name;
     for (const char* name : {"int64 past 32 bits", "not a number", "infinity"})
         EXPECT_EQ(r.First(name), "left") << name;
+}
+
+namespace {
+// array[index] = value through the built-in, as scripts other than the savers' may write it.
+const qf::Builtin<3> arraySet{"array_set"};
+} // namespace
+
+// One edit at a time into the algebra course's items right after a save, each in another way the
+// planner's code writes, then the save again: the edited file is written (its text the one a save
+// that remembers nothing writes), the other course's file keeps its bytes.
+TEST_F(StoreTest, ASaveAfterAnEditOfOneCourseWritesItAsAWholeSaveWould) {
+    const std::string area = m_saveArea;
+    Result r = InSignInRoom(
+        [area](Probe& p) {
+            BuildWorld();
+            AddGeometry();
+            qf::Ctx c = C();
+            const auto items = [] { return app::Of(TheCourse(), v::course_content); };
+            const auto slot = [&](int item, int k, const V& value) {
+                V row = At(items(), item);
+                qf::SetIndex(row, k, value);
+            };
+            const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+                {"an estimate in place", [&] { slot(0, 2, 45); }},
+                {"a planned day in place", [&] { slot(0, 11, 46120); }},
+                {"an item replaced",
+                 [&] {
+                     V rows = items();
+                     qf::SetIndex(rows, 0, Array({V("redo"), V(""), V(15), V(-1), V(""), V(""), V(-1)}));
+                 }},
+                {"an item added",
+                 [&] {
+                     V rows = items();
+                     qf::SetIndex(rows, qf::Length(rows), Array({V("more"), V(""), V(25), V(-1)}));
+                 }},
+                {"an estimate through an array built-in", [&] { arraySet(c, At(items(), 0), 2, 50); }},
+                {"an array put into an item",
+                 [&] {
+                     slot(0, 4, Array({V(1), V(2)}));
+                 }},
+                {"that array written in place",
+                 [&] {
+                     V inner = At(At(items(), 0), 4);
+                     qf::SetIndex(inner, 0, 3);
+                 }},
+            };
+            const std::regex stamp("\"sync_time\":\\[[0-9.]+\\]");
+            const auto algebra = [&] { return ReadFile(SaveFile(area, kAlgebra)); };
+            qf::CallScript(c, &qfl_Script_sc_save_courses);
+            qf::FinishLaterWrites();
+            std::string out;
+            for (const auto& [what, edit] : edits) {
+                const std::string before = algebra(), geometry = ReadFile(SaveFile(area, kGeometry));
+                StepClock(60'000'000);
+                edit();
+                qf::CallScript(c, &qfl_Script_sc_save_courses);
+                qf::FinishLaterWrites();
+                const std::string after = algebra();
+                const bool geometryKept = ReadFile(SaveFile(area, kGeometry)) == geometry;
+                // The same course saved by a save that remembers no file.
+                app::store::ForgetSavedFiles();
+                qf::CallScript(c, &qfl_Script_sc_save_courses);
+                qf::FinishLaterWrites();
+                const bool whole = std::regex_replace(after, stamp, "*") == std::regex_replace(algebra(), stamp, "*");
+                out += std::string(what) + ": " + (after == before ? "kept" : "written") +
+                       (whole ? "" : " unlike a whole save") + (geometryKept ? "" : ", geometry rewritten") + "; ";
+            }
+            p.Put("edits", out);
+        },
+        Berlin());
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 3000);
+    EXPECT_EQ(r.First("edits"),
+              "an estimate in place: written; a planned day in place: written; an item replaced: written; "
+              "an item added: written; an estimate through an array built-in: written; an array put "
+              "into an item: written; that array written in place: written; ");
 }

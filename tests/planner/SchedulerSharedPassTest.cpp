@@ -328,6 +328,75 @@ std::string Laid(bool shared) {
     return pass.out;
 }
 
+// How a run of edits is re-planned: with nothing shared, shared but starting again from nothing
+// after any write, or shared and reading again only the courses whose items were written.
+enum class Replans { Alone, Whole, Targeted };
+
+// Four courses, automatic and manual, one after another in the panel and sharing the days' time;
+// then one edit at a time into one course's items (or two), each made right after two re-plans
+// with nothing read in between, so that the re-plan after it is the first thing to look. Returns the
+// outputs after each edit, with "(again)" where that re-plan started from nothing.
+std::string Edits(Replans mode) {
+    app::sched::PassShare::Enabled = mode != Replans::Alone;
+    app::sched::carried::Targeted = mode == Replans::Targeted;
+    Reset();
+    std::vector<V> courses;
+    auto add = [&](const char* type, double start, double end, V perDay, std::vector<V> items) {
+        CourseRecipe k;
+        k.type = type, k.start = start, k.end = end, k.perDay = perDay, k.items = std::move(items);
+        courses.push_back(NewCourse(k));
+    };
+    add("automatic", 0, 14, 1, {Item(300), Item(200), Item(400, 8), Item(150), Item(90)});
+    add("manual", 0, 12, 2, {Item(200), Item(200), Item(200), Item(300), Item(100)});
+    add("automatic", 2, 16, 1, {Item(120), Item(240, 10), Item(60), Item(300)});
+    add("manual", 1, 14, 1, {Item(90), Item(150), Item(45), Item(400)});
+    if (!app::Exists(C(), app::ob_calendar_course_selector)) Make(app::ob_calendar_course_selector);
+    V panel = qf::NewArray();
+    for (std::size_t k = 0; k < courses.size(); ++k)
+        qf::SetIndex(panel, static_cast<int>(k), Array({0, "", courses[k]}));
+    app::SetOf(V(app::ob_calendar_course_selector), v::list, panel);
+    app::SetG(v::today, Base());
+    const auto items = [&](int k) { return app::Of(courses[static_cast<std::size_t>(k)], v::course_content); };
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"the first course's estimate raised", [&] { SetSlot(courses[0], 1, 2, 420); }},
+        {"the first course's estimate lowered", [&] { SetSlot(courses[0], 1, 2, 60); }},
+        {"a manual course's estimate", [&] { SetSlot(courses[1], 3, 2, 30); }},
+        {"the last course's due date", [&] { SetSlot(courses[3], 1, 3, Base() + 5); }},
+        {"an item completed", [&] { SetSlot(courses[2], 0, 6, Base() + 3); }},
+        {"an item's planned day overwritten", [&] { SetSlot(courses[2], 2, 11, Base() + 40); }},
+        {"an item's clock times overwritten",
+         [&] {
+             SetSlot(courses[1], 0, 12, 5);
+             SetSlot(courses[1], 0, 13, 6);
+         }},
+        {"an item replaced",
+         [&] {
+             V rows = items(0);
+             qf::SetIndex(rows, 0, Item(500));
+         }},
+        {"an item added",
+         [&] {
+             V rows = items(3);
+             qf::SetIndex(rows, qf::Length(rows), Item(240));
+         }},
+        {"two courses edited", [&] { SetSlot(courses[0], 3, 2, 10), SetSlot(courses[2], 3, 2, 700); }},
+    };
+    std::string out;
+    qf::CallScript(C(), &qfl_Script_sc_ai_change, true, true);
+    for (const auto& [what, edit] : edits) {
+        Change(false), Change(false);
+        edit();
+        const std::uint64_t epoch = app::sched::carried::Epoch();
+        Change(false);
+        const bool again = app::sched::carried::Epoch() != epoch;
+        out += std::string("== ") + what + (again && mode == Replans::Targeted ? " (again)" : "") + "\n" +
+               Outputs(courses);
+    }
+    app::sched::PassShare::Enabled = true;
+    app::sched::carried::Targeted = true;
+    return out;
+}
+
 // A re-plan, and whether it started again from nothing ("again") or kept what the pass before it
 // carried ("kept"): the carried numbers' epoch moves with every fresh start.
 std::string Replan() {
@@ -537,6 +606,19 @@ TEST_P(SchedulerSharedPass, AReplanLaysTheWorkTimesOverWhatWasWrittenSince) {
                      // Each write is undone by the pass after it, but the range cut and the panel's
                      // order, which plan otherwise.
                      return Agree(Laid, 5);
+                 },
+                 "same"}});
+}
+
+TEST_P(SchedulerSharedPass, AnEditOfOneCoursePlansAsAWholePass) {
+    CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard,
+               {{"alone, whole and targeted re-plans agree, and the targeted ones keep what they carry",
+                 [] {
+                     const std::string alone = Edits(Replans::Alone), whole = Edits(Replans::Whole);
+                     const std::string targeted = Edits(Replans::Targeted);
+                     if (alone != whole) return "alone:\n" + alone + "whole:\n" + whole;
+                     if (alone != targeted) return "alone:\n" + alone + "targeted:\n" + targeted;
+                     return std::string("same");
                  },
                  "same"}});
 }
