@@ -427,7 +427,10 @@ QF_SCRIPT(sc_load_course_for_dashboard) {
 }
 
 namespace app::store {
-bool UntouchedItems = true;
+// Off: the items' arrays are watched but not held between saves, so an array freed and a new one
+// made at its address (a course's items replaced) could pass as untouched and its file stay old.
+// Until the save holds what it watches, every save compares the items by value.
+bool UntouchedItems = false;
 
 void ForgetSavedFile(const V& path) {
     if (!SavedCourses().empty()) SavedCourses().erase(SavedKey(path));

@@ -78,8 +78,8 @@ bool WriteLineLater(const qf::Script& s, const V& path, std::string text);
 // forgets every path (a fixture's reset).
 void ForgetSavedFile(const V& path);
 void ForgetSavedFiles();
-// False: the courses' save compares every course's items by value, as if any write could have
-// changed them (the form the one that knows which arrays were written must agree with).
+// False (the default): the courses' save compares every course's items by value, as if any write
+// could have changed them; true: it passes over items no write has named since the last save.
 extern bool UntouchedItems;
 // Queues the upload of a file of the account unless it was found unreadable in this run.
 void Upload(const qf::Script& s, const V& file);
