@@ -1,6 +1,8 @@
 // The benchmarks' game window on the offscreen driver with its graphics device, the 256 x 256
-// texture page of 64 images (32 x 32) that the quad benchmarks draw from, and the thread's CPU clock.
+// texture page of 64 images (32 x 32) that the quad benchmarks draw from.
 #pragma once
+
+#include "ThreadCpu.h"
 
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/NativeTexture.h"
@@ -20,13 +22,6 @@
 #include <ctime>
 #include <string>
 #include <vector>
-
-// The calling thread's CPU time in milliseconds (the main thread's share of a frame).
-inline double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
 
 // `flags`: the device flags (0x8: linear filtering, as LOVE filters its images).
 inline void Bench_OpenWindow(int w, int h, std::uint32_t flags) {

@@ -8,6 +8,7 @@
 
 #include "app/Planner.h"
 
+#include "Files/Graphics/FramePresent.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
 #include "Win32/QuillfenM.h"
@@ -73,6 +74,16 @@ inline void RunRegistered() {
 inline void RunRegisteredAndEnd() {
     RunRegistered();
     g_PendingRoom = kRoomEndGame;
+}
+
+// The frame ended as the runner ends one (its draws sent, the frame recorder's record closed, the
+// picture presented) and the next begun, with the instances destroyed in it reaped as the runner's
+// draw step reaps them: the rows run inside one step of the runner, and frames made there without
+// it would pile into one frame's record and keep every destroyed instance.
+inline void NextFrame() {
+    g_RunServices.roomReapDestroyed(Run_Room, false);
+    GR_EndFrame(true);
+    GR_BeginFrame();
 }
 
 inline bool Smoke() {

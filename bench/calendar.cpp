@@ -5,9 +5,11 @@
 // the week view with 300 events and 100 work blocks and of the year view beside C++ loops of their
 // calls, the month view's rebuild over 10,000 rows beside a plain C++ loop selecting the same rows,
 // frames of the month view with 300 bars and 200 course items beside a C++ loop of the same draw
-// calls, and the day window opened over 200 bars. The child times the call and hands the mean
-// back; the benchmark reports it as manual time, with the allocation requests per call after the
-// warm-up. Rows that need the pointer run whole frames instead.
+// calls, the day window opened over 200 bars, and 1,000 frames each of the week scrolled with 200
+// work blocks and of the month idle with 400 bars (each frame's CPU at p99, what stays held). The
+// child times the call and hands the mean back; the benchmark reports it as manual time, with the
+// allocation requests per call after the warm-up. Rows that need the pointer run whole frames
+// instead.
 //
 // The rows are in calendar/, a file for each kind (calendar/CalendarBench.h joins them), and are
 // registered here in one list, so that they run in this order:
@@ -60,4 +62,6 @@ BENCHMARK(BM_MonthViewFrameIdleByTurns)->UseManualTime()->Iterations(1)->Unit(be
 BENCHMARK(BM_MonthViewFrameSweepByTurns)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewFrameRepaintByTurns)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthDayWindowTwoHundredBars)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekScrolled200Blocks1000Frames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthIdle400Bars1000Frames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

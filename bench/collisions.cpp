@@ -20,13 +20,13 @@
 #include "builder/Objects.h"
 
 #include "BenchObjects.h"
+#include "ThreadCpu.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <random>
 #include <vector>
 
@@ -35,12 +35,6 @@ namespace {
 constexpr int kMovers = 10000, kWalls = 100;
 constexpr float kRoom = 2048;
 std::int64_t s_events = 0;
-
-double ThreadCpuMicros() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
 
 // The movers' Collision event with a wall: turn round.
 void MoverHitsWall(CInstance* self, CInstance*) {

@@ -1,14 +1,17 @@
 // The dashboard's pages inside the running planner: the today page of 8 students x 25 blocks
 // rendered as a hovered panel renders it every frame (and once with 2,000 equal blocks, 2,000
-// lanes), the assignments page of 2,000 rows while it scrolls, 200 rings a frame, and the data scripts over 50 students x 20 course files x 50 items.
-// Beside each drawer, a plain C++ loop issues the very drawing calls the drawer made (recorded once
-// from the built-in table and replayed through the built-ins' own functions); beside the data
-// scripts, a plain C++ loop reads and decodes the same files with json-c. Reported per frame (or
-// per run of the data scripts): milliseconds, surfaces created and allocation requests after a
-// warm-up. The planner starts in this process; the benchmarks run in its first step in the
-// sign-in room, then the planner ends.
+// lanes), the assignments page of 2,000 rows while it scrolls, 200 rings a frame, and the data scripts over 50 students
+// x 20 course files x 50 items. Beside each drawer, a plain C++ loop issues the very drawing calls the drawer made
+// (recorded once from the built-in table and replayed through the built-ins' own functions); beside the data scripts, a
+// plain C++ loop reads and decodes the same files with json-c. Reported per frame (or per run of the data scripts):
+// milliseconds, surfaces created and allocation requests after a warm-up. The assignments page also scrolls for 1,000
+// frames (`FrameFigures.h`), over its 2,000 rows and over the 50 x 20 x 50 files (50,000 items): each frame's CPU time
+// at p99 and what stays held after them. The planner starts in this process; the benchmarks run in its first step in
+// the sign-in room, then the planner ends.
+#include "FrameFigures.h"
 #include "PlannerBench.h"
 #include "app/Planner.h"
+#include "app/dashboard/Dashboard.h"
 
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
@@ -194,13 +197,15 @@ template <class F> void Timed(benchmark::State& state, F&& body) {
 
 V g_target;
 // A drawer's frame: the panel's Draw Begin as it renders, the target cleared and the drawer run
-// with the panel as self.
-void DrawPanel(const V& panel, CompiledScript drawer, const V& offset) {
+// with the panel as self. Answers what the drawer answers (the y below its last row).
+V DrawPanel(const V& panel, CompiledScript drawer, const V& offset) {
     qf::Ctx c = C();
     app::bi::surface_set_target(c, g_target);
     app::bi::draw_clear(c, app::G(v::primary));
-    for (qf::With w(c, panel); w.next();) qf::CallScript(c, drawer, panel, offset);
+    V end;
+    for (qf::With w(c, panel); w.next();) end = qf::CallScript(c, drawer, panel, offset);
     app::bi::surface_reset_target(c);
+    return end;
 }
 void Record(const std::function<void()>& frame) {
     g_calls.clear();
@@ -260,10 +265,15 @@ void BM_TodayCalls(benchmark::State& state) {
     Timed(state, ReplayFrame);
 }
 int g_scroll = 0;
+// The height of the rows the drawer drew last (it answers the y below them).
+double g_rowsHeight = 0;
+// `panel` moved 37 pixels down its rows, back at the top after the last.
+void ScrollPanel(const V& panel) {
+    g_scroll = (g_scroll + 37) % int(std::max(1.0, g_rowsHeight - 600));
+    g_rowsHeight = app::Num(DrawPanel(panel, &qfl_Script_sc_draw_dashboard_assignments, -g_scroll)) + g_scroll;
+}
 void ScrollFrame() {
-    const double total = std::max(1.0, app::Num(app::Of(g_assignments, v::surface_total_h)) - 600);
-    g_scroll = (g_scroll + 37) % int(total);
-    DrawPanel(g_assignments, &qfl_Script_sc_draw_dashboard_assignments, -g_scroll);
+    ScrollPanel(g_assignments);
 }
 void BM_Assignments(benchmark::State& state) {
     Timed(state, ScrollFrame);
@@ -272,6 +282,38 @@ void BM_AssignmentsCalls(benchmark::State& state) {
     Record(ScrollFrame);
     state.counters["calls"] = double(g_calls.size());
     Timed(state, ReplayFrame);
+}
+// The page scrolled for 1,000 frames over the side panel's `group`, each frame ended as the
+// runner ends one.
+V g_allItems;
+void ScrollFrames(benchmark::State& state, const Group& group, const V& panel) {
+    Show(group);
+    app::SetOf(V(app::ob_dashboard), v::surface_scrollable_id, panel);
+    // The filter's rows of this panel.
+    qf::Ctx c = C();
+    for (qf::With w(c, V(app::ob_dashboard)); w.next();)
+        qf::CallScript(c, &qfl_Script_sc_dashboard_assignments_button_titles);
+    g_scroll = 0;
+    g_rowsHeight = app::Num(DrawPanel(panel, &qfl_Script_sc_draw_dashboard_assignments, 0));
+    FrameFigures(state, 1000, [&panel](int) {
+        ScrollPanel(panel);
+        planner_bench::NextFrame();
+    });
+    state.counters["entries"] = qf::Length(app::Of(panel, v::assignments_array));
+    state.counters["rows_px"] = g_rowsHeight;
+    // The rows that hold a grade field after the frames: those in view.
+    const V fields = app::Of(panel, v::assignments_grade_id_array);
+    int held = 0;
+    for (int i = 0; i < qf::Length(fields); ++i) held += app::At(fields, i) != V(app::dash::kNoWidget);
+    state.counters["rows_with_widgets"] = held;
+    Show(g_small);
+}
+Group g_rows;
+void BM_AssignmentsFrames(benchmark::State& state) {
+    ScrollFrames(state, g_rows, g_assignments);
+}
+void BM_AllItemsFrames(benchmark::State& state) {
+    ScrollFrames(state, g_large, g_allItems);
 }
 void Rings() {
     qf::Ctx c = C();
@@ -336,18 +378,20 @@ void RunBenchmarks() {
     app::SetOf(V(app::ob_dashboard), v::filter, "all");
     try {
         g_small = Students("t", 8, 1, Smoke() ? 5 : 25, true);
-        Group rows = Students("a", 8, 1, Smoke() ? 20 : 250, false);
+        g_rows = Students("a", 8, 1, Smoke() ? 20 : 250, false);
         g_large = Students("d", Smoke() ? 5 : 50, Smoke() ? 2 : 20, Smoke() ? 5 : 50, false);
         Show(g_small);
         g_today = Panel("today", &qfl_Script_sc_dashboard_today_data);
-        Show(rows);
+        Show(g_large);
+        g_allItems = Panel("assignments", &qfl_Script_sc_dashboard_assignments_data);
+        Show(g_rows);
         g_assignments = Panel("assignments", &qfl_Script_sc_dashboard_assignments_data);
         qf::CallScript(c, &qfl_Script_sc_dashboard_assignments_button_titles);
         Show(g_small);
         g_lanes = LanesPanel();
         g_target = app::bi::surface_create(c, 1000, 600);
         // The rendered height gives the scroll range.
-        DrawPanel(g_assignments, &qfl_Script_sc_draw_dashboard_assignments, 0);
+        g_rowsHeight = app::Num(DrawPanel(g_assignments, &qfl_Script_sc_draw_dashboard_assignments, 0));
         WrapDrawing();
     } catch (const ZDQFLException& e) {
         std::fprintf(stderr, "the dashboard does not build: %s\n", app::bi::string(C(), qf::Caught(e)).text());
@@ -359,6 +403,9 @@ void RunBenchmarks() {
     ms(benchmark::RegisterBenchmark("today_2000_equal_blocks_frame", BM_Lanes));
     ms(benchmark::RegisterBenchmark("assignments_2000_scroll_frame", BM_Assignments));
     ms(benchmark::RegisterBenchmark("assignments_2000_same_calls_cpp", BM_AssignmentsCalls));
+    for (const auto& [name, body] : {std::pair{"assignments_2000_scroll_1000_frames", &BM_AssignmentsFrames},
+                                     std::pair{"assignments_50000_items_scroll_1000_frames", &BM_AllItemsFrames}})
+        benchmark::RegisterBenchmark(name, body)->Unit(benchmark::kMillisecond)->Iterations(1);
     ms(benchmark::RegisterBenchmark("rings_200_frame", BM_Rings));
     ms(benchmark::RegisterBenchmark("rings_200_same_calls_cpp", BM_RingsCalls));
     ms(benchmark::RegisterBenchmark("data_today_50x20x50", BM_Data, "today", &qfl_Script_sc_dashboard_today_data));

@@ -7,20 +7,15 @@
 #include "Host/Video/GLContext.h"
 #include "Win32/QuillfenM.h"
 
+#include "ThreadCpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 namespace {
-
-double ThreadCpuMicros() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
 
 void RunFrames(benchmark::State& state) {
     g_Running = true;

@@ -28,6 +28,8 @@
 #include "Platform/MemoryManager.h"
 #include "tests/support/ImageFiles.h"
 
+#include "ThreadCpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -242,13 +244,6 @@ bool OpenDevice() {
     if (!g_JobManager) JobManager_CreateAndInit();
     TextureLoadManager_Create();
     return opened == 1;
-}
-
-// The main thread's own CPU time: a frame's work without the time other threads held its core.
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 void StreamPages(benchmark::State& state, int kPages, int kPageSide) {

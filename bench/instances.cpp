@@ -18,24 +18,18 @@
 #include "builder/Objects.h"
 
 #include "BenchObjects.h"
+#include "ThreadCpu.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 namespace {
 
 constexpr int kInstances = 10000;
 constexpr std::int32_t kCounterSlot = 0;
-
-double ThreadCpuMicros() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
 
 // The compiled Step event: counter += 1, as compiled code adds to a member: a number in place
 // (the kind tested, as Lua's addition tests its operands), anything else through the operator.

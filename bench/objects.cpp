@@ -11,6 +11,8 @@
 #include "Win32/QuillfenM.h"
 #include "app/rt/qf.h"
 
+#include "ThreadCpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -55,12 +57,6 @@ struct BenchWorld {
 bool BenchSmoke() {
     static const bool smoke = std::getenv("QF_BENCH_SMOKE") != nullptr;
     return smoke;
-}
-
-double ThreadCpuMicros() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
 double ProcessCpuMicros() {

@@ -270,7 +270,7 @@ struct RunnerFrames {
     int count = 0, frames = 0;
     double last = 0;
     std::vector<double> ms;
-    FrameHeldCounts before, after;
+    HeldFigures before, after;
     // The frames the recorder found drawing what the window held already, and so left undrawn.
     std::int64_t unchangedBefore = 0, unchanged = 0;
 };
@@ -294,24 +294,24 @@ bool RunnerFrame(bool scrolled) {
         app::SetOf(editor, pv::update, V(true));
     }
     if (r.count == 0) {
-        r.frames = FrameCount(1000);
+        r.frames = FramesToMeasure(1000);
         r.ms.clear();
     }
     const int n = r.count++;
     if (n < FrameWarmUp()) return false;
     if (n == FrameWarmUp()) {
-        r.before = FrameHeldCounts::Settled();
+        r.before = HeldAfterCollection();
         r.unchangedBefore = g_GLRecorderStats.unchangedFrames;
     } else {
-        r.ms.push_back(FrameCpuMs() - r.last);
+        r.ms.push_back(ThreadCpuMs() - r.last);
         if (int(r.ms.size()) == r.frames) {
-            r.after = FrameHeldCounts::Settled();
+            r.after = HeldAfterCollection();
             r.unchanged = g_GLRecorderStats.unchangedFrames - r.unchangedBefore;
             r.count = 0;
             return true;
         }
     }
-    r.last = FrameCpuMs();
+    r.last = ThreadCpuMs();
     return false;
 }
 

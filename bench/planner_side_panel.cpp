@@ -4,8 +4,10 @@
 // rendered again with the clipped names of the rows in view) and dragging a row (the floating highlight
 // follows the pointer, rendered every frame). Beside each a plain C++ loop that issues the drawing
 // calls those frames issue. Counted beside the time: this thread's allocations per frame after
-// warm-up. The planner starts in this process, enters the month room, and the benchmarks run
-// there.
+// warm-up. The scrolled and dragged panel also runs as 1,000 frames (`FrameFigures.h`): each
+// frame's CPU time at p99 and what stays held after them. The planner starts in this process,
+// enters the month room, and the benchmarks run there.
+#include "FrameFigures.h"
 #include "PlannerBench.h"
 
 #include "Files/Graphics/Graphics_Window.h"
@@ -176,6 +178,30 @@ void BM_PlainDrag(benchmark::State& state) {
     g_pointerX = g_pointerY = 2000;
 }
 
+// The same frames, 1,000 of them, each ended as the runner ends a frame, with its collector's step.
+void Frames(benchmark::State& state, void (*move)()) {
+    FrameFigures(state, 1000, [move](int) {
+        move();
+        ++g_frame;
+        PanelFrame();
+        planner_bench::NextFrame();
+    });
+}
+void BM_ScrollFrames(benchmark::State& state) {
+    g_pointerX = g_pointerY = 2000;
+    Frames(state, &Scroll);
+    Set(v::draw_y_offset, V(0));
+}
+void BM_DragFrames(benchmark::State& state) {
+    Set(v::selected, V(3));
+    Set(v::dragging, V(true));
+    Set(v::y_offset, V(0));
+    Frames(state, &Drag);
+    Set(v::dragging, V(false));
+    Set(v::selected, V(-1));
+    g_pointerX = g_pointerY = 2000;
+}
+
 void RunBenchmarks() {
     Object_ForEachInstance(app::ob_calendar_course_selector, &planner_bench::FirstLive, &g_panel);
     g_WindowViewServices.deviceWindowPosition = &Pointer;
@@ -194,6 +220,12 @@ void RunBenchmarks() {
     benchmark::RegisterBenchmark("plain_cpp_panel_scrolling", BM_PlainScroll)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("side_panel_200_rows_dragging", BM_Drag)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("plain_cpp_panel_dragging", BM_PlainDrag)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("side_panel_200_rows_scrolling_1000_frames", BM_ScrollFrames)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("side_panel_200_rows_dragging_1000_frames", BM_DragFrames)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     planner_bench::RunRegisteredAndEnd();
 }
 

@@ -12,6 +12,7 @@
 // frame and counted when that frame drew it. The planner starts in this process; the benchmark drives it from its
 // hook.
 #include "PlannerBench.h"
+#include "ThreadCpu.h"
 
 #include "Host/Sys/FilePages.h"
 
@@ -28,7 +29,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <malloc.h>
 #include <fstream>
 #include <map>
@@ -64,11 +64,6 @@ void WrapDrawing() {
     }
 }
 
-double ThreadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
 long RssKb() {
     std::ifstream in("/proc/self/statm");
     long pages = 0, resident = 0;
@@ -107,7 +102,7 @@ Frames g_frames;
 double g_last = 0;
 long g_lastDraws = 0, g_lastTargets = 0, g_lastBatches = 0, g_lastUnchanged = 0, g_lastMade = 0;
 void Tick() {
-    const double now = ThreadMs();
+    const double now = ThreadCpuMs();
     if (g_last > 0) {
         g_frames.ms.push_back(now - g_last);
         g_frames.draws += g_draws - g_lastDraws;
@@ -362,9 +357,9 @@ void Hook(CInstance* controller) {
                 const V width = app::te::bi::string_width(in, app::Of(field, tv::text_drawn));
                 for (int i = 0; i < presses; ++i) {
                     app::SetOf(field, tv::text_x, app::Of(field, v::w) - width);
-                    const double t0 = ThreadMs();
+                    const double t0 = ThreadCpuMs();
                     app::te::bi::event_perform(in, 6, 53);
-                    total += ThreadMs() - t0;
+                    total += ThreadCpuMs() - t0;
                 }
             }
             row.ms = total / presses;

@@ -4,8 +4,11 @@
 // raises them), and the same field with Down and Up held, the caret moving a row a frame. Beside
 // them, in the same run, the field left alone (its Draw only) and a plain C++ loop that wraps the
 // same text at the same width by measuring its words and draws the rows into a surface, every
-// frame. The planner starts in this process; the benchmarks run in its first step in the sign-in
-// room.
+// frame. Then the fields of a form at their usual size, 1,000 frames each (`FrameFigures.h`): a
+// single-line field of 200 characters and a multi-line field of 30 rows, each typed into (a
+// character, then a Backspace, so that the text keeps its size) and with its arrows held. The
+// planner starts in this process; the benchmarks run in its first step in the sign-in room.
+#include "FrameFigures.h"
 #include "PlannerBench.h"
 
 #include "Files/IO/IO_Main.h"
@@ -23,9 +26,9 @@ using qf::V;
 qf::Builtin<> surfaceCreate{"surface_create"}, keyPress{"keyboard_key_press"}, keyRelease{"keyboard_key_release"},
     surfaceSetTarget{"surface_set_target"}, surfaceResetTarget{"surface_reset_target"},
     drawClearAlpha{"draw_clear_alpha"};
-qf::Var text{"text"}, line{"line"}, keyboardString{"keyboard_string"};
+qf::Var text{"text"}, textActual{"text_actual"}, line{"line"}, keyboardString{"keyboard_string"};
 
-constexpr int kWidth = 400, kDown = 40, kUp = 38;
+constexpr int kWidth = 400, kDown = 40, kUp = 38, kLeft = 37, kRight = 39, kBackspace = 8;
 std::string g_text;
 V g_field = -4, g_window = -4;
 CInstance* g_self = nullptr;
@@ -218,6 +221,120 @@ void BM_PlainWrapDrawAndCopy(benchmark::State& state) {
     app::bi::surface_free(c, surface);
 }
 
+// ---- A form's fields, 1,000 frames each.
+
+// A field of the form beside the long one, with its text; `single`: a single-line field.
+struct FormField {
+    V id = -4;
+    CInstance* self = nullptr;
+    bool single = false;
+};
+FormField g_line, g_lines;
+
+FormField MakeFormField(bool single, int y) {
+    const qf::Ctx c = C();
+    FormField f;
+    f.single = single;
+    f.id = app::bi::instance_create_layer(c, app::Of(g_window, v::x) + V(450), app::Of(g_window, v::y) + V(y), "la_10",
+                                          single ? app::ob_text_line : app::ob_text_multiline);
+    f.self = Instance_FindById(f.id.i32());
+    app::SetOf(f.id, v::w, kWidth);
+    app::SetOf(f.id, v::maximum_characters, 1000);
+    app::SetOf(f.id, v::draw_to_surface, g_window);
+    std::string body;
+    if (single) {
+        // 200 characters: the field scrolls its text to keep the caret in view.
+        for (int i = 0; body.size() < 200; ++i) body += std::string(3 + i % 6, char('a' + i % 26)) + ' ';
+        body.resize(200);
+        app::SetOf(f.id, textActual, body.c_str());
+    } else {
+        // 30 short rows, each ended by a line break.
+        for (int row = 0; row < 30; ++row)
+            body += "Row " + std::to_string(row) + " of the notes" + (row < 29 ? "\n" : "");
+        app::SetOf(f.id, text, body.c_str());
+    }
+    app::SetOf(f.id, v::cursor_position_1, single ? 100 : 0);
+    app::SetOf(f.id, v::cursor_position_2, single ? 100 : 0);
+    app::SetOf(f.id, v::update, true);
+    return f;
+}
+// One frame of the field's events as the runner raises them: Step (the single-line field has
+// one), the key press with what the frame's keys left, Draw.
+void FieldFrame(const FormField& f) {
+    if (f.single) {
+        qfl_Object_ob_text_line_Step_0(f.self, f.self);
+        qfl_Object_ob_text_line_KeyPress_1(f.self, f.self);
+        qfl_Object_ob_text_line_Draw_0(f.self, f.self);
+    } else {
+        qfl_Object_ob_text_multiline_KeyPress_1(f.self, f.self);
+        qfl_Object_ob_text_multiline_Draw_0(f.self, f.self);
+    }
+}
+// A key down for one frame, as the system's auto-repeat sends it.
+void KeyFrame(const FormField& f, int key) {
+    const qf::Ctx c = C();
+    keyPress(c, key);
+    IO_RefreshKeyState();
+    FieldFrame(f);
+    keyRelease(c, key);
+    IO_RefreshKeyState();
+}
+// The field that takes the keys (one at a time, as focus gives them).
+void Focus(const FormField& f) {
+    app::SetOf(g_field, v::active, false);
+    app::SetOf(g_line.id, v::active, &f == &g_line);
+    app::SetOf(g_lines.id, v::active, &f == &g_lines);
+}
+// Even frames type a character at the caret, odd ones take it back with Backspace.
+void TypingFrames(benchmark::State& state, FormField& f) {
+    Focus(f);
+    FrameFigures(state, 1000, [&f](int frame) {
+        if (frame % 2 == 0) {
+            qf::BuiltinSet(C(), keyboardString, "x");
+            FieldFrame(f);
+        } else {
+            KeyFrame(f, kBackspace);
+        }
+        planner_bench::NextFrame();
+    });
+    state.counters["characters"] = app::Num(app::bi::string_length(C(), app::Of(f.id, f.single ? textActual : text)));
+}
+// The caret held one way for `span` frames, then back: across the single-line field's text, or
+// down and up its rows.
+void ArrowFrames(benchmark::State& state, FormField& f, int span) {
+    Focus(f);
+    int moved = 0;
+    V last = app::Of(f.id, v::cursor_position_2);
+    FrameFigures(state, 1000, [&](int frame) {
+        const bool forward = (frame / span) % 2 == 0;
+        KeyFrame(f, f.single ? (forward ? kRight : kLeft) : (forward ? kDown : kUp));
+        planner_bench::NextFrame();
+        const V now = app::Of(f.id, v::cursor_position_2);
+        if (now != last) ++moved;
+        last = now;
+    });
+    state.counters["caret_moves"] = moved;
+}
+void BM_LineTypingFrames(benchmark::State& state) {
+    TypingFrames(state, g_line);
+}
+void BM_LineArrowFrames(benchmark::State& state) {
+    app::SetOf(g_line.id, v::cursor_position_1, 0);
+    app::SetOf(g_line.id, v::cursor_position_2, 0);
+    ArrowFrames(state, g_line, 200);
+}
+void BM_LinesTypingFrames(benchmark::State& state) {
+    app::SetOf(g_lines.id, v::cursor_position_1, 200);
+    app::SetOf(g_lines.id, v::cursor_position_2, 200);
+    TypingFrames(state, g_lines);
+    state.counters["rows"] = qf::Length(app::Of(g_lines.id, line));
+}
+void BM_LinesArrowFrames(benchmark::State& state) {
+    app::SetOf(g_lines.id, v::cursor_position_1, 0);
+    app::SetOf(g_lines.id, v::cursor_position_2, 0);
+    ArrowFrames(state, g_lines, 29);
+}
+
 void RunBenchmarks() {
     app::bi::draw_set_font(C(), app::G(v::font_main));
     Scene();
@@ -227,6 +344,20 @@ void RunBenchmarks() {
     benchmark::RegisterBenchmark("plain_cpp_wrap_and_draw", BM_PlainWrapAndDraw)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("plain_cpp_wrap_draw_and_copy", BM_PlainWrapDrawAndCopy)
         ->Unit(benchmark::kMillisecond);
+    g_line = MakeFormField(true, 10);
+    g_lines = MakeFormField(false, 60);
+    benchmark::RegisterBenchmark("line_200_typing_1000_frames", BM_LineTypingFrames)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("line_200_held_arrows_1000_frames", BM_LineArrowFrames)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("multiline_30_rows_typing_1000_frames", BM_LinesTypingFrames)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("multiline_30_rows_held_arrows_1000_frames", BM_LinesArrowFrames)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     planner_bench::RunRegistered();
 }
 

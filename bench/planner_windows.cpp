@@ -10,6 +10,7 @@
 // allocations per frame. The planner starts in this process; each scene is set up in its room and
 // its benchmarks run there in one step.
 #include "PlannerBench.h"
+#include "ThreadCpu.h"
 
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -147,11 +147,6 @@ void Plain() {
 // What changes before each frame (a drag's new place), none by default.
 void (*g_before)(int) = nullptr;
 int g_frame = 0;
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 struct Measured {
     std::string name;
     double ms = 0, allocations = 0, targets = 0;
@@ -169,12 +164,12 @@ void Measure(const std::string& name, void (*frame)()) {
     for (int round = 0; round < rounds; ++round) {
         const std::int64_t first = MemoryManager_ThreadRequests();
         const long targets = g_targets;
-        const double t0 = ThreadSeconds();
+        const double t0 = ThreadCpuSeconds();
         for (int k = 0; k < frames; ++k) {
             if (g_before) g_before(g_frame++);
             frame();
         }
-        const double ms = (ThreadSeconds() - t0) * 1000 / frames;
+        const double ms = (ThreadCpuSeconds() - t0) * 1000 / frames;
         // Read before the row is made: copying a long row name is an allocation of its own.
         const std::int64_t requests = MemoryManager_ThreadRequests() - first;
         if (ms < best.ms) best = {name, ms, double(requests) / frames, double(g_targets - targets) / frames};

@@ -13,23 +13,17 @@
 #include "multiplayer/lib/Sync.h"
 
 #include "BenchObjects.h"
+#include "ThreadCpu.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 namespace {
 
 constexpr int kInstances = 1000;
-
-double ThreadCpuMicros() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
 
 struct Game {
     std::vector<std::uint8_t> image;

@@ -6,6 +6,7 @@
 // minutes with its items in order). The planner starts in this process; the benchmarks run in its
 // first step in the sign-in room, then the planner ends.
 #include "PlannerBench.h"
+#include "ThreadCpu.h"
 #include "app/Planner.h"
 #include "app/calendar/Calendar.h"
 #include "app/scheduler/Scheduler.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -86,14 +86,6 @@ void Build() {
     app::SetG(v::today, start);
     app::sched::SaveCoursesHook = [](const qf::Ctx&) {};
     qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
-}
-
-// The CPU time this thread has used, in milliseconds: what a call costs without the time it waited
-// for a core on a shared machine.
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // The page faults this thread has taken so far (a first touch of memory the process had not used).

@@ -1,6 +1,7 @@
 // The assignments page's data: one entry per course item of every shown student, each with its
-// grade field and "Completed" checkbox once its row has been in view; and the filter that picks
-// the entries shown, with the count of every filter in its button's title.
+// grade field and "Completed" checkbox while its row is in view (or while they hold an edit not
+// yet sent); and the filter that picks the entries shown, with the count of every filter in its
+// button's title.
 #include "app/dashboard/Dashboard.h"
 #include "app/rt/qf_numbers.h"
 #include "app/store/Store.h"
@@ -93,6 +94,33 @@ void AssignmentRowWidgets(qf::Script& s, int k) {
     // The label is measured in the main font, which the dashboard leaves current.
     bi::draw_set_font(s, G(v::font_main));
     SetOf(box, v::w, bi::string_width(s, "Completed") + rowHeight + V(5) + V(5));
+}
+
+void PutAwayRowWidgets(qf::Script& s, int k) {
+    V fields = M(s, v::assignments_grade_id_array), boxes = M(s, v::assignments_completed_id_array);
+    const V entries = M(s, v::assignments_array);
+    if (k < 0 || k >= qf::Length(fields) || k >= qf::Length(boxes)) return;
+    const V field = At(fields, k), box = At(boxes, k);
+    if (field == V(kNoWidget) || !Live(s, field)) return;
+    // What the widgets show when they are made for the entry as it is now.
+    const V entry = k < qf::Length(entries) ? At(entries, k) : V();
+    const V grade = entry.kind() == VALUE_ARRAY && qf::Length(entry) >= 12 ? At(entry, 9) : V(-1);
+    const bool inRange = Num(grade) >= 0 && Num(grade) <= 100;
+    const bool holds = Is(FieldOf(s, field, v::active)) || Is(FieldOf(s, field, v::change)) ||
+                       Is(FieldOf(s, box, v::change)) ||
+                       FieldOf(s, field, v::text_actual) != (inRange ? bi::string(s, grade) : V("")) ||
+                       Is(FieldOf(s, box, v::value)) != inRange;
+    if (holds) {
+        bi::instance_deactivate_object(s, field);
+        bi::instance_deactivate_object(s, box);
+        return;
+    }
+    Destroy(s, field);
+    Destroy(s, box);
+    qf::SetIndex(fields, k, kNoWidget);
+    qf::SetIndex(boxes, k, kNoWidget);
+    M(s, v::assignments_grade_id_array) = fields;
+    M(s, v::assignments_completed_id_array) = boxes;
 }
 } // namespace app::dash
 

@@ -1,7 +1,7 @@
 // The assignments page's rows: a header per student and per course, one row per entry shown with
 // its name and a status (the grade's letter, "Done" or the due date); the rows' grade fields and
-// checkboxes made when their rows first show and placed beside them, those of rows out of view
-// deactivated; the row under the pointer becomes the panel's tooltip.
+// checkboxes made when their rows show and placed beside them, those of rows out of view put
+// away; the row under the pointer becomes the panel's tooltip.
 #include "app/dashboard/Dashboard.h"
 
 #include <vector>
@@ -108,8 +108,7 @@ QF_SCRIPT(sc_draw_dashboard_assignments) {
     M(s, v::tooltip_array) = -1;
     V y = s.arg(1) + V(5);
     const V rows = M(s, v::assignments_array_filtered), entries = M(s, v::assignments_array),
-            colours = M(s, v::assignments_color), fields = M(s, v::assignments_grade_id_array),
-            boxes = M(s, v::assignments_completed_id_array);
+            colours = M(s, v::assignments_color), fields = M(s, v::assignments_grade_id_array);
     const V px = M(s, v::x), py = M(s, v::y), w = M(s, v::w), h = M(s, v::h);
     const V hm = G(v::height_mid), ehm = G(v::event_height_max);
     const V mx = qf::BuiltinGet(s, v::mouse_x), my = qf::BuiltinGet(s, v::mouse_y);
@@ -220,11 +219,7 @@ QF_SCRIPT(sc_draw_dashboard_assignments) {
         // the list is new, afterwards only those the last pass showed.
         auto hide = [&](int j) {
             if (j < 0 || j >= static_cast<int>(shown.size()) || shown[static_cast<std::size_t>(j)]) return;
-            V grade = At(fields, j), box = At(boxes, j);
-            if (grade != V(kNoWidget) && Live(s, grade)) {
-                bi::instance_deactivate_object(s, grade);
-                bi::instance_deactivate_object(s, box);
-            }
+            PutAwayRowWidgets(s, j);
         };
         const V before = M(s, shownVar);
         if (made || before.kind() != VALUE_ARRAY) {

@@ -84,11 +84,17 @@ V InsightRow(const qf::Ctx& c, const V& entry, V& student);
 // and its first and last day, as "Biology (January 5, 2024 - June 20, 2024)".
 V CourseRow(const qf::Ctx& c, const V& entry);
 
-// The assignments page's widget arrays hold noone for a row that has not been in view yet.
+// The assignments page's widget arrays hold noone for a row that is not in view.
 constexpr int kNoWidget = -4;
 // Gives entry k of the running panel's assignments its grade field and "Completed" checkbox: made
-// the first time the row is shown, back in the room when it was put away out of view.
+// when the row shows, back in the room when they were kept out of it.
 void AssignmentRowWidgets(qf::Script& s, int k);
+// Puts away the widgets of entry k, whose row left the view. Widgets that show only what the entry
+// says (its grade, and "Completed" as that grade gives it) are destroyed, so that the page holds
+// widgets for the rows in view alone however far it is scrolled (a student's list may hold tens of
+// thousands); a field in use, or widgets holding an edit the dashboard has not sent yet, are taken
+// out of the room instead and come back as they were when their row shows again.
+void PutAwayRowWidgets(qf::Script& s, int k);
 // The filter buttons' counts of the dashboard's assignments page counted again, the rows shown
 // left as they are: a grade typed into a row moves it to "Marked" in the titles at once, while
 // the row stays in view under the filter chosen before.

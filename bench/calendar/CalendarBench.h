@@ -3,6 +3,8 @@
 // for the registrations in calendar.cpp. Private to the benchmark; its rows are in calendar/.
 #pragma once
 
+#include "../FrameFigures.h"
+#include "../ThreadCpu.h"
 #include "planner/PlannerRun.h"
 #include "planner/Scenario.h"
 
@@ -148,7 +150,6 @@ void SetRows(const V& rows);
 void Blocks(int object, int days, const V& calendar);
 void MonthView();
 long ThreadFaults();
-double ThreadSeconds();
 double Timed(const std::string& name, const Job& job, int reps, const std::string& feed = "");
 int Reps(int full);
 void Report(benchmark::State& state, double seconds);
@@ -230,5 +231,7 @@ void BM_MonthViewFrameIdleByTurns(benchmark::State& state);
 void BM_MonthViewFrameSweepByTurns(benchmark::State& state);
 void BM_MonthViewFrameRepaintByTurns(benchmark::State& state);
 void BM_MonthDayWindowTwoHundredBars(benchmark::State& state);
+void BM_WeekScrolled200Blocks1000Frames(benchmark::State& state);
+void BM_MonthIdle400Bars1000Frames(benchmark::State& state);
 
 } // namespace calendar_bench

@@ -454,9 +454,9 @@ void BM_WeekViewFrameIdleBesideSameCalls(benchmark::State& state) {
                           const auto before = counters.Read();
                           passCounts = n >= 2 && before[0] >= 0 ? &counters : nullptr;
                           passSums = side ? twinPassSums : viewPassSums;
-                          const double start = ThreadSeconds();
+                          const double start = ThreadCpuSeconds();
                           side ? IssueIdleFrame() : IdleViewFrame();
-                          const double end = ThreadSeconds();
+                          const double end = ThreadCpuSeconds();
                           const auto after = counters.Read();
                           passCounts = nullptr;
                           if (n < 2) continue;

@@ -100,9 +100,6 @@ double ClockSeconds(clockid_t clock) {
     clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
-double ThreadSeconds() {
-    return ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
-}
 
 // Runs the job in the planner `reps` times and returns the mean seconds of one call.
 double Timed(const std::string& name, const Job& job, int reps, const std::string& feed) {
@@ -135,10 +132,10 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                            const std::int64_t before = MemoryManager_ThreadRequests();
                            const auto start = std::chrono::steady_clock::now();
                            const double processStart = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
-                           const double cpuStart = ThreadSeconds();
+                           const double cpuStart = ThreadCpuSeconds();
                            if (i == warm) windowStart = ClockSeconds(CLOCK_MONOTONIC);
                            job.call();
-                           const double spent = ThreadSeconds() - cpuStart;
+                           const double spent = ThreadCpuSeconds() - cpuStart;
                            cpu += spent;
                            if (i >= warm) {
                                cpuWarm += spent;

@@ -3,8 +3,9 @@
 //
 // Sections:
 //   Frame runner       the child's hook: pointer events, draw passes marked, calls issued again
-//   Week frames        idle, sweeping, repaint, stretch drag, one-day drags, the pop-up opened
-//   Month frames       idle, sweep, repaint, the C++ loops of their calls, the rows by turns
+//   Week frames        idle, sweeping, repaint, stretch drag, scrolled, one-day drags, the pop-up opened
+//   Month frames       idle, sweep, repaint, idle with 400 bars, the C++ loops of their calls, the
+//                      rows by turns
 //   Month day window   opened over 200 bars
 #include "CalendarBench.h"
 
@@ -30,11 +31,16 @@ struct FrameJob {
     // instance of the room deactivated, as many frames of the runner in which only the recorded
     // calls are issued, each frame's in its own frame, timed as the row times its frames.
     bool sameCalls = false;
+    // Each counted frame's CPU time kept for its median and p99, and what the heap holds after a
+    // full collection once the skipped frames are done against after the last frame
+    // (`FrameFigures.h`).
+    bool figures = false;
 };
 struct Framed {
     double ms = -1, allocations = -1, replans = -1, allocating = -1;
     // The loop's: the mean calls recorded and issued a frame, and those issued after their pass.
     double recorded = -1, issued = -1, late = -1;
+    std::vector<std::pair<std::string, double>> figures;
 };
 int g_replans = 0;
 // A pointer event pushed into the planner's window, read at its next frame.
@@ -134,6 +140,8 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
         double cpu = 0, lastCpu = 0;
         std::int64_t requests = 0, lastRequests = 0;
         int allocating = 0; // counted frames that asked for any allocation
+        std::vector<double> frameMs;
+        HeldFigures held;
     };
     auto state = std::make_shared<State>();
     run.hook = [&job, state](int, Probe& p) {
@@ -178,7 +186,8 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
                         StartRecording();
                         callFrames.emplace_back();
                     }
-                    k.lastCpu = ThreadSeconds();
+                    if (job.figures && job.skip == 0) k.held = HeldAfterCollection();
+                    k.lastCpu = ThreadCpuSeconds();
                     k.lastRequests = MemoryManager_ThreadRequests();
                     if (job.input) job.input(0);
                     return false;
@@ -189,20 +198,22 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
                     k.frame = 0, k.cpu = 0, k.requests = 0, k.allocating = 0;
                     replaying = true;
                     issued = 0;
-                    k.lastCpu = ThreadSeconds();
+                    k.lastCpu = ThreadCpuSeconds();
                     k.lastRequests = MemoryManager_ThreadRequests();
                     IssueFrameStart(0);
                     return false;
                 default: {
                     if (k.phase == 5) IssueFrameEnd(k.frame);
-                    const double now = ThreadSeconds();
+                    const double now = ThreadCpuSeconds();
                     const std::int64_t requests = MemoryManager_ThreadRequests();
                     if (k.frame >= job.skip) {
                         k.cpu += now - k.lastCpu;
                         k.requests += requests - k.lastRequests;
                         if (requests != k.lastRequests) ++k.allocating;
+                        if (job.figures) k.frameMs.push_back((now - k.lastCpu) * 1000);
                     }
                     ++k.frame;
+                    if (job.figures && k.frame == job.skip) k.held = HeldAfterCollection();
                     if (k.frame >= job.frames) {
                         const int measured = std::max(1, k.frame - job.skip);
                         if (k.phase == 3 && job.sameCalls) {
@@ -218,6 +229,9 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
                         p.Put("ms", std::to_string(k.cpu / measured * 1000));
                         p.Put("allocations", std::to_string(double(k.requests) / measured));
                         if (!job.sameCalls) p.Put("replans", std::to_string(g_replans));
+                        if (job.figures)
+                            for (const auto& [key, value] : FrameCounters(k.frameMs, k.held, HeldAfterCollection()))
+                                p.Put(key, std::to_string(value));
                         p.Put("allocating", std::to_string(k.allocating));
                         if (job.sameCalls) {
                             replaying = false;
@@ -227,14 +241,14 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
                         return true;
                     }
                     if (k.phase == 5) {
-                        k.lastCpu = ThreadSeconds();
+                        k.lastCpu = ThreadCpuSeconds();
                         k.lastRequests = MemoryManager_ThreadRequests();
                         IssueFrameStart(k.frame);
                         return false;
                     }
                     if (job.input) job.input(k.frame);
                     if (job.sameCalls) callFrames.emplace_back();
-                    k.lastCpu = ThreadSeconds();
+                    k.lastCpu = ThreadCpuSeconds();
                     k.lastRequests = MemoryManager_ThreadRequests();
                     return false;
                 }
@@ -254,6 +268,9 @@ Framed RunFrames(const std::string& name, const FrameJob& job) {
     out.allocations = std::stod(r.First("allocations"));
     out.replans = std::stod(r.First("replans"));
     out.allocating = std::stod(r.First("allocating"));
+    if (job.figures)
+        for (const auto& [key, unused] : FrameCounters({0}, {}, {}))
+            out.figures.emplace_back(key, std::stod(r.First(key)));
     if (job.sameCalls) {
         out.recorded = std::stod(r.First("recorded"));
         out.issued = std::stod(r.First("issued"));
@@ -266,6 +283,7 @@ void ReportFrames(benchmark::State& state, const Framed& f) {
     state.counters["allocations"] = f.allocations;
     state.counters["replans"] = f.replans;
     state.counters["allocating_frames"] = f.allocating;
+    for (const auto& [key, value] : f.figures) state.counters[key] = value;
     if (f.recorded >= 0) {
         state.counters["calls_recorded"] = f.recorded;
         state.counters["calls_issued"] = f.issued;
@@ -357,6 +375,69 @@ FrameJob WeekStretchFrames() {
     };
     return job;
 }
+// The week with 200 events of a shown calendar over its seven days and one manual course of 200
+// items dated over them, planned by the scheduler: 200 work blocks in the course-work panel. The
+// panel scrolls 2 pixels a frame down 100 and back, for 1,000 frames after 20 to settle.
+void ScrolledWeek() {
+    V calendar = NewCalendar("a", false);
+    app::SetOf(calendar, v::show, true);
+    const double start = app::Num(app::Of(V(app::ob_days), v::view_start_date));
+    V rows = qf::NewArray();
+    for (int i = 0; i < 200; ++i)
+        qf::SetIndex(
+            rows, i,
+            Row(start + i % 7, start + i % 7, 480 + i % 500, 540 + i % 500, "event " + std::to_string(i), calendar));
+    SetRows(rows);
+    V course = Make(app::ob_course);
+    V content = qf::NewArray();
+    for (int i = 0; i < 200; ++i) {
+        V item = qf::NewArray();
+        const V slots[] = {V(("Exercise " + std::to_string(i)).c_str()),
+                           V("Read the section and answer its questions"),
+                           V(10),
+                           V(start + i % 7),
+                           V(10),
+                           app::G(v::one_false_entry_ds_list_string),
+                           V(-1),
+                           V(0),
+                           V(""),
+                           V(-1),
+                           app::G(v::one_blank_entry_ds_list_string),
+                           V(-1),
+                           V(0),
+                           V(0)};
+        for (int k = 0; k < 14; ++k) qf::SetIndex(item, k, slots[k]);
+        qf::SetIndex(content, i, item);
+    }
+    for (const auto& [field, value] :
+         {std::pair{&v::unique_id, V("c1")}, std::pair{&v::course_name, V("Biology")},
+          std::pair{&v::color, V(0x2060C0)}, std::pair{&v::schedule_type, V("manual")},
+          std::pair{&v::course_start, V(start - 30)}, std::pair{&v::course_end, V(start + 30)},
+          std::pair{&v::course_content, content}, std::pair{&v::course_assignments_per_day, V(200 / 7 + 1)}})
+        app::SetOf(course, *field, value);
+    // The course as the side panel lists it, for the scheduler.
+    app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, "", course})}));
+    app::sched::SaveCoursesHook = [](const qf::Ctx&) {};
+    qf::Ctx c = C();
+    qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
+    qf::CallScript(c, &qfl_Script_sc_rm_calendar_days_arrange_objects);
+    app::SetOf(V(app::ob_days_top), v::update, true);
+    for (qf::With w(c, V(app::ob_days_top)); w.next();) app::bi::event_user(c, 0);
+}
+void BM_WeekScrolled200Blocks1000Frames(benchmark::State& state) {
+    FrameJob job;
+    job.skip = 20;
+    job.frames = job.skip + FramesToMeasure(1000);
+    job.figures = true;
+    job.setUp = ScrolledWeek;
+    job.input = [](int i) {
+        const int k = i % 100;
+        const V bottom(app::ob_days_bottom);
+        app::SetOf(bottom, v::draw_y_offset, -2 * (k < 50 ? k : 100 - k));
+        app::SetOf(bottom, v::update, true);
+    };
+    ReportFrames(state, RunFrames("week scrolled 1000 frames", job));
+}
 // Each row of whole frames and its loop of the same calls (the `SameCalls` twin).
 void Frames(benchmark::State& state, const char* name, FrameJob job, bool sameCalls) {
     job.sameCalls = sameCalls;
@@ -443,7 +524,7 @@ void BM_WeekFramesPopupOpen(benchmark::State& state) {
     ReportFrames(state, RunFrames("frames popup", job));
 }
 
-// The month room with 300 bars of one shown calendar over the 42 days (a fifth over three days, a
+// The month room with 300 bars (`bars`) of one shown calendar over the 42 days (a fifth over three days, a
 // quarter all day) and 200 course items of four courses, laid out by the view's own rebuild and
 // layout pass; the pointer off the grid.
 // The pointer put where the room shows (x, y): the window's position found through the room's
@@ -455,7 +536,7 @@ void PointerAt(double x, double y) {
     g_IoFrame.winX[0] = static_cast<int>(std::lround(x / (sx > 0 ? sx : 1)));
     g_IoFrame.winY[0] = static_cast<int>(std::lround(y / (sy > 0 ? sy : 1)));
 }
-void MonthFrameScene() {
+void MonthFrameScene(int bars = 300) {
     qf::Ctx c = C();
     app::bi::instance_destroy(c, app::ob_month_calendar_event);
     const V month(app::ob_month);
@@ -464,7 +545,7 @@ void MonthFrameScene() {
     app::SetOf(calendar, v::show, true);
     app::SetOf(calendar, v::color, 0x2080E0);
     V rows = qf::NewArray();
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < bars; ++i) {
         const double day = start + i % 42;
         const bool allDay = i % 4 == 0;
         qf::SetIndex(rows, i,
@@ -611,6 +692,18 @@ void BM_MonthFramesIdle(benchmark::State& state) {
     job.frames = 300;
     job.setUp = [] { MonthFrameScene(); };
     ReportFrames(state, RunFrames("month frames idle", job));
+}
+
+// The same scene with 400 bars, idle for 1,000 frames after 20 to settle.
+void BM_MonthIdle400Bars1000Frames(benchmark::State& state) {
+    FrameJob job;
+    job.room = app::RoomMonth;
+    job.view = app::ob_month;
+    job.skip = 20;
+    job.frames = job.skip + FramesToMeasure(1000);
+    job.figures = true;
+    job.setUp = [] { MonthFrameScene(400); };
+    ReportFrames(state, RunFrames("month idle 1000 frames", job));
 }
 
 // The draw calls of a repainted frame, read once from the laid-out view and then issued from plain
@@ -784,9 +877,9 @@ void ByTurns(const Side& view, const Side& loop) {
                 const int i = turn * kTurnFrames + k;
                 if (s.reset) s.reset(i);
                 const long faultsBefore = ThreadFaults();
-                const double start = ThreadSeconds();
+                const double start = ThreadCpuSeconds();
                 s.frame(i);
-                turnSpent[side] += ThreadSeconds() - start;
+                turnSpent[side] += ThreadCpuSeconds() - start;
                 turnFaults[side] += ThreadFaults() - faultsBefore;
             }
         }

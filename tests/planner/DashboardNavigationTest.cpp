@@ -5,6 +5,7 @@
 #include "InputScene.h"
 #include "WidgetPixels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -129,6 +130,8 @@ TEST_F(DashboardTest, TheDayButtonsMoveTheShownDay) {
 // The assignments list scrolled: after a first pass has put the widgets of rows out of view away,
 // a pass at a lower offset still draws the rows in view, places their widgets and puts the others
 // away again (a row out of view once stopped the pass, as its widgets were gone from the room).
+// Only rows in view have widgets, however far the list scrolls (and a row holding a grade not yet
+// sent); a row scrolled back gets them again with its entry's grade.
 TEST_F(DashboardTest, TheAssignmentsListScrolls) {
     Result r = InDashboard([](Probe& p) {
         qf::Ctx c = C();
@@ -190,6 +193,12 @@ TEST_F(DashboardTest, TheAssignmentsListScrolls) {
         // A grade typed into a row's field stays there while the row is scrolled away and back.
         V second = At(app::Of(panel, v::assignments_grade_id_array), 1);
         app::SetOf(second, v::text_actual, "77");
+        // Row 3's grade sent, as the dashboard's step leaves it: the entry and the widgets agree.
+        const V sentField = At(app::Of(panel, v::assignments_grade_id_array), 3);
+        app::SetOf(sentField, v::text_actual, "88");
+        app::SetOf(At(app::Of(panel, v::assignments_completed_id_array), 3), v::value, true);
+        V third = At(app::Of(panel, v::assignments_array), 3);
+        qf::SetIndex(third, 9, 88);
         p.Put("again", V(pass(0).c_str()));
         p.Put("scrolled", V(pass(-10 * rowStep).c_str()));
         // Deeper scrolls, across the second student's header and bands: every row in view of two
@@ -207,9 +216,10 @@ TEST_F(DashboardTest, TheAssignmentsListScrolls) {
         };
         double last = 0;
         at = rows(0);
-        int compared = 0;
+        int compared = 0, mostMade = 0;
         for (double offset = -3; offset >= -45; offset -= 3) {
             const auto now = rows(offset * rowStep);
+            mostMade = std::max(mostMade, made());
             for (const auto& [k, y] : now)
                 if (at.count(k)) {
                     ++compared;
@@ -220,11 +230,14 @@ TEST_F(DashboardTest, TheAssignmentsListScrolls) {
             last = offset;
         }
         p.Put("moves", V(moves.c_str()));
-        p.Put("made after scrolling", V(made()));
+        p.Put("most made while scrolling", V(mostMade));
         pass(0);
         V back = At(app::Of(panel, v::assignments_grade_id_array), 1);
         p.Put("same field back", V(back == second));
         p.Put("typed kept", app::Of(back, v::text_actual));
+        p.Put("sent row made again", V(At(app::Of(panel, v::assignments_grade_id_array), 3) != sentField));
+        p.Put("sent grade back", app::Of(At(app::Of(panel, v::assignments_grade_id_array), 3), v::text_actual));
+        p.Put("sent box back", app::Of(At(app::Of(panel, v::assignments_completed_id_array), 3), v::value));
         p.Put("compared", V(compared));
         // Rows cover most of the panel, the gaps between them showing the cleared ground.
         int covered = 0;
@@ -238,18 +251,22 @@ TEST_F(DashboardTest, TheAssignmentsListScrolls) {
     const std::string first = r.First("first"), again = r.First("again"), scrolled = r.First("scrolled");
     // The same rows in view on a second pass, and the same end below the last row.
     EXPECT_EQ(first, again);
-    // Two widgets per row in view, made once: the first pass makes those of the rows it shows (a
-    // 200-pixel panel shows under ten), scrolling makes the rest as they come.
+    // Two widgets per row in view: the first pass makes those of the rows it shows (a 200-pixel
+    // panel shows under ten); scrolling makes those of the rows it brings and puts away the others,
+    // so that no pass holds more than the rows the panel can show (one cut at either edge) and
+    // row 1, kept aside with a grade typed and not sent.
     EXPECT_EQ(r.First("entries"), "46");
     EXPECT_EQ(r.First("made before"), "0");
     const int atFirst = std::stoi(r.First("made at first"));
     EXPECT_GT(atFirst, 4);
     EXPECT_LT(atFirst, 2 * 10);
-    EXPECT_GT(std::stoi(r.First("made after scrolling")), atFirst);
-    EXPECT_LE(std::stoi(r.First("made after scrolling")), 2 * 46);
+    const double step = std::stod(r.First("step"));
+    EXPECT_LE(std::stoi(r.First("most made while scrolling")), 2 * (int(200 / step) + 2) + 2);
     EXPECT_EQ(r.First("same field back"), "1");
     EXPECT_EQ(r.First("typed kept"), "77");
-    const double step = std::stod(r.First("step"));
+    EXPECT_EQ(r.First("sent row made again"), "1");
+    EXPECT_EQ(r.First("sent grade back"), "88");
+    EXPECT_EQ(r.First("sent box back"), "1");
     const double end = std::stod(first.substr(0, first.find(' ')));
     EXPECT_EQ(scrolled.substr(0, scrolled.find(' ')), Number(end - 10 * step)) << scrolled;
     // Scrolled by ten rows: row 0 is put away.
