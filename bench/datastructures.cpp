@@ -223,6 +223,7 @@ BENCHMARK(BM_JsonParse)->Unit(benchmark::kMillisecond);
 
 // The same through json-c's tree (the road of every text outside the direct reader's form).
 void BM_JsonParseThroughJsonc(benchmark::State& state) {
+    Rt();
     const std::string text = Document();
     RValue r;
     r.InitUndefined();

@@ -909,6 +909,28 @@ const char* NarrowNumberEnd(const char* p, bool& integer) {
     return length <= 40 ? p : nullptr;
 }
 
+// The character a one-character escape stands for ('n' for "\n" and the like); 0 for any other.
+char ShortEscape(char e) {
+    switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+            return e;
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:
+            return 0;
+    }
+}
+
 class DirectCheck {
 public:
     explicit DirectCheck(const char* text) : m_p(text), m_keys(Keys()) { m_keys.clear(); }
@@ -939,7 +961,7 @@ private:
             }
             if (c < 0x20 || c >= 0x80) return false;
             if (c == '\\') {
-                if (key || !std::strchr("\"\\/bfnrt", m_p[1]) || m_p[1] == 0) return false;
+                if (key || !ShortEscape(m_p[1])) return false;
                 m_p += 2;
                 continue;
             }
@@ -1063,13 +1085,7 @@ private:
                 ++m_p;
                 return;
             }
-            const char e = m_p[1];
-            m_text.push_back(e == 'b'   ? '\b'
-                             : e == 'f' ? '\f'
-                             : e == 'n' ? '\n'
-                             : e == 'r' ? '\r'
-                             : e == 't' ? '\t'
-                                        : e);
+            m_text.push_back(ShortEscape(m_p[1]));
             m_p += 2;
         }
     }
@@ -1608,30 +1624,9 @@ private:
                 if (!Utf8Escape(key)) return false;
                 continue;
             }
-            switch (e) {
-                case '"':
-                case '\\':
-                case '/':
-                    m_text.push_back(e);
-                    break;
-                case 'b':
-                    m_text.push_back('\b');
-                    break;
-                case 'f':
-                    m_text.push_back('\f');
-                    break;
-                case 'n':
-                    m_text.push_back('\n');
-                    break;
-                case 'r':
-                    m_text.push_back('\r');
-                    break;
-                case 't':
-                    m_text.push_back('\t');
-                    break;
-                default:
-                    return false;
-            }
+            const char one = ShortEscape(e);
+            if (!one) return false;
+            m_text.push_back(one);
             m_p += 2;
         }
     }
