@@ -931,12 +931,28 @@ char ShortEscape(char e) {
     }
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 class DirectCheck {
 public:
-    explicit DirectCheck(const char* text) : m_p(text), m_keys(Keys()) { m_keys.clear(); }
+    // `wide`: json_parse's form, a value of any kind whose strings other than member names may
+    // hold the bytes from 128 up and "\u" escapes outside the surrogates; else json_decode's, an
+    // object of plain strings. `names` (wide form only): the member names in the order the tree
+    // walk of json_parse resolves them (each object's members in turn, the names inside a member's
+    // value before its own; the elements of an array from the last).
+    explicit DirectCheck(const char* text, bool wide = false, std::vector<std::string_view>* names = nullptr)
+        : m_p(text), m_keys(Keys()), m_wide(wide), m_names(names) {
+        m_keys.clear();
+        if (m_names) m_names->clear();
+    }
     bool Whole() {
         Space();
-        if (*m_p != '{' || !Object(1)) return false;
+        if (m_wide ? !Value(0) : *m_p != '{' || !Object(1)) return false;
         Space();
         return *m_p == 0;
     }
@@ -959,9 +975,21 @@ private:
                 ++m_p;
                 return true;
             }
-            if (c < 0x20 || c >= 0x80) return false;
+            if (c < 0x20 || (c >= 0x80 && !m_wide)) return false;
             if (c == '\\') {
-                if (key || !ShortEscape(m_p[1])) return false;
+                if (key) return false;
+                if (m_wide && m_p[1] == 'u') {
+                    std::uint32_t code = 0;
+                    for (int i = 2; i < 6; ++i) {
+                        const int h = HexDigit(m_p[i]);
+                        if (h < 0) return false;
+                        code = code << 4 | static_cast<std::uint32_t>(h);
+                    }
+                    if (code >= 0xD800 && code <= 0xDFFF) return false;
+                    m_p += 6;
+                    continue;
+                }
+                if (!ShortEscape(m_p[1])) return false;
                 m_p += 2;
                 continue;
             }
@@ -1001,17 +1029,38 @@ private:
             ++m_p;
             return true;
         }
+        const std::size_t elements = m_starts.size();
         for (;;) {
+            if (m_names) m_starts.push_back(m_names->size());
             if (!Value(depth)) return false;
             Space();
             if (*m_p == ']') {
                 ++m_p;
-                return true;
+                break;
             }
             if (*m_p != ',') return false;
             ++m_p;
             Space();
         }
+        if (m_names) ReverseElementNames(elements);
+        return true;
+    }
+    // The names of the elements whose starts are on m_starts from `elements` on, element by
+    // element from the last.
+    void ReverseElementNames(std::size_t elements) {
+        std::vector<std::string_view>& names = *m_names;
+        const std::size_t first = m_starts[elements], count = m_starts.size() - elements;
+        if (count > 1 && names.size() > first) {
+            m_swap.clear();
+            std::size_t end = names.size();
+            for (std::size_t i = m_starts.size(); i-- > elements;) {
+                m_swap.insert(m_swap.end(), names.begin() + static_cast<std::ptrdiff_t>(m_starts[i]),
+                              names.begin() + static_cast<std::ptrdiff_t>(end));
+                end = m_starts[i];
+            }
+            std::copy(m_swap.begin(), m_swap.end(), names.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+        m_starts.resize(elements);
     }
     bool Object(int depth) {
         if (depth > kDirectDepth) return false;
@@ -1032,6 +1081,7 @@ private:
             ++m_p;
             Space();
             if (!Value(depth)) return false;
+            if (m_names) m_names->push_back(m_keys.back());
             Space();
             if (*m_p == '}') {
                 ++m_p;
@@ -1057,6 +1107,10 @@ private:
 
     const char* m_p;
     std::vector<std::string_view>& m_keys; // the keys of the objects open
+    bool m_wide;
+    std::vector<std::string_view>* m_names;
+    std::vector<std::size_t> m_starts; // where each element of the arrays open starts in m_names
+    std::vector<std::string_view> m_swap;
 };
 
 // Builds what DirectCheck accepted, as ObjectToNewMap, ArrayToNewList and DsValue build it from
@@ -1500,11 +1554,12 @@ void ToValue(RValue& out, const char* key, json_object* value, NameSlots& names)
 // ---- Direct parsing
 // json_parse's text read straight into structs, arrays and scalars, in the narrow form of the
 // direct map reader above with these differences: strings may hold the bytes from 128 up and
-// "\u" escapes of characters outside the surrogates (none of them zero in a key), and the value
-// may be of any kind. Anything else, a key twice in one object included, makes the reader give
-// up: it drops what it built and the tokener reads the text from the start, so both roads accept
-// and refuse the same texts and give the same values. A call with a filter always takes the
-// tokener (a filter's calls must not run twice).
+// "\u" escapes of characters outside the surrogates (not in member names), and the value may be
+// of any kind. DirectCheck takes the whole text first; anything outside the form (a name twice in
+// one object included) goes to the tokener, so both roads accept and refuse the same texts and
+// give the same values. The reader still gives up (dropping what it built) where the text is
+// outside the form, should the check ever let such a text through. A call with a filter always
+// takes the tokener.
 //
 // A struct is made when its object opens, as the tree walk makes it, and takes its members when
 // the object closes (its member map sized for all of them, as there); an array is made at its
@@ -1600,12 +1655,6 @@ private:
         while (m_end - m_p >= 8 && !WordHasByteBelow32Or(m_p, '"', '\\', '\\')) m_p += 8;
         while (static_cast<unsigned char>(*m_p) >= 0x20 && *m_p != '"' && *m_p != '\\') ++m_p;
     }
-    static int Hex(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
     // The rest of a string from its first escape (m_p at the backslash) into m_text, which holds
     // the bytes before it; false outside the form.
     bool Unescape(bool key) {
@@ -1634,7 +1683,7 @@ private:
     bool Utf8Escape(bool key) {
         std::uint32_t code = 0;
         for (int i = 2; i < 6; ++i) {
-            const int h = Hex(m_p[i]);
+            const int h = HexDigit(m_p[i]);
             if (h < 0) return false;
             code = code << 4 | static_cast<std::uint32_t>(h);
         }
@@ -1838,8 +1887,18 @@ void Json_DecodeRef(RValue& out, const char* text) {
 bool Json_ParseDirect(RValue& out, const char* text) {
     out.Release();
     out.InitUndefined();
-    if (!text || HasFilter(s_parseFilter)) return false;
+    // The whole text is checked first: a text outside the form leaves no trace (no member name
+    // added to the variable table, no struct made). New member names then get their slots in the
+    // tree walk's order (what a struct's members iterate in follows from them).
+    static thread_local std::vector<std::string_view> order;
+    if (!text || HasFilter(s_parseFilter) || !DirectCheck(text, true, &order).Whole()) return false;
     NameSlots names;
+    static thread_local std::string name;
+    for (const std::string_view n : order) {
+        name.assign(n);
+        int previous = -1;
+        names.Slot(nullptr, name.c_str(), previous);
+    }
     return DirectParse(text, names).Whole(out);
 }
 

@@ -7,6 +7,7 @@
 
 #include "Files/Code/Exception.h"
 #include "Files/Option/Options.h"
+#include "Files/Variable/Variable.h"
 
 #include "Files/Support/DS_Containers.h"
 #include "support/DescribeValue.h"
@@ -521,7 +522,7 @@ TEST_F(DsTest, JsonParseDirectAndThroughTheTokenerAgree) {
         {"[\"@@nan$$\",\"@@infinity$$\",\"@@-infinity$$\",\"@i64@7fffffffffffffff$i64$\",\"@i64@12\"]", true},
         {"[\"@ref ds_map(0)\",\"@ref instance(100001)\",\"@ref nothing(1)\",\"@x\",\"@\",\"\\u0040@nan$$\"]", true},
         {"{\"b\":3,\"a\":4,\"c\":[5,{\"a\":6}],\"\":7}", true},
-        {"{\"a\\nb\":1,\"\\u00e9\":2,\"x\\\"y\":{\"z\":null}}", true},
+        {"{\"\xc3\xa9\":2,\"x y\":{\"z\":null}}", true},
         {"[{\"a\":1,\"b\":2},{\"b\":1,\"a\":2},{\"a\":true}]", true},
         {longNames, true},
         {manyMembers, true},
@@ -556,6 +557,9 @@ TEST_F(DsTest, JsonParseDirectAndThroughTheTokenerAgree) {
         {"\"\\ud83d\"", false},
         {"\"\\udc00x\"", false},
         {"{\"\\u0000\":1}", false},
+        {"{\"a\\nb\":1}", false},
+        {"{\"\\u00e9\":1}", false},
+        {"{\"a\\/\":1,\"a/\":2}", false},
         {"{\"a\\u0000b\":1,\"a\":2}", false},
         {"\"tab\there\"", false},
         {"\"abc", false},
@@ -807,4 +811,30 @@ TEST_F(DsTest, StringifyFilterThrowingInsideAMapsArray) {
         EXPECT_TRUE(thrown);
         EXPECT_EQ(Text(Call("json_encode", {g_encodedMap})), "{\"a\":[{\"x\":1.0}]}");
     }
+}
+
+// New member names get their slots in the order the tree walk resolves them (a struct's members
+// iterate in an order that follows from their slots), the direct reader's as json-c's road's.
+// (A fixture of its own, run after the others: the new names it makes move the slots of every
+// name made after them.)
+class JsonParseNames : public DsTest {};
+TEST_F(JsonParseNames, NewNamesGetSlotsInTheTreeWalksOrder) {
+    auto slotsOf = [](const std::string& prefix, bool direct) {
+        const std::string text = "[{\"" + prefix + "a\":1,\"" + prefix + "b\":{\"" + prefix + "c\":[{\"" + prefix +
+                                 "d\":1},{\"" + prefix + "e\":2}]}},[[{\"" + prefix + "f\":1}],{\"" + prefix +
+                                 "g\":{}}],{\"" + prefix + "h\":3}]";
+        RValue v;
+        v.InitUndefined();
+        EXPECT_TRUE(Json_ParseText(v, text.c_str(), direct));
+        v.Release();
+        std::vector<std::pair<int, char>> slots;
+        for (char c = 'a'; c <= 'h'; ++c) slots.push_back({Variable_FindSlotOrMinusOne((prefix + c).c_str()), c});
+        std::sort(slots.begin(), slots.end());
+        std::string order;
+        for (const auto& s : slots) order += s.second;
+        return order;
+    };
+    const std::string tree = slotsOf("order_tree_", false);
+    EXPECT_EQ(slotsOf("order_direct_", true), tree);
+    EXPECT_EQ(tree, "hgfaedcb");
 }
