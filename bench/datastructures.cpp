@@ -221,6 +221,22 @@ void BM_JsonParse(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonParse)->Unit(benchmark::kMillisecond);
 
+// The same through json-c's tree (the road of every text outside the direct reader's form).
+void BM_JsonParseThroughJsonc(benchmark::State& state) {
+    Rt();
+    const std::string text = Document();
+    RValue r;
+    r.InitUndefined();
+    for (auto _ : state) {
+        Json_ParseText(r, text.c_str(), false);
+        r.Release();
+        r.InitUndefined();
+        GC_Collect(4, 0, true);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_JsonParseThroughJsonc)->Unit(benchmark::kMillisecond);
+
 void BM_JsonStringify(benchmark::State& state) {
     const int parse = Id("json_parse"), stringify = Id("json_stringify");
     RValue text = Str(Document()), value, r;

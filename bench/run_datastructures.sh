@@ -40,6 +40,8 @@ awk 'function median(row, peer,    n, i, j, t, v) {
     p = best["ours", "BM_JsonParse"]; pc = best["ours", "BM_JsoncParse"]
     s = best["ours", "BM_JsonStringify"]; sc = best["ours", "BM_JsoncStringify"]
     printf "%-20s %12.2f %12.2f %8.2f %10.2f\n", "json_parse", p / 1e6, pc / 1e6, p / pc, median("BM_JsonParse", "jsonc")
+    pt = best["ours", "BM_JsonParseThroughJsonc"]
+    printf "%-20s %12.2f %12.2f %8.2f   (through json-c'"'"'s tree)\n", "", pt / 1e6, pc / 1e6, pt / pc
     printf "%-20s %12.2f %12.2f %8.2f %10.2f\n", "json_stringify", s / 1e6, sc / 1e6, s / sc, median("BM_JsonStringify", "jsonc")
     printf "%-20s %12s %12.2f   (json-c building the tree from records, then writing it)\n", "", "", best["ours", "BM_JsoncBuildStringify"] / 1e6
   }' "$all"

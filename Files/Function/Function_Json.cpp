@@ -8,6 +8,7 @@
 //   Built-ins         json_encode, json_decode, json_stringify, json_parse
 //   Entry points      Json_EncodeValue, the map conversions, Json_ToDsValue
 //   Struct reading    member names resolved to slots per parse, ToValue
+//   Direct parsing    json_parse's plain texts straight into values, the rest left to json-c
 //   Parsing           Json_DecodeRef, Json_ParseText, Json_ParseToMap, registration
 #include "Files/Function/Function_Json.h"
 
@@ -109,10 +110,19 @@ void CallFilter(const RValue& filter, const char* key, RValue& value) {
     Move(args[1], value);
     RValue out;
     out.InitUndefined();
+    // Released however the call ends (a filter may throw, with a partial result in `out`).
+    struct Release {
+        RValue (&args)[2];
+        RValue& method;
+        RValue& out;
+        ~Release() {
+            args[0].Release();
+            args[1].Release();
+            method.Release();
+            out.Release();
+        }
+    } release{args, method, out};
     Method_CallBound(reinterpret_cast<CInstance*>(GC_GetGlobalObject()), &out, method, 2, args);
-    args[0].Release();
-    args[1].Release();
-    method.Release();
     Move(value, out);
 }
 
@@ -143,23 +153,54 @@ json_object* RefMarker(const RValue& v) {
     return json_object_new_string(RefMarkerText(v).c_str());
 }
 
+// A container on the cycle registry while it is written, taken off when the writing ends, by a
+// script exception from a filter or an accessor too (else every later write of it gives null).
+struct OnRegistry {
+    const void* container;
+    explicit OnRegistry(const void* c) : container(c) { PointerRegistry_Add(c); }
+    OnRegistry(const OnRegistry&) = delete;
+    OnRegistry& operator=(const OnRegistry&) = delete;
+    ~OnRegistry() { PointerRegistry_Remove(container); }
+};
+
+// A json-c object being filled: freed when the filling ends in a script exception.
+struct PartialTree {
+    json_object* object;
+    explicit PartialTree(json_object* o) : object(o) {}
+    PartialTree(const PartialTree&) = delete;
+    PartialTree& operator=(const PartialTree&) = delete;
+    ~PartialTree() {
+        if (object) json_object_put(object);
+    }
+    json_object* Take() {
+        json_object* done = object;
+        object = nullptr;
+        return done;
+    }
+};
+
+// A value that is released when its scope ends, however it ends.
+struct HeldValue {
+    RValue& value;
+    ~HeldValue() { value.Release(); }
+};
+
 json_object* EncodeList(int id) {
     CDS_List* list = g_DsLists.Get(id);
     if (!list || PointerRegistry_Contains(list)) return nullptr;
-    PointerRegistry_Add(list);
-    json_object* out = json_object_new_array_ext(list->count);
+    const OnRegistry registered(list);
+    PartialTree out{json_object_new_array_ext(list->count)};
     char key[16];
     const bool keyed = HasFilter(s_stringifyFilter);
     for (int i = 0; i < list->count; ++i) {
         if (keyed) std::snprintf(key, sizeof key, "%d", i);
-        json_object_array_add(out, Json_EncodeValue(keyed ? key : nullptr, list->items[i]));
+        json_object_array_add(out.object, Json_EncodeValue(keyed ? key : nullptr, list->items[i]));
     }
-    PointerRegistry_Remove(list);
-    return out;
+    return out.Take();
 }
 
 json_object* EncodeMapObject(CDS_Map* map) {
-    json_object* out = json_object_new_object();
+    PartialTree out{json_object_new_object()};
     for (DsMapNode* n = map->First(); n; n = map->Next(n)) {
         const RValue& key = n->key;
         std::string name;
@@ -173,33 +214,30 @@ json_object* EncodeMapObject(CDS_Map* map) {
             name = text.data ? text.data : "";
             text.Free();
         }
-        json_object_object_add(out, name.c_str(), Json_EncodeValue(name.c_str(), n->value));
+        json_object_object_add(out.object, name.c_str(), Json_EncodeValue(name.c_str(), n->value));
     }
-    return out;
+    return out.Take();
 }
 
 json_object* EncodeMarkedMap(int id) {
     CDS_Map* map = g_DsMaps.Get(id);
     if (!map || PointerRegistry_Contains(map)) return nullptr;
-    PointerRegistry_Add(map);
-    json_object* out = EncodeMapObject(map);
-    PointerRegistry_Remove(map);
-    return out;
+    const OnRegistry registered(map);
+    return EncodeMapObject(map);
 }
 
 json_object* EncodeArray(const RValue& v) {
     ArrayPayload* a = v.pArray;
     if (!a || PointerRegistry_Contains(a)) return nullptr;
-    PointerRegistry_Add(a);
-    json_object* out = json_object_new_array_ext(a->length);
+    const OnRegistry registered(a);
+    PartialTree out{json_object_new_array_ext(a->length)};
     char key[16];
     const bool keyed = HasFilter(s_stringifyFilter);
     for (int i = 0; i < a->length; ++i) {
         if (keyed) std::snprintf(key, sizeof key, "%d", i);
-        json_object_array_add(out, Json_EncodeValue(keyed ? key : nullptr, a->items[i]));
+        json_object_array_add(out.object, Json_EncodeValue(keyed ? key : nullptr, a->items[i]));
     }
-    PointerRegistry_Remove(a);
-    return out;
+    return out.Take();
 }
 
 // The marker text of NaN and the infinities; null for every other number.
@@ -266,6 +304,18 @@ json_object* EncodePlain(const RValue& v) {
     }
 }
 
+// Whether any of the eight bytes at s is below 32 or one of a, b and c (the bytes from 128 up
+// never are): the strings' scans take eight bytes at a time while this is false.
+bool WordHasByteBelow32Or(const char* s, char a, char b, char c) {
+    std::uint64_t x;
+    std::memcpy(&x, s, sizeof x);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    const std::uint64_t below32 = (x - kOnes * 32) & ~x & kHigh;
+    auto is = [&](char byte) { return zeroByte(x ^ (kOnes * static_cast<unsigned char>(byte))); };
+    return (below32 | is(a) | is(b) | is(c)) != 0;
+}
+
 // ---- Text writing
 
 // json_stringify's text written straight from the values, byte for byte what json-c's serializer
@@ -281,10 +331,7 @@ public:
         if (!(value.kind & DS_MARK_BITS) && !HasFilter(s_stringifyFilter)) return Plain(value);
         RValue filtered;
         filtered.InitUndefined();
-        struct Held {
-            RValue& value;
-            ~Held() { value.Release(); }
-        } held{filtered};
+        const HeldValue held{filtered};
         const RValue* v = &value;
         if (HasFilter(s_stringifyFilter)) {
             filtered.CopyInit(value);
@@ -297,12 +344,8 @@ public:
         RValue plain = *v;
         plain.kind &= KIND_MASK;
         if (v->kind & DS_MARK_MAP) {
-            json_object* o = EncodeMarkedMap(plain.ToInt32());
-            struct Put {
-                json_object* o;
-                ~Put() { json_object_put(o); }
-            } put{o};
-            Tree(o);
+            const PartialTree tree{EncodeMarkedMap(plain.ToInt32())};
+            Tree(tree.object);
         } else {
             List(plain.ToInt32());
         }
@@ -396,7 +439,7 @@ private:
         std::size_t run = 0;
         for (std::size_t i = 0;; ++i) {
             // Eight bytes at a time while none of them needs an escape, then byte by byte.
-            while (i + 8 <= n && !WordNeedsEscape(s + i)) i += 8;
+            while (i + 8 <= n && !WordHasByteBelow32Or(s + i, '"', '\\', '/')) i += 8;
             while (i < n && !kEscaped[static_cast<unsigned char>(s[i])]) ++i;
             if (i >= n) break;
             const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -443,17 +486,6 @@ private:
         Put('"');
     }
     void String(const char* s) { String(s, std::strlen(s)); }
-    // Whether any of eight bytes is below 32, '"', '\\' or '/' (the bytes from 128 up never are).
-    static bool WordNeedsEscape(const char* s) {
-        std::uint64_t x;
-        std::memcpy(&x, s, sizeof x);
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-        auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-        const std::uint64_t below32 = (x - kOnes * 32) & ~x & kHigh;
-        return (below32 | zeroByte(x ^ (kOnes * '"')) | zeroByte(x ^ (kOnes * '\\')) | zeroByte(x ^ (kOnes * '/'))) !=
-               0;
-    }
-
     // json-c's double: "%.17g" (which to_chars writes the same, locale-free), ".0" appended when
     // the text has neither a point nor an exponent.
     void Double(double d) {
@@ -567,11 +599,7 @@ private:
     // Elements 0 .. count - 1 of an array or a list, under the cycle guard.
     void Elements(const void* container, const RValue* items, int count) {
         if (PointerRegistry_Contains(container)) return Null();
-        PointerRegistry_Add(container);
-        struct Registered {
-            const void* container;
-            ~Registered() { PointerRegistry_Remove(container); }
-        } registered{container};
+        const OnRegistry registered(container);
         const bool keyed = HasFilter(s_stringifyFilter);
         char key[16];
         bool had = false;
@@ -712,20 +740,25 @@ void IntegerValue(RValue& out, json_object* value) {
     IntegerValueOf(out, json_object_get_int64(value));
 }
 
-// `s` holds n characters and a terminating zero (the markers are compared as whole texts).
-void StringValueOf(RValue& out, const char* s, std::size_t n, bool markers) {
+// A string of n bytes without a zero byte into `out`, which holds nothing yet.
+void PlainStringValue(RValue& out, const char* s, std::size_t n) {
     out.InitUndefined();
-    if (markers && DecodeMarker(s, n, out)) return;
-    // The text up to its first zero byte, as every script string.
-    const void* zero = std::memchr(s, 0, n);
-    const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - s) : n;
-    if (StringPayload* record = StringPayload::CreateCopy(s, length)) {
+    if (StringPayload* record = StringPayload::CreateCopy(s, n)) {
         out.v64 = 0;
         out.pString = record;
         out.kind = VALUE_STRING;
     } else {
         out.SetString("");
     }
+}
+
+// `s` holds n characters and a terminating zero (the markers are compared as whole texts).
+void StringValueOf(RValue& out, const char* s, std::size_t n, bool markers) {
+    out.InitUndefined();
+    if (markers && DecodeMarker(s, n, out)) return;
+    // The text up to its first zero byte, as every script string.
+    const void* zero = std::memchr(s, 0, n);
+    PlainStringValue(out, s, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - s) : n);
 }
 
 void StringValue(RValue& out, json_object* value, bool markers) {
@@ -837,12 +870,89 @@ bool Digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The end of the number at p in the narrow form (null outside it): integers of up to 18 digits
+// (not "-0"), decimals of at most 40 characters with one or two exponent digits; `integer` tells
+// which.
+const char* NarrowNumberEnd(const char* p, bool& integer) {
+    const char* start = p;
+    if (*p == '-') ++p;
+    const char* digits = p;
+    if (*p == '0') {
+        ++p;
+    } else if (*p >= '1' && *p <= '9') {
+        while (Digit(*p)) ++p;
+    } else {
+        return nullptr;
+    }
+    if (Digit(*p)) return nullptr; // a leading zero
+    const std::size_t whole = static_cast<std::size_t>(p - digits);
+    integer = true;
+    if (*p == '.') {
+        integer = false;
+        ++p;
+        if (!Digit(*p)) return nullptr;
+        while (Digit(*p)) ++p;
+    }
+    if (*p == 'e' || *p == 'E') {
+        integer = false;
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        // One or two exponent digits: with the length bound below the value stays finite and
+        // normal.
+        if (!Digit(*p)) return nullptr;
+        ++p;
+        if (Digit(*p)) ++p;
+        if (Digit(*p)) return nullptr;
+    }
+    const std::size_t length = static_cast<std::size_t>(p - start);
+    if (integer) return whole <= 18 && !(length == 2 && start[0] == '-' && start[1] == '0') ? p : nullptr;
+    return length <= 40 ? p : nullptr;
+}
+
+// The character a one-character escape stands for ('n' for "\n" and the like); 0 for any other.
+char ShortEscape(char e) {
+    switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+            return e;
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:
+            return 0;
+    }
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 class DirectCheck {
 public:
-    explicit DirectCheck(const char* text) : m_p(text), m_keys(Keys()) { m_keys.clear(); }
+    // `wide`: json_parse's form, a value of any kind whose strings other than member names may
+    // hold the bytes from 128 up and "\u" escapes outside the surrogates; else json_decode's, an
+    // object of plain strings. `names` (wide form only): the member names in the order the tree
+    // walk of json_parse resolves them (each object's members in turn, the names inside a member's
+    // value before its own; the elements of an array from the last).
+    explicit DirectCheck(const char* text, bool wide = false, std::vector<std::string_view>* names = nullptr)
+        : m_p(text), m_keys(Keys()), m_wide(wide), m_names(names) {
+        m_keys.clear();
+        if (m_names) m_names->clear();
+    }
     bool Whole() {
         Space();
-        if (*m_p != '{' || !Object(1)) return false;
+        if (m_wide ? !Value(0) : *m_p != '{' || !Object(1)) return false;
         Space();
         return *m_p == 0;
     }
@@ -865,9 +975,21 @@ private:
                 ++m_p;
                 return true;
             }
-            if (c < 0x20 || c >= 0x80) return false;
+            if (c < 0x20 || (c >= 0x80 && !m_wide)) return false;
             if (c == '\\') {
-                if (key || !std::strchr("\"\\/bfnrt", m_p[1]) || m_p[1] == 0) return false;
+                if (key) return false;
+                if (m_wide && m_p[1] == 'u') {
+                    std::uint32_t code = 0;
+                    for (int i = 2; i < 6; ++i) {
+                        const int h = HexDigit(m_p[i]);
+                        if (h < 0) return false;
+                        code = code << 4 | static_cast<std::uint32_t>(h);
+                    }
+                    if (code >= 0xD800 && code <= 0xDFFF) return false;
+                    m_p += 6;
+                    continue;
+                }
+                if (!ShortEscape(m_p[1])) return false;
                 m_p += 2;
                 continue;
             }
@@ -875,39 +997,11 @@ private:
         }
     }
     bool Number() {
-        const char* start = m_p;
-        if (*m_p == '-') ++m_p;
-        const char* digits = m_p;
-        if (*m_p == '0') {
-            ++m_p;
-        } else if (*m_p >= '1' && *m_p <= '9') {
-            while (Digit(*m_p)) ++m_p;
-        } else {
-            return false;
-        }
-        if (Digit(*m_p)) return false; // a leading zero
-        const std::size_t whole = static_cast<std::size_t>(m_p - digits);
-        bool plain = true;
-        if (*m_p == '.') {
-            plain = false;
-            ++m_p;
-            if (!Digit(*m_p)) return false;
-            while (Digit(*m_p)) ++m_p;
-        }
-        if (*m_p == 'e' || *m_p == 'E') {
-            plain = false;
-            ++m_p;
-            if (*m_p == '+' || *m_p == '-') ++m_p;
-            // One or two exponent digits: with the length bound below the value stays finite
-            // and normal.
-            if (!Digit(*m_p)) return false;
-            ++m_p;
-            if (Digit(*m_p)) ++m_p;
-            if (Digit(*m_p)) return false;
-        }
-        const std::size_t length = static_cast<std::size_t>(m_p - start);
-        if (plain) return whole <= 18 && !(length == 2 && start[0] == '-' && start[1] == '0');
-        return length <= 40;
+        bool integer;
+        const char* end = NarrowNumberEnd(m_p, integer);
+        if (!end) return false;
+        m_p = end;
+        return true;
     }
     bool Value(int depth) {
         switch (*m_p) {
@@ -935,17 +1029,38 @@ private:
             ++m_p;
             return true;
         }
+        const std::size_t elements = m_starts.size();
         for (;;) {
+            if (m_names) m_starts.push_back(m_names->size());
             if (!Value(depth)) return false;
             Space();
             if (*m_p == ']') {
                 ++m_p;
-                return true;
+                break;
             }
             if (*m_p != ',') return false;
             ++m_p;
             Space();
         }
+        if (m_names) ReverseElementNames(elements);
+        return true;
+    }
+    // The names of the elements whose starts are on m_starts from `elements` on, element by
+    // element from the last.
+    void ReverseElementNames(std::size_t elements) {
+        std::vector<std::string_view>& names = *m_names;
+        const std::size_t first = m_starts[elements], count = m_starts.size() - elements;
+        if (count > 1 && names.size() > first) {
+            m_swap.clear();
+            std::size_t end = names.size();
+            for (std::size_t i = m_starts.size(); i-- > elements;) {
+                m_swap.insert(m_swap.end(), names.begin() + static_cast<std::ptrdiff_t>(m_starts[i]),
+                              names.begin() + static_cast<std::ptrdiff_t>(end));
+                end = m_starts[i];
+            }
+            std::copy(m_swap.begin(), m_swap.end(), names.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+        m_starts.resize(elements);
     }
     bool Object(int depth) {
         if (depth > kDirectDepth) return false;
@@ -966,6 +1081,7 @@ private:
             ++m_p;
             Space();
             if (!Value(depth)) return false;
+            if (m_names) m_names->push_back(m_keys.back());
             Space();
             if (*m_p == '}') {
                 ++m_p;
@@ -991,6 +1107,10 @@ private:
 
     const char* m_p;
     std::vector<std::string_view>& m_keys; // the keys of the objects open
+    bool m_wide;
+    std::vector<std::string_view>* m_names;
+    std::vector<std::size_t> m_starts; // where each element of the arrays open starts in m_names
+    std::vector<std::string_view> m_swap;
 };
 
 // Builds what DirectCheck accepted, as ObjectToNewMap, ArrayToNewList and DsValue build it from
@@ -1019,13 +1139,7 @@ private:
                 ++m_p;
                 return;
             }
-            const char e = m_p[1];
-            m_text.push_back(e == 'b'   ? '\b'
-                             : e == 'f' ? '\f'
-                             : e == 'n' ? '\n'
-                             : e == 'r' ? '\r'
-                             : e == 't' ? '\t'
-                                        : e);
+            m_text.push_back(ShortEscape(m_p[1]));
             m_p += 2;
         }
     }
@@ -1236,34 +1350,21 @@ json_object* Json_EncodeValue(const char* key, const RValue& value) {
     // The common case: no filter to call and no map or list mark to follow.
     if (!(value.kind & DS_MARK_BITS) && !HasFilter(s_stringifyFilter)) return EncodePlain(value);
     RValue filtered;
+    filtered.InitUndefined();
+    const HeldValue held{filtered};
     const RValue* v = &value;
     if (HasFilter(s_stringifyFilter)) {
-        filtered.InitUndefined();
         filtered.CopyInit(value);
         filtered.kind &= KIND_MASK;
         CallFilter(s_stringifyFilter, key, filtered);
         v = &filtered;
-    } else {
-        filtered.InitUndefined();
     }
-    json_object* out;
-    if (v->kind & DS_MARK_BITS) {
-        // Marked values reach into the map and list tables.
-        DsMutex_Guard lock;
-        if (v->kind & DS_MARK_MAP) {
-            RValue plain = *v;
-            plain.kind &= KIND_MASK;
-            out = EncodeMarkedMap(plain.ToInt32());
-        } else {
-            RValue plain = *v;
-            plain.kind &= KIND_MASK;
-            out = EncodeList(plain.ToInt32());
-        }
-    } else {
-        out = EncodePlain(*v);
-    }
-    filtered.Release();
-    return out;
+    if (!(v->kind & DS_MARK_BITS)) return EncodePlain(*v);
+    // Marked values reach into the map and list tables.
+    DsMutex_Guard lock;
+    RValue plain = *v;
+    plain.kind &= KIND_MASK;
+    return v->kind & DS_MARK_MAP ? EncodeMarkedMap(plain.ToInt32()) : EncodeList(plain.ToInt32());
 }
 
 void Json_WriteText(TextBuffer& out, const RValue& value, bool pretty) {
@@ -1450,6 +1551,285 @@ void ToValue(RValue& out, const char* key, json_object* value, NameSlots& names)
     if (filtered) CallFilter(s_parseFilter, key, out);
 }
 
+// ---- Direct parsing
+// json_parse's text read straight into structs, arrays and scalars, in the narrow form of the
+// direct map reader above with these differences: strings may hold the bytes from 128 up and
+// "\u" escapes of characters outside the surrogates (not in member names), and the value may be
+// of any kind. DirectCheck takes the whole text first; anything outside the form (a name twice in
+// one object included) goes to the tokener, so both roads accept and refuse the same texts and
+// give the same values. The reader still gives up (dropping what it built) where the text is
+// outside the form, should the check ever let such a text through. A call with a filter always
+// takes the tokener.
+//
+// A struct is made when its object opens, as the tree walk makes it, and takes its members when
+// the object closes (its member map sized for all of them, as there); an array is made at its
+// close, at its final length. Until then members and elements wait on a list of their own, and
+// every struct and array made and not yet held by another is on the collector's local roots.
+class DirectParse {
+public:
+    DirectParse(const char* text, NameSlots& names)
+        : m_p(text), m_end(text + std::strlen(text)), m_names(names), m_text(Text()), m_items(Items()),
+          m_markers(!s_keepMarkers) {}
+
+    // True with the value in `out`, which holds nothing yet; false (`out` undefined) when the
+    // text is outside the form.
+    bool Whole(RValue& out) {
+        const int roots = GC_LocalRootDepth();
+        const std::size_t items = m_items.size();
+        out.InitUndefined();
+        Space();
+        bool done = Value(out, 0);
+        if (done) {
+            Space();
+            done = m_p == m_end;
+        }
+        if (!done) {
+            for (std::size_t i = items; i < m_items.size(); ++i) m_items[i].value.Release();
+            m_items.resize(items);
+            out.Release();
+            out.InitUndefined();
+        }
+        GC_RestoreLocalRootDepth(roots);
+        return done;
+    }
+
+private:
+    struct Item {
+        RValue value; // owned: a bit copy that moved in
+        std::int32_t slot;
+    };
+
+    void Space() {
+        while (DirectSpace(*m_p)) ++m_p;
+    }
+    bool Word(const char* word, std::size_t n) {
+        if (std::strncmp(m_p, word, n) != 0) return false;
+        m_p += n;
+        return true;
+    }
+
+    bool Value(RValue& v, int depth) {
+        switch (*m_p) {
+            case '{':
+                return Object(v, depth + 1);
+            case '[':
+                return Array(v, depth + 1);
+            case '"':
+                return String(v);
+            case 't':
+                if (!Word("true", 4)) return false;
+                v.InitBool(true);
+                return true;
+            case 'f':
+                if (!Word("false", 5)) return false;
+                v.InitBool(false);
+                return true;
+            case 'n':
+                return Word("null", 4);
+            default:
+                return Number(v);
+        }
+    }
+
+    bool Number(RValue& v) {
+        bool integer;
+        const char* end = NarrowNumberEnd(m_p, integer);
+        if (!end) return false;
+        if (integer) {
+            const bool negative = *m_p == '-';
+            std::int64_t n = 0;
+            for (const char* p = m_p + negative; p < end; ++p) n = n * 10 + (*p - '0');
+            IntegerValueOf(v, negative ? -n : n);
+        } else {
+            // Correctly rounded, as the tokener's strtod.
+            double d = 0;
+            std::from_chars(m_p, end, d);
+            v.InitNumber(d);
+        }
+        m_p = end;
+        return true;
+    }
+
+    // Past the bytes that stand for themselves in a string.
+    void Run() {
+        while (m_end - m_p >= 8 && !WordHasByteBelow32Or(m_p, '"', '\\', '\\')) m_p += 8;
+        while (static_cast<unsigned char>(*m_p) >= 0x20 && *m_p != '"' && *m_p != '\\') ++m_p;
+    }
+    // The rest of a string from its first escape (m_p at the backslash) into m_text, which holds
+    // the bytes before it; false outside the form.
+    bool Unescape(bool key) {
+        for (;;) {
+            const char* run = m_p;
+            Run();
+            m_text.append(run, static_cast<std::size_t>(m_p - run));
+            const char c = *m_p;
+            if (c == '"') {
+                ++m_p;
+                return true;
+            }
+            if (c != '\\') return false; // a control byte or the end of the text
+            const char e = m_p[1];
+            if (e == 'u') {
+                if (!Utf8Escape(key)) return false;
+                continue;
+            }
+            const char one = ShortEscape(e);
+            if (!one) return false;
+            m_text.push_back(one);
+            m_p += 2;
+        }
+    }
+    // "\uXXXX" at m_p as UTF-8 into m_text.
+    bool Utf8Escape(bool key) {
+        std::uint32_t code = 0;
+        for (int i = 2; i < 6; ++i) {
+            const int h = HexDigit(m_p[i]);
+            if (h < 0) return false;
+            code = code << 4 | static_cast<std::uint32_t>(h);
+        }
+        if ((code >= 0xD800 && code <= 0xDFFF) || (key && code == 0)) return false;
+        if (code < 0x80) {
+            m_text.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            m_text.push_back(static_cast<char>(0xC0 | code >> 6));
+            m_text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            m_text.push_back(static_cast<char>(0xE0 | code >> 12));
+            m_text.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+            m_text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+        m_p += 6;
+        return true;
+    }
+    bool String(RValue& v) {
+        const char* start = ++m_p;
+        Run();
+        if (*m_p == '"') {
+            const std::size_t n = static_cast<std::size_t>(m_p - start);
+            ++m_p;
+            if (!m_markers || n == 0 || *start != '@') {
+                PlainStringValue(v, start, n);
+                return true;
+            }
+            // A marker is compared as a whole text: the bytes with their terminator.
+            m_text.assign(start, n);
+        } else {
+            m_text.assign(start, static_cast<std::size_t>(m_p - start));
+            if (!Unescape(false)) return false;
+        }
+        StringValueOf(v, m_text.c_str(), m_text.size(), m_markers);
+        return true;
+    }
+    // A member's name into m_text.
+    bool Key() {
+        const char* start = ++m_p;
+        Run();
+        m_text.assign(start, static_cast<std::size_t>(m_p - start));
+        if (*m_p == '"') {
+            ++m_p;
+            return true;
+        }
+        return Unescape(true);
+    }
+
+    bool Object(RValue& v, int depth) {
+        if (depth > kDirectDepth) return false;
+        RValue_InitNewStruct(&v);
+        Struct_InitPlain(&v, nullptr, nullptr, 0);
+        ZDObjectBase* object = v.pObject;
+        object->m_pClassName = "___struct___";
+        GC_PushLocalRoot(object);
+        const int roots = GC_LocalRootDepth();
+        const std::size_t first = m_items.size();
+        ++m_p;
+        Space();
+        if (*m_p == '}') {
+            ++m_p;
+            return true;
+        }
+        int previous = -1;
+        for (;;) {
+            if (*m_p != '"' || !Key()) return false;
+            const std::int32_t slot = m_names.Slot(object, m_text.c_str(), previous);
+            Space();
+            if (*m_p != ':') return false;
+            ++m_p;
+            Space();
+            RValue member;
+            member.InitUndefined();
+            const bool read = Value(member, depth);
+            m_items.push_back({member, slot});
+            if (!read) return false;
+            Space();
+            if (*m_p == '}') break;
+            if (*m_p != ',') return false;
+            ++m_p;
+            Space();
+        }
+        ++m_p;
+        object->ReserveMembers(static_cast<std::uint32_t>(m_items.size() - first));
+        for (std::size_t i = first; i < m_items.size(); ++i) {
+            if (object->FindSlot(m_items[i].slot)) return false; // a name given twice
+            object->AdoptNewMember(m_items[i].slot, m_items[i].value, 0);
+        }
+        m_items.resize(first);
+        GC_RestoreLocalRootDepth(roots);
+        return true;
+    }
+
+    bool Array(RValue& v, int depth) {
+        if (depth > kDirectDepth) return false;
+        const int roots = GC_LocalRootDepth();
+        const std::size_t first = m_items.size();
+        ++m_p;
+        Space();
+        if (*m_p != ']') {
+            for (;;) {
+                RValue element;
+                element.InitUndefined();
+                const bool read = Value(element, depth);
+                m_items.push_back({element, -1});
+                if (!read) return false;
+                Space();
+                if (*m_p == ']') break;
+                if (*m_p != ',') return false;
+                ++m_p;
+                Space();
+            }
+        }
+        ++m_p;
+        const int n = static_cast<int>(m_items.size() - first);
+        v.kind = VALUE_ARRAY;
+        v.pArray = Array_CreateWithLength(n, Array_GetCurrentOwner());
+        ZDObjectBase* holder = v.pArray->HolderObject();
+        GC_PushLocalRoot(holder);
+        // From the last element to the first, as the tree walk fills it.
+        for (int i = n - 1; i >= 0; --i) Array_AdoptElement(v, i, m_items[first + static_cast<std::size_t>(i)].value);
+        m_items.resize(first);
+        GC_RestoreLocalRootDepth(roots);
+        GC_PushLocalRoot(holder);
+        return true;
+    }
+
+    // One buffer and one list per thread, kept between texts (no script runs while a text is
+    // read, so one read never meets another on its thread).
+    static std::string& Text() {
+        static thread_local std::string text;
+        return text;
+    }
+    static std::vector<Item>& Items() {
+        static thread_local std::vector<Item> items;
+        return items;
+    }
+
+    const char* m_p;
+    const char* m_end;
+    NameSlots& m_names;
+    std::string& m_text;
+    std::vector<Item>& m_items;
+    bool m_markers;
+};
+
 } // namespace
 
 void Json_ToValue(RValue& out, const char* key, json_object* value) {
@@ -1504,10 +1884,29 @@ void Json_DecodeRef(RValue& out, const char* text) {
     out.InitRef(code, exists ? index : (code == REFTYPE_INSTANCE ? -4 : -1));
 }
 
-bool Json_ParseText(RValue& out, const char* text) {
+bool Json_ParseDirect(RValue& out, const char* text) {
+    out.Release();
+    out.InitUndefined();
+    // The whole text is checked first: a text outside the form leaves no trace (no member name
+    // added to the variable table, no struct made). New member names then get their slots in the
+    // tree walk's order (what a struct's members iterate in follows from them).
+    static thread_local std::vector<std::string_view> order;
+    if (!text || HasFilter(s_parseFilter) || !DirectCheck(text, true, &order).Whole()) return false;
+    NameSlots names;
+    static thread_local std::string name;
+    for (const std::string_view n : order) {
+        name.assign(n);
+        int previous = -1;
+        names.Slot(nullptr, name.c_str(), previous);
+    }
+    return DirectParse(text, names).Whole(out);
+}
+
+bool Json_ParseText(RValue& out, const char* text, bool direct) {
     out.Release();
     out.InitUndefined();
     if (!text || !*text) return true;
+    if (direct && Json_ParseDirect(out, text)) return true;
     std::size_t end = 0;
     std::string error;
     json_object* value = ParseWhole(text, &end, &error);

@@ -26,8 +26,13 @@ json_object* Json_EncodeValue(const char* key, const RValue& value);
 void Json_WriteText(TextBuffer& out, const RValue& value, bool pretty);
 json_object* Json_MapToObject(int mapId);
 void Json_MapToText(int mapId, std::string& text);
-// True on success (or a null text); on failure Json_LastError holds the reason.
-bool Json_ParseText(RValue& out, const char* text);
+// True on success (or a null text); on failure Json_LastError holds the reason. A text in the
+// plain strict form is read straight into the values, anything else through json-c, with the same
+// result; `direct` false takes json-c always (for comparing the two).
+bool Json_ParseText(RValue& out, const char* text, bool direct = true);
+// The direct reader alone: false (`out` undefined) for a text outside its form or while
+// json_parse has a filter.
+bool Json_ParseDirect(RValue& out, const char* text);
 // -1 id: a new map from the text (its id); else the members go into that map and -1 is returned.
 int Json_ParseToMap(const char* text, int mapId);
 // The form other callers use: the parsed value, undefined on failure (Json_LastError says why).

@@ -1,9 +1,16 @@
 // JSON: maps and lists, script values, markers and the readers' errors.
+// Sections:
+//   Texts and values   json_encode, json_decode, json_stringify and json_parse on tables, the corpus
+//   Direct readers     json_decode's and json_parse's own readers against json-c's, tables and random
+//   Stringify          json_stringify's text against json-c's write of the tree, filters, exceptions
 #include "DsTestSupport.h"
 
+#include "Files/Code/Exception.h"
 #include "Files/Option/Options.h"
+#include "Files/Variable/Variable.h"
 
 #include "Files/Support/DS_Containers.h"
+#include "support/DescribeValue.h"
 
 #include <json-c/json.h>
 
@@ -262,6 +269,8 @@ TEST_F(DsTest, JsonParseShapesAndMemberOrderWithRecycledStructs) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// ---- Direct readers
+
 namespace {
 // A decoded map written out with every id, key and value in iteration order, so that two decodes
 // of one text from the same table state compare as texts.
@@ -374,59 +383,240 @@ TEST_F(DsTest, JsonDecodeDirectAndThroughTheTokenerAgree) {
     EXPECT_TRUE(Errors().empty());
 }
 
+namespace {
+// A JSON value built at random from pieces inside and outside the direct readers' form.
+std::string RandomJsonValue(std::mt19937& random, int depth) {
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    static const char* const scalars[] = {"0",
+                                          "-12",
+                                          "3.75",
+                                          "1e3",
+                                          "-2.5E-3",
+                                          "true",
+                                          "false",
+                                          "null",
+                                          "\"\"",
+                                          "\"a b\"",
+                                          "\"q\\\"\"",
+                                          "\"\\u0041\"",
+                                          "1e999",
+                                          "007",
+                                          "\"\xe2\x82\xac\"",
+                                          "-0",
+                                          "12345678901234567890",
+                                          "\"@@nan$$\"",
+                                          "NaN",
+                                          "\"\\t\"",
+                                          "\"\\ud83d\\ude00\"",
+                                          "\"\\u00e9\\u0000z\"",
+                                          "\"\xff\xc3\"",
+                                          "2147483648"};
+    static const char* const keys[] = {"a", "b", "c", "0", "1", "main", "content", "a\\tb", "\xc3\xa9"};
+    static const char* const spaces[] = {"", "", " ", "\n", "\t ", "\r\n"};
+    const int kind = depth > 4 ? 0 : pick(4);
+    if (kind == 0) return scalars[pick(static_cast<int>(std::size(scalars)))];
+    std::string out(1, kind == 1 ? '[' : '{');
+    const int n = pick(5);
+    for (int i = 0; i < n; ++i) {
+        if (i) out += std::string(",") + spaces[pick(6)];
+        if (kind != 1)
+            out += std::string("\"") + keys[pick(static_cast<int>(std::size(keys)))] + "\":" + spaces[pick(6)];
+        out += RandomJsonValue(random, depth + 1);
+    }
+    if (pick(40) == 0) out += ",";
+    return out + (kind == 1 ? ']' : '}') + spaces[pick(6)];
+}
+} // namespace
+
 // Documents built at random from pieces of both forms (a fixed seed): each gives the same result
 // both ways.
 TEST_F(DsTest, JsonDecodeDirectAgreesOnRandomDocuments) {
     std::mt19937 random(4711);
-    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const char* scalars[] = {"0",
-                             "-12",
-                             "3.75",
-                             "1e3",
-                             "-2.5E-3",
-                             "true",
-                             "false",
-                             "null",
-                             "\"\"",
-                             "\"a b\"",
-                             "\"q\\\"\"",
-                             "\"\\u0041\"",
-                             "1e999",
-                             "007",
-                             "\"\xe2\x82\xac\"",
-                             "-0",
-                             "12345678901234567890",
-                             "\"@@nan$$\"",
-                             "NaN",
-                             "\"\\t\""};
-    const char* keys[] = {"a", "b", "c", "0", "1", "main", "content", "a\\tb", "\xc3\xa9"};
-    const char* spaces[] = {"", "", " ", "\n", "\t ", "\r\n"};
-    std::function<std::string(int)> value = [&](int depth) -> std::string {
-        const int kind = depth > 4 ? 0 : pick(4);
-        if (kind == 0) return scalars[pick(static_cast<int>(std::size(scalars)))];
-        std::string out(1, kind == 1 ? '[' : '{');
-        const int n = pick(5);
-        for (int i = 0; i < n; ++i) {
-            if (i) out += std::string(",") + spaces[pick(6)];
-            if (kind != 1)
-                out += std::string("\"") + keys[pick(static_cast<int>(std::size(keys)))] + "\":" + spaces[pick(6)];
-            out += value(depth + 1);
-        }
-        if (pick(40) == 0) out += ",";
-        return out + (kind == 1 ? ']' : '}');
-    };
     for (int round = 0; round < 1500; ++round) {
-        std::string text = "{";
-        const int n = pick(6);
-        for (int i = 0; i < n; ++i)
-            text += std::string(i ? "," : "") + "\"" + keys[pick(static_cast<int>(std::size(keys)))] + "\":" + value(0);
-        text += std::string("}") + spaces[pick(6)];
+        std::string text = "{\"a\":" + RandomJsonValue(random, 0);
+        if (random() % 2) text += ",\"b\":" + RandomJsonValue(random, 1);
+        text += "}";
         const auto [a, b] = BothDecodes(text);
         ASSERT_EQ(a, b) << text;
     }
     EXPECT_EQ(DsMap_CountLive(nullptr, nullptr), 0);
     EXPECT_EQ(DsList_CountLive(nullptr, nullptr), 0);
 }
+
+namespace {
+// The text read by json_parse's direct reader and through json-c: whether each accepts it and
+// what value each gives, written out (the error text too).
+struct BothParses {
+    bool direct;
+    std::string value, tokener;
+};
+BothParses ParseBothWays(const char* text) {
+    RValue a, b;
+    a.InitUndefined();
+    b.InitUndefined();
+    BothParses out;
+    Json_LastError.clear();
+    const bool tokenerRead = Json_ParseText(b, text, false);
+    out.tokener = (tokenerRead ? "ok " : "error " + Json_LastError + " ") + test_support::DescribeValue(b);
+    Json_LastError.clear();
+    out.direct = Json_ParseDirect(a, text);
+    if (!out.direct) {
+        a.Release();
+        const bool read = Json_ParseText(a, text);
+        out.value = (read ? "ok " : "error " + Json_LastError + " ") + test_support::DescribeValue(a);
+    } else {
+        out.value = "ok " + test_support::DescribeValue(a);
+    }
+    a.Release();
+    b.Release();
+    GC_Collect(4, 0, true);
+    return out;
+}
+} // namespace
+
+// json_parse reads plain texts itself and leaves the rest to json-c: each text of the table is
+// taken directly or not as marked, and both roads accept, refuse and give the same values.
+TEST_F(DsTest, JsonParseDirectAndThroughTheTokenerAgree) {
+    const std::string deepest = std::string(64, '[') + std::string(64, ']');
+    const std::string tooDeep = std::string(65, '[') + std::string(65, ']');
+    const std::string refused = std::string(129, '[') + std::string(129, ']');
+    const std::string deepObjects = [] {
+        std::string t;
+        for (int i = 0; i < 64; ++i) t += "{\"k\":";
+        return t + "1" + std::string(64, '}');
+    }();
+    const std::string longNames = "{\"a_member_name_longer_than_thirty_two_bytes\":1,"
+                                  "\"a_member_name_longer_than_thirty_two_bytez\":2}";
+    const std::string manyMembers = [] {
+        std::string t = "{";
+        for (int i = 0; i < 40; ++i) t += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+        return t + "}";
+    }();
+    const struct {
+        std::string text;
+        bool direct;
+    } cases[] = {
+        {"0", true},
+        {"-1", true},
+        {"2147483647", true},
+        {"2147483648", true},
+        {"-2147483647", true},
+        {"-2147483648", true},
+        {"999999999999999999", true},
+        {"-999999999999999999", true},
+        {"[0.5,-0.0,1e5,1E-5,2.5e+10,-3.25E2,0.1,123456789.123456789,4.9e-99,1.7976931348623157e99]", true},
+        {"[0.30000000000000004,2.2250738585072014e-30,9007199254740993.0,1.00000000000000011102230246251565]", true},
+        {"true", true},
+        {"false", true},
+        {"null", true},
+        {" \t\r\n[ 1 , 2 ] \n", true},
+        {"{}", true},
+        {"[[],{},[{}],{\"a\":[]}]", true},
+        {"\"\"", true},
+        {"\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"", true},
+        {"\"\\u0041\\u00e9\\u20ac\\uFFFF\\u07ff\\u0800\"", true},
+        {"\"a\\u0000b\"", true},
+        {"\"\xc3\xa9\xe2\x82\xac\"", true},
+        {"\"\xff\xfe\xc3 \xed\xa0\x80\"", true},
+        {"\"a long text of more than eight bytes with \\\"quotes\\\" inside and \\\\ too\"", true},
+        {"[\"@@nan$$\",\"@@infinity$$\",\"@@-infinity$$\",\"@i64@7fffffffffffffff$i64$\",\"@i64@12\"]", true},
+        {"[\"@ref ds_map(0)\",\"@ref instance(100001)\",\"@ref nothing(1)\",\"@x\",\"@\",\"\\u0040@nan$$\"]", true},
+        {"{\"b\":3,\"a\":4,\"c\":[5,{\"a\":6}],\"\":7}", true},
+        {"{\"\xc3\xa9\":2,\"x y\":{\"z\":null}}", true},
+        {"[{\"a\":1,\"b\":2},{\"b\":1,\"a\":2},{\"a\":true}]", true},
+        {longNames, true},
+        {manyMembers, true},
+        {deepest, true},
+        {deepObjects, true},
+        // Left to json-c: each is outside the direct form.
+        {"{\"a\":1,\"a\":2}", false},
+        {"[{\"a\":1,\"b\":2,\"a\":[3]}]", false},
+        {"-0", false},
+        {"1234567890123456789", false},
+        {"-9223372036854775809", false},
+        {"1e400", false},
+        {"1e-400", false},
+        {"NaN", false},
+        {"Infinity", false},
+        {"-Infinity", false},
+        {"[1,]", false},
+        {"{\"a\":1,}", false},
+        {"'x'", false},
+        {"{'a':1}", false},
+        {"/*c*/1", false},
+        {"1 x", false},
+        {"{} x", false},
+        {"{}}", false},
+        {"01", false},
+        {"TRUE", false},
+        {"truex", false},
+        {"nul", false},
+        {"\"\\x\"", false},
+        {"\"\\u12\"", false},
+        {"\"\\ud83d\\ude00\"", false},
+        {"\"\\ud83d\"", false},
+        {"\"\\udc00x\"", false},
+        {"{\"\\u0000\":1}", false},
+        {"{\"a\\nb\":1}", false},
+        {"{\"\\u00e9\":1}", false},
+        {"{\"a\\/\":1,\"a/\":2}", false},
+        {"{\"a\\u0000b\":1,\"a\":2}", false},
+        {"\"tab\there\"", false},
+        {"\"abc", false},
+        {"\v1", false},
+        {"\f[]", false},
+        {"1.", false},
+        {".5", false},
+        {"+1", false},
+        {"1e", false},
+        {"1e100", false},
+        {"[1 2]", false},
+        {"{\"a\" 1}", false},
+        {"{\"a\":", false},
+        {"[", false},
+        {"]", false},
+        {tooDeep, false},
+        {refused, false},
+    };
+    for (const auto& c : cases) {
+        const BothParses both = ParseBothWays(c.text.c_str());
+        EXPECT_EQ(both.direct, c.direct) << c.text;
+        EXPECT_EQ(both.value, both.tokener) << c.text;
+    }
+    // The same with every struct and small map taken from the pools of a parse freed before.
+    for (const auto& c : cases) {
+        RValue warm = Json_ParseText(manyMembers.c_str());
+        warm.Release();
+        GC_Collect(4, 0, true);
+        const BothParses both = ParseBothWays(c.text.c_str());
+        EXPECT_EQ(both.value, both.tokener) << c.text;
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+// Documents built at random from pieces of both forms (a fixed seed), and every corpus line: the
+// same result both ways.
+TEST_F(DsTest, JsonParseDirectAgreesOnRandomDocumentsAndTheCorpus) {
+    std::mt19937 random(1913);
+    std::vector<std::string> texts;
+    for (int round = 0; round < 1500; ++round) texts.push_back(RandomJsonValue(random, 0));
+    std::ifstream in(QF_JSON_CORPUS);
+    ASSERT_TRUE(in) << QF_JSON_CORPUS;
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() >= 2 && line[0] != '#') texts.push_back(line.substr(2));
+    int direct = 0;
+    for (const std::string& text : texts) {
+        const BothParses both = ParseBothWays(text.c_str());
+        ASSERT_EQ(both.value, both.tokener) << text;
+        direct += both.direct;
+    }
+    // Both roads are taken often.
+    EXPECT_GT(direct, 300);
+    EXPECT_LT(direct, static_cast<int>(texts.size()) - 300);
+}
+
+// ---- Stringify
 
 // json_stringify writes its text itself; json-c's serializer over Json_EncodeValue's tree is the
 // reference it must match byte for byte, in both forms: every corpus document, random doubles,
@@ -579,4 +769,72 @@ TEST_F(DsTest, StringifyFilterOrderAndReplacement) {
     }
     v.Release();
     EXPECT_TRUE(Errors().empty());
+}
+
+// A filter that throws at the member "x"; at the root it writes the map g_encodedMap with
+// json_encode, which calls it for the map's values too.
+RValue g_encodedMap;
+void ThrowingFilter(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    ASSERT_EQ(argc, 2);
+    const std::string key = args[0].GetStringOrEmpty();
+    if (key == "x") {
+        RValue thrown;
+        thrown.InitNumber(7);
+        Exception_Raise(thrown);
+    }
+    result.Release();
+    result.CopyInit(args[1]);
+    if (!key.empty()) return;
+    int encode = -1;
+    ASSERT_TRUE(Function_FindIdByName("json_encode", &encode));
+    RValue* argv[1] = {&g_encodedMap};
+    Builtin_Call(nullptr, nullptr, result, 1, encode, argv);
+}
+
+// A filter's exception inside an array in a map leaves the array off the cycle guard (the next
+// write gives its elements, not null) and frees what was built of the map.
+TEST_F(DsTest, StringifyFilterThrowingInsideAMapsArray) {
+    Function_Add("test_json_throwing_filter", &ThrowingFilter, 2, false);
+    int id = -1;
+    ASSERT_TRUE(Function_FindIdByName("test_json_throwing_filter", &id));
+    g_encodedMap = Call("ds_map_create");
+    RValue inner = Json_ParseText("[{\"x\":1}]");
+    Call("ds_map_add", {g_encodedMap, S("a"), Own(inner)});
+    inner.Release();
+    for (int round = 0; round < 2; ++round) {
+        bool thrown = false;
+        try {
+            Call("json_stringify", {N(0), B(false), N(id)});
+        } catch (const ZDQFLException& e) {
+            thrown = e.Value().val == 7;
+        }
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(Text(Call("json_encode", {g_encodedMap})), "{\"a\":[{\"x\":1.0}]}");
+    }
+}
+
+// New member names get their slots in the order the tree walk resolves them (a struct's members
+// iterate in an order that follows from their slots), the direct reader's as json-c's road's.
+// (A fixture of its own, run after the others: the new names it makes move the slots of every
+// name made after them.)
+class JsonParseNames : public DsTest {};
+TEST_F(JsonParseNames, NewNamesGetSlotsInTheTreeWalksOrder) {
+    auto slotsOf = [](const std::string& prefix, bool direct) {
+        const std::string text = "[{\"" + prefix + "a\":1,\"" + prefix + "b\":{\"" + prefix + "c\":[{\"" + prefix +
+                                 "d\":1},{\"" + prefix + "e\":2}]}},[[{\"" + prefix + "f\":1}],{\"" + prefix +
+                                 "g\":{}}],{\"" + prefix + "h\":3}]";
+        RValue v;
+        v.InitUndefined();
+        EXPECT_TRUE(Json_ParseText(v, text.c_str(), direct));
+        v.Release();
+        std::vector<std::pair<int, char>> slots;
+        for (char c = 'a'; c <= 'h'; ++c) slots.push_back({Variable_FindSlotOrMinusOne((prefix + c).c_str()), c});
+        std::sort(slots.begin(), slots.end());
+        std::string order;
+        for (const auto& s : slots) order += s.second;
+        return order;
+    };
+    const std::string tree = slotsOf("order_tree_", false);
+    EXPECT_EQ(slotsOf("order_direct_", true), tree);
+    EXPECT_EQ(tree, "hgfaedcb");
 }

@@ -1,7 +1,7 @@
 // Fuzz target of the JSON readers: the input goes through json_parse's conversion (structs,
 // arrays, markers) and json_decode's (nested maps and lists), and each result is written back;
-// json_decode's direct reader must give what json-c gives, and json_stringify's writer the text
-// json-c writes of the encoded tree.
+// json_parse's and json_decode's direct readers must give what json-c gives (the same success,
+// error and value), and json_stringify's writer the text json-c writes of the encoded tree.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Json.h"
 #include "Files/Support/DS_Tables.h"
 #include "Win32/QuillfenM.h"
+#include "support/DescribeValue.h"
 #include "support/FuzzRuntime.h"
 
 #include <json-c/json.h>
@@ -22,9 +23,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     test_support::FuzzRuntime_Init();
     const std::string text(reinterpret_cast<const char*>(data), size);
-    RValue value;
+    RValue value, throughTokener;
     value.InitUndefined();
-    if (Json_ParseText(value, text.c_str())) {
+    throughTokener.InitUndefined();
+    Json_LastError.clear();
+    const bool tokenerRead = Json_ParseText(throughTokener, text.c_str(), false);
+    const std::string tokenerError = Json_LastError;
+    const std::string tokenerValue = test_support::DescribeValue(throughTokener);
+    throughTokener.Release();
+    Json_LastError.clear();
+    const bool read = Json_ParseText(value, text.c_str());
+    if (read != tokenerRead || Json_LastError != tokenerError || test_support::DescribeValue(value) != tokenerValue)
+        __builtin_trap();
+    if (read) {
         // json_stringify's own writer gives json-c's bytes of the tree, in both forms.
         json_object* tree = Json_EncodeValue(nullptr, value);
         for (const int flags : {JSON_C_TO_STRING_PLAIN, JSON_C_TO_STRING_PRETTY}) {
