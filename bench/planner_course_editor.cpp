@@ -9,6 +9,7 @@
 // Counted beside the time: this thread's allocations per frame after warm-up.
 #include "FrameFigures.h"
 #include "PlannerBench.h"
+#include "ItemRow.h"
 
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
@@ -51,23 +52,10 @@ void OpenCourse(int items) {
     app::SetOf(course, v::course_end, app::G(v::today) + V(600));
     V content = qf::NewArray();
     for (int i = 0; i < items; ++i) {
-        V item = qf::NewArray();
-        const V slots[] = {V(("Chapter " + std::to_string(i)).c_str()),
-                           V("Read the chapter and answer the questions at its end"),
-                           V(30),
-                           V(i % 3 == 0 ? app::Num(app::G(v::today)) + i : -1.0),
-                           V(10),
-                           app::G(v::one_false_entry_ds_list_string),
-                           V(-1),
-                           V(0),
-                           V(""),
-                           V(-1),
-                           app::G(v::one_blank_entry_ds_list_string),
-                           V(0),
-                           V(0),
-                           V(0)};
-        for (int k = 0; k < 14; ++k) qf::SetIndex(item, k, slots[k]);
-        qf::SetIndex(content, i, item);
+        qf::SetIndex(content, i,
+                     planner_bench::ItemRow("Chapter " + std::to_string(i),
+                                            "Read the chapter and answer the questions at its end", 30,
+                                            i % 3 == 0 ? app::Num(app::G(v::today)) + i : -1.0, 0));
     }
     app::SetOf(course, v::course_content, content);
     const V controller(app::ob_persistent);

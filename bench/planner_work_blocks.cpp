@@ -10,6 +10,7 @@
 // this thread's allocations per frame after warm-up. The planner starts in this process, signs in
 // by hand and enters the day room; the benchmarks run there.
 #include "PlannerBench.h"
+#include "ItemRow.h"
 
 #include "Files/Graphics/Graphics_Window.h"
 #include "Platform/MemoryManager.h"
@@ -57,23 +58,9 @@ void WorkBlocks() {
     V course = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_course);
     V content = qf::NewArray();
     for (int i = 0; i < items; ++i) {
-        V item = qf::NewArray();
-        const V slots[] = {V(("Exercise " + std::to_string(i)).c_str()),
-                           V("Read the section and answer its questions"),
-                           V(10),
-                           V(first + i % days),
-                           V(10),
-                           app::G(v::one_false_entry_ds_list_string),
-                           V(-1),
-                           V(0),
-                           V(""),
-                           V(-1),
-                           app::G(v::one_blank_entry_ds_list_string),
-                           V(-1),
-                           V(0),
-                           V(0)};
-        for (int k = 0; k < 14; ++k) qf::SetIndex(item, k, slots[k]);
-        qf::SetIndex(content, i, item);
+        qf::SetIndex(content, i,
+                     planner_bench::ItemRow("Exercise " + std::to_string(i),
+                                            "Read the section and answer its questions", 10, first + i % days));
     }
     app::SetOf(course, v::unique_id, "c1");
     app::SetOf(course, v::course_name, "Biology");

@@ -8,6 +8,7 @@
 //                      rows by turns
 //   Month day window   opened over 200 bars
 #include "CalendarBench.h"
+#include "../ItemRow.h"
 
 namespace calendar_bench {
 
@@ -391,23 +392,9 @@ void ScrolledWeek() {
     V course = Make(app::ob_course);
     V content = qf::NewArray();
     for (int i = 0; i < 200; ++i) {
-        V item = qf::NewArray();
-        const V slots[] = {V(("Exercise " + std::to_string(i)).c_str()),
-                           V("Read the section and answer its questions"),
-                           V(10),
-                           V(start + i % 7),
-                           V(10),
-                           app::G(v::one_false_entry_ds_list_string),
-                           V(-1),
-                           V(0),
-                           V(""),
-                           V(-1),
-                           app::G(v::one_blank_entry_ds_list_string),
-                           V(-1),
-                           V(0),
-                           V(0)};
-        for (int k = 0; k < 14; ++k) qf::SetIndex(item, k, slots[k]);
-        qf::SetIndex(content, i, item);
+        qf::SetIndex(content, i,
+                     planner_bench::ItemRow("Exercise " + std::to_string(i),
+                                            "Read the section and answer its questions", 10, start + i % 7));
     }
     for (const auto& [field, value] :
          {std::pair{&v::unique_id, V("c1")}, std::pair{&v::course_name, V("Biology")},
