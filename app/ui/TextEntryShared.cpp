@@ -67,9 +67,11 @@ const FontInk& InkOf(const qf::Ctx& c, const V& font) {
         const double ch = Num(bi::variable_struct_get(c, glyph, "char"));
         const double top = Num(bi::variable_struct_get(c, glyph, "yoffset"));
         const double rows = Num(bi::variable_struct_get(c, glyph, "h"));
-        if (!(rows > 0) || !(ch >= 0) || !std::isfinite(top)) continue;
+        // Only characters and offsets a font can hold; anything else (no number, past the
+        // code points, an offset no surface could show) has no ink to place.
+        if (!(rows > 0 && rows < 65536) || !(ch >= 0 && ch < 0x110000) || !(top > -65536 && top < 65536)) continue;
         ink.tops[std::uint32_t(ch)] = int(top);
-        if (std::string("gjpqy").find(char(ch)) != std::string::npos && ch < 128)
+        if (ch < 128 && std::string("gjpqy").find(static_cast<char>(ch)) != std::string::npos)
             ink.descent = std::max(ink.descent, int(top + rows));
     }
     return ink;

@@ -3,9 +3,11 @@
 // extensions, scripts, code, ...) through both passes (support/ChunkLoad.h), then each room definition's layers copied
 // as the room start copies them. Its seeds are the small files of support/SmallDataFiles.h, written by the builder
 // (test_datafile writes them again when QF_WRITE_FUZZ_SEEDS names a folder).
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "support/ChunkLoad.h"
@@ -48,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < Object_Count(); ++i)
         if (const char* name = Object_GetName(i)) sum += std::char_traits<char>::length(name);
     test_support::ChunkLoad_Free();
+    // A sequence its reader could not read is left to the collector, which runs every frame in the
+    // runner; no frame runs between two inputs here, so they would pile up input after input.
+    Sequences_FreeAll();
+    GC_Collect(4, 0, true);
+    GC_CompleteFreeing(0);
 
     g_ErrorSuppress = suppress;
     g_DebugConsole = saved[0];
