@@ -1147,10 +1147,14 @@ private:
         const char* start = m_p;
         bool plain = true;
         std::int64_t n = 0;
+        int digits = 0;
         const bool negative = *m_p == '-';
         if (negative) ++m_p;
-        for (; Digit(*m_p); ++m_p) n = n * 10 + (*m_p - '0');
-        if (*m_p == '.' || *m_p == 'e' || *m_p == 'E') plain = false;
+        // The check lets through integers of at most 18 digits; a number with a fraction or an
+        // exponent may have more before its point, and is read by strtod below.
+        for (; Digit(*m_p); ++m_p)
+            if (++digits <= 18) n = n * 10 + (*m_p - '0');
+        if (*m_p == '.' || *m_p == 'e' || *m_p == 'E' || digits > 18) plain = false;
         if (plain) {
             IntegerValueOf(v, negative ? -n : n);
             return;
