@@ -732,11 +732,18 @@ TEST_F(StringifyMatchesTree, MarkedContainersAndCycles) {
     ZDObjectBase* s = v.pArray->items[3].pObject;
     s->SetMemberObject("self", s, 0);
     ExpectSame(v, "marked containers");
-    // The struct and the array on the path write null for their inner occurrence.
+    // The struct and the array on the path write null for their inner occurrence. A struct's
+    // members come in the encoder's order, which follows the names' slots: earlier tests in the
+    // same process may have given "n" the lower one.
+    const auto holdsSelfAsNull = [](const std::string& t) {
+        return t.find("{\"self\":null,\"n\":[1.0]}") != std::string::npos ||
+               t.find("{\"n\":[1.0],\"self\":null}") != std::string::npos;
+    };
     const std::string plain = Text(Call("json_stringify", {Own(v)}));
-    EXPECT_NE(plain.find("{\"self\":null,\"n\":[1.0]}"), std::string::npos) << plain;
+    EXPECT_TRUE(holdsSelfAsNull(plain)) << plain;
     s->SetMemberValue("self", &v, 0);
-    EXPECT_NE(Text(Call("json_stringify", {Own(v)})).find("{\"self\":null,"), std::string::npos);
+    const std::string cycle = Text(Call("json_stringify", {Own(v)}));
+    EXPECT_TRUE(holdsSelfAsNull(cycle)) << cycle;
     ExpectSame(v, "array cycle");
     s->SetMemberReal("self", 0, 0); // ends the cycles before the collection
     v.Release();
