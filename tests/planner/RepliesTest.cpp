@@ -239,6 +239,10 @@ TEST_F(PlannerTest, LongFileListsAreQueuedAndBounded) {
         std::vector<std::string> refusals;
         bool drained;
     };
+    // Both identities are the server's, so that their four thousand downloads are checked (and
+    // their password hashed) once each, not once a request as an unknown identity is.
+    m_server->Storage().CreateAccount("ann@x.org", "pw");
+    m_server->Storage().CreateAccount("amy@x.org", "k1");
     std::string classes = "DOWNLOAD_STUDENT_FILES:";
     for (int s = 0; s < 600; ++s) classes += "s" + std::to_string(s) + "@x.org(k):" + Names("c", 21);
     const std::vector<Case> cases = {
@@ -292,7 +296,9 @@ TEST_F(PlannerTest, LongFileListsAreQueuedAndBounded) {
     }
     Launch run = NewRun();
     run.hook = Play(steps);
-    Result r = RunPlanner(run);
+    // Four thousand downloads drain here: a loaded machine under the sanitizers needs minutes. The
+    // steps wait on their conditions; this is only the ceiling, below the test runner's own.
+    Result r = RunPlanner(run, 560);
     ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 3000);
     EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
     // The two drained lists, each within its bound.

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <sys/resource.h>
@@ -358,6 +359,29 @@ TEST_F(TestServerEndpoints, EverySignInCostsOneHash) {
         EXPECT_EQ(Post("/php/login.php", "action=login&url=" + c.identity), c.reply) << c.identity;
         EXPECT_EQ(testserver::Store::HashesMade() - before, 1u) << c.identity;
     }
+}
+
+// The planner's file requests carry its identity each time: one that passed a check is not hashed
+// again, while a sign-in and a wrong password still cost their hash.
+TEST_F(TestServerEndpoints, AnIdentityThatPassedIsNotHashedAgainForItsFiles) {
+    Register();
+    const auto hashes = [](const std::function<void()>& request) {
+        const unsigned long long before = testserver::Store::HashesMade();
+        request();
+        return testserver::Store::HashesMade() - before;
+    };
+    const std::string file = "/php/hidden/accounts/" + kIdentity + "/account.info";
+    EXPECT_EQ(hashes([&] { EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN"); }), 1u);
+    EXPECT_EQ(hashes([&] {
+                  for (int i = 0; i < 5; ++i) EXPECT_EQ(Get(file).substr(0, 4), "404 ");
+              }),
+              0u);
+    EXPECT_EQ(hashes([&] { Get("/php/hidden/accounts/Amy.Lee@School.test(secret2)/account.info"); }), 1u);
+    EXPECT_EQ(hashes([&] {
+                  EXPECT_EQ(Post("/php/login.php", "action=login&url=amy.lee@school.test(secret2)"), "200 NO LOGIN");
+              }),
+              1u);
+    EXPECT_EQ(hashes([&] { EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN"); }), 1u);
 }
 
 TEST_F(TestServerEndpoints, CalendarListFeedsAndPublishedCalendars) {

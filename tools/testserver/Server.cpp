@@ -505,7 +505,7 @@ Reply Server::Login(const Fields& fields) {
         Identity identity;
         bool known = ParseIdentity(fields.Get("url"), identity);
         Log(action, known ? Lower(identity.email) : "");
-        if (!known || !store_.CheckPassword(identity.email, identity.password)) return {200, "NO LOGIN"};
+        if (!known || !store_.CheckPassword(identity.email, identity.password, true)) return {200, "NO LOGIN"};
         if (std::optional<std::string> welcome = store_.TakeWelcome(identity.email)) return {200, "LOGIN:" + *welcome};
         return {200, "LOGIN"};
     }

@@ -4,6 +4,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
@@ -46,6 +47,25 @@ std::string Hash(const std::string& password, const std::string& salt) {
                           kIterations, EVP_sha256(), sizeof out, out) != 1)
         return "";
     return Hex(out, sizeof out);
+}
+
+// At most this many identities are remembered; past it the memory starts again.
+constexpr std::size_t kRememberedMax = 4096;
+
+std::string Digest(const std::string& key, const std::string& email, const std::string& password,
+                   const std::string& stored) {
+    std::string text = email;
+    text += '\0';
+    text += password;
+    text += '\0';
+    text += stored;
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+              reinterpret_cast<const unsigned char*>(text.data()), text.size(), out, &size))
+        return "";
+    OPENSSL_cleanse(text.data(), text.size());
+    return std::string(reinterpret_cast<const char*>(out), size);
 }
 
 bool MakeFolder(const std::string& path) {
@@ -195,26 +215,49 @@ Store::Created Store::CreateAccount(const std::string& email, const std::string&
     return MakeFolder(AccountFolder(email)) ? Created::kDone : Created::kFailed;
 }
 
-bool Store::CheckPassword(const std::string& email, const std::string& password) {
-    std::string salt = "0000000000000000", expected;
+bool Store::CheckPassword(const std::string& email, const std::string& password, bool fresh) {
+    const std::string key = Lower(email);
+    std::string salt = "0000000000000000", expected, digest;
     bool student = false, found = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Statement find(db_, "SELECT salt, hash, student, clear_password FROM accounts WHERE email = ?1");
-        if (find.Bind(1, Lower(email)).Step()) {
+        if (find.Bind(1, key).Step()) {
             found = true;
             student = find.Text(2) == "1";
             expected = student ? find.Text(3) : find.Text(1);
             if (!student) salt = find.Text(0);
         }
+        if (found && !expected.empty()) {
+            if (remember_key_.empty()) {
+                unsigned char bytes[32];
+                if (RAND_bytes(bytes, sizeof bytes) == 1)
+                    remember_key_.assign(reinterpret_cast<char*>(bytes), sizeof bytes);
+            }
+            // The stored hash is part of the digest: a password set anew is never taken for the old.
+            if (!remember_key_.empty()) digest = Digest(remember_key_, key, password, salt + expected);
+            if (!fresh && !digest.empty()) {
+                auto known = remembered_.find(key);
+                if (known != remembered_.end() && known->second.size() == digest.size() &&
+                    CRYPTO_memcmp(known->second.data(), digest.data(), digest.size()) == 0)
+                    return true;
+            }
+        }
     }
-    // Every check costs one hash, for an unknown address and a student's (whose password is kept in
-    // clear) as for an account's, so that its time tells nothing of which addresses exist.
+    // Every check not remembered costs one hash, for an unknown address and a student's (whose
+    // password is kept in clear) as for an account's, so that its time tells nothing of which
+    // addresses exist.
     const std::string hashed = Hash(password, salt);
     if (!found) return false;
     const std::string& given = student ? password : hashed;
-    return !expected.empty() && given.size() == expected.size() &&
-           CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
+    const bool match = !expected.empty() && given.size() == expected.size() &&
+                       CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
+    if (match && !digest.empty()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (remembered_.size() >= kRememberedMax) remembered_.clear();
+        remembered_[key] = digest;
+    }
+    return match;
 }
 
 unsigned long long Store::HashesMade() {

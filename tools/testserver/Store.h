@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -26,8 +27,11 @@ public:
     enum class Created { kDone, kExists, kFailed };
     // A hashed account (PBKDF2-HMAC-SHA256 with its own salt).
     Created CreateAccount(const std::string& email, const std::string& password);
-    // True when the account exists (e-mail compared without case) and the password matches.
-    bool CheckPassword(const std::string& email, const std::string& password);
+    // True when the account exists (e-mail compared without case) and the password matches. A
+    // sign-in (`fresh`) always pays the password hash; the planner's other requests carry the same
+    // identity, thousands of them in one download phase, and an identity that passed a check is
+    // remembered (a keyed digest of it, never the password) so that they pay it once.
+    bool CheckPassword(const std::string& email, const std::string& password, bool fresh = false);
     bool AccountExists(const std::string& email);
     // The password hashes made so far, by every store of this process.
     static unsigned long long HashesMade();
@@ -108,6 +112,9 @@ private:
     CrashLimits crash_limits_;
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
+    // Lower-case e-mail -> digest of (e-mail, password, stored hash) under a key of this process.
+    std::unordered_map<std::string, std::string> remembered_;
+    std::string remember_key_;
 };
 
 } // namespace testserver
