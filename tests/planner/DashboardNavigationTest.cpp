@@ -323,6 +323,7 @@ TEST_F(DashboardTest, ScrollingTheAssignmentsHoldsNothingOfThePassedRows) {
         frame(0);
         frame(0);
         p.Put("at the top", V(held().c_str()));
+        p.Put("fields at the top", app::bi::instance_number(c, app::ob_text_line));
         const double step = (app::Num(G(v::event_height_max)) + 5) * 1.5;
         for (int i = 1; i <= 80; ++i) frame(-i * step);
         p.Put("scrolled", V(held().c_str()));
@@ -334,6 +335,7 @@ TEST_F(DashboardTest, ScrollingTheAssignmentsHoldsNothingOfThePassedRows) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("script error"), "<none>");
     const std::string top = r.First("at the top");
-    EXPECT_NE(top.find(" fields"), std::string::npos) << top;
+    // The rows in view have their widgets: the count covers them.
+    EXPECT_GT(std::stoi(r.First("fields at the top")), 3) << top;
     EXPECT_EQ(r.First("back at the top"), top) << "scrolled: " << r.First("scrolled");
 }
