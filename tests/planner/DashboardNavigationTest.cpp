@@ -5,6 +5,10 @@
 #include "InputScene.h"
 #include "WidgetPixels.h"
 
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Services.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -274,4 +278,64 @@ TEST_F(DashboardTest, TheAssignmentsListScrolls) {
     EXPECT_GT(std::stoi(r.First("scrolled cover")), 120);
     EXPECT_EQ(r.First("moves"), "");
     EXPECT_GT(std::stoi(r.First("compared")), 10);
+}
+
+// Scrolled down a long list and back, a pass per frame with each frame's destroyed instances
+// reaped as the runner reaps them, the page holds what it held at the top: the widgets of the
+// rows it passed are gone from the room and from the collector, not merely put out of view.
+TEST_F(DashboardTest, ScrollingTheAssignmentsHoldsNothingOfThePassedRows) {
+    Result r = InDashboard([](Probe& p) {
+        qf::Ctx c = C();
+        const double D = app::Num(G(v::today));
+        StudentRecord("Amy", "amy@x.org", 0x3080E0);
+        std::vector<std::string> items;
+        for (int i = 0; i < 120; ++i)
+            items.push_back(ItemJson(("Item " + std::to_string(i)).c_str(), 1, 1, Serialised({}), i % 3 ? -1 : 80,
+                                     Serialised({}), D + i));
+        StudentFile("amy@x.org", "c1.course", CourseJson("Maths", D - 10, items));
+        RebuildRows();
+        V panel = Make(app::ob_surface_scrollable);
+        Set(panel, {{&v::x, 0}, {&v::y, 0}, {&v::w, 600}, {&v::h, 200}, {&v::version, "assignments"}});
+        app::SetOf(V(app::ob_dashboard), v::surface_scrollable_id, panel);
+        app::SetOf(V(app::ob_dashboard), v::filter, "all");
+        for (qf::With w(c, panel); w.next();) qf::CallScript(c, &qfl_Script_sc_dashboard_assignments_data);
+        for (qf::With w(c, V(app::ob_dashboard)); w.next();)
+            qf::CallScript(c, &qfl_Script_sc_dashboard_assignments_button_titles);
+        V surface = surfaceCreateForTest(c, 600, 200);
+        auto frame = [&](double offset) {
+            surfaceSetTargetForTest(c, surface);
+            for (qf::With w(c, panel); w.next();)
+                qf::CallScript(c, &qfl_Script_sc_draw_dashboard_assignments, panel, offset);
+            surfaceResetTargetForTest(c);
+            g_RunServices.roomReapDestroyed(Run_Room, false);
+        };
+        // What stays once every collection has finished: one under way is carried on by the
+        // first call, the second runs from the start.
+        auto held = [&] {
+            for (int i = 0; i < 8 && (i < 2 || g_GC.collectionState != 0); ++i) {
+                GC_Collect(4, 0, true);
+                GC_CompleteFreeing(0);
+            }
+            return std::to_string(g_GCObjectTable.liveCount) + " objects, " +
+                   Dump(app::bi::instance_number(c, app::ob_text_line)) + " fields, " +
+                   Dump(app::bi::instance_number(c, app::ob_checkbox)) + " boxes";
+        };
+        frame(0);
+        frame(0);
+        p.Put("at the top", V(held().c_str()));
+        p.Put("fields at the top", app::bi::instance_number(c, app::ob_text_line));
+        const double step = (app::Num(G(v::event_height_max)) + 5) * 1.5;
+        for (int i = 1; i <= 80; ++i) frame(-i * step);
+        p.Put("scrolled", V(held().c_str()));
+        for (int i = 79; i >= 0; --i) frame(-i * step);
+        frame(0);
+        p.Put("back at the top", V(held().c_str()));
+        app::bi::surface_free(c, surface);
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    const std::string top = r.First("at the top");
+    // The rows in view have their widgets: the count covers them.
+    EXPECT_GT(std::stoi(r.First("fields at the top")), 3) << top;
+    EXPECT_EQ(r.First("back at the top"), top) << "scrolled: " << r.First("scrolled");
 }
