@@ -25,6 +25,14 @@ V Slot(const V& item, int k) {
     return k < qf::Length(item) ? At(item, k) : V(0);
 }
 
+// The slots of an item its file holds: the 11-, 12- and 14-entry layouts.
+int SlotsOfLength(int length) {
+    return length >= 14 ? 14 : length >= 12 ? 12 : 11;
+}
+int SavedSlots(const V& item) {
+    return SlotsOfLength(qf::Length(item));
+}
+
 // The root map of the course in context; `full` writes all fourteen slots of every item.
 V CourseMap(const qf::Script& s, bool full) {
     V map = store::StampedMap(s);
@@ -36,8 +44,7 @@ V CourseMap(const qf::Script& s, bool full) {
     V items = M(s, v::course_content);
     for (int i = 0; i < qf::Length(items); ++i) {
         V item = At(items, i), list = bi::ds_list_create(s);
-        const int length = qf::Length(item);
-        const int count = full || length >= 14 ? 14 : length >= 12 ? 12 : 11;
+        const int count = full ? 14 : SavedSlots(item);
         for (int k = 0; k < count; ++k) bi::ds_list_add(s, list, Slot(item, k));
         bi::ds_map_add_list(s, content, sb::ds_map_size(s, content), list);
     }
@@ -89,8 +96,8 @@ const std::vector<int>& IndexOrder(int n) {
 // The text of the course in context byte for byte as json_encode writes CourseMap(s, false), with
 // `stamp` as its sync time, straight from the values; false when a value is one json_encode writes
 // otherwise (qf::AppendJson). Each item's entry is taken from `was` when the item holds what it held
-// there (`now` holds the items' values, and gets their entries).
-bool CourseText(const qf::Script& s, const V& stamp, ItemTexts& now, const ItemTexts* was, std::string& out) {
+// there (`now` holds the items' values, and gets their entries; `was` is left without them).
+bool CourseText(const qf::Script& s, const V& stamp, ItemTexts& now, ItemTexts* was, std::string& out) {
     // The root's four entries, each written whole, then joined in the map's order.
     std::string parts[4];
     parts[0] = "\"sync_time\":[";
@@ -104,25 +111,28 @@ bool CourseText(const qf::Script& s, const V& stamp, ItemTexts& now, const ItemT
     V items = M(s, v::course_content);
     const int n = qf::Length(items);
     now.texts.resize(static_cast<std::size_t>(n));
-    bool first = true;
-    for (const int i : IndexOrder(n)) {
+    std::size_t size = content.size() + static_cast<std::size_t>(n) + 1;
+    for (int i = 0; i < n; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
         std::string& entry = now.texts[at];
         if (SameItem(now, was, at)) {
-            entry = was->texts[at];
+            entry.swap(was->texts[at]);
         } else {
             const V item = At(items, i);
-            const int length = qf::Length(item);
-            const int count = length >= 14 ? 14 : length >= 12 ? 12 : 11;
             entry = '"';
             entry += std::to_string(i);
             entry += "\":[";
-            if (!qf::AppendJsonEntries(entry, item, count)) return false;
+            if (!qf::AppendJsonEntries(entry, item, SavedSlots(item))) return false;
             entry += ']';
         }
+        size += entry.size();
+    }
+    content.reserve(size);
+    bool first = true;
+    for (const int i : IndexOrder(n)) {
         if (!first) content += ',';
         first = false;
-        content += entry;
+        content += now.texts[static_cast<std::size_t>(i)];
     }
     content += '}';
     std::string& settings = parts[3];
@@ -144,6 +154,7 @@ bool CourseText(const qf::Script& s, const V& stamp, ItemTexts& now, const ItemT
     settings += "]}";
     static const std::vector<int> order = qf::MapOrder({V("sync_time"), V("share"), V("content"), V("settings")});
     out = "{";
+    out.reserve(parts[0].size() + parts[1].size() + parts[2].size() + parts[3].size() + 5);
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k) out += ',';
         out += parts[order[k]];
@@ -172,10 +183,17 @@ void ItemValues(const V& items, qf::ValueBytes& f, ItemTexts& out) {
     out.ends.push_back(f.Bytes().size());
     for (int i = 0; i < n; ++i) {
         const V item = At(items, i);
-        const int length = qf::Length(item);
-        f.AddEntries(item, length >= 14 ? 14 : length >= 12 ? 12 : 11);
+        f.AddEntries(item, SavedSlots(item));
         out.ends.push_back(f.Bytes().size());
     }
+}
+// Whether the items hold what ItemValues gave for them when `was` was written, looked at in place:
+// most courses do not change between two saves, and none of their bytes need be made.
+bool ItemsHeld(const V& items, const ItemTexts& was) {
+    std::size_t at = 0;
+    const int n = qf::Length(items);
+    return qf::ValueBytes::Holds(was.bytes, at, V(n)) &&
+           qf::ValueBytes::HoldsRows(was.bytes, at, items, &SlotsOfLength) && at == was.bytes.size();
 }
 
 // A course file this run wrote: the values it holds (CourseFields, ItemValues) and its items' texts.
@@ -319,12 +337,13 @@ QF_SCRIPT(sc_save_courses) {
     for (qf::With w(s, V(ob_course)); w.next();) {
         V file = V(M(s, v::unique_id)) + V(".course");
         const V path = store::PathIn(file);
+        const V content = M(s, v::course_content);
         CourseFields(s, fields);
-        ItemValues(M(s, v::course_content), values, items);
         const std::string local = SavedKey(path);
         auto at = SavedCourses().find(local);
-        const SavedCourse* was = at != SavedCourses().end() ? &at->second : nullptr;
-        if (!was || was->fields != fields.Bytes() || was->items.bytes != values.Bytes()) {
+        SavedCourse* was = at != SavedCourses().end() ? &at->second : nullptr;
+        if (!was || was->fields != fields.Bytes() || !ItemsHeld(content, was->items)) {
+            ItemValues(content, values, items);
             items.bytes = values.Bytes();
             if (!CourseText(s, APP_CALL(sc_time_now_utc), items, was ? &was->items : nullptr, text)) {
                 V map = CourseMap(s, false);

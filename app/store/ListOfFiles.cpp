@@ -3,6 +3,7 @@
 #include "app/rt/qf_files.h"
 #include "app/store/Store.h"
 
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -29,6 +30,7 @@ bool ListFileHolds(const qf::Ctx& c, const std::string& bytes) {
 // behind the list's back is read again, and mended).
 struct ListOnDisk {
     bool known = false;
+    bool merged = false; // `bytes` came from a list just merged with itself: no path is in it twice
     std::string bytes, path;
     qf::FileStamp stamp;
 };
@@ -40,17 +42,23 @@ ListOnDisk& OnDisk() {
 // lines in CR LF, so the bytes go out through a buffer, in one replacing write. Each write waits for
 // the disk, and most recordings name a path already recorded, so a file that already holds these
 // bytes is left as it is.
-void WriteListFile(const qf::Ctx& c) {
+void WriteListFile(const qf::Ctx& c, bool merged) {
     V list = G(v::list_of_files);
     std::string bytes;
-    for (int i = 0; i < qf::Length(list); ++i) bytes += Text(At(list, i)) + "\n";
+    for (int i = 0; i < qf::Length(list); ++i) {
+        bytes += Text(At(list, i));
+        bytes += '\n';
+    }
     ListOnDisk& disk = OnDisk();
     qf::FileStamp stamp;
     if (disk.known && !(qf::StampOf(disk.path, stamp) && stamp == disk.stamp)) disk.known = false;
-    if (disk.known && disk.bytes == bytes) return;
+    if (disk.known && disk.bytes == bytes) {
+        disk.merged = disk.merged || merged;
+        return;
+    }
     if (!disk.known && ListFileHolds(c, bytes)) {
         if (disk.path.empty()) disk.path = qf::SaveFileSystemPath(kListFile);
-        disk.known = qf::StampOf(disk.path, disk.stamp), disk.bytes = std::move(bytes);
+        disk.known = qf::StampOf(disk.path, disk.stamp), disk.bytes = std::move(bytes), disk.merged = merged;
         return;
     }
     V buffer = store::bi::buffer_create(c, static_cast<int>(bytes.size()) + 1, kBufferGrow, 1);
@@ -58,6 +66,30 @@ void WriteListFile(const qf::Ctx& c) {
     bi::buffer_save(c, buffer, kListFile);
     bi::buffer_delete(c, buffer);
     disk.known = false;
+}
+// Whether recording `path` would leave the list and its file as they are: the list holds, path by
+// path, the bytes the file is known to hold, made from a merged list, and names the path already
+// (a save that rewrites many files records each one, and the list is the same each time).
+bool AlreadyRecorded(const V& list, const V& path) {
+    const ListOnDisk& disk = OnDisk();
+    if (!disk.known || !disk.merged || list.kind() != VALUE_ARRAY || path.kind() != VALUE_STRING) return false;
+    const char* wanted = path.text();
+    if (std::strcmp(wanted, kListFile) == 0) return false; // about to be written by the caller
+    bool named = false;
+    std::size_t at = 0;
+    for (int i = 0; i < qf::Length(list); ++i) {
+        const V entry = At(list, i);
+        if (entry.kind() != VALUE_STRING) return false;
+        const char* text = entry.text();
+        const std::size_t length = std::strlen(text);
+        if (disk.bytes.size() - at < length + 1 || disk.bytes.compare(at, length, text) != 0 ||
+            disk.bytes[at + length] != '\n')
+            return false;
+        named = named || std::strcmp(text, wanted) == 0;
+        at += length + 1;
+    }
+    qf::FileStamp stamp;
+    return named && at == disk.bytes.size() && qf::StampOf(disk.path, stamp) && stamp == disk.stamp;
 }
 // A path that names the list file itself: whatever is written to it next, the disk is read again.
 void ForgetListFileIf(const V& path) {
@@ -75,10 +107,11 @@ QF_SCRIPT(sc_add_to_list_of_files) {
     qf::Script s(__func__, self, other, result, argc, argv);
     store::ForgetSavedFile(s.arg(0));
     V list = G(v::list_of_files);
+    if (AlreadyRecorded(list, s.arg(0))) return s.ret();
     if (list.kind() != VALUE_ARRAY) list = qf::NewArray();
     bi::array_push(s, list, s.arg(0));
     SetG(v::list_of_files, bi::array_union(s, list, list));
-    WriteListFile(s);
+    WriteListFile(s, true);
     ForgetListFileIf(s.arg(0));
     return s.ret();
 }
@@ -91,7 +124,7 @@ QF_SCRIPT(sc_remove_from_list_of_files) {
     V index = bi::array_get_index(s, list, s.arg(0));
     if (index == V(-1)) return s.ret();
     bi::array_delete(s, list, index, 1);
-    WriteListFile(s);
+    WriteListFile(s, false);
     return s.ret();
 }
 
