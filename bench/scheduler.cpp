@@ -10,7 +10,6 @@
 #include "app/Planner.h"
 #include "app/calendar/Calendar.h"
 #include "app/scheduler/Scheduler.h"
-#include "app/store/Store.h"
 #include "app/rt/qf_files.h"
 #include "Files/Code/GCScheduler.h"
 #include "Platform/MemoryManager.h"
@@ -262,8 +261,8 @@ void BM_GreedyBaseline(benchmark::State& state) {
 // named `..._edit_30x100`). The save rows also give the replacing writes the
 // frames made themselves (`frame_writes`: none, the files are written after the frame) and the
 // files written after them per frame (`files_per_frame`). With QF_BENCH_WHOLE=1 a write between two
-// re-plans starts the next one from nothing and the save compares every course's items by value
-// (rows named `..._whole_...`): the forms that read again only what was written must agree with.
+// re-plans starts the next one from nothing (rows named `..._whole_...`): the form that reads again
+// only what was written must agree with it.
 bool RealSave() {
     static const bool save = std::getenv("QF_BENCH_SAVE") && std::string(std::getenv("QF_BENCH_SAVE")) == "1";
     return save;
@@ -344,7 +343,7 @@ void Hook(CInstance* controller) {
         heap0 = MemoryManager_GetCounters().bytesInUse;
         g_recordSteps = true;
         if (RealSave()) app::sched::SaveCoursesHook = nullptr;
-        if (Whole()) app::sched::carried::Targeted = false, app::store::UntouchedItems = false;
+        if (Whole()) app::sched::carried::Targeted = false;
         return;
     }
     // QF_BENCH_FRAMES sets the count of frames (0: none, for a profile of the rows above).

@@ -168,44 +168,100 @@ bool AppendJson(std::string& out, const V& value) {
     return false;
 }
 
-void ValueBytes::AddEntries(const V& array, int count) {
-    const RValue& raw = array.raw();
-    const ArrayPayload* a = raw.Kind() == VALUE_ARRAY ? raw.pArray : nullptr;
-    const int length = a ? a->length : 0;
-    static const V zero(0);
-    Word(~0ull, static_cast<std::uint64_t>(count));
-    for (int k = 0; k < count; ++k) AddRaw(k < length ? a->items[k] : zero.raw(), 1);
-}
+namespace {
+// The bytes of values, handed to a sink: ValueBytes appends them, a look at bytes made before
+// compares them where they lie and stops at the first difference (a sink's false).
+struct Appending {
+    std::string& out;
+    bool Word(std::uint64_t kind, std::uint64_t word) {
+        const std::uint64_t pair[2] = {kind, word};
+        out.append(reinterpret_cast<const char*>(pair), sizeof pair);
+        return true;
+    }
+    bool Bytes(const char* text, std::size_t length) {
+        out.append(text, length);
+        return true;
+    }
+};
+struct Comparing {
+    const std::string& bytes;
+    std::size_t& at;
+    bool Word(std::uint64_t kind, std::uint64_t word) {
+        std::uint64_t pair[2];
+        if (bytes.size() - at < sizeof pair) return false;
+        std::memcpy(pair, bytes.data() + at, sizeof pair);
+        if (pair[0] != kind || pair[1] != word) return false;
+        at += sizeof pair;
+        return true;
+    }
+    bool Bytes(const char* text, std::size_t length) {
+        if (bytes.size() - at < length || std::memcmp(bytes.data() + at, text, length) != 0) return false;
+        at += length;
+        return true;
+    }
+};
 
-void ValueBytes::AddRaw(const RValue& v, int depth) {
+template <class Sink> bool RawBytes(Sink& sink, const RValue& v, int depth) {
     switch (v.Kind()) {
         case VALUE_REAL:
         case VALUE_BOOL: {
             std::uint64_t bits;
             std::memcpy(&bits, &v.val, sizeof bits);
-            return Word(v.kind, bits);
+            return sink.Word(v.kind, bits);
         }
         case VALUE_INT32:
-            return Word(v.kind, static_cast<std::uint64_t>(static_cast<std::int64_t>(v.v32)));
+            return sink.Word(v.kind, static_cast<std::uint64_t>(static_cast<std::int64_t>(v.v32)));
         case VALUE_INT64:
-            return Word(v.kind, static_cast<std::uint64_t>(v.v64));
+            return sink.Word(v.kind, static_cast<std::uint64_t>(v.v64));
         case VALUE_STRING: {
             const std::size_t length = v.pString ? v.pString->Length() : 0;
-            Word(v.kind, length);
-            if (length) m_bytes.append(v.pString->text, length);
-            return;
+            return sink.Word(v.kind, length) && (!length || sink.Bytes(v.pString->text, length));
         }
         case VALUE_ARRAY: {
             const ArrayPayload* a = v.pArray;
-            Word(v.kind, a ? static_cast<std::uint32_t>(a->length) : ~0ull);
-            if (!a || depth >= kDeepest) return;
-            for (int i = 0; i < a->length; ++i) AddRaw(a->items[i], depth + 1);
-            return;
+            if (!sink.Word(v.kind, a ? static_cast<std::uint32_t>(a->length) : ~0ull)) return false;
+            if (!a || depth >= kDeepest) return true;
+            for (int i = 0; i < a->length; ++i)
+                if (!RawBytes(sink, a->items[i], depth + 1)) return false;
+            return true;
         }
         default:
             // Kinds a saver leaves to json_encode: their identity is all it can compare.
-            return Word(v.kind, reinterpret_cast<std::uintptr_t>(v.ptr));
+            return sink.Word(v.kind, reinterpret_cast<std::uintptr_t>(v.ptr));
     }
+}
+template <class Sink> bool EntryBytes(Sink& sink, const RValue& raw, int count) {
+    const ArrayPayload* a = raw.Kind() == VALUE_ARRAY ? raw.pArray : nullptr;
+    const int length = a ? a->length : 0;
+    static const V zero(0);
+    if (!sink.Word(~0ull, static_cast<std::uint64_t>(count))) return false;
+    for (int k = 0; k < count; ++k)
+        if (!RawBytes(sink, k < length ? a->items[k] : zero.raw(), 1)) return false;
+    return true;
+}
+} // namespace
+
+void ValueBytes::Add(const V& value) {
+    Appending sink{m_bytes};
+    RawBytes(sink, value.raw(), 0);
+}
+void ValueBytes::AddEntries(const V& array, int count) {
+    Appending sink{m_bytes};
+    EntryBytes(sink, array.raw(), count);
+}
+bool ValueBytes::Holds(const std::string& bytes, std::size_t& at, const V& value) {
+    Comparing sink{bytes, at};
+    return RawBytes(sink, value.raw(), 0);
+}
+bool ValueBytes::HoldsRows(const std::string& bytes, std::size_t& at, const V& rows, int (*slots)(int length)) {
+    Comparing sink{bytes, at};
+    const int n = Length(rows);
+    for (int i = 0; i < n; ++i) {
+        const RValue& row = rows.raw().pArray->items[i];
+        const int length = row.Kind() == VALUE_ARRAY ? ArrayPayload::Length(row.pArray) : 0;
+        if (!EntryBytes(sink, row, slots(length))) return false;
+    }
+    return true;
 }
 
 } // namespace qf

@@ -35,17 +35,17 @@ void AppendJsonText(std::string& out, const char* text, std::size_t length);
 class ValueBytes {
 public:
     void Clear() { m_bytes.clear(); }
-    void Add(const V& value) { AddRaw(value.raw(), 0); }
+    void Add(const V& value);
     // The first `count` entries of `array`, 0 for those past its end (as AppendJsonEntries).
     void AddEntries(const V& array, int count);
     const std::string& Bytes() const { return m_bytes; }
+    // Whether `bytes` holds from `at` on what Add(value) would add (what AddEntries(row, slots(row's
+    // length)) of each row of `rows` in turn would add), looked at where it lies (no copy made); `at`
+    // is moved past what matched.
+    static bool Holds(const std::string& bytes, std::size_t& at, const V& value);
+    static bool HoldsRows(const std::string& bytes, std::size_t& at, const V& rows, int (*slots)(int length));
 
 private:
-    void AddRaw(const RValue& value, int depth);
-    void Word(std::uint64_t kind, std::uint64_t word) {
-        const std::uint64_t pair[2] = {kind, word};
-        m_bytes.append(reinterpret_cast<const char*>(pair), sizeof pair);
-    }
     std::string m_bytes;
 };
 

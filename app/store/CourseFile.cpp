@@ -25,6 +25,14 @@ V Slot(const V& item, int k) {
     return k < qf::Length(item) ? At(item, k) : V(0);
 }
 
+// The slots of an item its file holds: the 11-, 12- and 14-entry layouts.
+int SlotsOfLength(int length) {
+    return length >= 14 ? 14 : length >= 12 ? 12 : 11;
+}
+int SavedSlots(const V& item) {
+    return SlotsOfLength(qf::Length(item));
+}
+
 // The root map of the course in context; `full` writes all fourteen slots of every item.
 V CourseMap(const qf::Script& s, bool full) {
     V map = store::StampedMap(s);
@@ -36,8 +44,7 @@ V CourseMap(const qf::Script& s, bool full) {
     V items = M(s, v::course_content);
     for (int i = 0; i < qf::Length(items); ++i) {
         V item = At(items, i), list = bi::ds_list_create(s);
-        const int length = qf::Length(item);
-        const int count = full || length >= 14 ? 14 : length >= 12 ? 12 : 11;
+        const int count = full ? 14 : SavedSlots(item);
         for (int k = 0; k < count; ++k) bi::ds_list_add(s, list, Slot(item, k));
         bi::ds_map_add_list(s, content, sb::ds_map_size(s, content), list);
     }
@@ -57,10 +64,40 @@ V CourseMap(const qf::Script& s, bool full) {
     return map;
 }
 
+// The items' bytes and texts as a course file this run wrote holds them (ItemValues, CourseText):
+// item i's bytes lie in `bytes` from `ends[i]` to `ends[i + 1]` (their count's before), `texts[i]`
+// is its entry as the file holds it (empty when the file's text was not built here).
+struct ItemTexts {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+    std::vector<std::string> texts;
+};
+// Whether item i holds in `now` what it holds in `was` (both as ItemValues gives them).
+bool SameItem(const ItemTexts& now, const ItemTexts* was, std::size_t i) {
+    if (!was || i + 1 >= was->ends.size() || i >= was->texts.size() || was->texts[i].empty()) return false;
+    const std::size_t from = now.ends[i], length = now.ends[i + 1] - from;
+    return was->ends[i + 1] - was->ends[i] == length &&
+           now.bytes.compare(from, length, was->bytes, was->ends[i], length) == 0;
+}
+// The order json_encode writes the keys 0 to n-1 of a map made in that order (the last count asked
+// kept: a course's items keep their count from save to save).
+const std::vector<int>& IndexOrder(int n) {
+    static int count = -1;
+    static std::vector<int> order;
+    if (n != count) {
+        std::vector<V> keys;
+        keys.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) keys.emplace_back(i);
+        order = qf::MapOrder(keys), count = n;
+    }
+    return order;
+}
+
 // The text of the course in context byte for byte as json_encode writes CourseMap(s, false), with
 // `stamp` as its sync time, straight from the values; false when a value is one json_encode writes
-// otherwise (qf::AppendJson).
-bool CourseText(const qf::Script& s, const V& stamp, std::string& out) {
+// otherwise (qf::AppendJson). Each item's entry is taken from `was` when the item holds what it held
+// there (`now` holds the items' values, and gets their entries; `was` is left without them).
+bool CourseText(const qf::Script& s, const V& stamp, ItemTexts& now, ItemTexts* was, std::string& out) {
     // The root's four entries, each written whole, then joined in the map's order.
     std::string parts[4];
     parts[0] = "\"sync_time\":[";
@@ -73,21 +110,29 @@ bool CourseText(const qf::Script& s, const V& stamp, std::string& out) {
     content = "\"content\":{";
     V items = M(s, v::course_content);
     const int n = qf::Length(items);
-    std::vector<V> keys;
-    keys.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) keys.emplace_back(i);
+    now.texts.resize(static_cast<std::size_t>(n));
+    std::size_t size = content.size() + static_cast<std::size_t>(n) + 1;
+    for (int i = 0; i < n; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        std::string& entry = now.texts[at];
+        if (SameItem(now, was, at)) {
+            entry.swap(was->texts[at]);
+        } else {
+            const V item = At(items, i);
+            entry = '"';
+            entry += std::to_string(i);
+            entry += "\":[";
+            if (!qf::AppendJsonEntries(entry, item, SavedSlots(item))) return false;
+            entry += ']';
+        }
+        size += entry.size();
+    }
+    content.reserve(size);
     bool first = true;
-    for (const int i : qf::MapOrder(keys)) {
-        const V item = At(items, i);
-        const int length = qf::Length(item);
-        const int count = length >= 14 ? 14 : length >= 12 ? 12 : 11;
+    for (const int i : IndexOrder(n)) {
         if (!first) content += ',';
         first = false;
-        content += '"';
-        content += std::to_string(i);
-        content += "\":[";
-        if (!qf::AppendJsonEntries(content, item, count)) return false;
-        content += ']';
+        content += now.texts[static_cast<std::size_t>(i)];
     }
     content += '}';
     std::string& settings = parts[3];
@@ -109,6 +154,7 @@ bool CourseText(const qf::Script& s, const V& stamp, std::string& out) {
     settings += "]}";
     static const std::vector<int> order = qf::MapOrder({V("sync_time"), V("share"), V("content"), V("settings")});
     out = "{";
+    out.reserve(parts[0].size() + parts[1].size() + parts[2].size() + parts[3].size() + 5);
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k) out += ',';
         out += parts[order[k]];
@@ -127,27 +173,33 @@ void CourseFields(const qf::Script& s, qf::ValueBytes& f) {
                                  &v::course_weekdays, &v::course_start_time, &v::course_end_time})
         f.Add(M(s, *field));
 }
-// The items of the course in context as its file holds them: equal bytes, equal items.
-void ItemValues(const V& items, qf::ValueBytes& f) {
+// The items of the course in context as its file holds them: equal bytes, equal items (where each
+// item's end, into `out`).
+void ItemValues(const V& items, qf::ValueBytes& f, ItemTexts& out) {
     f.Clear();
     const int n = qf::Length(items);
     f.Add(V(n));
+    out.ends.clear();
+    out.ends.push_back(f.Bytes().size());
     for (int i = 0; i < n; ++i) {
         const V item = At(items, i);
-        const int length = qf::Length(item);
-        f.AddEntries(item, length >= 14 ? 14 : length >= 12 ? 12 : 11);
+        f.AddEntries(item, SavedSlots(item));
+        out.ends.push_back(f.Bytes().size());
     }
 }
+// Whether the items hold what ItemValues gave for them when `was` was written, looked at in place:
+// most courses do not change between two saves, and none of their bytes need be made.
+bool ItemsHeld(const V& items, const ItemTexts& was) {
+    std::size_t at = 0;
+    const int n = qf::Length(items);
+    return qf::ValueBytes::Holds(was.bytes, at, V(n)) &&
+           qf::ValueBytes::HoldsRows(was.bytes, at, items, &SlotsOfLength) && at == was.bytes.size();
+}
 
-// A course file this run wrote: the values it holds (CourseFields, ItemValues), and, when each item
-// is an array of plain values (numbers, truth values, texts, nothing), the arrays its items were
-// read from, watched from then on: while no write since the last save named one of them (and every
-// write since named its array), the items hold what the file holds without a look at their values.
+// A course file this run wrote: the values it holds (CourseFields, ItemValues) and its items' texts.
 struct SavedCourse {
-    std::string fields, items;
-    std::uint64_t save = 0;                // the save that last found the items as the file holds them
-    const ArrayPayload* content = nullptr; // null: the items are compared by their values
-    std::vector<const ArrayPayload*> rows;
+    std::string fields;
+    ItemTexts items;
 };
 // The course files this run wrote, by local path. A save leaves a file whose course has not changed
 // since as it is (its stamp too: it still says when its contents last changed). Any other write,
@@ -156,59 +208,6 @@ struct SavedCourse {
 std::unordered_map<std::string, SavedCourse>& SavedCourses() {
     static std::unordered_map<std::string, SavedCourse> saved;
     return saved;
-}
-// The saves so far, and the runtime's write counts at the start of the last one.
-struct SaveMarks {
-    std::uint64_t saves = 0, writes = 0, named = 0;
-};
-SaveMarks& Marks() {
-    static SaveMarks marks;
-    return marks;
-}
-bool PlainValue(const RValue& value) {
-    switch (value.Kind()) {
-        case VALUE_REAL:
-        case VALUE_INT32:
-        case VALUE_INT64:
-        case VALUE_BOOL:
-        case VALUE_STRING:
-        case VALUE_UNDEFINED:
-            return true;
-        default:
-            return false;
-    }
-}
-// The arrays of the items noted in `saved` and watched, when every item is an array of plain values
-// (else the items are left to be compared by value).
-void NoteItems(const V& items, SavedCourse& saved) {
-    saved.content = nullptr, saved.rows.clear();
-    const RValue& raw = items.raw();
-    if (raw.Kind() != VALUE_ARRAY || !raw.pArray) return;
-    const ArrayPayload* content = raw.pArray;
-    for (int i = 0; i < content->length; ++i) {
-        const RValue& row = content->items[i];
-        if (row.Kind() != VALUE_ARRAY || !row.pArray) return;
-        const ArrayPayload* p = row.pArray;
-        for (int k = 0; k < p->length && k < 14; ++k)
-            if (!PlainValue(p->items[k])) return;
-        saved.rows.push_back(p);
-    }
-    qf::Watch(raw);
-    for (int i = 0; i < content->length; ++i) qf::Watch(content->items[i]);
-    saved.content = content;
-}
-// Whether the items are still those noted at save `last`, the one before this: the same array, and
-// no write since that save began into it or one of its rows (`written` as qf::WrittenArraysSince
-// gives it, null when not known).
-bool ItemsUntouched(const V& items, const SavedCourse& saved, const std::vector<const ArrayPayload*>* written,
-                    std::uint64_t last) {
-    if (!written || !saved.content || saved.save != last) return false;
-    if (items.kind() != VALUE_ARRAY || items.raw().pArray != saved.content) return false;
-    const auto hit = [&](const ArrayPayload* p) { return std::binary_search(written->begin(), written->end(), p); };
-    if (hit(saved.content)) return false;
-    for (const ArrayPayload* row : saved.rows)
-        if (hit(row)) return false;
-    return true;
 }
 // A path as the table keeps it: the planner names one file with either separator.
 std::string SavedKey(const V& path) {
@@ -334,40 +333,28 @@ QF_SCRIPT(sc_save_courses) {
     qf::Script s(__func__, self, other, result, argc, argv);
     std::string text;
     static qf::ValueBytes fields, values; // kept between saves, as their room is
-    // What was written since the last save began (anything written while it ran counts too).
-    SaveMarks& marks = Marks();
-    static auto* written = new std::vector<const ArrayPayload*>(); // never freed, as the table
-    const bool known =
-        marks.saves > 0 && store::UntouchedItems && qf::WrittenArraysSince(marks.writes, marks.named, *written);
-    marks.writes = qf::WatchedWrites(), marks.named = qf::NamedArrayWrites();
-    const std::uint64_t save = ++marks.saves;
+    ItemTexts items;
     for (qf::With w(s, V(ob_course)); w.next();) {
         V file = V(M(s, v::unique_id)) + V(".course");
         const V path = store::PathIn(file);
-        const V items = M(s, v::course_content);
+        const V content = M(s, v::course_content);
         CourseFields(s, fields);
         const std::string local = SavedKey(path);
         auto at = SavedCourses().find(local);
-        bool same = at != SavedCourses().end() && at->second.fields == fields.Bytes();
-        bool valued = false;
-        if (same && !ItemsUntouched(items, at->second, known ? written : nullptr, save - 1)) {
-            ItemValues(items, values), valued = true;
-            same = at->second.items == values.Bytes();
-            if (same) NoteItems(items, at->second);
-        }
-        if (same) {
-            at->second.save = save;
-        } else {
-            if (!CourseText(s, APP_CALL(sc_time_now_utc), text)) {
+        SavedCourse* was = at != SavedCourses().end() ? &at->second : nullptr;
+        if (!was || was->fields != fields.Bytes() || !ItemsHeld(content, was->items)) {
+            ItemValues(content, values, items);
+            items.bytes = values.Bytes();
+            if (!CourseText(s, APP_CALL(sc_time_now_utc), items, was ? &was->items : nullptr, text)) {
                 V map = CourseMap(s, false);
                 text = Text(bi::json_encode(s, map));
                 bi::ds_map_destroy(s, map);
+                items.texts.clear();
             }
-            if (!valued) ItemValues(items, values);
             if (store::WriteLineLater(s, path, std::move(text))) {
                 SavedCourse& saved = SavedCourses()[local];
-                saved.fields = fields.Bytes(), saved.items = values.Bytes(), saved.save = save;
-                NoteItems(items, saved);
+                saved.fields = fields.Bytes();
+                std::swap(saved.items, items);
             }
         }
         store::Upload(s, file);
@@ -427,15 +414,11 @@ QF_SCRIPT(sc_load_course_for_dashboard) {
 }
 
 namespace app::store {
-// Off: the items' arrays are watched but not held between saves, so an array freed and a new one
-// made at its address (a course's items replaced) could pass as untouched and its file stay old.
-// Until the save holds what it watches, every save compares the items by value.
-bool UntouchedItems = false;
-
 void ForgetSavedFile(const V& path) {
     if (!SavedCourses().empty()) SavedCourses().erase(SavedKey(path));
 }
 void ForgetSavedFiles() {
     SavedCourses().clear();
+    ForgetListFile();
 }
 } // namespace app::store

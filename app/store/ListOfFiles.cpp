@@ -1,7 +1,9 @@
 // The list of files the planner has written, mirrored in "list_of_files.txt", and the searches
 // answered from it.
+#include "app/rt/qf_files.h"
 #include "app/store/Store.h"
 
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -10,57 +12,125 @@ using namespace app;
 
 namespace {
 constexpr int kBufferGrow = 1, kBufferText = 13;
+const char* const kListFile = "list_of_files.txt";
 // Whether the list file holds exactly `bytes`. A text read stops at a zero byte, so a file with one
 // reads short and does not match.
 bool ListFileHolds(const qf::Ctx& c, const std::string& bytes) {
-    if (!Is(bi::file_exists(c, "list_of_files.txt"))) return false;
-    V buffer = bi::buffer_load(c, "list_of_files.txt");
+    if (!Is(bi::file_exists(c, kListFile))) return false;
+    V buffer = bi::buffer_load(c, kListFile);
     if (buffer.undefined() || buffer.real() < 0) return false;
     bool same = bi::buffer_get_size(c, buffer) == V(static_cast<double>(bytes.size()));
     if (same && !bytes.empty()) same = Text(bi::buffer_read(c, buffer, kBufferText)) == bytes;
     bi::buffer_delete(c, buffer);
     return same;
 }
+// What the list file holds as far as this run knows: read from the disk once after the list is
+// loaded or the file written (a write that failed is found then), and kept while the file's stamp
+// stays as it was then, so that recording a path already recorded reads no file (a file changed
+// behind the list's back is read again, and mended).
+struct ListOnDisk {
+    bool known = false;
+    bool merged = false; // `bytes` came from a list just merged with itself: no path is in it twice
+    std::string bytes, path;
+    qf::FileStamp stamp;
+};
+ListOnDisk& OnDisk() {
+    static ListOnDisk disk;
+    return disk;
+}
 // The list file in full, each path followed by a line feed alone. Text-file writes would end the
 // lines in CR LF, so the bytes go out through a buffer, in one replacing write. Each write waits for
 // the disk, and most recordings name a path already recorded, so a file that already holds these
 // bytes is left as it is.
-void WriteListFile(const qf::Ctx& c) {
+void WriteListFile(const qf::Ctx& c, bool merged) {
     V list = G(v::list_of_files);
     std::string bytes;
-    for (int i = 0; i < qf::Length(list); ++i) bytes += Text(At(list, i)) + "\n";
-    if (ListFileHolds(c, bytes)) return;
+    for (int i = 0; i < qf::Length(list); ++i) {
+        bytes += Text(At(list, i));
+        bytes += '\n';
+    }
+    ListOnDisk& disk = OnDisk();
+    qf::FileStamp stamp;
+    if (disk.known && !(qf::StampOf(disk.path, stamp) && stamp == disk.stamp)) disk.known = false;
+    if (disk.known && disk.bytes == bytes) {
+        disk.merged = disk.merged || merged;
+        return;
+    }
+    if (!disk.known && ListFileHolds(c, bytes)) {
+        if (disk.path.empty()) disk.path = qf::SaveFileSystemPath(kListFile);
+        disk.known = qf::StampOf(disk.path, disk.stamp), disk.bytes = std::move(bytes), disk.merged = merged;
+        return;
+    }
     V buffer = store::bi::buffer_create(c, static_cast<int>(bytes.size()) + 1, kBufferGrow, 1);
     if (!bytes.empty()) store::bi::buffer_write(c, buffer, kBufferText, V(bytes.c_str()));
-    bi::buffer_save(c, buffer, "list_of_files.txt");
+    bi::buffer_save(c, buffer, kListFile);
     bi::buffer_delete(c, buffer);
+    disk.known = false;
+}
+// Whether recording `path` would leave the list and its file as they are: the list holds, path by
+// path, the bytes the file is known to hold, made from a merged list, and names the path already
+// (a save that rewrites many files records each one, and the list is the same each time).
+bool AlreadyRecorded(const V& list, const V& path) {
+    const ListOnDisk& disk = OnDisk();
+    if (!disk.known || !disk.merged || list.kind() != VALUE_ARRAY || path.kind() != VALUE_STRING) return false;
+    const char* wanted = path.text();
+    if (std::strcmp(wanted, kListFile) == 0) return false; // about to be written by the caller
+    bool named = false;
+    std::size_t at = 0;
+    for (int i = 0; i < qf::Length(list); ++i) {
+        const V entry = At(list, i);
+        if (entry.kind() != VALUE_STRING) return false;
+        const char* text = entry.text();
+        const std::size_t length = std::strlen(text);
+        if (disk.bytes.size() - at < length + 1 || disk.bytes.compare(at, length, text) != 0 ||
+            disk.bytes[at + length] != '\n')
+            return false;
+        named = named || std::strcmp(text, wanted) == 0;
+        at += length + 1;
+    }
+    qf::FileStamp stamp;
+    return named && at == disk.bytes.size() && qf::StampOf(disk.path, stamp) && stamp == disk.stamp;
+}
+// A path that names the list file itself: whatever is written to it next, the disk is read again.
+void ForgetListFileIf(const V& path) {
+    if (Text(path) == kListFile) OnDisk().known = false;
 }
 } // namespace
+
+namespace app::store {
+void ForgetListFile() {
+    OnDisk().known = false, OnDisk().path.clear();
+}
+} // namespace app::store
 
 QF_SCRIPT(sc_add_to_list_of_files) {
     qf::Script s(__func__, self, other, result, argc, argv);
     store::ForgetSavedFile(s.arg(0));
     V list = G(v::list_of_files);
+    if (AlreadyRecorded(list, s.arg(0))) return s.ret();
     if (list.kind() != VALUE_ARRAY) list = qf::NewArray();
     bi::array_push(s, list, s.arg(0));
     SetG(v::list_of_files, bi::array_union(s, list, list));
-    WriteListFile(s);
+    WriteListFile(s, true);
+    ForgetListFileIf(s.arg(0));
     return s.ret();
 }
 
 QF_SCRIPT(sc_remove_from_list_of_files) {
     qf::Script s(__func__, self, other, result, argc, argv);
     store::ForgetSavedFile(s.arg(0));
+    ForgetListFileIf(s.arg(0));
     V list = G(v::list_of_files);
     V index = bi::array_get_index(s, list, s.arg(0));
     if (index == V(-1)) return s.ret();
     bi::array_delete(s, list, index, 1);
-    WriteListFile(s);
+    WriteListFile(s, false);
     return s.ret();
 }
 
 QF_SCRIPT(sc_get_list_of_files) {
     qf::Script s(__func__, self, other, result, argc, argv);
+    store::ForgetListFile();
     if (Is(APP_CALL(sc_file_exists, "list_of_files.txt"))) {
         V list = qf::NewArray();
         SetG(v::list_of_files, list);

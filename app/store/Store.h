@@ -78,9 +78,9 @@ bool WriteLineLater(const qf::Script& s, const V& path, std::string text);
 // forgets every path (a fixture's reset).
 void ForgetSavedFile(const V& path);
 void ForgetSavedFiles();
-// False (the default): the courses' save compares every course's items by value, as if any write
-// could have changed them; true: it passes over items no write has named since the last save.
-extern bool UntouchedItems;
+// The list file's bytes known to this run, forgotten: the next recording reads the file again (a
+// load of the list, or anything that may have written the file behind the list's back).
+void ForgetListFile();
 // Queues the upload of a file of the account unless it was found unreadable in this run.
 void Upload(const qf::Script& s, const V& file);
 // Forgets every unreadable path (a fixture's reset).

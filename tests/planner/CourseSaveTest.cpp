@@ -203,6 +203,15 @@ TEST_F(StoreTest, ASaveAfterAnEditOfOneCourseWritesItAsAWholeSaveWould) {
                      V inner = At(At(items(), 0), 4);
                      qf::SetIndex(inner, 0, 3);
                  }},
+                // The items after an edit keep the entries of the others: moved, cut or lengthened.
+                {"a later item's name lengthened", [&] { slot(2, 0, V("a name much longer than it was")); }},
+                {"the first and last items swapped",
+                 [&] {
+                     V rows = items(), first = At(rows, 0);
+                     qf::SetIndex(rows, 0, At(rows, qf::Length(rows) - 1));
+                     qf::SetIndex(rows, qf::Length(rows) - 1, first);
+                 }},
+                {"an item cut from the middle", [&] { app::bi::array_delete(c, items(), 1, 1); }},
             };
             const std::regex stamp("\"sync_time\":\\[[0-9.]+\\]");
             const auto algebra = [&] { return ReadFile(SaveFile(area, kAlgebra)); };
@@ -232,5 +241,6 @@ TEST_F(StoreTest, ASaveAfterAnEditOfOneCourseWritesItAsAWholeSaveWould) {
     EXPECT_EQ(r.First("edits"),
               "an estimate in place: written; a planned day in place: written; an item replaced: written; "
               "an item added: written; an estimate through an array built-in: written; an array put "
-              "into an item: written; that array written in place: written; ");
+              "into an item: written; that array written in place: written; a later item's name lengthened: "
+              "written; the first and last items swapped: written; an item cut from the middle: written; ");
 }

@@ -112,6 +112,54 @@ TEST_F(StoreTest, TheListFileIsWrittenOnceOnAFreshSaveAreaAndThenOnlyWhenItsByte
     EXPECT_EQ(r.First("mended"), "1");
 }
 
+namespace {
+// Whether the list file was opened in the watched folder since the last call.
+bool ListFileOpenedSince(int watch) {
+    bool opened = false;
+    alignas(inotify_event) char bytes[4096];
+    for (ssize_t n; (n = read(watch, bytes, sizeof bytes)) > 0;)
+        for (const char* at = bytes; at < bytes + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(at);
+            if (e->len && std::string(e->name) == "list_of_files.txt") opened = true;
+            at += sizeof(inotify_event) + e->len;
+        }
+    return opened;
+}
+} // namespace
+
+// A save that rewrites many files records each of them: once the list file's bytes are known,
+// recording paths already listed opens no file, and a path new to the list still reaches the disk.
+TEST_F(StoreTest, RecordingPathsAlreadyListedOpensTheListFileNoMore) {
+    const std::string area = m_saveArea, folder = SaveFile(m_saveArea, "");
+    std::filesystem::create_directories(folder);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0);
+    Result r = InSignInRoom(
+        [area, watch](Probe& p) {
+            qf::Ctx c = C();
+            for (const char* path : {"a.course", "b.course"})
+                qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, path);
+            // The first recording after a write may read the file back once.
+            qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, "a.course");
+            ListFileOpenedSince(watch);
+            int opened = 0;
+            for (int k = 0; k < 20; ++k) {
+                qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, k % 2 ? "a.course" : "b.course");
+                opened += ListFileOpenedSince(watch);
+            }
+            qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, "c.course");
+            p.Put("opened", V(opened));
+            p.Put("listed", V(ReadFile(SaveFile(area, "list_of_files.txt")) ==
+                              "list_of_files.txt\na.course\nb.course\nc.course\n"));
+        },
+        Berlin());
+    close(watch);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("opened"), "0");
+    EXPECT_EQ(r.First("listed"), "1");
+}
+
 TEST_F(StoreTest, ANewVersionBacksUpEveryRecordedFileIntoTheNextFreeArchiveAndStoresItsVersion) {
     const std::string area = m_saveArea;
     WriteFile(SaveFile(area, "state.info"), R"({"version":[202600],"sync_id":["77"]})");
