@@ -189,6 +189,8 @@ const char** Arg_GetStringList(RValue* args, int index, const char* name, int* c
 }
 
 void Room_MarkSpriteUsers(int sprite) {
+    // Every caller has just changed the sprite.
+    Sprite_NoteEdit();
     CRoom* room = Run_Room;
     if (!room) return;
     for (CInstanceList* list : {&room->active, &room->deactivated})

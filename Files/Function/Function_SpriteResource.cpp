@@ -394,6 +394,7 @@ QF_BUILTIN(F_SpriteSetAlphaFromSprite) {
         return;
     }
     destination->SetAlphaFromSprite(*source);
+    Sprite_NoteEdit();
 }
 
 QF_BUILTIN(F_SpriteFlush) {
@@ -496,6 +497,8 @@ QF_BUILTIN(F_SpriteGetNineSlice) {
     }
     // A sprite without settings gets new ones, so that what the script changes acts on it.
     if (!s->nineSlice) s->SetNineSlice(new CNineSliceData());
+    // The script may change the settings it is handed.
+    Sprite_NoteEdit();
     result.Release();
     result.InitObject(s->nineSlice);
 }
@@ -513,6 +516,7 @@ QF_BUILTIN(F_SpriteSetNineSlice) {
         return;
     }
     const RValue& v = args[1];
+    Sprite_NoteEdit();
     if (v.Kind() != VALUE_OBJECT && Arg_GetReal(args, 1) == -1) {
         s->SetNineSlice(nullptr);
         return;

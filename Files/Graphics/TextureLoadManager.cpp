@@ -20,6 +20,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Network_Services.h"
 #include "Files/Run/Async_DsMap.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Platform/Clock.h"
 #include "Platform/JobManager.h"
 #include "Platform/MemoryManager.h"
@@ -317,6 +318,8 @@ bool TextureLoadManager::ProcessPageRequest(TexturePageRequest* r, bool asynchro
         rec->texelHeight = 1.0f / float(std::max(1, n->height));
         rec->native = n;
         rec->borrowed = 0;
+        // Sprites on this page drew a stand-in (or nothing) until now.
+        Sprite_NoteEdit();
         if (rec->mipCount != 0) {
             n->flags |= kNtWantsMips;
             n->mipCount = rec->mipCount;

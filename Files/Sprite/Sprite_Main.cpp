@@ -16,6 +16,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,7 @@ void Reserve(int count) {
 }
 
 int AppendSlot(char* name) {
+    Sprite_NoteEdit();
     Reserve(s_spriteTable.count + 1);
     const int id = s_spriteTable.count++;
     auto* sprite = new CSprite();
@@ -336,6 +338,7 @@ bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
 } // namespace
 
 void Sprite_Init() {
+    Sprite_NoteEdit();
     for (int i = 0; i < s_spriteTable.count; ++i) {
         delete s_spriteTable.sprites[i];
         QF_FREE(s_spriteTable.names[i]);
@@ -420,6 +423,24 @@ int Sprite_Find(const char* name) {
     return id ? *id : -1;
 }
 
+namespace {
+// Atomic: a texture page may finish loading on a job thread.
+std::atomic<std::uint64_t> s_spriteEdits{0};
+} // namespace
+void Sprite_NoteEdit() {
+    s_spriteEdits.fetch_add(1, std::memory_order_relaxed);
+}
+std::uint64_t Sprite_Edits() {
+    return s_spriteEdits.load(std::memory_order_relaxed);
+}
+int Sprite_FrameShown(int id, double subimage) {
+    const CSprite* sprite = Sprite_Data(id);
+    if (!sprite) return -1;
+    // Beyond a float's range (or no number) as the draw's own argument reading would clamp it.
+    const float f = subimage != subimage ? 0.0f : float(std::clamp(subimage, -3.0e38, 3.0e38));
+    return sprite->FrameOf(f);
+}
+
 int Sprite_New(const char* name) {
     char* copy;
     if (name) {
@@ -448,6 +469,7 @@ int Sprite_Duplicate(int id) {
 bool Sprite_Delete(int id) {
     CSprite* sprite = Sprite_Data(id);
     if (!sprite) return false;
+    Sprite_NoteEdit();
     // An image still loading in the background for this slot is reported as deleted.
     if (g_TextureLoadManager) g_TextureLoadManager->OrphanSpriteRequests(id);
     delete sprite;
@@ -460,6 +482,7 @@ bool Sprite_Delete(int id) {
 
 void Sprite_GiveBack(int id) {
     if (id < 0 || id != s_spriteTable.count - 1) return;
+    Sprite_NoteEdit();
     delete s_spriteTable.sprites[id];
     s_spriteTable.sprites[id] = nullptr;
     if (char* name = s_spriteTable.names[id]) {
@@ -472,6 +495,7 @@ void Sprite_GiveBack(int id) {
 
 CSprite* Sprite_Revive(int id) {
     if (id < 0 || id >= s_spriteTable.count) return nullptr;
+    Sprite_NoteEdit();
     if (!s_spriteTable.names[id]) {
         char text[32];
         std::snprintf(text, sizeof text, "__newsprite%d", id);

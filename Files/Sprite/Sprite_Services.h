@@ -23,6 +23,14 @@ const char* Sprite_GetName(int spriteIndex);
 int Sprite_Find(const char* name);
 // Appends a slot with an empty sprite (null name: "__newsprite" and the id); answers the id.
 int Sprite_New(const char* name);
+// Counts edits to the sprite table and to any sprite's pixels, frames, origin or nine-slice
+// settings (a slot made, filled again, given back or deleted, pixels replaced, assigned or
+// merged): while the count stays, every sprite draws as it did, so a picture rendered from
+// sprites may be kept.
+void Sprite_NoteEdit();
+std::uint64_t Sprite_Edits();
+// The frame a draw of the sprite with this subimage shows; -1 for no such sprite.
+int Sprite_FrameShown(int spriteIndex, double subimage);
 // Appends a copy of a bitmap sprite with pixels of its own; -1 for no such sprite.
 int Sprite_Duplicate(int spriteIndex);
 // Frees the sprite and its name, leaving an empty slot; false for no such sprite.

@@ -46,6 +46,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Script/Script.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
 #include "Host/Time/ZoneInfo.h"
@@ -572,6 +573,15 @@ inline void NoteAnySlotWrite() {
 // deactivated flags: while it stays, the same instances are live.
 inline std::uint64_t InstanceListChanges() {
     return g_InstanceListGeneration;
+}
+// The count of edits to the sprites: while it stays, every sprite draws as it did.
+inline std::uint64_t SpriteEdits() {
+    return Sprite_Edits();
+}
+// The frame a draw of the sprite (a number) with the subimage shows; -1 for no such sprite.
+inline int SpriteFrameShown(double sprite, double subimage) {
+    const bool id = sprite >= 0 && sprite < 2147483647.0;
+    return id ? Sprite_FrameShown(static_cast<int>(sprite), subimage) : -1;
 }
 
 // Watched lists, by id. A list's id stays its own from its creation to its destruction (the runtime

@@ -84,6 +84,7 @@
     X(draw_to_surface)                                                                                                 \
     X(mouse_x)                                                                                                         \
     X(mouse_y)                                                                                                         \
+    X(image_index)                                                                                                     \
     X(default_button_width)                                                                                            \
     X(ob_calendar_course_selector_width)                                                                               \
     X(calendar_course_selector_show_room_width)                                                                        \

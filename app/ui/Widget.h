@@ -75,6 +75,9 @@ inline bool KeepSurface(const qf::Ctx& c, bool exact, bool fit) {
     }
     return false;
 }
+// The count of push-button faces rendered into their surfaces, since the start.
+std::uint64_t& ButtonFaceRenders();
+
 inline void FreeSurface(const qf::Ctx& c) {
     if (Is(bi::surface_exists(c, M(c, v::surface)))) bi::surface_free(c, M(c, v::surface));
 }

@@ -4,16 +4,21 @@
 // `pressed`; the owner polls and clears it.
 #include "app/ui/Widget.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
 using namespace app;
 
 namespace {
-// What a labelled face is rendered from. A face rendered from the same values into the same
-// surface, untouched since, is the picture the surface already holds, so the render (and its
-// switch of the drawing target, which makes the device finish the frame so far) is skipped. The
-// drawing colour is then left as the render would leave it.
+// What a face is rendered from. A face rendered from the same values into the same surface,
+// untouched since, is the picture the surface already holds, so the render (and its switch of the
+// drawing target, which makes the device finish the frame so far) is skipped. The drawing colour
+// is then left as the render would leave it. A sprite face is the same while its sprite, the frame
+// it shows (of the instance's image_index, which moves on every step), the hover colour and the
+// runtime's count of sprite edits stay (any sprite made, replaced, merged, deleted or given new
+// pixels counts as an edit).
 // The label's colour (sc_text_color) is made from the colour, the primary colours and the dark
 // mode: the face keeps those, and the colour it was rendered with, so that an unchanged face
 // does not run the script again at every Draw.
@@ -24,13 +29,19 @@ struct Face {
     double textColour = 0; // as rendered; not compared
     bool hovered = false, dark = false;
     std::string text;
+    // Sprite faces only (0 and false for labels).
+    bool image = false;
+    double sprite = 0, over = 0;
+    int frame = 0, spriteKind = 0;
+    std::uint64_t spriteEdits = 0;
 };
 // The same face but for the text, which is compared apart (without a copy).
 bool SameValues(const Face& a, const Face& b) {
     return a.surface == b.surface && a.w == b.w && a.h == b.h && a.background == b.background &&
            a.primary == b.primary && a.inverse == b.inverse && a.dark == b.dark && a.color == b.color &&
            a.alpha == b.alpha && a.highlight == b.highlight && a.outline == b.outline && a.font == b.font &&
-           a.hovered == b.hovered;
+           a.hovered == b.hovered && a.image == b.image && a.sprite == b.sprite && a.spriteKind == b.spriteKind &&
+           a.frame == b.frame && a.over == b.over && a.spriteEdits == b.spriteEdits;
 }
 std::unordered_map<int, Face>& Faces() {
     static std::unordered_map<int, Face> faces;
@@ -38,6 +49,12 @@ std::unordered_map<int, Face>& Faces() {
 }
 int InstanceId(const qf::Ctx& c) {
     return M(c, v::id).get().i32();
+}
+// QF_BUTTON_SPRITE_FACES_EVERY_DRAW set: sprite faces are rendered at every Draw, as before they
+// were kept (to measure what keeping them saves).
+bool SpriteFacesEveryDraw() {
+    static const bool every = std::getenv("QF_BUTTON_SPRITE_FACES_EVERY_DRAW") != nullptr;
+    return every;
 }
 
 // Hover, and room 8's extra rule that the pointer be inside the owner as well.
@@ -52,7 +69,7 @@ bool OfOpenDialog(const qf::Ctx& c) {
     return false;
 }
 // Renders the face into the button's own surface: the clear, then the sprite with its hover
-// rectangle or the filled label, then the outline. A labelled face is kept as rendered.
+// rectangle or the filled label, then the outline. With `kept` the face is kept as rendered.
 void Render(const qf::Ctx& s, Face& face, bool kept, bool hovered) {
     const V w = M(s, v::w), h = M(s, v::h), color = M(s, v::color), alpha = M(s, v::alpha);
     const V background = M(s, v::color_background), outline = M(s, v::outline);
@@ -96,14 +113,20 @@ void Render(const qf::Ctx& s, Face& face, bool kept, bool hovered) {
         bi::draw_rectangle(s, 1, 1, w - V(2), h - V(2), true);
     }
     bi::surface_reset_target(s);
+    ++ButtonFaceRenders();
     if (kept) {
-        face.text = M(s, v::text).get().text();
+        if (!face.image) face.text = M(s, v::text).get().text();
         Faces()[InstanceId(s)] = std::move(face);
     } else {
         Faces().erase(InstanceId(s));
     }
 }
 } // namespace
+
+std::uint64_t& app::ButtonFaceRenders() {
+    static std::uint64_t renders = 0;
+    return renders;
+}
 
 QF_EVENT(ob_button, Create, 0) {
     qf::Event s(__func__, self, other);
@@ -163,8 +186,8 @@ QF_EVENT(ob_button, Draw, 0) {
         const bool image = Is(M(s, v::image));
         const bool hovered = image ? Pointed(s) && !DialogOpen(s) : Pointed(s) && (OfOpenDialog(s) || !DialogOpen(s));
         const V text = M(s, v::text);
-        // Sprite faces (whose frame may move) and labels that are not texts are rendered every time.
-        const bool kept = !image && text.kind() == VALUE_STRING;
+        // Labels that are not texts are rendered every time.
+        const bool kept = image ? !SpriteFacesEveryDraw() : text.kind() == VALUE_STRING;
         Face face;
         bool unchanged = false;
         if (kept) {
@@ -183,10 +206,27 @@ QF_EVENT(ob_button, Draw, 0) {
                     hovered,
                     Is(G(v::dark_mode)),
                     {}};
+            if (image) {
+                face.image = true;
+                // A sprite reference by its index, with its kind apart.
+                const V sprite = M(s, v::sprite);
+                face.spriteKind = sprite.kind();
+                face.sprite = sprite.kind() == VALUE_REF ? sprite.real() : Num(sprite);
+                face.frame = qf::SpriteFrameShown(face.sprite, Num(qf::BuiltinGet(s, v::image_index)));
+                face.over = Num(M(s, v::highlight_color));
+                face.spriteEdits = qf::SpriteEdits();
+            }
             const auto found = Faces().find(InstanceId(s));
             unchanged = !fresh && found != Faces().end() && SameValues(found->second, face) &&
-                        found->second.text == text.text();
-            if (unchanged) bi::draw_set_colour(s, outline != V(-1) ? outline : V(found->second.textColour));
+                        (image || found->second.text == text.text());
+            if (unchanged) {
+                if (outline != V(-1))
+                    bi::draw_set_colour(s, outline);
+                else if (!image)
+                    bi::draw_set_colour(s, V(found->second.textColour));
+                else if (hovered)
+                    bi::draw_set_colour(s, found->second.over == -1 ? color : V(found->second.over));
+            }
         }
         if (!unchanged) Render(s, face, kept, hovered);
     }

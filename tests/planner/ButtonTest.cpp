@@ -4,6 +4,10 @@
 #include "WidgetFixture.h"
 #include "WidgetPixels.h"
 
+#include "app/ui/Widget.h"
+
+#include <map>
+
 using namespace planner_test;
 namespace v = app::v;
 
@@ -33,6 +37,8 @@ void Configure(const V& b) {
     app::SetOf(b, v::image, false);
     app::SetOf(b, v::draw_to_surface, -4);
 }
+
+qf::Var imageSpeedForTest{"image_speed"};
 
 class ButtonTest : public WidgetTest {};
 } // namespace
@@ -276,4 +282,92 @@ TEST_F(ButtonTest, CourseRoomAsksForThePanelToo) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("panel under the pointer pressed"), "1");
     EXPECT_EQ(r.First("panel away from the pointer pressed"), "0");
+}
+
+// A face is rendered again only when what it shows changes: the sprite, its pixels replaced, the
+// frame shown, the hover and its colour, the size, the outline; a label's text. Each row sets up
+// one change (or none) and idles for three frames; it counts the faces rendered from its set-up on
+// and reads the face's middle.
+TEST_F(ButtonTest, AFaceIsRenderedAgainOnlyWhenWhatItShowsChanges) {
+    constexpr int kBlue = 0xFF0000, kAny = -1;
+    struct Row {
+        const char* name;
+        const char* setup;
+        const char* frames;
+        bool rendered;
+        int middle; // the frame at (240, 220)
+    };
+    static const Row kRows[] = {
+        {"a sprite", "sprite red", "||", true, kRed},
+        {"the same", "sprite red", "||", false, kRed},
+        {"its pixels replaced", "sprite red assign", "||", true, kGreen},
+        {"the same, replaced", "sprite red", "||", false, kGreen},
+        {"another sprite", "sprite two", "||", true, kRed},
+        {"its frames moving on", "sprite two moving", "||", true, kAny},
+        {"its second frame", "sprite two second", "||", true, kBlue},
+        {"the second frame kept", "sprite two second", "||", false, kBlue},
+        {"hovered", "sprite two second", "m 240 220||", true, 0xFF2E2E},
+        {"hovered in green", "sprite two second green", "m 240 220||", true, 0xE82E17},
+        {"wider", "sprite two second wide", "||", true, kBlue},
+        {"an outline", "sprite two second wide outline", "||", true, kBlue},
+        {"a label", "label", "||", true, kWhite},
+        {"the same label", "label", "||", false, kWhite},
+    };
+    static const qf::Builtin<> spriteFromSurface{"sprite_create_from_surface"},
+        spriteAddFromSurface{"sprite_add_from_surface"}, spriteAssign{"sprite_assign"};
+    // Sprites of 4 x 4 pixels: red, green, and red with a blue second frame.
+    auto sprites = std::make_shared<std::map<std::string, V>>();
+    auto renders = std::make_shared<std::uint64_t>(0);
+    auto driver = std::make_shared<GestureDriver>();
+    for (const Row& row : kRows) driver->Add(row.name, row.frames, row.setup);
+    driver->roles = [sprites](const qf::Ctx& c) {
+        V surface = surfaceCreateForTest(c, 4, 4);
+        auto fill = [&](int colour) {
+            surfaceSetTargetForTest(c, surface);
+            drawClearForTest(c, colour);
+            surfaceResetTargetForTest(c);
+        };
+        auto make = [&](int colour) {
+            fill(colour);
+            return spriteFromSurface(c, surface, 0, 0, 4, 4, false, false, 0, 0);
+        };
+        (*sprites)["red"] = make(kRed);
+        (*sprites)["green"] = make(kGreen);
+        (*sprites)["two"] = make(kRed);
+        fill(kBlue);
+        spriteAddFromSurface(c, (*sprites)["two"], surface, 0, 0, 4, 4, false, false);
+        app::bi::surface_free(c, surface);
+        return Roles{{"B", NewButton(c)}};
+    };
+    driver->scene = [sprites, renders](const qf::Ctx& c, const std::string& setup, Roles& roles) {
+        V b = RoleOf(roles, "B");
+        Configure(b);
+        const bool image = !HasWord(setup, "label");
+        app::SetOf(b, v::image, image);
+        if (image) app::SetOf(b, v::color, kWhite);
+        for (const char* name : {"red", "two"})
+            if (HasWord(setup, name)) app::SetOf(b, v::sprite, (*sprites)[name]);
+        if (HasWord(setup, "assign")) spriteAssign(c, (*sprites)["red"], (*sprites)["green"]);
+        app::SetOf(b, v::image_index, HasWord(setup, "second") ? 1 : 0);
+        app::SetOf(b, imageSpeedForTest, HasWord(setup, "moving") ? 1 : 0);
+        app::SetOf(b, v::highlight_color, HasWord(setup, "green") ? kGreen : -1);
+        app::SetOf(b, v::w, HasWord(setup, "wide") ? 120 : 80);
+        if (HasWord(setup, "outline")) app::SetOf(b, v::outline, kGreen);
+        *renders = app::ButtonFaceRenders();
+        return std::vector<V>{};
+    };
+    driver->after = [renders](const std::string& name, Probe& p, const Roles&) {
+        p.Put(name + " rendered", V(app::ButtonFaceRenders() > *renders));
+        p.Put(name + " middle", FramePixels(Controller(), {{240, 220}}));
+    };
+    Result r = RunPlanner(Run(driver));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(r.First(std::string(row.name) + " rendered"), row.rendered ? "1" : "0");
+        const std::string middle = r.First(std::string(row.name) + " middle");
+        if (row.middle == kAny) continue;
+        ASSERT_EQ(middle.size(), 6u) << middle;
+        EXPECT_TRUE(Near(std::stoi(middle, nullptr, 16), row.middle, 2)) << middle;
+    }
 }
