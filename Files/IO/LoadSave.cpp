@@ -1,3 +1,8 @@
+// Files of the save area and the bundle: the folders and their resolution, the sandbox's link
+// checks, whole-file reads and writes, and the file object of the file built-ins.
+//
+// Sections: resolution (folders kept, the bundle's names, link checks); access lists; folders;
+// resolvers and whole files; the file object.
 #include "Files/IO/LoadSave.h"
 
 #include "Files/Buffer/IBuffer.h"
@@ -16,8 +21,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_set>
 
 PathListEntry* g_ReadAccessList = nullptr;
 PathListEntry* g_WriteAccessList = nullptr;
@@ -100,6 +108,51 @@ bool LoadSave_EscapesByLink(const std::string& path, const std::string& folder, 
 
 const std::string& LoadSave_SaveFolderKept();
 const std::string& LoadSave_BundleFolderKept();
+
+// The names at the top of the bundle, listed at the first look into it and kept: the bundle is
+// the installed game and does not change while it runs, and a name asked for that is not among
+// them needs no look at the disk (a check made for each of many folders looks in the bundle
+// first). Kept per bundle folder; forgotten when the folders are set.
+struct BundleNames {
+    std::mutex lock;
+    std::string folder;
+    bool listed = false; // false: no listing could be taken, every look goes to the disk
+    std::unordered_set<std::string> names;
+};
+BundleNames& LoadSave_BundleNames() {
+    static BundleNames* names = new BundleNames; // never destroyed: job threads may still ask
+    return *names;
+}
+void LoadSave_ForgetBundleNames() {
+    BundleNames& b = LoadSave_BundleNames();
+    const std::lock_guard<std::mutex> hold(b.lock);
+    b.folder.clear();
+    b.listed = false;
+    b.names.clear();
+}
+// True when `rest`, a path below the bundle folder, is known not to be there: its first
+// component is not among the bundle's names.
+bool LoadSave_KnownMissingInBundle(const std::string& bundle, std::string_view rest) {
+    const std::string_view first = rest.substr(0, rest.find('/'));
+    if (first.empty() || first == "." || first == "..") return false;
+    BundleNames& b = LoadSave_BundleNames();
+    const std::lock_guard<std::mutex> hold(b.lock);
+    if (b.folder != bundle) {
+        b.folder = bundle;
+        b.names.clear();
+        DIR* dir = ::opendir(bundle.c_str());
+        b.listed = dir != nullptr;
+        while (dir) {
+            const dirent* e = ::readdir(dir);
+            if (!e) break;
+            b.names.emplace(e->d_name);
+        }
+        if (dir) ::closedir(dir);
+    }
+    thread_local std::string key;
+    key.assign(first);
+    return b.listed && b.names.count(key) == 0;
+}
 
 // The save-area resolution; quiet leaves out the refusal message (internal second looks). Its
 // working texts are kept per thread: a file check made every few frames asks for no memory. When
@@ -188,9 +241,18 @@ int LoadSave_ResolveBundle(std::string& result, const char* name, Host::WalkEnd*
             return 0; // refused: an empty path, silently
         }
     }
-    if (LoadSave_SandboxOn() && !PathList_Match(g_ReadAccessList, result.c_str()) &&
-        LoadSave_EscapesByLink(result, t.bundle, end))
-        result.clear();
+    if (!LoadSave_SandboxOn() || PathList_Match(g_ReadAccessList, result.c_str())) return 0;
+    // A caller that only asks whether the path is there learns it from the bundle's names when
+    // they do not hold it (nothing is there, so no link can be followed). Not with case folding
+    // (a missing name may still be found in another case), nor when the save area lies in the
+    // bundle (the save area's files come and go).
+    if (end && !Host::CaseFolding() && LoadSave_InFolder(result, t.bundle, &t.rest) && !t.rest.empty() &&
+        !LoadSave_InFolder(LoadSave_SaveFolderKept(), t.bundle, nullptr) &&
+        LoadSave_KnownMissingInBundle(t.bundle, t.rest)) {
+        *end = Host::WalkEnd::Missing;
+        return 0;
+    }
+    if (LoadSave_EscapesByLink(result, t.bundle, end)) result.clear();
     return 0;
 }
 
@@ -286,6 +348,7 @@ void LoadSave_AllowReadPrefix(const char* path) {
 void LoadSave_SetFolders(const char* saveFolder, const char* bundleFolder) {
     s_saveFolderOverride = saveFolder && *saveFolder ? LoadSave_AsFolder(saveFolder) : std::string();
     s_bundleFolderOverride = bundleFolder && *bundleFolder ? LoadSave_AsFolder(bundleFolder) : std::string();
+    LoadSave_ForgetBundleNames();
 }
 
 void LoadSave_ForgetPrefix() {
