@@ -119,6 +119,9 @@ TEST_F(SaveAreaTest, ExistenceChecksTellFilesFromFoldersThroughLinksAndMissingPa
     fs::create_symlink(m_root / "save" / "sub" / "folder", m_root / "save" / "sub" / "near");
     fs::create_symlink(m_root / "outside" / "secret.txt", m_root / "save" / "sub" / "away.txt");
     fs::create_symlink(m_root / "outside", m_root / "save" / "sub" / "away");
+    WriteFile(Save("top.txt"), "top");
+    fs::create_symlink(m_root / "save" / "sub" / "file.txt", m_root / "save" / "near-top.txt");
+    fs::create_symlink(m_root / "outside" / "secret.txt", m_root / "save" / "away-top.txt");
     const struct {
         const char* name;
         double file, folder;
@@ -137,9 +140,18 @@ TEST_F(SaveAreaTest, ExistenceChecksTellFilesFromFoldersThroughLinksAndMissingPa
         {"packed/file.txt", 1, 0, "packed"},
         {"packed/inner", 0, 1, nullptr},
         {"packed/missing.txt", 0, 0, nullptr},
+        {"top.txt", 1, 0, "top"},
+        {"near-top.txt", 1, 0, "saved"},
+        {"away-top.txt", 0, 0, nullptr},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
+        // The save area's whole-file read agrees with the text open.
+        std::size_t n = 0;
+        void* bytes = LoadSave_ReadSaveFile(k.name, &n);
+        const bool saved = k.text && std::string_view(k.name).substr(0, 6) != "packed";
+        EXPECT_EQ(bytes ? std::string(static_cast<const char*>(bytes), n) : "-", saved ? k.text : "-");
+        if (bytes) MemoryManager_Free(bytes);
         EXPECT_EQ(Num("file_exists", {S(k.name)}), k.file);
         EXPECT_EQ(Num("directory_exists", {S(k.name)}), k.folder);
         const double h = Num("file_text_open_read", {S(k.name)});
