@@ -6,6 +6,7 @@
 // is the short form: a body run once, at the first step in the sign-in room, then the game ends.
 #pragma once
 
+#include "Host/FS/FileSystem.h"
 #include "app/Planner.h"
 
 #include "Files/Graphics/FramePresent.h"
@@ -106,6 +107,7 @@ inline int Run(const char* name, int argc, char** argv, void (*hook)(CInstance* 
     std::filesystem::create_directories(bundle);
     std::filesystem::copy_file(QF_PLANNER_DATA_FILE, bundle / "data.win");
     std::filesystem::current_path(bundle);
+    Host::ForgetWorkingDirectory();
     RunServices services = RunServices_Defaults();
     The().hook = hook;
     The().defaultStep = services.eventStepPass;
@@ -118,6 +120,7 @@ inline int Run(const char* name, int argc, char** argv, void (*hook)(CInstance* 
     const int code = WinMain(static_cast<int>(raw.size()), raw.data());
     std::error_code ec;
     std::filesystem::current_path(area.parent_path(), ec);
+    Host::ForgetWorkingDirectory();
     std::filesystem::remove_all(area, ec);
     return code;
 }

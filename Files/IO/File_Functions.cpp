@@ -82,12 +82,12 @@ void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int, RValue* arg
     const char* name = Arg_GetString(args, 0);
     const int slot = Text_FreeSlot();
     if (slot < 0) return;
-    const std::string path = File_ResolveExisting(name);
+    std::string path;
+    LoadSaveFile* f = LoadSaveFile_OpenExisting(name, true, path);
     if (path.empty()) {
         g_OutputConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
         return;
     }
-    LoadSaveFile* f = LoadSaveFile_OpenFound(path.c_str(), true);
     if (!f) {
         g_OutputConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
         return;

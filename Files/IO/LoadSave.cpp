@@ -1,3 +1,8 @@
+// Files of the save area and the bundle: the folders and their resolution, the sandbox's link
+// checks, whole-file reads and writes, and the file object of the file built-ins.
+//
+// Sections: resolution (folders kept, the bundle's names, link checks); access lists; folders;
+// resolvers and whole files; the file object.
 #include "Files/IO/LoadSave.h"
 
 #include "Files/Buffer/IBuffer.h"
@@ -15,9 +20,15 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
 
 PathListEntry* g_ReadAccessList = nullptr;
 PathListEntry* g_WriteAccessList = nullptr;
@@ -89,10 +100,26 @@ int LoadSave_Result(char* out, std::size_t capacity, const std::string& path, in
 // folder whose own components are no links stays in it: only such a path (the common case, one
 // look per component) skips resolving the folder and the path through every component; `end`
 // then tells what that walk found at the path.
-bool LoadSave_EscapesByLink(const std::string& path, const std::string& folder, Host::WalkEnd* end) {
+// With `lastUnseen` only the components above the last are looked at: the caller opens the last
+// one following no link (O_NOFOLLOW), which is that look done by the open itself; `end` is then
+// Missing when a component above is missing, Unknown otherwise.
+bool LoadSave_EscapesByLink(const std::string& path, const std::string& folder, Host::WalkEnd* end,
+                            bool lastUnseen = false) {
     thread_local std::string rest;
-    if (LoadSave_InFolder(path, folder, &rest) && (rest.empty() || Host::TakesNoLinkBelow(folder, rest, end)))
-        return false;
+    if (LoadSave_InFolder(path, folder, &rest)) {
+        if (rest.empty()) return false;
+        if (!lastUnseen) {
+            if (Host::TakesNoLinkBelow(folder, rest, end)) return false;
+        } else {
+            const std::size_t cut = rest.rfind('/');
+            if (cut == std::string::npos) return false;
+            rest.resize(cut);
+            if (Host::TakesNoLinkBelow(folder, rest, end)) {
+                if (end && *end != Host::WalkEnd::Missing) *end = Host::WalkEnd::Unknown;
+                return false;
+            }
+        }
+    }
     const std::string realFolder = LoadSave_AsFolder(Host::RealPathOfPrefix(folder));
     const std::string realPath = Host::RealPathOfPrefix(path);
     return !LoadSave_InFolder(realPath, realFolder, nullptr);
@@ -101,10 +128,56 @@ bool LoadSave_EscapesByLink(const std::string& path, const std::string& folder, 
 const std::string& LoadSave_SaveFolderKept();
 const std::string& LoadSave_BundleFolderKept();
 
+// The names at the top of the bundle, listed at the first look into it and kept: the bundle is
+// the installed game and does not change while it runs, and a name asked for that is not among
+// them needs no look at the disk (a check made for each of many folders looks in the bundle
+// first). Kept per bundle folder; forgotten when the folders are set.
+struct BundleNames {
+    std::mutex lock;
+    std::string folder;
+    bool listed = false; // false: no listing could be taken, every look goes to the disk
+    std::unordered_set<std::string> names;
+};
+BundleNames& LoadSave_BundleNames() {
+    static BundleNames* names = new BundleNames; // never destroyed: job threads may still ask
+    return *names;
+}
+void LoadSave_ForgetBundleNames() {
+    BundleNames& b = LoadSave_BundleNames();
+    const std::lock_guard<std::mutex> hold(b.lock);
+    b.folder.clear();
+    b.listed = false;
+    b.names.clear();
+}
+// True when `rest`, a path below the bundle folder, is known not to be there: its first
+// component is not among the bundle's names.
+bool LoadSave_KnownMissingInBundle(const std::string& bundle, std::string_view rest) {
+    const std::string_view first = rest.substr(0, rest.find('/'));
+    if (first.empty() || first == "." || first == "..") return false;
+    BundleNames& b = LoadSave_BundleNames();
+    const std::lock_guard<std::mutex> hold(b.lock);
+    if (b.folder != bundle) {
+        b.folder = bundle;
+        b.names.clear();
+        DIR* dir = ::opendir(bundle.c_str());
+        b.listed = dir != nullptr;
+        while (dir) {
+            const dirent* e = ::readdir(dir);
+            if (!e) break;
+            b.names.emplace(e->d_name);
+        }
+        if (dir) ::closedir(dir);
+    }
+    thread_local std::string key;
+    key.assign(first);
+    return b.listed && b.names.count(key) == 0;
+}
+
 // The save-area resolution; quiet leaves out the refusal message (internal second looks). Its
 // working texts are kept per thread: a file check made every few frames asks for no memory. When
 // the link check walked the path, `end` says what it found there (Unknown otherwise).
-int LoadSave_ResolveSaveNow(std::string& result, const char* name, bool quiet, Host::WalkEnd* end) {
+int LoadSave_ResolveSaveNow(std::string& result, const char* name, bool quiet, Host::WalkEnd* end,
+                            bool lastUnseen = false) {
     result.clear();
     if (end) *end = Host::WalkEnd::Unknown;
     // 1. A name is needed.
@@ -145,7 +218,7 @@ int LoadSave_ResolveSaveNow(std::string& result, const char* name, bool quiet, H
             g_OutputConsole->Output("Error! not allowing file operation with filename '%s'.\n", t.combined.c_str());
         return -1;
     }
-    if (!listed && LoadSave_EscapesByLink(result, t.save, end)) {
+    if (!listed && LoadSave_EscapesByLink(result, t.save, end, lastUnseen)) {
         if (!quiet) g_OutputConsole->Output("Error! not allowing file operation with filename '%s'.\n", result.c_str());
         result.clear();
         return -1;
@@ -156,8 +229,9 @@ int LoadSave_ResolveSaveNow(std::string& result, const char* name, bool quiet, H
 
 // Whatever the caller does with the path next, it finds the bytes queued for it (or for the files
 // below it) written.
-int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet, Host::WalkEnd* end = nullptr) {
-    const int code = LoadSave_ResolveSaveNow(result, name, quiet, end);
+int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet, Host::WalkEnd* end = nullptr,
+                         bool lastUnseen = false) {
+    const int code = LoadSave_ResolveSaveNow(result, name, quiet, end, lastUnseen);
     // The link walk's verdict on the path's end (a missing file, say) was taken before the wait: a
     // queued write may have made the file since, so the caller looks again.
     if (code == 0 && LoadSave_BeforeSaveAccess(result) && end) *end = Host::WalkEnd::Unknown;
@@ -188,9 +262,18 @@ int LoadSave_ResolveBundle(std::string& result, const char* name, Host::WalkEnd*
             return 0; // refused: an empty path, silently
         }
     }
-    if (LoadSave_SandboxOn() && !PathList_Match(g_ReadAccessList, result.c_str()) &&
-        LoadSave_EscapesByLink(result, t.bundle, end))
-        result.clear();
+    if (!LoadSave_SandboxOn() || PathList_Match(g_ReadAccessList, result.c_str())) return 0;
+    // A caller that only asks whether the path is there learns it from the bundle's names when
+    // they do not hold it (nothing is there, so no link can be followed). Not with case folding
+    // (a missing name may still be found in another case), nor when the save area lies in the
+    // bundle (the save area's files come and go).
+    if (end && !Host::CaseFolding() && LoadSave_InFolder(result, t.bundle, &t.rest) && !t.rest.empty() &&
+        !LoadSave_InFolder(LoadSave_SaveFolderKept(), t.bundle, nullptr) &&
+        LoadSave_KnownMissingInBundle(t.bundle, t.rest)) {
+        *end = Host::WalkEnd::Missing;
+        return 0;
+    }
+    if (LoadSave_EscapesByLink(result, t.bundle, end)) result.clear();
     return 0;
 }
 
@@ -286,6 +369,7 @@ void LoadSave_AllowReadPrefix(const char* path) {
 void LoadSave_SetFolders(const char* saveFolder, const char* bundleFolder) {
     s_saveFolderOverride = saveFolder && *saveFolder ? LoadSave_AsFolder(saveFolder) : std::string();
     s_bundleFolderOverride = bundleFolder && *bundleFolder ? LoadSave_AsFolder(bundleFolder) : std::string();
+    LoadSave_ForgetBundleNames();
 }
 
 void LoadSave_ForgetPrefix() {
@@ -423,6 +507,46 @@ void* LoadSave_ReadFoundFile(const char* fullPath, std::size_t* outSize) {
     if (outSize) *outSize = n;
     return block;
 }
+
+enum class SaveRead { Read, NotThere, AskFully };
+// A save-area file read in one open: the components above the last are checked for links, the
+// last is opened following none, and the open file tells a file from a folder (a look at the last
+// component before the open would make one call more per file). Read: the file was there (bytes
+// null when it could not be read); AskFully: the open could not settle it (a link at the end, no
+// right to read it, case folding), and the full resolution and read decide.
+SaveRead LoadSave_ReadSaveFileOnce(const char* name, std::string& path, void** bytes, std::size_t* size) {
+    *bytes = nullptr;
+    *size = 0;
+    Host::WalkEnd end;
+    if (LoadSave_ResolveSave(path, name, true, &end, true) != 0) return SaveRead::NotThere;
+    if (Host::CaseFolding()) return SaveRead::AskFully;
+    if (end == Host::WalkEnd::Missing) return SaveRead::NotThere;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? SaveRead::NotThere : SaveRead::AskFully;
+    // A folder is no file; anything but a plain file (a device, a pipe) is read the full way.
+    struct stat info {};
+    const bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!plain || info.st_size >= static_cast<off_t>(INT_MAX)) {
+        ::close(fd);
+        return plain || !S_ISDIR(info.st_mode) ? SaveRead::AskFully : SaveRead::NotThere;
+    }
+    const std::size_t length = static_cast<std::size_t>(info.st_size);
+    auto* block = static_cast<char*>(QF_ALLOC_RAW(length + 1));
+    std::size_t n = 0;
+    while (block && n < length) {
+        const ssize_t got = ::read(fd, block + n, length - n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        n += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (block) {
+        block[n] = 0;
+        *size = n;
+    }
+    *bytes = block;
+    return SaveRead::Read;
+}
 } // namespace
 
 void* LoadSave_ReadWholeFile(const char* fullPath, std::size_t* outSize) {
@@ -434,6 +558,17 @@ void* LoadSave_ReadWholeFile(const char* fullPath, std::size_t* outSize) {
 void* LoadSave_ReadSaveFile(const char* name, std::size_t* outSize, int) {
     std::string path;
     if (outSize) *outSize = 0;
+    void* bytes = nullptr;
+    std::size_t n = 0;
+    switch (LoadSave_ReadSaveFileOnce(name, path, &bytes, &n)) {
+        case SaveRead::Read:
+            if (outSize) *outSize = n;
+            return bytes;
+        case SaveRead::NotThere:
+            return nullptr;
+        case SaveRead::AskFully:
+            break;
+    }
     if (!LoadSave_FindSaveFile(name, path)) return nullptr;
     return LoadSave_ReadFoundFile(path.c_str(), outSize);
 }
@@ -573,6 +708,29 @@ LoadSaveFile* LoadSaveFile_OpenFound(const char* fullPath, bool text) {
     std::size_t size = 0;
     void* bytes = LoadSave_ReadFoundFile(fullPath, &size);
     return bytes ? LoadSaveFile_Make(fullPath, text, false, false, bytes, size) : nullptr;
+}
+
+LoadSaveFile* LoadSaveFile_OpenExisting(const char* name, bool text, std::string& path) {
+    constexpr std::size_t kLongest = 2047;
+    void* bytes = nullptr;
+    std::size_t size = 0;
+    switch (LoadSave_ReadSaveFileOnce(name, path, &bytes, &size)) {
+        case SaveRead::Read:
+            if (path.size() <= kLongest)
+                return bytes ? LoadSaveFile_Make(path.c_str(), text, false, false, bytes, size) : nullptr;
+            if (bytes) QF_FREE(bytes);
+            break;
+        case SaveRead::NotThere:
+            break;
+        case SaveRead::AskFully:
+            if (LoadSave_FindSaveFile(name, path) && path.size() <= kLongest)
+                return LoadSaveFile_OpenFound(path.c_str(), text);
+            break;
+    }
+    if (LoadSave_FindBundleFile(name, path) && path.size() <= kLongest)
+        return LoadSaveFile_OpenFound(path.c_str(), text);
+    path.clear();
+    return nullptr;
 }
 
 void LoadSaveFile_Discard(LoadSaveFile* file) {

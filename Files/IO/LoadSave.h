@@ -75,6 +75,10 @@ LoadSaveFile* LoadSaveFile_Open(const char* path, const char* mode);
 // For reading only, a file whose full path a resolver (LoadSave_FindSaveFile or
 // LoadSave_FindBundleFile) has just handed out: it is read as found, without a second resolution.
 LoadSaveFile* LoadSaveFile_OpenFound(const char* fullPath, bool text);
+// For reading only, the file of that name in the save area, else in the bundle (paths of at most
+// 2,047 bytes), read in one open where it is found; path receives the file's full path, empty when
+// neither place has it (a file found that cannot be read gives null with its path).
+LoadSaveFile* LoadSaveFile_OpenExisting(const char* name, bool text, std::string& path);
 bool LoadSaveFile_Close(LoadSaveFile* file);
 // Frees the object without writing it back (shutdown).
 void LoadSaveFile_Discard(LoadSaveFile* file);

@@ -19,6 +19,12 @@ thread_local int t_fsLastError = 0;
 FileSystem s_realFileSystem;
 std::atomic<FileSystem*> s_fileSystem{nullptr};
 std::atomic<bool> s_caseFolding{false};
+// The working folder is asked once per thread and kept: every path resolution asks for it, and
+// it changes only through SetWorkingDirectory, which moves the epoch on so that each thread asks
+// again (a thread that asked while the folder moved holds the old epoch and asks again too).
+std::atomic<unsigned> s_workingEpoch{1};
+thread_local unsigned t_workingEpoch = 0;
+thread_local std::string t_working;
 
 std::string HostFS_Resolve(std::string_view path) {
     return ResolveSystemPath(path);
@@ -114,13 +120,31 @@ std::string FileSystem::WorkingDirectory() {
 }
 
 void FileSystem::WorkingDirectoryInto(std::string& out) {
-    char buffer[PATH_MAX];
-    if (!::getcwd(buffer, sizeof buffer)) {
-        t_fsLastError = errno;
-        out.assign(".");
-        return;
+    const unsigned epoch = s_workingEpoch.load(std::memory_order_acquire);
+    if (t_workingEpoch != epoch) {
+        char buffer[PATH_MAX];
+        if (!::getcwd(buffer, sizeof buffer)) {
+            // Not kept: the next call asks again.
+            t_fsLastError = errno;
+            out.assign(".");
+            return;
+        }
+        t_working.assign(buffer);
+        t_workingEpoch = epoch;
     }
-    out.assign(buffer);
+    out.assign(t_working);
+}
+
+bool SetWorkingDirectory(std::string_view path) {
+    const std::string sys = Path::ToSystem(path);
+    const bool changed = ::chdir(sys.c_str()) == 0;
+    if (!changed) t_fsLastError = errno;
+    ForgetWorkingDirectory();
+    return changed;
+}
+
+void ForgetWorkingDirectory() {
+    s_workingEpoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
 int FileSystem::LastError() {

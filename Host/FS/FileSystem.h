@@ -52,6 +52,12 @@ public:
     virtual int LastError();
 };
 
+// Changes the working folder (chdir); false, with the last error set, when it cannot. The real
+// file system keeps the working folder it was told: a change made any other way (a bare chdir,
+// std::filesystem::current_path) must be followed by ForgetWorkingDirectory.
+bool SetWorkingDirectory(std::string_view path);
+void ForgetWorkingDirectory();
+
 // The file system in use; SetFS(nullptr) restores the real one.
 FileSystem& FS();
 void SetFS(FileSystem* fs);

@@ -4,6 +4,7 @@
 // compiled code only, so a step hook of the test stands in for the script machine: it runs one
 // code word of a registered code unit each frame (the breakpoint's place) and counts a variable
 // up on every instance. Each run is a child process (as the program ends through exit()).
+#include "Host/FS/FileSystem.h"
 #include "DebugClient.h"
 #include "support/WaitFor.h"
 
@@ -173,6 +174,7 @@ void Client() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const std::string dir = GameDir(getppid());
     std::filesystem::current_path(dir);
+    Host::ForgetWorkingDirectory();
     qfbuild::Project p;
     p.header.projectName = "debugged";
     p.header.displayName = "Debugged";
@@ -314,6 +316,7 @@ void LinesClient() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const std::string dir = GameDir(getppid());
     std::filesystem::current_path(dir);
+    Host::ForgetWorkingDirectory();
     qfbuild::Project p;
     std::string error;
     if (!qfbuild::Project_Parse(kLinesGame, "lines.json", "", p, error)) std::exit(3);

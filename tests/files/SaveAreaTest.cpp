@@ -11,6 +11,8 @@
 
 #include <csignal>
 #include <functional>
+#include <future>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <random>
@@ -31,10 +33,12 @@ TEST_F(SaveAreaTest, NamesResolveIntoTheSaveAreaWhateverTheWorkingFolder) {
     const std::string home = std::filesystem::current_path();
     for (const std::string& cwd : {m_root.string(), (m_root / "bundle").string(), std::string("/"), home}) {
         std::filesystem::current_path(cwd);
+        Host::ForgetWorkingDirectory();
         EXPECT_EQ(Resolve("notes\\a.txt"), expected) << cwd;
         EXPECT_EQ(Resolve(expected.c_str()), expected) << "an already resolved path stays";
     }
     std::filesystem::current_path(home);
+    Host::ForgetWorkingDirectory();
 }
 
 TEST_F(SaveAreaTest, PathsLeavingTheSaveAreaAreRefused) {
@@ -115,6 +119,9 @@ TEST_F(SaveAreaTest, ExistenceChecksTellFilesFromFoldersThroughLinksAndMissingPa
     fs::create_symlink(m_root / "save" / "sub" / "folder", m_root / "save" / "sub" / "near");
     fs::create_symlink(m_root / "outside" / "secret.txt", m_root / "save" / "sub" / "away.txt");
     fs::create_symlink(m_root / "outside", m_root / "save" / "sub" / "away");
+    WriteFile(Save("top.txt"), "top");
+    fs::create_symlink(m_root / "save" / "sub" / "file.txt", m_root / "save" / "near-top.txt");
+    fs::create_symlink(m_root / "outside" / "secret.txt", m_root / "save" / "away-top.txt");
     const struct {
         const char* name;
         double file, folder;
@@ -133,9 +140,18 @@ TEST_F(SaveAreaTest, ExistenceChecksTellFilesFromFoldersThroughLinksAndMissingPa
         {"packed/file.txt", 1, 0, "packed"},
         {"packed/inner", 0, 1, nullptr},
         {"packed/missing.txt", 0, 0, nullptr},
+        {"top.txt", 1, 0, "top"},
+        {"near-top.txt", 1, 0, "saved"},
+        {"away-top.txt", 0, 0, nullptr},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
+        // The save area's whole-file read agrees with the text open.
+        std::size_t n = 0;
+        void* bytes = LoadSave_ReadSaveFile(k.name, &n);
+        const bool saved = k.text && std::string_view(k.name).substr(0, 6) != "packed";
+        EXPECT_EQ(bytes ? std::string(static_cast<const char*>(bytes), n) : "-", saved ? k.text : "-");
+        if (bytes) MemoryManager_Free(bytes);
         EXPECT_EQ(Num("file_exists", {S(k.name)}), k.file);
         EXPECT_EQ(Num("directory_exists", {S(k.name)}), k.folder);
         const double h = Num("file_text_open_read", {S(k.name)});
@@ -147,6 +163,78 @@ TEST_F(SaveAreaTest, ExistenceChecksTellFilesFromFoldersThroughLinksAndMissingPa
         EXPECT_EQ(Text("file_text_read_string", {N(h)}), k.text);
         Call("file_text_close", {N(h)});
     }
+}
+
+// The bundle's names are listed once and answer for what is not there; what is there is still
+// looked at through every component, so a link out of the bundle stays refused at any depth.
+TEST_F(SaveAreaTest, TheBundlesKeptNamesAnswerMissingFilesAndLinksStayRefused) {
+    namespace fs = std::filesystem;
+    fs::create_directories(m_root / "outside" / "deeper");
+    fs::create_directories(m_root / "bundle" / "packed");
+    WriteFile((m_root / "outside" / "secret.txt").string(), "secret");
+    WriteFile((m_root / "outside" / "deeper" / "secret.txt").string(), "secret");
+    WriteFile(Bundle("top.txt"), "top");
+    WriteFile(Bundle("packed/file.txt"), "packed");
+    fs::create_symlink(m_root / "outside", m_root / "bundle" / "away");
+    fs::create_symlink(m_root / "outside" / "secret.txt", m_root / "bundle" / "away.txt");
+    fs::create_symlink(m_root / "outside", m_root / "bundle" / "packed" / "away");
+    const struct {
+        const char* name;
+        bool there;
+    } cases[] = {
+        {"top.txt", true},
+        {"packed/file.txt", true},
+        {"missing.txt", false},
+        {"missing/file.txt", false},
+        {"packed/missing.txt", false},
+        {"away/secret.txt", false},
+        {"away.txt", false},
+        {"away/deeper/secret.txt", false},
+        {"packed/away/secret.txt", false},
+        {"../outside/secret.txt", false},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + " round " + std::to_string(round));
+            EXPECT_EQ(LoadSave_BundleFileExists(k.name), k.there);
+            EXPECT_EQ(Num("file_exists", {S(k.name)}), k.there ? 1 : 0);
+        }
+    EXPECT_TRUE(LoadSave_BundleFolderExists("packed"));
+    EXPECT_FALSE(LoadSave_BundleFolderExists("away"));
+    // Setting the folders lists the bundle again.
+    WriteFile(Bundle("late.txt"), "late");
+    LoadSave_SetFolders((m_root / "save").c_str(), (m_root / "bundle").c_str());
+    EXPECT_TRUE(LoadSave_BundleFileExists("late.txt"));
+}
+
+// The working folder is kept, and a change through the runner's call is seen by every thread,
+// including one that asked before it.
+TEST_F(SaveAreaTest, AChangedWorkingFolderIsSeenByEveryThread) {
+    namespace fs = std::filesystem;
+    const std::string home = fs::current_path();
+    const std::string bundle = fs::canonical(m_root / "bundle").string();
+    const std::string save = fs::canonical(m_root / "save").string();
+    ASSERT_TRUE(Host::SetWorkingDirectory(bundle));
+    EXPECT_EQ(Host::FS().WorkingDirectory(), bundle);
+    std::promise<void> asked, moved;
+    std::future<void> askedFuture = asked.get_future();
+    std::string before, after;
+    std::thread other([&, movedFuture = moved.get_future()] {
+        before = Host::FS().WorkingDirectory();
+        asked.set_value();
+        movedFuture.wait();
+        after = Host::FS().WorkingDirectory();
+    });
+    askedFuture.wait();
+    EXPECT_TRUE(Host::SetWorkingDirectory(save));
+    EXPECT_EQ(Host::FS().WorkingDirectory(), save);
+    moved.set_value();
+    other.join();
+    EXPECT_EQ(before, bundle);
+    EXPECT_EQ(after, save);
+    EXPECT_FALSE(Host::SetWorkingDirectory((m_root / "no such folder").string()));
+    EXPECT_EQ(Host::FS().WorkingDirectory(), save);
+    ASSERT_TRUE(Host::SetWorkingDirectory(home));
 }
 
 // A file check made every few frames (the planner looks for an unsent report) asks for no memory
@@ -179,6 +267,7 @@ TEST_F(SaveAreaTest, FileChecksAskForNoMemoryOnceWarm) {
             LoadSave_SetFolders(nullptr, nullptr);
             g_GameFileName = Bundle("game.data");
             fs::current_path(m_root / "save");
+            Host::ForgetWorkingDirectory();
         }
         for (const auto& c : cases) {
             auto exists = [&] { return LoadSave_BundleFileExists(c.name) || LoadSave_SaveFileExists(c.name); };
@@ -191,6 +280,7 @@ TEST_F(SaveAreaTest, FileChecksAskForNoMemoryOnceWarm) {
         }
     }
     fs::current_path(home);
+    Host::ForgetWorkingDirectory();
     g_GameFileName = gameFile;
 }
 

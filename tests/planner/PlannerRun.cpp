@@ -1,4 +1,5 @@
 // The child-process runner of the planner's tests.
+#include "Host/FS/FileSystem.h"
 #include "PlannerRun.h"
 
 #include "Files/IO/LaterWrites.h"
@@ -242,7 +243,7 @@ Result RunPlanner(const Launch& run, int seconds) {
             else
                 setenv(k.c_str(), v.c_str(), 1);
         }
-        if (chdir(run.saveArea.c_str()) != 0) _exit(101);
+        if (!Host::SetWorkingDirectory(run.saveArea)) _exit(101);
         if (run.clockSeconds > 0) Platform_SetTestClock(run.clockSeconds);
         g_run = &run;
         g_probe.path = probePath;

@@ -198,6 +198,27 @@ TEST_F(PlannerTest, EscapingEmailChecksAndTheScrambler) {
         p.Put("lowercase marker", rev("qwerty[AND]"));
         p.Put("broken markers", rev("QwErTy[QwErTy[AND]QwErTy[PLUSQwErTy[PERCENT]QwErTy[EQUALS]QwErTy["));
         p.Put("empty", esc(""));
+        // The one-pass reverse against the four ordered passes it stands for, over texts made of
+        // the tokens' pieces (markers cut short, nested, doubled, at either end).
+        const char* pieces[] = {"QwErTy[", "AND]", "EQUALS]", "PLUS]", "PERCENT]", "QwErTy",   "Q",          "[",
+                                "]",       "&",    "%",       "x",     "",         "\xC3\xA9", "QwErTy[AND", "qWeRtY["};
+        auto fourPasses = [&](const V& t) {
+            V out = app::bi::string_replace_all(c, t, "QwErTy[AND]", "&");
+            out = app::bi::string_replace_all(c, out, "QwErTy[EQUALS]", "=");
+            out = app::bi::string_replace_all(c, out, "QwErTy[PLUS]", "+");
+            return app::bi::string_replace_all(c, out, "QwErTy[PERCENT]", "%");
+        };
+        std::string differing;
+        std::uint32_t seed = 12345;
+        for (int k = 0; k < 3000 && differing.empty(); ++k) {
+            std::string text;
+            for (int n = k % 9; n >= 0; --n) {
+                seed = seed * 1664525u + 1013904223u;
+                text += pieces[(seed >> 16) % std::size(pieces)];
+            }
+            if (app::Text(rev(text.c_str())) != app::Text(fourPasses(text.c_str()))) differing = text;
+        }
+        p.Put("reverse differing", V(("[" + differing + "]").c_str()));
         int i = 0;
         for (const char* t : {"ann@x.org", "a+b@x.org", "a@b@x.org", "a.b@x", "a@", "a b@x.org", "t@x.org#amy",
                               "t@x.org#amy#b", "", "Ann@X.ORG", "\xC3\xA9@x.org"}) {
@@ -223,6 +244,7 @@ TEST_F(PlannerTest, EscapingEmailChecksAndTheScrambler) {
     EXPECT_EQ(r.First("lowercase marker"), "qwerty[AND]");
     EXPECT_EQ(r.First("broken markers"), "QwErTy[&QwErTy[PLUS%=QwErTy[");
     EXPECT_EQ(r.First("empty"), "");
+    EXPECT_EQ(r.First("reverse differing"), "[]");
     const char* valid = "10100000010";
     const char* hash = "10100010010";
     for (int i = 0; i < 11; ++i) {

@@ -1,6 +1,7 @@
 // A rollback game end to end in a game whose objects the builder writes: two players in the sync
 // test, every frame run twice from the state before, for 600 frames; a variable that changes from
 // outside the inputs is found by the state comparison, which names it.
+#include "Host/FS/FileSystem.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
@@ -58,6 +59,7 @@ protected:
         std::filesystem::create_directories(dir_);
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
+        Host::ForgetWorkingDirectory();
     }
     void TearDown() override {
         Rollback_LeaveGame();
@@ -66,6 +68,7 @@ protected:
         RollbackInputDevices_Defaults();
         Rollback_ClearInputDefinition();
         std::filesystem::current_path(old_);
+        Host::ForgetWorkingDirectory();
         std::filesystem::remove_all(dir_);
         EventsTest::TearDown();
     }

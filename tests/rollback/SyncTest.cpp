@@ -1,4 +1,5 @@
 // The sync core: the ring of 22 saved frames, the state checksum and the rollback log.
+#include "Host/FS/FileSystem.h"
 #include "multiplayer/lib/Sync.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,7 @@ TEST(RollbackLogTest, TheVariablesTurnTheLogAndItsFileOn) {
         EXPECT_EXIT(
             {
                 std::filesystem::current_path(dir);
+                Host::ForgetWorkingDirectory();
                 if (c.log)
                     setenv("ggpo_log", c.log, 1);
                 else

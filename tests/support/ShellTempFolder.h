@@ -2,6 +2,8 @@
 // the working folder while it lives.
 #pragma once
 
+#include "Host/FS/FileSystem.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,11 +17,13 @@ public:
         if (enter) {
             m_previous = std::filesystem::current_path();
             std::filesystem::current_path(m_path);
+            Host::ForgetWorkingDirectory();
         }
     }
     ~ShellTempFolder() {
         std::error_code ec;
         if (!m_previous.empty()) std::filesystem::current_path(m_previous, ec);
+        Host::ForgetWorkingDirectory();
         // Read-only entries made by a test must not stop the clean-up.
         for (auto& e : std::filesystem::recursive_directory_iterator(m_path, ec))
             std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,

@@ -4,6 +4,7 @@
 // the -exit game, an unhandled-exception report that ends the process). Each run is a child
 // process that ends through exit(), so that the exit hooks and static destructors run as in the
 // program; the room is an empty real one and the events are fakes that log to a file.
+#include "Host/FS/FileSystem.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GCScheduler.h"
@@ -138,6 +139,7 @@ void WriteGame(const std::string& path, const char* name, float speed) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const std::string dir = LoopDir(getppid());
     std::filesystem::current_path(dir);
+    Host::ForgetWorkingDirectory();
     WriteGame(dir + "/first.win", "First", 120.0f);
     WriteGame(dir + "/second.win", "Second", 120.0f);
     g_run = LoopRun{};
