@@ -352,8 +352,11 @@ TEST_F(DashboardServerTest, AGradeReachesTheStudentAndARestartShowsTheSamePages)
     // Amy's own planner, on a computer of her own, shows the grade once she has signed in.
     m_saveArea = TempFolder("student");
     Launch run = NewRun();
-    KeepDownloadedCopies();
-    run.hook = Play({{[password] { TypeAndSignIn("amy@x.org", password.c_str()); },
+    // Inside the run: the planner's child takes the hook with it, the test process keeps none.
+    run.hook = Play({{[password] {
+                          KeepDownloadedCopies();
+                          TypeAndSignIn("amy@x.org", password.c_str());
+                      },
                       [] {
                           qf::Ctx c = C();
                           for (qf::With w(c, V(app::ob_course)); w.next();)
