@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,16 +105,22 @@ void Import(const qf::Ctx& c, const std::vector<std::uint8_t>& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     // A recorded account file, so that the backup has something to hold.
     qf::CallScript(c, &qfl_Script_sc_save_account);
-    qf::CallScript(c, &qfl_Script_sc_unzip_account);
     std::error_code ec;
     const std::filesystem::path root = planner_fuzz::SaveFolder();
+    // What earlier inputs left at the top (the state file's backups of everything, say) is not the
+    // import's doing.
+    std::set<std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(root, ec))
+        before.insert(entry.path().filename().string());
+    qf::CallScript(c, &qfl_Script_sc_unzip_account);
     if (std::filesystem::exists(root / "temp", ec) && !std::filesystem::is_empty(root / "temp", ec))
         Fail("the import left files in temp");
     // Only the account's folder, "temp" and the backup may have been written to.
     for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name != kEmail && name != "temp" && name != std::string("backup_") + kEmail + ".zip" &&
-            name != "list_of_files.txt" && name != "state.info" && name != "state.info.unreadable" && name != "copies")
+        if (!before.count(name) && name != kEmail && name != "temp" &&
+            name != std::string("backup_") + kEmail + ".zip" && name != "list_of_files.txt" && name != "state.info" &&
+            name != "state.info.unreadable" && name != "copies")
             Fail(("the import wrote " + name).c_str());
     }
     // Only plain data files reach the account (and the copies kept aside of unreadable ones).
