@@ -475,7 +475,14 @@ TEST_F(DashboardTest, TopBarDateFallsBackToShorterForms) {
                          SetRows(qf::NewArray());
                          app::bi::room_goto(C(), app::RoomDashboard);
                      },
-                     [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr});
+                     // The room is laid out again when its pages are first built, once the
+                     // students' files have come from the server (on a loaded machine, frames
+                     // later): the tabs are moved after that, or the layout would move them back.
+                     [] {
+                         return app::CurrentRoom(C()) == V(app::RoomDashboard) &&
+                                app::dash::Live(C(), app::Of(V(app::ob_dashboard), v::progress_button_id));
+                     },
+                     nullptr});
     steps.push_back({[] { PushMotion(600, 600); }, nullptr, [](Probe& p) { p.Put("wide", V(DateInk())); }, 3});
     // The view tabs moved in from the right: room for 22, 17 and 15 characters of 10 pixels.
     const std::pair<int, const char*> spaces[] = {{225, "short weekday"}, {175, "short month"}, {155, "none"}};
