@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 using namespace app;
 
@@ -55,4 +57,31 @@ V app::LegibleOn(const qf::Ctx& c, const V& colour, const V& fill) {
     for (int step = 1; step <= 10 && Contrast(shown, fill) < 3; ++step)
         shown = bi::merge_colour(c, colour, toward, V(step / 10.0));
     return shown;
+}
+
+bool app::KeptHeadersOff() {
+    static const bool off = std::getenv("QF_KEPT_WIDTHS_OFF") != nullptr;
+    return off;
+}
+
+double app::KeptWidth(const qf::Ctx& c, const V& font, const char* label) {
+    // Found by the label's address (a literal's stays put) and the font's number: a handful of
+    // entries, looked through in a line. Leaked, so that no static destructor runs after the
+    // runtime's end.
+    struct Entry {
+        const char* label;
+        double font, width;
+    };
+    static auto& kept = *new std::vector<Entry>;
+    const double id = Num(font);
+    const bool keep = id == id && !KeptHeadersOff();
+    if (keep)
+        for (const Entry& e : kept)
+            if (e.label == label && e.font == id) return e.width;
+    const V before = bi::draw_get_font(c);
+    bi::draw_set_font(c, font);
+    const double width = Num(bi::string_width(c, Literal(label)));
+    bi::draw_set_font(c, before);
+    if (keep) kept.push_back({label, id, width});
+    return width;
 }
