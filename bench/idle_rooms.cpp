@@ -11,6 +11,8 @@
 #include "planner/PlannerRun.h"
 
 #include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics/VertexBuilderEnds.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "app/server/Settings.h"
 #include "tools/testserver/Server.h"
@@ -84,18 +86,40 @@ long ResidentKilobytes() {
     return -1;
 }
 
-// The CPU of the process and of the calling (main) thread, and the wall clock, in seconds.
+// The CPU of the process and of the calling (main) thread, and the wall clock, in seconds; the
+// frames recorded, the batches drawn (and why each ended) and the GL calls recorded so far.
 struct Sample {
     double total = 0, main = 0, wall = 0;
     int presented = 0;
+    std::int64_t frames = 0, batches = 0, calls = 0;
+    std::int64_t ends[kBatchEndReasons] = {};
     static Sample Take() {
         rusage all{}, own{};
         getrusage(RUSAGE_SELF, &all);
         getrusage(RUSAGE_THREAD, &own);
-        return {Seconds(all.ru_utime) + Seconds(all.ru_stime), Seconds(own.ru_utime) + Seconds(own.ru_stime), Now(),
-                g_FramePacing.presentedFrames};
+        Sample s{Seconds(all.ru_utime) + Seconds(all.ru_stime), Seconds(own.ru_utime) + Seconds(own.ru_stime), Now(),
+                 g_FramePacing.presentedFrames};
+        s.frames = g_GLRecorderStats.recordedFrames + g_GLRecorderStats.unchangedFrames + g_GLRecorderStats.liveFrames;
+        s.batches = g_VertexBuilderStats.batches;
+        s.calls = g_GLRecorderStats.recordedCalls;
+        for (int i = 0; i < kBatchEndReasons; ++i) s.ends[i] = g_BatchEnds[i];
+        return s;
     }
 };
+
+// Per frame of the window: batches, the reasons they ended, recorded calls.
+std::string PerFrame(const Sample& start, const Sample& end) {
+    const double frames = double(end.frames - start.frames > 0 ? end.frames - start.frames : 1);
+    static const char* const kReasons[] = {"texture", "primitive", "format", "state", "strip", "full", "flush"};
+    char text[512];
+    int n = std::snprintf(text, sizeof text, "frames %lld batches %.1f calls %.1f ends",
+                          static_cast<long long>(end.frames - start.frames),
+                          double(end.batches - start.batches) / frames, double(end.calls - start.calls) / frames);
+    for (int i = 0; i < kBatchEndReasons && n > 0 && n < int(sizeof text); ++i)
+        n += std::snprintf(text + n, sizeof text - std::size_t(n), " %s %.1f", kReasons[i],
+                           double(end.ends[i] - start.ends[i]) / frames);
+    return text;
+}
 
 // Frames that wait `seconds` of wall time, then measure the next `window` seconds into the probe.
 void AddMeasure(std::vector<Frame>& frames, double settle, double window) {
@@ -113,6 +137,7 @@ void AddMeasure(std::vector<Frame>& frames, double settle, double window) {
         p.Put("presents", std::to_string(double(end.presented - start->presented) / wall));
         p.Put("rss", std::to_string(double(ResidentKilobytes()) / 1024.0));
         p.Put("made because", std::string(g_GLRecorderStats.lastMadeBecause));
+        p.Put("per frame", PerFrame(*start, end));
     });
 }
 
@@ -166,6 +191,7 @@ void BM_RoomIdleCpu(benchmark::State& state) {
         state.counters["main_cpu_pct"] = std::atof(r.First("main").c_str());
         state.counters["presents_per_s"] = std::atof(r.First("presents").c_str());
         state.counters["rss_MB"] = std::atof(r.First("rss").c_str());
+        std::printf("%s: %s\n", room.name, r.First("per frame").c_str());
     }
     server.Stop();
 }

@@ -1,4 +1,5 @@
 #include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics/VertexBuilderEnds.h"
 
 #include "Files/Debug/DebugOverlay.h"
 #include "Files/Code/Console.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 
 VertexBuilderStats g_VertexBuilderStats;
+std::int64_t g_BatchEnds[kBatchEndReasons] = {};
 
 namespace {
 constexpr int kMaxBatchVertices = 16384;
@@ -188,6 +190,21 @@ int VertexBuilder_QuadRoom(NativeTexture* texture, std::uint32_t format) {
 
 namespace {
 void* Reserve(int primitive, NativeTexture* texture, std::uint32_t format, int n, bool quads);
+
+// Why vertices of this kind do not join the pending batch (the first reason that holds).
+BatchEndReason EndReason(const Batch& b, int primitive, const NativeTexture* texture, std::uint32_t format) {
+    if (b.stripOrFan) return kBatchEndStrip;
+    if (g_RenderStateManager.anyDirty != 0) return kBatchEndState;
+    if (format != b.format) return kBatchEndFormat;
+    if (primitive != b.primitive) return kBatchEndPrimitive;
+    if (texture != b.texture) return kBatchEndTexture;
+    return kBatchEndFull;
+}
+
+void DrawPending() {
+    if (s_batch.primitive != -1) Batch_Draw();
+    g_RenderStateManager.Flush();
+}
 } // namespace
 
 void* VertexBuilder_AllocVertices(int primitive, NativeTexture* texture, std::uint32_t format, int n) {
@@ -209,7 +226,8 @@ void* Reserve(int primitive, NativeTexture* texture, std::uint32_t format, int n
     if (flush) {
         const int before = b.reserved;
         const bool overflowed = before + n > b.capacityVertices;
-        VertexBuilder_Flush();
+        if (b.primitive != -1) ++g_BatchEnds[EndReason(b, primitive, texture, format)];
+        DrawPending();
         b.primitive = primitive;
         b.texture = texture;
         if (format != b.format || b.stride == 0) {
@@ -250,8 +268,8 @@ int VertexBuilder_MaxBatchBytes() {
 }
 
 void VertexBuilder_Flush() {
-    if (s_batch.primitive != -1) Batch_Draw();
-    g_RenderStateManager.Flush();
+    if (s_batch.primitive != -1) ++g_BatchEnds[kBatchEndFlush];
+    DrawPending();
 }
 
 void GR_D3D_DrawVertexBuffer(int primitive, int count, int byteOffset, std::uint32_t format, NativeTexture* texture,

@@ -3,7 +3,11 @@
 // return to the teacher), change the name and forget the account. The panel and its widgets are
 // painted into the selector's own surface; the header straight into the room.
 #include "app/accounts/Accounts.h"
+#include "app/ui/TextMeasure.h"
 #include "app/ui/Widget.h"
+
+#include <cmath>
+#include <string>
 
 using namespace app;
 using app::accounts::sp_edit_badge;
@@ -120,6 +124,48 @@ void Release(const qf::Ctx& s) {
         qf::SetIndex(list, i, row);
     }
     M(s, v::list) = list;
+}
+// The header's name cut to the room beside the picture, in the drawing font `font`, and its ink on
+// the accent: made again only when the name, the room, the font or the colours change, not at
+// every Draw of an idle header.
+struct Header {
+    std::string name;
+    double room = std::nan(""), font = std::nan(""), accent = std::nan(""), primary = 0, inverse = 0;
+    bool dark = false;
+    V clipped, ink;
+};
+Header& KeptHeader() {
+    static Header& kept = *new Header; // leaked: no static destructor after the runtime's end
+    return kept;
+}
+V ClippedName(const qf::Ctx& c, const V& name, const V& room, const V& font) {
+    Header& kept = KeptHeader();
+    const bool keep = name.kind() == VALUE_STRING && !KeptHeadersOff();
+    if (keep && Num(room) == kept.room && Num(font) == kept.font && kept.name == name.text()) return kept.clipped;
+    const V clipped = APP_CALL_IN(c, sc_text_clip, name, room);
+    if (keep) {
+        kept.name = name.text();
+        kept.room = Num(room);
+        kept.font = Num(font);
+        kept.clipped = clipped;
+    } else {
+        kept.room = std::nan("");
+    }
+    return clipped;
+}
+V InkOn(const qf::Ctx& c, const V& accent) {
+    Header& kept = KeptHeader();
+    const double primary = Num(G(v::primary)), inverse = Num(G(v::primary_inverse));
+    const bool dark = Is(G(v::dark_mode));
+    if (!KeptHeadersOff() && Num(accent) == kept.accent && primary == kept.primary && inverse == kept.inverse &&
+        dark == kept.dark)
+        return kept.ink;
+    kept.ink = APP_CALL_IN(c, sc_text_color, accent);
+    kept.accent = Num(accent);
+    kept.primary = primary;
+    kept.inverse = inverse;
+    kept.dark = dark;
+    return kept.ink;
 }
 } // namespace selector
 } // namespace
@@ -452,11 +498,12 @@ QF_EVENT(ob_account_selector, Draw, 73) {
     bi::draw_set_alpha(s, 1);
     bi::draw_sprite_stretched_ext(s, sp_shape_masks, 3, x + w - h, y, h + V(1), h + V(1), P, 1);
     bi::draw_sprite_stretched_ext(s, sp_shape_masks, 3, x + w - h, y, h + V(1), h + V(1), A, H);
-    bi::draw_set_colour(s, APP_CALL(sc_text_color, A));
+    bi::draw_set_colour(s, selector::InkOn(s, A));
     bi::draw_set_valign(s, 1);
-    bi::draw_set_font(s, G(v::font_button));
+    const V font = G(v::font_button);
+    bi::draw_set_font(s, font);
     bi::draw_text(s, bi::floor(s, x + V(2) * ehm + V(15)), bi::floor(s, y + h / V(2)),
-                  APP_CALL(sc_text_clip, selector::Row0(s, 1, Literal("")), w - h - V(10) - (top - x)));
+                  selector::ClippedName(s, selector::Row0(s, 1, Literal("")), w - h - V(10) - (top - x), font));
     bi::draw_set_valign(s, 0);
     bi::draw_set_font(s, G(v::font_main));
     if (Is(M(s, v::dropdown)) && Is(bi::surface_exists(s, M(s, v::surface))))

@@ -5,6 +5,7 @@
 #include "app/calendar/DayView.h"
 #include "app/month/Month.h"
 #include "app/scheduler/Scheduler.h"
+#include "app/ui/TextMeasure.h"
 #include "app/ui/Widget.h"
 
 #include <string>
@@ -159,12 +160,16 @@ void Wheel(const qf::Ctx& c, int direction) {
     qf::CallScript(c, &qfl_Script_sc_save_view);
 }
 
-// The label of hour i on the axis: 12AM, 9AM, 12PM, 3PM.
+// The label of hour i on the axis (0 to 24): 12AM, 9AM, 12PM, 3PM. Each is made once.
 V HourLabel(int i) {
-    if (i == 12) return V("12PM");
-    if (i == 0 || i == 24) return V("12AM");
-    const std::string text = i > 12 ? std::to_string(i - 12) + "PM" : std::to_string(i) + "AM";
-    return V(text.c_str());
+    static const char* const kLabels[] = {"12AM", "1AM",  "2AM",  "3AM",  "4AM",  "5AM",  "6AM", "7AM", "8AM",
+                                          "9AM",  "10AM", "11AM", "12PM", "1PM",  "2PM",  "3PM", "4PM", "5PM",
+                                          "6PM",  "7PM",  "8PM",  "9PM",  "10PM", "11PM", "12AM"};
+    const int k = std::clamp(i, 0, 24);
+    if (KeptHeadersOff()) return V(kLabels[k]); // a new text at every Draw, as before
+    static const V* made[25] = {};
+    if (!made[k]) made[k] = &Literal(kLabels[k]);
+    return *made[k];
 }
 } // namespace
 
@@ -286,7 +291,7 @@ QF_EVENT(ob_days, Other, 10) {
     V reserved = WidgetField(s, M(s, v::only_due_dates_id), v::w);
     const bool oneDay = OneDay(s);
     if (oneDay) {
-        const V zoom = Measured(s, Literal("Zoom:"));
+        const V zoom(KeptWidth(s, G(v::font_button), "Zoom:"));
         reserved = reserved + (zoom + V(5) + WidgetField(s, M(s, v::toggle_school_id), v::w) +
                                WidgetField(s, M(s, v::toggle_24_id), v::w) + V(15));
         bi::draw_set_font(s, G(v::font_button_bold));
@@ -372,40 +377,60 @@ QF_EVENT(ob_days, Draw, 0) {
         // (in the planner's own, the AM labels are wider), and labels spaced by a narrower one run
         // into each other ("10AM11AM12PM") just above the width that thins them out.
         double L = 0;
-        for (const char* label : {"12PM", "12AM", "10AM", "11AM"}) L = std::max(L, Num(bi::string_width(s, label)));
+        for (const char* label : {"12PM", "12AM", "10AM", "11AM"})
+            L = std::max(L, KeptWidth(s, G(v::font_main), label));
         int step = 1;
         if (V(L + 4) > V(hourW)) {
             step = 2;
             if (V(L + 4) > V(width / (hours / 2))) step = 3;
         }
         const int first = static_cast<int>(std::ceil(startHour)), last = static_cast<int>(std::floor(endHour));
+        // The labels first and then their ticks, all in the one colour (where a label and its tick
+        // meet, either over the other gives the same pixel): a line drawn between two texts ends
+        // the batch of texts and begins another, two more draws on the device for every hour.
+        V ticks[25];
+        int n = 0;
         for (int i = first; i <= last; i += step) {
             if ((i == first + step || i == last - step) && V(1.5 * L + 4) > V(hourW)) continue;
             bi::draw_set_halign(s, V(double(i)) == V(startHour) ? 0 : V(double(i)) == V(endHour) ? 2 : 1);
             const V X = x + V(hourW * (i - startHour));
             bi::draw_text(s, X, labelY, HourLabel(i));
-            bi::draw_line(s, X, tickY, X, y + h);
+            // An axis of more than a day (a school day read from a bad file) draws the rest at once.
+            if (KeptHeadersOff() || n == 25)
+                bi::draw_line(s, X, tickY, X, y + h);
+            else
+                ticks[n++] = X;
         }
+        for (int k = 0; k < n; ++k) bi::draw_line(s, ticks[k], tickY, ticks[k], y + h);
     } else {
         bi::draw_set_halign(s, 1);
         const V colW = w / V(M(s, v::days));
-        // The dates' texts are kept with the first day and the day count they were made for.
-        const V start = M(s, v::view_start_date), count = M(s, v::days);
+        // The days' names and dates are kept with the first day, the day count and the list of
+        // names they were made for: the name of day i at 2i, its date at 2i + 1.
+        const V start = M(s, v::view_start_date), count = M(s, v::days), names = G(v::weekday);
         const V key = M(s, v::day_numbers_key);
-        if (!(qf::Length(key) == 2 && At(key, 0) == start && At(key, 1) == count)) {
-            V numbers = qf::NewArray();
-            for (int i = 0; i < Num(count); ++i) qf::SetIndex(numbers, i, bi::string(s, FieldsOf(s, start + V(i)).day));
-            M(s, v::day_numbers) = numbers;
+        if (!(qf::Length(key) == 3 && At(key, 0) == start && At(key, 1) == count && At(key, 2).kind() == names.kind() &&
+              At(key, 2) == names)) {
+            V labels = qf::NewArray();
+            for (int i = 0; i < Num(count); ++i) {
+                const DateFields day = FieldsOf(s, start + V(i));
+                qf::SetIndex(labels, 2 * i, sched::Slot(names, day.weekday.i32()));
+                qf::SetIndex(labels, 2 * i + 1, bi::string(s, day.day));
+            }
+            M(s, v::day_numbers) = labels;
             V made = qf::NewArray();
             qf::SetIndex(made, 0, start);
             qf::SetIndex(made, 1, count);
+            qf::SetIndex(made, 2, names);
             M(s, v::day_numbers_key) = made;
         }
-        const V numbers = M(s, v::day_numbers);
+        const V labels = M(s, v::day_numbers);
         for (int i = 0; i < Num(count); ++i) {
-            const V cx = x + colW * V(i) + colW / V(2), day = start + V(i);
-            bi::draw_text(s, cx, labelY, sched::Slot(G(v::weekday), FieldsOf(s, day).weekday.i32()));
-            bi::draw_text(s, cx, tickY, At(numbers, i));
+            const V cx = x + colW * V(i) + colW / V(2);
+            const V name =
+                KeptHeadersOff() ? sched::Slot(names, FieldsOf(s, start + V(i)).weekday.i32()) : At(labels, 2 * i);
+            bi::draw_text(s, cx, labelY, name);
+            bi::draw_text(s, cx, tickY, At(labels, 2 * i + 1));
         }
     }
     bi::draw_set_halign(s, 0);

@@ -5,6 +5,7 @@
 // separators, the today and current-time markers and the frame of the selected day.
 #include "app/calendar/DayView.h"
 #include "app/scheduler/Scheduler.h"
+#include "app/ui/TextMeasure.h"
 #include "app/ui/Widget.h"
 
 #include <algorithm>
@@ -159,6 +160,20 @@ std::vector<double> OutsideSchool(const days::Axis& axis) {
     L.insert(L.begin(), 0);
     L.push_back(1440);
     return L;
+}
+
+// The time of day of the clock as a fraction of the day, from its hour, minute and second. The
+// clock's date counts whole seconds: the fraction is worked out again only when it moves on.
+V TimeOfDay(const qf::Ctx& c) {
+    // Compared bit for bit: a second is less than the runtime's epsilon of a day.
+    static double kept = 0, keptNow = std::nan("");
+    const double now = Num(bi::date_current_datetime(c));
+    if (KeptHeadersOff() || !(now == keptNow)) {
+        kept = Num(bi::date_get_hour(c, V(now)) / V(24) + bi::date_get_minute(c, V(now)) / V(1440) +
+                   bi::date_get_second(c, V(now)) / V(86400));
+        keptNow = now;
+    }
+    return V(kept);
 }
 
 void Render(const qf::Ctx& c) {
@@ -379,15 +394,14 @@ QF_EVENT(ob_days_top, Draw, 0) {
             bi::draw_set_halign(s, 0);
             bi::draw_set_valign(s, 1);
             bi::draw_set_colour(s, G(v::accent));
-            bi::draw_text(s, Of(toggle, v::x) - bi::string_width(s, "Zoom:") - V(5),
-                          Of(toggle, v::y) + Of(toggle, v::h) / V(2), "Zoom:");
+            static const V& Zoom = Literal("Zoom:");
+            bi::draw_text(s, Of(toggle, v::x) - V(KeptWidth(s, G(v::font_button), "Zoom:")) - V(5),
+                          Of(toggle, v::y) + Of(toggle, v::h) / V(2), KeptHeadersOff() ? V("Zoom:") : Zoom);
             bi::draw_set_valign(s, 0);
             bi::draw_set_font(s, G(v::font_main));
         }
         if (G(v::today) - ViewStart(s) == V(0) && days::Drawable(w, h)) {
-            const V e = G(v::event_height_max), now = bi::date_current_datetime(s);
-            const V t = bi::date_get_hour(s, now) / V(24) + bi::date_get_minute(s, now) / V(1440) +
-                        bi::date_get_second(s, now) / V(86400);
+            const V e = G(v::event_height_max), t = TimeOfDay(s);
             const days::Axis axis = days::TimeAxis();
             const V X = bi::floor(s, x + w * (t - V(axis.start / 1440)) * V(1440 / (axis.end - axis.start)));
             bi::draw_set_colour(s, G(v::accent));

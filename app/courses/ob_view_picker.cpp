@@ -10,8 +10,10 @@
 //   [SECTION] Events
 #include "app/courses/Pages.h"
 #include "app/server/Protocol.h"
+#include "app/ui/TextMeasure.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 using namespace app;
@@ -128,8 +130,9 @@ void Act(const qf::Ctx& c, const std::string& caption) {
     for (int page = 0; page < 4; ++page)
         if (caption == pages[page]) return Page(c, page);
 }
+// Measured in the tabs' font, which both callers have set; kept, as the strip is drawn every frame.
 V TabWidth(const qf::Ctx& c, const V& caption) {
-    return bi::string_width(c, caption) + V(M(c, pv::gap));
+    return KeptWidth(c, G(pv::font_button), caption) + V(M(c, pv::gap));
 }
 bool OnTab(const qf::Ctx& c, const V& tx, const V& tw) {
     return PointIn(MouseX(c), MouseY(c), tx, M(c, pv::y), tw, M(c, pv::h));
@@ -752,12 +755,14 @@ QF_EVENT(ob_view_picker, Draw, 73) {
     V tx = M(s, pv::x);
     for (int i = 0; menu.kind() == VALUE_ARRAY && i < qf::Length(menu); ++i) {
         const V caption = At(menu, i);
-        const std::string text = Text(caption);
+        // Compared in place, with no copy of each caption at every Draw.
+        const char* text = caption.kind() == VALUE_STRING ? caption.text() : "";
+        auto is = [text](const char* name) { return std::strcmp(text, name) == 0; };
         const V tw = TabWidth(s, caption);
-        const bool selected = (text == "Day" && room == V(RoomDays) && shownDays == V(1)) ||
-                              (text == "Week" && room == V(RoomDays) && shownDays == V(7)) ||
-                              (text == "Month" && room == V(RoomMonth)) || (text == "Year" && room == V(RoomYear)) ||
-                              (text == "Students" && room == V(RoomDashboard)) ||
+        const bool selected = (is("Day") && room == V(RoomDays) && shownDays == V(1)) ||
+                              (is("Week") && room == V(RoomDays) && shownDays == V(7)) ||
+                              (is("Month") && room == V(RoomMonth)) || (is("Year") && room == V(RoomYear)) ||
+                              (is("Students") && room == V(RoomDashboard)) ||
                               (room == V(RoomCourse) && V(M(s, pv::selection)) == V(i));
         V colour = G(pv::primary_inverse);
         if (selected) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 using namespace app;
 
@@ -55,4 +57,49 @@ V app::LegibleOn(const qf::Ctx& c, const V& colour, const V& fill) {
     for (int step = 1; step <= 10 && Contrast(shown, fill) < 3; ++step)
         shown = bi::merge_colour(c, colour, toward, V(step / 10.0));
     return shown;
+}
+
+bool app::KeptHeadersOff() {
+    static const bool off = std::getenv("QF_KEPT_WIDTHS_OFF") != nullptr;
+    return off;
+}
+
+namespace {
+// The widths kept, found by the label's text and the font's number: a few dozen entries (the
+// planner's fixed labels and tab captions), looked through in a line; emptied should names made
+// at run time ever fill it. Leaked, so that no static destructor runs after the runtime's end.
+struct KeptLabel {
+    double font, width;
+    std::string label;
+};
+double WidthOf(const qf::Ctx& c, const V& font, const char* label, const V* text) {
+    static auto& kept = *new std::vector<KeptLabel>;
+    const double id = Num(font);
+    const bool keep = id == id && !KeptHeadersOff();
+    if (keep)
+        for (const KeptLabel& e : kept)
+            if (e.font == id && e.label == label) return e.width;
+    const V before = bi::draw_get_font(c);
+    bi::draw_set_font(c, font);
+    const double width = Num(bi::string_width(c, text ? *text : Literal(label)));
+    bi::draw_set_font(c, before);
+    if (!keep) return width;
+    if (kept.size() >= 256) kept.clear();
+    kept.push_back({id, width, label});
+    return width;
+}
+} // namespace
+
+double app::KeptWidth(const qf::Ctx& c, const V& font, const char* label) {
+    return WidthOf(c, font, label, nullptr);
+}
+V app::KeptWidth(const qf::Ctx& c, const V& font, const V& text) {
+    if (text.kind() != VALUE_STRING) {
+        const V before = bi::draw_get_font(c);
+        bi::draw_set_font(c, font);
+        const V width = bi::string_width(c, text);
+        bi::draw_set_font(c, before);
+        return width;
+    }
+    return V(WidthOf(c, font, text.text(), &text));
 }

@@ -89,6 +89,16 @@ V MemoCopy(const qf::Ctx& c, const V& text, const V& index, const V& count);
 V MemoDelete(const qf::Ctx& c, const V& text, const V& index, const V& count);
 V MemoJoin(const V& a, const V& b);
 
+// The width of a label in `font`, measured once per font and text: the planner's fonts are assets
+// that no script changes, so the same text in the same font always measures the same. The drawing
+// font is left as it was. A value that is no string is measured every time.
+double KeptWidth(const qf::Ctx& c, const V& font, const char* label);
+V KeptWidth(const qf::Ctx& c, const V& font, const V& text);
+// QF_KEPT_WIDTHS_OFF set: every kept header measure (the labels' widths, the hour labels, the
+// week's day names, the clock's time of day, the selector's clipped name) is made again at every
+// Draw, as before they were kept (to measure what keeping them saves).
+bool KeptHeadersOff();
+
 // Only a web address goes to the browser, and nothing that could be read as more than one
 // argument: texts come from imported courses, feeds and other accounts.
 bool SafeAddress(const std::string& address);

@@ -1,6 +1,11 @@
 // The account selector above the side panel, driven by pushed clicks and typing: its panel's
 // buttons per kind of account, the name typed and stored, forgetting asked first, pictures read,
-// picked, refused and released, and its hover, badge and loading ring in pixels.
+// picked, refused and released, and its hover, badge, loading ring and name in pixels.
+//
+// Sections:
+//   [SECTION] The panel, the name and the account's end
+//   [SECTION] Pictures, tiles and presses under a question
+//   [SECTION] The selector in pixels and its keys
 #include "PanelScene.h"
 #include "WidgetPixels.h"
 
@@ -85,6 +90,8 @@ int LiveSprites() {
     return n;
 }
 } // namespace
+
+// [SECTION] The panel, the name and the account's end
 
 // The panel opens on a press of the header (its right edge included) and offers the buttons
 // of the account's kind; a press outside closes it and its buttons go.
@@ -271,6 +278,8 @@ TEST_F(PlannerTest, ForgettingAnAccountAsksFirstThenRemovesItsFolder) {
     ASSERT_TRUE(served.has_value()) << "the close's upload never reached the server";
     EXPECT_NE(served->find("Ann"), std::string::npos) << *served;
 }
+
+// [SECTION] Pictures, tiles and presses under a question
 
 // A stored picture is read only from a file of a 100 x 100 surface's size; a picked PNG is stored
 // as one and uploaded; a picked file that is no picture gives the default back and stops the ring; room visits
@@ -476,6 +485,8 @@ TEST_F(PlannerTest, UnderAQuestionThePanelsTabsAndTheSelectorsHeaderTakeNoPress)
     EXPECT_EQ(r.First("open"), "1");
 }
 
+// [SECTION] The selector in pixels and its keys
+
 // The selector in pixels: the header's accent fill, lighter (alpha 1 - 2H over what lies beneath)
 // while the pointer is over it; the edit badge in the primary colour, tinted by the accent at 2H
 // while the pointer is over the large picture; and while a picture loads, the ring in the accent
@@ -641,4 +652,66 @@ TEST_F(PlannerTest, EscapeClosesTheSelectorsPanel) {
         EXPECT_EQ(r.First(std::string("closed ") + how), "0");
         EXPECT_EQ(r.First(std::string("buttons ") + how), "-4");
     }
+}
+
+// The header's name is cut to its room once and kept while nothing changes: a new name (a longer
+// one, then the first again) and a narrower header are drawn as they are at once, never the cut
+// kept from before.
+TEST_F(PlannerTest, TheSelectorsHeaderDrawsTheNameItHasNow) {
+    Launch run = NewRun();
+    std::vector<Scenario> steps{EnterMonth(false)};
+    Unfold(steps);
+    // The rightmost column of the name's band that holds ink (a pixel away from the header's fill).
+    auto inkRight = [](const std::string& key) {
+        return [key](Probe& p) {
+            qf::Ctx c = C();
+            const V surface = FrameSurface(c);
+            const int x = int(app::Num(Selector(v::x))), y = int(app::Num(Selector(v::y)));
+            const int w = int(app::Num(Selector(v::w))), h = int(app::Num(Selector(v::h)));
+            const int left = x + 2 * int(app::Num(G(v::event_height_max))) + 15;
+            const int fill = PixelOf(c, surface, x + w - h - 2, y + 2);
+            int right = -1;
+            for (int px = left; px < x + w - h; ++px)
+                for (int py = y + 2; py < y + h - 2; ++py)
+                    if (!Near(PixelOf(c, surface, px, py), fill, 40)) right = px - left;
+            p.Put(key, V(right));
+        };
+    };
+    auto rename = [](const char* name) {
+        return [name] {
+            V list = Selector(v::list);
+            V row = At(list, 0);
+            qf::SetIndex(row, 1, V(name));
+            qf::SetIndex(list, 0, row);
+            app::SetOf(kSelector, v::list, list);
+        };
+    };
+    steps.push_back({[] { PushMotion(900, 600); }, nullptr, nullptr, 3});
+    steps.push_back({rename("Ann"), nullptr, nullptr, 3});
+    steps.push_back({nullptr, nullptr, inkRight("short"), 1});
+    steps.push_back({rename("Annabel Wolstenholmefairweatherofhollowmere"), nullptr, nullptr, 3});
+    steps.push_back({nullptr, nullptr, inkRight("long"), 1});
+    steps.push_back({rename("Ann"), nullptr, nullptr, 3});
+    steps.push_back({nullptr, nullptr, inkRight("short again"), 1});
+    steps.push_back({rename("Annabel Wolstenholmefairweatherofhollowmere"), nullptr, nullptr, 3});
+    steps.push_back({[] { app::SetOf(kSelector, v::w, app::Of(kSelector, v::w) - V(60)); }, nullptr, nullptr, 1});
+    steps.push_back({nullptr, nullptr,
+                     [inkRight](Probe& p) {
+                         inkRight("narrow")(p);
+                         const int x = int(app::Num(Selector(v::x))), w = int(app::Num(Selector(v::w)));
+                         const int h = int(app::Num(Selector(v::h)));
+                         p.Put("narrow room", V(x + w - h - (x + 2 * int(app::Num(G(v::event_height_max))) + 15)));
+                     },
+                     1});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    const int shortRight = std::stoi(r.First("short")), longRight = std::stoi(r.First("long"));
+    EXPECT_GT(shortRight, 5);
+    EXPECT_GT(longRight, shortRight + 40);
+    EXPECT_EQ(std::stoi(r.First("short again")), shortRight);
+    // Narrowed, the long name is cut to the new room (it ends 5 pixels short of the picture), not
+    // drawn at the length it was cut to before, which runs on to the picture.
+    EXPECT_LT(std::stoi(r.First("narrow")), std::stoi(r.First("narrow room")) - 3);
 }

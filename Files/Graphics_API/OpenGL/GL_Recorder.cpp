@@ -198,6 +198,7 @@ template <int Id, typename... A> void TrackState(A... a) {
     } else if constexpr (Id == kFnVertexAttribPointer || Id == kFnVertexAttribIPointer) {
         const GLsizei stride = GLsizei(args[Id == kFnVertexAttribPointer ? 4 : 3]);
         s_vaos[s_vao] = VaoInfo{s_arrayBuffer, stride};
+        ++s_vaoFound.changes;
         SetOf(kObjectVertexArray, s_vao, &s_stateSum, Key(kFnVertexAttribPointer, s_vao, args[0]),
               Mix(value, s_arrayBuffer));
     } else if constexpr (Id == kFnStencilFunc) {
@@ -292,10 +293,12 @@ void DeleteNames(int id, GLsizei n, const GLuint* names) {
     for (GLsizei i = 0; i < n; ++i) {
         if (id == kFnDeleteFramebuffers) {
             s_fbos.erase(names[i]);
+            ++s_fboFound.changes;
             ForgetObject(kObjectFramebuffer, names[i]);
         }
         if (id == kFnDeleteVertexArrays) {
             s_vaos.erase(names[i]);
+            ++s_vaoFound.changes;
             ForgetObject(kObjectVertexArray, names[i]);
         }
         if (id == kFnDeleteTextures) {
@@ -308,6 +311,7 @@ void DeleteNames(int id, GLsizei n, const GLuint* names) {
 
 void Attach(GLenum target, GLenum attachment, GLuint object) {
     FboInfo& f = s_fbos[target == GL_READ_FRAMEBUFFER ? s_readFbo : s_drawFbo];
+    ++s_fboFound.changes;
     if (attachment >= GL_COLOR_ATTACHMENT0 && attachment < GL_COLOR_ATTACHMENT0 + 4)
         f.colour[attachment - GL_COLOR_ATTACHMENT0] = object;
     if (attachment == GL_DEPTH_ATTACHMENT || attachment == GL_DEPTH_STENCIL_ATTACHMENT) f.depth = object;
@@ -517,6 +521,8 @@ void ResetTracking() {
     s_programSums.clear();
     s_fbos.clear();
     s_vaos.clear();
+    ++s_fboFound.changes;
+    ++s_vaoFound.changes;
     s_drawFbo = s_readFbo = s_vao = s_program = s_arrayBuffer = s_uniformBuffer = s_unit = s_renderbuffer = 0;
     for (GLuint& t : s_unitTex) t = 0;
     s_scissor = s_blend = s_depthTest = s_stencilTest = false;

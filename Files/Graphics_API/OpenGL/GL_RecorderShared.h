@@ -302,6 +302,29 @@ struct VaoInfo {
 
 inline std::unordered_map<GLuint, VaoInfo> s_vaos;
 
+// The entry of one name in s_fbos or s_vaos, kept from the last look-up while the table is as it
+// was (each insertion or removal counts a change): a frame's draws go to a few framebuffers
+// from a few vertex arrays, and each draw asks for both two or three times.
+template <typename Info> struct LastFound {
+    const std::unordered_map<GLuint, Info>* table;
+    std::uint64_t changes = 0, seen = ~0ull;
+    GLuint name = 0;
+    const Info* info = nullptr;
+    const Info* Find(GLuint n) {
+        if (n != name || seen != changes) {
+            const auto it = table->find(n);
+            info = it == table->end() ? nullptr : &it->second;
+            name = n;
+            seen = changes;
+        }
+        return info;
+    }
+};
+
+inline LastFound<FboInfo> s_fboFound{&s_fbos};
+
+inline LastFound<VaoInfo> s_vaoFound{&s_vaos};
+
 // The areas of each target cleared in the frame (a whole clear, or the scissor box of a clear
 // of part, as views clear their ports), and the textures read.
 struct Area {
@@ -603,7 +626,9 @@ inline Area s_beginScissorBox = kEverywhere;
 
 template <int Id> void NoteOp(const std::uint64_t* args) {
     if (!s_recording) return;
-    Op op;
+    // Made where it stays: an op is a few hundred bytes, and a frame notes one for each draw.
+    const std::size_t place = s_ops.size();
+    Op& op = s_ops.emplace_back();
     op.at = s_list.size();
     op.id = Id;
     op.fbo = s_drawFbo;
@@ -613,9 +638,9 @@ template <int Id> void NoteOp(const std::uint64_t* args) {
     std::uint64_t key = Mix(Mix(Mix(0x0B5u, std::uint64_t(Id)), s_notedState), s_drawFbo);
     if constexpr (Id == kFnDrawArrays || Id == kFnDrawElementsBaseVertex) {
         op.stateKey = Mix(key, args[0]);
-        const auto it = s_vaos.find(s_vao);
-        const GLuint buffer = it == s_vaos.end() ? 0 : it->second.buffer;
-        op.stride = it == s_vaos.end() ? 0 : it->second.stride;
+        const VaoInfo* vao = s_vaoFound.Find(s_vao);
+        const GLuint buffer = vao ? vao->buffer : 0;
+        op.stride = vao ? vao->stride : 0;
         std::int64_t first = 0;
         if constexpr (Id == kFnDrawArrays) {
             op.mode = GLenum(args[0]);
@@ -662,7 +687,6 @@ template <int Id> void NoteOp(const std::uint64_t* args) {
         op.masks[2] = StateOf(Key(kFnStencilMask));
     }
     op.key = key;
-    const std::size_t place = s_ops.size();
     if (!s_madeOpsValid || place >= s_madeOps.size() || s_madeOps[place].key != key) {
         s_changed = true;
         s_changedRun += op.vertices > 0 ? op.vertices : 1;
@@ -670,7 +694,6 @@ template <int Id> void NoteOp(const std::uint64_t* args) {
     } else {
         s_changedRun = 0;
     }
-    s_ops.push_back(op);
 }
 void Bound(Op& op);
 

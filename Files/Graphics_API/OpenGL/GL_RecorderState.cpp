@@ -141,9 +141,9 @@ std::uint8_t* GrowBlob(std::size_t n) {
 // A draw into the bound framebuffer reads what it held unless the frame cleared it whole first.
 void DrawIntoTarget() {
     if (!s_recording || s_drawFbo == 0) return; // the window is made whole by the frame's last draw
-    const auto it = s_fbos.find(s_drawFbo);
-    if (it == s_fbos.end()) return NotSelfContained("draws into an unknown framebuffer");
-    const FboInfo& f = it->second;
+    const FboInfo* found = s_fboFound.Find(s_drawFbo);
+    if (!found) return NotSelfContained("draws into an unknown framebuffer");
+    const FboInfo& f = *found;
     for (GLuint c : f.colour) {
         if (!c || ClearedUnder(s_clearedColour, c)) continue;
         // Not cleared: unblended draws still give the same pixels however often they are made,
@@ -191,8 +191,7 @@ void ClearArea(Cleared* cleared, GLuint object, bool allBits) {
 }
 
 const FboInfo* DrawFbo() {
-    const auto it = s_fbos.find(s_drawFbo);
-    return it == s_fbos.end() ? nullptr : &it->second;
+    return s_fboFound.Find(s_drawFbo);
 }
 
 } // namespace
@@ -210,13 +209,13 @@ void ClearBuffer(GLenum buffer, GLint drawBuffer) {
 
 void VerticesRead(GLint first, GLsizei count) {
     if (!s_recording) return;
-    const auto it = s_vaos.find(s_vao);
-    if (it == s_vaos.end() || !it->second.buffer) return;
-    const std::int64_t stride = it->second.stride > 0 ? it->second.stride : 64;
+    const VaoInfo* vao = s_vaoFound.Find(s_vao);
+    if (!vao || !vao->buffer) return;
+    const std::int64_t stride = vao->stride > 0 ? vao->stride : 64;
     const Range r{std::int64_t(first) * stride, (std::int64_t(first) + count) * stride};
-    Range* at = s_vertexReads.Find(it->second.buffer);
+    Range* at = s_vertexReads.Find(vao->buffer);
     if (!at) {
-        s_vertexReads.buffers.push_back(it->second.buffer);
+        s_vertexReads.buffers.push_back(vao->buffer);
         s_vertexReads.ranges.push_back(r);
         return;
     }
