@@ -518,6 +518,16 @@ inline void Watch(const RValue& array) {
 inline bool Watched(const RValue& array) {
     return array.Kind() == VALUE_ARRAY && array.pArray && (array.pArray->flags & kArrayWatched);
 }
+// A second flag, the courses' save's alone, set on the arrays whose addresses it keeps: every array
+// starts without it (its record is zero-filled), so an array found carrying it was already alive
+// when the save last set it, and is no other array made since at the same address.
+constexpr std::uint32_t kArrayMarked = 0x40000000u;
+inline void Mark(const RValue& array) {
+    if (array.Kind() == VALUE_ARRAY && array.pArray) array.pArray->flags |= kArrayMarked;
+}
+inline bool Marked(const ArrayPayload* array) {
+    return array && (array->flags & kArrayMarked);
+}
 // The arrays of the last counted element writes made through SetIndex, so that a reader keeping
 // numbers of many arrays may read again only those written: the k-th such write (counting from 0)
 // is at g_NamedArrayWriteLog[k % kNamedArrayWriteLog]. The log holds addresses only, never read

@@ -196,11 +196,64 @@ bool ItemsHeld(const V& items, const ItemTexts& was) {
            qf::ValueBytes::HoldsRows(was.bytes, at, items, &SlotsOfLength) && at == was.bytes.size();
 }
 
-// A course file this run wrote: the values it holds (CourseFields, ItemValues) and its items' texts.
+// A course file this run wrote: the values it holds (CourseFields, ItemValues) and its items' texts;
+// and, where the last save found the course's items holding them, the arrays they lay in (Note).
 struct SavedCourse {
     std::string fields;
     ItemTexts items;
+    const ArrayPayload* content = nullptr; // null: compare the items' values at the next save
+    std::vector<const ArrayPayload*> rows; // the items' own arrays, sorted
+    std::uint64_t save = 0;                // the save that found them so
 };
+
+// Whether an item's saved entries are plain values (no array or struct inside, whose writes no one
+// counts).
+bool PlainEntries(const RValue& item) {
+    const auto plain = [](const RValue& v) {
+        const auto kind = v.Kind();
+        return kind != VALUE_ARRAY && kind != VALUE_OBJECT && kind != VALUE_PTR && kind != VALUE_REF &&
+               kind != VALUE_ACCESSOR && kind != VALUE_ITERATOR;
+    };
+    if (item.Kind() != VALUE_ARRAY) return plain(item);
+    const ArrayPayload* p = item.pArray;
+    const int count = std::min(ArrayPayload::Length(p), SlotsOfLength(ArrayPayload::Length(p)));
+    for (int k = 0; k < count; ++k)
+        if (!plain(p->items[k])) return false;
+    return true;
+}
+// Notes, after save `serial` found `was` holding what the items hold, the arrays they lie in: each
+// watched (its element writes counted and named) and marked (qf::Mark). A course whose items hold
+// anything else than plain values in arrays of their own is compared by value at each save.
+void Note(SavedCourse& was, const V& items, std::uint64_t serial) {
+    was.content = nullptr, was.rows.clear(), was.save = serial;
+    const RValue& raw = items.raw();
+    if (raw.Kind() != VALUE_ARRAY || !raw.pArray) return;
+    const ArrayPayload* p = raw.pArray;
+    for (int i = 0; i < p->length; ++i) {
+        const RValue& item = p->items[i];
+        if (!PlainEntries(item)) return was.rows.clear();
+        if (item.Kind() != VALUE_ARRAY || !item.pArray) continue;
+        qf::Watch(item), qf::Mark(item);
+        was.rows.push_back(item.pArray);
+    }
+    std::sort(was.rows.begin(), was.rows.end());
+    qf::Watch(raw), qf::Mark(raw);
+    was.content = p;
+}
+// Whether the items still hold what save `serial - 1` found in them, known without reading them:
+// they lie in the very arrays it noted (the items' array carries the mark, so it is no array made
+// since at its address, and it holds the rows it held, none of them gone), and no element write
+// since (`written`, when `logged`: every counted write was a named one) went into any of them.
+bool Untouched(const SavedCourse& was, const V& items, std::uint64_t serial, bool logged,
+               const std::vector<const ArrayPayload*>& written) {
+    const RValue& raw = items.raw();
+    if (!logged || !was.content || was.save + 1 != serial || raw.Kind() != VALUE_ARRAY || raw.pArray != was.content ||
+        !qf::Marked(was.content))
+        return false;
+    for (const ArrayPayload* p : written)
+        if (p == was.content || std::binary_search(was.rows.begin(), was.rows.end(), p)) return false;
+    return true;
+}
 // The course files this run wrote, by local path. A save leaves a file whose course has not changed
 // since as it is (its stamp too: it still says when its contents last changed). Any other write,
 // copy, rename, deletion, download or load of a path forgets it (store::ForgetSavedFile), so the
@@ -334,6 +387,12 @@ QF_SCRIPT(sc_save_courses) {
     std::string text;
     static qf::ValueBytes fields, values; // kept between saves, as their room is
     ItemTexts items;
+    // The element writes since the last save began, when every counted one was named: the items
+    // no write went into are known to hold what that save found in them.
+    static std::uint64_t serial = 0, writes = 0, named = 0;
+    static std::vector<const ArrayPayload*> written;
+    const bool logged = serial > 0 && qf::WrittenArraysSince(writes, named, written);
+    ++serial, writes = qf::WatchedWrites(), named = qf::NamedArrayWrites();
     for (qf::With w(s, V(ob_course)); w.next();) {
         V file = V(M(s, v::unique_id)) + V(".course");
         const V path = store::PathIn(file);
@@ -342,7 +401,11 @@ QF_SCRIPT(sc_save_courses) {
         const std::string local = SavedKey(path);
         auto at = SavedCourses().find(local);
         SavedCourse* was = at != SavedCourses().end() ? &at->second : nullptr;
-        if (!was || was->fields != fields.Bytes() || !ItemsHeld(content, was->items)) {
+        if (was && was->fields == fields.Bytes() && Untouched(*was, content, serial, logged, written)) {
+            was->save = serial; // the arrays noted still hold the items
+        } else if (was && was->fields == fields.Bytes() && ItemsHeld(content, was->items)) {
+            Note(*was, content, serial);
+        } else {
             ItemValues(content, values, items);
             items.bytes = values.Bytes();
             if (!CourseText(s, APP_CALL(sc_time_now_utc), items, was ? &was->items : nullptr, text)) {
@@ -355,6 +418,10 @@ QF_SCRIPT(sc_save_courses) {
                 SavedCourse& saved = SavedCourses()[local];
                 saved.fields = fields.Bytes();
                 std::swap(saved.items, items);
+                Note(saved, content, serial);
+            } else if (was) {
+                // Not handed over: compared by value at the next save.
+                was->content = nullptr;
             }
         }
         store::Upload(s, file);
