@@ -6,8 +6,8 @@
 // the room stands and 2 s have passed, the child measures itself for 20 s (QF_BENCH_SMOKE: 2 s):
 // the CPU of all its threads and of its main thread in % of one core (and the main thread's time
 // in the kernel and its sleeps a second), frames presented a second, and its resident set at the
-// end. The hook that plays the frames reads a clock each frame and nothing more while it
-// measures.
+// end. The program is linked with the planner's placement of its frame functions. The hook that
+// plays the frames reads a clock each frame and nothing more while it measures.
 #include "planner/IdleRooms.h"
 #include "planner/PlannerRun.h"
 
