@@ -11,8 +11,9 @@
 # main loop has run for a few seconds, for SECONDS more (default 60; under callgrind a frame takes
 # some 130 ms). The list is the main thread's functions, those every room ran first, then those of
 # fewer rooms, each set of rooms' functions together (most called first within it), so that a
-# room's frame touches the common pages and its own; then the functions the other threads ran. Names are the linker's (mangled, with the compiler's clone
-# suffixes), so the program may have been linked with or without an earlier list.
+# room's frame touches the common pages and its own; then the functions the other threads ran.
+# Names are the linker's (mangled, with the compiler's clone suffixes), so the program may have
+# been linked with or without an earlier list.
 #
 #   bash scripts/hot-code.sh BUILD_DIR [SECONDS]     (HOT_CODE_KEEP=1 keeps the run's files and says where)
 #
@@ -105,14 +106,14 @@ def ranked(groups):
     # ones, not pages shared with the functions of rooms it never shows); within a set, most often
     # called first. A function nobody called while counting (the main loop) comes first of its set.
     cost, calls = collections.Counter(), collections.Counter()
-    rooms = collections.defaultdict(int)
+    ran_in = collections.defaultdict(int)  # a bit for each group a function ran in
     for k, paths in enumerate(groups):
         c, n = counts(paths)
         cost.update(c); calls.update(n)
         for f, v in c.items():
-            if v > 0: rooms[f] |= 1 << k
+            if v > 0: ran_in[f] |= 1 << k
     ran = [f for f, c in cost.items() if c > 0 and not f.startswith('0x')]
-    return sorted(ran, key=lambda f: (-bin(rooms[f]).count('1'), -rooms[f], -(calls[f] or float('inf')), -cost[f], f))
+    return sorted(ran, key=lambda f: (-bin(ran_in[f]).count('1'), -ran_in[f], -(calls[f] or float('inf')), -cost[f], f))
 # Dumps are named cg.out.<dump>-<thread>; thread 01 is the main thread. The dump at exit (no dump
 # number) holds what ran after the asked-for one and is left out.
 # A room's child dumps its measured window as cg.<pid>.1-<thread>; the dumps at exit (cg.<pid>-<thread>)
