@@ -4,9 +4,10 @@
 // settings window. The planner runs as its tests run it (a forked child with the planner's code
 // and data file) in a window on an X server of the benchmark's own (Xvfb, Mesa's llvmpipe). Once
 // the room stands and 2 s have passed, the child measures itself for 20 s (QF_BENCH_SMOKE: 2 s):
-// the CPU of all its threads and of its main thread in % of one core, frames presented a second,
-// and its resident set at the end. The hook that plays the frames reads a clock each frame and
-// nothing more while it measures.
+// the CPU of all its threads and of its main thread in % of one core (and the main thread's time
+// in the kernel and its sleeps a second), frames presented a second, and its resident set at the
+// end. The program is linked with the planner's placement of its frame functions. The hook that
+// plays the frames reads a clock each frame and nothing more while it measures.
 #include "planner/IdleRooms.h"
 #include "planner/PlannerRun.h"
 
@@ -28,6 +29,12 @@
 #include <thread>
 
 #include <fcntl.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +98,8 @@ long ResidentKilobytes() {
 struct Sample {
     double total = 0, main = 0, wall = 0;
     int presented = 0;
+    double mainSystem = 0; // of main: the time in the kernel
+    long mainWaits = 0;    // the main thread's voluntary context switches (sleeps and waits)
     std::int64_t frames = 0, batches = 0, calls = 0;
     std::int64_t ends[kBatchEndReasons] = {};
     static Sample Take() {
@@ -99,6 +108,8 @@ struct Sample {
         getrusage(RUSAGE_THREAD, &own);
         Sample s{Seconds(all.ru_utime) + Seconds(all.ru_stime), Seconds(own.ru_utime) + Seconds(own.ru_stime), Now(),
                  g_FramePacing.presentedFrames};
+        s.mainSystem = Seconds(own.ru_stime);
+        s.mainWaits = own.ru_nvcsw;
         s.frames = g_GLRecorderStats.recordedFrames + g_GLRecorderStats.unchangedFrames + g_GLRecorderStats.liveFrames;
         s.batches = g_VertexBuilderStats.batches;
         s.calls = g_GLRecorderStats.recordedCalls;
@@ -127,13 +138,22 @@ void AddMeasure(std::vector<Frame>& frames, double settle, double window) {
     auto start = std::make_shared<Sample>();
     frames.push_back([since](Probe&) { *since = Now(); });
     frames.push_back(Until([since, settle] { return Now() - *since >= settle; }, "the settling"));
-    frames.push_back([start](Probe&) { *start = Sample::Take(); });
+    // Under callgrind the child's counts start again here and are dumped at the window's end (its
+    // file cg.<pid>.1): the window's instructions by function over the frames the row prints, which
+    // no load moves (scripts/hot-code.sh reads them).
+    frames.push_back([start](Probe&) {
+        CALLGRIND_ZERO_STATS;
+        *start = Sample::Take();
+    });
     frames.push_back(Until([start, window] { return Now() - start->wall >= window; }, "the measured window"));
     frames.push_back([start](Probe& p) {
         const Sample end = Sample::Take();
+        CALLGRIND_DUMP_STATS_AT("the measured window");
         const double wall = end.wall - start->wall;
         p.Put("total", std::to_string(100.0 * (end.total - start->total) / wall));
         p.Put("main", std::to_string(100.0 * (end.main - start->main) / wall));
+        p.Put("main system", std::to_string(100.0 * (end.mainSystem - start->mainSystem) / wall));
+        p.Put("main waits", std::to_string(double(end.mainWaits - start->mainWaits) / wall));
         p.Put("presents", std::to_string(double(end.presented - start->presented) / wall));
         p.Put("rss", std::to_string(double(ResidentKilobytes()) / 1024.0));
         p.Put("made because", std::string(g_GLRecorderStats.lastMadeBecause));
@@ -152,6 +172,7 @@ void BM_RoomIdleCpu(benchmark::State& state) {
     }
     testserver::Options options;
     options.data = TempFolder("idle_rooms_server");
+    options.port = 0; // a free one: two runs of the rows (callgrind's of each room at once) do not meet
     testserver::Server server(options);
     std::string error;
     if (!server.Bind(error)) {
@@ -189,6 +210,8 @@ void BM_RoomIdleCpu(benchmark::State& state) {
         }
         state.counters["total_cpu_pct"] = std::atof(r.First("total").c_str());
         state.counters["main_cpu_pct"] = std::atof(r.First("main").c_str());
+        state.counters["main_sys_pct"] = std::atof(r.First("main system").c_str());
+        state.counters["main_waits_per_s"] = std::atof(r.First("main waits").c_str());
         state.counters["presents_per_s"] = std::atof(r.First("presents").c_str());
         state.counters["rss_MB"] = std::atof(r.First("rss").c_str());
         std::printf("%s: %s\n", room.name, r.First("per frame").c_str());

@@ -4,11 +4,16 @@
 # touches about a quarter of the code pages it touched with its functions spread over the whole text.
 #
 # The planner (a RelWithDebInfo build's) runs under callgrind on a virtual X server of its own, in the
-# sign-in room with a server address where nothing listens. Instructions are counted only once its
+# sign-in room with a server address where nothing listens. When the build has the idle rooms'
+# benchmark, each of its rooms (signed in: the views, the dashboard, the course room, settings) is
+# counted too, over the benchmark's short window (QF_BENCH_SMOKE), four rooms at a time; a room's
+# functions would otherwise lie outside the placed ones. Instructions are counted only once its
 # main loop has run for a few seconds, for SECONDS more (default 60; under callgrind a frame takes
-# some 130 ms). The list is the main thread's functions, most called first, then the functions
-# the other threads of the program ran. Names are the linker's (mangled, with the compiler's clone
-# suffixes), so the program may have been linked with or without an earlier list.
+# some 130 ms). The list is the main thread's functions, those every room ran first, then those of
+# fewer rooms, each set of rooms' functions together (most called first within it), so that a
+# room's frame touches the common pages and its own; then the functions the other threads ran.
+# Names are the linker's (mangled, with the compiler's clone suffixes), so the program may have
+# been linked with or without an earlier list.
 #
 #   bash scripts/hot-code.sh BUILD_DIR [SECONDS]     (HOT_CODE_KEEP=1 keeps the run's files and says where)
 #
@@ -54,10 +59,28 @@ kill "$planner"
 wait "$planner" 2>/dev/null || true
 started=("${started[@]:0:1}")
 
+rooms=$build/bench/bench_idle_rooms
+if [ -x "$rooms" ]; then
+  mkdir -p "$state/rooms"
+  count_room() {
+    QF_BENCH_SMOKE=1 valgrind --tool=callgrind --separate-threads=yes --demangle=no --compress-strings=no \
+      --compress-pos=no --callgrind-out-file="$state/rooms/cg.%p" "$rooms" --benchmark_filter="room:$1/" \
+      >"$state/rooms/log$1.txt" 2>&1 || { echo "room $1 was not counted:" >&2; tail -3 "$state/rooms/log$1.txt" >&2; }
+  }
+  for first in 0 4; do
+    counting=()
+    for room in $first $((first + 1)) $((first + 2)) $((first + 3)); do
+      count_room $room &
+      counting+=("$!")
+    done
+    wait "${counting[@]}" # not the X server, which runs till the end
+  done
+fi
+
 mkdir -p "$root/cmake"
-python3 - "$program" "$state" >"$root/cmake/hot-code.txt" <<'EOF'
+python3 - "$program" "$state" "$rooms" >"$root/cmake/hot-code.txt" <<'EOF'
 import collections, glob, os, re, sys
-program, state = sys.argv[1], sys.argv[2]
+program, state, rooms = sys.argv[1], sys.argv[2], sys.argv[3]
 def level_free(name):
     # A recursive function's deeper levels are named with a quote and the level.
     return re.sub(r"'[0-9]+$", '', name.strip())
@@ -75,21 +98,34 @@ def counts(paths):
             elif line[:1].isdigit() or line[:1] in '+-*':
                 if after_call: after_call = False; continue  # the callee's inclusive cost
                 parts = line.split()
-                if ob == program and fn and len(parts) >= 2: cost[fn] += int(parts[1])
+                if ob in (program, rooms) and fn and len(parts) >= 2: cost[fn] += int(parts[1])
     return cost, calls
-def ranked(paths):
-    # Most often called first, so that the functions every frame runs come before those a frame
-    # runs now and then; a function nobody called while counting (the main loop) comes first.
-    cost, calls = counts(paths)
+def ranked(groups):
+    # The functions every room's frames run first, then those of fewer rooms, the functions of one
+    # set of rooms together (a room's frame then touches its own functions' pages and the common
+    # ones, not pages shared with the functions of rooms it never shows); within a set, most often
+    # called first. A function nobody called while counting (the main loop) comes first of its set.
+    cost, calls = collections.Counter(), collections.Counter()
+    ran_in = collections.defaultdict(int)  # a bit for each group a function ran in
+    for k, paths in enumerate(groups):
+        c, n = counts(paths)
+        cost.update(c); calls.update(n)
+        for f, v in c.items():
+            if v > 0: ran_in[f] |= 1 << k
     ran = [f for f, c in cost.items() if c > 0 and not f.startswith('0x')]
-    return sorted(ran, key=lambda f: (-(calls[f] or float('inf')), -cost[f], f))
+    return sorted(ran, key=lambda f: (-bin(ran_in[f]).count('1'), -ran_in[f], -(calls[f] or float('inf')), -cost[f], f))
 # Dumps are named cg.out.<dump>-<thread>; thread 01 is the main thread. The dump at exit (no dump
 # number) holds what ran after the asked-for one and is left out.
+# A room's child dumps its measured window as cg.<pid>.1-<thread>; the dumps at exit (cg.<pid>-<thread>)
+# are left out.
 dumps = sorted(glob.glob(os.path.join(state, 'cg.out.*-*')))
-main = ranked([p for p in dumps if p.endswith('-01')])
+dumps += sorted(p for p in glob.glob(os.path.join(state, 'rooms', 'cg.*')) if re.search(r'\.[0-9]+\.[0-9]+-[0-9]+$', p))
+# One group of dumps a room: the program's own run (the sign-in room), then each room's window.
+signin = [p for p in dumps if os.path.basename(p).startswith('cg.out.')]
+main = ranked([[p for p in signin if p.endswith('-01')]] + [[p] for p in dumps if p not in signin and p.endswith('-01')])
 listed = set(main)
-others = [f for f in ranked([p for p in dumps if not p.endswith('-01')]) if f not in listed]
-print("# The functions the planner's frames run, most called first: remade by scripts/hot-code.sh.")
+others = [f for f in ranked([[p for p in dumps if not p.endswith('-01')]]) if f not in listed]
+print("# The functions the planner's frames run, those of every room first: remade by scripts/hot-code.sh.")
 print('# %d of the main thread, %d more of the other threads.' % (len(main), len(others)))
 for f in main + others: print(f)
 EOF
