@@ -182,4 +182,4 @@ TEST_F(InstanceCommandsTest, CreationRefusalsAreReported) {
 
 } // namespace
 
-}  // namespace instance_commands_tests
+} // namespace instance_commands_tests

@@ -131,4 +131,4 @@ TEST(Disassembler, APushedStringPrintsTheTextAfterItsLength) {
 
 } // namespace
 
-}  // namespace debug_symbols_tests
+} // namespace debug_symbols_tests

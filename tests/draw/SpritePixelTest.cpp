@@ -543,4 +543,4 @@ TEST_F(SpritePixelTest, SpritesMadeFromSurfacesAreRunTimeSprites) {
 
 } // namespace
 
-}  // namespace sprite_pixel_tests
+} // namespace sprite_pixel_tests

@@ -446,4 +446,4 @@ TEST_F(SurfacePixelTest, TheDepthTextureHidesFartherDrawsInsideTheSurface) {
     }
 }
 
-}  // namespace surface_pixel_tests
+} // namespace surface_pixel_tests

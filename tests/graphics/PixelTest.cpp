@@ -336,4 +336,4 @@ TEST_F(PixelTest, DepthWrittenAsFloatsReadsBackInSteps) {
 
 } // namespace
 
-}  // namespace graphics_pixel_tests
+} // namespace graphics_pixel_tests

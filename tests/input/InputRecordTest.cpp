@@ -301,4 +301,4 @@ TEST_F(InputRecordTest, DamagedRecordingsAreRefusedWithAMessage) {
 
 } // namespace
 
-}  // namespace input_record_tests
+} // namespace input_record_tests

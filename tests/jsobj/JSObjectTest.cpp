@@ -450,4 +450,4 @@ TEST_F(JSObjectTest, DefaultToStringSkipsHiddenMembers) {
     GC_PopLocalRoots(1);
 }
 
-}  // namespace js_object_tests
+} // namespace js_object_tests

@@ -104,4 +104,4 @@ TEST_F(ScriptEffectTest, AMissingConstructorScriptMakesNoEffect) {
 
 } // namespace
 
-}  // namespace script_effect_tests
+} // namespace script_effect_tests

@@ -375,4 +375,4 @@ TEST_F(DrawPassOrderTest, EveryChangeBetweenFramesOrDuringTheFirstDrawBeginCount
     }
 }
 
-}  // namespace draw_pass_order_tests
+} // namespace draw_pass_order_tests

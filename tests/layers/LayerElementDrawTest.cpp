@@ -241,4 +241,4 @@ TEST_F(LayerElementDrawTest, SpritesAndTextsPlacedByTheBuiltins) {
 
 } // namespace
 
-}  // namespace layer_element_draw_tests
+} // namespace layer_element_draw_tests

@@ -113,4 +113,4 @@ TEST_F(LayerFilterTest, ADisabledEffectDrawsTheLayerAsItIs) {
 
 } // namespace
 
-}  // namespace layer_filter_tests
+} // namespace layer_filter_tests

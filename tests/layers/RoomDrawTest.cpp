@@ -905,4 +905,4 @@ TEST_F(RoomDrawTest, AUILayerTreeGrownByTheFlexpanelBuiltinsAtTwoGuiAreas) {
     g_GuiSettings = GuiSettings{};
 }
 
-}  // namespace room_draw_tests
+} // namespace room_draw_tests

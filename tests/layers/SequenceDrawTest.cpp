@@ -296,4 +296,4 @@ TEST(SequenceKeys, LoopModesKeepTheHeadInsideTheSequence) {
 
 } // namespace
 
-}  // namespace sequence_draw_tests
+} // namespace sequence_draw_tests

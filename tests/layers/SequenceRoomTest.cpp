@@ -354,4 +354,4 @@ TEST_F(SequenceRoomTest, PlayOnceStopsAtTheEnd) {
 
 } // namespace
 
-}  // namespace sequence_room_tests
+} // namespace sequence_room_tests

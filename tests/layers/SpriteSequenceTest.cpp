@@ -353,4 +353,4 @@ TEST_F(SpriteSequenceTest, PlayOnceHoldsTheLastFrame) {
 
 } // namespace
 
-}  // namespace sprite_sequence_tests
+} // namespace sprite_sequence_tests

@@ -107,4 +107,4 @@ TEST_F(TextClipTest, BlockListsKeepTheirBlocksInOrderAndFreeThemAll) {
     EXPECT_EQ(list.side, nullptr);
 }
 
-}  // namespace text_clip_tests
+} // namespace text_clip_tests

@@ -165,4 +165,4 @@ TEST_F(TilemapDrawTest, BrokenTilesetsAndTilesBeyondItDrawNothing) {
     EXPECT_TRUE(PixelIs(ReadFrame(), 4, 4, kBlack));
 }
 
-}  // namespace tilemap_draw_tests
+} // namespace tilemap_draw_tests

@@ -487,4 +487,4 @@ TEST_F(SpriteControlsTest, ASpriteButtonShowsOnlyItsRegionAndASpriteThatIsGoneSh
 }
 } // namespace
 
-}  // namespace debug_controls_tests
+} // namespace debug_controls_tests

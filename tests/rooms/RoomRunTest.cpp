@@ -866,4 +866,4 @@ TEST_F(RoomRunTest, EventPerformAsyncHandsTheMapOverForTheNextFrame) {
     EXPECT_FALSE(DsMap_Exists(quiet));
 }
 
-}  // namespace room_run_tests
+} // namespace room_run_tests

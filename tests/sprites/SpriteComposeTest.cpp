@@ -377,4 +377,4 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
-}  // namespace sprite_compose_tests
+} // namespace sprite_compose_tests

@@ -301,4 +301,4 @@ TEST_F(SpriteLoadTest, ReplacingFromAnAddressAnswersZeroAndReplacesOnArrival) {
 
 } // namespace
 
-}  // namespace sprite_load_tests
+} // namespace sprite_load_tests

@@ -1060,4 +1060,4 @@ TEST(TestServerLifetime, ATakenPortIsRefused) {
 
 } // namespace
 
-}  // namespace test_server_tests
+} // namespace test_server_tests

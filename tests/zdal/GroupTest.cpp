@@ -285,4 +285,4 @@ TEST_F(GroupTest, ASyncGroupStartsItsTracksTogetherAndRefusesWhatItsStateForbids
 
 } // namespace
 
-}  // namespace audio_group_tests
+} // namespace audio_group_tests

@@ -555,4 +555,4 @@ TEST_F(EngineVoiceTest, DebugRecordsAndTheMeteringSignalShowWhatPlays) {
 
 } // namespace
 
-}  // namespace voice_tests
+} // namespace voice_tests
