@@ -11,13 +11,13 @@ if grep -nE '^[[:space:]]*//[[:space:]]*[0-9]+\.([[:space:]]*-[[:space:]]*[0-9]+
   echo "check-comments: the step comments above give no name for their step"
   status=1
 fi
-for file in $files; do
-  [ -f "$file" ] || continue
-  lines=$(wc -l < "$file")
+# The line counts of all files come from one wc (a process per file took most of the check's time).
+while read -r lines file; do
+  [ "$file" = total ] && [ ! -f total ] && continue
   if [ "$lines" -gt 700 ] && ! head -n 20 "$file" | grep -q '^// *Sections:'; then
     echo "check-comments: $file has $lines lines and no index of its sections at its top"
     status=1
   fi
-done
+done < <(for file in $files; do [ -f "$file" ] && printf '%s\n' "$file"; done | xargs -r wc -l)
 [ $status -eq 0 ] && echo "comments: every step named, every long file indexed"
 exit $status

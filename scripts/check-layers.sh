@@ -15,38 +15,45 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-layer_of() { # path -> layer rank (0 host, 1 platform, 2 core or audio, 3 above)
+# Both set a variable instead of printing, so that the thousands of include lines cost no
+# subshell each.
+layer_of() { # path -> rank: layer rank (0 host, 1 platform, 2 core or audio, 3 above)
   case "$1" in
-    Host/*) echo 0 ;;
-    Platform/*) echo 1 ;;
-    Files/Code/* | Files/Variable/* | Files/Script/* | ZDAL/*) echo 2 ;;
-    *) echo 3 ;;
+    Host/*) rank=0 ;;
+    Platform/*) rank=1 ;;
+    Files/Code/* | Files/Variable/* | Files/Script/* | ZDAL/*) rank=2 ;;
+    *) rank=3 ;;
   esac
 }
 # The core and the audio engine share a rank but are side by side: neither includes the other.
-sibling_of() { # path -> the layer's name within its rank
+sibling_of() { # path -> sibling: the layer's name within its rank
   case "$1" in
-    ZDAL/*) echo audio ;;
-    Files/Code/* | Files/Variable/* | Files/Script/*) echo core ;;
-    *) echo other ;;
+    ZDAL/*) sibling=audio ;;
+    Files/Code/* | Files/Variable/* | Files/Script/*) sibling=core ;;
+    *) sibling=other ;;
   esac
 }
+# The quoted name of an include line -> name.
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)"'
+included() { [[ $1 =~ $include_re ]] && name=${BASH_REMATCH[1]}; }
 
 status=0
 while IFS= read -r file; do
-  own=$(layer_of "$file")
+  layer_of "$file"; own=$rank
   [ "$own" -eq 3 ] && continue
-  dir=$(dirname "$file")
+  sibling_of "$file"; own_sibling=$sibling
+  dir=${file%/*}
   while IFS=: read -r line include; do
-    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$include")
+    included "$include"; target=$name
     # Quoted includes name a file from the repository root or beside the including file.
     if [ -f "$dir/$target" ]; then
       target=$(realpath -m --relative-to=. "$dir/$target")
     fi
-    if [ "$(layer_of "$target")" -gt "$own" ]; then
+    layer_of "$target"; sibling_of "$target"
+    if [ "$rank" -gt "$own" ]; then
       echo "$file:$line: includes \"$target\", a layer above it (see scripts/check-layers.sh)"
       status=1
-    elif [ "$own" -eq 2 ] && [ "$(layer_of "$target")" -eq 2 ] && [ "$(sibling_of "$target")" != "$(sibling_of "$file")" ]; then
+    elif [ "$own" -eq 2 ] && [ "$rank" -eq 2 ] && [ "$sibling" != "$own_sibling" ]; then
       echo "$file:$line: includes \"$target\", a layer beside it (see scripts/check-layers.sh)"
       status=1
     fi
@@ -56,10 +63,10 @@ done < <(git ls-files --cached --others --exclude-standard -- Host Platform File
 # Test folders share fixtures and doubles only through tests/support: no test folder includes
 # another one's files.
 while IFS= read -r file; do
-  area=$(cut -d/ -f2 <<<"$file")
+  area=${file#tests/}; area=${area%%/*}
   [ "$area" = support ] && continue
   while IFS=: read -r line include; do
-    name=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$include")
+    included "$include"
     # A relative name is resolved from the including file's folder; any other one is read from
     # the tests folder, which is on every test program's include path.
     case "$name" in
@@ -76,9 +83,9 @@ done < <(git ls-files --cached --others --exclude-standard -- 'tests/*/*' | grep
 # The planner reaches the runner only through its facade, app/rt/: no other planner file includes
 # a header from outside app/.
 while IFS= read -r file; do
-  dir=$(dirname "$file")
+  dir=${file%/*}
   while IFS=: read -r line include; do
-    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$include")
+    included "$include"; target=$name
     if [ -f "$dir/$target" ]; then
       target=$(realpath -m --relative-to=. "$dir/$target")
     fi

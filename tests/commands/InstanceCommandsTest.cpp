@@ -7,6 +7,9 @@
 
 #include <functional>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace instance_commands_tests {
+
 using namespace events_test;
 
 namespace {
@@ -178,3 +181,5 @@ TEST_F(InstanceCommandsTest, CreationRefusalsAreReported) {
 }
 
 } // namespace
+
+} // namespace instance_commands_tests

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace debug_symbols_tests {
+
 namespace {
 
 struct LineCase {
@@ -127,3 +130,5 @@ TEST(Disassembler, APushedStringPrintsTheTextAfterItsLength) {
 }
 
 } // namespace
+
+} // namespace debug_symbols_tests

@@ -26,6 +26,9 @@
 #include <cstring>
 #include <limits>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace sprite_pixel_tests {
+
 namespace {
 
 const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
@@ -539,3 +542,5 @@ TEST_F(SpritePixelTest, SpritesMadeFromSurfacesAreRunTimeSprites) {
 }
 
 } // namespace
+
+} // namespace sprite_pixel_tests

@@ -23,6 +23,9 @@
 #include <cstring>
 #include <fstream>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace surface_pixel_tests {
+
 namespace {
 
 constexpr double kRed = 0x0000FF, kGreen = 0x00FF00;
@@ -442,3 +445,5 @@ TEST_F(SurfacePixelTest, TheDepthTextureHidesFartherDrawsInsideTheSurface) {
         Call("surface_free", {SurfaceRef(s)});
     }
 }
+
+} // namespace surface_pixel_tests

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace graphics_pixel_tests {
+
 namespace {
 
 using PixelTest = GraphicsFixture;
@@ -332,3 +335,5 @@ TEST_F(PixelTest, DepthWrittenAsFloatsReadsBackInSteps) {
 }
 
 } // namespace
+
+} // namespace graphics_pixel_tests

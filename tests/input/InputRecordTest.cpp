@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace input_record_tests {
+
 namespace {
 
 using namespace qfbuild;
@@ -297,3 +300,5 @@ TEST_F(InputRecordTest, DamagedRecordingsAreRefusedWithAMessage) {
 }
 
 } // namespace
+
+} // namespace input_record_tests

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <string>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace js_object_tests {
+
 namespace {
 RValue Str(const char* text) {
     RValue v;
@@ -446,3 +449,5 @@ TEST_F(JSObjectTest, DefaultToStringSkipsHiddenMembers) {
     result.Release();
     GC_PopLocalRoots(1);
 }
+
+} // namespace js_object_tests

@@ -12,6 +12,9 @@
 
 #include <string>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace script_effect_tests {
+
 namespace {
 
 int s_cleanups = 0;
@@ -100,3 +103,5 @@ TEST_F(ScriptEffectTest, AMissingConstructorScriptMakesNoEffect) {
 }
 
 } // namespace
+
+} // namespace script_effect_tests

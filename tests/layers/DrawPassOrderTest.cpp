@@ -41,6 +41,9 @@
 #include <string>
 #include <vector>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace draw_pass_order_tests {
+
 using namespace layer_gl;
 using namespace qfbuild;
 
@@ -371,3 +374,5 @@ TEST_F(DrawPassOrderTest, EveryChangeBetweenFramesOrDuringTheFirstDrawBeginCount
         ExpectFrameInOrder(c.what);
     }
 }
+
+} // namespace draw_pass_order_tests

@@ -19,6 +19,9 @@
 #include "support/BuiltinByName.h"
 #include "support/TestConsole.h"
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace layer_element_draw_tests {
+
 using namespace layer_gl;
 
 namespace {
@@ -237,3 +240,5 @@ TEST_F(LayerElementDrawTest, SpritesAndTextsPlacedByTheBuiltins) {
 }
 
 } // namespace
+
+} // namespace layer_element_draw_tests

@@ -16,6 +16,9 @@
 #include "support/ShaderImage.h"
 #include "support/TestConsole.h"
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace layer_filter_tests {
+
 using namespace layer_gl;
 
 namespace {
@@ -109,3 +112,5 @@ TEST_F(LayerFilterTest, ADisabledEffectDrawsTheLayerAsItIs) {
 }
 
 } // namespace
+
+} // namespace layer_filter_tests

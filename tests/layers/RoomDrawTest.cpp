@@ -50,6 +50,9 @@
 #include <cstdlib>
 #include <vector>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace room_draw_tests {
+
 using namespace layer_gl;
 using namespace qfbuild;
 
@@ -901,3 +904,5 @@ TEST_F(RoomDrawTest, AUILayerTreeGrownByTheFlexpanelBuiltinsAtTwoGuiAreas) {
     RValue(hidden).Release();
     g_GuiSettings = GuiSettings{};
 }
+
+} // namespace room_draw_tests

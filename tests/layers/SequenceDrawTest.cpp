@@ -13,6 +13,9 @@
 
 #include <cmath>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace sequence_draw_tests {
+
 using namespace layer_gl;
 
 namespace {
@@ -292,3 +295,5 @@ TEST(SequenceKeys, LoopModesKeepTheHeadInsideTheSequence) {
 }
 
 } // namespace
+
+} // namespace sequence_draw_tests

@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace sequence_room_tests {
+
 using namespace layer_gl;
 using namespace qfbuild;
 
@@ -350,3 +353,5 @@ TEST_F(SequenceRoomTest, PlayOnceStopsAtTheEnd) {
 }
 
 } // namespace
+
+} // namespace sequence_room_tests

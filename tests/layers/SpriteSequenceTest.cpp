@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace sprite_sequence_tests {
+
 using namespace layer_gl;
 using namespace qfbuild;
 
@@ -349,3 +352,5 @@ TEST_F(SpriteSequenceTest, PlayOnceHoldsTheLastFrame) {
 }
 
 } // namespace
+
+} // namespace sprite_sequence_tests

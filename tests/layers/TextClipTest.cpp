@@ -5,6 +5,9 @@
 
 #include "Files/Room/TextItem.h"
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace text_clip_tests {
+
 using namespace layer_gl;
 
 namespace {
@@ -103,3 +106,5 @@ TEST_F(TextClipTest, BlockListsKeepTheirBlocksInOrderAndFreeThemAll) {
     EXPECT_EQ(list.first, nullptr);
     EXPECT_EQ(list.side, nullptr);
 }
+
+} // namespace text_clip_tests

@@ -5,6 +5,9 @@
 
 #include "Files/Room/Layer_Draw.h"
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace tilemap_draw_tests {
+
 using namespace layer_gl;
 
 namespace {
@@ -161,3 +164,5 @@ TEST_F(TilemapDrawTest, BrokenTilesetsAndTilesBeyondItDrawNothing) {
     }
     EXPECT_TRUE(PixelIs(ReadFrame(), 4, 4, kBlack));
 }
+
+} // namespace tilemap_draw_tests

@@ -22,6 +22,9 @@
 #include <fstream>
 #include <iterator>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace debug_controls_tests {
+
 namespace {
 using namespace overlay_test;
 
@@ -483,3 +486,5 @@ TEST_F(SpriteControlsTest, ASpriteButtonShowsOnlyItsRegionAndASpriteThatIsGoneSh
     EXPECT_EQ(Find(img, {0, 0, 255, 255}).count, 0);
 }
 } // namespace
+
+} // namespace debug_controls_tests

@@ -35,6 +35,9 @@
 #include <string>
 #include <vector>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace room_run_tests {
+
 namespace {
 
 using namespace qfbuild;
@@ -862,3 +865,5 @@ TEST_F(RoomRunTest, EventPerformAsyncHandsTheMapOverForTheNextFrame) {
     EXPECT_TRUE(seen.empty());
     EXPECT_FALSE(DsMap_Exists(quiet));
 }
+
+} // namespace room_run_tests

@@ -10,6 +10,9 @@
 #include "Files/Sprite/Draw_State.h"
 #include "Files/Sprite/Surface_Table.h"
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace sprite_compose_tests {
+
 using sprite_tests::IndexOf;
 using sprite_tests::RgbaBytes;
 using sprite_tests::SpriteFixture;
@@ -373,3 +376,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RunsCase>& i) { return std::string(i.param.name); });
 
 } // namespace
+
+} // namespace sprite_compose_tests

@@ -3,6 +3,9 @@
 // counts, every image kind and place, bad sources, and downloads finished before their event.
 #include "SpriteFixture.h"
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace sprite_load_tests {
+
 using sprite_tests::Bytes;
 using sprite_tests::IndexOf;
 using sprite_tests::Result;
@@ -297,3 +300,5 @@ TEST_F(SpriteLoadTest, ReplacingFromAnAddressAnswersZeroAndReplacesOnArrival) {
 }
 
 } // namespace
+
+} // namespace sprite_load_tests

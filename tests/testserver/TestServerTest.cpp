@@ -34,6 +34,9 @@
 #include <thread>
 #include <unistd.h>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace test_server_tests {
+
 namespace {
 
 using testserver::Options;
@@ -1056,3 +1059,5 @@ TEST(TestServerLifetime, ATakenPortIsRefused) {
 }
 
 } // namespace
+
+} // namespace test_server_tests

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace audio_group_tests {
+
 namespace {
 
 std::mutex g_lock;
@@ -281,3 +284,5 @@ TEST_F(GroupTest, ASyncGroupStartsItsTracksTogetherAndRefusesWhatItsStateForbids
 }
 
 } // namespace
+
+} // namespace audio_group_tests

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace voice_tests {
+
 namespace {
 
 TEST(GainRampTest, FadesAndJumps) {
@@ -551,3 +554,5 @@ TEST_F(EngineVoiceTest, DebugRecordsAndTheMeteringSignalShowWhatPlays) {
 }
 
 } // namespace
+
+} // namespace voice_tests
