@@ -14,6 +14,8 @@
 #include "app/dashboard/Dashboard.h"
 
 #include "Files/Code/Function.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/ObjectServices.h"
 #include "Files/Code/RValue.h"
 #include "Platform/MemoryManager.h"
 
@@ -64,6 +66,10 @@ Group Students(const char* prefix, int students, int files, int items, bool allT
     qf::Ctx c = C();
     Group g;
     g.rows = qf::NewArray();
+    // A group waits in this program's variables while another is shown, and the collector does
+    // not see them (native values are no roots): its rows are pinned, or a full collection frees
+    // them and showing the group again hands the planner freed memory.
+    GC_PinObject(ObjectValue_ArrayHolder(&g.rows.raw()));
     const double today = app::Num(app::G(v::today));
     for (int s = 0; s < students; ++s) {
         const std::string user = std::string(prefix) + std::to_string(s) + "@x.org";
