@@ -213,6 +213,28 @@ TEST_F(GCTest, DisposeMethodRunsOnceAndDelaysTheFree) {
     g_Running = false;
 }
 
+// The call after the one that ran the dispose methods collects afresh, as the per-frame step's
+// next one does: it frees the object whose method ran (once), rather than ending the collection
+// that freed nothing a second time.
+TEST_F(GCTest, ACollectionAfterDisposeMethodsRanFreesWhatIsStillUnreachable) {
+    g_Running = true;
+    g_disposeCalls = 0;
+    ZDObjectBase* object = NewStruct();
+    CScriptRef* method = new CScriptRef(0, VALUE_UNSET);
+    method->m_pNativeFunction = &DisposeCounter;
+    object->SetSlotObject(Slot("@@Dispose@@"), method, 0);
+    FullCollect();
+    ASSERT_EQ(g_GC.collectionState, 2);
+    const std::uint32_t epoch = g_GC.epoch;
+    FullCollect();
+    EXPECT_EQ(g_GC.collectionState, 0);
+    EXPECT_GT(g_GC.epoch, epoch);
+    EXPECT_FALSE(Alive(object));
+    EXPECT_FALSE(Alive(method));
+    EXPECT_EQ(g_disposeCalls, 1);
+    g_Running = false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Table, pinning, weak references
 
