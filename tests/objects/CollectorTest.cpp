@@ -332,6 +332,58 @@ TEST_F(GCTest, PinnedObjectsLiveUntilUnpinned) {
     EXPECT_FALSE(Alive(pinned));
 }
 
+// A count of what is held, made while a young collection is under way: that one is finished,
+// then full collections run until none is left under way. Only the full one frees what was made
+// and dropped while the young one ran; an old array that only native code holds survives them
+// all when pinned, and is marked again once a program object holds it.
+TEST_F(GCTest, FullCollectionsCalledDuringAYoungOneFreeWhatItSparedAndKeepWhatIsPinned) {
+    RValue rows;
+    rows.InitUndefined();
+    for (int i = 0; i < 4; ++i) {
+        RValue v;
+        v.InitObject(NewStruct());
+        GC_PushLocalRoot(rows.Kind() == VALUE_ARRAY ? rows.pArray->holder : nullptr);
+        *rows.ArrayElementForWrite(i) = v;
+        GC_PopLocalRoots(1);
+    }
+    GCArrayThing* holder = rows.pArray->holder;
+    GC_PinObject(holder);
+    FullCollect(); // the array is old, as the groups are by their rows
+    ASSERT_GT(holder->m_generation, 0);
+    const int next = Slot("next");
+    ZDObjectBase* tail = m_global;
+    for (int i = 0; i < 20000; ++i) {
+        ZDObjectBase* n = NewStruct();
+        tail->SetSlotObject(next, n, 0);
+        tail = n;
+    }
+    g_GCSettings.targetFrameTime = 0;
+    GC_Collect(0, m_frame, false);
+    ASSERT_EQ(g_GC.collectionState, 1);
+    std::vector<ZDObjectBase*> dropped;
+    for (int i = 0; i < 100; ++i) dropped.push_back(NewStruct());
+    GC_Collect(4, m_frame, true);
+    GC_CompleteFreeing(m_frame);
+    EXPECT_TRUE(Alive(dropped[0])) << "made during the young collection, which spares it";
+    for (int i = 1; i < 8 && (i < 2 || g_GC.collectionState != 0); ++i) {
+        GC_Collect(4, m_frame, true);
+        GC_CompleteFreeing(m_frame);
+    }
+    EXPECT_EQ(g_GC.collectionState, 0);
+    for (ZDObjectBase* o : dropped) EXPECT_FALSE(Alive(o));
+    EXPECT_TRUE(Alive(tail));
+    ASSERT_TRUE(Alive(holder));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Alive(rows.pArray->items[i].pObject));
+    m_global->SetSlotValue(Slot("rows"), &rows, 0);
+    GC_UnpinObject(holder);
+    g_GCSettings.targetFrameTime = 100;
+    Collect(0);
+    FullCollect();
+    EXPECT_TRUE(Alive(holder));
+    EXPECT_TRUE(Alive(rows.pArray->items[3].pObject));
+    rows.Release();
+}
+
 TEST_F(GCTest, WeakReferencesClearWhenTheirTargetGoes) {
     ZDObjectBase* target = NewStruct();
     const int targetSlot = Slot("target");
