@@ -191,14 +191,19 @@ void DisposeCounter(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     g_disposeSelf = reinterpret_cast<ZDObjectBase*>(self);
     result.InitUndefined();
 }
+// Gives `object` a dispose method that counts its calls (from 0) and answers the method.
+CScriptRef* GiveDisposeCounter(ZDObjectBase* object) {
+    g_disposeCalls = 0;
+    CScriptRef* method = new CScriptRef(0, VALUE_UNSET);
+    method->m_pNativeFunction = &DisposeCounter;
+    object->SetSlotObject(Variable_FindOrAddSlot(nullptr, "@@Dispose@@"), method, 0);
+    return method;
+}
 
 TEST_F(GCTest, DisposeMethodRunsOnceAndDelaysTheFree) {
     g_Running = true;
-    g_disposeCalls = 0;
     ZDObjectBase* object = NewStruct();
-    CScriptRef* method = new CScriptRef(0, VALUE_UNSET);
-    method->m_pNativeFunction = &DisposeCounter;
-    object->SetSlotObject(Slot("@@Dispose@@"), method, 0);
+    CScriptRef* method = GiveDisposeCounter(object);
 
     FullCollect();
     EXPECT_EQ(g_GC.collectionState, 2);
@@ -218,11 +223,8 @@ TEST_F(GCTest, DisposeMethodRunsOnceAndDelaysTheFree) {
 // that freed nothing a second time.
 TEST_F(GCTest, ACollectionAfterDisposeMethodsRanFreesWhatIsStillUnreachable) {
     g_Running = true;
-    g_disposeCalls = 0;
     ZDObjectBase* object = NewStruct();
-    CScriptRef* method = new CScriptRef(0, VALUE_UNSET);
-    method->m_pNativeFunction = &DisposeCounter;
-    object->SetSlotObject(Slot("@@Dispose@@"), method, 0);
+    CScriptRef* method = GiveDisposeCounter(object);
     FullCollect();
     ASSERT_EQ(g_GC.collectionState, 2);
     const std::uint32_t epoch = g_GC.epoch;
@@ -337,15 +339,7 @@ TEST_F(GCTest, PinnedObjectsLiveUntilUnpinned) {
 // and dropped while the young one ran; an old array that only native code holds survives them
 // all when pinned, and is marked again once a program object holds it.
 TEST_F(GCTest, FullCollectionsCalledDuringAYoungOneFreeWhatItSparedAndKeepWhatIsPinned) {
-    RValue rows;
-    rows.InitUndefined();
-    for (int i = 0; i < 4; ++i) {
-        RValue v;
-        v.InitObject(NewStruct());
-        GC_PushLocalRoot(rows.Kind() == VALUE_ARRAY ? rows.pArray->holder : nullptr);
-        *rows.ArrayElementForWrite(i) = v;
-        GC_PopLocalRoots(1);
-    }
+    RValue rows = NewStructArray(4);
     GCArrayThing* holder = rows.pArray->holder;
     GC_PinObject(holder);
     FullCollect(); // the array is old, as the groups are by their rows
