@@ -25,8 +25,16 @@ struct HeldFigures {
     std::int64_t objects = 0, used = 0;
 };
 inline HeldFigures HeldAfterCollection() {
-    GC_Collect(4, 0, true);
-    GC_CompleteFreeing(0);
+    // The call carries on a collection under way, whatever its generation, and spares what was
+    // made since that one began (the frames' steps mostly leave one under way): it is finished
+    // first, then a full collection runs from its start. Counting after the first alone held
+    // every object made since the last young collection began (up to a thousand widgets a
+    // thousand frames made and destroyed). Whatever a row keeps in its own variables must be
+    // pinned, for the full collection frees everything the collector cannot reach.
+    for (int i = 0; i < 8 && (i < 2 || g_GC.collectionState != 0); ++i) {
+        GC_Collect(4, 0, true);
+        GC_CompleteFreeing(0);
+    }
     HeldFigures h;
     h.counters = MemoryManager_GetCounters();
     h.objects = g_GCObjectTable.liveCount;

@@ -14,6 +14,8 @@
 #include "app/dashboard/Dashboard.h"
 
 #include "Files/Code/Function.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/ObjectServices.h"
 #include "Files/Code/RValue.h"
 #include "Platform/MemoryManager.h"
 
@@ -64,6 +66,10 @@ Group Students(const char* prefix, int students, int files, int items, bool allT
     qf::Ctx c = C();
     Group g;
     g.rows = qf::NewArray();
+    // A group waits in this program's variables while another is shown, and the collector does
+    // not see them (native values are no roots): its rows are pinned, or a full collection frees
+    // them and showing the group again hands the planner freed memory.
+    GC_PinObject(ObjectValue_ArrayHolder(&g.rows.raw()));
     const double today = app::Num(app::G(v::today));
     for (int s = 0; s < students; ++s) {
         const std::string user = std::string(prefix) + std::to_string(s) + "@x.org";
@@ -370,6 +376,17 @@ void BM_DecodeCpp(benchmark::State& state) {
     });
 }
 
+// The values this program keeps, let go while the planner runs: their destructors would
+// otherwise run at exit, after the runtime has freed what they refer to.
+void LetGo() {
+    for (Group* g : {&g_small, &g_rows, &g_large}) {
+        if (g->rows.kind() == VALUE_ARRAY) GC_UnpinObject(ObjectValue_ArrayHolder(&g->rows.raw()));
+        *g = Group{};
+    }
+    for (V* v : {&g_today, &g_assignments, &g_lanes, &g_allItems, &g_target}) *v = V();
+    g_calls.clear();
+}
+
 void RunBenchmarks() {
     qf::Ctx c = C();
     planner_bench::UseAccount("ann@x.org");
@@ -395,6 +412,7 @@ void RunBenchmarks() {
         WrapDrawing();
     } catch (const ZDQFLException& e) {
         std::fprintf(stderr, "the dashboard does not build: %s\n", app::bi::string(C(), qf::Caught(e)).text());
+        LetGo();
         return;
     }
     auto ms = [](benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond); };
@@ -416,6 +434,7 @@ void RunBenchmarks() {
                                     &qfl_Script_sc_dashboard_assignments_data));
     ms(benchmark::RegisterBenchmark("decode_same_files_cpp", BM_DecodeCpp));
     planner_bench::RunRegistered();
+    LetGo();
 }
 
 } // namespace

@@ -948,6 +948,10 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     const std::int64_t stepStart = GC_TimeMicros();
     GCObjectTable& t = g_GCObjectTable;
     GC_ResizeMarkBits(false);
+    // A collection whose dispose methods ran has ended without freeing: the next call marks
+    // afresh, as the per-frame step's next one does (carried on, it ended that collection a
+    // second time, freeing nothing and promoting every young object, dead or not).
+    if (g_GC.collectionState == 2) g_GC.collectionState = 0;
 
     if (g_GC.collectionState == 0) {
         if (generation < 0 || generation >= GC_GENERATION_COUNT) return;

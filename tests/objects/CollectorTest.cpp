@@ -191,14 +191,19 @@ void DisposeCounter(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     g_disposeSelf = reinterpret_cast<ZDObjectBase*>(self);
     result.InitUndefined();
 }
+// Gives `object` a dispose method that counts its calls (from 0) and answers the method.
+CScriptRef* GiveDisposeCounter(ZDObjectBase* object) {
+    g_disposeCalls = 0;
+    CScriptRef* method = new CScriptRef(0, VALUE_UNSET);
+    method->m_pNativeFunction = &DisposeCounter;
+    object->SetSlotObject(Variable_FindOrAddSlot(nullptr, "@@Dispose@@"), method, 0);
+    return method;
+}
 
 TEST_F(GCTest, DisposeMethodRunsOnceAndDelaysTheFree) {
     g_Running = true;
-    g_disposeCalls = 0;
     ZDObjectBase* object = NewStruct();
-    CScriptRef* method = new CScriptRef(0, VALUE_UNSET);
-    method->m_pNativeFunction = &DisposeCounter;
-    object->SetSlotObject(Slot("@@Dispose@@"), method, 0);
+    CScriptRef* method = GiveDisposeCounter(object);
 
     FullCollect();
     EXPECT_EQ(g_GC.collectionState, 2);
@@ -207,6 +212,25 @@ TEST_F(GCTest, DisposeMethodRunsOnceAndDelaysTheFree) {
     EXPECT_TRUE(Alive(object));
     g_GC.collectionState = 0;
     FullCollect();
+    EXPECT_FALSE(Alive(object));
+    EXPECT_FALSE(Alive(method));
+    EXPECT_EQ(g_disposeCalls, 1);
+    g_Running = false;
+}
+
+// The call after the one that ran the dispose methods collects afresh, as the per-frame step's
+// next one does: it frees the object whose method ran (once), rather than ending the collection
+// that freed nothing a second time.
+TEST_F(GCTest, ACollectionAfterDisposeMethodsRanFreesWhatIsStillUnreachable) {
+    g_Running = true;
+    ZDObjectBase* object = NewStruct();
+    CScriptRef* method = GiveDisposeCounter(object);
+    FullCollect();
+    ASSERT_EQ(g_GC.collectionState, 2);
+    const std::uint32_t epoch = g_GC.epoch;
+    FullCollect();
+    EXPECT_EQ(g_GC.collectionState, 0);
+    EXPECT_GT(g_GC.epoch, epoch);
     EXPECT_FALSE(Alive(object));
     EXPECT_FALSE(Alive(method));
     EXPECT_EQ(g_disposeCalls, 1);
@@ -308,6 +332,50 @@ TEST_F(GCTest, PinnedObjectsLiveUntilUnpinned) {
     GC_UnpinObject(pinned);
     FullCollect();
     EXPECT_FALSE(Alive(pinned));
+}
+
+// A count of what is held, made while a young collection is under way: that one is finished,
+// then full collections run until none is left under way. Only the full one frees what was made
+// and dropped while the young one ran; an old array that only native code holds survives them
+// all when pinned, and is marked again once a program object holds it.
+TEST_F(GCTest, FullCollectionsCalledDuringAYoungOneFreeWhatItSparedAndKeepWhatIsPinned) {
+    RValue rows = NewStructArray(4);
+    GCArrayThing* holder = rows.pArray->holder;
+    GC_PinObject(holder);
+    FullCollect(); // the array is old, as the groups are by their rows
+    ASSERT_GT(holder->m_generation, 0);
+    const int next = Slot("next");
+    ZDObjectBase* tail = m_global;
+    for (int i = 0; i < 20000; ++i) {
+        ZDObjectBase* n = NewStruct();
+        tail->SetSlotObject(next, n, 0);
+        tail = n;
+    }
+    g_GCSettings.targetFrameTime = 0;
+    GC_Collect(0, m_frame, false);
+    ASSERT_EQ(g_GC.collectionState, 1);
+    std::vector<ZDObjectBase*> dropped;
+    for (int i = 0; i < 100; ++i) dropped.push_back(NewStruct());
+    GC_Collect(4, m_frame, true);
+    GC_CompleteFreeing(m_frame);
+    EXPECT_TRUE(Alive(dropped[0])) << "made during the young collection, which spares it";
+    for (int i = 1; i < 8 && (i < 2 || g_GC.collectionState != 0); ++i) {
+        GC_Collect(4, m_frame, true);
+        GC_CompleteFreeing(m_frame);
+    }
+    EXPECT_EQ(g_GC.collectionState, 0);
+    for (ZDObjectBase* o : dropped) EXPECT_FALSE(Alive(o));
+    EXPECT_TRUE(Alive(tail));
+    ASSERT_TRUE(Alive(holder));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Alive(rows.pArray->items[i].pObject));
+    m_global->SetSlotValue(Slot("rows"), &rows, 0);
+    GC_UnpinObject(holder);
+    g_GCSettings.targetFrameTime = 100;
+    Collect(0);
+    FullCollect();
+    EXPECT_TRUE(Alive(holder));
+    EXPECT_TRUE(Alive(rows.pArray->items[3].pObject));
+    rows.Release();
 }
 
 TEST_F(GCTest, WeakReferencesClearWhenTheirTargetGoes) {

@@ -56,17 +56,22 @@ protected:
     }
     static ZDObjectBase* NewStruct() { return ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT); }
     static int Slot(const char* name) { return Variable_FindOrAddSlot(nullptr, name); }
-    // An array of `count` new structs held by the global object under `slot`: a live set that stays.
-    void KeepStructs(int count, int slot) {
-        RValue kept;
-        kept.InitUndefined();
+    // An array of `count` new structs, held by the value answered alone (the caller releases it).
+    static RValue NewStructArray(int count) {
+        RValue array;
+        array.InitUndefined();
         for (int i = 0; i < count; ++i) {
             RValue v;
             v.InitObject(NewStruct());
-            GC_PushLocalRoot(kept.Kind() == VALUE_ARRAY ? kept.pArray->holder : nullptr);
-            *kept.ArrayElementForWrite(i) = v;
+            GC_PushLocalRoot(array.Kind() == VALUE_ARRAY ? array.pArray->holder : nullptr);
+            *array.ArrayElementForWrite(i) = v;
             GC_PopLocalRoots(1);
         }
+        return array;
+    }
+    // An array of `count` new structs held by the global object under `slot`: a live set that stays.
+    void KeepStructs(int count, int slot) {
+        RValue kept = NewStructArray(count);
         m_global->SetSlotValue(slot, &kept, 0);
         kept.Release();
     }
