@@ -130,20 +130,27 @@ int ReleaseUnderLoaderLock(dl_phdr_info*, std::size_t, void* data) {
         inMapping = false;
     };
     while (const char* line = smaps.next()) {
-        unsigned long first = 0, end = 0, offset = 0, inode = 0;
-        char perms[5] = {};
-        unsigned major = 0, minor = 0;
-        if (std::sscanf(line, "%lx-%lx %4s %lx %x:%x %lu", &first, &end, perms, &offset, &major, &minor, &inode) == 7) {
-            finish();
-            m = Mapping{};
-            m.range = {first, end};
-            m.candidate = inode != 0 && perms[0] == 'r' && perms[1] == '-' && perms[3] == 'p';
-            inMapping = true;
+        // A mapping's first line starts with its address in lower-case hex digits, each of its
+        // twenty-odd fields' lines with the field's capitalised name: only the first is scanned
+        // (scanning every line cost some 20 M instructions a release).
+        const char c = line[0];
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) {
+            unsigned long first = 0, end = 0, offset = 0, inode = 0;
+            char perms[5] = {};
+            unsigned major = 0, minor = 0;
+            if (std::sscanf(line, "%lx-%lx %4s %lx %x:%x %lu", &first, &end, perms, &offset, &major, &minor, &inode) ==
+                7) {
+                finish();
+                m = Mapping{};
+                m.range = {first, end};
+                m.candidate = inode != 0 && perms[0] == 'r' && perms[1] == '-' && perms[3] == 'p';
+                inMapping = true;
+            }
             continue;
         }
-        m.rss += Kilobytes(line, "Rss:");
-        m.anonymous += Kilobytes(line, "Anonymous:");
-        m.locked += Kilobytes(line, "Locked:");
+        if (c == 'R') m.rss += Kilobytes(line, "Rss:");
+        if (c == 'A') m.anonymous += Kilobytes(line, "Anonymous:");
+        if (c == 'L') m.locked += Kilobytes(line, "Locked:");
     }
     finish();
     // A private file page that was never written is the file's: dropped, it is read back from the
