@@ -15,19 +15,28 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 # the sanitizer pass leaves the planner's tests to the plain pass, and the plain pass builds and
 # runs only those and the shell's, which start the program that the sanitizer configuration does
 # not build (every test still runs once; the planner's code still runs under the sanitizers in its
-# fuzz targets and their replays); each fuzz target runs 5 s, and the benchmarks are not built.
+# fuzz targets and their replays); the plain pass compiles the tests' own code at -O0 (not the code
+# they test), each fuzz target runs 5 s, and the benchmarks are not built.
 # QF_SMALL_MACHINE=0 or 1 overrides the choice.
 small=${QF_SMALL_MACHINE:-$([ "$jobs" -lt 4 ] && echo 1 || echo 0)}
+# CTest runs one test a core; on a small machine the plain pass runs two a core: its tests (the
+# planner's and the shell's, each waiting in part on a child process, the test server or paced
+# frames) kept two cores two-thirds busy one at a time each (10 min 40 s of CPU time in 8 min 16 s),
+# and four at once took 5 min 25 s. The sanitizer pass's tests keep their cores busy already.
+plain_test_jobs=$jobs
 if [ "$small" = 1 ]; then
   fuzz_default=5
   asan_extra=(-DQF_PLANNER_TESTS=OFF)
   plain_areas="planner;shell"
+  plain_test_code_o0=ON
   bench_option=OFF
+  plain_test_jobs=$((2 * jobs))
   echo "Small-machine run: the sanitizer pass leaves out the planner's end-to-end tests, the plain pass runs only those and the shell's, fuzz targets run $fuzz_default s each, no benchmarks"
 else
   fuzz_default=30
   asan_extra=(-DQF_PLANNER_TESTS=ON)
   plain_areas=""
+  plain_test_code_o0=OFF
   bench_option=ON
 fi
 fuzz_seconds=${QF_FUZZ_SECONDS:-$fuzz_default}
@@ -101,10 +110,11 @@ if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF -DQF_TEST_AREA
 else
   echo "sanitizer build failed"; fail "sanitizer build"
 fi
-if configure_and_build build/test -DQF_BENCH=$bench_option -DQF_PLANNER_TESTS=ON "-DQF_TEST_AREAS=$plain_areas"; then
+if configure_and_build build/test -DQF_BENCH=$bench_option -DQF_PLANNER_TESTS=ON "-DQF_TEST_AREAS=$plain_areas" \
+    -DQF_TEST_CODE_O0=$plain_test_code_o0; then
   # The least bodies in the library against least-bodies.txt.
   bash scripts/check-least.sh build/test/libquillfen.a || fail "least-body check"
-  (cd build/test && ctest -j"$jobs" --output-on-failure --timeout 900) || {
+  (cd build/test && ctest -j"$plain_test_jobs" --output-on-failure --timeout 900) || {
     fail "tests: $(ls build/test/Testing/Temporary/LastTestsFailed*.log >/dev/null 2>&1 &&
       cut -d: -f2 build/test/Testing/Temporary/LastTestsFailed*.log | tr '\n' ' ')"; }
   if [ "$small" = 1 ]; then soak_run build/test || fail "soak"; fi

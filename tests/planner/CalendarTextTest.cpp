@@ -5,6 +5,9 @@
 
 #include "app/calendar/Calendar.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace calendar_text_tests {
+
 using namespace planner_test;
 using app::bi::date_create_datetime;
 
@@ -168,3 +171,5 @@ TEST_P(CalendarText, TablesInTheLocalZone) {
 
 INSTANTIATE_TEST_SUITE_P(Zones, CalendarText, ::testing::ValuesIn(kZones),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace calendar_text_tests

@@ -74,7 +74,7 @@ std::shared_ptr<GestureDriver> MenuDriver() {
         // Every marker number from 001 to 999 carried by a smart text of another field.
         std::vector<V> made;
         for (int n = 1; HasWord(setup, "full") && n <= 999; ++n) {
-            char marker[16];
+            char marker[24];
             std::snprintf(marker, sizeof marker, " SmCoDe[%03d] ", n);
             made.push_back(Create(c, app::ob_smart_text, -1000, -1000));
             app::SetOf(made.back(), v::title, marker);

@@ -5,6 +5,9 @@
 
 #include "app/ui/TextEntry.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace controls_tests {
+
 using namespace planner_test;
 namespace tv = app::te::v;
 using app::G;
@@ -151,3 +154,5 @@ TEST_F(PlannerTest, RadioGroupPicksTheOptionUnderAClick) {
     EXPECT_EQ(r.First("option 2's corner"), "001 changed");
     EXPECT_EQ(r.First("option 2 again"), "001 changed");
 }
+
+} // namespace controls_tests

@@ -6,6 +6,9 @@
 
 #include <string>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace course_comparison_tests {
+
 using namespace planner_test;
 
 namespace {
@@ -84,3 +87,5 @@ TEST_F(PlannerTest, CourseCopiesComparedByCategory) {
     for (const ComparisonCase& k : cases) EXPECT_EQ(r.First(k.name), escaped(k.expected)) << k.name;
     EXPECT_EQ(r.First("both no JSON"), "");
 }
+
+} // namespace course_comparison_tests

@@ -12,6 +12,9 @@
 #include <limits>
 #include <regex>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace course_save_tests {
+
 using namespace planner_test;
 using namespace planner_test::store;
 
@@ -244,3 +247,5 @@ TEST_F(StoreTest, ASaveAfterAnEditOfOneCourseWritesItAsAWholeSaveWould) {
               "into an item: written; that array written in place: written; a later item's name lengthened: "
               "written; the first and last items swapped: written; an item cut from the middle: written; ");
 }
+
+} // namespace course_save_tests

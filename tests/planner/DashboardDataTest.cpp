@@ -4,6 +4,9 @@
 #include "DashboardFixture.h"
 #include "WidgetPixels.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace dashboard_data_tests {
+
 using namespace planner_test;
 
 namespace {
@@ -367,3 +370,5 @@ TEST_F(DashboardTest, DamagedFilesGiveNeutralPages) {
     for (const char* name : {"today", "progress", "grades", "assignments"})
         EXPECT_NE(r.First(std::string(name) + " drawn nan"), "<none>") << name;
 }
+
+} // namespace dashboard_data_tests

@@ -10,6 +10,9 @@
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Run/Run_Services.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace draw_end_tests {
+
 using namespace planner_test;
 
 namespace {
@@ -156,3 +159,5 @@ TEST_F(DrawEndTest, TheEventWindowDrawsOnceAFrameInEitherRoom) {
     EXPECT_EQ(r.First("day open pixels"), r.First("month open pixels"));
 }
 } // namespace
+
+} // namespace draw_end_tests

@@ -7,6 +7,9 @@
 #include "Files/Code/Array.h"
 #include "app/ui/TextEntry.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace grade_ranges_tests {
+
 using namespace planner_test;
 namespace tv = app::te::v;
 using app::G;
@@ -178,3 +181,5 @@ TEST_F(PlannerTest, GradeRangesLeaveTheWindowsCopyAndFillAnEmptyTable) {
             }
         }
 }
+
+} // namespace grade_ranges_tests

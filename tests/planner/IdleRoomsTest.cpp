@@ -9,6 +9,9 @@
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace idle_rooms_tests {
+
 using namespace planner_test;
 
 namespace {
@@ -67,3 +70,5 @@ TEST_F(IdleRoomsTest, EveryRoomLeftAloneDrawsNothing) {
         EXPECT_EQ(r.First(key + " whole"), "0");
     }
 }
+
+} // namespace idle_rooms_tests

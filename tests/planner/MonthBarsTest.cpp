@@ -7,6 +7,9 @@
 //   [SECTION] The course items
 #include "MonthViewFixture.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace month_bars_tests {
+
 // [SECTION] The rebuild and the event bars
 // The rebuild that each month change runs, played by the wheel (down and up again, so back to
 // January 2026) over stores of rows set up before each row: bars for the rows in view of shown
@@ -677,3 +680,5 @@ TEST_F(PlannerTest, AnIdleGridPaintsWhatAsksThroughEveryWriter) {
     }
     EXPECT_EQ(r.First("a hovered item, with no write"), "ok");
 }
+
+} // namespace month_bars_tests

@@ -2,6 +2,9 @@
 // window opened from a crowded day, its picture and its bad input.
 #include "MonthViewFixture.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace month_clicks_tests {
+
 // Clicks and drags on the grid of January 2026 (Berlin, 1024 x 720: the grid from (214.8, 92),
 // cells 115.6 x 104.7), as pushed pointer events: a new whole-day event on a free day in the
 // calendar the account may fill, stretched by a drag across days, none on a bar, none for a
@@ -225,3 +228,5 @@ TEST_F(WidgetTest, TheDayWindowsPictureAndBadInput) {
     const int fits = shown / 2;
     EXPECT_EQ(overflow, std::to_string(60 - fits) + " of 60 with " + std::to_string(shown) + " rows shown");
 }
+
+} // namespace month_clicks_tests

@@ -6,6 +6,9 @@
 //   [SECTION] Dragging course items
 #include "MonthViewFixture.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace month_drag_tests {
+
 // [SECTION] Dragging event bars
 // Bars dragged on the grid of January 2026 (Berlin, 1024 x 720: the grid from (214.8, 92), cells
 // 115.6 x 104.7, grips 20 wide). "trip" (13-15 Jan) lies in week row 2 from x 447 to 791 at y 321
@@ -349,3 +352,5 @@ TEST_F(WidgetTest, TheDayWindowsItemsAndCopiesUnderThePointer) {
         EXPECT_EQ(r.First(std::string(k.name) + " copy"), k.copy);
     }
 }
+
+} // namespace month_drag_tests

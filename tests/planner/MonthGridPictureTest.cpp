@@ -2,6 +2,9 @@
 // and a visit that saves the courses only when their plan moved.
 #include "MonthViewFixture.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace month_grid_picture_tests {
+
 // The grid's picture on 1 January 2026 in Berlin (a Thursday, cell 4 of the grid from 28
 // December), read back from the frame: lines, hatching, the today mark, the three colours of day
 // numbers, the weekday names, the title, an overflow label with its hover patch, the selected day's
@@ -224,3 +227,5 @@ TEST_F(PlannerTest, AVisitOfTheMonthRoomSavesOnlyAMovedPlan) {
     EXPECT_EQ(r.First("a second visit"), "0 saves, days 7 14 24 ");
     EXPECT_EQ(r.First("a visit after a change"), "1 saves, days 7 14 19 ");
 }
+
+} // namespace month_grid_picture_tests

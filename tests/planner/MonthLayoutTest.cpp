@@ -3,6 +3,9 @@
 // 421 items of both kinds sorted together.
 #include "CalendarFixture.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace month_layout_tests {
+
 using namespace planner_test;
 
 namespace {
@@ -178,3 +181,5 @@ TEST_F(PlannerTest, FourHundredAndTwentyOneMonthItemsOfBothKinds) {
     EXPECT_EQ(r.First("height after"), "421");
     EXPECT_EQ(r.First("filled after"), "9");
 }
+
+} // namespace month_layout_tests

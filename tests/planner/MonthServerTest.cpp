@@ -2,6 +2,9 @@
 // into the files and uploads they should, and no more uploads than they need.
 #include "MonthViewFixture.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace month_server_tests {
+
 namespace {
 int Queued(const char* file) {
     const V queue = app::Of(V(app::ob_persistent), v::upload_array);
@@ -202,3 +205,5 @@ TEST_F(PlannerTest, TheMonthViewAgainstTheServer) {
     EXPECT_NE(served.find("\"0\":[46035.0,46039.0,0.0,1439.0,\"trip\""), std::string::npos) << served;
     EXPECT_NE(served.find("\"1\":[46050.0,46050.0,"), std::string::npos) << served;
 }
+
+} // namespace month_server_tests

@@ -6,6 +6,9 @@
 //   [SECTION] The buttons and the wheel
 #include "MonthViewFixture.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace month_view_tests {
+
 // [SECTION] The shown range and the month step
 namespace {
 // Cell 0 for a month whose first falls on each weekday: a Sunday, whole, with the first in the
@@ -176,3 +179,5 @@ TEST_F(WidgetTest, TheMonthViewsButtonsAndWheel) {
     EXPECT_EQ(r.First("Today from another month first cell"), "2025-12-28");
     EXPECT_EQ(r.First("forward first cell"), "2026-03-01");
 }
+
+} // namespace month_view_tests

@@ -8,6 +8,9 @@
 
 #include <string>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace plan_across_accounts_tests {
+
 using namespace planner_test;
 using namespace planner_test::panel_scene;
 
@@ -117,3 +120,5 @@ TEST_F(PlannerTest, AStudentOpenedByTheTeacherIntoTheDayViewPlansItsOwnWork) {
     EXPECT_EQ(r.First("account"), kStudent);
     EXPECT_EQ(r.First("student planned"), "Chemistry:planned;");
 }
+
+} // namespace plan_across_accounts_tests

@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <string>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace range_ends_tests {
+
 using namespace planner_test;
 
 namespace {
@@ -164,3 +167,5 @@ INSTANTIATE_TEST_SUITE_P(Zones, RangeEnds, ::testing::ValuesIn(sched::kZones), [
     std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
     return name;
 });
+
+} // namespace range_ends_tests

@@ -9,6 +9,9 @@
 
 #include "app/scheduler/Scheduler.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace scheduler_end_to_end_tests {
+
 namespace {
 // Monday 1 June 2026, the week view's first day (today is Wednesday 3 June).
 double Monday() {
@@ -313,3 +316,5 @@ TEST_F(SchedulerEndToEndTest, TheCatchUpListAtThreeScrollOffsets) {
     EXPECT_EQ(r.First("bottom"),
               "above off-; above off-; -12 on+; 46 on+ 30A050; 104 on+ 30A050; 162 on+ 30A050; total returned");
 }
+
+} // namespace scheduler_end_to_end_tests

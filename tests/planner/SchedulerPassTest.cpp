@@ -10,6 +10,9 @@
 //   [SECTION] The tests
 #include "SchedulerFixture.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace scheduler_pass_tests {
+
 using namespace planner_test;
 using namespace planner_test::sched;
 
@@ -827,3 +830,5 @@ INSTANTIATE_TEST_SUITE_P(Zones, SchedulerPass, ::testing::ValuesIn(kZones), [](c
     std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
     return name;
 });
+
+} // namespace scheduler_pass_tests

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <random>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace scheduler_seeded_term_tests {
+
 using namespace planner_test;
 using namespace planner_test::sched;
 
@@ -246,3 +249,5 @@ INSTANTIATE_TEST_SUITE_P(Zones, SchedulerSeededTerm, ::testing::ValuesIn(kExpect
     std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
     return name;
 });
+
+} // namespace scheduler_seeded_term_tests

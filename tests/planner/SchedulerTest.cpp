@@ -14,6 +14,9 @@
 #include <functional>
 #include <random>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace scheduler_tests {
+
 using namespace planner_test;
 using namespace planner_test::sched;
 
@@ -784,3 +787,5 @@ INSTANTIATE_TEST_SUITE_P(Zones, Scheduler, ::testing::ValuesIn(kZones), [](const
     std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
     return name;
 });
+
+} // namespace scheduler_tests

@@ -5,6 +5,9 @@
 // the values the rules before it wrote.
 #include "ModalWindowFixture.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace settings_layout_tests {
+
 namespace {
 double Fd(const V& id, const qf::Var& field) {
     return Num(FieldOfId(id, field));
@@ -222,3 +225,5 @@ TEST_F(SettingsLayoutTest, TheSchoolHoursPickersOpenCloseAndSetTheHours) {
                   std::stod(r.First("column " + std::to_string(i))) + 40)
             << "column " << i;
 }
+
+} // namespace settings_layout_tests

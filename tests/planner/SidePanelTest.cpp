@@ -15,6 +15,9 @@
 #include <cmath>
 #include <filesystem>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace side_panel_tests {
+
 using namespace planner_test;
 using namespace planner_test::panel_scene;
 using app::At;
@@ -838,3 +841,5 @@ TEST_F(PlannerTest, AScrolledPanelDrawsAndPlacesTheRowsInView) {
     EXPECT_EQ(r.First("scrolled places")[0], 'O');
     EXPECT_NE(r.First("removed named"), r.First("scrolled named"));
 }
+
+} // namespace side_panel_tests

@@ -18,6 +18,9 @@
 #include <cmath>
 #include <filesystem>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace sign_in_bad_input_tests {
+
 using namespace planner_test;
 namespace v = app::v;
 using app::G;
@@ -263,3 +266,5 @@ TEST_F(SignInBadInputTest, APickedPictureThatCannotLoadGivesFinishBack) {
     for (std::size_t at = 0; (at = asked.find("--file-selection", at)) != std::string::npos; ++at) ++dialogs;
     EXPECT_EQ(dialogs, 3u) << asked;
 }
+
+} // namespace sign_in_bad_input_tests

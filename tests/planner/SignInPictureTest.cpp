@@ -18,6 +18,9 @@
 #include <cmath>
 #include <map>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace sign_in_picture_tests {
+
 using namespace planner_test;
 namespace v = app::v;
 using app::G;
@@ -546,3 +549,5 @@ TEST_F(SignInPictureTest, TheFirstFormsTextsMatchTheirReferencePictures) {
         EXPECT_EQ(n, 0) << name << ": " << n << " pixels differ; " << made << " and its _diff.png show them";
     }
 }
+
+} // namespace sign_in_picture_tests

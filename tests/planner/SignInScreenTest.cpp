@@ -23,6 +23,9 @@
 #include <cstdio>
 #include <filesystem>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace sign_in_screen_tests {
+
 using namespace planner_test;
 namespace v = app::v;
 using app::Of;
@@ -877,3 +880,5 @@ TEST_F(SignInScreenTest, EveryBuiltInThePlannerCallsIsResolvedAndReal) {
     auto [from, to] = r.probe.equal_range("stub");
     for (auto it = from; it != to; ++it) ADD_FAILURE() << "a stand-in built-in: " << it->second;
 }
+
+} // namespace sign_in_screen_tests

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace smart_text_tests {
+
 using namespace planner_test;
 namespace tv = app::te::v;
 using app::G;
@@ -362,3 +365,5 @@ TEST_F(PlannerTest, StoredCodesBecomeChips) {
     EXPECT_EQ(r.First("chips"), "<basic,1,n,1>@110 <range,1,10>@330 ");
     EXPECT_EQ(r.First("all taken"), "<basic,1,n,1>");
 }
+
+} // namespace smart_text_tests

@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace soak_tests {
+
 using namespace planner_test;
 
 namespace {
@@ -424,3 +427,5 @@ TEST_F(PlannerSoak, DISABLED_RandomInputForAStudentATeacherAndTheTeachersStudent
     }
     std::printf("soak: %d sessions, no finding\n", session);
 }
+
+} // namespace soak_tests

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <regex>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace store_bad_input_tests {
+
 using namespace planner_test;
 using namespace planner_test::store;
 
@@ -203,3 +206,5 @@ TEST_F(StoreTest, AViewOrStateFileCannotSendThePlannerOffOrItsWindowOffScreen) {
         EXPECT_GE(width, 320) << w;
     }
 }
+
+} // namespace store_bad_input_tests

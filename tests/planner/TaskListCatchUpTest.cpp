@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <memory>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace task_list_catch_up_tests {
+
 namespace {
 qf::Var checkboxList{"checkbox_list"};
 
@@ -201,3 +204,5 @@ TEST_F(TaskListCatchUpTest, TicksOnTheCatchUpRows) {
     EXPECT_EQ(r.First("last: gone"), "1");
     EXPECT_EQ(r.First("last: notice"), "You have completed Beta!");
 }
+
+} // namespace task_list_catch_up_tests

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <thread>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace teacher_tests {
+
 using namespace planner_test;
 using app::At;
 using app::G;
@@ -177,3 +180,5 @@ TEST_F(TeacherTest, TheSignInScreenRefreshesASavedAccountFromTheServer) {
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "ann@example.org/account_temp.info")));
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "ann@example.org/profile_temp.img")));
 }
+
+} // namespace teacher_tests

@@ -10,6 +10,9 @@
 
 #include <SDL2/SDL.h>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace text_field_menu_tests {
+
 namespace {
 std::string Clipboard() {
     char* text = SDL_GetClipboardText();
@@ -304,3 +307,5 @@ TEST_F(TextFieldMenuTest, AMenuRowOverAScrollbarIsTheMenus) {
     EXPECT_EQ(r.First("menu left open"), "<none>");
     EXPECT_EQ(r.First("pasted"), "wordXY|6 6 offset 0");
 }
+
+} // namespace text_field_menu_tests

@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <set>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace text_line_tests {
+
 using namespace planner_test;
 namespace tv = app::te::v;
 using app::G;
@@ -815,3 +818,5 @@ TEST_F(PlannerTest, TextLineDoubleClickSelectsAWord) {
     EXPECT_EQ(r.First("password"), "1 0 11 0");
     EXPECT_EQ(r.First("inside an open list"), "1 2 2 0");
 }
+
+} // namespace text_line_tests

@@ -6,6 +6,9 @@
 
 #include "app/ui/TextEntry.h"
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace text_multiline_tests {
+
 using namespace planner_test;
 namespace tv = app::te::v;
 using app::G;
@@ -407,3 +410,5 @@ TEST_F(PlannerTest, TextMultilinePictures) {
     EXPECT_EQ(r.First("link"), r.First("blue"));
     EXPECT_EQ(r.First("plain word"), "000000");
 }
+
+} // namespace text_multiline_tests

@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace time_picker_popup_tests {
+
 namespace {
 constexpr const char* kEmail = "dana@example.org";
 constexpr const char* kPassword = "Secret9";
@@ -193,3 +196,5 @@ TEST_F(TimePickerPopupTest, TimesSetOnTheClockReachTheFileAndTheServer) {
     const std::string served = testserver::Unescape(*stored);
     EXPECT_EQ(TimesInFile(served, "Talk"), "570-735") << served;
 }
+
+} // namespace time_picker_popup_tests

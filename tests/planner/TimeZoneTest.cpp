@@ -8,6 +8,9 @@
 #include <set>
 #include <strings.h>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace time_zone_tests {
+
 using namespace planner_test;
 
 TEST(PlannerZones, TheTableHoldsEachNameOnceInCaseInsensitiveOrderWithTheGroupsCounts) {
@@ -88,3 +91,5 @@ TEST_F(PlannerTest, TheZoneScriptGivesZeroForAnythingNotANameOfTheTable) {
     EXPECT_EQ(r.First("a number"), "0");
     EXPECT_EQ(r.First("missing"), "0");
 }
+
+} // namespace time_zone_tests

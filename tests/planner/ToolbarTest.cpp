@@ -10,6 +10,9 @@
 
 #include <filesystem>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace toolbar_tests {
+
 using namespace planner_test;
 namespace ob = app::onboarding;
 
@@ -654,3 +657,5 @@ TEST_F(ToolbarTest, BadInputLeavesTheBarsWorking) {
     EXPECT_NE(r.First("frames in the print room"), "0");
     EXPECT_EQ(r.First("previews"), "1");
 }
+
+} // namespace toolbar_tests

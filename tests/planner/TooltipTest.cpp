@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace tooltip_tests {
+
 using namespace planner_test;
 
 namespace {
@@ -274,3 +277,5 @@ TEST_F(PlannerTest, TheTooltipsPixels) {
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(r.First(key), value) << key << " (see " << png << ")";
 }
+
+} // namespace tooltip_tests

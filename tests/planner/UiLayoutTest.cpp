@@ -9,6 +9,9 @@
 
 #include <cstdio>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace ui_layout_tests {
+
 using namespace planner_test;
 namespace v = app::v;
 using app::G;
@@ -380,3 +383,5 @@ TEST_F(UiLayoutTest, DispatcherRunsOnlyTheCurrentRoomsLayout) {
     // The heat-map toggles and "Show courses" do not fit beside the year: they take a second row.
     EXPECT_EQ(r.First("year view"), "266,115,1014,605 246");
 }
+
+} // namespace ui_layout_tests

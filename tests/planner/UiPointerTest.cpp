@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace ui_pointer_tests {
+
 using namespace planner_test;
 namespace v = app::v;
 using app::G;
@@ -195,3 +198,5 @@ TEST_F(PlannerTest, TestClockDrivesTimersAndDates) {
     EXPECT_EQ(r.First("current_time after"), "90000");
     EXPECT_EQ(r.First("minutes moved"), "1");
 }
+
+} // namespace ui_pointer_tests

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace ui_text_tests {
+
 using namespace planner_test;
 namespace v = app::v;
 using app::At;
@@ -322,3 +325,5 @@ TEST_F(UiTextTest, WrappingInvariantsOnRandomTexts) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("bad"), "0") << r.First("bad 0");
 }
+
+} // namespace ui_text_tests

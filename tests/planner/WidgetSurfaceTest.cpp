@@ -7,6 +7,9 @@
 #include <cmath>
 #include <map>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace widget_surface_tests {
+
 using namespace planner_test;
 namespace v = app::v;
 
@@ -162,3 +165,5 @@ TEST_F(WidgetSurfaceTest, OwnersAtAnOffsetAndOwnersGone) {
         EXPECT_GT(std::stoi(r.First(n + " owner's surface back owner")), 0);
     }
 }
+
+} // namespace widget_surface_tests

@@ -11,6 +11,9 @@
 
 #include <fstream>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace window_actions_tests {
+
 // [SECTION] Closing and confirming
 
 // The close box at its edges, Cancel and OK of each kind: where the window goes and what the
@@ -309,3 +312,5 @@ TEST_F(WindowActionsTest, ForgettingTheAccountRemovesItsFolder) {
     EXPECT_EQ(r.First("room after no"), std::to_string(kViewRoom));
     EXPECT_EQ(r.First("files left"), "");
 }
+
+} // namespace window_actions_tests

@@ -6,6 +6,9 @@
 
 #include <fstream>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace window_adding_tests {
+
 // [SECTION] Adding a student and a calendar
 
 // The add-student window sends an e-mail address or a user name (behind the teacher's address and
@@ -273,3 +276,5 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
             uploaded = true;
     EXPECT_TRUE(uploaded);
 }
+
+} // namespace window_adding_tests

@@ -7,6 +7,9 @@
 
 #include <fstream>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace window_layout_tests {
+
 // [SECTION] The course window's layout and the windows' texts
 
 namespace {
@@ -571,3 +574,5 @@ TEST_F(WindowActionsTest, TheNoticeSizesDrawsAndCloses) {
     }
     EXPECT_EQ(r.First("dashboard"), "1");
 }
+
+} // namespace window_layout_tests

@@ -7,6 +7,9 @@
 
 #include <fstream>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace window_questions_tests {
+
 // [SECTION] The question dialog's answers
 
 // The update question: "Yes" hands a web address to the desktop's opener (here a recording stand-in
@@ -191,3 +194,5 @@ TEST_F(WindowActionsTest, CourseRoomQuestionsFollowThePage) {
     EXPECT_EQ(r.First("dates 12345"), "46042 46047 46043 -1");
     EXPECT_EQ(r.First("deleted"), "1");
 }
+
+} // namespace window_questions_tests

@@ -8,6 +8,9 @@
 
 #include <fstream>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace window_records_tests {
+
 namespace {
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -365,3 +368,5 @@ TEST_F(WindowActionsTest, DeletingAStudentFindsItByItsRecord) {
                   app::Settings_DefaultAccessKey());
     for (const Row& row : rows) EXPECT_EQ(r.First(std::string(row.name) + " dialog"), "0") << row.name;
 }
+
+} // namespace window_records_tests

@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <set>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace window_tests {
+
 using namespace planner_test;
 namespace v = app::v;
 using app::G;
@@ -345,3 +348,5 @@ TEST_F(WindowTest, TheKeyboardFlagFollowsTheActiveField) {
     EXPECT_EQ(r.First("field"), "1");
     EXPECT_EQ(r.First("no field"), "0");
 }
+
+} // namespace window_tests

@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace wizard_pages_tests {
+
 using namespace planner_test;
 namespace ob = app::onboarding;
 
@@ -271,3 +274,5 @@ TEST_F(WizardPagesTest, BadPicturesAndHugeMessagesAreNeutral) {
     const std::string unchanged = std::to_string(ob::kSpriteDefaultPicture) + " 0";
     for (const char* key : {"empty.png", "big.png", "cancelled"}) EXPECT_EQ(r.First(key), unchanged) << key;
 }
+
+} // namespace wizard_pages_tests

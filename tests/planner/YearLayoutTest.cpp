@@ -6,6 +6,9 @@
 #include <map>
 #include <vector>
 
+// This file's helpers keep names of their own when the file shares a unit with others.
+namespace year_layout_tests {
+
 using namespace planner_test;
 
 namespace {
@@ -249,3 +252,5 @@ TEST_F(PlannerTest, TheYearViewsBusyCounts) {
     EXPECT_EQ(r.First("script error"), "<none>");
     EXPECT_EQ(r.First("busy"), "0:2 1:1 4:1 5:4 370:1 371:2 ");
 }
+
+} // namespace year_layout_tests
