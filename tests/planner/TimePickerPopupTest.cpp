@@ -173,8 +173,11 @@ TEST_F(TimePickerPopupTest, TimesSetOnTheClockReachTheFileAndTheServer) {
     steps.push_back(
         {nullptr, nullptr, Safe([](Probe& p) { p.Put("rows after the close", Times("Talk") + " " + RowTimes()); }), 1});
     std::size_t before = 0;
+    // Made once here: GCC 12 at -O1 takes the concatenation inlined into the cue for a copy past
+    // the string's end (-Warray-bounds).
+    const std::string upload = std::string("upload ").append(kEmail);
     Launch run = Run("Europe/Berlin");
-    run.cues["before"] = [&] { before = LogCount(std::string("upload ") + kEmail); };
+    run.cues["before"] = [&] { before = LogCount(upload); };
     run.hook = Play(steps);
     Result r = RunPlanner(run, 300);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -187,7 +190,7 @@ TEST_F(TimePickerPopupTest, TimesSetOnTheClockReachTheFileAndTheServer) {
     EXPECT_EQ(r.First("rows while open"), "Talk 570-735;Other 600-700;");
     EXPECT_EQ(r.First("queue while open").find("calendar"), std::string::npos) << r.First("queue while open");
     EXPECT_EQ(r.First("rows after the close"), "570-735 Talk 570-735;Other 600-700;");
-    EXPECT_EQ(LogCount(std::string("upload ") + kEmail) - before, 1u);
+    EXPECT_EQ(LogCount(upload) - before, 1u);
     const std::string saved = ReadFile(SaveFile(m_saveArea, std::string(kEmail) + "/calendar.events"));
     EXPECT_EQ(TimesInFile(saved, "Talk"), "570-735") << saved;
     EXPECT_EQ(TimesInFile(saved, "Other"), "600-700") << saved;
