@@ -215,7 +215,13 @@ QF_SCRIPT(sc_load_account) {
         V map = DecodeFirstLine(s, path);
         if (map != V(-1)) {
             V main = bi::ds_map_find_value(s, map, "main");
-            if (FullMain(s, main) && NamedFolder(s, main) == At(entry, 3)) ReadEntry(s, entry, main);
+            if (FullMain(s, main) && NamedFolder(s, main) == At(entry, 3)) {
+                ReadEntry(s, entry, main);
+                // The file is where a signed-in account's name and role come from (a sign-in
+                // stores neither): the caption made from memory above would name no one and call
+                // a teacher's account a student's for as long as it stays open.
+                APP_CALL(sc_window_set_caption);
+            }
             bi::ds_map_destroy(s, map);
         }
     }

@@ -138,8 +138,8 @@ TEST_F(PlannerTest, OpeningAnAccountOverAStoreLeftOpenDropsTheOldRecordsUnsaved)
         p.Put("leftover", V(leftover));
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    // The caption comes from memory, before the file is read.
-    EXPECT_EQ(r.First("caption"), "The Tidewell -  (student account)");
+    // The caption is made again from the entry the file refreshed: the name and the role.
+    EXPECT_EQ(r.First("caption"), "The Tidewell - Tea (teacher account)");
     EXPECT_EQ(r.First("role after"), "0");
     EXPECT_EQ(r.First("name after"), "Tea");
     EXPECT_EQ(r.First("caption 2"), "The Tidewell - Bo (teacher account)");
