@@ -43,13 +43,16 @@ void app::Reply_Students(const qf::Ctx& c, const std::string& text) {
     qf::Ctx s = c;
     if (text.rfind("DOWNLOAD_STUDENT_FILES:", 0) == 0) {
         // One pass: "identity:" starts a student's names, each name ends with a comma (text after
-        // the last comma is neither). The next ":" is looked for again only once it is passed.
+        // the last comma is no name). The next ":" is looked for again only once it is passed. A
+        // student with no files yet (one the teacher has just made) is listed too, and the last
+        // section may be such a student's: without it the teacher's list would lose the student.
         std::string identity, username, password;
         bool usable = false;
         int started = 0;
         long students = 0, listed = 0, ofStudent = 0, refusedStudents = 0, refusedNames = 0;
         std::size_t colon = text.find(':', 23);
-        for (std::size_t at = 23, comma; (comma = text.find(',', at)) != std::string::npos;) {
+        for (std::size_t at = 23;;) {
+            const std::size_t comma = text.find(',', at);
             if (colon != std::string::npos && colon < at) colon = text.find(':', at);
             if (colon != std::string::npos && colon < comma) {
                 identity = text.substr(at, colon - at);
@@ -73,6 +76,7 @@ void app::Reply_Students(const qf::Ctx& c, const std::string& text) {
                 at = colon + 1;
                 continue;
             }
+            if (comma == std::string::npos) break;
             const std::string name = text.substr(at, comma - at);
             at = comma + 1;
             if (!usable) continue;

@@ -5,6 +5,7 @@
 #include "app/server/DownloadQueue.h"
 #include "app/server/Replies.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -183,6 +184,34 @@ TEST_F(PlannerTest, SyncOrdersAndAnEmptyFileList) {
     EXPECT_EQ(actions.size(), 3u); // two uploads of existing files and one download, in list order
     EXPECT_EQ(r.First("alarm 1"), "-1");
     EXPECT_EQ(r.First("store"), "1");
+}
+
+// A teacher's students come from this answer at every sign-in: one with no files yet is listed as
+// an identity and a colon alone, the last section too.
+TEST_F(PlannerTest, StudentsWithNoFilesYetAreListed) {
+    Launch run = NewRun();
+    run.hook = Play({
+        {[] {
+             UseAccount("ann@x.org", "pw", false);
+             Dispatch("DOWNLOAD_STUDENT_FILES:ann@x.org#kid1(k1):ann@x.org#kid2(k2):"
+                      "ann@x.org#kid2(k2):ann@x.org#kid3(k3):");
+         },
+         nullptr,
+         [](Probe& p) {
+             std::vector<std::string> students;
+             qf::Ctx c = C();
+             for (qf::With w(c, V(app::ob_student)); w.next();)
+                 students.push_back(app::Text(app::M(c, v::username)) + "/" + app::Text(app::M(c, v::password)));
+             std::sort(students.begin(), students.end());
+             std::string listed;
+             for (const std::string& student : students) listed += student + ";";
+             p.Put("students", listed);
+         },
+         5},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("students"), "ann@x.org#kid1/k1;ann@x.org#kid2/k2;ann@x.org#kid3/k3;");
 }
 
 TEST_F(PlannerTest, Alarm1OpensOnlyTheAccountItWasArmedFor) {

@@ -213,7 +213,8 @@ TEST_F(TestServerEndpoints, StudentsAreCreatedListedAndWelcomedOnce) {
          "200 "},
         {students, "action=create_student&email=kid2@x.yz&teacher=amy.lee@school.test&account=amy.lee@school.test(bad)",
          "200 "},
-        {students, "action=download_student_files&account=" + kIdentity, "200 DOWNLOAD_STUDENT_FILES:"},
+        // Listed before it has any file: the teacher's list is made from this answer.
+        {students, "action=download_student_files&account=" + kIdentity, "200 DOWNLOAD_STUDENT_FILES:" + kid + ":"},
         {"/php/login.php", "action=login&url=" + kid, "200 LOGIN:Hi%20there"},
         {"/php/login.php", "action=login&url=" + kid, "200 LOGIN"},
         {"/php/sync.php", "action=upload&url=" + kid + "/account.info&text=a", "200 UPLOADED:account.info"},

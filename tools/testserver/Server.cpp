@@ -610,14 +610,14 @@ Reply Server::Students(const Fields& fields) {
                  store_.CheckPassword(teacher.email, teacher.password);
     Log(action, known ? Lower(teacher.email) : "");
     if (action == "download_student_files") {
-        // A section per linked student that has files; nothing for an unknown teacher.
+        // A section per linked student, one with no files yet too (the teacher's list comes from
+        // here at every sign-in); nothing for an unknown teacher.
         std::string reply = "DOWNLOAD_STUDENT_FILES:";
         if (!known) return {200, reply};
         for (const Store::Student& student : store_.StudentsOf(teacher.email)) {
-            std::string names;
+            reply += student.email + "(" + student.password + "):";
             for (const std::string& name : store_.ListFiles(student.email))
-                if (IsServedName(name)) names += name + ",";
-            if (!names.empty()) reply += student.email + "(" + student.password + "):" + names;
+                if (IsServedName(name)) reply += name + ",";
         }
         return {200, reply};
     }
