@@ -198,20 +198,18 @@ TEST_F(PlannerTest, StudentsWithNoFilesYetAreListed) {
          },
          nullptr,
          [](Probe& p) {
-             std::vector<std::string> students;
              qf::Ctx c = C();
              for (qf::With w(c, V(app::ob_student)); w.next();)
-                 students.push_back(app::Text(app::M(c, v::username)) + "/" + app::Text(app::M(c, v::password)));
-             std::sort(students.begin(), students.end());
-             std::string listed;
-             for (const std::string& student : students) listed += student + ";";
-             p.Put("students", listed);
+                 p.Put("student", app::Cat(app::M(c, v::username), "|", app::M(c, v::password)));
          },
          5},
     });
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.First("students"), "ann@x.org#kid1/k1;ann@x.org#kid2/k2;ann@x.org#kid3/k3;");
+    std::vector<std::string> students;
+    for (auto [it, end] = r.probe.equal_range("student"); it != end; ++it) students.push_back(it->second);
+    std::sort(students.begin(), students.end());
+    EXPECT_EQ(students, (std::vector<std::string>{"ann@x.org#kid1|k1", "ann@x.org#kid2|k2", "ann@x.org#kid3|k3"}));
 }
 
 TEST_F(PlannerTest, Alarm1OpensOnlyTheAccountItWasArmedFor) {
