@@ -116,6 +116,11 @@ const V& Literal(const char* text) {
     return it->second;
 }
 
+std::string NameInUsername(const std::string& username) {
+    const std::size_t hash = username.find('#');
+    return hash == std::string::npos ? username : username.substr(hash + 1);
+}
+
 bool DebugMode() {
     static int slot = -2;
     if (slot == -2) slot = BuiltinVariable_Find("debug_mode");

@@ -560,6 +560,9 @@ bool Exists(const qf::Ctx& c, int object);
 bool DebugMode();
 // Whether the account in use is a student's; false while no account is signed in.
 bool StudentAccount();
+// The name a student's account name carries after its '#' ("email#name"), the whole of it when it
+// has none: the label of a student whose name no file gives.
+std::string NameInUsername(const std::string& username);
 
 // Hands the compiled code to the runner; called before the runner starts.
 void Install();

@@ -67,12 +67,7 @@ QF_SCRIPT(sc_download_dashboard) {
                                 bi::ds_map_destroy(s, account);
                             }
                         }
-                        if (Text(M(s, v::name)).empty()) {
-                            V name = username;
-                            V hash = bi::string_pos(s, "#", name);
-                            if (hash > V(0)) name = bi::string_delete(s, name, 1, hash);
-                            M(s, v::name) = name;
-                        }
+                        if (Text(M(s, v::name)).empty()) M(s, v::name) = V(NameInUsername(Text(username)).c_str());
                     }
                 }
             }

@@ -71,7 +71,10 @@ void app::Reply_Students(const qf::Ctx& c, const std::string& text) {
                 }
                 if (usable && !HasStudent(s, V(username.c_str()))) {
                     V colour = bi::make_color_hsv(s, bi::random(s, 255), 128, bi::random(s, 255));
-                    NewStudent(s, colour, "", V(username.c_str()), V(password.c_str()));
+                    // Its name until the panel's settings give it one: a student they do not list
+                    // (one made since they were last saved) would otherwise have a blank label.
+                    NewStudent(s, colour, V(NameInUsername(username).c_str()), V(username.c_str()),
+                               V(password.c_str()));
                 }
                 at = colon + 1;
                 continue;
@@ -109,9 +112,8 @@ void app::Reply_Students(const qf::Ctx& c, const std::string& text) {
             const std::string username = data.substr(0, bar);
             const std::string password = bar == std::string::npos ? "" : data.substr(bar + 1);
             if (!ValidStudentName(s, username)) return;
-            const std::size_t hash = username.find('#');
-            const std::string name = hash == std::string::npos ? username : username.substr(hash + 1);
-            const std::string email = username.substr(0, hash);
+            const std::string name = NameInUsername(username);
+            const std::string email = username.substr(0, username.find('#'));
             V colour = bi::make_color_hsv(s, bi::random(s, 255), 128, bi::random_range(s, 50, 200));
             NewStudent(s, colour, V(name.c_str()), V(username.c_str()), V(password.c_str()));
             MarkNoAccess(s, V(username.c_str()));

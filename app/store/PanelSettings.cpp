@@ -93,11 +93,8 @@ QF_SCRIPT(sc_load_ccs) {
             }
             if (students && j < Size(s, names)) {
                 V name = store::Unescape(s, Entry(s, names, j));
-                if (name.kind() != VALUE_STRING || Text(name).empty()) {
-                    name = store::Field(s, item, v::username);
-                    V hash = bi::string_pos(s, "#", name);
-                    if (hash > V(0)) name = bi::string_delete(s, name, 1, hash);
-                }
+                if (name.kind() != VALUE_STRING || Text(name).empty())
+                    name = V(NameInUsername(Text(store::Field(s, item, v::username))).c_str());
                 store::SetField(s, item, v::name, name);
                 V row = At(rows, found);
                 qf::SetIndex(row, 0, name);

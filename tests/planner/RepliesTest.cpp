@@ -200,7 +200,8 @@ TEST_F(PlannerTest, StudentsWithNoFilesYetAreListed) {
          [](Probe& p) {
              qf::Ctx c = C();
              for (qf::With w(c, V(app::ob_student)); w.next();)
-                 p.Put("student", app::Cat(app::M(c, v::username), "|", app::M(c, v::password)));
+                 p.Put("student",
+                       app::Cat(app::M(c, v::username), "|", app::M(c, v::password), "|", app::M(c, v::name)));
          },
          5},
     });
@@ -209,7 +210,9 @@ TEST_F(PlannerTest, StudentsWithNoFilesYetAreListed) {
     std::vector<std::string> students;
     for (auto [it, end] = r.probe.equal_range("student"); it != end; ++it) students.push_back(it->second);
     std::sort(students.begin(), students.end());
-    EXPECT_EQ(students, (std::vector<std::string>{"ann@x.org#kid1|k1", "ann@x.org#kid2|k2", "ann@x.org#kid3|k3"}));
+    // Named by their account names until the panel's settings name them.
+    EXPECT_EQ(students,
+              (std::vector<std::string>{"ann@x.org#kid1|k1|kid1", "ann@x.org#kid2|k2|kid2", "ann@x.org#kid3|k3|kid3"}));
 }
 
 TEST_F(PlannerTest, Alarm1OpensOnlyTheAccountItWasArmedFor) {

@@ -104,7 +104,8 @@ TEST_F(TeacherTest, TheStudentsFilesComeIntoTheirFoldersOnline) {
     });
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.First("student"), "ann@example.org#amy|");
+    // No panel settings name her yet: her label is the name her account name carries.
+    EXPECT_EQ(r.First("student"), "ann@example.org#amy|amy");
     EXPECT_EQ(r.First("students"), "1");
     EXPECT_EQ(ReadFile(SaveFile(m_saveArea, "ann@example.org#amy/c#1.course")), course);
     EXPECT_TRUE(std::filesystem::exists(SaveFile(m_saveArea, "ann@example.org#amy/noaccess.txt")));
