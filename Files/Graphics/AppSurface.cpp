@@ -37,16 +37,23 @@ int AppSurface_GetId() {
     return g_AppSurface.id;
 }
 
+void AppSurface_GetSize(int* w, int* h) {
+    // One look-up of the surface for both: the mouse's mapping reads the size at every read.
+    const int id = g_AppSurface.id;
+    const SurfaceRecord* r = id >= 0 ? Surface_Find(id) : nullptr;
+    if (!r) return GR_GetAppSurfaceSize(w, h);
+    const bool stored = id == g_ApplicationSurface;
+    *w = stored ? g_AppSurfaceWidth : r->width;
+    *h = stored ? g_AppSurfaceHeight : r->height;
+}
 int AppSurface_GetWidth() {
-    if (SurfaceLive()) return Surface_GetWidth(g_AppSurface.id);
     int w, h;
-    GR_GetAppSurfaceSize(&w, &h);
+    AppSurface_GetSize(&w, &h);
     return w;
 }
 int AppSurface_GetHeight() {
-    if (SurfaceLive()) return Surface_GetHeight(g_AppSurface.id);
     int w, h;
-    GR_GetAppSurfaceSize(&w, &h);
+    AppSurface_GetSize(&w, &h);
     return h;
 }
 int AppSurface_GetCreatedWidth() {

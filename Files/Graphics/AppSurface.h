@@ -30,6 +30,7 @@ void AppSurface_Present(int surface, float x, float y, float w, float h, bool ke
 // The size of the game image (the surface's size while it exists).
 int AppSurface_GetWidth();
 int AppSurface_GetHeight();
+void AppSurface_GetSize(int* w, int* h);
 int AppSurface_GetCreatedWidth();
 int AppSurface_GetCreatedHeight();
 // application_surface_enable: the size is remembered before the flag changes.

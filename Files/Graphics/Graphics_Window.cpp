@@ -478,8 +478,7 @@ WindowViewServices WindowViewServices_Defaults() {
     // The application surface while the frames draw into it; else the window record.
     s.appSurfaceSize = [](int* w, int* h) {
         if (!g_AppSurface.inUse) return WindowView_DefaultWindowSize(w, h);
-        *w = AppSurface_GetWidth();
-        *h = AppSurface_GetHeight();
+        AppSurface_GetSize(w, h);
     };
     s.backBufferSize = &WindowView_DefaultWindowSize;
     s.roomSize = [](int* w, int* h) {
@@ -539,19 +538,37 @@ struct WindowMapping {
     bool windowUsable; // the window's drawn width and height positive
 };
 
+// What the window-to-surface mapping is made from.
+struct WindowMappingInputs {
+    int aw, ah;
+    float sx, sy;
+    int bw, bh;
+    int w, h;
+    bool keepAspect, autoDraw;
+    bool operator==(const WindowMappingInputs&) const = default;
+};
+
+WindowMappingInputs Window_MappingInputs() {
+    WindowMappingInputs in{};
+    const WindowViewServices& s = g_WindowViewServices;
+    s.appSurfaceSize(&in.aw, &in.ah);
+    AppSurface_GetScale(&in.sx, &in.sy);
+    s.backBufferSize(&in.bw, &in.bh);
+    in.w = g_RunnerBlock->width;
+    in.h = g_RunnerBlock->height;
+    in.keepAspect = g_WindowViewKeepAspect;
+    in.autoDraw = g_WindowViewAutoDraw;
+    return in;
+}
+
 // The letterbox offsets and the sizes the mappings divide by. A divisor that is not positive (a
 // minimised window, an application surface not made yet) makes the mapping unusable, and the
 // callers then keep the window position as it is.
-WindowMapping Window_Mapping() {
+WindowMapping Window_Mapping(const WindowMappingInputs& in) {
     WindowMapping m{};
-    const WindowViewServices& s = g_WindowViewServices;
-    s.appSurfaceSize(&m.aw, &m.ah);
-    AppSurface_GetScale(&m.sx, &m.sy);
-    s.backBufferSize(&m.bw, &m.bh);
-    m.w = g_RunnerBlock->width;
-    m.h = g_RunnerBlock->height;
+    m.aw = in.aw, m.ah = in.ah, m.sx = in.sx, m.sy = in.sy, m.bw = in.bw, m.bh = in.bh, m.w = in.w, m.h = in.h;
     m.usable = m.aw > 0 && m.ah > 0 && m.sx > 0.0f && m.sy > 0.0f;
-    if (m.usable && m.bw > 0 && m.bh > 0 && g_WindowViewKeepAspect && g_WindowViewAutoDraw) {
+    if (m.usable && m.bw > 0 && m.bh > 0 && in.keepAspect && in.autoDraw) {
         const double aw = m.aw, ah = m.ah, bw = m.bw, bh = m.bh;
         if (bh > bw / (aw / ah))
             m.oy = Window_RoundEven((bh - ah / aw * bw) * 0.5);
@@ -561,6 +578,9 @@ WindowMapping Window_Mapping() {
     m.windowUsable = m.w - 2.0 * m.ox > 0.0 && m.h - 2.0 * m.oy > 0.0;
     if (!m.windowUsable) m.usable = false;
     return m;
+}
+WindowMapping Window_Mapping() {
+    return Window_Mapping(Window_MappingInputs());
 }
 
 void Window_ToSurface(const WindowMapping& m, int wx, int wy, double* sx, double* sy) {
@@ -582,6 +602,8 @@ bool Window_PortContains(const WindowViewSlot& s, double sx, double sy) {
     return s.portX <= sx && sx < s.portX + s.portW && s.portY <= sy && sy < s.portY + s.portH;
 }
 
+void Window_ViewToRoom(const WindowMapping& m, int slot, int wx, int wy, int* outX, int* outY, bool useCamera);
+
 // The search of the window-to-room mapping: slots 7 down to 0 that qualify; the first whose port
 // holds the point, else -1 with the outputs as the last slot tried mapped them.
 int Window_SearchViews(const WindowMapping& m, int wx, int wy, int* outX, int* outY, bool useCamera) {
@@ -589,18 +611,15 @@ int Window_SearchViews(const WindowMapping& m, int wx, int wy, int* outX, int* o
     Window_ToSurface(m, wx, wy, &sx, &sy);
     for (int slot = 7; slot >= 0; --slot) {
         if (!Window_SlotQualifies(slot)) continue;
-        View_WindowToRoom(slot, wx, wy, outX, outY, useCamera);
+        Window_ViewToRoom(m, slot, wx, wy, outX, outY, useCamera);
         if (Window_PortContains(g_WindowViews[slot], sx, sy)) return slot;
     }
     return -1;
 }
-} // namespace
 
-void View_WindowToRoom(int slot, int wx, int wy, int* outX, int* outY, bool useCamera) {
-    if (slot < 0 || slot >= kWindowViewSlots) return;
+void Window_ViewToRoom(const WindowMapping& m, int slot, int wx, int wy, int* outX, int* outY, bool useCamera) {
     const WindowViewSlot& s = g_WindowViews[slot];
     if (!s.set || s.portW == 0.0f || s.portH == 0.0f) return;
-    const WindowMapping m = Window_Mapping();
     double sx, sy;
     Window_ToSurface(m, wx, wy, &sx, &sy);
     int x = Window_Trunc(sx - s.portX), y = Window_Trunc(sy - s.portY);
@@ -616,6 +635,12 @@ void View_WindowToRoom(int slot, int wx, int wy, int* outX, int* outY, bool useC
     }
     *outX = x;
     *outY = y;
+}
+} // namespace
+
+void View_WindowToRoom(int slot, int wx, int wy, int* outX, int* outY, bool useCamera) {
+    if (slot < 0 || slot >= kWindowViewSlots) return;
+    Window_ViewToRoom(Window_Mapping(), slot, wx, wy, outX, outY, useCamera);
 }
 
 void View_RoomToWindow(int slot, float rx, float ry, int* outX, int* outY) {
@@ -634,30 +659,58 @@ void View_RoomToWindow(int slot, float rx, float ry, int* outX, int* outY) {
     *outY = Window_Trunc(((v[1] * x + v[5] * y + v[13]) / w * 0.5 + 0.5) * s.portH + s.portY);
 }
 
+namespace {
+// The window mapped onto the room with no view in play. Scripts read mouse_x and mouse_y dozens of
+// times a frame with nothing changed between the reads: the last answer is kept with all that it
+// was made from, and given again while every one of those is the same.
+struct RoomMappingKept {
+    bool valid = false;
+    WindowMappingInputs in{};
+    bool room = false;
+    int rw = 0, rh = 0, wx = 0, wy = 0;
+    int x = 0, y = 0;
+};
+RoomMappingKept s_roomMapping;
+
+void Window_MapOntoRoom(const WindowMappingInputs& in, bool room, int rw, int rh, int wx, int wy, int* outX,
+                        int* outY) {
+    RoomMappingKept& k = s_roomMapping;
+    if (k.valid && k.wx == wx && k.wy == wy && k.room == room && k.rw == rw && k.rh == rh && k.in == in) {
+        *outX = k.x;
+        *outY = k.y;
+        return;
+    }
+    const WindowMapping m = Window_Mapping(in);
+    // Unchanged while the window is unusable
+    if (!m.windowUsable) {
+        *outX = wx;
+        *outY = wy;
+    } else {
+        const double fx = room ? rw / (m.w - 2.0 * m.ox) : 1.0;
+        const double fy = room ? rh / (m.h - 2.0 * m.oy) : 1.0;
+        *outX = Window_Trunc((wx - m.ox) * fx);
+        *outY = Window_Trunc((wy - m.oy) * fy);
+    }
+    k = RoomMappingKept{true, in, room, rw, rh, wx, wy, *outX, *outY};
+}
+} // namespace
+
 void Window_ToRoomCoords(int wx, int wy, int* outX, int* outY, bool useCamera) {
-    const WindowMapping m = Window_Mapping();
+    const WindowMappingInputs in = Window_MappingInputs();
     int rw = 0, rh = 0;
     const bool room = g_WindowViewServices.roomSize(&rw, &rh);
-    // 1.-2. With qualifying views, the view under the point maps it
-    if (room) {
+    // 1.-2. With qualifying views, the view under the point maps it (none while no slot is set)
+    if (room && g_WindowViewCount > 0) {
         int qualifying = 0;
         for (int slot = 0; slot < 8; ++slot)
             if (Window_SlotQualifies(slot)) ++qualifying;
         if (qualifying > 0) {
-            Window_SearchViews(m, wx, wy, outX, outY, useCamera);
+            Window_SearchViews(Window_Mapping(in), wx, wy, outX, outY, useCamera);
             return;
         }
     }
-    // 3. Otherwise the window maps onto the room (unchanged while the window is unusable)
-    if (!m.windowUsable) {
-        *outX = wx;
-        *outY = wy;
-        return;
-    }
-    const double fx = room ? rw / (m.w - 2.0 * m.ox) : 1.0;
-    const double fy = room ? rh / (m.h - 2.0 * m.oy) : 1.0;
-    *outX = Window_Trunc((wx - m.ox) * fx);
-    *outY = Window_Trunc((wy - m.oy) * fy);
+    // 3. Otherwise the window maps onto the room
+    Window_MapOntoRoom(in, room, rw, rh, wx, wy, outX, outY);
 }
 
 int Window_FindViewAt(int wx, int wy) {

@@ -446,6 +446,16 @@ TEST_F(RoomDrawTest, TheApplicationSurfaceIsLetterboxedInTheWindowAndTheGuiFollo
     GUI_GetRect(&r);
     EXPECT_EQ(r.left, -40);
     EXPECT_EQ(r.right, 120);
+    // The pointer maps onto the room through the image between the bands, and through the image
+    // resized at the next read, in the same frame (its size is the surface's own, from the surface
+    // table).
+    const WindowViewServices saved = g_WindowViewServices;
+    g_WindowViewServices.deviceWindowPosition = [](int, int* x, int* y) { *x = 60, *y = 60; };
+    EXPECT_EQ(Window_GetDeviceMouseX(0), 20); // 20 pixels into the 80-wide image
+    ASSERT_TRUE(Surface_Resize(AppSurface_GetId(), 160, 120));
+    EXPECT_EQ(AppSurface_GetWidth(), 160);
+    EXPECT_EQ(Window_GetDeviceMouseX(0), 30); // no bands: window x 60 of 160 over the 80-wide room
+    g_WindowViewServices = saved;
 }
 
 TEST_F(RoomDrawTest, ASurfaceLeftSetByADrawEventIsReportedAndTheFrameEnds) {

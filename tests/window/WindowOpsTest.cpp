@@ -1,6 +1,10 @@
 // Window operations on a real window (offscreen driver) and the window-to-room mapping through
 // the views of the last frame, with fake rooms, cameras and graphics sizes, and with the room in
 // play and its cameras.
+//
+// Sections:
+//   Window and view coordinates   the mapping through the views, the cameras and the letterbox
+//   Window operations             a real window: sizes, caption, focus, the pump, native handles
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Dialog.h"
@@ -145,6 +149,46 @@ TEST_F(ViewFixture, LetterboxOffsetsAndTheGameImageRectangle) {
     int x, y, w, h;
     Window_GetAppSurfaceRect(&x, &y, &w, &h);
     EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{0, 0, 640, 600}));
+}
+
+// The mouse's room position follows every change between two reads of one frame: scripts read it
+// after moving views, and the window and the pointer may change between the reads.
+TEST_F(ViewFixture, EachMouseReadSeesThePointerTheWindowAndTheViewsAsTheyAreNow) {
+    struct Step {
+        const char* what;
+        void (*change)();
+        int rx, ry;
+    };
+    const Step steps[] = {
+        {"no views: the window scaled onto the room", [] {}, 200, 100},
+        {"the pointer moved", [] { g_sizes.mouseX = 160, g_sizes.mouseY = 120; }, 320, 240},
+        {"the window resized: bars left and right", [] { g_RunnerBlock->width = g_sizes.bw = 1280; }, -320, 240},
+        {"a view set over the window",
+         [] {
+             g_RunnerBlock->width = g_sizes.bw = 640;
+             WindowView_Set(0, 0, 0, 640, 480, 0, 0, 640, 480, 0, -1, 9);
+             float* m = g_sizes.inverse;
+             m[0] = 320, m[5] = 240, m[12] = 320, m[13] = 240, m[10] = m[15] = 1;
+         },
+         160, 120},
+        {"its camera moved", [] { g_sizes.inverse[12] = 1320; }, 1160, 120},
+        {"the view hidden", [] { g_sizes.visible[0] = false; }, 320, 240},
+        {"the view cleared",
+         [] {
+             g_sizes.visible[0] = true;
+             WindowView_Clear(0);
+         },
+         320, 240},
+        {"the room resized", [] { g_sizes.rw = 640; }, 160, 240},
+        {"the application surface resized: bars above and below", [] { g_sizes.ah = 240; }, 160, 0},
+        {"the room gone", [] { g_sizes.room = false, g_sizes.ah = 480; }, 160, 120},
+    };
+    g_sizes.mouseX = 100, g_sizes.mouseY = 50;
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(Window_GetDeviceMouseX(0), s.rx) << s.what;
+        EXPECT_EQ(Window_GetDeviceMouseY(0), s.ry) << s.what;
+    }
 }
 
 TEST_F(ViewFixture, ViewSearchTable) {
