@@ -52,24 +52,60 @@ bool Text_FontTexture(const CFontQF* f, GlyphTexture* out) {
     return true;
 }
 
-// Writes one glyph quad: corners TL, TR, BR, BL as (0, 1, 2) and (2, 3, 0). False when the batch
-// cannot take it (the line stops).
-bool Text_GlyphQuad(const GlyphTexture& t, const FontGlyph* g, const float cx[4], const float cy[4],
-                    const std::uint32_t colours[4]) {
-    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, t.native, 24, 6));
-    if (!v) return false;
+// Writes one glyph quad into six reserved vertices: corners TL, TR, BR, BL as (0, 1, 2) and
+// (2, 3, 0).
+void Text_WriteQuad(Vertex24* v, const GlyphTexture& t, const FontGlyph* g, const float cx[4], const float cy[4],
+                    const std::uint32_t colours[4], float z) {
     const float u0 = (t.px + float(g->x) - 1) * t.texelW, u1 = (t.px + float(g->x) - 1 + float(g->w) + 2) * t.texelW;
     const float v0 = (t.py + float(g->y) - 1) * t.texelH, v1 = (t.py + float(g->y) - 1 + float(g->h) + 2) * t.texelH;
-    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-    const float z = Draw_GetCurrentDepth();
-    static const int order[6] = {0, 1, 2, 2, 3, 0};
-    for (int k = 0; k < 6; ++k) {
-        const int i = order[k];
-        v[k] = {us[i], vs[i], colours[i], cx[i], cy[i], z};
-    }
+    v[0] = {u0, v0, colours[0], cx[0], cy[0], z};
+    v[1] = {u1, v0, colours[1], cx[1], cy[1], z};
+    v[2] = {u1, v1, colours[2], cx[2], cy[2], z};
+    v[3] = v[2];
+    v[4] = {u0, v1, colours[3], cx[3], cy[3], z};
+    v[5] = v[0];
     ++g_TextGlyphQuads;
-    return true;
 }
+
+// The vertices of a line's glyph quads. A font without a glyph cache renders nothing while its
+// glyphs are looked up, so nothing between two quads can draw the pending batch: where the batch
+// has room for a quad per character left, they are all reserved at once and the room not used is
+// given back at the end. Otherwise (a glyph cache, whose rendering may draw the batch first, or a
+// batch without room) each quad is reserved by itself, as the batch ends where it would have.
+class GlyphRun {
+public:
+    GlyphRun(const CFontQF* f, NativeTexture* texture) : texture_(texture), whole_(!f->cells) {}
+    ~GlyphRun() {
+        if (left_ > 0) VertexBuilder_Unreserve(6 * left_);
+    }
+    GlyphRun(const GlyphRun&) = delete;
+    GlyphRun& operator=(const GlyphRun&) = delete;
+    // Six vertices for the next quad, `count` characters (this one among them) at most still to
+    // come; null when the batch cannot take them (the line stops).
+    Vertex24* Next(int count) {
+        if (left_ == 0 && whole_ && tries_ < 2) {
+            // Before the first quad and once after it (which may have begun a new batch).
+            ++tries_;
+            if (count > 1 && VertexBuilder_QuadRoom(texture_, 24) >= count) {
+                at_ = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, texture_, 24, 6 * count));
+                if (at_) left_ = count;
+            }
+        }
+        if (left_ > 0) {
+            --left_;
+            Vertex24* v = at_;
+            at_ += 6;
+            return v;
+        }
+        return static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, texture_, 24, 6));
+    }
+
+private:
+    NativeTexture* texture_;
+    Vertex24* at_ = nullptr;
+    int left_ = 0, tries_ = 0;
+    bool whole_;
+};
 
 // An outline glyph that did not fit the cache has no cell to draw from.
 bool Text_Drawable(const CFontQF* f, const FontGlyph* g) {
@@ -87,7 +123,15 @@ void Text_Decode(const char* text, std::vector<std::uint32_t>& out, std::size_t 
     out.clear();
     if (!text) return;
     out.reserve(std::strlen(text) + 1 + extra);
-    while (*text) out.push_back(Utf8_DecodeNext(text));
+    while (*text) {
+        const auto b = static_cast<unsigned char>(*text);
+        if (b < 0x80) {
+            out.push_back(b);
+            ++text;
+        } else {
+            out.push_back(Utf8_DecodeNext(text));
+        }
+    }
 }
 
 // Draws each line of the split with a per-pass offset; one pass per call.
@@ -320,6 +364,10 @@ void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, co
     if (!Text_FontTexture(f, &tex)) return;
     const float t = f->sdfEnabled ? float(f->sdfSpread) : 0.0f;
     const float W = st.gradient ? float(f->GetLineWidth(text, 0)) : 1.0f;
+    const float z = Draw_GetCurrentDepth();
+    const std::uint32_t* end = text;
+    while (*end) ++end;
+    GlyphRun run(f, tex.native);
     float sum = 0;
     const FontGlyph* prev = nullptr;
     for (const std::uint32_t* p = text; *p; ++p) {
@@ -374,7 +422,9 @@ void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, co
                     cy[i] = y + ly[i];
                 }
             }
-            if (!Text_GlyphQuad(tex, g, cx, cy, colours)) return;
+            Vertex24* v = run.Next(int(end - p));
+            if (!v) return;
+            Text_WriteQuad(v, tex, g, cx, cy, colours, z);
         }
         const float step = advance + st.spacing + (*p == 32 ? st.gap : 0.0f);
         x += step * st.c;
@@ -507,7 +557,7 @@ void Text_Upright(float x, float y, const char* text, int sep, int width, bool c
         for (int j = 0; j < n; ++j) {
             const std::uint32_t* l = s_split.lines[j];
             if (!*l) continue;
-            const int w = f->GetLineWidth(l, 0);
+            const int w = g_DrawHAlign != 0 ? f->GetLineWidth(l, 0) : 0;
             const int dx = g_DrawHAlign == 1 ? -(w / 2) : g_DrawHAlign == 2 ? -w : 0;
             line(f, x + float(dx) + ox, y + float(j * sep) + oy, l, user);
         }
@@ -548,7 +598,7 @@ void Text_Rotated(float x, float y, const char* text, int sep, int width, const 
         for (int j = 0; j < n; ++j) {
             const std::uint32_t* l = s_split.lines[j];
             if (!*l) continue;
-            const float w = float(f->GetLineWidth(l, 0));
+            const float w = g_DrawHAlign != 0 ? float(f->GetLineWidth(l, 0)) : 0.0f;
             const float o = g_DrawHAlign == 1 ? -(w * a.xs / 2) : g_DrawHAlign == 2 ? -(w * a.xs) : 0.0f;
             const float lx = sx + float(j) * stepX + o * c, ly = sy + float(j) * stepY - o * s;
             if (a.colour)
