@@ -108,8 +108,8 @@ private:
 };
 
 // An outline glyph that did not fit the cache has no cell to draw from.
-bool Text_Drawable(const CFontQF* f, const FontGlyph* g) {
-    return g->w * g->h > 0 && !(f->cells && g->x == -1 && g->y == -1);
+bool Text_Drawable(bool cached, const FontGlyph* g) {
+    return g->w * g->h > 0 && !(cached && g->x == -1 && g->y == -1);
 }
 
 std::uint32_t Text_AlphaByte(float alpha, bool rounded) {
@@ -359,12 +359,18 @@ struct LineStyle {
     std::uint32_t alphaBits = 0;
 };
 
-void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, const LineStyle& st) {
-    GlyphTexture tex;
-    if (!Text_FontTexture(f, &tex)) return;
+void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, const LineStyle& style) {
+    GlyphTexture found;
+    if (!Text_FontTexture(f, &found)) return;
+    // Copies the loop can keep in registers: the vertex stores could alias anything it reads
+    // through a pointer, which would be read again after every store.
+    const GlyphTexture tex = found;
+    const LineStyle st = style;
     const float t = f->sdfEnabled ? float(f->sdfSpread) : 0.0f;
     const float W = st.gradient ? float(f->GetLineWidth(text, 0)) : 1.0f;
-    const float z = Draw_GetCurrentDepth();
+    const float z = Draw_GetCurrentDepth(), fontScaleX = f->scaleX;
+    const bool cached = f->cells != nullptr;
+    const float sx = st.ownScaleOne && tex.own ? 1.0f : st.xs, sy = st.ownScaleOne && tex.own ? 1.0f : st.ys;
     const std::uint32_t* end = text;
     while (*end) ++end;
     GlyphRun run(f, tex.native);
@@ -386,10 +392,10 @@ void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, co
         }
         prev = g;
         const float advance = float(g->shift) * st.xs;
-        if (Text_Drawable(f, g)) {
+        if (Text_Drawable(cached, g)) {
             std::uint32_t colours[4];
             if (st.gradient) {
-                const float l = sum / W, r = (sum + float(g->shift) * f->scaleX) / W;
+                const float l = sum / W, r = (sum + float(g->shift) * fontScaleX) / W;
                 colours[0] = st.alphaBits | Colour_Merge(st.grad[0], st.grad[1], l);
                 colours[1] = st.alphaBits | Colour_Merge(st.grad[0], st.grad[1], r);
                 colours[2] = st.alphaBits | Colour_Merge(st.grad[3], st.grad[2], r);
@@ -398,7 +404,6 @@ void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, co
             } else {
                 std::copy(st.colours, st.colours + 4, colours);
             }
-            const float sx = st.ownScaleOne && tex.own ? 1.0f : st.xs, sy = st.ownScaleOne && tex.own ? 1.0f : st.ys;
             float lx0, ly0;
             if (st.unscaledOffset) {
                 lx0 = float(g->offset) - t - 1;
@@ -411,16 +416,18 @@ void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, co
                 ly0 = (float(g->yoffset) - t) * st.ys - 1;
             }
             const float lx1 = lx0 + (float(g->w) + 2) * sx, ly1 = ly0 + (float(g->h) + 2) * sy;
-            const float lx[4] = {lx0, lx1, lx1, lx0}, ly[4] = {ly0, ly0, ly1, ly1};
             float cx[4], cy[4];
-            for (int i = 0; i < 4; ++i) {
-                if (st.rotated) {
+            if (st.rotated) {
+                const float lx[4] = {lx0, lx1, lx1, lx0}, ly[4] = {ly0, ly0, ly1, ly1};
+                for (int i = 0; i < 4; ++i) {
                     cx[i] = x + lx[i] * st.c + ly[i] * st.s;
                     cy[i] = y - lx[i] * st.s + ly[i] * st.c;
-                } else {
-                    cx[i] = x + lx[i];
-                    cy[i] = y + ly[i];
                 }
+            } else {
+                cx[0] = cx[3] = x + lx0;
+                cx[1] = cx[2] = x + lx1;
+                cy[0] = cy[1] = y + ly0;
+                cy[2] = cy[3] = y + ly1;
             }
             Vertex24* v = run.Next(int(end - p));
             if (!v) return;
@@ -429,7 +436,7 @@ void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, co
         const float step = advance + st.spacing + (*p == 32 ? st.gap : 0.0f);
         x += step * st.c;
         y -= step * st.s;
-        sum += float(g->shift) * f->scaleX;
+        sum += float(g->shift) * fontScaleX;
     }
 }
 
