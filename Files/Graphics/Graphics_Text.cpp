@@ -52,28 +52,64 @@ bool Text_FontTexture(const CFontQF* f, GlyphTexture* out) {
     return true;
 }
 
-// Writes one glyph quad: corners TL, TR, BR, BL as (0, 1, 2) and (2, 3, 0). False when the batch
-// cannot take it (the line stops).
-bool Text_GlyphQuad(const GlyphTexture& t, const FontGlyph* g, const float cx[4], const float cy[4],
-                    const std::uint32_t colours[4]) {
-    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, t.native, 24, 6));
-    if (!v) return false;
+// Writes one glyph quad into six reserved vertices: corners TL, TR, BR, BL as (0, 1, 2) and
+// (2, 3, 0).
+void Text_WriteQuad(Vertex24* v, const GlyphTexture& t, const FontGlyph* g, const float cx[4], const float cy[4],
+                    const std::uint32_t colours[4], float z) {
     const float u0 = (t.px + float(g->x) - 1) * t.texelW, u1 = (t.px + float(g->x) - 1 + float(g->w) + 2) * t.texelW;
     const float v0 = (t.py + float(g->y) - 1) * t.texelH, v1 = (t.py + float(g->y) - 1 + float(g->h) + 2) * t.texelH;
-    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-    const float z = Draw_GetCurrentDepth();
-    static const int order[6] = {0, 1, 2, 2, 3, 0};
-    for (int k = 0; k < 6; ++k) {
-        const int i = order[k];
-        v[k] = {us[i], vs[i], colours[i], cx[i], cy[i], z};
-    }
+    v[0] = {u0, v0, colours[0], cx[0], cy[0], z};
+    v[1] = {u1, v0, colours[1], cx[1], cy[1], z};
+    v[2] = {u1, v1, colours[2], cx[2], cy[2], z};
+    v[3] = v[2];
+    v[4] = {u0, v1, colours[3], cx[3], cy[3], z};
+    v[5] = v[0];
     ++g_TextGlyphQuads;
-    return true;
 }
 
+// The vertices of a line's glyph quads. A font without a glyph cache renders nothing while its
+// glyphs are looked up, so nothing between two quads can draw the pending batch: where the batch
+// has room for a quad per character left, they are all reserved at once and the room not used is
+// given back at the end. Otherwise (a glyph cache, whose rendering may draw the batch first, or a
+// batch without room) each quad is reserved by itself, as the batch ends where it would have.
+class GlyphRun {
+public:
+    GlyphRun(const CFontQF* f, NativeTexture* texture) : texture_(texture), whole_(!f->cells) {}
+    ~GlyphRun() {
+        if (left_ > 0) VertexBuilder_Unreserve(6 * left_);
+    }
+    GlyphRun(const GlyphRun&) = delete;
+    GlyphRun& operator=(const GlyphRun&) = delete;
+    // Six vertices for the next quad, `count` characters (this one among them) at most still to
+    // come; null when the batch cannot take them (the line stops).
+    Vertex24* Next(int count) {
+        if (left_ == 0 && whole_ && tries_ < 2) {
+            // Before the first quad and once after it (which may have begun a new batch).
+            ++tries_;
+            if (count > 1 && VertexBuilder_QuadRoom(texture_, 24) >= count) {
+                at_ = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, texture_, 24, 6 * count));
+                if (at_) left_ = count;
+            }
+        }
+        if (left_ > 0) {
+            --left_;
+            Vertex24* v = at_;
+            at_ += 6;
+            return v;
+        }
+        return static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, texture_, 24, 6));
+    }
+
+private:
+    NativeTexture* texture_;
+    Vertex24* at_ = nullptr;
+    int left_ = 0, tries_ = 0;
+    bool whole_;
+};
+
 // An outline glyph that did not fit the cache has no cell to draw from.
-bool Text_Drawable(const CFontQF* f, const FontGlyph* g) {
-    return g->w * g->h > 0 && !(f->cells && g->x == -1 && g->y == -1);
+bool Text_Drawable(bool cached, const FontGlyph* g) {
+    return g->w * g->h > 0 && !(cached && g->x == -1 && g->y == -1);
 }
 
 std::uint32_t Text_AlphaByte(float alpha, bool rounded) {
@@ -87,7 +123,15 @@ void Text_Decode(const char* text, std::vector<std::uint32_t>& out, std::size_t 
     out.clear();
     if (!text) return;
     out.reserve(std::strlen(text) + 1 + extra);
-    while (*text) out.push_back(Utf8_DecodeNext(text));
+    while (*text) {
+        const auto b = static_cast<unsigned char>(*text);
+        if (b < 0x80) {
+            out.push_back(b);
+            ++text;
+        } else {
+            out.push_back(Utf8_DecodeNext(text));
+        }
+    }
 }
 
 // Draws each line of the split with a per-pass offset; one pass per call.
@@ -315,11 +359,21 @@ struct LineStyle {
     std::uint32_t alphaBits = 0;
 };
 
-void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, const LineStyle& st) {
-    GlyphTexture tex;
-    if (!Text_FontTexture(f, &tex)) return;
+void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, const LineStyle& style) {
+    GlyphTexture found;
+    if (!Text_FontTexture(f, &found)) return;
+    // Copies the loop can keep in registers: the vertex stores could alias anything it reads
+    // through a pointer, which would be read again after every store.
+    const GlyphTexture tex = found;
+    const LineStyle st = style;
     const float t = f->sdfEnabled ? float(f->sdfSpread) : 0.0f;
     const float W = st.gradient ? float(f->GetLineWidth(text, 0)) : 1.0f;
+    const float z = Draw_GetCurrentDepth(), fontScaleX = f->scaleX;
+    const bool cached = f->cells != nullptr;
+    const float sx = st.ownScaleOne && tex.own ? 1.0f : st.xs, sy = st.ownScaleOne && tex.own ? 1.0f : st.ys;
+    const std::uint32_t* end = text;
+    while (*end) ++end;
+    GlyphRun run(f, tex.native);
     float sum = 0;
     const FontGlyph* prev = nullptr;
     for (const std::uint32_t* p = text; *p; ++p) {
@@ -338,10 +392,10 @@ void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, co
         }
         prev = g;
         const float advance = float(g->shift) * st.xs;
-        if (Text_Drawable(f, g)) {
+        if (Text_Drawable(cached, g)) {
             std::uint32_t colours[4];
             if (st.gradient) {
-                const float l = sum / W, r = (sum + float(g->shift) * f->scaleX) / W;
+                const float l = sum / W, r = (sum + float(g->shift) * fontScaleX) / W;
                 colours[0] = st.alphaBits | Colour_Merge(st.grad[0], st.grad[1], l);
                 colours[1] = st.alphaBits | Colour_Merge(st.grad[0], st.grad[1], r);
                 colours[2] = st.alphaBits | Colour_Merge(st.grad[3], st.grad[2], r);
@@ -350,7 +404,6 @@ void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, co
             } else {
                 std::copy(st.colours, st.colours + 4, colours);
             }
-            const float sx = st.ownScaleOne && tex.own ? 1.0f : st.xs, sy = st.ownScaleOne && tex.own ? 1.0f : st.ys;
             float lx0, ly0;
             if (st.unscaledOffset) {
                 lx0 = float(g->offset) - t - 1;
@@ -363,23 +416,27 @@ void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, co
                 ly0 = (float(g->yoffset) - t) * st.ys - 1;
             }
             const float lx1 = lx0 + (float(g->w) + 2) * sx, ly1 = ly0 + (float(g->h) + 2) * sy;
-            const float lx[4] = {lx0, lx1, lx1, lx0}, ly[4] = {ly0, ly0, ly1, ly1};
             float cx[4], cy[4];
-            for (int i = 0; i < 4; ++i) {
-                if (st.rotated) {
+            if (st.rotated) {
+                const float lx[4] = {lx0, lx1, lx1, lx0}, ly[4] = {ly0, ly0, ly1, ly1};
+                for (int i = 0; i < 4; ++i) {
                     cx[i] = x + lx[i] * st.c + ly[i] * st.s;
                     cy[i] = y - lx[i] * st.s + ly[i] * st.c;
-                } else {
-                    cx[i] = x + lx[i];
-                    cy[i] = y + ly[i];
                 }
+            } else {
+                cx[0] = cx[3] = x + lx0;
+                cx[1] = cx[2] = x + lx1;
+                cy[0] = cy[1] = y + ly0;
+                cy[2] = cy[3] = y + ly1;
             }
-            if (!Text_GlyphQuad(tex, g, cx, cy, colours)) return;
+            Vertex24* v = run.Next(int(end - p));
+            if (!v) return;
+            Text_WriteQuad(v, tex, g, cx, cy, colours, z);
         }
         const float step = advance + st.spacing + (*p == 32 ? st.gap : 0.0f);
         x += step * st.c;
         y -= step * st.s;
-        sum += float(g->shift) * f->scaleX;
+        sum += float(g->shift) * fontScaleX;
     }
 }
 
@@ -507,7 +564,7 @@ void Text_Upright(float x, float y, const char* text, int sep, int width, bool c
         for (int j = 0; j < n; ++j) {
             const std::uint32_t* l = s_split.lines[j];
             if (!*l) continue;
-            const int w = f->GetLineWidth(l, 0);
+            const int w = g_DrawHAlign != 0 ? f->GetLineWidth(l, 0) : 0;
             const int dx = g_DrawHAlign == 1 ? -(w / 2) : g_DrawHAlign == 2 ? -w : 0;
             line(f, x + float(dx) + ox, y + float(j * sep) + oy, l, user);
         }
@@ -548,7 +605,7 @@ void Text_Rotated(float x, float y, const char* text, int sep, int width, const 
         for (int j = 0; j < n; ++j) {
             const std::uint32_t* l = s_split.lines[j];
             if (!*l) continue;
-            const float w = float(f->GetLineWidth(l, 0));
+            const float w = g_DrawHAlign != 0 ? float(f->GetLineWidth(l, 0)) : 0.0f;
             const float o = g_DrawHAlign == 1 ? -(w * a.xs / 2) : g_DrawHAlign == 2 ? -(w * a.xs) : 0.0f;
             const float lx = sx + float(j) * stepX + o * c, ly = sy + float(j) * stepY - o * s;
             if (a.colour)

@@ -27,10 +27,11 @@ V First(const qf::Ctx& c, int object) {
     return V(-4);
 }
 // A label that ends one blank before its widget: the widget's x less the label's width with that
-// blank.
+// blank, measured once per text in the main font the frame leaves current (the labels are fixed
+// but for the course's term).
 void LabelBefore(const qf::Ctx& c, const V& widget, const V& text, const V& withBlank, const V& y) {
     if (!Made(widget)) return;
-    wb::draw_text(c, Fl(F(widget, v::x) - wb::string_width(c, withBlank)), Fl(y), text);
+    wb::draw_text(c, Fl(F(widget, v::x) - KeptWidth(c, G(v::font_main), withBlank)), Fl(y), text);
 }
 void LabelBefore(const qf::Ctx& c, const V& widget, const char* text, const char* withBlank) {
     LabelBefore(c, widget, Literal(text), Literal(withBlank), F(widget, v::y));
@@ -42,7 +43,7 @@ void EditTexts(const qf::Ctx& c, const V& P) {
     const V nameBlank = MemoJoin(T, Literal(" name: "));
     LabelBefore(c, name, MemoJoin(T, Literal(" name:")), nameBlank, F(name, v::y));
     if (Made(name) && Made(description))
-        wb::draw_text(c, Fl(F(name, v::x) - wb::string_width(c, nameBlank)), Fl(F(description, v::y) - E),
+        wb::draw_text(c, Fl(F(name, v::x) - KeptWidth(c, G(v::font_main), nameBlank)), Fl(F(description, v::y) - E),
                       MemoJoin(T, Literal(" Description: (this will be searchable if the course is published)")));
     LabelBefore(c, F(P, wv::course_weekdays_id), "School days:", "School days: ");
     const V back = F(P, wv::back_on_track_id);

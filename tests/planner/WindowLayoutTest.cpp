@@ -381,10 +381,18 @@ TEST_F(WindowActionsTest, TheWindowsDrawTheirTexts) {
         p.Put("back number", Fd(back, wv::number));
     });
     Keep(frames, "course_edit.png");
+    // The course's term renamed: its label is measured with the new term, not kept with the old.
+    frames.push_back([](Probe&) { SetG(v::terminology_course, "Class"); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const V name = Of(V(app::ob_view_picker), wv::course_name_id);
+        p.Put("renamed course name label",
+              InkAt(std::floor(Fd(name, v::x) - MainWidth("Class name: ")), std::floor(Fd(name, v::y))));
+    });
     Result r = Play(frames);
     const std::string ink = r.First("ink"), body = r.First("body");
     for (const char* key : {"calendar field label", "calendar list label", "student explanation", "student welcome",
-                            "version", "course name label"})
+                            "version", "course name label", "renamed course name label"})
         EXPECT_EQ(r.First(key), ink + " " + body) << key;
     EXPECT_EQ(r.First("version end"), body);
     EXPECT_EQ(r.First("logo"), "BE6E2E F5E4D7 FFFFFF " + body);

@@ -129,6 +129,46 @@ TEST_F(TextPixelTest, GradientRunsFromTheLeftColoursToTheRightOnes) {
     EXPECT_GT(right.b, right.r);
 }
 
+// A line of a font without a glyph cache takes its quads in one reservation once the batch is
+// its own (the first quad may begin the batch), gives back the room of the glyphs that draw
+// nothing (the spaces), and every glyph of it lands at its pen position, whether the line joined
+// the batch of the text before it or began one.
+TEST_F(TextPixelTest, ALineReservesItsQuadsAtOnceAndDrawsEachGlyphInPlace) {
+    ASSERT_TRUE(LoadFonts(DejaVu("fnt", 30, R"(, "first": 32, "last": 90)")));
+    CFontQF* f = Font_Data(0);
+    Font_SetCurrent(0);
+    Draw_SetColour(0x00C8FF);
+    const FontGlyph* g = f->FindGlyph('H', false);
+    int sx, sy, ex, ey;
+    Texels(g, &sx, &sy, &ex, &ey);
+    const char* text = "HH H"; // no kerning between H and H or spaces in DejaVu
+    const std::uint32_t wide[] = {'H', 'H', ' ', 'H', 0};
+    constexpr int kLeft = 10; // the line fills most of the frame's width
+    for (const bool joins : {false, true}) {
+        SCOPED_TRACE(joins ? "joins the batch" : "begins a batch");
+        VertexBuilder_Flush();
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        if (joins) Text_DrawString(0, 80, "I", -1, -1);
+        const std::int64_t reserved = g_VertexBuilderStats.reservations, quads = g_TextGlyphQuads;
+        Text_DrawString(float(kLeft), float(kY), text, -1, -1);
+        EXPECT_EQ(g_VertexBuilderStats.reservations - reserved, joins ? 1 : 2);
+        EXPECT_EQ(g_TextGlyphQuads - quads, 3);
+        const std::int64_t drawn = g_VertexBuilderStats.verticesThisFrame;
+        VertexBuilder_Flush();
+        EXPECT_EQ(g_VertexBuilderStats.verticesThisFrame - drawn, (joins ? 4 : 3) * 6) << "room given back";
+        const Image img = ReadFrame();
+        for (int i = 0; wide[i]; ++i) {
+            if (wide[i] != 'H') continue;
+            std::uint32_t before[4] = {};
+            std::copy(wide, wide + i, before);
+            const int pen = i == 0 ? 0 : f->GetLineWidth(before, 0);
+            const int x0 = kLeft + pen + g->offset, y0 = kY + g->yoffset;
+            EXPECT_TRUE(PixelIs(img, x0 + sx, y0 + sy, kText, 2)) << "glyph " << i;
+            EXPECT_TRUE(PixelIs(img, x0 + ex, y0 + ey, kBack, 2)) << "glyph " << i;
+        }
+    }
+}
+
 TEST_F(TextPixelTest, DefaultFontDrawsItsEmbeddedGlyphs) {
     Font_SetCurrent(-1);
     CFontQF* f = Font_Default();
