@@ -98,14 +98,6 @@ bool Exists(const qf::Ctx& c, int object) {
     return qf::InstanceExists(c, object);
 }
 
-namespace {
-// Looked up by the text's characters without making a std::string of them.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-} // namespace
-
 const V& Literal(const char* text) {
     // One leaked table: the strings outlive every frame and the runtime's own tables; the nodes
     // of an unordered map stay where they are as it grows, so the references handed out stay valid.

@@ -23,7 +23,9 @@
 #include "app/dashboard/GeneratorList.h"
 #include "app/dashboard/DashboardPanelsList.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 // Every compiled function, in code-table order. SCRIPT rows are also listed in the data file's
 // script table; GLOBAL rows are the script files' initialisers; EVENT rows are object events.
@@ -560,6 +562,13 @@ bool Exists(const qf::Ctx& c, int object);
 bool DebugMode();
 // Whether the account in use is a student's; false while no account is signed in.
 bool StudentAccount();
+// A hash of texts for maps keyed by std::string that are looked up by a text's characters
+// (std::string_view, const char*) without making a std::string of them.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 // The name a student's account name carries after its '#' ("email#name"), the whole of it when it
 // has none: the label of a student whose name no file gives.
 std::string NameInUsername(const std::string& username);

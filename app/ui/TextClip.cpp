@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using namespace app;
@@ -65,27 +68,43 @@ bool app::KeptHeadersOff() {
 }
 
 namespace {
-// The widths kept, found by the label's text and the font's number: a few dozen entries (the
-// planner's fixed labels and tab captions), looked through in a line; emptied should names made
-// at run time ever fill it. Leaked, so that no static destructor runs after the runtime's end.
-struct KeptLabel {
-    double font, width;
-    std::string label;
+// The widths kept, found by the font's number and then the label's text: a few dozen entries (the
+// planner's fixed labels and tab captions, a few fonts); emptied should names made at run time ever
+// fill it. Looked up by hash: every idle frame asks for dozens of them, and a search in a line
+// compared the label with each entry's. Leaked, so that no static destructor runs after the
+// runtime's end.
+struct FontWidths {
+    double font;
+    std::unordered_map<std::string, double, TextHash, std::equal_to<>> widths;
 };
+constexpr std::size_t kMostKeptWidths = 256;
 double WidthOf(const qf::Ctx& c, const V& font, const char* label, const V* text) {
-    static auto& kept = *new std::vector<KeptLabel>;
+    static auto& kept = *new std::vector<FontWidths>;
+    static std::size_t count = 0;
     const double id = Num(font);
     const bool keep = id == id && !KeptHeadersOff();
-    if (keep)
-        for (const KeptLabel& e : kept)
-            if (e.font == id && e.label == label) return e.width;
+    FontWidths* ofFont = nullptr;
+    if (keep) {
+        for (FontWidths& f : kept)
+            if (f.font == id) ofFont = &f;
+        if (ofFont) {
+            const auto found = ofFont->widths.find(std::string_view(label));
+            if (found != ofFont->widths.end()) return found->second;
+        }
+    }
     const V before = bi::draw_get_font(c);
     bi::draw_set_font(c, font);
     const double width = Num(bi::string_width(c, text ? *text : Literal(label)));
     bi::draw_set_font(c, before);
     if (!keep) return width;
-    if (kept.size() >= 256) kept.clear();
-    kept.push_back({id, width, label});
+    if (count >= kMostKeptWidths) {
+        kept.clear();
+        count = 0;
+        ofFont = nullptr;
+    }
+    if (!ofFont) ofFont = &kept.emplace_back(FontWidths{id, {}});
+    ofFont->widths.emplace(label, width);
+    ++count;
     return width;
 }
 } // namespace

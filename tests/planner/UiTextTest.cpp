@@ -2,6 +2,7 @@
 // wrapping with links and its invariants, clipping, the contrast colour, the theme's fonts, sizes
 // and colours, the small utilities and the browser callbacks.
 #include "PlannerFixture.h"
+#include "app/ui/TextMeasure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -324,6 +325,39 @@ TEST_F(UiTextTest, WrappingInvariantsOnRandomTexts) {
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("bad"), "0") << r.First("bad 0");
+}
+
+// A kept width answers for its own font and label only, measured as string_width measures it in
+// that font, and leaves the drawing font as it found it.
+TEST_F(UiTextTest, KeptWidthsAnswerForTheirFontAndLabel) {
+    static qf::Builtin<> getFont{"draw_get_font"}, setFont{"draw_set_font"};
+    Result r = InSignInRoom([](Probe& p) {
+        qf::Ctx c = C();
+        const char* labels[] = {"Scheduling method: ", "Scheduling method:", "Days", "W"};
+        const V fonts[] = {G(v::font_main), G(v::font_main_bold), G(v::font_button)};
+        std::string kept, measured;
+        for (int round = 0; round < 2; ++round)
+            for (const V& font : fonts)
+                for (const char* label : labels) {
+                    setFont(c, G(v::font_button_bold));
+                    const double width = app::KeptWidth(c, font, label);
+                    if (getFont(c) != G(v::font_button_bold)) p.Put("font changed", V(label));
+                    kept += Show({V(width)}) + " ";
+                    setFont(c, font);
+                    measured += Show({app::bi::string_width(c, label)}) + " ";
+                }
+        p.Put("kept", kept);
+        p.Put("measured", measured);
+        // Distinct widths, so that an answer for another font or label would show.
+        setFont(c, fonts[0]);
+        const V a = app::bi::string_width(c, labels[0]);
+        setFont(c, fonts[1]);
+        p.Put("fonts differ", V(a != app::bi::string_width(c, labels[0])));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("kept"), r.First("measured"));
+    EXPECT_EQ(r.First("fonts differ"), "1");
+    EXPECT_EQ(r.Count("font changed"), 0u) << r.First("font changed");
 }
 
 } // namespace ui_text_tests
