@@ -278,13 +278,10 @@ QF_EVENT(ob_days, Step, 0) {
 // The title: the longest form that fits between the forward button and the view tabs.
 QF_EVENT(ob_days, Other, 10) {
     qf::Event s(__func__, self, other);
-    const V font = bi::draw_get_font(s);
-    bi::draw_set_font(s, G(v::font_button_bold));
     const V S = M(s, v::view_start_date);
     if (!std::isfinite(Num(S))) {
         M(s, v::days_title) = Literal("");
         M(s, v::days_title_key) = -1;
-        bi::draw_set_font(s, font);
         return;
     }
     const V E = S + V(M(s, v::days)) - V(1);
@@ -294,7 +291,6 @@ QF_EVENT(ob_days, Other, 10) {
         const V zoom(KeptWidth(s, G(v::font_button), "Zoom:"));
         reserved = reserved + (zoom + V(5) + WidgetField(s, M(s, v::toggle_school_id), v::w) +
                                WidgetField(s, M(s, v::toggle_24_id), v::w) + V(15));
-        bi::draw_set_font(s, G(v::font_button_bold));
     }
     const V forward = M(s, v::forward_id);
     const V right = Exists(s, ob_view_picker) ? Of(V(ob_view_picker), v::x) : qf::BuiltinGet(s, v::room_width);
@@ -310,10 +306,7 @@ QF_EVENT(ob_days, Other, 10) {
     const bool kept = qf::Length(key) == kInputs && qf::Length(M(s, v::days_title_forms)) > 0;
     bool sameForms = kept;
     for (int i = 0; sameForms && i < kRoom; ++i) sameForms = At(key, i) == inputs[i];
-    if (sameForms && At(key, kRoom) == room) {
-        bi::draw_set_font(s, font);
-        return;
-    }
+    if (sameForms && At(key, kRoom) == room) return;
     if (!kept) {
         key = qf::NewArray();
         M(s, v::days_title_key) = key;
@@ -342,6 +335,9 @@ QF_EVENT(ob_days, Other, 10) {
         for (std::size_t i = 0; i < forms.size(); ++i) qf::SetIndex(made, static_cast<int>(i), forms[i]);
         M(s, v::days_title_forms) = made;
     }
+    // Only the choice measures, in the title's font; the font current before comes back after.
+    const V font = bi::draw_get_font(s);
+    bi::draw_set_font(s, G(v::font_button_bold));
     const V forms = M(s, v::days_title_forms);
     for (int i = 0; i < qf::Length(forms); ++i) {
         const V form = At(forms, i);

@@ -1049,6 +1049,8 @@ QF_EVENT(ob_course_editor, Draw, 72) {
         const bool dragging = Is(M(s, pv::dragging));
         const V cx = iw - ih / V(2), q = e / V(4);
         const V collapsedFill = bi::merge_colour(s, primary, accent, alpha);
+        // Every row's text stands on one of these two fills: their text colours are found once.
+        const V onAccent = TextColour(s, accent), onCollapsed = TextColour(s, collapsedFill);
         const V heights = M(s, pv::dropdown);
         V opened = 0;
         for (int i = 0; i < n; ++i) {
@@ -1074,7 +1076,7 @@ QF_EVENT(ob_course_editor, Draw, 72) {
             if (dragging && picked) {
                 // a. The dragged row leaves a hole.
                 bi::draw_line(s, 0, top + ih, iw, top + ih);
-                bi::draw_set_colour(s, TextColour(s, accent));
+                bi::draw_set_colour(s, onAccent);
             } else {
                 // b. Header, grip, name.
                 V fill = expanded ? (picked ? accent : bi::merge_colour(s, accent, kWhite, 0.5))
@@ -1084,7 +1086,7 @@ QF_EVENT(ob_course_editor, Draw, 72) {
                 bi::draw_set_colour(s, fill);
                 bi::draw_rectangle(s, 0, top, iw, top + ih, false);
                 Grip(s, iw, bi::floor(s, top + ih - V(3)), bi::floor(s, top + ih - V(5)));
-                bi::draw_set_colour(s, TextColour(s, expanded ? accent : collapsedFill));
+                bi::draw_set_colour(s, expanded ? onAccent : onCollapsed);
                 bi::draw_text(s, 5, bi::floor(s, top + ih / V(2)), Slot(At(list, i), 0, Literal("")));
             }
             // c. Right of the header: the arrow, the due mark, and for an open row the labels,
@@ -1095,7 +1097,7 @@ QF_EVENT(ob_course_editor, Draw, 72) {
                     s, bi::merge_colour(s, primary, accent, expanded ? V(1) - V(2) * alpha : V(2) * alpha));
                 bi::draw_rectangle(s, w - ih, top, w, top + ih, false);
             }
-            bi::draw_set_colour(s, TextColour(s, expanded ? accent : collapsedFill));
+            bi::draw_set_colour(s, expanded ? onAccent : onCollapsed);
             Arrow(s, cx, cy, q, expanded);
             if (Slot(At(list, i), 3, -1) != V(-1))
                 bi::draw_sprite_stretched_ext(s, kDueMarker, -1, iw - V(2) * ih, top + V(2), e, e,
@@ -1139,7 +1141,7 @@ QF_EVENT(ob_course_editor, Draw, 72) {
             bi::draw_set_alpha(s, 0.4);
             bi::draw_set_colour(s, qf::CallScript(s, &qfl_Script_sc_color_selected, accent));
             bi::draw_rectangle(s, 0, gy, iw, gy + ih, false);
-            bi::draw_set_colour(s, TextColour(s, accent));
+            bi::draw_set_colour(s, onAccent);
             bi::draw_text(s, 10, gy + ih / V(2), Slot(At(list, picked), 0, ""));
             Arrow(s, cx, gy + ih / V(2), q, Dropdown(s, picked) != V(0));
             Grip(s, iw, gy + ih - V(3), gy + ih - V(5));

@@ -752,6 +752,8 @@ QF_EVENT(ob_view_picker, Draw, 73) {
     bi::draw_set_font(s, G(pv::font_button));
     const V room = ShownRoom(s), menu = M(s, pv::menu), y = M(s, pv::y), h = M(s, pv::h), gap = M(s, pv::gap);
     const V shownDays = FieldOr(s, ob_days, pv::days, -1);
+    // The pointer is read once for every tab it is tested against.
+    const V mx = MouseX(s), my = MouseY(s);
     V tx = M(s, pv::x);
     for (int i = 0; menu.kind() == VALUE_ARRAY && i < qf::Length(menu); ++i) {
         const V caption = At(menu, i);
@@ -769,7 +771,7 @@ QF_EVENT(ob_view_picker, Draw, 73) {
             bi::draw_set_colour(s, G(pv::accent));
             bi::draw_rectangle(s, tx, y, tx + tw, y + h, false);
             colour = qf::CallScript(s, &qfl_Script_sc_text_color, G(pv::accent));
-        } else if (OnTab(s, tx, tw)) {
+        } else if (PointIn(mx, my, tx, y, tw, h)) {
             bi::draw_set_colour(s, G(pv::accent));
             bi::draw_set_alpha(s, G(pv::alpha_highlight));
             bi::draw_rectangle(s, tx, y, tx + tw, y + h, false);

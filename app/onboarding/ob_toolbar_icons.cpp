@@ -4,6 +4,8 @@
 #include "app/onboarding/Onboarding.h"
 #include "app/ui/Widget.h"
 
+#include <algorithm>
+
 using namespace app;
 namespace ob = app::onboarding;
 
@@ -22,18 +24,25 @@ V Names(const qf::Ctx& c) {
 int Count(const qf::Ctx& c) {
     return qf::Length(M(c, v::menu));
 }
-// Icon i's left edge: slot n > 0 counts from the bar's left end, -n from its right end.
-V LeftEdge(const qf::Ctx& c, int i) {
-    const V slot = At(M(c, ob::v::menu_x), i), step = V(M(c, v::h)) + V(10);
-    if (slot > V(0)) return V(M(c, v::x)) + step * (slot - V(1));
-    return V(M(c, v::x)) + V(M(c, v::w)) - step * (V(0) - slot);
-}
-// The right edge is open, the bottom edge closed.
-bool Inside(const qf::Ctx& c, int i) {
-    const V left = LeftEdge(c, i), y = M(c, v::y), h = M(c, v::h);
-    const V mx = MouseX(c), my = MouseY(c);
-    return left <= mx && mx < left + h && y <= my && my <= y + h;
-}
+// The bar's place and the pointer, read once for a pass over the icons: the bar draws every
+// frame and tests each of its icons against the pointer.
+struct Bar {
+    explicit Bar(const qf::Ctx& c)
+        : slots(M(c, ob::v::menu_x)), x(M(c, v::x)), y(M(c, v::y)), w(M(c, v::w)), h(M(c, v::h)), mx(MouseX(c)),
+          my(MouseY(c)) {}
+    // Icon i's left edge: slot n > 0 counts from the bar's left end, -n from its right end.
+    V LeftEdge(int i) const {
+        const V slot = At(slots, i), step = h + V(10);
+        if (slot > V(0)) return x + step * (slot - V(1));
+        return x + w - step * (V(0) - slot);
+    }
+    // The right edge is open, the bottom edge closed.
+    bool Inside(int i) const {
+        const V left = LeftEdge(i);
+        return left <= mx && mx < left + h && y <= my && my <= y + h;
+    }
+    const V slots, x, y, w, h, mx, my;
+};
 } // namespace iconbar
 
 QF_EVENT(ob_toolbar_icons, Create, 0) {
@@ -70,11 +79,15 @@ QF_EVENT(ob_toolbar_icons, Mouse, 53) {
     if (ob::DialogOpen(s)) return;
     M(s, ob::v::selected) = "";
     const V names = iconbar::Names(s);
-    for (int i = 0; i < iconbar::Count(s) && i < qf::Length(names); ++i)
-        if (iconbar::Inside(s, i)) {
-            M(s, ob::v::selected) = At(names, i);
-            break;
-        }
+    const int n = std::min(iconbar::Count(s), qf::Length(names));
+    if (n > 0) {
+        const iconbar::Bar bar(s);
+        for (int i = 0; i < n; ++i)
+            if (bar.Inside(i)) {
+                M(s, ob::v::selected) = At(names, i);
+                break;
+            }
+    }
     if (!Text(M(s, ob::v::selected)).empty()) bi::event_user(s, 0);
 }
 
@@ -102,9 +115,13 @@ QF_EVENT(ob_toolbar_icons, Draw, 0) {
     bi::draw_set_colour(s, ob::kSilver);
     bi::draw_line(s, x, y + h, x + rw, y + h);
     bi::draw_set_colour(s, G(v::primary_inverse));
-    for (int i = 0; i < iconbar::Count(s); ++i) {
-        if (Is(G(v::out_of_window)) || !iconbar::Inside(s, i)) continue;
-        const V left = iconbar::LeftEdge(s, i);
+    // Nothing is lit in a room without icons, or while the pointer is out of the window.
+    const int n = iconbar::Count(s);
+    if (n == 0 || Is(G(v::out_of_window))) return;
+    const iconbar::Bar bar(s);
+    for (int i = 0; i < n; ++i) {
+        if (!bar.Inside(i)) continue;
+        const V left = bar.LeftEdge(i);
         ob::bi::draw_set_alpha(s, G(v::alpha_highlight));
         bi::draw_set_colour(s, G(v::accent));
         bi::draw_rectangle(s, left, y, left + h, y + h, false);

@@ -83,12 +83,15 @@ void CourseTexts(const qf::Ctx& c) {
     const V P = First(c, ob_view_picker);
     if (!Made(P)) return;
     wb::draw_set_colour(c, G(wv::primary_inverse));
-    const V E = G(wv::event_height_max), Mid = G(wv::height_mid);
-    const V x = M(c, v::x), y = M(c, v::y), t = wb::string_lower(c, G(wv::terminology_course));
     const V page = F(P, wv::selection);
     if (page == V(0)) {
+        // The page shown most: its labels hold the term as it is written.
         EditTexts(c, P);
-    } else if (page == V(1)) {
+        return;
+    }
+    const V E = G(wv::event_height_max), Mid = G(wv::height_mid);
+    const V x = M(c, v::x), y = M(c, v::y), t = wb::string_lower(c, G(wv::terminology_course));
+    if (page == V(1)) {
         const V gen = First(c, ob_assignment_generator), preview = First(c, ob_assignment_generator_preview);
         if (Made(gen))
             wb::draw_text(c, Fl(F(gen, v::x)), Fl(F(gen, v::y) - E - V(5)),
