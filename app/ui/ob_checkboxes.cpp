@@ -16,7 +16,7 @@ V Offset(const qf::Ctx& c, int i) {
 }
 bool OverBox(const qf::Ctx& c, int i) {
     const V h = M(c, v::h);
-    return PointIn(MouseX(c), MouseY(c), V(M(c, v::x)) + Offset(c, i), M(c, v::y), h, h);
+    return PointerOver(c, V(M(c, v::x)) + Offset(c, i), h, M(c, v::y), h);
 }
 // The pointer may act on the row: not readonly, and inside its owner.
 bool Open(const qf::Ctx& c) {
@@ -69,9 +69,10 @@ QF_EVENT(ob_checkboxes, Other, 21) {
 
 QF_EVENT(ob_checkboxes, Draw, 0) {
     qf::Event s(__func__, self, other);
-    if (!Drawable(s)) return;
-    KeepSurface(s, false, false);
-    const V h = M(s, v::h), alpha = M(s, v::alpha), boxes = M(s, v::boxes);
+    const V w = M(s, v::w), h = M(s, v::h);
+    if (!Drawable(w, h)) return;
+    KeepSurface(s, w, h, false, false);
+    const V alpha = M(s, v::alpha), boxes = M(s, v::boxes);
     V box;
     if (Is(M(s, v::update))) {
         bi::surface_set_target(s, M(s, v::surface));
@@ -86,9 +87,11 @@ QF_EVENT(ob_checkboxes, Draw, 0) {
         bi::surface_reset_target(s);
         M(s, v::update) = false;
     }
-    const CopyTarget target = BeginCopy(s);
+    CopyPlace place;
+    const CopyTarget target = BeginCopy(s, true, &place);
     if (target == CopyTarget::Nowhere) return;
-    const V x = DrawX(s), y = DrawY(s);
+    const V& x = place.x;
+    const V& y = place.y;
     bi::draw_set_alpha(s, alpha);
     bi::draw_surface(s, M(s, v::surface), x, y);
     bi::draw_set_halign(s, 1);

@@ -1,6 +1,8 @@
 // The toolkit's pointer tests, small utilities and browser callbacks inside the planner.
 #include "PlannerFixture.h"
 
+#include "app/ui/Widget.h"
+
 #include <cmath>
 
 // This file's helpers keep names of their own when the file shares a unit with others.
@@ -17,6 +19,11 @@ V Create(const qf::Ctx& c, int object, const V& x = 0, const V& y = 0) {
 V Answer(const V& instance, RValue& (*script)(CInstance*, CInstance*, RValue&, int, RValue**)) {
     CInstance* self = Instance_FindById(instance.i32());
     return qf::CallScript(qf::Ctx{self, self}, script);
+}
+// The widgets' own test, run in place of the script.
+bool OverInPlace(const V& instance) {
+    CInstance* self = Instance_FindById(instance.i32());
+    return app::MouseOver(qf::Ctx{self, self});
 }
 } // namespace
 
@@ -37,6 +44,11 @@ TEST_F(PlannerTest, PointerTests) {
         {"x a thousandth right of the pointer", 0.001, -5, 10, 10, false},
         {"w 0 on the column x", 0, -5, 0, 10, true},
         {"w 0 left of the column x", -1, -5, 0, 10, false},
+        {"in the column, one pixel below the bottom", -5, -11, 10, 10, false},
+        {"in the rows, one pixel right of the right edge", -11, -5, 10, 10, false},
+        {"h 0 on the row y", -5, 0, 10, 0, true},
+        {"h below zero", -5, 0, 10, -0.001, false},
+        // Last: the panel cases below keep its y and h.
         {"w below zero", 0, -5, -0.001, 10, false},
     };
     Result r = InSignInRoom([](Probe& p) {
@@ -50,6 +62,7 @@ TEST_F(PlannerTest, PointerTests) {
             app::SetOf(widget, v::w, rect.w);
             app::SetOf(widget, v::h, rect.h);
             p.Put(rect.name, Answer(widget, &qfl_Script_sc_mouse));
+            p.Put(std::string(rect.name) + " in place", std::string(OverInPlace(widget) ? "1" : "0"));
         }
         // The owner panel: a widget over the pointer in a panel that is not, and the other way.
         V panel = Create(c, app::ob_color_picker, mx - V(5), my - V(5));
@@ -79,7 +92,10 @@ TEST_F(PlannerTest, PointerTests) {
         p.Put("in the room, far away", Answer(widget, &qfl_Script_sc_mouse_in_surface));
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    for (const Rect& rect : kRects) EXPECT_EQ(r.First(rect.name), rect.inside ? "1" : "0") << rect.name;
+    for (const Rect& rect : kRects) {
+        EXPECT_EQ(r.First(rect.name), rect.inside ? "1" : "0") << rect.name;
+        EXPECT_EQ(r.First(std::string(rect.name) + " in place"), rect.inside ? "1" : "0") << rect.name;
+    }
     EXPECT_EQ(r.First("widget off, panel on"), "01");
     EXPECT_EQ(r.First("widget on, panel off"), "10");
     EXPECT_EQ(r.First("in a smart text"), "1");
