@@ -18,8 +18,22 @@ inline bool DialogOpen(const qf::Ctx& c) {
 inline bool MouseOver(const qf::Ctx& c) {
     return PointerOver(c, M(c, v::x), M(c, v::w), M(c, v::y), M(c, v::h));
 }
+// A widget's owner (its draw_to_surface) found once: a live instance named by its id, whose fields
+// are read straight from it (as its id would read them). Null for anything else (no owner, a gone
+// one, an object index or a value that is no whole number), which the built-ins then judge.
+inline CInstance* LiveOwner(const V& owner) {
+    const double id = Num(owner);
+    if (!(id >= VARIABLE_SLOT_BASE && id <= 2147483647.0) || id != std::floor(id)) return nullptr;
+    CInstance* instance = Instance_FindById(static_cast<std::int32_t>(id));
+    return instance && qf::IsLive(instance) ? instance : nullptr;
+}
+// sc_mouse_in_surface's test, run in place for a live owner; the script judges any other.
 inline bool MouseInSurface(const qf::Ctx& c) {
-    return qf::CallScript(c, &qfl_Script_sc_mouse_in_surface).truthy();
+    CInstance* owner = LiveOwner(M(c, v::draw_to_surface));
+    if (!owner) return qf::CallScript(c, &qfl_Script_sc_mouse_in_surface).truthy();
+    if (qf::ObjectOf(owner) == ob_smart_text) return true;
+    return PointerOver(c, qf::Member(owner, v::x), qf::Member(owner, v::w), qf::Member(owner, v::y),
+                       qf::Member(owner, v::h));
 }
 inline V MouseX(const qf::Ctx& c) {
     return qf::BuiltinGet(c, v::mouse_x);
@@ -133,15 +147,6 @@ inline V OwnAlpha(const qf::Ctx& c) {
     const qf::Member alpha(c.self, v::alpha);
     return alpha.exists() ? alpha.get() : V(1);
 }
-// The owner a copy goes into, found once: a live instance named by its id, whose fields are read
-// straight from it (as its id would read them). Null for anything else (no owner, a gone one, an
-// object index or a value that is no whole number), which the built-ins then judge.
-inline CInstance* LiveOwner(const V& owner) {
-    const double id = Num(owner);
-    if (!(id >= VARIABLE_SLOT_BASE && id <= 2147483647.0) || id != std::floor(id)) return nullptr;
-    CInstance* instance = Instance_FindById(static_cast<std::int32_t>(id));
-    return instance && qf::IsLive(instance) ? instance : nullptr;
-}
 // The widget's place in the copy's target, as DrawX and DrawY give it after BeginCopy.
 struct CopyPlace {
     V x, y;
@@ -152,7 +157,7 @@ struct CopyPlace {
 // widget's place in the target is given there (with the offsets just set).
 inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true, CopyPlace* place = nullptr) {
     const V owner = M(c, v::draw_to_surface);
-    CInstance* live = owner != V(-4) ? LiveOwner(owner) : nullptr;
+    CInstance* live = LiveOwner(owner);
     if (live || (owner != V(-4) && Is(bi::instance_exists(c, owner)))) {
         const V dx = V(0) - (live ? qf::Member(live, v::x).get() : Of(owner, v::x));
         const V dy = V(0) - (live ? qf::Member(live, v::y).get() : Of(owner, v::y));

@@ -9,9 +9,10 @@ using namespace app;
 namespace {
 // Whether the pointer may act on the checkbox: no dialog open; in the days room, right of the side
 // panel, only the view's own checkbox, the event pop-up's two, or one over the lower day panel
-// while no event is open; then not readonly and under the pointer, inside its owner too.
+// while no event is open; then not readonly and under the pointer, inside its owner too. Every
+// part only reads, so the pointer is asked first: it is beside most checkboxes of a frame.
 bool Admitted(const qf::Ctx& c) {
-    if (DialogOpen(c)) return false;
+    if (Is(M(c, v::readonly)) || !MouseOver(c) || DialogOpen(c)) return false;
     const V id = SelfId(c);
     if (CurrentRoom(c) == V(RoomDays) && V(M(c, v::x)) > G(v::ob_calendar_course_selector_width) &&
         id != FieldOr(c, ob_calendar_event_details, v::all_day_id, -4) &&
@@ -25,7 +26,7 @@ bool Admitted(const qf::Ctx& c) {
         }
         if (!own && !overBottom) return false;
     }
-    return !Is(M(c, v::readonly)) && MouseOver(c) && MouseInSurface(c);
+    return MouseInSurface(c);
 }
 } // namespace
 

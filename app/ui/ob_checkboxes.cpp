@@ -95,14 +95,17 @@ QF_EVENT(ob_checkboxes, Draw, 0) {
     bi::draw_set_alpha(s, alpha);
     bi::draw_surface(s, M(s, v::surface), x, y);
     bi::draw_set_halign(s, 1);
-    const bool open = Open(s);
+    // The row's fields and the theme's ink are read once (nothing in the loop writes them), and
+    // whether the row is open is asked once, and only of a box under the pointer.
+    const V gap = M(s, v::w_gap), left = M(s, v::x), top = M(s, v::y), ink = G(v::primary_inverse);
+    int open = -1;
     for (int i = 0; i < qf::Length(boxes); ++i) {
         if (!Box(boxes, i, box)) continue;
-        const V o = Offset(s, i);
-        bi::draw_set_colour(s, G(v::primary_inverse));
-        bi::draw_text(s, x + (V(i) + V(0.5)) * h + V(i) * V(M(s, v::w_gap)), y + h, At(box, 1));
+        const V o = V(i) * (h + gap);
+        bi::draw_set_colour(s, ink);
+        bi::draw_text(s, x + (V(i) + V(0.5)) * h + V(i) * gap, y + h, At(box, 1));
         bi::draw_set_colour(s, At(box, 2));
-        if (open && OverBox(s, i)) {
+        if (PointerOver(s, left + o, h, top, h) && (open < 0 ? (open = Open(s)) : open)) {
             bi::draw_set_alpha(s, G(v::alpha_highlight));
             bi::draw_rectangle(s, x + o + V(1), y + V(1), x + o + h - V(1), y + h - V(1), false);
             bi::draw_set_alpha(s, alpha);

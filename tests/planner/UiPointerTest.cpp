@@ -20,10 +20,21 @@ V Answer(const V& instance, RValue& (*script)(CInstance*, CInstance*, RValue&, i
     CInstance* self = Instance_FindById(instance.i32());
     return qf::CallScript(qf::Ctx{self, self}, script);
 }
-// The widgets' own test, run in place of the script.
+// The widgets' own tests, run in place of the scripts.
 bool OverInPlace(const V& instance) {
     CInstance* self = Instance_FindById(instance.i32());
     return app::MouseOver(qf::Ctx{self, self});
+}
+bool InSurfaceInPlace(const V& instance) {
+    CInstance* self = Instance_FindById(instance.i32());
+    return app::MouseInSurface(qf::Ctx{self, self});
+}
+// "<over><inside its owner>" as the scripts answer, and as the widgets' own tests answer.
+std::string Both(const V& widget) {
+    auto bit = [](bool b) { return std::string(b ? "1" : "0"); };
+    return bit(Answer(widget, &qfl_Script_sc_mouse).truthy()) +
+           bit(Answer(widget, &qfl_Script_sc_mouse_in_surface).truthy()) + " " + bit(OverInPlace(widget)) +
+           bit(InSurfaceInPlace(widget));
 }
 } // namespace
 
@@ -71,36 +82,44 @@ TEST_F(PlannerTest, PointerTests) {
         app::SetOf(widget, v::draw_to_surface, panel);
         app::SetOf(widget, v::x, mx + V(20));
         app::SetOf(widget, v::w, 10);
-        p.Put("widget off, panel on",
-              app::Cat(V(Answer(widget, &qfl_Script_sc_mouse).truthy() ? "1" : "0"),
-                       V(Answer(widget, &qfl_Script_sc_mouse_in_surface).truthy() ? "1" : "0")));
+        p.Put("widget off, panel on", Both(widget));
         app::SetOf(widget, v::x, mx - V(5));
         app::SetOf(panel, v::x, mx + V(20));
-        p.Put("widget on, panel off",
-              app::Cat(V(Answer(widget, &qfl_Script_sc_mouse).truthy() ? "1" : "0"),
-                       V(Answer(widget, &qfl_Script_sc_mouse_in_surface).truthy() ? "1" : "0")));
+        p.Put("widget on, panel off", Both(widget));
+        app::SetOf(panel, v::x, mx - V(5));
+        app::SetOf(panel, v::y, my + V(20));
+        p.Put("widget on, panel below", Both(widget));
         V smart = Create(c, app::ob_smart_text, mx + V(500), my + V(500));
         app::SetOf(smart, v::w, 1);
         app::SetOf(smart, v::h, 1);
         app::SetOf(widget, v::draw_to_surface, smart);
-        p.Put("in a smart text", Answer(widget, &qfl_Script_sc_mouse_in_surface));
+        p.Put("in a smart text", Both(widget));
+        app::SetOf(widget, v::draw_to_surface, app::ob_color_picker);
+        p.Put("owner named by its object", Both(widget));
+        app::bi::instance_deactivate_object(c, smart);
+        app::SetOf(widget, v::draw_to_surface, smart);
+        p.Put("owner deactivated", Both(widget));
         app::bi::instance_destroy(c, panel);
         app::SetOf(widget, v::draw_to_surface, panel);
-        p.Put("owner gone", Answer(widget, &qfl_Script_sc_mouse_in_surface));
+        p.Put("owner gone", Both(widget));
         app::SetOf(widget, v::draw_to_surface, -4);
         app::SetOf(widget, v::x, mx + V(500));
-        p.Put("in the room, far away", Answer(widget, &qfl_Script_sc_mouse_in_surface));
+        p.Put("in the room, far away", Both(widget));
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Rect& rect : kRects) {
         EXPECT_EQ(r.First(rect.name), rect.inside ? "1" : "0") << rect.name;
         EXPECT_EQ(r.First(std::string(rect.name) + " in place"), rect.inside ? "1" : "0") << rect.name;
     }
-    EXPECT_EQ(r.First("widget off, panel on"), "01");
-    EXPECT_EQ(r.First("widget on, panel off"), "10");
-    EXPECT_EQ(r.First("in a smart text"), "1");
-    EXPECT_EQ(r.First("owner gone"), "1");
-    EXPECT_EQ(r.First("in the room, far away"), "1");
+    EXPECT_EQ(r.First("widget off, panel on"), "01 01");
+    EXPECT_EQ(r.First("widget on, panel off"), "10 10");
+    EXPECT_EQ(r.First("widget on, panel below"), "10 10");
+    EXPECT_EQ(r.First("in a smart text"), "11 11");
+    // The object's first instance is the panel, which the pointer is not in (it lies below).
+    EXPECT_EQ(r.First("owner named by its object"), "10 10");
+    EXPECT_EQ(r.First("owner deactivated"), "11 11");
+    EXPECT_EQ(r.First("owner gone"), "11 11");
+    EXPECT_EQ(r.First("in the room, far away"), "01 01");
 }
 
 TEST_F(PlannerTest, SmallUtilities) {
