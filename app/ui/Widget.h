@@ -18,12 +18,22 @@ inline bool DialogOpen(const qf::Ctx& c) {
 inline bool MouseOver(const qf::Ctx& c) {
     return PointerOver(c, M(c, v::x), M(c, v::w), M(c, v::y), M(c, v::h));
 }
-// A widget's owner (its draw_to_surface) found once: a live instance named by its id, whose fields
-// are read straight from it (as its id would read them). Null for anything else (no owner, a gone
-// one, an object index or a value that is no whole number), which the built-ins then judge.
+// A widget's owner (its draw_to_surface) found once: a live instance named by its id or its
+// reference, whose fields are read straight from it (as its id would read them). Null for anything
+// else (no owner, a gone one, an object index, another kind of reference or a value that is no
+// whole number), which the built-ins then judge.
 inline CInstance* LiveOwner(const V& owner) {
-    const double id = Num(owner);
-    if (!(id >= VARIABLE_SLOT_BASE && id <= 2147483647.0) || id != std::floor(id)) return nullptr;
+    const RValue& raw = owner.raw();
+    std::int64_t id = -1;
+    if (raw.Kind() == VALUE_REF) {
+        // An instance's reference carries its id in the low half.
+        if (static_cast<std::uint32_t>(static_cast<std::uint64_t>(raw.v64) >> 32) == REFTYPE_INSTANCE)
+            id = static_cast<std::uint32_t>(raw.v64);
+    } else {
+        const double n = Num(owner);
+        if (n >= 0 && n <= 2147483647.0 && n == std::floor(n)) id = static_cast<std::int64_t>(n);
+    }
+    if (id < VARIABLE_SLOT_BASE || id > 2147483647) return nullptr;
     CInstance* instance = Instance_FindById(static_cast<std::int32_t>(id));
     return instance && qf::IsLive(instance) ? instance : nullptr;
 }

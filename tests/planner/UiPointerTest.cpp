@@ -89,6 +89,9 @@ TEST_F(PlannerTest, PointerTests) {
         app::SetOf(panel, v::x, mx - V(5));
         app::SetOf(panel, v::y, my + V(20));
         p.Put("widget on, panel below", Both(widget));
+        app::SetOf(widget, v::draw_to_surface, V(panel.real()));
+        p.Put("panel named by its id's number", Both(widget));
+        app::SetOf(widget, v::draw_to_surface, panel);
         V smart = Create(c, app::ob_smart_text, mx + V(500), my + V(500));
         app::SetOf(smart, v::w, 1);
         app::SetOf(smart, v::h, 1);
@@ -114,6 +117,7 @@ TEST_F(PlannerTest, PointerTests) {
     EXPECT_EQ(r.First("widget off, panel on"), "01 01");
     EXPECT_EQ(r.First("widget on, panel off"), "10 10");
     EXPECT_EQ(r.First("widget on, panel below"), "10 10");
+    EXPECT_EQ(r.First("panel named by its id's number"), "10 10");
     EXPECT_EQ(r.First("in a smart text"), "11 11");
     // The object's first instance is the panel, which the pointer is not in (it lies below).
     EXPECT_EQ(r.First("owner named by its object"), "10 10");

@@ -88,7 +88,8 @@ TEST_F(WidgetSurfaceTest, BadSizesAndLostSurfaces) {
 // in the room once the owner is gone; nowhere while the owner's surface is missing, and into it
 // at the next frame once it is back. The widget stands at (600, 400) in the room and its owner
 // at (500, 300), so it lands at (100, 100) in the owner's 300 x 300 white surface. An owner
-// deactivated, or named by its object's index, is judged as the runtime judges such a target.
+// deactivated, or named by its object's index or by its id as a plain number, is judged as the
+// runtime judges such a target.
 TEST_F(WidgetSurfaceTest, OwnersAtAnOffsetAndOwnersGone) {
     static const std::pair<const char*, int> kWidgets[] = {
         {"checkboxes", app::ob_checkboxes}, {"counter", app::ob_counter},
@@ -105,6 +106,7 @@ TEST_F(WidgetSurfaceTest, OwnersAtAnOffsetAndOwnersGone) {
         driver->Add(n + " owner's surface back", "m 0 0||do back|m 0 0||", n + " owner nosurface");
         driver->Add(n + " owner deactivated", "m 0 0||", n + " owner asleep");
         driver->Add(n + " owner named by its object", "m 0 0||", n + " owner byobject");
+        driver->Add(n + " owner named by its id's number", "m 0 0||", n + " owner bynumber");
     }
     struct Scene {
         V panel = -4, surface = -4;
@@ -130,7 +132,10 @@ TEST_F(WidgetSurfaceTest, OwnersAtAnOffsetAndOwnersGone) {
             drawClearForTest(c, 0xFFFFFF);
             surfaceResetTargetForTest(c);
             app::SetOf(panel, v::surface, HasWord(setup, "nosurface") ? V(-1) : surface);
-            app::SetOf(w, v::draw_to_surface, HasWord(setup, "byobject") ? V(app::ob_radial) : panel);
+            app::SetOf(w, v::draw_to_surface,
+                       HasWord(setup, "byobject")   ? V(app::ob_radial)
+                       : HasWord(setup, "bynumber") ? V(panel.real())
+                                                    : panel);
             if (HasWord(setup, "gone")) app::bi::instance_destroy(c, panel);
             if (HasWord(setup, "asleep")) app::bi::instance_deactivate_object(c, panel);
             *scene = Scene{panel, surface};
@@ -173,6 +178,8 @@ TEST_F(WidgetSurfaceTest, OwnersAtAnOffsetAndOwnersGone) {
         EXPECT_EQ(r.First(n + " owner deactivated owner"), "0");
         EXPECT_EQ(r.First(n + " owner named by its object frame"), room);
         EXPECT_EQ(r.First(n + " owner named by its object owner"), "0");
+        EXPECT_EQ(r.First(n + " owner named by its id's number frame"), room);
+        EXPECT_EQ(r.First(n + " owner named by its id's number owner"), r.First(n + " in the owner owner"));
     }
 }
 
