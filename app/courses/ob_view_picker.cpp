@@ -131,11 +131,14 @@ void Act(const qf::Ctx& c, const std::string& caption) {
         if (caption == pages[page]) return Page(c, page);
 }
 // Measured in the tabs' font, which both callers have set; kept, as the strip is drawn every frame.
+V TabWidth(const qf::Ctx& c, const V& font, const V& gap, const V& caption) {
+    return KeptWidth(c, font, caption) + gap;
+}
 V TabWidth(const qf::Ctx& c, const V& caption) {
-    return KeptWidth(c, G(pv::font_button), caption) + V(M(c, pv::gap));
+    return TabWidth(c, G(pv::font_button), M(c, pv::gap), caption);
 }
 bool OnTab(const qf::Ctx& c, const V& tx, const V& tw) {
-    return PointIn(MouseX(c), MouseY(c), tx, M(c, pv::y), tw, M(c, pv::h));
+    return PointerOver(c, tx, tw, M(c, pv::y), M(c, pv::h));
 }
 
 // [SECTION] The pages built and torn down
@@ -749,36 +752,39 @@ QF_EVENT(ob_view_picker, Draw, 73) {
     qf::Event s(__func__, self, other);
     bi::draw_set_halign(s, 0);
     bi::draw_set_valign(s, 1);
-    bi::draw_set_font(s, G(pv::font_button));
+    // The strip's fields and the theme are read once: nothing the loop does writes them.
+    const V font = G(pv::font_button), inverse = G(pv::primary_inverse), accent = G(pv::accent);
+    bi::draw_set_font(s, font);
     const V room = ShownRoom(s), menu = M(s, pv::menu), y = M(s, pv::y), h = M(s, pv::h), gap = M(s, pv::gap);
     const V shownDays = FieldOr(s, ob_days, pv::days, -1);
     // The pointer is read once for every tab it is tested against.
     const V mx = MouseX(s), my = MouseY(s);
-    V tx = M(s, pv::x);
+    V tx = M(s, pv::x), textY; // the captions' line, the same for every tab
     for (int i = 0; menu.kind() == VALUE_ARRAY && i < qf::Length(menu); ++i) {
         const V caption = At(menu, i);
         // Compared in place, with no copy of each caption at every Draw.
         const char* text = caption.kind() == VALUE_STRING ? caption.text() : "";
         auto is = [text](const char* name) { return std::strcmp(text, name) == 0; };
-        const V tw = TabWidth(s, caption);
+        const V tw = TabWidth(s, font, gap, caption);
         const bool selected = (is("Day") && room == V(RoomDays) && shownDays == V(1)) ||
                               (is("Week") && room == V(RoomDays) && shownDays == V(7)) ||
                               (is("Month") && room == V(RoomMonth)) || (is("Year") && room == V(RoomYear)) ||
                               (is("Students") && room == V(RoomDashboard)) ||
                               (room == V(RoomCourse) && V(M(s, pv::selection)) == V(i));
-        V colour = G(pv::primary_inverse);
+        V colour = inverse;
         if (selected) {
-            bi::draw_set_colour(s, G(pv::accent));
+            bi::draw_set_colour(s, accent);
             bi::draw_rectangle(s, tx, y, tx + tw, y + h, false);
-            colour = qf::CallScript(s, &qfl_Script_sc_text_color, G(pv::accent));
+            colour = qf::CallScript(s, &qfl_Script_sc_text_color, accent);
         } else if (PointIn(mx, my, tx, y, tw, h)) {
-            bi::draw_set_colour(s, G(pv::accent));
+            bi::draw_set_colour(s, accent);
             bi::draw_set_alpha(s, G(pv::alpha_highlight));
             bi::draw_rectangle(s, tx, y, tx + tw, y + h, false);
             bi::draw_set_alpha(s, 1);
         }
         bi::draw_set_colour(s, colour);
-        bi::draw_text(s, bi::floor(s, tx + gap / V(2)), bi::floor(s, y + h / V(2)), caption);
+        if (i == 0) textY = FloorOf(s, y + h / V(2));
+        bi::draw_text(s, FloorOf(s, tx + gap / V(2)), textY, caption);
         tx = tx + tw;
     }
     bi::draw_set_valign(s, 0);

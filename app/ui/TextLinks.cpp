@@ -158,9 +158,13 @@ void OpenOnce(const qf::Ctx& c, const V& address) {
     bi::url_open_ext(c, address, "_blank");
 }
 
+// mouse_y is read only for a pointer within the rectangle's columns: most widgets a frame asks
+// about are beside the pointer, and each read maps the window onto the room.
 bool PointerOver(const qf::Ctx& c, const V& left, const V& width, const V& top, const V& height) {
-    V mx = qf::BuiltinGet(c, v::mouse_x), my = qf::BuiltinGet(c, v::mouse_y);
-    return mx >= left && mx <= left + width && my >= top && my <= top + height;
+    const V mx = qf::BuiltinGet(c, v::mouse_x);
+    if (!(mx >= left && mx <= left + width)) return false;
+    const V my = qf::BuiltinGet(c, v::mouse_y);
+    return my >= top && my <= top + height;
 }
 } // namespace app
 

@@ -5,6 +5,7 @@
 #include "app/Planner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace app {
@@ -22,6 +23,12 @@ inline V TextArg(const qf::Ctx& c, const V& value) {
     if (value.kind() == VALUE_STRING) return value;
     if (value.undefined()) return Literal("");
     return bi::string(c, value);
+}
+
+// floor(value): a number's floor in place, anything else through the built-in (and its report).
+inline V FloorOf(const qf::Ctx& c, const V& value) {
+    const double n = Num(value);
+    return n == n ? V(std::floor(n)) : bi::floor(c, value);
 }
 
 // A width argument: a number, or NaN (which fits nothing and cuts nothing) for anything else.

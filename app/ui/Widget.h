@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Planner.h"
+#include "app/ui/TextMeasure.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,11 +14,36 @@ namespace app {
 inline bool DialogOpen(const qf::Ctx& c) {
     return Exists(c, ob_window_question) || Exists(c, ob_window_statement);
 }
+// sc_mouse's test run in place: whether the pointer is over the calling widget's rectangle.
 inline bool MouseOver(const qf::Ctx& c) {
-    return qf::CallScript(c, &qfl_Script_sc_mouse).truthy();
+    return PointerOver(c, M(c, v::x), M(c, v::w), M(c, v::y), M(c, v::h));
 }
+// A widget's owner (its draw_to_surface) found once: a live instance named by its id or its
+// reference, whose fields are read straight from it (as its id would read them). Null for anything
+// else (no owner, a gone one, an object index, another kind of reference or a value that is no
+// whole number), which the built-ins then judge.
+inline CInstance* LiveOwner(const V& owner) {
+    const RValue& raw = owner.raw();
+    std::int64_t id = -1;
+    if (raw.Kind() == VALUE_REF) {
+        // An instance's reference carries its id in the low half.
+        if (static_cast<std::uint32_t>(static_cast<std::uint64_t>(raw.v64) >> 32) == REFTYPE_INSTANCE)
+            id = static_cast<std::uint32_t>(raw.v64);
+    } else {
+        const double n = Num(owner);
+        if (n >= 0 && n <= 2147483647.0 && n == std::floor(n)) id = static_cast<std::int64_t>(n);
+    }
+    if (id < VARIABLE_SLOT_BASE || id > 2147483647) return nullptr;
+    CInstance* instance = Instance_FindById(static_cast<std::int32_t>(id));
+    return instance && qf::IsLive(instance) ? instance : nullptr;
+}
+// sc_mouse_in_surface's test, run in place for a live owner; the script judges any other.
 inline bool MouseInSurface(const qf::Ctx& c) {
-    return qf::CallScript(c, &qfl_Script_sc_mouse_in_surface).truthy();
+    CInstance* owner = LiveOwner(M(c, v::draw_to_surface));
+    if (!owner) return qf::CallScript(c, &qfl_Script_sc_mouse_in_surface).truthy();
+    if (qf::ObjectOf(owner) == ob_smart_text) return true;
+    return PointerOver(c, qf::Member(owner, v::x), qf::Member(owner, v::w), qf::Member(owner, v::y),
+                       qf::Member(owner, v::h));
 }
 inline V MouseX(const qf::Ctx& c) {
     return qf::BuiltinGet(c, v::mouse_x);
@@ -51,29 +77,33 @@ inline V FieldOr(const qf::Ctx& c, int object, const qf::Var& field, const V& no
 
 // A widget narrower or lower than one pixel (or of a size that is no number) draws nothing and
 // makes no surface: a surface of no size cannot be made.
+inline bool Drawable(const V& w, const V& h) {
+    return std::floor(Num(w)) >= 1 && std::floor(Num(h)) >= 1;
+}
 inline bool Drawable(const qf::Ctx& c) {
-    const double w = Num(M(c, v::w)), h = Num(M(c, v::h));
-    return std::floor(w) >= 1 && std::floor(h) >= 1;
+    return Drawable(M(c, v::w), M(c, v::h));
 }
 
 // The own surface made when missing (then `update` is set): (w + 1) x (h + 1), or w x h with
 // `exact`. With `fit`, a surface whose size is no longer floor(w) x floor(h) is resized to it.
 // True when the surface was made or resized now (it holds no picture yet).
-inline bool KeepSurface(const qf::Ctx& c, bool exact, bool fit) {
-    const V w = M(c, v::w), h = M(c, v::h);
-    if (!Is(bi::surface_exists(c, M(c, v::surface)))) {
+inline bool KeepSurface(const qf::Ctx& c, const V& w, const V& h, bool exact, bool fit) {
+    const V surface = M(c, v::surface);
+    if (!Is(bi::surface_exists(c, surface))) {
         M(c, v::surface) = exact ? bi::surface_create(c, w, h) : bi::surface_create(c, w + V(1), h + V(1));
         M(c, v::update) = true;
         return true;
     }
     if (!fit) return false;
-    const V surface = M(c, v::surface);
-    if (bi::surface_get_width(c, surface) != bi::floor(c, w) || bi::surface_get_height(c, surface) != bi::floor(c, h)) {
+    if (bi::surface_get_width(c, surface) != FloorOf(c, w) || bi::surface_get_height(c, surface) != FloorOf(c, h)) {
         bi::surface_resize(c, surface, w, h);
         M(c, v::update) = true;
         return true;
     }
     return false;
+}
+inline bool KeepSurface(const qf::Ctx& c, bool exact, bool fit) {
+    return KeepSurface(c, M(c, v::w), M(c, v::h), exact, fit);
 }
 // The count of push-button faces rendered into their surfaces, since the start.
 std::uint64_t& ButtonFaceRenders();
@@ -87,11 +117,13 @@ inline void FreeSurface(const qf::Ctx& c) {
 // exists but its surface does not (not made yet, or lost), so there is nothing to draw into.
 enum class CopyTarget { Room, Owner, Nowhere };
 // An owner's `surface`, -1 when it has none (a panel that never made one).
-inline V OwnerSurface(const V& owner) {
-    CInstance* instance = Instance_FindById(owner.i32());
-    if (!instance) return V(-1);
+inline V OwnerSurfaceOf(CInstance* instance) {
     const qf::Member surface(instance, v::surface);
     return surface.exists() ? surface.get() : V(-1);
+}
+inline V OwnerSurface(const V& owner) {
+    CInstance* instance = Instance_FindById(owner.i32());
+    return instance ? OwnerSurfaceOf(instance) : V(-1);
 }
 // An owner that keeps its surface between renders, its widgets' copies in it, counts its renders
 // here (NoteOwnerRendered, by owner id). A widget's copy into such an owner's surface that would be
@@ -125,24 +157,30 @@ inline V OwnAlpha(const qf::Ctx& c) {
     const qf::Member alpha(c.self, v::alpha);
     return alpha.exists() ? alpha.get() : V(1);
 }
+// The widget's place in the copy's target, as DrawX and DrawY give it after BeginCopy.
+struct CopyPlace {
+    V x, y;
+};
 // `changed`: the widget's face (its surface, or what it draws over it) may differ from its last
 // copy; the copy is then made whatever the owner holds. Without an owner, or with one that does
-// not count its renders, the copy is always made (`changed` is not looked at).
-inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true) {
+// not count its renders, the copy is always made (`changed` is not looked at). With `place`, the
+// widget's place in the target is given there (with the offsets just set).
+inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true, CopyPlace* place = nullptr) {
     const V owner = M(c, v::draw_to_surface);
-    if (owner != V(-4) && Is(bi::instance_exists(c, owner))) {
-        M(c, v::draw_to_surface_x) = V(0) - Of(owner, v::x);
-        M(c, v::draw_to_surface_y) = V(0) - Of(owner, v::y);
-        const V surface = OwnerSurface(owner);
+    CInstance* live = LiveOwner(owner);
+    if (live || (owner != V(-4) && Is(bi::instance_exists(c, owner)))) {
+        const V dx = V(0) - (live ? qf::Member(live, v::x).get() : Of(owner, v::x));
+        const V dy = V(0) - (live ? qf::Member(live, v::y).get() : Of(owner, v::y));
+        M(c, v::draw_to_surface_x) = dx;
+        M(c, v::draw_to_surface_y) = dy;
+        const V surface = live ? OwnerSurfaceOf(live) : OwnerSurface(owner);
         if (!Is(bi::surface_exists(c, surface))) return CopyTarget::Nowhere;
+        const V x = V(M(c, v::x)) + dx, y = V(M(c, v::y)) + dy;
+        if (place) *place = {x, y};
         const auto counted = OwnerRenders().find(owner.i32());
         if (counted != OwnerRenders().end()) {
-            const KeptCopy now{counted->second,
-                               owner.i32(),
-                               M(c, v::surface).get().i32(),
-                               Num(V(M(c, v::x)) + V(M(c, v::draw_to_surface_x))),
-                               Num(V(M(c, v::y)) + V(M(c, v::draw_to_surface_y))),
-                               Num(OwnAlpha(c))};
+            const KeptCopy now{counted->second, owner.i32(), M(c, v::surface).get().i32(),
+                               Num(x),          Num(y),      Num(OwnAlpha(c))};
             KeptCopy& kept = KeptCopies()[SelfId(c).i32()];
             const bool same = kept.renders == now.renders && kept.owner == now.owner && kept.surface == now.surface &&
                               kept.x == now.x && kept.y == now.y && kept.alpha == now.alpha;
@@ -154,6 +192,7 @@ inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true) {
     }
     M(c, v::draw_to_surface_x) = 0;
     M(c, v::draw_to_surface_y) = 0;
+    if (place) *place = {V(M(c, v::x)) + V(0), V(M(c, v::y)) + V(0)};
     return CopyTarget::Room;
 }
 inline void EndCopy(const qf::Ctx& c, CopyTarget target) {

@@ -57,9 +57,10 @@ bool SpriteFacesEveryDraw() {
     return every;
 }
 
-// Hover, and room 8's extra rule that the pointer be inside the owner as well.
-bool Pointed(const qf::Ctx& c) {
-    return MouseOver(c) && (CurrentRoom(c) != V(RoomCourse) || MouseInSurface(c));
+// Hover, and room 8's extra rule that the pointer be inside the owner as well; w and h are the
+// button's own, read once by its Draw.
+bool Pointed(const qf::Ctx& c, const V& w, const V& h) {
+    return PointerOver(c, M(c, v::x), w, M(c, v::y), h) && (CurrentRoom(c) != V(RoomCourse) || MouseInSurface(c));
 }
 // Whether the button is one of the open dialog's own (drawn into its surface).
 bool OfOpenDialog(const qf::Ctx& c) {
@@ -174,24 +175,27 @@ QF_EVENT(ob_button, Other, 21) {
 
 QF_EVENT(ob_button, Draw, 0) {
     qf::Event s(__func__, self, other);
-    if (Is(M(s, v::disabled)) || !Drawable(s)) return;
-    if (HeldForEnd(Is(M(s, v::draw_end)))) return;
+    if (Is(M(s, v::disabled))) return;
+    // Each field is read once: an idle frame draws every button, and a read is a look-up.
+    const V w = M(s, v::w), h = M(s, v::h);
+    if (!Drawable(w, h) || HeldForEnd(Is(M(s, v::draw_end)))) return;
     // A surface made or resized now holds no face yet.
-    const bool fresh = KeepSurface(s, false, true);
-    const V w = M(s, v::w), h = M(s, v::h), color = M(s, v::color), alpha = M(s, v::alpha);
+    const bool fresh = KeepSurface(s, w, h, false, true);
+    const V surface = M(s, v::surface), color = M(s, v::color), alpha = M(s, v::alpha);
     if (Is(M(s, v::update))) {
         const V background = M(s, v::color_background);
         const V primary = G(v::primary), highlight = G(v::alpha_highlight);
         const V outline = M(s, v::outline);
         const bool image = Is(M(s, v::image));
-        const bool hovered = image ? Pointed(s) && !DialogOpen(s) : Pointed(s) && (OfOpenDialog(s) || !DialogOpen(s));
+        const bool hovered =
+            image ? Pointed(s, w, h) && !DialogOpen(s) : Pointed(s, w, h) && (OfOpenDialog(s) || !DialogOpen(s));
         const V text = M(s, v::text);
         // Labels that are not texts are rendered every time.
         const bool kept = image ? !SpriteFacesEveryDraw() : text.kind() == VALUE_STRING;
         Face face;
         bool unchanged = false;
         if (kept) {
-            face = {M(s, v::surface).get().i32(),
+            face = {surface.i32(),
                     M(s, v::font).get().i32(),
                     Num(w),
                     Num(h),
@@ -230,10 +234,11 @@ QF_EVENT(ob_button, Draw, 0) {
         }
         if (!unchanged) Render(s, face, kept, hovered);
     }
-    const CopyTarget target = BeginCopy(s);
+    CopyPlace place;
+    const CopyTarget target = BeginCopy(s, true, &place);
     if (target == CopyTarget::Nowhere) return;
     bi::draw_set_alpha(s, alpha);
-    bi::draw_surface(s, M(s, v::surface), DrawX(s), DrawY(s));
+    bi::draw_surface(s, surface, place.x, place.y);
     bi::draw_set_alpha(s, 1);
     EndCopy(s, target);
 }

@@ -9,9 +9,10 @@ using namespace app;
 namespace {
 // Whether the pointer may act on the checkbox: no dialog open; in the days room, right of the side
 // panel, only the view's own checkbox, the event pop-up's two, or one over the lower day panel
-// while no event is open; then not readonly and under the pointer, inside its owner too.
+// while no event is open; then not readonly and under the pointer, inside its owner too. Every
+// part only reads, so the pointer is asked first: it is beside most checkboxes of a frame.
 bool Admitted(const qf::Ctx& c) {
-    if (DialogOpen(c)) return false;
+    if (Is(M(c, v::readonly)) || !MouseOver(c) || DialogOpen(c)) return false;
     const V id = SelfId(c);
     if (CurrentRoom(c) == V(RoomDays) && V(M(c, v::x)) > G(v::ob_calendar_course_selector_width) &&
         id != FieldOr(c, ob_calendar_event_details, v::all_day_id, -4) &&
@@ -21,11 +22,11 @@ bool Admitted(const qf::Ctx& c) {
         if (!own && !Is(bi::instance_exists(c, FieldOr(c, ob_calendar_event_details, v::active_event, -4))) &&
             Exists(c, ob_days_bottom)) {
             const V b(ob_days_bottom);
-            overBottom = PointIn(MouseX(c), MouseY(c), Of(b, v::x), Of(b, v::y), Of(b, v::w), Of(b, v::h));
+            overBottom = PointerOver(c, Of(b, v::x), Of(b, v::w), Of(b, v::y), Of(b, v::h));
         }
         if (!own && !overBottom) return false;
     }
-    return !Is(M(c, v::readonly)) && MouseOver(c) && MouseInSurface(c);
+    return MouseInSurface(c);
 }
 } // namespace
 
@@ -69,10 +70,11 @@ QF_EVENT(ob_checkbox, Other, 21) {
 
 QF_EVENT(ob_checkbox, Draw, 0) {
     qf::Event s(__func__, self, other);
-    if (Is(M(s, v::disabled)) || !Drawable(s)) return;
-    if (HeldForEnd(EndRule(M(s, v::draw_rule)))) return;
-    KeepSurface(s, false, false);
-    const V h = M(s, v::h), accent = M(s, v::color_accent), alpha = M(s, v::alpha);
+    if (Is(M(s, v::disabled))) return;
+    const V w = M(s, v::w), h = M(s, v::h);
+    if (!Drawable(w, h) || HeldForEnd(EndRule(M(s, v::draw_rule)))) return;
+    KeepSurface(s, w, h, false, false);
+    const V accent = M(s, v::color_accent), alpha = M(s, v::alpha);
     const bool rendered = Is(M(s, v::update));
     if (rendered) {
         bi::surface_set_target(s, M(s, v::surface));
@@ -101,9 +103,11 @@ QF_EVENT(ob_checkbox, Draw, 0) {
     }
     // The hover highlight is blended over the copy: a copy with it is always made.
     const bool admitted = Admitted(s);
-    const CopyTarget target = BeginCopy(s, rendered || admitted);
+    CopyPlace place;
+    const CopyTarget target = BeginCopy(s, rendered || admitted, &place);
     if (target == CopyTarget::Nowhere) return;
-    const V x = DrawX(s), y = DrawY(s);
+    const V& x = place.x;
+    const V& y = place.y;
     bi::draw_set_alpha(s, alpha);
     bi::draw_surface(s, M(s, v::surface), x, y);
     if (admitted) {

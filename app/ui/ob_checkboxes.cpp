@@ -16,7 +16,7 @@ V Offset(const qf::Ctx& c, int i) {
 }
 bool OverBox(const qf::Ctx& c, int i) {
     const V h = M(c, v::h);
-    return PointIn(MouseX(c), MouseY(c), V(M(c, v::x)) + Offset(c, i), M(c, v::y), h, h);
+    return PointerOver(c, V(M(c, v::x)) + Offset(c, i), h, M(c, v::y), h);
 }
 // The pointer may act on the row: not readonly, and inside its owner.
 bool Open(const qf::Ctx& c) {
@@ -69,9 +69,10 @@ QF_EVENT(ob_checkboxes, Other, 21) {
 
 QF_EVENT(ob_checkboxes, Draw, 0) {
     qf::Event s(__func__, self, other);
-    if (!Drawable(s)) return;
-    KeepSurface(s, false, false);
-    const V h = M(s, v::h), alpha = M(s, v::alpha), boxes = M(s, v::boxes);
+    const V w = M(s, v::w), h = M(s, v::h);
+    if (!Drawable(w, h)) return;
+    KeepSurface(s, w, h, false, false);
+    const V alpha = M(s, v::alpha), boxes = M(s, v::boxes);
     V box;
     if (Is(M(s, v::update))) {
         bi::surface_set_target(s, M(s, v::surface));
@@ -86,20 +87,25 @@ QF_EVENT(ob_checkboxes, Draw, 0) {
         bi::surface_reset_target(s);
         M(s, v::update) = false;
     }
-    const CopyTarget target = BeginCopy(s);
+    CopyPlace place;
+    const CopyTarget target = BeginCopy(s, true, &place);
     if (target == CopyTarget::Nowhere) return;
-    const V x = DrawX(s), y = DrawY(s);
+    const V& x = place.x;
+    const V& y = place.y;
     bi::draw_set_alpha(s, alpha);
     bi::draw_surface(s, M(s, v::surface), x, y);
     bi::draw_set_halign(s, 1);
-    const bool open = Open(s);
+    // The row's fields and the theme's ink are read once (nothing in the loop writes them), and
+    // whether the row is open is asked once, and only of a box under the pointer.
+    const V gap = M(s, v::w_gap), left = M(s, v::x), top = M(s, v::y), ink = G(v::primary_inverse);
+    int open = -1;
     for (int i = 0; i < qf::Length(boxes); ++i) {
         if (!Box(boxes, i, box)) continue;
-        const V o = Offset(s, i);
-        bi::draw_set_colour(s, G(v::primary_inverse));
-        bi::draw_text(s, x + (V(i) + V(0.5)) * h + V(i) * V(M(s, v::w_gap)), y + h, At(box, 1));
+        const V o = V(i) * (h + gap);
+        bi::draw_set_colour(s, ink);
+        bi::draw_text(s, x + (V(i) + V(0.5)) * h + V(i) * gap, y + h, At(box, 1));
         bi::draw_set_colour(s, At(box, 2));
-        if (open && OverBox(s, i)) {
+        if (PointerOver(s, left + o, h, top, h) && (open < 0 ? (open = Open(s)) : open)) {
             bi::draw_set_alpha(s, G(v::alpha_highlight));
             bi::draw_rectangle(s, x + o + V(1), y + V(1), x + o + h - V(1), y + h - V(1), false);
             bi::draw_set_alpha(s, alpha);

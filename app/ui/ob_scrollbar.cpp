@@ -248,17 +248,18 @@ namespace app::te::bar {
 struct Lit {
     bool top = false, bottom = false, thumb = false;
 };
-Lit Hover(const qf::Ctx& c) {
-    const V mx = Builtin(c, tv::mouse_x), my = Builtin(c, tv::mouse_y);
-    const V x = F(c, tv::x), y = F(c, tv::y), w = F(c, tv::w), h = F(c, tv::h);
-    const V barY = F(c, tv::bar_y), barH = F(c, tv::bar_h);
+// The bar's fields come from its Draw; mouse_y is read only for a pointer across the bar.
+Lit Hover(const qf::Ctx& c, const V& x, const V& y, const V& w, const V& h, const V& barY, const V& barH) {
     const bool dragging = Is(F(c, tv::dragging));
-    const bool across = x <= mx && mx <= x + w;
-    auto along = [&](const V& from, const V& to) { return from <= my && my <= to; };
     Lit lit;
-    lit.top = !dragging && across && along(y, y + w);
-    lit.bottom = !dragging && across && along(y + h - V(20), y + h);
-    lit.thumb = dragging || (across && along(y + barY + V(21), y + barY + barH + V(19)));
+    lit.thumb = dragging;
+    const V mx = Builtin(c, tv::mouse_x);
+    if (!(x <= mx && mx <= x + w)) return lit;
+    const V my = Builtin(c, tv::mouse_y);
+    auto along = [&](const V& from, const V& to) { return from <= my && my <= to; };
+    lit.top = !dragging && along(y, y + w);
+    lit.bottom = !dragging && along(y + h - V(20), y + h);
+    lit.thumb = dragging || along(y + barY + V(21), y + barY + barH + V(19));
     return lit;
 }
 // Track, buttons and thumb filled, then outlined in the accent with the two arrow glyphs. Reads
@@ -270,9 +271,9 @@ void Draw(qf::Event& s) {
     const V accent = G(tv::accent), strength = G(tv::alpha_highlight), color = F(s, tv::color);
     const V track = tb::merge_colour(s, color, accent, strength);
     const V highlight = tb::merge_colour(s, color, accent, V(2) * strength);
-    const Lit lit = Hover(s);
-    const bool thumb = Is(F(s, tv::bar_show));
     const V barY = F(s, tv::bar_y), barH = F(s, tv::bar_h);
+    const Lit lit = Hover(s, x, y, w, h, barY, barH);
+    const bool thumb = Is(F(s, tv::bar_show));
     const V left = x + V(1), right = x + w - V(1);
     const V topEnd = y + w - V(1), bottomStart = y + h - V(19), bottom = y + h - V(1);
     const V thumbTop = y + barY + V(21), thumbBottom = y + barY + barH + V(19);

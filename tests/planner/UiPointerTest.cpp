@@ -1,6 +1,8 @@
 // The toolkit's pointer tests, small utilities and browser callbacks inside the planner.
 #include "PlannerFixture.h"
 
+#include "app/ui/Widget.h"
+
 #include <cmath>
 
 // This file's helpers keep names of their own when the file shares a unit with others.
@@ -17,6 +19,22 @@ V Create(const qf::Ctx& c, int object, const V& x = 0, const V& y = 0) {
 V Answer(const V& instance, RValue& (*script)(CInstance*, CInstance*, RValue&, int, RValue**)) {
     CInstance* self = Instance_FindById(instance.i32());
     return qf::CallScript(qf::Ctx{self, self}, script);
+}
+// The widgets' own tests, run in place of the scripts.
+bool OverInPlace(const V& instance) {
+    CInstance* self = Instance_FindById(instance.i32());
+    return app::MouseOver(qf::Ctx{self, self});
+}
+bool InSurfaceInPlace(const V& instance) {
+    CInstance* self = Instance_FindById(instance.i32());
+    return app::MouseInSurface(qf::Ctx{self, self});
+}
+// "<over><inside its owner>" as the scripts answer, and as the widgets' own tests answer.
+std::string Both(const V& widget) {
+    auto bit = [](bool b) { return std::string(b ? "1" : "0"); };
+    return bit(Answer(widget, &qfl_Script_sc_mouse).truthy()) +
+           bit(Answer(widget, &qfl_Script_sc_mouse_in_surface).truthy()) + " " + bit(OverInPlace(widget)) +
+           bit(InSurfaceInPlace(widget));
 }
 } // namespace
 
@@ -37,6 +55,11 @@ TEST_F(PlannerTest, PointerTests) {
         {"x a thousandth right of the pointer", 0.001, -5, 10, 10, false},
         {"w 0 on the column x", 0, -5, 0, 10, true},
         {"w 0 left of the column x", -1, -5, 0, 10, false},
+        {"in the column, one pixel below the bottom", -5, -11, 10, 10, false},
+        {"in the rows, one pixel right of the right edge", -11, -5, 10, 10, false},
+        {"h 0 on the row y", -5, 0, 10, 0, true},
+        {"h below zero", -5, 0, 10, -0.001, false},
+        // Last: the panel cases below keep its y and h.
         {"w below zero", 0, -5, -0.001, 10, false},
     };
     Result r = InSignInRoom([](Probe& p) {
@@ -50,6 +73,7 @@ TEST_F(PlannerTest, PointerTests) {
             app::SetOf(widget, v::w, rect.w);
             app::SetOf(widget, v::h, rect.h);
             p.Put(rect.name, Answer(widget, &qfl_Script_sc_mouse));
+            p.Put(std::string(rect.name) + " in place", std::string(OverInPlace(widget) ? "1" : "0"));
         }
         // The owner panel: a widget over the pointer in a panel that is not, and the other way.
         V panel = Create(c, app::ob_color_picker, mx - V(5), my - V(5));
@@ -58,33 +82,48 @@ TEST_F(PlannerTest, PointerTests) {
         app::SetOf(widget, v::draw_to_surface, panel);
         app::SetOf(widget, v::x, mx + V(20));
         app::SetOf(widget, v::w, 10);
-        p.Put("widget off, panel on",
-              app::Cat(V(Answer(widget, &qfl_Script_sc_mouse).truthy() ? "1" : "0"),
-                       V(Answer(widget, &qfl_Script_sc_mouse_in_surface).truthy() ? "1" : "0")));
+        p.Put("widget off, panel on", Both(widget));
         app::SetOf(widget, v::x, mx - V(5));
         app::SetOf(panel, v::x, mx + V(20));
-        p.Put("widget on, panel off",
-              app::Cat(V(Answer(widget, &qfl_Script_sc_mouse).truthy() ? "1" : "0"),
-                       V(Answer(widget, &qfl_Script_sc_mouse_in_surface).truthy() ? "1" : "0")));
+        p.Put("widget on, panel off", Both(widget));
+        app::SetOf(panel, v::x, mx - V(5));
+        app::SetOf(panel, v::y, my + V(20));
+        p.Put("widget on, panel below", Both(widget));
+        app::SetOf(widget, v::draw_to_surface, V(panel.real()));
+        p.Put("panel named by its id's number", Both(widget));
+        app::SetOf(widget, v::draw_to_surface, panel);
         V smart = Create(c, app::ob_smart_text, mx + V(500), my + V(500));
         app::SetOf(smart, v::w, 1);
         app::SetOf(smart, v::h, 1);
         app::SetOf(widget, v::draw_to_surface, smart);
-        p.Put("in a smart text", Answer(widget, &qfl_Script_sc_mouse_in_surface));
+        p.Put("in a smart text", Both(widget));
+        app::SetOf(widget, v::draw_to_surface, app::ob_color_picker);
+        p.Put("owner named by its object", Both(widget));
+        app::bi::instance_deactivate_object(c, smart);
+        app::SetOf(widget, v::draw_to_surface, smart);
+        p.Put("owner deactivated", Both(widget));
         app::bi::instance_destroy(c, panel);
         app::SetOf(widget, v::draw_to_surface, panel);
-        p.Put("owner gone", Answer(widget, &qfl_Script_sc_mouse_in_surface));
+        p.Put("owner gone", Both(widget));
         app::SetOf(widget, v::draw_to_surface, -4);
         app::SetOf(widget, v::x, mx + V(500));
-        p.Put("in the room, far away", Answer(widget, &qfl_Script_sc_mouse_in_surface));
+        p.Put("in the room, far away", Both(widget));
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    for (const Rect& rect : kRects) EXPECT_EQ(r.First(rect.name), rect.inside ? "1" : "0") << rect.name;
-    EXPECT_EQ(r.First("widget off, panel on"), "01");
-    EXPECT_EQ(r.First("widget on, panel off"), "10");
-    EXPECT_EQ(r.First("in a smart text"), "1");
-    EXPECT_EQ(r.First("owner gone"), "1");
-    EXPECT_EQ(r.First("in the room, far away"), "1");
+    for (const Rect& rect : kRects) {
+        EXPECT_EQ(r.First(rect.name), rect.inside ? "1" : "0") << rect.name;
+        EXPECT_EQ(r.First(std::string(rect.name) + " in place"), rect.inside ? "1" : "0") << rect.name;
+    }
+    EXPECT_EQ(r.First("widget off, panel on"), "01 01");
+    EXPECT_EQ(r.First("widget on, panel off"), "10 10");
+    EXPECT_EQ(r.First("widget on, panel below"), "10 10");
+    EXPECT_EQ(r.First("panel named by its id's number"), "10 10");
+    EXPECT_EQ(r.First("in a smart text"), "11 11");
+    // The object's first instance is the panel, which the pointer is not in (it lies below).
+    EXPECT_EQ(r.First("owner named by its object"), "10 10");
+    EXPECT_EQ(r.First("owner deactivated"), "11 11");
+    EXPECT_EQ(r.First("owner gone"), "11 11");
+    EXPECT_EQ(r.First("in the room, far away"), "01 01");
 }
 
 TEST_F(PlannerTest, SmallUtilities) {

@@ -87,7 +87,9 @@ TEST_F(WidgetSurfaceTest, BadSizesAndLostSurfaces) {
 // Every other widget that draws into an owner's surface: at its offset there and not in the room;
 // in the room once the owner is gone; nowhere while the owner's surface is missing, and into it
 // at the next frame once it is back. The widget stands at (600, 400) in the room and its owner
-// at (500, 300), so it lands at (100, 100) in the owner's 300 x 300 white surface.
+// at (500, 300), so it lands at (100, 100) in the owner's 300 x 300 white surface. An owner
+// deactivated, or named by its object's index or by its id as a plain number, is judged as the
+// runtime judges such a target.
 TEST_F(WidgetSurfaceTest, OwnersAtAnOffsetAndOwnersGone) {
     static const std::pair<const char*, int> kWidgets[] = {
         {"checkboxes", app::ob_checkboxes}, {"counter", app::ob_counter},
@@ -102,6 +104,9 @@ TEST_F(WidgetSurfaceTest, OwnersAtAnOffsetAndOwnersGone) {
         driver->Add(n + " owner gone", "m 0 0||", n + " owner gone");
         driver->Add(n + " owner's surface missing", "m 0 0||", n + " owner nosurface");
         driver->Add(n + " owner's surface back", "m 0 0||do back|m 0 0||", n + " owner nosurface");
+        driver->Add(n + " owner deactivated", "m 0 0||", n + " owner asleep");
+        driver->Add(n + " owner named by its object", "m 0 0||", n + " owner byobject");
+        driver->Add(n + " owner named by its id's number", "m 0 0||", n + " owner bynumber");
     }
     struct Scene {
         V panel = -4, surface = -4;
@@ -127,8 +132,12 @@ TEST_F(WidgetSurfaceTest, OwnersAtAnOffsetAndOwnersGone) {
             drawClearForTest(c, 0xFFFFFF);
             surfaceResetTargetForTest(c);
             app::SetOf(panel, v::surface, HasWord(setup, "nosurface") ? V(-1) : surface);
-            app::SetOf(w, v::draw_to_surface, panel);
+            app::SetOf(w, v::draw_to_surface,
+                       HasWord(setup, "byobject")   ? V(app::ob_radial)
+                       : HasWord(setup, "bynumber") ? V(panel.real())
+                                                    : panel);
             if (HasWord(setup, "gone")) app::bi::instance_destroy(c, panel);
+            if (HasWord(setup, "asleep")) app::bi::instance_deactivate_object(c, panel);
             *scene = Scene{panel, surface};
         }
         return made;
@@ -163,6 +172,14 @@ TEST_F(WidgetSurfaceTest, OwnersAtAnOffsetAndOwnersGone) {
         EXPECT_EQ(r.First(n + " owner's surface missing owner"), "0");
         EXPECT_EQ(r.First(n + " owner's surface back frame"), room);
         EXPECT_GT(std::stoi(r.First(n + " owner's surface back owner")), 0);
+        // A deactivated owner is no owner: the widget is drawn in the room. An object's index
+        // names no instance whose surface could be found: the widget is drawn nowhere.
+        EXPECT_EQ(r.First(n + " owner deactivated frame"), r.First(n + " owner gone frame"));
+        EXPECT_EQ(r.First(n + " owner deactivated owner"), "0");
+        EXPECT_EQ(r.First(n + " owner named by its object frame"), room);
+        EXPECT_EQ(r.First(n + " owner named by its object owner"), "0");
+        EXPECT_EQ(r.First(n + " owner named by its id's number frame"), room);
+        EXPECT_EQ(r.First(n + " owner named by its id's number owner"), r.First(n + " in the owner owner"));
     }
 }
 
