@@ -295,6 +295,7 @@ public:
 
 private:
     friend class Member;
+    friend struct Global;
     struct Owned {};
     // A bit copy (no reference taken) in a value of its own, for a read-only operand of a call.
     static RValue Apart(const V& v) {
@@ -998,12 +999,23 @@ private:
 // global.x
 struct Global {
     const Var& var;
-    V get() const {
-        V out;
-        GlobalObject_GetVariable(var.id, ARRAY_INDEX_NONE, &out.raw(), false, 0);
-        return out;
+    // A plain global (a number, a colour, a font: most of what a Draw reads, some hundred times a
+    // frame) is copied straight from its member, as a member's read is; the rest goes through the
+    // variable service's read, which also makes the slot and answers a method's name.
+    [[gnu::always_inline]] V get() const {
+        constexpr std::uint32_t kNotPlain = KIND_MASK_COUNTED | KIND_MASK_COLLECTED | (1u << (VALUE_UNSET & 31));
+        if (const ZDObjectBase* global = g_GlobalObject; global && global->m_slotCountHint != 0) [[likely]]
+            if (const RValue* member = global->FindSlot(var.id)) [[likely]]
+                if (!Kind_InMask(member->kind, kNotPlain)) [[likely]]
+                    return V(ValueWords{member->v64, member->flags, member->kind}, V::Owned{});
+        return GetOther(var.id);
     }
     operator V() const { return get(); }
+    [[gnu::noinline]] static V GetOther(int id) {
+        V out;
+        GlobalObject_GetVariable(id, ARRAY_INDEX_NONE, &out.raw(), false, 0);
+        return out;
+    }
     const Global& operator=(const V& value) const {
         NoteSlotWrite(var.id);
         RValue copy = value.raw();
