@@ -3,6 +3,7 @@
 #include "Host/Audio/Audio.h"
 #include "ZDAL/src/ZDAL_Mixer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -161,15 +162,29 @@ void NullDeviceThread(void* argument) {
     void* buffer = Zdal_Alloc(size);
     std::int64_t t0 = AudioClock_NowNs();
     const std::int64_t step = NullDevice_PeriodNs(d->updateSize, d->sampleRate);
+    const int periodMs = static_cast<int>(std::max<std::int64_t>(1, step / 1'000'000));
     while (!d->thread.StopRequested()) {
-        std::int64_t due = static_cast<std::int64_t>((AudioClock_NowNs() - t0) / 1e9 * d->sampleRate);
+        if (d->held.load(std::memory_order_acquire)) {
+            Zdal_Sleep(periodMs);
+            d->heldWakes.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        // After a pause the pace starts again from the resume, not from before the pause.
+        const std::int64_t resumed = d->resumedAt.exchange(-1, std::memory_order_acq_rel);
+        if (resumed >= 0) t0 = resumed;
+        const std::int64_t now = AudioClock_NowNs();
+        std::int64_t due = static_cast<std::int64_t>((now - t0) / 1e9 * d->sampleRate);
         if (due < static_cast<std::int64_t>(d->updateSize)) {
-            Zdal_Sleep(1);
+            // Asleep until the next period is due, rounded up to the millisecond.
+            const std::int64_t wait = t0 + step - now;
+            Zdal_Sleep(static_cast<int>(std::clamp<std::int64_t>((wait + 999'999) / 1'000'000, 1, periodMs)));
             continue;
         }
         while (due >= static_cast<std::int64_t>(d->updateSize)) {
             MixSources(d, buffer, static_cast<int>(d->updateSize), true);
             AdvanceSources(d, static_cast<int>(d->updateSize));
+            Device_NoteMixedBytes(d, buffer, size);
+            d->mixedPeriods.fetch_add(1, std::memory_order_relaxed);
             due -= d->updateSize;
             t0 += step;
         }
@@ -187,16 +202,28 @@ void ALCdevice_null::StartOutput() {
 void ALCdevice_null::StopOutput() {
     thread.Join();
 }
+void ALCdevice_null::PauseOutput(bool paused) {
+    if (!paused) resumedAt.store(AudioClock_NowNs(), std::memory_order_release);
+    held.store(paused, std::memory_order_release);
+}
 
 // ---- pausing the output while nothing plays ----
 
+namespace {
+void NoteQuiet(ALCdevice_struct* device, bool quiet) {
+    if (quiet)
+        device->quietPeriods.fetch_add(1, std::memory_order_relaxed);
+    else
+        device->quietPeriods.store(0, std::memory_order_relaxed);
+}
+} // namespace
+
 void Device_NoteMixed(ALCdevice_struct* device, const float* samples, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        if (samples[i] != 0.0f) {
-            device->quietPeriods.store(0, std::memory_order_relaxed);
-            return;
-        }
-    device->quietPeriods.fetch_add(1, std::memory_order_relaxed);
+    NoteQuiet(device, std::all_of(samples, samples + count, [](float v) { return v == 0.0f; }));
+}
+void Device_NoteMixedBytes(ALCdevice_struct* device, const void* samples, std::size_t bytes) {
+    const auto* b = static_cast<const unsigned char*>(samples);
+    NoteQuiet(device, std::all_of(b, b + bytes, [](unsigned char v) { return v == 0; }));
 }
 
 namespace {

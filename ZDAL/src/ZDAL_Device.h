@@ -72,6 +72,8 @@ struct ALCdevice_struct {
 constexpr int kQuietPeriodsBeforePause = 8;
 // The mixing thread's count after each period of `count` samples.
 void Device_NoteMixed(ALCdevice_struct* device, const float* samples, std::size_t count);
+// The same for a period of another sample format, silent when all its bytes are 0.
+void Device_NoteMixedBytes(ALCdevice_struct* device, const void* samples, std::size_t bytes);
 // Once a frame: pauses the device's mixing when nothing plays or waits to play (every source is
 // initial or stopped) and the last periods were silent. Not called with the context's lock held
 // (the lock order is the device's pause lock, then the context's; the mixing thread holds the
@@ -83,12 +85,20 @@ void Device_PauseWhileQuiet(ALCdevice_struct* device, ALCcontext_struct* ctx);
 void Device_Wake(ALCdevice_struct* device);
 
 // Mixes into a private buffer at the pace of the clock, so that sources play on, loop and end.
+// Paused while quiet like a real device: its thread then mixes nothing and wakes once a period
+// only to see whether it may go on.
 struct ALCdevice_null : ALCdevice_struct {
     ZdalThread thread;
     void* mixBuffer = nullptr;
+    std::atomic<bool> held{false};
+    // The clock's time of the last resume, which the thread's pace starts from; -1 when taken.
+    std::atomic<std::int64_t> resumedAt{-1};
+    // Periods mixed since the start, and the thread's wakes while held (tests).
+    std::atomic<std::int64_t> mixedPeriods{0}, heldWakes{0};
     ~ALCdevice_null() override;
     void StartOutput() override;
     void StopOutput() override;
+    void PauseOutput(bool paused) override;
     bool IsNull() const override { return true; }
 };
 

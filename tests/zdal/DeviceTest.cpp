@@ -96,6 +96,30 @@ TEST_F(EngineTest, WithoutADeviceTheNullDevicePlaysSourcesToTheirEnd) {
     EXPECT_EQ(sound, 12);
     EXPECT_FALSE(stopped);
     EXPECT_EQ(ZDAL_PollEndOfPlayback(&voice, &sound, &stopped), kZdalNothingToReport);
+
+    // With nothing left to play the null device pauses as a real one does, and mixes nothing
+    // while paused (an idle program without a sound card costs no mixing); a start wakes it.
+    auto* null = static_cast<ALCdevice_null*>(ZDAL_OutputDevice());
+    ASSERT_TRUE(test_support::WaitFor(
+        [&] {
+            ZDAL_Tick();
+            return null->outputPaused.load();
+        },
+        "the idle null device to pause"));
+    // Once the thread has come round held, what it mixed before the pause is done.
+    auto heldWakes = [&](std::int64_t count) {
+        return test_support::WaitFor([&] { return null->heldWakes.load() >= count; },
+                                     "the null device's thread to wake held");
+    };
+    ASSERT_TRUE(heldWakes(1));
+    const std::int64_t mixed = null->mixedPeriods.load();
+    ASSERT_TRUE(heldWakes(null->heldWakes.load() + 3));
+    EXPECT_EQ(null->mixedPeriods.load(), mixed);
+    const std::uint32_t again = Play(Tone(4800));
+    EXPECT_FALSE(null->outputPaused.load());
+    EXPECT_TRUE(test_support::WaitFor([&] { return State(again) == static_cast<std::int32_t>(AL_STOPPED); },
+                                      "a source started on the paused null device to play to its end"));
+    EXPECT_GT(null->mixedPeriods.load(), mixed);
     // Nothing but the two lines of the fall-back was logged.
     std::lock_guard<std::mutex> lock(g_logLock);
     EXPECT_EQ(g_log.size(), 2u);
