@@ -14,6 +14,10 @@
 #include "app/courses/Pages.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using namespace app;
@@ -21,6 +25,34 @@ namespace pv = app::cp::v;
 
 // [SECTION] Shared pieces
 namespace {
+// What the panel's picture was made from, folded into one number: the picture is made again
+// only when that changed (or something asked for it), not at every frame.
+struct Look {
+    std::uint64_t h = 1469598103934665603ull;
+    void Add(std::uint64_t bits) { h ^= bits + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
+    void Add(double n) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &n, sizeof bits);
+        Add(bits);
+    }
+    void Add(const V& value) {
+        Add(static_cast<std::uint64_t>(value.kind()));
+        if (value.kind() == VALUE_STRING) {
+            const char* text = value.text();
+            Add(static_cast<std::uint64_t>(std::hash<std::string_view>{}(text ? text : "")));
+        } else if (value.kind() == VALUE_REAL) {
+            Add(Num(value));
+        } else {
+            // A reference (a font's, say) by what it names.
+            Add(static_cast<std::uint64_t>(value.raw().v64));
+        }
+    }
+};
+// The look of each editor's last picture.
+std::unordered_map<int, std::uint64_t>& PaintedLooks() {
+    static std::unordered_map<int, std::uint64_t> looks;
+    return looks;
+}
 V E() {
     return G(pv::event_height_max);
 }
@@ -314,6 +346,7 @@ QF_EVENT(ob_course_editor, Destroy, 0) {
 QF_EVENT(ob_course_editor, CleanUp, 0) {
     qf::Event s(__func__, self, other);
     if (Is(bi::surface_exists(s, M(s, pv::surface)))) bi::surface_free(s, M(s, pv::surface));
+    PaintedLooks().erase(SelfId(s).i32());
 }
 
 QF_EVENT(ob_course_editor, Alarm, 0) {
@@ -441,8 +474,7 @@ QF_EVENT(ob_course_editor, Step, 0) {
         }
         M(s, pv::awake_all) = false;
     }
-    // 6. The panel is rendered again every frame.
-    M(s, pv::update) = true;
+    // 6. The panel's picture is made again at its Draw Begin when anything it shows changed.
 }
 
 // [SECTION] Saving, adding and removing
@@ -1018,10 +1050,42 @@ QF_EVENT(ob_course_editor, Draw, 72) {
     }
     const V x = M(s, pv::x), y = M(s, pv::y), mx = MouseX(s), my = MouseY(s);
     const V ih = M(s, pv::item_height), iw = M(s, pv::item_width), e = E();
-    // 2. The arrow column repaints while the pointer rests on it.
-    if (x + iw - ih <= mx && mx <= x + w && y <= my && my <= y + h) M(s, pv::update) = true;
+    // 2. What the picture shows: its place and size, the colours, the font in force, the
+    // scroll, the selection, each row's name, due mark and open height, the open rows' labels'
+    // places, and the pointer's place while it is over the panel (the hover of the headers,
+    // arrows and delete controls) or has just left it.
+    Look look;
+    const bool inside = x <= mx && mx <= x + w && y <= my && my <= y + h;
+    for (const V& value : {x, y, w, h, iw, ih, e, G(v::event_height_min), G(pv::primary), G(pv::primary_inverse),
+                           G(pv::accent), G(pv::alpha_highlight), G(pv::terminology_course), bi::draw_get_font(s),
+                           M(s, pv::draw_y_offset).get(), M(s, pv::selected).get()})
+        look.Add(value);
+    look.Add(static_cast<std::uint64_t>(inside));
+    if (inside) {
+        look.Add(mx - x);
+        look.Add(my - y);
+    }
+    {
+        const V list = M(s, pv::list), heights = M(s, pv::dropdown);
+        const int rows = qf::Length(list);
+        look.Add(static_cast<std::uint64_t>(rows));
+        for (int i = 0; i < rows; ++i) {
+            const V item = At(list, i), d = Slot(heights, i, 0);
+            look.Add(Slot(item, 0, Literal("")));
+            look.Add(Slot(item, 3, -1));
+            look.Add(d);
+            if (d == V(0)) continue;
+            const V time = cp::Widget(s, pv::weight_time_id, i), mark = cp::Widget(s, pv::weight_mark_id, i);
+            look.Add(cp::Field(time, pv::w, 0));
+            look.Add(cp::Field(time, pv::y, 0));
+            look.Add(cp::Field(mark, pv::y, 0));
+        }
+    }
+    std::uint64_t& painted = PaintedLooks()[SelfId(s).i32()];
+    if (look.h != painted) M(s, pv::update) = true;
     // 3. Nothing asked for a new picture: the last one stays.
     if (!Is(M(s, pv::update)) && !Is(M(s, pv::dragging))) return;
+    painted = look.h;
     // 4. A clean surface, text middle-aligned.
     const V primary = G(pv::primary), inverse = G(pv::primary_inverse), accent = G(pv::accent);
     const V alpha = G(pv::alpha_highlight);

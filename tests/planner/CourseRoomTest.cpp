@@ -569,6 +569,87 @@ TEST_F(WidgetTest, CourseEditorRowsPointerAndSave) {
         EXPECT_NE(file.find(entry), std::string::npos) << entry << " in " << file;
 }
 
+// The editor's picture is made again when what it shows changed and only then: a mark drawn into
+// its surface by the test stays while the room is idle (the pointer away or at rest over a row)
+// and is painted over when the pointer moves onto a header (which then shows its hover fill),
+// leaves it (the plain fill is back) or when a row's name changes with nothing else told.
+TEST_F(WidgetTest, CourseEditorPictureFollowsWhatItShowsAndRestsWhileIdle) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        OpenCourse(
+            {Item("A", -1, ListText({"x"}), ListText({false})), Item("B", -1, ListText({"y"}), ListText({false}))},
+            "manual");
+    });
+    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                           "the course room with its editor"));
+    frames.push_back([](Probe&) {
+        PlaceEditPage();
+        PushMotion(2, 2);
+    });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    static constexpr int kMark = 0xFF00FF;
+    // A mark in the picture's corner (inside row A's header) and, a few frames on, whether it is
+    // still there; with the header's fill beside it.
+    auto mark = [](std::vector<Frame>& fs) {
+        fs.push_back([](Probe&) {
+            qf::Ctx c = C();
+            surfaceSetTargetForTest(c, Ed(cpv::surface));
+            app::bi::draw_set_colour(c, kMark);
+            app::bi::draw_rectangle(c, 3, 3, 6, 6, false);
+            surfaceResetTargetForTest(c);
+        });
+    };
+    auto look = [](std::vector<Frame>& fs, const std::string& key, int frames) {
+        for (int i = 0; i < frames; ++i) fs.push_back([](Probe&) {});
+        fs.push_back([key](Probe& p) {
+            qf::Ctx c = C();
+            const V surface = Ed(cpv::surface);
+            p.Put(key, std::string(PixelOf(c, surface, 4, 4) == kMark ? "kept" : "made") + " " +
+                           Hex(PixelOf(c, surface, 2, 2)));
+        });
+    };
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        const V primary = G(v::primary), accent = G(v::accent), alpha = G(v::alpha_highlight);
+        const V plain = app::bi::merge_colour(c, primary, accent, alpha);
+        p.Put("plain", Hex(plain.i32()));
+        p.Put("hovered", Hex(app::bi::merge_colour(c, plain, accent, alpha).i32()));
+    });
+    mark(frames);
+    look(frames, "idle", 5);
+    frames.push_back([](Probe&) { PushMotion(Int(Ed(v::x)) + 30, RowTop(0) + 3); });
+    look(frames, "onto the header", 1);
+    mark(frames);
+    look(frames, "at rest on it", 5);
+    frames.push_back([](Probe&) { PushMotion(Int(Ed(v::x)) + 31, RowTop(0) + 3); });
+    look(frames, "moved on it", 1);
+    frames.push_back([](Probe&) { PushMotion(2, 2); });
+    look(frames, "off it", 1);
+    mark(frames);
+    frames.push_back([](Probe&) {
+        V list = Ed(cpv::list), item = At(list, 1);
+        qf::SetIndex(item, 0, V("Renamed"));
+        qf::SetIndex(list, 1, item);
+        app::SetOf(V(app::ob_course_editor), cpv::list, list);
+    });
+    look(frames, "renamed", 1);
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    const std::string plain = r.First("plain"), hovered = r.First("hovered");
+    ASSERT_NE(plain, hovered);
+    EXPECT_EQ(r.First("idle"), "kept " + plain);
+    EXPECT_EQ(r.First("onto the header"), "made " + hovered);
+    EXPECT_EQ(r.First("at rest on it"), "kept " + hovered);
+    EXPECT_EQ(r.First("moved on it"), "made " + hovered);
+    EXPECT_EQ(r.First("off it"), "made " + plain);
+    EXPECT_EQ(r.First("renamed").substr(0, 4), "made");
+}
+
 // Generated assignments: the preview's rows become the course's items on the Edit page (numbers
 // from their texts, tasks split at the separator with empty pieces dropped, every progress flag
 // false, no due date, no grade, all rows closed); once the course has items, the button asks
