@@ -528,12 +528,8 @@ TEST_F(WidgetTest, CourseEditorRowsPointerAndSave) {
         p.Put("saved done", Show(V(At(At(content, 2), 6) == G(v::today))) + Show(At(At(content, 0), 6)));
         p.Put("uninitiated", app::Of(V(app::ob_persistent_events), cpv::uninitiated));
     });
-    Launch run = Run(driver);
-    run.hook = PlayFrames(frames);
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
-    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    Result r;
+    ASSERT_NO_FATAL_FAILURE(PlayClean(driver, frames, r));
     const std::string heights = r.First("heights");
     EXPECT_EQ(heights.substr(0, heights.size() / 2), heights.substr(heights.size() / 2 + 1)) << heights;
     EXPECT_EQ(r.First("closed widgets on"), "0");
@@ -634,12 +630,8 @@ TEST_F(WidgetTest, CourseEditorPictureFollowsWhatItShowsAndRestsWhileIdle) {
         app::SetOf(V(app::ob_course_editor), cpv::list, list);
     });
     look(frames, "renamed", 1);
-    Launch run = Run(driver);
-    run.hook = PlayFrames(frames);
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
-    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    Result r;
+    ASSERT_NO_FATAL_FAILURE(PlayClean(driver, frames, r));
     const std::string plain = r.First("plain"), hovered = r.First("hovered");
     ASSERT_NE(plain, hovered);
     EXPECT_EQ(r.First("idle"), "kept " + plain);
@@ -852,12 +844,8 @@ TEST_F(WidgetTest, AnOpenRowIsPlacedAgainWithoutActivatingItsWidgets) {
                                    Show(V(Active(WidgetOf(cpv::title_id, 0)))) + " " + Show(Ed(cpv::draw_y_offset)));
         counter->reset();
     });
-    Launch run = Run(driver);
-    run.hook = PlayFrames(frames);
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
-    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    Result r;
+    ASSERT_NO_FATAL_FAILURE(PlayClean(driver, frames, r));
     EXPECT_EQ(r.First("counting"), "1");
     EXPECT_EQ(r.First("open row on"), "1");
     EXPECT_EQ(r.First("open frames"), "0") << "three passes over an open row";
@@ -973,12 +961,8 @@ TEST_F(WidgetTest, CourseEditorPaintsItsRows) {
     });
     frames.push_back([drag](Probe&) { PushButton(false, drag->first, drag->second + 12); });
     frames.push_back([](Probe&) {});
-    Launch run = Run(driver);
-    run.hook = PlayFrames(frames);
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
-    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    Result r;
+    ASSERT_NO_FATAL_FAILURE(PlayClean(driver, frames, r));
     EXPECT_EQ(r.First("offset"), "0") << "a list shorter than the panel starts at the top";
     for (const char* key :
          {"total", "add icon", "fill closed", "fill open", "name", "no mark", "label", "delete", "frame"})
@@ -1050,12 +1034,8 @@ TEST_F(WidgetTest, TabMovesTheFocusThroughTheOpenRows) {
     };
     for (int i = 0; i < 8; ++i) press(false);
     for (int i = 0; i < 8; ++i) press(true);
-    Launch run = Run(driver);
-    run.hook = PlayFrames(frames);
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
-    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    Result r;
+    ASSERT_NO_FATAL_FAILURE(PlayClean(driver, frames, r));
     EXPECT_EQ(r.First("idle"), "none 1");
     EXPECT_EQ(r.First("start"), "A.name");
     std::vector<std::string> walk;
@@ -1155,12 +1135,8 @@ TEST_F(WidgetTest, CourseEditorRowWidgetsAreMadeAgainFromTheItems) {
         p.Put("foreign", V(Alive(*foreign)));
         p.Put("chips after", std::to_string(Count(app::ob_smart_text)));
     });
-    Launch run = Run(driver);
-    run.hook = PlayFrames(frames);
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
-    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    Result r;
+    ASSERT_NO_FATAL_FAILURE(PlayClean(driver, frames, r));
     EXPECT_EQ(r.First("no date"), "11 No due date");
     EXPECT_EQ(r.First("date"), "101");
     EXPECT_EQ(r.First("blank tasks"), "|0|1") << "an empty task list shows one empty task, not done";
@@ -1220,12 +1196,8 @@ TEST_F(WidgetTest, LeavingTheEditPageKeepsTheEditedCourse) {
         p.Put("again", ItemNames(Ed(cpv::list)) + " " + ListEntries(At(At(Ed(cpv::list), 0), 10)) + " " +
                            Show(V(At(Ed(cpv::dropdown), 2) != V(0))));
     });
-    Launch run = Run(driver);
-    run.hook = PlayFrames(frames);
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
-    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    Result r;
+    ASSERT_NO_FATAL_FAILURE(PlayClean(driver, frames, r));
     EXPECT_EQ(r.First("copy"), "Three:A,B:1,0:0;Empty::1:3;None:n:0:-1;Code:Part <basic,1,n,1>:1:-1;");
     EXPECT_EQ(r.First("copy open"), "11");
     EXPECT_EQ(r.First("copy flag"), "1");

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "GestureDriver.h"
+#include "InputScene.h"
 #include "PlannerFixture.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace planner_test {
 // Whether the row's setup words hold `word`.
@@ -35,5 +37,16 @@ protected:
         if (!zone.empty()) run.env["TZ"] = zone;
         run.hook = driver->Hook();
         return run;
+    }
+    // The frames played in such a run, into `r`: a run that did not end well, gave up waiting or
+    // met a script error fails the test (the first of them fatally).
+    void PlayClean(std::shared_ptr<planner_test::GestureDriver> driver, std::vector<planner_test::Frame>& frames,
+                   planner_test::Result& r) {
+        planner_test::Launch run = Run(driver);
+        run.hook = planner_test::PlayFrames(frames);
+        r = planner_test::RunPlanner(run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+        EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
     }
 };
