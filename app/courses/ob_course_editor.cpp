@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -39,7 +38,7 @@ struct Look {
         Add(static_cast<std::uint64_t>(value.kind()));
         if (value.kind() == VALUE_STRING) {
             const char* text = value.text();
-            Add(static_cast<std::uint64_t>(std::hash<std::string_view>{}(text ? text : "")));
+            Add(static_cast<std::uint64_t>(TextHash{}(text ? text : "")));
         } else if (value.kind() == VALUE_REAL) {
             Add(Num(value));
         } else {

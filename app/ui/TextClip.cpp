@@ -86,7 +86,10 @@ double WidthOf(const qf::Ctx& c, const V& font, const char* label, const V* text
     FontWidths* ofFont = nullptr;
     if (keep) {
         for (FontWidths& f : kept)
-            if (f.font == id) ofFont = &f;
+            if (f.font == id) {
+                ofFont = &f;
+                break;
+            }
         if (ofFont) {
             const auto found = ofFont->widths.find(std::string_view(label));
             if (found != ofFont->widths.end()) return found->second;
