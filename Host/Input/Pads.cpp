@@ -230,13 +230,16 @@ bool LegacyJoystick_Present(int index) {
 
 bool LegacyJoystick_Read(int index, LegacyJoystickState* out) {
     *out = LegacyJoystickState{};
-    if (!LegacyJoystick_Present(index)) return false;
+    if (index < 0 || index >= kLegacyJoystickCount) return false;
     LegacyJoystick& l = s_legacy[index];
-    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
-    if (l.joystick && (l.id != id || SDL_JoystickGetAttached(l.joystick) != SDL_TRUE)) {
+    const bool present = LegacyJoystick_Present(index);
+    const SDL_JoystickID id = present ? SDL_JoystickGetDeviceInstanceID(index) : -1;
+    // Another device at the index, or none: the one kept goes.
+    if (l.joystick && (!present || l.id != id || SDL_JoystickGetAttached(l.joystick) != SDL_TRUE)) {
         SDL_JoystickClose(l.joystick);
         l = LegacyJoystick{};
     }
+    if (!present) return false;
     if (!l.joystick) {
         l.joystick = SDL_JoystickOpen(index);
         if (!l.joystick) return false;
