@@ -441,7 +441,8 @@ public:
 
 const SequenceCase kSequenceCases[] = {
     // Two frames of the sequence a game frame from now on: the instance's head moves by two.
-    {"sprite_set_speed, then an instance's step", false,
+    {"sprite_set_speed, then an instance's step",
+     false,
      [](SpriteSequenceCaseTest& t) {
          t.Call("sprite_set_speed", {t.Num(0), t.Num(2), t.Num(kSequenceSpeedPerGameFrame)});
          EXPECT_EQ(t.Call("sprite_get_speed", {t.Num(0)}).AsReal(), 2);
@@ -451,7 +452,8 @@ const SequenceCase kSequenceCases[] = {
      },
      {2, 0, 1}},
     // A sprite element of the same sprite moves by the same two.
-    {"sprite_set_speed, then a sprite element's step", true,
+    {"sprite_set_speed, then a sprite element's step",
+     true,
      [](SpriteSequenceCaseTest& t) {
          t.Call("sprite_set_speed", {t.Num(0), t.Num(2), t.Num(kSequenceSpeedPerGameFrame)});
          CLayerSpriteElement* e = t.Element();
@@ -463,7 +465,8 @@ const SequenceCase kSequenceCases[] = {
      },
      {2, 0, 1}},
     // An image index past sp_late's two frames starts it over at its sequence's first key, 1.
-    {"sprite_index set to a sprite with a sequence", false,
+    {"sprite_index set to a sprite with a sequence",
+     false,
      [](SpriteSequenceCaseTest& t) {
          t.Step(2); // head 2, from 1
          t.Anim()->image_index = 5;
@@ -472,7 +475,8 @@ const SequenceCase kSequenceCases[] = {
          return SpriteSequenceCaseTest::Of(t.Anim());
      },
      {1, 1, 1}},
-    {"instance_copy", false,
+    {"instance_copy",
+     false,
      [](SpriteSequenceCaseTest& t) {
          t.PlaceAnim();
          RValue copy = t.Call("instance_copy", {t.Num(0)}, t.Anim());
@@ -483,7 +487,8 @@ const SequenceCase kSequenceCases[] = {
      },
      {2.5f, 3, -1}},
     // A rollback state saved at the placed stand and loaded after the instance moved on.
-    {"a rollback save and load", false,
+    {"a rollback save and load",
+     false,
      [](SpriteSequenceCaseTest& t) {
          t.PlaceAnim();
          t.Anim()->m_instanceFlags |= kInstanceManaged;
