@@ -427,14 +427,19 @@ TEST_F(TextureGroupAddTest, FrameTimingAndMessagesMakeTheSpritesSequence) {
     EXPECT_EQ(q->width, 4);
     EXPECT_EQ(q->height, 8);
     EXPECT_EQ(q->volume, 1);
+    // The sprite-frames track's keys as "start+length:image".
+    auto keysOf = [](CSequence* sequence) {
+        std::vector<std::string> keys;
+        CSequenceBaseTrack* track = Sequence_SpriteFramesTrack(sequence);
+        if (!track) return keys;
+        for (const SequenceKeyframe& k : Track_GetRootKeyframeStore(track))
+            keys.push_back(std::to_string(int(k.start)) + "+" + std::to_string(int(k.length)) + ":" +
+                           std::to_string(k.channels.at(0).asset));
+        return keys;
+    };
     // The keys in frame order; the second entry at frame 3 is refused.
+    EXPECT_EQ(keysOf(timed->sequence), (std::vector<std::string>{"0+3:1", "3+1:0"}));
     CSequenceBaseTrack* track = Sequence_SpriteFramesTrack(timed->sequence);
-    ASSERT_NE(track, nullptr);
-    std::vector<std::string> keys;
-    for (const SequenceKeyframe& k : Track_GetRootKeyframeStore(track))
-        keys.push_back(std::to_string(int(k.start)) + "+" + std::to_string(int(k.length)) + ":" +
-                       std::to_string(k.channels.at(0).asset));
-    EXPECT_EQ(keys, (std::vector<std::string>{"0+3:1", "3+1:0"}));
     EXPECT_EQ(Track_FrameAtPosition(track, 2.5f), 1);
     std::vector<std::string> messages;
     for (int i = 0; i < q->messageEventKeyframes->GetKeyCount(); ++i) {
@@ -449,11 +454,7 @@ TEST_F(TextureGroupAddTest, FrameTimingAndMessagesMakeTheSpritesSequence) {
     // Messages alone: one key a frame.
     const CSprite* told = SpriteNamed("spr_told");
     ASSERT_NE(told->sequence, nullptr);
-    keys.clear();
-    for (const SequenceKeyframe& k : Track_GetRootKeyframeStore(Sequence_SpriteFramesTrack(told->sequence)))
-        keys.push_back(std::to_string(int(k.start)) + "+" + std::to_string(int(k.length)) + ":" +
-                       std::to_string(k.channels.at(0).asset));
-    EXPECT_EQ(keys, (std::vector<std::string>{"0+1:0", "1+1:1", "2+1:2"}));
+    EXPECT_EQ(keysOf(told->sequence), (std::vector<std::string>{"0+1:0", "1+1:1", "2+1:2"}));
     EXPECT_EQ(told->sequence->messageEventKeyframes->GetKeyCount(), 1);
     EXPECT_EQ(SpriteNamed("spr_plain")->sequence, nullptr);
 }

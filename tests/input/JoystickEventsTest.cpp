@@ -3,13 +3,13 @@
 // them; a game without such events, and -nodirectinput, read no joystick at all; presence is
 // asked for at the first pass and again at a device change.
 #include "support/EventsTestSupport.h"
+#include "support/CaseName.h"
 
 #include "Files/IO/IO_Joystick.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/Object/EventNumbers.h"
 #include "Files/Runner/CommandLine.h"
 
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -162,12 +162,7 @@ TEST_P(JoystickPassTest, RaisesWhatTheDeviceShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Joysticks, JoystickPassTest, ::testing::ValuesIn(kJoystickCases),
-                         [](const ::testing::TestParamInfo<JoystickCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
-                         });
+                         test_support::CaseTestName<JoystickCase>);
 
 // Presence is asked for once, at the first pass, and again when a device comes or goes; the sticks
 // are read every frame.

@@ -29,9 +29,9 @@
 #include "builder/Sequences.h"
 #include "multiplayer/Rollback_State.h"
 #include "support/BuiltinByName.h"
+#include "support/CaseName.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -105,6 +105,21 @@ SequenceDesc AnimSequence(int loopMode) {
     s.tracks = {frames};
     s.messages = {Message(1, "one"), Message(3, "three")};
     return s;
+}
+
+// An assets layer whose one sprite element shows sprite 0 (or the sequence 0, moved over by the
+// caller).
+LayerDesc AssetsLayer(const char* name, int id, int depth, const char* element) {
+    LayerDesc assets;
+    assets.name = name;
+    assets.id = id;
+    assets.depth = depth;
+    assets.type = LayerRecord::kTypeAssets;
+    LayerAssetSpriteDesc shown;
+    shown.name = element;
+    shown.sprite = 0;
+    assets.sprites = {shown};
+    return assets;
 }
 
 class SpriteSequenceTest : public DataFileTest {
@@ -215,29 +230,11 @@ protected:
             if (graphicTrack) show.tracks.push_back(graphic);
             if (instanceTrack) show.tracks.push_back(driven);
             WriteSequences(w, {show});
-            LayerDesc assets;
-            assets.name = "assets";
-            assets.id = 2;
-            assets.depth = -10;
-            assets.type = LayerRecord::kTypeAssets;
-            LayerAssetSpriteDesc element;
-            element.name = "show";
-            element.sprite = 0;
-            assets.sequences = {element};
+            LayerDesc assets = AssetsLayer("assets", 2, -10, "show");
+            assets.sequences.swap(assets.sprites);
             r.layers.push_back(assets);
         }
-        if (spriteElement) {
-            LayerDesc assets;
-            assets.name = "sprites";
-            assets.id = 3;
-            assets.depth = -20;
-            assets.type = LayerRecord::kTypeAssets;
-            LayerAssetSpriteDesc element;
-            element.name = "shown";
-            element.sprite = 0;
-            assets.sprites = {element};
-            r.layers.push_back(assets);
-        }
+        if (spriteElement) r.layers.push_back(AssetsLayer("sprites", 3, -20, "shown"));
         WriteRooms(w, {r});
         ASSERT_TRUE(Load(w.Finish(true))) << AllText();
         ASSERT_TRUE(Script_Prepare()) << AllText();
@@ -512,12 +509,7 @@ TEST_P(SpriteSequenceCaseTest, TheSequencesHeadFollows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SpriteSequence, SpriteSequenceCaseTest, ::testing::ValuesIn(kSequenceCases),
-                         [](const ::testing::TestParamInfo<SequenceCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
-                         });
+                         test_support::CaseTestName<SequenceCase>);
 
 } // namespace
 

@@ -26,6 +26,35 @@ void CountedDrawAll() {
     g_reserved += g_VertexBuilderStats.reservations - before;
 }
 
+// The room's draw counted from now on (once in the planner's process).
+void CountTheDraw() {
+    if (g_drawAll) return;
+    g_drawAll = g_RunServices.layerDrawAll;
+    g_RunServices.layerDrawAll = &CountedDrawAll;
+}
+// Hides every instance of the room that is shown, keeping their ids.
+void HideAll(std::vector<V>& hidden) {
+    qf::Ctx c = C();
+    for (qf::With w(c, V(-3)); w.next();)
+        if (qf::BuiltinGet(c, v::visible).truthy()) {
+            hidden.push_back(qf::BuiltinGet(c, v::id));
+            qf::BuiltinSet(c, v::visible, false);
+        }
+}
+// Puts what the frames reserved and the pixels at the points under the key, then destroys the
+// widget and shows the hidden instances again.
+void MeasureAndRestore(Probe& p, const std::string& key, const std::vector<std::pair<int, int>>& points, V& widget,
+                       std::vector<V>& hidden) {
+    qf::Ctx c = C();
+    p.Put(key + " reserved", std::to_string(g_reserved));
+    p.Put(key + " pixels", FramePixels(c, points));
+    if (app::bi::instance_exists(c, widget).truthy()) app::bi::instance_destroy(c, widget);
+    widget = V(-4);
+    for (const V& id : hidden)
+        for (qf::With w(c, id); w.next();) qf::BuiltinSet(c, v::visible, true);
+    hidden.clear();
+}
+
 struct Kind {
     const char* name;
     int object;
@@ -45,11 +74,7 @@ class DrawEndTest : public WidgetTest {};
 
 TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
     std::vector<Frame> frames;
-    frames.push_back([](Probe&) {
-        if (g_drawAll) return;
-        g_drawAll = g_RunServices.layerDrawAll;
-        g_RunServices.layerDrawAll = &CountedDrawAll;
-    });
+    frames.push_back([](Probe&) { CountTheDraw(); });
     auto hidden = std::make_shared<std::vector<V>>();
     auto widget = std::make_shared<V>(-4);
     for (const Kind& kind : kKinds) {
@@ -57,11 +82,7 @@ TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
             const std::string key = std::string(kind.name) + " " + (*rule ? rule : "own draw");
             frames.push_back([hidden, widget, kind, rule](Probe&) {
                 qf::Ctx c = C();
-                for (qf::With w(c, V(-3)); w.next();)
-                    if (qf::BuiltinGet(c, v::visible).truthy()) {
-                        hidden->push_back(qf::BuiltinGet(c, v::id));
-                        qf::BuiltinSet(c, v::visible, false);
-                    }
+                HideAll(*hidden);
                 if (std::string(rule) != "none") {
                     *widget = Create(c, kind.object, 100, 100);
                     if (kind.w > 0) app::SetOf(*widget, v::w, kind.w);
@@ -73,16 +94,7 @@ TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
                 g_reserved = 0;
             });
             for (int k = 1; k < kCounted; ++k) frames.push_back([](Probe&) {});
-            frames.push_back([hidden, widget, key](Probe& p) {
-                qf::Ctx c = C();
-                p.Put(key + " reserved", std::to_string(g_reserved));
-                p.Put(key + " pixels", FramePixels(c, kPoints));
-                if (app::bi::instance_exists(c, *widget).truthy()) app::bi::instance_destroy(c, *widget);
-                *widget = V(-4);
-                for (const V& id : *hidden)
-                    for (qf::With w(c, id); w.next();) qf::BuiltinSet(c, v::visible, true);
-                hidden->clear();
-            });
+            frames.push_back([hidden, widget, key](Probe& p) { MeasureAndRestore(p, key, kPoints, *widget, *hidden); });
         }
     }
     Launch run = BoxFontRun();
@@ -106,22 +118,14 @@ TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
 // what the Draw pass drew: an idle frame copies its face twice, the same face in the same place.
 TEST_F(DrawEndTest, ACheckboxAskedForDrawEndDrawsInBoth) {
     std::vector<Frame> frames;
-    frames.push_back([](Probe&) {
-        if (g_drawAll) return;
-        g_drawAll = g_RunServices.layerDrawAll;
-        g_RunServices.layerDrawAll = &CountedDrawAll;
-    });
+    frames.push_back([](Probe&) { CountTheDraw(); });
     auto hidden = std::make_shared<std::vector<V>>();
     auto box = std::make_shared<V>(-4);
     for (const char* rule : {"none", "", "draw_end"}) {
         const std::string key = std::string("checkbox ") + (*rule ? rule : "own draw");
         frames.push_back([hidden, box, rule](Probe&) {
             qf::Ctx c = C();
-            for (qf::With w(c, V(-3)); w.next();)
-                if (qf::BuiltinGet(c, v::visible).truthy()) {
-                    hidden->push_back(qf::BuiltinGet(c, v::id));
-                    qf::BuiltinSet(c, v::visible, false);
-                }
+            HideAll(*hidden);
             if (std::string(rule) == "none") return;
             *box = Create(c, app::ob_checkbox, 100, 100);
             app::SetOf(*box, v::value, true);
@@ -131,14 +135,7 @@ TEST_F(DrawEndTest, ACheckboxAskedForDrawEndDrawsInBoth) {
         for (int k = 1; k < kCounted; ++k) frames.push_back([](Probe&) {});
         frames.push_back([](Probe&) { g_reserved = 0; });
         frames.push_back([hidden, box, key](Probe& p) {
-            qf::Ctx c = C();
-            p.Put(key + " reserved", std::to_string(g_reserved));
-            p.Put(key + " pixels", FramePixels(c, {{101, 101}, {101, 110}}));
-            if (app::bi::instance_exists(c, *box).truthy()) app::bi::instance_destroy(c, *box);
-            *box = V(-4);
-            for (const V& id : *hidden)
-                for (qf::With w(c, id); w.next();) qf::BuiltinSet(c, v::visible, true);
-            hidden->clear();
+            MeasureAndRestore(p, key, {{101, 101}, {101, 110}}, *box, *hidden);
         });
     }
     Launch run = BoxFontRun();
@@ -160,10 +157,7 @@ TEST_F(DrawEndTest, ACheckboxAskedForDrawEndDrawsInBoth) {
 TEST_F(DrawEndTest, TheEventWindowDrawsOnceAFrameInEitherRoom) {
     std::vector<Frame> frames;
     frames.push_back([](Probe&) {
-        if (!g_drawAll) {
-            g_drawAll = g_RunServices.layerDrawAll;
-            g_RunServices.layerDrawAll = &CountedDrawAll;
-        }
+        CountTheDraw();
         SignedIn(true);
     });
     const std::pair<const char*, int> rooms[] = {{"month", app::RoomMonth}, {"day", app::RoomDays}};
