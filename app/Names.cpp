@@ -1,4 +1,5 @@
-// The records of the built-ins and variables the planner names, and the calls that resolve late.
+// The records of the built-ins and variables the planner names, and small helpers over instances,
+// rooms and texts.
 #include "app/Planner.h"
 
 #include <functional>
@@ -13,10 +14,8 @@ APP_BUILTINS(APP_DEFINE_BUILTIN)
 APP_UI_BUILTINS(APP_DEFINE_BUILTIN)
 APP_KIT_BUILTINS(APP_DEFINE_BUILTIN)
 APP_DASH_BUILTINS(APP_DEFINE_BUILTIN)
+APP_SURFACE_BUILTINS(APP_DEFINE_BUILTIN)
 #undef APP_DEFINE_BUILTIN
-#define APP_DEFINE_PENDING(n) const Pending n{#n};
-APP_PENDING_BUILTINS(APP_DEFINE_PENDING)
-#undef APP_DEFINE_PENDING
 } // namespace bi
 
 namespace v {
@@ -31,28 +30,6 @@ APP_ACCOUNTS_VARS(APP_DEFINE_VAR)
 APP_DASH_VARS(APP_DEFINE_VAR)
 #undef APP_DEFINE_VAR
 } // namespace v
-
-bool Pending::Available() const {
-    if (m_id == -2) m_id = qf::FunctionIdByName(m_name);
-    return m_id >= 0;
-}
-
-V Pending::Call(const qf::Ctx& c, int argc, V* args) const {
-    if (!Available()) {
-        if (!m_reported) {
-            m_reported = true;
-            V line = Cat(V(m_name), " is not built yet; the planner goes on without it");
-            bi::show_debug_message(c, line);
-        }
-        return V();
-    }
-    RValue* pointers[16];
-    for (int i = 0; i < argc && i < 16; ++i) pointers[i] = &args[i].raw();
-    RValue result;
-    result.InitUndefined();
-    Builtin_Call(c.self, c.other, result, argc, m_id, pointers);
-    return V::Adopt(result);
-}
 
 namespace {
 struct AlarmWrite {

@@ -365,33 +365,16 @@ APP_DASH_BUILTINS(APP_DECLARE_BUILTIN)
 #undef APP_DECLARE_BUILTIN
 } // namespace bi
 
-// Built-ins that other parts of the runner register as they are built. A call resolves the name
-// when it is made; while the runner has none, it writes one debug line saying so and answers
-// undefined, so the planner starts without them.
-class Pending {
-public:
-    explicit Pending(const char* name) : m_name(name) {}
-    template <class... A> V operator()(const qf::Ctx& c, A&&... a) const {
-        V args[sizeof...(A) ? sizeof...(A) : 1] = {V(std::forward<A>(a))...};
-        return Call(c, static_cast<int>(sizeof...(A)), args);
-    }
-    bool Available() const;
-
-private:
-    V Call(const qf::Ctx& c, int argc, V* args) const;
-    const char* m_name;
-    mutable int m_id = -2; // -2: not looked up yet
-    mutable bool m_reported = false;
-};
-#define APP_PENDING_BUILTINS(X)                                                                                        \
+// The room, layer and surface built-ins the planner names.
+#define APP_SURFACE_BUILTINS(X)                                                                                        \
     X(room_get_name)                                                                                                   \
     X(sprite_create_from_surface)                                                                                      \
     X(surface_create)                                                                                                  \
     X(surface_free) X(surface_exists) X(draw_set_circle_precision) X(layer_background_sprite) X(layer_get_id)
 namespace bi {
-#define APP_DECLARE_PENDING(n) extern const Pending n;
-APP_PENDING_BUILTINS(APP_DECLARE_PENDING)
-#undef APP_DECLARE_PENDING
+#define APP_DECLARE_BUILTIN(n) extern qf::Builtin<> n;
+APP_SURFACE_BUILTINS(APP_DECLARE_BUILTIN)
+#undef APP_DECLARE_BUILTIN
 } // namespace bi
 
 // The variables the code names: globals, instance fields and built-in variables alike.

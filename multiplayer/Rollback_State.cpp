@@ -132,10 +132,9 @@ public:
         b_.U32(i->m_instanceFlags & ~kRecordClearedFlags);
         b_.S32(i->m_objectIndex);
         b_.S32(i->sprite_index);
-        // Sprites whose frames come from a sequence have no frame position of their own here.
-        b_.F32(0);
-        b_.F32(0);
-        b_.F32(1);
+        b_.F32(i->m_sequenceHead);
+        b_.F32(i->m_sequencePreviousHead);
+        b_.F32(i->m_sequenceDirection);
         for (const float v :
              {i->image_index, i->image_speed, i->image_xscale, i->image_yscale, i->image_angle, i->image_alpha})
             b_.F32(v);
@@ -721,6 +720,7 @@ private:
 struct InstanceFields {
     std::uint32_t flags;
     std::int32_t objectIndex, sprite, mask, persistent, hasPath;
+    float sequence[3]; // the head in the sprite's frame sequence, where it last moved from, its direction
     float image[6];
     std::uint32_t blend;
     float motion[18]; // depth, x, y, xstart ... bbox_bottom in record order
@@ -739,7 +739,7 @@ bool ReadFields(Reader& r, InstanceFields& f) {
     f.flags = r.U32();
     f.objectIndex = r.S32();
     f.sprite = r.S32();
-    r.F32(), r.F32(), r.F32(); // sequence frame position, previous position, playback factor
+    f.sequence[0] = r.F32(), f.sequence[1] = r.F32(), f.sequence[2] = r.F32();
     for (float& v : f.image) v = r.F32();
     f.blend = r.U32();
     f.mask = r.S32();
@@ -786,6 +786,8 @@ void ApplyFields(CInstance* i, const InstanceFields& f, Target how) {
         i->m_pObject = Object_Find(f.objectIndex);
     }
     i->sprite_index = f.sprite;
+    i->m_sequenceHead = f.sequence[0], i->m_sequencePreviousHead = f.sequence[1];
+    i->m_sequenceDirection = f.sequence[2];
     ++g_InstanceDrawGeneration;
     i->image_index = f.image[0], i->image_speed = f.image[1], i->image_xscale = f.image[2];
     i->image_yscale = f.image[3], i->image_angle = f.image[4], i->image_alpha = f.image[5];

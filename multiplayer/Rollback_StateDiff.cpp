@@ -55,6 +55,9 @@ public:
         UInt("m_Instflags", o->m_instanceFlags, r->m_instanceFlags);
         Int("i_objectindex", o->m_objectIndex, r->m_objectIndex);
         Int("i_spriteindex", o->sprite_index, r->sprite_index);
+        Float("i_sequencePos", o->m_sequenceHead, r->m_sequenceHead);
+        Float("i_lastSequencePos", o->m_sequencePreviousHead, r->m_sequencePreviousHead);
+        Float("i_sequenceDir", o->m_sequenceDirection, r->m_sequenceDirection);
         static const char* const kFloats[] = {
             "i_imageindex", "i_imagespeed", "i_imagescalex", "i_imagescaley", "i_imageangle", "i_imagealpha",
         };

@@ -112,8 +112,6 @@ else
 fi
 if configure_and_build build/test -DQF_BENCH=$bench_option -DQF_PLANNER_TESTS=ON "-DQF_TEST_AREAS=$plain_areas" \
     -DQF_TEST_CODE_O0=$plain_test_code_o0; then
-  # The least bodies in the library against least-bodies.txt.
-  bash scripts/check-least.sh build/test/libquillfen.a || fail "least-body check"
   (cd build/test && ctest -j"$plain_test_jobs" --output-on-failure --timeout 900) || {
     fail "tests: $(ls build/test/Testing/Temporary/LastTestsFailed*.log >/dev/null 2>&1 &&
       cut -d: -f2 build/test/Testing/Temporary/LastTestsFailed*.log | tr '\n' ' ')"; }

@@ -1709,8 +1709,12 @@ void TakeResult(VMContext& c, RValue* result) {
 bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RValue* result, ZDObjectBase* locals,
             int argc, const RValue* args) {
     if (!VMBuffer_Verify(buffer)) {
-        Error_Report("byte code of %s refused: %s", code && code->name ? code->name : "<unnamed>",
-                     buffer->problem.c_str());
+        // Kept as the last interpreter error too: the caller of a refused script passes it on.
+        char text[ERROR_MESSAGE_SIZE];
+        std::snprintf(text, sizeof text, "byte code of %s refused: %s", code && code->name ? code->name : "<unnamed>",
+                      buffer->problem.c_str());
+        s_lastFatal = text;
+        Error_Report("%s", text);
         if (result) result->Release(), result->InitUndefined();
         return false;
     }

@@ -33,8 +33,8 @@ void Property_Read(ZDObjectBase* self, ZDObjectBase* property, std::int32_t inde
 // that reads only its value and one that reads the index as arguments[1] are both served.
 void Property_Write(ZDObjectBase* self, ZDObjectBase* property, std::int32_t index, const RValue& value);
 
-// The arguments object of a byte-code call: no byte-code functions run in this program, so this
-// makes the least object that carries "length" and the values (see the body).
+// The arguments object of a call: an "Arguments" struct that carries "length" and the values (room
+// for every declared parameter), and the callee unless suppressed.
 void Args_Build(RValue* out, ZDObjectBase* function, int argc, RValue* args, bool suppressCallee);
 
 // The root struct prototype, made but not stored (its callers store it while none exists).

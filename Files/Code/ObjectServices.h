@@ -1,6 +1,6 @@
-// Services that the object model needs from the variable machinery and the calling layer. Until
-// those areas provide them, these bodies do the least that keeps objects usable: native "Property" objects, bound calls
-// of method values, and the shared prototypes. Once the calling layer provides them, these forward to it.
+// Services that the object model needs from the variable machinery and the calling layer: native
+// "Property" objects, bound calls of method values (forwarded to the calling layer), and the
+// shared prototypes.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// Bodies of the value layer's hooks into its neighbours. Where the neighbour's interface is not in
-// place yet, the body does the least and says so.
+// Bodies of the value layer's hooks into its neighbours: each forwards to the neighbour that owns
+// the fact.
 #include "Files/Code/ValueHooks.h"
 
 #include "Files/Code/Array.h"

@@ -2,8 +2,7 @@
 // dropped references), the object model (object kinds, instance ids, toString, accessors), the
 // array holder, the built-in registry, the call-stack records and the frame nursery.
 //
-// Those layers are built beside this one. Each hook forwards to its owner once the owner's
-// interface is in place; until then its body does the least, as stated per hook in ValueHooks.cpp.
+// Those layers are built beside this one; each hook forwards to its owner (ValueHooks.cpp).
 #pragma once
 
 #include <cstddef>

@@ -588,10 +588,14 @@ bool Extension_RunPass(bool initialise) {
             int script = Script_FindByName(scriptName.c_str());
             if (script >= 0) {
                 if (script < 100000) script += 100000;
+                Script_ClearPendingError();
                 if (!Script_Call(script, instance, instance, 0, &result, args)) {
-                    // The script call leaves no error text of its own to pass on.
-                    Error_Report("%s %s failed", scriptName.c_str(),
-                                 initialise ? "(extension initialisation)" : "(extension finalisation)");
+                    // The error that stopped the script; a script that had nothing to run left none.
+                    if (!Script_PendingErrorText().empty())
+                        Error_Report("%s", Script_PendingErrorText().c_str());
+                    else
+                        Error_Report("%s %s failed", scriptName.c_str(),
+                                     initialise ? "(extension initialisation)" : "(extension finalisation)");
                     ok = false;
                 }
             } else if (const CExtensionFunction* f = Extension_FindInPackage(*p, name)) {

@@ -16,8 +16,12 @@ QF_BUILTIN(F_ClipboardGetText) {
 }
 
 QF_BUILTIN(F_ClipboardSetText) {
-    const char* text = Arg_GetString(args, 0);
-    Host::Clipboard_SetText(text ? text : "");
+    // A value that is no string sets nothing: the clipboard keeps what it holds.
+    if (args[0].Kind() != VALUE_STRING) {
+        Result_Number(result, 0);
+        return;
+    }
+    Host::Clipboard_SetText(Arg_GetString(args, 0));
     Result_Undefined(result);
 }
 

@@ -10,6 +10,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Load.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -177,12 +178,13 @@ QF_BUILTIN(F_SpriteGetSpeed) {
     const int id = SpriteIndexArg(args, 0, false);
     const CSprite* s = Sprite_Data(id);
     if (!s) g_DebugConsole->Output("Sprite id %d not found\n", id);
-    Result_Number(result, s ? double(s->playbackSpeed) : -1.0);
+    // A sprite's own frame sequence carries the speed its frames play at.
+    Result_Number(result, s ? double(s->sequence ? s->sequence->playbackSpeed : s->playbackSpeed) : -1.0);
 }
 
 QF_BUILTIN(F_SpriteGetSpeedType) {
     const CSprite* s = Sprite_Data(SpriteIndexArg(args, 0, false));
-    Result_Number(result, s ? double(s->playbackSpeedType) : -1.0);
+    Result_Number(result, s ? double(s->sequence ? s->sequence->playbackSpeedType : s->playbackSpeedType) : -1.0);
 }
 
 QF_BUILTIN(F_SpriteSetSpeed) {
@@ -194,6 +196,12 @@ QF_BUILTIN(F_SpriteSetSpeed) {
     }
     s->playbackSpeed = Arg_GetFloat(args, 1);
     s->playbackSpeedType = Arg_GetInt32(args, 2);
+    // Instances whose sprite has a frame sequence animate by the sequence's speed, so it changes
+    // with the sprite's.
+    if (s->sequence) {
+        s->sequence->playbackSpeed = s->playbackSpeed;
+        s->sequence->playbackSpeedType = s->playbackSpeedType;
+    }
 }
 
 QF_BUILTIN(F_SpriteGetName) {

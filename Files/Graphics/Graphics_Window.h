@@ -86,9 +86,9 @@ extern bool g_WindowViewKeepAspect;
 extern bool g_WindowViewAutoDraw;
 
 // What the mapping reads of the graphics back end, the room, its cameras and the input devices,
-// in a table that tests fake. The entries start as the least answers (no application surface
-// yet: back buffer and surface the size of the window record; no room; no camera; device 0 at the
-// last mouse move) until the owning subsystems put their own in.
+// in a table that tests fake. The entries read the application surface (the window record while
+// frames do not draw into it), the room in play and the cameras; device 0 is at the last mouse
+// move until the input module puts the frame's device positions in (IO_Init).
 struct WindowViewServices {
     void (*appSurfaceSize)(int* w, int* h);
     void (*backBufferSize)(int* w, int* h);

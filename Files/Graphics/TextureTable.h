@@ -60,7 +60,7 @@ void GR_Texture_UnregisterEntry(const TexturePageEntry* entry);
 // The data-file's page entry table (set by the loader).
 void GR_Texture_SetEntryRange(const std::uint8_t* begin, const std::uint8_t* end);
 
-// Services of neighbouring areas (least forms until they are built).
+// Services of neighbouring areas.
 void TextureGroup_UpdateState(int group);
 void Surface_ReleaseAll();
 // The fallback placeholder ("fallbacktexture" of the embedded images): its texture id, or -1.

@@ -1,5 +1,6 @@
 // The keyboard, joystick and mouse event passes of each frame: they read the frame side of the
-// input state that the input step prepared earlier in the frame.
+// input state that the input step prepared earlier in the frame (the legacy joysticks are read
+// by the pass itself).
 #include "Files/IO/Input_Services.h"
 
 #include "Files/Debug/DebugOverlay.h"
@@ -9,14 +10,17 @@
 #include "Files/IO/IO_EventWalk.h"
 #include "Files/IO/IO_FrameState.h"
 #include "Files/IO/IO_Gesture.h"
+#include "Files/IO/IO_Joystick.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Runner/CommandLine.h"
 
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -121,10 +125,84 @@ void IO_KeyboardEvents() {
     IoEv_Raise(EVENT_KEYRELEASE, anyReleased ? 1 : 0);
 }
 
-// No legacy joystick reaches this platform: the pass looks at which objects would want one only
-// once, and raises nothing.
-void IO_JoystickEvents() {}
-void IO_ReadJoystick() {}
+// ---- The legacy joystick pass.
+
+LegacyJoystickServices g_LegacyJoystick = [] {
+    LegacyJoystickServices s{};
+    LegacyJoystickServices_Defaults(s);
+    return s;
+}();
+
+void LegacyJoystickServices_Defaults(LegacyJoystickServices& s) {
+    s.present = &Host::LegacyJoystick_Present;
+    s.read = &Host::LegacyJoystick_Read;
+}
+
+namespace {
+
+constexpr std::uint32_t kJoystick1Present = 0x1, kJoystick2Present = 0x2, kJoystickCheckPresence = 0x10000;
+// The axis values past which a stick counts as pushed.
+constexpr std::uint32_t kJoystickLow = 20000, kJoystickHigh = 44000;
+
+// What the pass keeps for the run: whether any object has joystick events (-1 not yet counted),
+// and which joysticks are present, with the bit that asks for them to be looked for again.
+struct JoystickPassState {
+    int listening = -1;
+    std::uint32_t presence = kJoystickCheckPresence;
+};
+JoystickPassState s_joystickPass;
+
+bool IoJoy_AnyListener() {
+    int count = 0;
+    for (const auto& range : {std::pair{16, 19}, std::pair{21, 28}, std::pair{31, 34}, std::pair{36, 43}})
+        for (int subtype = range.first; subtype <= range.second; ++subtype)
+            count += g_ObjectLists[EVENT_MOUSE][subtype].count;
+    return count > 0;
+}
+
+void IoJoy_ReadPresence() {
+    s_joystickPass.presence &= ~(kJoystick1Present | kJoystick2Present);
+    if (g_LegacyJoystick.present(0)) s_joystickPass.presence |= kJoystick1Present;
+    if (g_LegacyJoystick.present(1)) s_joystickPass.presence |= kJoystick2Present;
+}
+
+// One joystick's events: left, right, up and down from `first`, buttons 1 to 8 after `button0`.
+void IoJoy_Raise(int index, int first, int button0) {
+    Host::LegacyJoystickState j;
+    if (!g_LegacyJoystick.read(index, &j)) return; // not read this frame
+    if (j.x < kJoystickLow) IoEv_Raise(EVENT_MOUSE, first);
+    if (j.x > kJoystickHigh) IoEv_Raise(EVENT_MOUSE, first + 1);
+    if (j.y < kJoystickLow) IoEv_Raise(EVENT_MOUSE, first + 2);
+    if (j.y > kJoystickHigh) IoEv_Raise(EVENT_MOUSE, first + 3);
+    for (int k = 1; k <= 8; ++k)
+        if (j.buttons & (1u << (k - 1))) IoEv_Raise(EVENT_MOUSE, button0 + k);
+}
+
+} // namespace
+
+void IO_ResetJoystickPass() {
+    s_joystickPass = JoystickPassState{};
+}
+
+void IO_JoystickEvents() {
+    // 1. Switched off with the other joystick interfaces.
+    if (g_CommandLine.noDirectInput) return;
+    // 2. Counted once: a game without joystick events never reads a joystick.
+    if (s_joystickPass.listening < 0) s_joystickPass.listening = IoJoy_AnyListener() ? 1 : 0;
+    if (!s_joystickPass.listening) return;
+    // 3. Which joysticks are there, when asked.
+    if (s_joystickPass.presence & kJoystickCheckPresence) {
+        s_joystickPass.presence &= ~kJoystickCheckPresence;
+        IoJoy_ReadPresence();
+    }
+    // 4, 5. Their sticks and buttons.
+    if (s_joystickPass.presence & kJoystick1Present) IoJoy_Raise(0, 16, 20);
+    if (s_joystickPass.presence & kJoystick2Present) IoJoy_Raise(1, 31, 35);
+}
+
+void IO_ReadJoystick() {
+    if (s_joystickPass.listening > 0) IoJoy_ReadPresence();
+}
 
 void IO_MouseEvents() {
     IoMouseProfilerMark mark;

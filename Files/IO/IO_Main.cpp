@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/IO/Gamepad_Class.h"
+#include "Files/IO/IO_Joystick.h"
 #include "Files/IO/IO_Record.h"
 #include "Files/IO/Input_Services.h"
 #include "Host/Input/VkMap.h"
@@ -76,6 +77,7 @@ void IO_Init() {
     IO_Clear();
     IO_ResetKeyMap();
     s_ioFirstRefresh = true;
+    IO_ResetJoystickPass();
     VirtualKeys_Init();
     InputRaw_Open();
     // The window's device positions (device_mouse_x, mouse_x) read the frame side from now on.

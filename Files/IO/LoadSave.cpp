@@ -21,7 +21,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -128,16 +130,24 @@ bool LoadSave_EscapesByLink(const std::string& path, const std::string& folder, 
 const std::string& LoadSave_SaveFolderKept();
 const std::string& LoadSave_BundleFolderKept();
 
-// The names at the top of the bundle, listed at the first look into it and kept: the bundle is
-// the installed game and does not change while it runs, and a name asked for that is not among
-// them needs no look at the disk (a check made for each of many folders looks in the bundle
-// first). Kept per bundle folder; forgotten when the folders are set.
+// The names at the top of the bundle, kept so that a name asked for that is not among them needs
+// no look at the disk (a check made for each of many folders looks in the bundle first). The list
+// answers only while the folder is the one listed and unchanged since (its device, inode and
+// change time, one stat a look); a folder changed within a moment of its listing may have changed
+// again unseen in the same tick of its clock, so such a list answers nothing until it is taken
+// again once the moment has passed. Forgotten when the folders are set.
 struct BundleNames {
     std::mutex lock;
     std::string folder;
-    bool listed = false; // false: no listing could be taken, every look goes to the disk
+    bool listed = false;  // false: no listing could be taken, every look goes to the disk
+    bool settled = false; // the folder had not changed for a moment when it was listed
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
     std::unordered_set<std::string> names;
 };
+// Changes closer together than this may share a change time on some file systems.
+constexpr std::int64_t kBundleChangeTickNs = 2'000'000'000;
 BundleNames& LoadSave_BundleNames() {
     static BundleNames* names = new BundleNames; // never destroyed: job threads may still ask
     return *names;
@@ -146,31 +156,53 @@ void LoadSave_ForgetBundleNames() {
     BundleNames& b = LoadSave_BundleNames();
     const std::lock_guard<std::mutex> hold(b.lock);
     b.folder.clear();
-    b.listed = false;
+    b.listed = b.settled = false;
     b.names.clear();
+}
+std::int64_t LoadSave_Nanoseconds(const timespec& t) {
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+void LoadSave_ListBundle(BundleNames& b, const std::string& bundle, const struct stat& st) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    b.folder = bundle;
+    b.device = st.st_dev;
+    b.inode = st.st_ino;
+    b.changed = st.st_mtim;
+    b.settled = LoadSave_Nanoseconds(now) - LoadSave_Nanoseconds(st.st_mtim) > kBundleChangeTickNs;
+    b.names.clear();
+    DIR* dir = ::opendir(bundle.c_str());
+    b.listed = dir != nullptr;
+    while (dir) {
+        const dirent* e = ::readdir(dir);
+        if (!e) break;
+        b.names.emplace(e->d_name);
+    }
+    if (dir) ::closedir(dir);
 }
 // True when `rest`, a path below the bundle folder, is known not to be there: its first
 // component is not among the bundle's names.
 bool LoadSave_KnownMissingInBundle(const std::string& bundle, std::string_view rest) {
     const std::string_view first = rest.substr(0, rest.find('/'));
     if (first.empty() || first == "." || first == "..") return false;
+    struct stat st {};
+    if (::stat(bundle.c_str(), &st) != 0) return false;
     BundleNames& b = LoadSave_BundleNames();
     const std::lock_guard<std::mutex> hold(b.lock);
-    if (b.folder != bundle) {
-        b.folder = bundle;
-        b.names.clear();
-        DIR* dir = ::opendir(bundle.c_str());
-        b.listed = dir != nullptr;
-        while (dir) {
-            const dirent* e = ::readdir(dir);
-            if (!e) break;
-            b.names.emplace(e->d_name);
-        }
-        if (dir) ::closedir(dir);
+    const bool same = b.folder == bundle && b.device == st.st_dev && b.inode == st.st_ino &&
+                      b.changed.tv_sec == st.st_mtim.tv_sec && b.changed.tv_nsec == st.st_mtim.tv_nsec;
+    if (!same) {
+        LoadSave_ListBundle(b, bundle, st);
+    } else if (!b.settled) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (LoadSave_Nanoseconds(now) - LoadSave_Nanoseconds(b.changed) > kBundleChangeTickNs)
+            LoadSave_ListBundle(b, bundle, st);
     }
+    if (!b.listed || !b.settled) return false;
     thread_local std::string key;
     key.assign(first);
-    return b.listed && b.names.count(key) == 0;
+    return b.names.count(key) == 0;
 }
 
 // The save-area resolution; quiet leaves out the refusal message (internal second looks). Its

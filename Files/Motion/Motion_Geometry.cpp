@@ -8,6 +8,7 @@
 #include "Files/Object/RTree.h"
 #include "Files/Option/Options.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Skeleton_Instance.h"
 #include "Files/Sprite/Sprite_Services.h"
 
@@ -209,8 +210,15 @@ void CInstance::SetSpriteIndex(std::int32_t sprite) {
     SpriteCollisionBounds bounds;
     const int frames =
         (sprite >= 0 && g_InstanceSprites.bounds(sprite, &bounds)) ? g_InstanceSprites.frameCount(sprite) : 0;
-    // An image index past the new sprite's frames starts it over.
-    if (static_cast<int>(image_index) >= frames) image_index = 0;
+    // An image index past the new sprite's frames starts it over; a sprite whose frames its
+    // sequence times starts at the first key of the sequence's frames.
+    if (static_cast<int>(image_index) >= frames) {
+        if (CSequence* sequence = Sprite_GetFrameSequence(sprite)) {
+            CSequenceBaseTrack* track = Sequence_SpriteFramesTrack(sequence);
+            if (Track_GetKeyCount(track) > 0) m_sequenceHead = Track_GetRootKeyframeStore(track).front().start;
+        }
+        image_index = 0;
+    }
     m_instanceFlags |= kInstanceBBoxDirty;
     m_pendingFrameDelta = 0;
     Instance_MarkBBoxDirty(this);

@@ -164,6 +164,9 @@ void CInstance::CopyFrom(const CInstance* s) {
     m_objectIndex = s->m_objectIndex;
     m_instanceFlags = s->m_instanceFlags;
     sprite_index = s->sprite_index;
+    m_sequenceHead = s->m_sequenceHead;
+    m_sequencePreviousHead = s->m_sequencePreviousHead;
+    m_sequenceDirection = s->m_sequenceDirection;
     ++g_InstanceDrawGeneration;
     CopySkeletonAnimationFrom(s);
     mask_index = s->mask_index;

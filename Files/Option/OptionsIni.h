@@ -6,7 +6,7 @@
 #include <vector>
 
 // The sections and keys of an ini file as text: "[section]" lines and "key=value" lines.
-// The least reader the loader needs; the files area's ini reader can take its place.
+// The reader the loader needs before the game starts; the ini built-ins have their own (files area).
 struct OptionsIniFile {
     struct Section {
         std::string name;

@@ -1,5 +1,5 @@
-// The services table as it starts: the owning subsystems' functions. Where no function is declared
-// yet (instance fields, room internals) the entry reads the field or does the least.
+// The services table as it starts: the owning subsystems' functions. Where the owner declares no
+// function (instance fields, room internals) the entry reads the field itself.
 #include "Files/Run/Run_Services.h"
 #include "Files/Run/Run_GameSave.h"
 

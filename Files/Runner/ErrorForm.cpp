@@ -1,8 +1,8 @@
 // The runner's side of the error display: the headline naming where an error happened, the
-// errors-are-fatal option, the input reset and the
-// quit of the game after an aborting error, and the shutdown before an unhandled exception ends
-// the process. The form "Code Error" is a message box with Abort (and Ignore when the error can be
-// ignored); a connected debugger holds the game at the error instead.
+// errors-are-fatal option, the input reset and the quit of the game after an aborting error, and
+// the shutdown before an unhandled exception ends the process. The form "Code Error" is a message
+// box with Abort (and Ignore when the error can be ignored); a connected debugger holds the game
+// at the error instead.
 #include "Files/Code/Error.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/IO/Input_Services.h"

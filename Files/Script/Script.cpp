@@ -378,12 +378,27 @@ bool Script_Prepare() {
     return true;
 }
 
+namespace {
+std::string s_scriptPendingError;
+} // namespace
+
+const std::string& Script_PendingErrorText() {
+    return s_scriptPendingError;
+}
+void Script_ClearPendingError() {
+    s_scriptPendingError.clear();
+}
+
 bool Script_Call(int id, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args) {
     if (id >= FUNCTION_ID_SCRIPT_BASE) {
         CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
         if (script && script->code && script->code->bytecode && !script->compiledRow) {
-            CCode_Run(script->code, self, other, result, nullptr, argc, args);
-            return true;
+            if (CCode_Run(script->code, self, other, result, nullptr, argc, args)) return true;
+            char text[ERROR_MESSAGE_SIZE];
+            std::snprintf(text, sizeof text, "In script %s:\n%s", script->name ? script->name : "<undefined>",
+                          VM_LastFatalText().c_str());
+            s_scriptPendingError = text;
+            return false;
         }
         if (!script || !script->compiledRow || !script->compiledRow->function) return false;
         RValue* local[16];

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class CInstance;
 class ZDObjectBase;
@@ -126,7 +127,13 @@ bool Script_Prepare();
 // True when the code index (bit 31 cleared) names a row of the compiled function table; otherwise
 // shows "Error on load" (what names the script) and ends the run with exit code 1.
 bool Script_CheckCodeIndex(std::int32_t codeIndex, const char* what);
+// Runs a script (an id of 100000 or more, by its code unit or compiled function) or a built-in.
+// False when there is no such script, or its byte code was refused or stopped by an interpreter
+// error; the latter two leave "In script <name>:" and the interpreter's text as the pending error
+// text, which the caller reports.
 bool Script_Call(int id, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args);
+const std::string& Script_PendingErrorText();
+void Script_ClearPendingError();
 // The byte-code units of the data file by code index (the loader fills it; the table owns them).
 // A code index with a compiled row keeps running its compiled function.
 void Script_SetByteCode(std::int32_t codeIndex, VMBuffer* buffer, const char* name);

@@ -4,7 +4,7 @@
 //
 // Index:
 //   Members and values   ForEachMember, ToInt, ToNumber
-//   Frames, nine-slice    ParseFrame, ParseNineSlice, ParseMessage, ParseFrameInfo
+//   Frames, nine-slice    ParseFrame, ParseNineSlice, ParseMessage, ParseFrameInfo, FrameSequence
 //   Masks                 BuildMasks
 //   Sprites and style     SpriteDef_CreateSprite, SpriteDef_ParseStyle
 #include "Files/Sprite/SpriteDef.h"
@@ -12,9 +12,11 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/RValue.h"
+#include "Files/Code/ValueText.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Graphics/TextureGroup.h"
 #include "Files/Graphics/TextureTable.h"
+#include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_NineSlice.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -152,21 +154,89 @@ bool ParseNineSlice(ParsedNineSlice* out, const RValue& nine, const char* sprite
     return true;
 }
 
-// Messages and frame timing are read (and their keys checked); the sprite keeps no sequence of them
-// until sequences exist.
-void ParseMessage(const RValue& message, const char* sprite) {
-    ForEachMember(message, [&](const char* key, const RValue&) {
-        if (std::strcmp(key, "frame") && std::strcmp(key, "message"))
+struct ParsedMessage {
+    double frame = 0;
+    std::string text;
+};
+struct ParsedFrameInfo {
+    double frame = 0, duration = 0;
+    std::int32_t imageIndex = 0;
+};
+
+void ParseMessage(ParsedMessage* out, const RValue& message, const char* sprite) {
+    *out = ParsedMessage{};
+    ForEachMember(message, [&](const char* key, const RValue& v) {
+        if (!std::strcmp(key, "frame")) {
+            out->frame = ToNumber(v);
+        } else if (!std::strcmp(key, "message")) {
+            // Any value, taken as its text.
+            TextBuffer text = {};
+            text.AppendValue(v);
+            out->text.assign(text.data ? text.data : "", text.length);
+            text.Free();
+        } else {
             Problem(std::string("unknown broadcast message definition key ") + Quoted(key) + " for sprite " +
                     Quoted(sprite));
+        }
     });
 }
 
-void ParseFrameInfo(const RValue& info, const char* sprite) {
-    ForEachMember(info, [&](const char* key, const RValue&) {
-        if (std::strcmp(key, "frame") && std::strcmp(key, "duration") && std::strcmp(key, "image_index"))
+void ParseFrameInfo(ParsedFrameInfo* out, const RValue& info, const char* sprite) {
+    *out = ParsedFrameInfo{};
+    ForEachMember(info, [&](const char* key, const RValue& v) {
+        if (!std::strcmp(key, "frame"))
+            out->frame = ToNumber(v);
+        else if (!std::strcmp(key, "duration"))
+            out->duration = ToNumber(v);
+        else if (!std::strcmp(key, "image_index"))
+            out->imageIndex = ToInt(v);
+        else
             Problem(std::string("unknown frame info definition key ") + Quoted(key) + " for sprite " + Quoted(sprite));
     });
+}
+
+// The sequence that times a sprite's frames and carries its messages: one message keyframe per
+// run of neighbouring messages at one frame (a frame met again later keeps its first run), and a
+// sprite-frames track of the timing entries, or of one key per frame when only messages are given.
+CSequence* FrameSequence(const CSprite* s, const std::vector<ParsedMessage>& messages,
+                         const std::vector<ParsedFrameInfo>& timings) {
+    auto* sequence = new CSequence;
+    sequence->loopMode = kSequenceLoop;
+    sequence->playbackSpeed = s->playbackSpeed;
+    sequence->playbackSpeedType = s->playbackSpeedType;
+    sequence->length = float(s->frameCount);
+    sequence->originX = float(s->originX);
+    sequence->originY = float(s->originY);
+    sequence->volume = 1;
+    sequence->width = float(s->width);
+    sequence->height = float(s->height);
+    for (std::size_t m = 0; m < messages.size();) {
+        auto* key = new CMessageEventKey;
+        const double frame = messages[m].frame;
+        for (; m < messages.size() && messages[m].frame == frame; ++m) key->events.push_back(messages[m].text);
+        KeyframeChannelMap channels{{0, key}};
+        // A refused keyframe leaves its key to the collector.
+        if (sequence->messageEventKeyframes->AddKeyframe(float(frame), 0, false, std::move(channels)))
+            key->channel = int(frame);
+    }
+    CSequenceBaseTrack* track = sequence->AddTrack(kTrackSpriteFrames);
+    auto add = [&](float start, float length, std::int32_t image) {
+        auto at = track->keys.begin();
+        while (at != track->keys.end() && at->start < start) ++at;
+        if (at != track->keys.end() && at->start == start) return; // one keyframe a key time
+        SequenceKeyframe key;
+        key.start = start;
+        key.length = length;
+        SequenceKeyChannel channel;
+        channel.channel = 0;
+        channel.asset = image;
+        key.channels.push_back(channel);
+        track->keys.insert(at, std::move(key));
+    };
+    for (const ParsedFrameInfo& t : timings) add(float(t.frame), float(t.duration), t.imageIndex);
+    if (timings.empty())
+        for (int k = 0; k < s->frameCount; ++k) add(float(k), 1, k);
+    return sequence;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,8 +393,10 @@ int SpriteDef_CreateSprite(TextureGroup* g, const char* name, const RValue& def)
     ParsedNineSlice slices;
     const bool sliced = nine && ParseNineSlice(&slices, *nine, name);
     // 4, 5. Messages and frame timing.
-    for (const RValue* m : messages) ParseMessage(*m, name);
-    for (const RValue* t : timings) ParseFrameInfo(*t, name);
+    std::vector<ParsedMessage> parsedMessages(messages.size());
+    for (std::size_t i = 0; i < messages.size(); ++i) ParseMessage(&parsedMessages[i], *messages[i], name);
+    std::vector<ParsedFrameInfo> parsedTimings(timings.size());
+    for (std::size_t i = 0; i < timings.size(); ++i) ParseFrameInfo(&parsedTimings[i], *timings[i], name);
     // 6. The box: unset sides from the size, then in order.
     if (box[0] == FLT_MAX) box[0] = 0;
     if (box[1] == FLT_MAX) box[1] = 0;
@@ -369,6 +441,9 @@ int SpriteDef_CreateSprite(TextureGroup* g, const char* name, const RValue& def)
         settings->Changed();
         s->SetNineSlice(settings);
     }
+    // 10. The frame sequence, pinned while the sprite holds it.
+    if (!parsedMessages.empty() || !parsedTimings.empty())
+        s->SetSequence(FrameSequence(s, parsedMessages, parsedTimings));
     return index;
 }
 

@@ -259,7 +259,7 @@ bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
     s->originY = DataFile_I32(r + 52);
     const std::int32_t word56 = DataFile_I32(r + 56);
     std::uint64_t at = std::uint64_t(offset) + 60;
-    std::uint32_t nineSliceOffset = 0;
+    std::uint32_t nineSliceOffset = 0, sequenceOffset = 0;
     if (word56 != -1) {
         // 2a. The old layout: a bitmap; a frame count of 0 means the count follows.
         std::uint32_t frames = std::uint32_t(word56);
@@ -287,9 +287,8 @@ bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
     at += 16;
     if (version >= 2) {
         if (!span.Holds(at, 4)) return false;
-        const std::uint32_t sequenceOffset = DataFile_U32(span.image + at);
+        sequenceOffset = DataFile_U32(span.image + at);
         at += 4;
-        if (sequenceOffset) ReadFrameSequence(s, span, sequenceOffset);
     }
     if (version >= 3) {
         if (!span.Holds(at, 4)) return false;
@@ -300,24 +299,28 @@ bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
         if (!span.Holds(at, 4)) return false;
         const std::uint32_t frames = DataFile_U32(span.image + at);
         s->frameCount = std::int32_t(frames);
-        if (!ReadEntries(s, span, at + 4, frames, at)) {
+        if (ReadEntries(s, span, at + 4, frames, at)) {
+            ReadMasks(s, span, at);
+            s->InitBoundingBox();
+        } else {
             s->frameCount = 0;
-            return true;
         }
-        ReadMasks(s, span, at);
-        s->InitBoundingBox();
     } else if (s->kind == kSpriteSwf || s->kind == kSpriteSvg) {
         if (!span.Holds(at, 4)) return false;
         const std::int32_t dataVersion = DataFile_I32(span.image + at);
         at += 4;
+        bool entries = true;
         if (dataVersion >= (s->kind == kSpriteSwf ? 8 : 1) && span.Holds(at, 4)) {
             const std::uint32_t count = DataFile_U32(span.image + at);
-            if (!ReadEntries(s, span, at + 4, count, at)) return true;
+            entries = ReadEntries(s, span, at + 4, count, at);
         }
-        ReadVectorRecord(s, span, at, dataVersion);
+        if (entries) ReadVectorRecord(s, span, at, dataVersion);
     } else if (s->kind == kSpriteSkeleton) {
         ReadSkeletonBlock(s, span, at);
     }
+    // The frame sequence comes after the frames: the bounding radius above is measured from the
+    // record's origin, and the sequence's origin replaces it only now.
+    if (sequenceOffset) ReadFrameSequence(s, span, sequenceOffset);
     // 3. Nine-slice settings: ten words.
     if (nineSliceOffset) {
         const std::uint8_t* n = span.At(nineSliceOffset, 40);

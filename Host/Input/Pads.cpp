@@ -19,6 +19,21 @@ namespace {
 
 bool s_padsStarted = false;
 
+// The devices the old joystick interface reads, opened at their first read and kept while the
+// system lists the same device at that index.
+struct LegacyJoystick {
+    SDL_Joystick* joystick = nullptr;
+    SDL_JoystickID id = -1;
+};
+LegacyJoystick s_legacy[kLegacyJoystickCount];
+
+void LegacyJoystick_CloseAll() {
+    for (LegacyJoystick& l : s_legacy) {
+        if (l.joystick) SDL_JoystickClose(l.joystick);
+        l = LegacyJoystick{};
+    }
+}
+
 // SDL's joystick types in the numbering of PadInfo::type.
 int Pads_Type(SDL_JoystickType t) {
     switch (t) {
@@ -69,6 +84,7 @@ bool Pads_Start() {
 
 void Pads_Stop() {
     if (!s_padsStarted) return;
+    LegacyJoystick_CloseAll();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     s_padsStarted = false;
 }
@@ -206,6 +222,37 @@ bool Pad_Rumble(Pad* pad, std::uint16_t low, std::uint16_t high) {
     if (!Pad_Attached(pad)) return false;
     // Each poll renews the request; a second lets a stalled frame keep the motors going.
     return SDL_JoystickRumble(pad->joystick, low, high, 1000) == 0;
+}
+
+bool LegacyJoystick_Present(int index) {
+    return index >= 0 && index < kLegacyJoystickCount && Pads_Start() && index < SDL_NumJoysticks();
+}
+
+bool LegacyJoystick_Read(int index, LegacyJoystickState* out) {
+    *out = LegacyJoystickState{};
+    if (index < 0 || index >= kLegacyJoystickCount) return false;
+    LegacyJoystick& l = s_legacy[index];
+    const bool present = LegacyJoystick_Present(index);
+    const SDL_JoystickID id = present ? SDL_JoystickGetDeviceInstanceID(index) : -1;
+    // Another device at the index, or none: the one kept goes.
+    if (l.joystick && (!present || l.id != id || SDL_JoystickGetAttached(l.joystick) != SDL_TRUE)) {
+        SDL_JoystickClose(l.joystick);
+        l = LegacyJoystick{};
+    }
+    if (!present) return false;
+    if (!l.joystick) {
+        l.joystick = SDL_JoystickOpen(index);
+        if (!l.joystick) return false;
+        l.id = id;
+    }
+    // SDL's axes run -32768..32767 with y down, the old interface's 0..65535 the same way round.
+    const int axes = SDL_JoystickNumAxes(l.joystick);
+    if (axes > 0) out->x = std::uint32_t(int(SDL_JoystickGetAxis(l.joystick, 0)) + 32768);
+    if (axes > 1) out->y = std::uint32_t(int(SDL_JoystickGetAxis(l.joystick, 1)) + 32768);
+    const int buttons = std::min(32, SDL_JoystickNumButtons(l.joystick));
+    for (int b = 0; b < buttons; ++b)
+        if (SDL_JoystickGetButton(l.joystick, b)) out->buttons |= 1u << b;
+    return true;
 }
 
 std::vector<std::string> Pads_DatabaseTexts() {

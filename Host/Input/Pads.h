@@ -70,6 +70,18 @@ bool Pad_ReadRaw(Pad* pad, std::uint8_t* buttons, int buttonCount, std::int16_t*
 // Motor speeds 0..65535; false when the device cannot rumble.
 bool Pad_Rumble(Pad* pad, std::uint16_t low, std::uint16_t high);
 
+// The old joystick interface: the first two devices the system lists, as that interface reported
+// them: axes 0 and 1 over 0..65535 (32768 at rest, larger right and down), buttons 1 to 32 as bits
+// 0 to 31 of a mask. A device is read as the last refresh (Pads_Refresh) left it.
+struct LegacyJoystickState {
+    std::uint32_t x = 32768, y = 32768;
+    std::uint32_t buttons = 0;
+};
+constexpr int kLegacyJoystickCount = 2;
+bool LegacyJoystick_Present(int index);
+// False when no device is listed at the index or it cannot be opened.
+bool LegacyJoystick_Read(int index, LegacyJoystickState* out);
+
 // SDL's own controller database, as mapping texts (guid,name,items).
 std::vector<std::string> Pads_DatabaseTexts();
 

@@ -1,5 +1,5 @@
-// The course item's task list, its pop-up, the year view and the least forms of the celebrations
-// a tick starts: their events in the manifest, kept apart so that their files grow this list alone.
+// The course item's task list, its pop-up and the year view: their events in the manifest, kept
+// apart so that their files grow this list alone.
 #pragma once
 
 #define APP_ITEMS_EVENTS(X)                                                                                            \

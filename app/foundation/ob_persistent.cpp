@@ -237,8 +237,8 @@ QF_EVENT(ob_persistent, Other, 25) {
 }
 
 namespace persistent_cursor {
-// A field of the instance in context, or undefined when it has none: the objects looked at here
-// may be least forms that never set the fields. The rule runs every step over every field and
+// A field of the instance in context, or undefined when it has none: not every object looked at
+// here sets every field the rules read. The rule runs every step over every field and
 // window, so a field the instance holds itself is read at once, and so is a built-in variable
 // (the position), which a live instance has whenever it reads as set; a field it lacks takes the
 // lookup by name.

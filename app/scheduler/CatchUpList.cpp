@@ -17,8 +17,7 @@ V Widgets(const V& tasks) {
 void DrawSurface(const qf::Ctx& c, const V& surface, const V& x, const V& y) {
     // A surface that does not exist (not made yet, or lost with the display) is not drawn. A
     // surface is a handle, not a number: the runner's own test tells whether it is one.
-    if (bi::surface_exists.Available() && bi::surface_exists(c, surface).truthy())
-        bi::draw_surface(c, surface, x, y);
+    if (bi::surface_exists(c, surface).truthy()) bi::draw_surface(c, surface, x, y);
 }
 } // namespace
 

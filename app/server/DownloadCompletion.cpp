@@ -79,7 +79,7 @@ void RefreshDone(const qf::Ctx& c, const V& load) {
                     qf::CallScript(s, &qfl_Script_sc_load_image, j);
                     V picture = Cat(folder, G(v::slash), "profile.png");
                     // The sprite is made only from a picture the unpacking wrote.
-                    if (Is(bi::file_exists(s, picture)) && bi::surface_create.Available()) {
+                    if (Is(bi::file_exists(s, picture))) {
                         V surface = bi::surface_create(s, 100, 100);
                         V buffer = bi::buffer_load(s, picture);
                         bi::buffer_set_surface(s, buffer, surface, 0);

@@ -270,7 +270,8 @@ std::string SavedKey(const V& path) {
 }
 
 // Item j of the course in context from its list, by the list's length: the 9-, 10- and 11-entry
-// layouts of older writers, and every longer one; slots the list lacks read as 0.
+// layouts of older writers (13 slots, the last two 0), and every longer one, whose slots up to 13
+// that the list lacks read as 0.
 void FillItem(const qf::Script& s, const V& list, int j) {
     const int n = Size(s, list);
     auto e = [&](int k) { return k < n ? Entry(s, list, k) : V(0); };
@@ -287,9 +288,12 @@ void FillItem(const qf::Script& s, const V& list, int j) {
         for (int k = 7; k <= 9; ++k) qf::SetIndex(item, k, e(k));
     }
     qf::SetIndex(item, 10, n <= 10 ? G(v::blank_ds_list_string) : e(10));
-    // Slots 11 to 13 that a list lacks read as 0 in every layout, so an old item is written in
-    // the full layout at its first save and reads the same from then on.
-    for (int k = 11; k <= 13; ++k) qf::SetIndex(item, k, n <= 11 ? V(0) : e(k));
+    if (n <= 11) {
+        qf::SetIndex(item, 11, 0);
+        qf::SetIndex(item, 12, 0);
+    } else {
+        for (int k = 11; k <= 13; ++k) qf::SetIndex(item, k, e(k));
+    }
     V content = M(s, v::course_content);
     qf::SetIndex(content, j, item);
     M(s, v::course_content) = content;

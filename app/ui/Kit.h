@@ -3,7 +3,7 @@
 // kit's files grow them without touching the others'.
 #pragma once
 
-// Events of the kit's objects, and of the least forms whose fields the kit reads.
+// Events of the kit's objects.
 #define APP_KIT_EVENTS(X)                                                                                              \
     X(ob_gestures, Create, 0)                                                                                          \
     X(ob_gestures, Mouse, 53)                                                                                          \

@@ -72,7 +72,9 @@ QF_EVENT(ob_checkbox, Draw, 0) {
     qf::Event s(__func__, self, other);
     if (Is(M(s, v::disabled))) return;
     const V w = M(s, v::w), h = M(s, v::h);
-    if (!Drawable(w, h) || HeldForEnd(EndRule(M(s, v::draw_rule)))) return;
+    // With the draw rule "draw_end" the face is drawn here and once more in Draw End, over what
+    // the Draw pass drew after it.
+    if (!Drawable(w, h)) return;
     KeepSurface(s, w, h, false, false);
     const V accent = M(s, v::color_accent), alpha = M(s, v::alpha);
     const bool rendered = Is(M(s, v::update));

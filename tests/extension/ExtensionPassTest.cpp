@@ -1,6 +1,9 @@
 // The initialisation pass's failures and the pre-graphics initialisation library.
 #include "ExtensionFixture.h"
 
+#include "Files/Code/Error.h"
+#include "Files/Script/Script.h"
+
 namespace {
 
 class ExtensionPasses : public ExtensionTest {};
@@ -21,6 +24,36 @@ TEST_F(ExtensionPasses, UnknownInitialiserStopsThePass) {
     EXPECT_EQ(Number(2, {}), 0);
     EXPECT_FALSE(Extension_RunFinalisers());
     EXPECT_NE(output_.text.find("Could not locate finalization function also_not_declared"), std::string::npos);
+}
+
+// A script initialiser whose byte code is refused stops the pass with the script's error: the
+// interpreter's text under the script's name, not a bare "failed".
+TEST_F(ExtensionPasses, AFailingScriptInitialiserReportsItsError) {
+    qfbuild::DataFileWriter writer;
+    qfbuild::HeaderDesc header;
+    header.projectName = "ExtensionTest";
+    qfbuild::WriteHeader(writer, header);
+    qfbuild::ByteCodeUnitDesc unit;
+    unit.name = "broken_init";
+    unit.lines = {"word 0xFF000000"};
+    qfbuild::WriteCodeEntries(writer, {}, {unit});
+    qfbuild::WriteScripts(writer, {{"qfl_Script_broken_init", 0, false}});
+    qfbuild::ExtensionFileDesc file = ExtFile("broken.qfl", {}, 2);
+    file.initialisation = "broken_init";
+    qfbuild::ExtensionFileDesc later = ExtFile("later.qfl", {}, 2);
+    later.initialisation = "never_reached";
+    qfbuild::WriteExtensions(writer, {ExtPackage("scripted", {file, later})});
+    ASSERT_TRUE(Load(writer.Finish())) << AllText();
+    ASSERT_TRUE(Script_Prepare()) << AllText();
+    // The reports are shown, as before the game runs, not raised as script exceptions.
+    Error_SetGameLoaded(false);
+    EXPECT_FALSE(Extension_RunInitialisers());
+    const std::string text = AllText();
+    EXPECT_NE(text.find("In script qfl_Script_broken_init:\nbyte code of"), std::string::npos) << text;
+    EXPECT_NE(text.find("broken_init refused: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("(extension initialisation) failed"), std::string::npos) << text;
+    // The pass ended at the failure.
+    EXPECT_EQ(text.find("never_reached"), std::string::npos) << text;
 }
 
 int s_created = 0, s_destroyed = 0;

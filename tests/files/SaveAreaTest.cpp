@@ -13,6 +13,8 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <ctime>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <random>
@@ -205,6 +207,69 @@ TEST_F(SaveAreaTest, TheBundlesKeptNamesAnswerMissingFilesAndLinksStayRefused) {
     WriteFile(Bundle("late.txt"), "late");
     LoadSave_SetFolders((m_root / "save").c_str(), (m_root / "bundle").c_str());
     EXPECT_TRUE(LoadSave_BundleFileExists("late.txt"));
+}
+
+// What is put into the bundle after the program looked there is found by every look that the kept
+// names could answer: the list is taken again when the folder changed. A list taken within a
+// moment of the folder's last change answers nothing, since a change in the same tick of the file
+// system's clock leaves the change time as it was.
+TEST_F(SaveAreaTest, WhatIsPutIntoTheBundleLaterIsFound) {
+    namespace fs = std::filesystem;
+    const std::string bundle = (m_root / "bundle").string();
+    auto setChangeTime = [&](std::int64_t secondsAgo, long nanoseconds = 0) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const timespec when{now.tv_sec - secondsAgo, nanoseconds};
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, bundle.c_str(), times, 0), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> finds; // the look, answering whether it found the late file or folder
+    } looks[] = {
+        {"file_exists", [&] { return Num("file_exists", {S("late.txt")}) == 1; }},
+        {"directory_exists", [&] { return Num("directory_exists", {S("later")}) == 1; }},
+        {"filename_path", [&] { return Text("filename_path", {S("late.txt")}) != ""; }},
+        {"buffer_load_ext",
+         [&] {
+             const double b = Num("buffer_create", {N(8), N(0), N(1)});
+             Call("buffer_load_ext", {BufRef(int(b)), S("late.txt"), N(0)});
+             const bool found = Num("buffer_peek", {BufRef(int(b)), N(0), N(1)}) == 'l';
+             Call("buffer_delete", {BufRef(int(b))});
+             return found;
+         }},
+        {"buffer_load_partial",
+         [&] {
+             const double b = Num("buffer_create", {N(8), N(0), N(1)});
+             Call("buffer_load_partial", {BufRef(int(b)), S("late.txt"), N(1), N(2), N(0)});
+             const bool found = Num("buffer_peek", {BufRef(int(b)), N(0), N(1)}) == 'a';
+             Call("buffer_delete", {BufRef(int(b))});
+             return found;
+         }},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        std::error_code ec;
+        fs::remove(Bundle("late.txt"), ec);
+        fs::remove(Bundle("later"), ec);
+        // A folder unchanged for a while: its names are kept and answer for what is missing.
+        setChangeTime(60);
+        EXPECT_FALSE(look.finds());
+        EXPECT_FALSE(LoadSave_BundleFileExists("late.txt"));
+        WriteFile(Bundle("late.txt"), "late");
+        fs::create_directories(Bundle("later"));
+        EXPECT_TRUE(look.finds()) << "added after the names were kept";
+        EXPECT_TRUE(LoadSave_BundleFileExists("late.txt"));
+        // Listed while its change was recent, then changed again in the same tick.
+        fs::remove(Bundle("late.txt"));
+        fs::remove(Bundle("later"));
+        setChangeTime(0, 5);
+        EXPECT_FALSE(look.finds());
+        WriteFile(Bundle("late.txt"), "late");
+        fs::create_directories(Bundle("later"));
+        setChangeTime(0, 5);
+        EXPECT_TRUE(look.finds()) << "added in the tick of the listing";
+    }
 }
 
 // The working folder is kept, and a change through the runner's call is seen by every thread,

@@ -9,6 +9,7 @@
 #include "Files/Graphics/TextureLoadManager.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics_API/ImageCodecs.h"
+#include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/IO/LoadSave.h"
@@ -395,6 +396,67 @@ TEST_F(TextureGroupAddTest, BoxesAndMasksFollowTheDefinition) {
     EXPECT_NE(out.find("error masks cannot cover the box of sprite \"spr_vast\""), std::string::npos);
     EXPECT_NE(out.find("bytes are too large for sprite \"spr_huge\""), std::string::npos);
     EXPECT_TRUE(Errors().empty());
+}
+
+// Frame timing and messages give the sprite its own frame sequence: the timing entries become the
+// keys of its sprite-frames track (one key per frame when only messages are given), neighbouring
+// messages at one frame one message key (a frame met again later keeps its first run), and the
+// sequence takes the sprite's speed, origin, size and frame count.
+TEST_F(TextureGroupAddTest, FrameTimingAndMessagesMakeTheSpritesSequence) {
+    Add("timed", R"({"sprites": {
+        "spr_timed": {"width": 4, "height": 8, "xoffset": 1, "yoffset": 2, "frame_speed": 12, "frame_type": 1,
+                      "frames": [{}, {"x": 4}],
+                      "frame_info": [{"frame": 3, "duration": 1, "image_index": 0},
+                                     {"frame": 0, "duration": 3, "image_index": 1},
+                                     {"frame": 3, "duration": 5, "image_index": 1}],
+                      "messages": [{"frame": 1.5, "message": "hit"}, {"frame": 1.5, "message": "again"},
+                                   {"frame": 2, "message": 7}, {"frame": 1.5, "message": "late"}]},
+        "spr_told": {"width": 4, "height": 8, "frames": [{}, {}, {}], "messages": [{"message": "start"}]},
+        "spr_plain": {"width": 4, "height": 8, "frames": [{}]}}})");
+    ASSERT_TRUE(Errors().empty());
+    const CSprite* timed = SpriteNamed("spr_timed");
+    ASSERT_NE(timed, nullptr);
+    const CSequence* q = timed->sequence;
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->loopMode, kSequenceLoop);
+    EXPECT_EQ(q->playbackSpeed, 12);
+    EXPECT_EQ(q->playbackSpeedType, 1);
+    EXPECT_EQ(q->length, 2);
+    EXPECT_EQ(q->originX, 1);
+    EXPECT_EQ(q->originY, 2);
+    EXPECT_EQ(q->width, 4);
+    EXPECT_EQ(q->height, 8);
+    EXPECT_EQ(q->volume, 1);
+    // The sprite-frames track's keys as "start+length:image".
+    auto keysOf = [](CSequence* sequence) {
+        std::vector<std::string> keys;
+        CSequenceBaseTrack* track = Sequence_SpriteFramesTrack(sequence);
+        if (!track) return keys;
+        for (const SequenceKeyframe& k : Track_GetRootKeyframeStore(track))
+            keys.push_back(std::to_string(int(k.start)) + "+" + std::to_string(int(k.length)) + ":" +
+                           std::to_string(k.channels.at(0).asset));
+        return keys;
+    };
+    // The keys in frame order; the second entry at frame 3 is refused.
+    EXPECT_EQ(keysOf(timed->sequence), (std::vector<std::string>{"0+3:1", "3+1:0"}));
+    CSequenceBaseTrack* track = Sequence_SpriteFramesTrack(timed->sequence);
+    EXPECT_EQ(Track_FrameAtPosition(track, 2.5f), 1);
+    std::vector<std::string> messages;
+    for (int i = 0; i < q->messageEventKeyframes->GetKeyCount(); ++i) {
+        const KeyframeBase* k = q->messageEventKeyframes->Key(i);
+        ASSERT_EQ(k->channels.size(), 1u);
+        const auto* key = static_cast<const CMessageEventKey*>(k->channels[0].key);
+        std::string row = std::to_string(k->frame) + "@" + std::to_string(key->channel);
+        for (const std::string& text : key->events) row += " " + text;
+        messages.push_back(row);
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{"1.500000@1 hit again", "2.000000@2 7"}));
+    // Messages alone: one key a frame.
+    const CSprite* told = SpriteNamed("spr_told");
+    ASSERT_NE(told->sequence, nullptr);
+    EXPECT_EQ(keysOf(told->sequence), (std::vector<std::string>{"0+1:0", "1+1:1", "2+1:2"}));
+    EXPECT_EQ(told->sequence->messageEventKeyframes->GetKeyCount(), 1);
+    EXPECT_EQ(SpriteNamed("spr_plain")->sequence, nullptr);
 }
 
 TEST_F(TextureGroupAddTest, BadNamesFilesAndStylesAreReported) {

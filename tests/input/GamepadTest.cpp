@@ -330,6 +330,34 @@ TEST_F(GamepadTest, StandardPadFromSdlButtonsAxesAndConnectionEvents) {
     EXPECT_EQ(CallText("gamepad_get_description", {Num(0)}), "");
 }
 
+// The old joystick interface reads the first two devices: axes 0 and 1 over 0..65535, buttons
+// as bits, as the last refresh left them; a device that goes is not read.
+TEST_F(GamepadTest, TheLegacyJoystickReadsTheFirstDevicesAxesAndButtons) {
+    SDL_Joystick* j = AttachRaw(3, 10, 1);
+    ASSERT_NE(j, nullptr);
+    EXPECT_TRUE(Host::LegacyJoystick_Present(0));
+    EXPECT_FALSE(Host::LegacyJoystick_Present(1));
+    Host::LegacyJoystickState s;
+    ASSERT_TRUE(Host::LegacyJoystick_Read(0, &s));
+    EXPECT_EQ(s.x, 32768u);
+    EXPECT_EQ(s.y, 32768u);
+    EXPECT_EQ(s.buttons, 0u);
+    SDL_JoystickSetVirtualAxis(j, 0, -32768);
+    SDL_JoystickSetVirtualAxis(j, 1, 32767);
+    SDL_JoystickSetVirtualAxis(j, 2, -32768); // not read
+    for (int b : {0, 7, 9}) SDL_JoystickSetVirtualButton(j, b, 1);
+    Host::Pads_Refresh();
+    ASSERT_TRUE(Host::LegacyJoystick_Read(0, &s));
+    EXPECT_EQ(s.x, 0u);
+    EXPECT_EQ(s.y, 65535u);
+    EXPECT_EQ(s.buttons, 0x281u);
+    EXPECT_FALSE(Host::LegacyJoystick_Read(1, &s));
+    SDL_JoystickClose(j);
+    SDL_JoystickDetachVirtual(0);
+    EXPECT_FALSE(Host::LegacyJoystick_Present(0));
+    EXPECT_FALSE(Host::LegacyJoystick_Read(0, &s));
+}
+
 TEST_F(GamepadTest, RawDeviceReadsItsLayoutThenTheMappingForItsGuid) {
     SDL_Joystick* j = AttachRaw(3, 6, 1);
     ASSERT_NE(j, nullptr);

@@ -8,6 +8,9 @@
 #include "support/RoomRunReset.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/InstanceFlags.h"
+#include "Files/Function/Function_Instance.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
@@ -24,8 +27,12 @@
 #include "builder/Objects.h"
 #include "builder/Rooms.h"
 #include "builder/Sequences.h"
+#include "multiplayer/Rollback_State.h"
+#include "support/BuiltinByName.h"
+#include "support/CaseName.h"
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,6 +107,21 @@ SequenceDesc AnimSequence(int loopMode) {
     return s;
 }
 
+// An assets layer whose one sprite element shows sprite 0 (or the sequence 0, moved over by the
+// caller).
+LayerDesc AssetsLayer(const char* name, int id, int depth, const char* element) {
+    LayerDesc assets;
+    assets.name = name;
+    assets.id = id;
+    assets.depth = depth;
+    assets.type = LayerRecord::kTypeAssets;
+    LayerAssetSpriteDesc shown;
+    shown.name = element;
+    shown.sprite = 0;
+    assets.sprites = {shown};
+    return assets;
+}
+
 class SpriteSequenceTest : public DataFileTest {
 protected:
     void SetUp() override {
@@ -119,7 +141,9 @@ protected:
     // instance stays on its first key), and a sequence of 20 frames at one a game frame shows the
     // sprite on a sequence element, its head moving through the sprite's sequence frame by frame.
     // With an instance track instead, that sequence drives an ob_anim of its own at image speed 1.
-    void Start(int loopMode, bool graphicTrack = false, bool instanceTrack = false) {
+    // With a sprite element, an assets layer shows the sprite as well. Sprite 1, sp_late, has a
+    // frame sequence whose frames start at 1.
+    void Start(int loopMode, bool graphicTrack = false, bool instanceTrack = false, bool spriteElement = false) {
         const bool shown = graphicTrack || instanceTrack;
         Code_SetCompiledCode(Code());
         DataFileWriter w;
@@ -149,7 +173,13 @@ protected:
         sprite.playbackSpeed = 15; // the sequence's speed replaces it
         sprite.sequence = AnimSequence(loopMode);
         if (shown) sprite.sequence->speedType = kSequenceSpeedPerSecond;
-        WriteSprites(w, {sprite});
+        SpriteDesc late = sprite;
+        late.name = "sp_late";
+        late.sequence = AnimSequence(kSequenceLoop);
+        late.sequence->name = "sp_late";
+        late.sequence->tracks[0].keys = {Key(1, 2, {Frame(0)}), Key(3, 1, {Frame(1)})};
+        late.sequence->messages.clear();
+        WriteSprites(w, {sprite, late});
         ObjectDesc anim;
         anim.name = "ob_anim";
         anim.sprite = 0;
@@ -200,17 +230,11 @@ protected:
             if (graphicTrack) show.tracks.push_back(graphic);
             if (instanceTrack) show.tracks.push_back(driven);
             WriteSequences(w, {show});
-            LayerDesc assets;
-            assets.name = "assets";
-            assets.id = 2;
-            assets.depth = -10;
-            assets.type = LayerRecord::kTypeAssets;
-            LayerAssetSpriteDesc element;
-            element.name = "show";
-            element.sprite = 0;
-            assets.sequences = {element};
+            LayerDesc assets = AssetsLayer("assets", 2, -10, "show");
+            assets.sequences.swap(assets.sprites);
             r.layers.push_back(assets);
         }
+        if (spriteElement) r.layers.push_back(AssetsLayer("sprites", 3, -20, "shown"));
         WriteRooms(w, {r});
         ASSERT_TRUE(Load(w.Finish(true))) << AllText();
         ASSERT_TRUE(Script_Prepare()) << AllText();
@@ -250,6 +274,9 @@ TEST_F(SpriteSequenceTest, TheSpriteKeepsItsSequenceAndTakesItsOriginAndSpeed) {
     const CSprite* sprite = Sprite_Data(0);
     EXPECT_EQ(sprite->originX, 3);
     EXPECT_EQ(sprite->originY, 2);
+    // The bounding radius is measured from the record's origin (0, 0), before the sequence's
+    // origin replaced it: the far corner of the 4 x 4 frame, not the nearer ones of (3, 2).
+    EXPECT_EQ(sprite->boundingRadius, 6);
     bool perGameFrame = false;
     EXPECT_FLOAT_EQ(Sprite_GetPlaybackSpeed(0, &perGameFrame), 1);
     EXPECT_TRUE(perGameFrame);
@@ -350,6 +377,139 @@ TEST_F(SpriteSequenceTest, PlayOnceHoldsTheLastFrame) {
     EXPECT_EQ(std::count(log.begin(), log.end(), Heard("one")), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), Heard("three")), 1);
 }
+
+// Where an animation stands in its sprite's frame sequence: the head, where its last move started
+// and the direction it travels (for a sprite element: its frame position before and after the
+// step, and its frame rate factor).
+struct SequenceStand {
+    float head, previous, direction;
+    bool operator==(const SequenceStand& o) const {
+        return head == o.head && previous == o.previous && direction == o.direction;
+    }
+    friend void PrintTo(const SequenceStand& s, std::ostream* os) {
+        *os << "head " << s.head << ", previous " << s.previous << ", direction " << s.direction;
+    }
+};
+
+class SpriteSequenceCaseTest;
+struct SequenceCase {
+    const char* name;
+    bool spriteElement;
+    SequenceStand (*act)(SpriteSequenceCaseTest& t);
+    SequenceStand expected;
+    friend void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SpriteSequenceCaseTest : public SpriteSequenceTest, public ::testing::WithParamInterface<SequenceCase> {
+public:
+    RValue Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
+        int id = -1;
+        if (!Function_FindIdByName(name, &id)) {
+            Function_Instance_Register();
+            Function_SpriteResource_Register();
+        }
+        RValue result = test_support::CallBuiltinByName(name, args, self, self);
+        for (RValue& a : args) a.Release();
+        return result;
+    }
+    static RValue Num(double x) {
+        RValue v;
+        v.InitNumber(x);
+        return v;
+    }
+    CInstance* Anim() { return anim_; }
+    void Step(int n) { Frames(n); }
+    // The instance stands at head 2.5, came from 3 and runs backward.
+    void PlaceAnim() {
+        anim_->m_sequenceHead = 2.5f;
+        anim_->m_sequencePreviousHead = 3;
+        anim_->m_sequenceDirection = -1;
+    }
+    static SequenceStand Of(const CInstance* i) {
+        return {i->m_sequenceHead, i->m_sequencePreviousHead, i->m_sequenceDirection};
+    }
+    CLayerSpriteElement* Element() {
+        for (CLayer* l = Run_Room->layers.first; l; l = l->next)
+            for (CLayerElement* e = l->first; e; e = e->next)
+                if (e->kind == kLayerElementSprite) return static_cast<CLayerSpriteElement*>(e);
+        return nullptr;
+    }
+};
+
+const SequenceCase kSequenceCases[] = {
+    // Two frames of the sequence a game frame from now on: the instance's head moves by two.
+    {"sprite_set_speed, then an instance's step",
+     false,
+     [](SpriteSequenceCaseTest& t) {
+         t.Call("sprite_set_speed", {t.Num(0), t.Num(2), t.Num(kSequenceSpeedPerGameFrame)});
+         EXPECT_EQ(t.Call("sprite_get_speed", {t.Num(0)}).AsReal(), 2);
+         EXPECT_EQ(t.Call("sprite_get_speed_type", {t.Num(0)}).AsReal(), kSequenceSpeedPerGameFrame);
+         t.Step(1);
+         return SpriteSequenceCaseTest::Of(t.Anim());
+     },
+     {2, 0, 1}},
+    // A sprite element of the same sprite moves by the same two.
+    {"sprite_set_speed, then a sprite element's step",
+     true,
+     [](SpriteSequenceCaseTest& t) {
+         t.Call("sprite_set_speed", {t.Num(0), t.Num(2), t.Num(kSequenceSpeedPerGameFrame)});
+         CLayerSpriteElement* e = t.Element();
+         EXPECT_NE(e, nullptr);
+         if (!e) return SequenceStand{};
+         const float before = e->framePosition;
+         t.Step(1);
+         return SequenceStand{e->framePosition, before, e->frameRateFactor};
+     },
+     {2, 0, 1}},
+    // An image index past sp_late's two frames starts it over at its sequence's first key, 1.
+    {"sprite_index set to a sprite with a sequence",
+     false,
+     [](SpriteSequenceCaseTest& t) {
+         t.Step(2); // head 2, from 1
+         t.Anim()->image_index = 5;
+         t.Anim()->SetSpriteIndex(1);
+         EXPECT_EQ(t.Anim()->image_index, 0);
+         return SpriteSequenceCaseTest::Of(t.Anim());
+     },
+     {1, 1, 1}},
+    {"instance_copy",
+     false,
+     [](SpriteSequenceCaseTest& t) {
+         t.PlaceAnim();
+         RValue copy = t.Call("instance_copy", {t.Num(0)}, t.Anim());
+         CInstance* made = Instance_FindById(int(copy.AsReal()));
+         copy.Release();
+         EXPECT_NE(made, nullptr);
+         return made ? SpriteSequenceCaseTest::Of(made) : SequenceStand{};
+     },
+     {2.5f, 3, -1}},
+    // A rollback state saved at the placed stand and loaded after the instance moved on.
+    {"a rollback save and load",
+     false,
+     [](SpriteSequenceCaseTest& t) {
+         t.PlaceAnim();
+         t.Anim()->m_instanceFlags |= kInstanceManaged;
+         std::vector<std::uint8_t> state;
+         std::vector<std::int32_t> ids;
+         int count = 0;
+         EXPECT_TRUE(RollbackState_SaveInstances(state, ids, &count));
+         EXPECT_EQ(count, 1);
+         t.Step(1);
+         std::size_t at = 0;
+         EXPECT_TRUE(RollbackState_LoadInstances(state.data(), state.size(), &at, ids.data(), ids.size()));
+         return SpriteSequenceCaseTest::Of(t.Anim());
+     },
+     {2.5f, 3, -1}},
+};
+
+TEST_P(SpriteSequenceCaseTest, TheSequencesHeadFollows) {
+    const SequenceCase& c = GetParam();
+    Start(kSequenceLoop, false, false, c.spriteElement);
+    EXPECT_EQ(c.act(*this), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SpriteSequence, SpriteSequenceCaseTest, ::testing::ValuesIn(kSequenceCases),
+                         test_support::CaseTestName<SequenceCase>);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Fields, pickers and scrollbars asked for Draw End (as the event window of the day room asks it
 // of its widgets, and the side panel of its scrollbar) are drawn there only: a frame with one of
-// them draws as much as a frame with the same widget drawn in its own Draw, and the same pixels.
+// them draws as much as a frame with the same widget drawn in its own Draw, and the same pixels. A
+// checkbox asked for Draw End draws in both.
 // Every other instance of the room is hidden for the rows, so that what the room's draw reserves
 // of the vertex builder is the widget's.
 #include "InputScene.h"
@@ -25,6 +26,35 @@ void CountedDrawAll() {
     g_reserved += g_VertexBuilderStats.reservations - before;
 }
 
+// The room's draw counted from now on (once in the planner's process).
+void CountTheDraw() {
+    if (g_drawAll) return;
+    g_drawAll = g_RunServices.layerDrawAll;
+    g_RunServices.layerDrawAll = &CountedDrawAll;
+}
+// Hides every instance of the room that is shown, keeping their ids.
+void HideAll(std::vector<V>& hidden) {
+    qf::Ctx c = C();
+    for (qf::With w(c, V(-3)); w.next();)
+        if (qf::BuiltinGet(c, v::visible).truthy()) {
+            hidden.push_back(qf::BuiltinGet(c, v::id));
+            qf::BuiltinSet(c, v::visible, false);
+        }
+}
+// Puts what the frames reserved and the pixels at the points under the key, then destroys the
+// widget and shows the hidden instances again.
+void MeasureAndRestore(Probe& p, const std::string& key, const std::vector<std::pair<int, int>>& points, V& widget,
+                       std::vector<V>& hidden) {
+    qf::Ctx c = C();
+    p.Put(key + " reserved", std::to_string(g_reserved));
+    p.Put(key + " pixels", FramePixels(c, points));
+    if (app::bi::instance_exists(c, widget).truthy()) app::bi::instance_destroy(c, widget);
+    widget = V(-4);
+    for (const V& id : hidden)
+        for (qf::With w(c, id); w.next();) qf::BuiltinSet(c, v::visible, true);
+    hidden.clear();
+}
+
 struct Kind {
     const char* name;
     int object;
@@ -44,11 +74,7 @@ class DrawEndTest : public WidgetTest {};
 
 TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
     std::vector<Frame> frames;
-    frames.push_back([](Probe&) {
-        if (g_drawAll) return;
-        g_drawAll = g_RunServices.layerDrawAll;
-        g_RunServices.layerDrawAll = &CountedDrawAll;
-    });
+    frames.push_back([](Probe&) { CountTheDraw(); });
     auto hidden = std::make_shared<std::vector<V>>();
     auto widget = std::make_shared<V>(-4);
     for (const Kind& kind : kKinds) {
@@ -56,11 +82,7 @@ TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
             const std::string key = std::string(kind.name) + " " + (*rule ? rule : "own draw");
             frames.push_back([hidden, widget, kind, rule](Probe&) {
                 qf::Ctx c = C();
-                for (qf::With w(c, V(-3)); w.next();)
-                    if (qf::BuiltinGet(c, v::visible).truthy()) {
-                        hidden->push_back(qf::BuiltinGet(c, v::id));
-                        qf::BuiltinSet(c, v::visible, false);
-                    }
+                HideAll(*hidden);
                 if (std::string(rule) != "none") {
                     *widget = Create(c, kind.object, 100, 100);
                     if (kind.w > 0) app::SetOf(*widget, v::w, kind.w);
@@ -72,16 +94,7 @@ TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
                 g_reserved = 0;
             });
             for (int k = 1; k < kCounted; ++k) frames.push_back([](Probe&) {});
-            frames.push_back([hidden, widget, key](Probe& p) {
-                qf::Ctx c = C();
-                p.Put(key + " reserved", std::to_string(g_reserved));
-                p.Put(key + " pixels", FramePixels(c, kPoints));
-                if (app::bi::instance_exists(c, *widget).truthy()) app::bi::instance_destroy(c, *widget);
-                *widget = V(-4);
-                for (const V& id : *hidden)
-                    for (qf::With w(c, id); w.next();) qf::BuiltinSet(c, v::visible, true);
-                hidden->clear();
-            });
+            frames.push_back([hidden, widget, key](Probe& p) { MeasureAndRestore(p, key, kPoints, *widget, *hidden); });
         }
     }
     Launch run = BoxFontRun();
@@ -101,16 +114,50 @@ TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
     }
 }
 
+// A checkbox asked for Draw End by its draw rule draws in its Draw and once more in Draw End, over
+// what the Draw pass drew: an idle frame copies its face twice, the same face in the same place.
+TEST_F(DrawEndTest, ACheckboxAskedForDrawEndDrawsInBoth) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { CountTheDraw(); });
+    auto hidden = std::make_shared<std::vector<V>>();
+    auto box = std::make_shared<V>(-4);
+    for (const char* rule : {"none", "", "draw_end"}) {
+        const std::string key = std::string("checkbox ") + (*rule ? rule : "own draw");
+        frames.push_back([hidden, box, rule](Probe&) {
+            qf::Ctx c = C();
+            HideAll(*hidden);
+            if (std::string(rule) == "none") return;
+            *box = Create(c, app::ob_checkbox, 100, 100);
+            app::SetOf(*box, v::value, true);
+            app::SetOf(*box, v::color_accent, 0x0000FF);
+            app::SetOf(*box, v::draw_rule, rule);
+        });
+        for (int k = 1; k < kCounted; ++k) frames.push_back([](Probe&) {});
+        frames.push_back([](Probe&) { g_reserved = 0; });
+        frames.push_back([hidden, box, key](Probe& p) {
+            MeasureAndRestore(p, key, {{101, 101}, {101, 110}}, *box, *hidden);
+        });
+    }
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.hook = PlayFrames(std::move(frames));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const long none = std::stol(r.First("checkbox none reserved"));
+    const long own = std::stol(r.First("checkbox own draw reserved"));
+    EXPECT_GT(own, none);
+    EXPECT_EQ(std::stol(r.First("checkbox draw_end reserved")), none + 2 * (own - none));
+    EXPECT_EQ(r.First("checkbox draw_end pixels"), r.First("checkbox own draw pixels"));
+    EXPECT_NE(r.First("checkbox own draw pixels"), r.First("checkbox none pixels"));
+}
+
 // The event window draws in its Draw in the month room and only in its Draw End in the day room:
 // in both it costs one picture a frame. Everything else is hidden, so what a frame reserves with
 // the window open beyond a frame with it closed is the window's own draw.
 TEST_F(DrawEndTest, TheEventWindowDrawsOnceAFrameInEitherRoom) {
     std::vector<Frame> frames;
     frames.push_back([](Probe&) {
-        if (!g_drawAll) {
-            g_drawAll = g_RunServices.layerDrawAll;
-            g_RunServices.layerDrawAll = &CountedDrawAll;
-        }
+        CountTheDraw();
         SignedIn(true);
     });
     const std::pair<const char*, int> rooms[] = {{"month", app::RoomMonth}, {"day", app::RoomDays}};

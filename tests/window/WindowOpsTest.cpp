@@ -695,6 +695,46 @@ TEST_F(OpsFixture, WindowHandleAndDeviceArePointers) {
     Function_ResetRegistry();
 }
 
+// clipboard_set_text takes strings only: any other value answers 0 and leaves the clipboard as it
+// was; a string sets it (the empty one empties it).
+TEST_F(OpsFixture, TheClipboardTakesStringsOnly) {
+    Function_ResetRegistry();
+    Function_Clipboard_Register();
+    auto text = [](const char* t) {
+        RValue v;
+        v.InitUndefined();
+        v.SetString(t);
+        return v;
+    };
+    auto getText = [] {
+        RValue r = CallBuiltin("clipboard_get_text", {}, true);
+        std::string out = r.GetStringOrEmpty();
+        r.Release();
+        return out;
+    };
+    RValue kept = text("kept");
+    RValue set = CallBuiltin("clipboard_set_text", {kept}, true);
+    EXPECT_EQ(set.Kind(), static_cast<std::uint32_t>(VALUE_UNDEFINED));
+    kept.Release();
+    ASSERT_EQ(getText(), "kept");
+    RValue number, undefined, boolean;
+    number.InitNumber(42);
+    undefined.InitUndefined();
+    boolean.InitBool(true);
+    for (const RValue& v : {number, undefined, boolean}) {
+        SCOPED_TRACE(v.KindName());
+        const RValue r = CallBuiltin("clipboard_set_text", {v}, true);
+        EXPECT_EQ(r.Kind(), static_cast<std::uint32_t>(VALUE_REAL));
+        EXPECT_EQ(r.val, 0);
+        EXPECT_EQ(getText(), "kept");
+    }
+    RValue empty = text("");
+    CallBuiltin("clipboard_set_text", {empty}, true);
+    empty.Release();
+    EXPECT_EQ(getText(), "");
+    Function_ResetRegistry();
+}
+
 // The system file picker is another program's window, which takes the keyboard while it is open.
 // When it closes no window manager need give the keyboard back (none runs under Xvfb), so the
 // window takes it back itself, or typing would go nowhere until the user clicked the window. The
