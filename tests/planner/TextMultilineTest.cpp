@@ -161,6 +161,8 @@ const std::vector<Case>& Cases() {
          "0:abcd"},
         {"cut", T("abc\ndef", 2, 5), {Press(kKeyX, false, true)}, "abef|2|2|1|2", "0:abef", "c\nd"},
         {"copy nothing", T("abc", 1, 1), {Press(kKeyC, false, true)}, "abc|1|1|0|0", "0:abc", "keep"},
+        // There is no undo: Control+Z neither edits nor types.
+        {"control z", T("abc", 1, 1), {Press(kKeyZ, false, true)}, "abc|1|1|0|0", "0:abc", "keep"},
         {"paste line ends",
          T("", 0, 0, [](Setup& s) { s.clipboard = "a\r\nb\rc"; }),
          {Press(kKeyV, false, true)},
@@ -193,7 +195,7 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-std::vector<Frame> Frames(const std::vector<Case>& cases, bool tapped = false) {
+std::vector<Frame> Frames(const std::vector<Case>& cases, StrokeTiming timing = StrokeTiming::kHeld) {
     auto field = std::make_shared<V>(-4);
     auto extras = std::make_shared<std::vector<V>>();
     std::vector<Frame> frames;
@@ -226,7 +228,7 @@ std::vector<Frame> Frames(const std::vector<Case>& cases, bool tapped = false) {
                 extras->push_back(app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_window_statement));
             if (!k.setup.ownerText.empty()) SetOf(*field, tv::text, k.setup.ownerText.c_str());
         });
-        AddStrokes(frames, k.strokes, 1, tapped);
+        AddStrokes(frames, k.strokes, 1, timing);
         frames.push_back([k, field, extras](Probe& p) {
             qf::Ctx c = C();
             p.Put(k.name, app::Cat(Of(*field, tv::text), "|", app::bi::string(c, Of(*field, tv::cursor_position_1)),
@@ -281,7 +283,17 @@ TEST_F(PlannerTest, TextMultilineKeys) {
 // the slow one does.
 TEST_F(PlannerTest, TextMultilineKeysTappedWithinOneFrame) {
     Launch run = BoxFontRun();
-    run.hook = PlayFrames(Frames(Cases(), true));
+    run.hook = PlayFrames(Frames(Cases(), StrokeTiming::kTapped));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ExpectCases(r);
+}
+
+// The same strokes with Shift or Control down a frame before the key, which is then tapped and let
+// go with them before the next frame (a program sending "ctrl+a"): the chords still act.
+TEST_F(PlannerTest, TextMultilineKeysChordedAcrossAFrame) {
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(Frames(Cases(), StrokeTiming::kChordAcrossFrames));
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     ExpectCases(r);
