@@ -23,6 +23,7 @@ using app::G;
 
 namespace {
 const V kSelector(app::ob_account_selector);
+const qf::Builtin<0> windowGetCaption{"window_get_caption"};
 
 V Selector(const qf::Var& field) {
     return app::Of(kSelector, field);
@@ -204,6 +205,7 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
         steps.push_back({nullptr, nullptr,
                          [](Probe& p) {
                              p.Put("entry", Account0(1));
+                             p.Put("caption", windowGetCaption(C()));
                              p.Put("open", Selector(v::dropdown));
                              p.Put("line",
                                    V(app::Is(app::bi::instance_exists(C(), Selector(v::account_name_text_id)))));
@@ -219,6 +221,8 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
             EXPECT_EQ(r.First("header"), k.typed); // the header follows the typing
         }
         EXPECT_EQ(r.First("entry"), k.stored);
+        // The window's caption names the account by its new name at once.
+        EXPECT_EQ(r.First("caption"), std::string("The Tidewell - ") + k.stored + " (teacher account)");
         EXPECT_EQ(r.First("open"), k.leaveLineOnly ? "1" : "0");
         EXPECT_EQ(r.First("line"), "0");
         const std::string file = ReadFile(SaveFile(m_saveArea, "ann@x.org/account.info"));
