@@ -243,6 +243,8 @@ QF_EVENT(ob_account_selector, Step, 0) {
         SetOf(line, v::cursor_position_1, 0);
         SetOf(line, v::cursor_position_2, bi::string_length(s, name));
         SetOf(line, v::draw_to_surface, SelfId(s));
+        // Typing replaces the name alone: what was typed before, where no field took it, goes.
+        qf::BuiltinSet(s, v::keyboard_string, "");
         M(s, v::account_name_text_id) = line;
         return;
     }

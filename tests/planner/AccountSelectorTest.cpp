@@ -168,10 +168,12 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
         const char* typed; // "" empties the line
         bool leaveLineOnly;
         const char* stored;
+        const char* before = ""; // typed before the panel opens, where no field takes it
     };
     const Case cases[] = {{"closing the panel", "Zed", false, "Zed"},
                           {"leaving the line", "Zed", true, "Zed"},
-                          {"an emptied line", "", false, "Ann"}};
+                          {"an emptied line", "", false, "Ann"},
+                          {"text typed before the line is no part of the name", "Zed", false, "Zed", "om"}};
     ServerAccount("ann@x.org", "annpass1");
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -185,6 +187,11 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
                          },
                          nullptr, nullptr, 1});
         Unfold(steps);
+        if (*k.before) {
+            const Stroke before = Type(k.before);
+            steps.push_back({[before] { StrokeDown(before); }, nullptr, nullptr, 1});
+            steps.push_back({[before] { StrokeUp(before); }, nullptr, nullptr, 1});
+        }
         AddClick(steps, [] { return Header(10); });
         AddClick(steps, [] { return CentreOfWidget(Selector(v::edit_account_name_id)); });
         steps.push_back({nullptr,
