@@ -2,6 +2,7 @@
 // swaps in the downloaded files of subscribed public calendars.
 #include "app/Planner.h"
 
+#include "app/accounts/Accounts.h"
 #include "app/server/Replies.h"
 
 using namespace app;
@@ -72,11 +73,26 @@ QF_EVENT(ob_persistent_events, Other, 62) {
         V base = At(At(G(v::accounts), 0), 3) + G(v::slash) + Of(calendar, v::unique_id);
         if (!calendarFile) {
             APP_CALL(sc_file_delete, base + V("_new.ics"));
+            if (Is(APP_CALL(sc_file_exists, base + V(".ics")))) {
+                Notice(s, "Calendar",
+                       Cat(V("The calendar \""), Of(calendar, v::name),
+                           V("\" could not be read: its address did not give a calendar file, so its "
+                             "events were left as they were.")));
+                continue;
+            }
+            // A calendar that never had a file of its own is no calendar yet: it is not kept as
+            // an empty one named by its id, its row goes from the side panel and the account's
+            // list of calendars is saved without it.
             Notice(s, "Calendar",
                    Cat(V("The calendar \""), Of(calendar, v::name),
-                       V("\" could not be read: its address did not give a calendar file, so its "
-                         "events were left as they were.")));
-            continue;
+                       V("\" could not be read: its address did not give a calendar file, so it was not "
+                         "added.")));
+            accounts::DropSubscription(s, calendar);
+            const bool shown = accounts::DropPanelRows(s, calendar);
+            bi::instance_destroy(s, calendar);
+            APP_CALL(sc_save_icals);
+            if (shown) APP_CALL(sc_save_ccs);
+            break;
         }
         if (Is(APP_CALL(sc_file_exists, base + V(".ics")))) APP_CALL(sc_file_delete, base + V(".ics"));
         APP_CALL(sc_file_rename, base + V("_new.ics"), base + V(".ics"));
