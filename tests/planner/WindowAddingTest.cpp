@@ -163,6 +163,9 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
         const char* selected;
         const char* expect; // the subscribed ids after "Add"
         bool refused = false;
+        // A calendar whose download gives no calendar file: kept only until its download comes,
+        // then dropped with a notice; `expect` is read once it has gone.
+        const char* dropped = nullptr;
     };
     const std::string old = "old";
     const std::vector<Row> rows = {
@@ -178,15 +181,19 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
         {"long", P + std::string(201, 'x') + S, {}, "", "old,g_team@group.example,us,g_hol#day", true},
         {"empty id", P + S, {}, "", "old,g_team@group.example,us,g_hol#day", true},
         {"unmatched", "", {"a.ics"}, "b.ics", "old,g_team@group.example,us,g_hol#day"},
+        // The library has no file at that path.
         {"folder",
          "",
          {"x/y\\holidays.v2.ics", "dir/"},
          "x/y\\holidays.v2.ics",
-         "old,g_team@group.example,us,g_hol#day,holidays"},
-        {"names a folder", "", {"dir/"}, "dir/", "old,g_team@group.example,us,g_hol#day,holidays"},
-        {"empty list", "", {}, "us.ics", "old,g_team@group.example,us,g_hol#day,holidays"},
-        // Kept only until its download comes: read after the notice below.
-        {"not a calendar", P + "page" + S, {}, "", nullptr},
+         "old,g_team@group.example,us,g_hol#day",
+         false,
+         "holidays"},
+        {"names a folder", "", {"dir/"}, "dir/", "old,g_team@group.example,us,g_hol#day"},
+        {"empty list", "", {}, "us.ics", "old,g_team@group.example,us,g_hol#day"},
+        {"not a calendar", P + "page" + S, {}, "", "old,g_team@group.example,us,g_hol#day", false, "g_page"},
+        // The service has no such feed: its answer is no calendar file either.
+        {"no such feed", P + "gone" + S, {}, "", "old,g_team@group.example,us,g_hol#day", false, "g_gone"},
     };
     std::vector<Frame> frames;
     frames.push_back([](Probe&) {
@@ -226,6 +233,18 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
         } else {
             AddLeft(frames, "left");
         }
+        if (row.dropped) {
+            const std::string id = row.dropped;
+            frames.push_back(Until(
+                [id] {
+                    const std::string ids = "," + Subscriptions() + ",";
+                    return ids.find("," + id + ",") == std::string::npos && app::Exists(C(), app::ob_window_statement);
+                },
+                "the calendar dropped and its notice"));
+            frames.push_back([row](Probe& p) { p.Put(row.name + " notice", Notices()); });
+            AddStrokes(frames, {Press(kKeyEnter)});
+            frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+        }
         frames.push_back([row](Probe& p) {
             if (row.expect) p.Put(row.name, Subscriptions());
             if (row.name == "both") {
@@ -242,9 +261,7 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
         },
         "the downloads imported"));
     frames.push_back([](Probe& p) { p.Put("downloaded", V(true)); });
-    frames.push_back(Until([] { return app::Exists(C(), app::ob_window_statement); }, "the unread feed's notice"));
     frames.push_back([this](Probe& p) {
-        p.Put("unread", app::Of(V(app::ob_window_statement), v::text));
         p.Put("unread files", V(AccountFile(m_saveArea, "g_page.ics") || AccountFile(m_saveArea, "g_page_new.ics")));
         std::string names;
         const V list = G(wv::google_id);
@@ -274,23 +291,30 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
             EXPECT_EQ(r.First(row.name + " open"), "1") << row.name;
         }
     }
-    EXPECT_EQ(r.First("unread"), "The calendar \"page\" could not be read: its address did not give a calendar "
-                                 "file, so it was not added.");
+    for (const Row& row : rows)
+        if (row.dropped) {
+            const std::string name = row.name == "folder" ? "holidays" : row.name == "not a calendar" ? "page" : "gone";
+            EXPECT_EQ(r.First(row.name + " notice"),
+                      "Calendar|The calendar \"" + name +
+                          "\" could not be read: its address did not give a calendar file, so it was not added.\\n")
+                << row.name;
+        }
     EXPECT_EQ(r.First("unread files"), "0");
-    EXPECT_EQ(r.First("names"), "team@group.example,us,hol#day,holidays");
-    EXPECT_EQ(r.First("subscribed"), "old,g_team@group.example,us,g_hol#day,holidays");
+    EXPECT_EQ(r.First("names"), "team@group.example,us,hol#day");
+    EXPECT_EQ(r.First("subscribed"), "old,g_team@group.example,us,g_hol#day");
     EXPECT_EQ(r.First("panel rows").find("page"), std::string::npos) << r.First("panel rows");
-    EXPECT_EQ(r.First("records"), "7"); // the two built-in calendars and the five subscribed
+    EXPECT_EQ(r.First("records"), "6"); // the two built-in calendars and the four subscribed
     EXPECT_EQ(r.First("pending"), "777 3 1") << "the earlier download kept, the new ones at 1 and 2";
     EXPECT_EQ(r.First("downloaded"), "1");
     // The subscription list reached the server with the new ids.
     bool uploaded = false;
     std::string last;
     for (const std::string& request : Requests())
-        if (request.find("icals.info") != std::string::npos && request.find("holidays") != std::string::npos)
+        if (request.find("icals.info") != std::string::npos && request.find("hol#day") != std::string::npos)
             uploaded = true, last = request;
     EXPECT_TRUE(uploaded);
-    EXPECT_EQ(last.find("g_page"), std::string::npos) << "the list saved without the unread calendar: " << last;
+    EXPECT_EQ(last.find("g_page"), std::string::npos) << "the list saved without the unread calendars: " << last;
+    EXPECT_EQ(last.find("g_gone"), std::string::npos) << "the list saved without the unread calendars: " << last;
 }
 
 } // namespace window_adding_tests
