@@ -327,35 +327,33 @@ void ExpectKeyCases(const Result& r) {
 }
 } // namespace
 
-// Every key with and without Shift and Control, at the start, the middle and the end and over a
-// marker; the filters, the room left, the clipboard, and the fields that refuse keys.
-TEST_F(PlannerTest, TextLineKeys) {
-    Launch run = BoxFontRun();
-    run.hook = PlayFrames(KeyFrames(KeyCases()));
+namespace {
+// Every key case played with its strokes timed as `timing`.
+void PlayKeyCases(Launch run, StrokeTiming timing) {
+    run.hook = PlayFrames(KeyFrames(KeyCases(), timing));
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     ExpectKeyCases(r);
+}
+} // namespace
+
+// Every key with and without Shift and Control, at the start, the middle and the end and over a
+// marker; the filters, the room left, the clipboard, and the fields that refuse keys.
+TEST_F(PlannerTest, TextLineKeys) {
+    PlayKeyCases(BoxFontRun(), StrokeTiming::kHeld);
 }
 
 // The same strokes, each down and up again between two frames (as a quick tap or a program
 // typing gives them): every one acts as the slow one does.
 TEST_F(PlannerTest, TextLineKeysTappedWithinOneFrame) {
-    Launch run = BoxFontRun();
-    run.hook = PlayFrames(KeyFrames(KeyCases(), StrokeTiming::kTapped));
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    ExpectKeyCases(r);
+    PlayKeyCases(BoxFontRun(), StrokeTiming::kTapped);
 }
 
 // The same strokes with Shift or Control down a frame before the key, which is then tapped and let
 // go with them before the next frame (a program sending "ctrl+a"): the chords still act, so a
 // name selected with Control+A is replaced, not added to.
 TEST_F(PlannerTest, TextLineKeysChordedAcrossAFrame) {
-    Launch run = BoxFontRun();
-    run.hook = PlayFrames(KeyFrames(KeyCases(), StrokeTiming::kChordAcrossFrames));
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    ExpectKeyCases(r);
+    PlayKeyCases(BoxFontRun(), StrokeTiming::kChordAcrossFrames);
 }
 
 namespace {

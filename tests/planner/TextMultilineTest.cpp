@@ -268,35 +268,33 @@ void ExpectCases(const Result& r) {
 }
 } // namespace
 
+namespace {
+// Every case played with its strokes timed as `timing`.
+void PlayCases(Launch run, StrokeTiming timing) {
+    run.hook = PlayFrames(Frames(Cases(), timing));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ExpectCases(r);
+}
+} // namespace
+
 // Every key with and without Shift and Control, at the start, the middle and the end, over a
 // marker and across rows; the rows of the line list after each edit (a key that is no typing
 // leaves them to the next Draw, which re-wraps).
 TEST_F(PlannerTest, TextMultilineKeys) {
-    Launch run = BoxFontRun();
-    run.hook = PlayFrames(Frames(Cases()));
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    ExpectCases(r);
+    PlayCases(BoxFontRun(), StrokeTiming::kHeld);
 }
 
 // The same strokes, each down and up again between two frames (a quick tap): every one acts as
 // the slow one does.
 TEST_F(PlannerTest, TextMultilineKeysTappedWithinOneFrame) {
-    Launch run = BoxFontRun();
-    run.hook = PlayFrames(Frames(Cases(), StrokeTiming::kTapped));
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    ExpectCases(r);
+    PlayCases(BoxFontRun(), StrokeTiming::kTapped);
 }
 
 // The same strokes with Shift or Control down a frame before the key, which is then tapped and let
 // go with them before the next frame (a program sending "ctrl+a"): the chords still act.
 TEST_F(PlannerTest, TextMultilineKeysChordedAcrossAFrame) {
-    Launch run = BoxFontRun();
-    run.hook = PlayFrames(Frames(Cases(), StrokeTiming::kChordAcrossFrames));
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    ExpectCases(r);
+    PlayCases(BoxFontRun(), StrokeTiming::kChordAcrossFrames);
 }
 
 // Presses by rows 20 high (the row height), the character by half widths; a drag below the field
