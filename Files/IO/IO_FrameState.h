@@ -30,6 +30,10 @@ struct IoFrameState {
 
 struct IoMessageState {
     IoKeyArrays keys;
+    // Modifiers (Shift, Control, Alt) that were held when another key went down since the last
+    // frame, and of those the ones let go since: their release waits for the next frame, so that
+    // the frame that sees the chord's key sees its modifiers too.
+    std::uint8_t chorded[kIOKeyCount], releaseLater[kIOKeyCount];
     std::int32_t keyboardKey, lastKey, previousKey, lastChar;
     std::int32_t string[kIOKeyboardStringCells];
     IoButtonArrays buttons;

@@ -51,12 +51,22 @@ void Io_ClearKeyArrays(IoKeyArrays& k) {
     std::memset(&k, 0, sizeof k);
 }
 
+// The keys held with another to make a chord: Shift, Control, Alt, and their left and right keys.
+bool Io_IsModifier(int key) {
+    return (key >= 16 && key <= 18) || (key >= 160 && key <= 165);
+}
+void Io_ClearChords() {
+    std::memset(g_IoMessage.chorded, 0, sizeof g_IoMessage.chorded);
+    std::memset(g_IoMessage.releaseLater, 0, sizeof g_IoMessage.releaseLater);
+}
+
 void Io_ClearKeyboardBothSides() {
     g_IoFrame.keyboardKey = g_IoFrame.lastKey = g_IoFrame.lastChar = 0;
     g_IoMessage.keyboardKey = g_IoMessage.lastKey = g_IoMessage.previousKey = g_IoMessage.lastChar = 0;
     g_IoFrame.anyHeld = g_IoFrame.anyPressed = g_IoFrame.anyReleased = 0;
     Io_ClearKeyArrays(g_IoFrame.keys);
     Io_ClearKeyArrays(g_IoMessage.keys);
+    Io_ClearChords();
 }
 
 void Io_DevicePosition(int device, int* x, int* y) {
@@ -95,6 +105,7 @@ void IO_Clear() {
 void IO_ClearKey(int key) {
     if (!Io_KeyOk(key)) return;
     for (IoKeyArrays* k : {&g_IoFrame.keys, &g_IoMessage.keys}) k->held[key] = k->pressed[key] = k->released[key] = 0;
+    g_IoMessage.chorded[key] = g_IoMessage.releaseLater[key] = 0;
 }
 
 void IO_ClearKeyboard() {
@@ -170,12 +181,15 @@ void IO_KeyDownMsg(int virtualKey, int, bool repeat) {
     g_IoMessage.lastKey = key;
     if (!g_IoMessage.keys.held[key] && !repeat) g_IoMessage.keys.pressed[key] = 1;
     g_IoMessage.keys.held[key] = 1;
+    // Pressed again before a frame took its late release: it is simply held on.
+    g_IoMessage.releaseLater[key] = 0;
+    if (Io_IsModifier(key)) return;
+    for (int m = 0; m < kIOKeyCount; ++m)
+        if (Io_IsModifier(m) && g_IoMessage.keys.held[m]) g_IoMessage.chorded[m] = 1;
 }
 
-void IO_KeyUpMsg(int virtualKey, int) {
-    if (!Io_KeyOk(virtualKey)) return;
-    const int key = g_IoFrame.keyMap[virtualKey];
-    if (!Io_KeyOk(key)) return;
+namespace {
+void Io_ReleaseKey(int key) {
     if (g_IoMessage.keyboardKey == key) {
         const int prev = g_IoMessage.previousKey;
         g_IoMessage.keyboardKey = (prev != key && Io_KeyOk(prev) && g_IoMessage.keys.held[prev]) ? prev : 0;
@@ -184,6 +198,21 @@ void IO_KeyUpMsg(int virtualKey, int) {
         g_IoMessage.keys.held[key] = 0;
         g_IoMessage.keys.released[key] = 1;
     }
+}
+} // namespace
+
+void IO_KeyUpMsg(int virtualKey, int) {
+    if (!Io_KeyOk(virtualKey)) return;
+    const int key = g_IoFrame.keyMap[virtualKey];
+    if (!Io_KeyOk(key)) return;
+    // A chord quicker than a frame (Control down, A tapped, Control up, with a frame between the
+    // first two, as a program sending "ctrl+a" gives it): the frame that sees A must see Control
+    // still held, or the chord reads as a plain A. The modifier's release goes to the next frame.
+    if (g_IoMessage.chorded[key] && g_IoMessage.keys.held[key]) {
+        g_IoMessage.releaseLater[key] = 1;
+        return;
+    }
+    Io_ReleaseKey(key);
 }
 
 void IO_CharMsg(int character) {
@@ -374,6 +403,13 @@ void IO_RefreshKeyState() {
     // 9. The message side's edges are spent; held flags stay.
     std::memset(g_IoMessage.keys.pressed, 0, kIOKeyCount);
     std::memset(g_IoMessage.keys.released, 0, kIOKeyCount);
+    // The releases kept back for this frame's chords come in now, for the next frame to see.
+    std::memset(g_IoMessage.chorded, 0, sizeof g_IoMessage.chorded);
+    for (int k = 0; k < kIOKeyCount; ++k)
+        if (g_IoMessage.releaseLater[k]) {
+            g_IoMessage.releaseLater[k] = 0;
+            Io_ReleaseKey(k);
+        }
     std::memset(g_IoMessage.buttons.pressed, 0, kIOButtonCount);
     std::memset(g_IoMessage.buttons.released, 0, kIOButtonCount);
     g_IoMessage.wheelUp = g_IoMessage.wheelDown = 0;

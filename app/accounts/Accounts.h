@@ -41,6 +41,13 @@ inline V SlotOr(const V& array, int k, const V& none) {
     return array.kind() == VALUE_ARRAY && qf::Length(array) > k ? At(array, k) : none;
 }
 
+// The side panel's rows of `record` go, with their checkbox and settings button, and the panel is
+// drawn again; false when the panel showed no row of it.
+bool DropPanelRows(const qf::Ctx& c, const V& record);
+// A subscribed calendar leaves the account's subscriptions, and its pending download with it (the
+// event store's downloads stand at their calendar's index).
+void DropSubscription(const qf::Ctx& c, const V& calendar);
+
 // Whether the account in use may not do what permission `index` allows: a student account whose
 // teacher has not opened it and has not given that right. A teacher is never restricted.
 inline bool Restricted(int index) {

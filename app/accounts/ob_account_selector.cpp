@@ -95,6 +95,13 @@ void CommitName(const qf::Ctx& c) {
     bi::instance_destroy(c, line);
     M(c, v::account_name_text_id) = -4;
 }
+// The name typed so far becomes the account entry's too, and the window's caption, which names the
+// account in use, follows it at once.
+void StoreName(const qf::Ctx& c) {
+    CommitName(c);
+    SetAccount0(1, Row0(c, 1, ""));
+    APP_CALL_IN(c, sc_window_set_caption);
+}
 bool OverBigPicture(const qf::Ctx& c) {
     const V x = M(c, v::x), y = M(c, v::y), half = V(kBig / 2);
     return PointIn(MouseX(c), MouseY(c), x + V(M(c, v::center_x)) - half, y + V(M(c, v::center_y)) - half, V(kBig),
@@ -236,13 +243,14 @@ QF_EVENT(ob_account_selector, Step, 0) {
         SetOf(line, v::cursor_position_1, 0);
         SetOf(line, v::cursor_position_2, bi::string_length(s, name));
         SetOf(line, v::draw_to_surface, SelfId(s));
+        // Typing replaces the name alone: what was typed before, where no field took it, goes.
+        qf::BuiltinSet(s, v::keyboard_string, "");
         M(s, v::account_name_text_id) = line;
         return;
     }
     if (selector::Live(s, swap) && Is(Of(swap, v::pressed))) {
         // 2. Back to the teacher, or another user: the name kept, the account closed.
-        selector::CommitName(s);
-        selector::SetAccount0(1, selector::Row0(s, 1, ""));
+        selector::StoreName(s);
         if (Is(G(v::loaded_student_from_teacher))) {
             APP_CALL(sc_return_to_teacher);
             return;
@@ -256,8 +264,7 @@ QF_EVENT(ob_account_selector, Step, 0) {
     if (forgetPressed) {
         // 3. Forgetting removes the account's folder: asked first, carried out on "Yes".
         SetOf(forget, v::pressed, false);
-        selector::CommitName(s);
-        selector::SetAccount0(1, selector::Row0(s, 1, ""));
+        selector::StoreName(s);
         if (Exists(s, ob_window_question)) return;
         // The menu closes under the question: while it is open it takes every press, the
         // question's answers included.
@@ -282,8 +289,7 @@ QF_EVENT(ob_account_selector, Step, 0) {
     }
     if (!Is(Of(line, v::active))) {
         // A name confirmed by leaving the line is stored at once, not at some later action.
-        selector::CommitName(s);
-        selector::SetAccount0(1, selector::Row0(s, 1, ""));
+        selector::StoreName(s);
         APP_CALL(sc_save_account);
     }
 }
@@ -308,8 +314,7 @@ QF_EVENT(ob_account_selector, Other, 11) {
         M(s, *field) = -4;
     }
     if (!selector::Live(s, M(s, v::account_name_text_id)) || !selector::HasRow0(s)) return;
-    selector::CommitName(s);
-    selector::SetAccount0(1, selector::Row0(s, 1, ""));
+    selector::StoreName(s);
     APP_CALL(sc_save_account);
 }
 

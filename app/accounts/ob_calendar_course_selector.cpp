@@ -234,6 +234,48 @@ void RefreshAfterVisibility(qf::Ctx& s, const V& record) {
 } // namespace panel
 } // namespace
 
+bool app::accounts::DropPanelRows(const qf::Ctx& c, const V& record) {
+    bool dropped = false;
+    qf::Ctx in = c;
+    for (qf::With w(in, V(ob_calendar_course_selector)); w.next();) {
+        V list = M(in, v::list), visible = M(in, v::visible_id), settings = M(in, v::settings_id);
+        for (int k = qf::Length(list) - 1; k >= 0; --k) {
+            if (panel::Record(list, k) != record) continue;
+            app::bi::array_delete(in, list, k, 1);
+            for (V* widgets : {&visible, &settings}) {
+                if (k >= qf::Length(*widgets)) continue;
+                if (panel::Live(in, At(*widgets, k))) app::bi::instance_destroy(in, At(*widgets, k));
+                app::bi::array_delete(in, *widgets, k, 1);
+            }
+            const double selected = Num(M(in, v::selected));
+            if (selected == k) M(in, v::selected) = -1;
+            if (selected > k) M(in, v::selected) = selected - 1;
+            dropped = true;
+        }
+        M(in, v::list) = list;
+        M(in, v::visible_id) = visible;
+        M(in, v::settings_id) = settings;
+        M(in, v::update) = true;
+    }
+    return dropped;
+}
+
+void app::accounts::DropSubscription(const qf::Ctx& c, const V& calendar) {
+    V subscribed = G(v::google_id);
+    for (int i = 0; subscribed.kind() == VALUE_ARRAY && i < qf::Length(subscribed); ++i) {
+        if (At(subscribed, i) != calendar) continue;
+        app::bi::array_delete(c, subscribed, i, 1);
+        SetG(v::google_id, subscribed);
+        if (!Exists(c, ob_persistent_events)) return;
+        V pending = Of(V(ob_persistent_events), v::file);
+        if (pending.kind() == VALUE_ARRAY && i < qf::Length(pending)) {
+            app::bi::array_delete(c, pending, i, 1);
+            SetOf(V(ob_persistent_events), v::file, pending);
+        }
+        return;
+    }
+}
+
 QF_EVENT(ob_calendar_course_selector, Create, 0) {
     qf::Event s(__func__, self, other);
     // 1. Placeholders until the room layout places the panel.

@@ -192,31 +192,9 @@ void RemoveCalendar(const qf::Ctx& s, const V& cal) {
     const V account = At(G(v::accounts), 0);
     Post(s, kPathSync, Body_remove(s, Cat(At(account, 3), "(", At(account, 4), ")/", Of(cal, v::unique_id), ".ics")));
     APP_CALL(sc_file_delete, Cat(At(account, 3), G(v::slash), Of(cal, v::unique_id), ".ics"));
-    V subscribed = G(v::google_id);
-    for (int i = 0; subscribed.kind() == VALUE_ARRAY && i < qf::Length(subscribed); ++i) {
-        if (At(subscribed, i) != cal) continue;
-        bi::array_delete(s, subscribed, i, 1);
-        SetG(v::google_id, subscribed);
-        break;
-    }
+    app::accounts::DropSubscription(s, cal);
     RefreshAfterRemoval(s);
-    qf::Ctx in = s;
-    for (qf::With w(in, kPanel); w.next();) {
-        const int k = static_cast<int>(Num(M(in, v::selected)));
-        V list = M(in, v::list), visible = M(in, v::visible_id), settings = M(in, v::settings_id);
-        bi::array_delete(in, list, k, 1);
-        M(in, v::list) = list;
-        if (k < qf::Length(visible)) {
-            if (Live(in, At(visible, k))) bi::instance_destroy(in, At(visible, k));
-            bi::array_delete(in, visible, k, 1);
-            M(in, v::visible_id) = visible;
-        }
-        if (k < qf::Length(settings)) {
-            if (Live(in, At(settings, k))) bi::instance_destroy(in, At(settings, k));
-            bi::array_delete(in, settings, k, 1);
-            M(in, v::settings_id) = settings;
-        }
-    }
+    app::accounts::DropPanelRows(s, cal);
     bi::instance_destroy(s, cal);
     bi::instance_destroy(s, ob_calendar_course_selector_settings);
     if (Exists(s, ob_calendar_course_selector)) {

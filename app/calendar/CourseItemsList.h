@@ -23,6 +23,7 @@
     X(ob_course_event_details, Other, 23)                                                                              \
     X(ob_course_event_details, Other, 24)                                                                              \
     X(ob_course_event_details, Other, 25)                                                                              \
+    X(ob_course_event_details, KeyPress, 27)                                                                           \
     X(ob_course_event_details, Draw, 0)                                                                                \
     X(ob_year, Create, 0)                                                                                              \
     X(ob_year, Destroy, 0)                                                                                             \

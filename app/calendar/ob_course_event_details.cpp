@@ -516,6 +516,12 @@ QF_EVENT(ob_course_event_details, Other, 21) {
     if (Showing(s) && Is(M(s, v::open)) && OnCloseBox(s)) CloseFromUser(s);
 }
 
+// Escape closes the open pop-up as its close box does.
+QF_EVENT(ob_course_event_details, KeyPress, 27) {
+    qf::Event s(__func__, self, other);
+    if (Showing(s) && Is(M(s, v::open))) CloseFromUser(s);
+}
+
 // A drag starts from the title bar left of the close box.
 QF_EVENT(ob_course_event_details, Other, 23) {
     qf::Event s(__func__, self, other);

@@ -2,6 +2,7 @@
 // swaps in the downloaded files of subscribed public calendars.
 #include "app/Planner.h"
 
+#include "app/accounts/Accounts.h"
 #include "app/server/Replies.h"
 
 using namespace app;
@@ -57,20 +58,33 @@ QF_EVENT(ob_persistent_events, Other, 62) {
     V id = bi::ds_map_find_value(s, load, "id");
     V status = bi::ds_map_find_value(s, load, "status");
     for (int i = 0; i < APP_CALL(sc_array_length, M(s, v::file)).i32(); ++i) {
-        if (id != At(M(s, v::file), i) || status != V(0)) continue;
-        V path = bi::ds_map_find_value(s, load, "result");
-        V handle = bi::file_text_open_read(s, path);
-        const bool empty = Is(bi::file_text_eof(s, handle));
-        // A calendar file opens with BEGIN:VCALENDAR; a page of the calendar service or of a proxy
-        // (an error page, a sign-in form) is not one, and reading it would empty the calendar
-        // without a word.
-        const bool calendarFile =
-            !empty && Num(bi::string_pos(s, "BEGIN:VCALENDAR", bi::file_text_read_string(s, handle))) > 0;
-        bi::file_text_close(s, handle);
-        if (empty) continue;
+        // A progress event changes nothing.
+        if (id != At(M(s, v::file), i) || status == V(1)) continue;
+        bool empty = true, calendarFile = false;
+        if (status == V(0)) {
+            V handle = bi::file_text_open_read(s, bi::ds_map_find_value(s, load, "result"));
+            empty = Is(bi::file_text_eof(s, handle));
+            // A calendar file opens with BEGIN:VCALENDAR; a page of the calendar service or of a
+            // proxy (an error page, a sign-in form) is not one, and reading it would empty the
+            // calendar without a word.
+            calendarFile =
+                !empty && Num(bi::string_pos(s, "BEGIN:VCALENDAR", bi::file_text_read_string(s, handle))) > 0;
+            bi::file_text_close(s, handle);
+        }
         V calendar = At(G(v::google_id), i);
         V base = At(At(G(v::accounts), 0), 3) + G(v::slash) + Of(calendar, v::unique_id);
-        if (!calendarFile) {
+        if (calendarFile) {
+            if (Is(APP_CALL(sc_file_exists, base + V(".ics")))) APP_CALL(sc_file_delete, base + V(".ics"));
+            APP_CALL(sc_file_rename, base + V("_new.ics"), base + V(".ics"));
+            APP_CALL(sc_delete_calendar_events, calendar);
+            APP_CALL(sc_ical_load, base + V(".ics"), calendar);
+            APP_CALL(sc_save_icals);
+            continue;
+        }
+        if (Is(APP_CALL(sc_file_exists, base + V(".ics")))) {
+            // A calendar with a file of its own keeps its events: a failed or empty download
+            // changes nothing, a page that is no calendar says so.
+            if (empty) continue;
             APP_CALL(sc_file_delete, base + V("_new.ics"));
             Notice(s, "Calendar",
                    Cat(V("The calendar \""), Of(calendar, v::name),
@@ -78,10 +92,19 @@ QF_EVENT(ob_persistent_events, Other, 62) {
                          "events were left as they were.")));
             continue;
         }
-        if (Is(APP_CALL(sc_file_exists, base + V(".ics")))) APP_CALL(sc_file_delete, base + V(".ics"));
-        APP_CALL(sc_file_rename, base + V("_new.ics"), base + V(".ics"));
-        APP_CALL(sc_delete_calendar_events, calendar);
-        APP_CALL(sc_ical_load, base + V(".ics"), calendar);
+        // A calendar whose download gave no calendar file (none at all, nothing, or a page that is
+        // none) before it ever had a file of its own is no calendar: it is not kept as an empty
+        // one named by its id, its row goes from the side panel and the account's list of
+        // calendars is saved without it.
+        if (Is(APP_CALL(sc_file_exists, base + V("_new.ics")))) APP_CALL(sc_file_delete, base + V("_new.ics"));
+        Notice(s, "Calendar",
+               Cat(V("The calendar \""), Of(calendar, v::name),
+                   V("\" could not be read: its address did not give a calendar file, so it was not added.")));
+        accounts::DropSubscription(s, calendar);
+        const bool shown = accounts::DropPanelRows(s, calendar);
+        bi::instance_destroy(s, calendar);
         APP_CALL(sc_save_icals);
+        if (shown) APP_CALL(sc_save_ccs);
+        break;
     }
 }

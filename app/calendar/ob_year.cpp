@@ -63,12 +63,13 @@ bool InYearRange(const V& date) {
 }
 // The year moved by n: the outline off at the next step, the arrays made again for the new
 // year's grids and the view settings saved. A step out of the dates the view file keeps (or from
-// a date that is no number) does nothing, and so does one to a year whose January grid would
-// start before 1970, days the date built-ins cannot compose.
+// a date that is no number) does nothing, and so does one to a year that begins before 1970. 1970
+// itself is shown, as the month view's Year tab shows it: the days of December 1969 in its first
+// row are drawn without being composed.
 void StepYear(const qf::Ctx& c, int n) {
     if (!InYearRange(ViewDate())) return;
     const V to = bi::date_inc_year(c, ViewDate(), n);
-    if (!InYearRange(to) || !InYearRange(items::YearStart(c, to))) return;
+    if (!InYearRange(to) || !InYearRange(items::FirstOfMonth(c, bi::date_get_year(c, to), 1))) return;
     SetAlarm(c, 9, 1);
     SetOf(V(ob_persistent), v::view_date, to);
     M(c, v::view_start_date) = items::YearStart(c, to);

@@ -74,6 +74,10 @@ QF_SCRIPT(sc_print) {
     } else {
         printing::ClearCapture(s);
     }
+    // The print window is reached by a room switch, not through an opener: it names itself, or it
+    // would take the title and colour of whichever window opened last ("About").
+    SetOf(V(ob_persistent), v::window_title, "Print");
+    SetOf(V(ob_persistent), v::window_color, G(v::accent));
     bi::room_goto(s, RoomPrint);
     return s.ret();
 }

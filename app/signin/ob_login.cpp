@@ -369,6 +369,9 @@ QF_EVENT(ob_login, Other, 21) {
                 SetField(s, v::password_id, v::text_actual, "");
                 SetField(s, v::password_id, v::update, true);
                 SetField(s, v::password_id, v::active, true);
+                // The password starts empty, as a press on the field starts it: what was typed
+                // while no field took it (on this screen or the last) would come first in it.
+                qf::BuiltinSet(s, iv::keyboard_string, "");
                 M(s, v::teacher_login_username) = At(entry, 3);
                 M(s, v::teacher_login_password) = At(entry, 4);
             }

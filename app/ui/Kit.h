@@ -56,6 +56,7 @@
     X(ob_color_picker, Mouse, 53)                                                                                      \
     X(ob_color_picker, Mouse, 50)                                                                                      \
     X(ob_color_picker, Mouse, 56)                                                                                      \
+    X(ob_color_picker, Step, 2)                                                                                        \
     X(ob_color_picker, Draw, 0)                                                                                        \
     X(ob_checkboxgrid, Create, 0)                                                                                      \
     X(ob_checkboxgrid, Destroy, 0)                                                                                     \
@@ -81,6 +82,7 @@
     X(draw_clear_alpha)                                                                                                \
     X(draw_triangle)                                                                                                   \
     X(mouse_check_button_released)                                                                                     \
+    X(mouse_check_button)                                                                                              \
     X(keyboard_check)                                                                                                  \
     X(keyboard_check_pressed)                                                                                          \
     X(array_equals)                                                                                                    \

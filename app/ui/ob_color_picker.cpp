@@ -136,14 +136,31 @@ QF_EVENT(ob_color_picker, Mouse, 50) {
     }
 }
 
-// Global left released: every release ends the selection; one that ends a choice made while a
-// side-panel entry's settings are open saves the side panel's settings.
-QF_EVENT(ob_color_picker, Mouse, 56) {
-    qf::Event s(__func__, self, other);
+namespace {
+// The selection ends; one that ends a choice made while a side-panel entry's settings are open
+// saves the side panel's settings.
+void EndChoice(const qf::Ctx& c) {
+    qf::Ctx s = c;
     if (Is(M(s, v::change)) && Exists(s, ob_calendar_course_selector_settings)) APP_CALL(sc_save_ccs);
     M(s, v::change) = false;
     M(s, v::primary_change) = false;
     M(s, v::secondary_change) = false;
+}
+} // namespace
+
+// Global left released: every release ends the selection. A click quicker than a frame (pressed
+// and released since the last one) ends it only at the end of this frame's step: the owners read
+// `change` in their Step, after the mouse events, and would otherwise never see the choice.
+QF_EVENT(ob_color_picker, Mouse, 56) {
+    qf::Event s(__func__, self, other);
+    if (Is(M(s, v::change)) && bi::mouse_check_button_pressed(s, 1).truthy()) return;
+    EndChoice(s);
+}
+
+// End Step: the choice of a click quicker than a frame ends once the owners have seen it.
+QF_EVENT(ob_color_picker, Step, 2) {
+    qf::Event s(__func__, self, other);
+    if (Is(M(s, v::change)) && !bi::mouse_check_button(s, 1).truthy()) EndChoice(s);
 }
 
 QF_EVENT(ob_color_picker, Draw, 0) {

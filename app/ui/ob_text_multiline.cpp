@@ -539,12 +539,18 @@ void Draw(qf::Event& s) {
             tb::draw_set_colour(s, dark ? kGreyDark : kGreyLight);
             Bands(s);
         }
-        if (F(s, tv::text) == V("")) {
+        // Rows as tall as the font's line are shorter than its letters' ink: the text is raised, as
+        // a single-line field's is, so that the last row's descenders show above the underline; the
+        // first row's glyphs bound the raise, so that none of them loses its top.
+        const bool empty = F(s, tv::text) == V("");
+        const V first = empty ? F(s, tv::text_initial) : Count(s) > 0 ? At(At(Rows(s), 0), 0) : V("");
+        const V y = V(-TextRaise(s, G(tv::font_main), first, RowHeight()));
+        if (empty) {
             tb::draw_set_colour(s, dark ? kGreyLight : kGreyDark);
-            tb::draw_text(s, 0, 0, F(s, tv::text_initial));
+            tb::draw_text(s, 0, y, F(s, tv::text_initial));
         } else {
             tb::draw_set_colour(s, G(tv::primary_inverse));
-            qf::CallScript(s, &qfl_Script_sc_draw_text_links, 0, 0, Rows(s), F(s, lineLinks), 0, 0, G(blue), false,
+            qf::CallScript(s, &qfl_Script_sc_draw_text_links, 0, y, Rows(s), F(s, lineLinks), 0, 0, G(blue), false,
                            false);
         }
         tb::surface_reset_target(s);

@@ -73,7 +73,10 @@ void AddCalendar(const qf::Ctx& c, const V& X, const V& Y, const V& W, const V& 
     const V search = F(list, wv::search_id);
     if (LiveId(c, search)) {
         Set(search, v::x, F(field, v::x));
-        Set(search, v::y, Floor(F(list, v::y) - V(2) * E));
+        // One row higher than its own height above the list, as in the course window: the list's
+        // header, drawn from a row above the list, would otherwise cover the field's last row,
+        // where the tails of its letters end.
+        Set(search, v::y, Floor(F(list, v::y) - V(2) * E - V(1)));
         Set(search, wv::w, F(list, wv::w));
     }
     const V bar = F(list, wv::scrollbar_id);

@@ -15,6 +15,7 @@
     X(ob_window, Other, 23)                                                                                            \
     X(ob_window, Other, 24)                                                                                            \
     X(ob_window, Other, 25)                                                                                            \
+    X(ob_window, KeyPress, 27)                                                                                         \
     X(ob_window, Draw, 0)                                                                                              \
     X(ob_window_question, Create, 0)                                                                                   \
     X(ob_window_question, Destroy, 0)                                                                                  \

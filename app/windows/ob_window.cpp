@@ -408,6 +408,14 @@ QF_EVENT(ob_window, Other, 21) {
     }
 }
 
+// Escape closes a window that has nothing to confirm (About, the print preview) as its close box
+// does, as it closes the menus; not under a question or notice of its own.
+QF_EVENT(ob_window, KeyPress, 27) {
+    qf::Event s(__func__, self, other);
+    if (Is(M(s, wv::closing)) || Exists(s, ob_window_question) || Exists(s, ob_window_statement)) return;
+    if (KindOf(s) == kAbout || KindOf(s) == kPrint) CloseWindow(s);
+}
+
 // Drag start: a press on the header left of the close box moves the window; on a resizable
 // window a press on the grip (a triangle in the corner, or a circle about it reaching outside)
 // resizes it.

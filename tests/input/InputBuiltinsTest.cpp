@@ -150,6 +150,68 @@ TEST_F(InputBuiltinsTest, TapsWithinOneFrameArePressedAndReleased) {
     }
 }
 
+// A chord whose keys all come between two frames, or with a frame between the modifier's press
+// and the rest (a program sending "ctrl+a": Control down, A down, A up, Control up): the frame that
+// sees the key sees its modifier held, and the modifier's release comes in the frame after. Each
+// script is messages ("d17" down, "u17" up, "c17" keyboard_clear) and frames ("|"); each frame
+// names the keys it holds (h), presses (p) and releases (r).
+TEST_F(InputBuiltinsTest, AChordsModifierStaysHeldForTheFrameOfItsKey) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* frames; // what each "|" frame shows, frames split by "|"
+    };
+    static const Case kCases[] = {
+        {"ctrl+a with a frame after Control's press", "d17|d65 u65 u17||", "17hp|17h 65pr|17r"},
+        {"ctrl+a within one frame", "d17 d65 u65 u17||", "17hp 65pr|17r"},
+        {"ctrl+a held across frames", "d17|d65|u65 u17|", "17hp|17h 65hp|17r 65r"},
+        {"shift+left with a frame after Shift's press", "d16|d37 u37 u16||", "16hp|16h 37pr|16r"},
+        {"two chords in one frame, Control pressed twice", "d17|d65 u65 u17 d17 d67 u67 u17||",
+         "17hp|17h 65pr 67pr|17r"},
+        {"Control tapped alone", "d17 u17|", "17pr"},
+        {"Control let go before A goes down", "d17|u17 d65 u65|", "17hp|17r 65pr"},
+        {"Control held on over the chord", "d17|d65 u65||u17|", "17hp|17h 65pr|17h|17r"},
+        {"a chord's Control cleared by a script before its late release", "d17|d65 u65 u17|c17|", "17hp|17h 65pr|"},
+        {"A held while Control comes and goes", "d65|d17 u17|u65|", "65hp|17pr 65h|65r"},
+    };
+    auto shown = [] {
+        std::string out;
+        for (int key : {16, 17, 37, 65, 67}) {
+            std::string flags;
+            if (Call("keyboard_check", {double(key)})) flags += 'h';
+            if (Call("keyboard_check_pressed", {double(key)})) flags += 'p';
+            if (Call("keyboard_check_released", {double(key)})) flags += 'r';
+            if (!flags.empty()) out += (out.empty() ? "" : " ") + std::to_string(key) + flags;
+        }
+        return out;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        test_support::Input_StartClean();
+        std::string seen, word;
+        bool first = true;
+        for (const char* p = c.script;; ++p) {
+            if (*p && *p != ' ' && *p != '|') {
+                word += *p;
+                continue;
+            }
+            if (!word.empty()) {
+                const int key = std::stoi(word.substr(1));
+                if (word[0] == 'd') IO_KeyDownMsg(key, 0, false);
+                if (word[0] == 'u') IO_KeyUpMsg(key, 0);
+                if (word[0] == 'c') IO_ClearKey(key);
+                word.clear();
+            }
+            if (!*p) break;
+            if (*p != '|') continue;
+            IO_Step();
+            seen += (first ? "" : "|") + shown();
+            first = false;
+        }
+        EXPECT_EQ(seen, c.frames);
+    }
+}
+
 TEST_F(InputBuiltinsTest, SimulatedKeysAndTheKeyMap) {
     Call("keyboard_key_press", {0});
     Call("keyboard_key_press", {255});

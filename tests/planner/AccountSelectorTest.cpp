@@ -23,6 +23,7 @@ using app::G;
 
 namespace {
 const V kSelector(app::ob_account_selector);
+const qf::Builtin<0> windowGetCaption{"window_get_caption"};
 
 V Selector(const qf::Var& field) {
     return app::Of(kSelector, field);
@@ -167,10 +168,12 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
         const char* typed; // "" empties the line
         bool leaveLineOnly;
         const char* stored;
+        const char* before = ""; // typed before the panel opens, where no field takes it
     };
     const Case cases[] = {{"closing the panel", "Zed", false, "Zed"},
                           {"leaving the line", "Zed", true, "Zed"},
-                          {"an emptied line", "", false, "Ann"}};
+                          {"an emptied line", "", false, "Ann"},
+                          {"text typed before the line is no part of the name", "Zed", false, "Zed", "om"}};
     ServerAccount("ann@x.org", "annpass1");
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -184,6 +187,11 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
                          },
                          nullptr, nullptr, 1});
         Unfold(steps);
+        if (*k.before) {
+            const Stroke before = Type(k.before);
+            steps.push_back({[before] { StrokeDown(before); }, nullptr, nullptr, 1});
+            steps.push_back({[before] { StrokeUp(before); }, nullptr, nullptr, 1});
+        }
         AddClick(steps, [] { return Header(10); });
         AddClick(steps, [] { return CentreOfWidget(Selector(v::edit_account_name_id)); });
         steps.push_back({nullptr,
@@ -204,6 +212,7 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
         steps.push_back({nullptr, nullptr,
                          [](Probe& p) {
                              p.Put("entry", Account0(1));
+                             p.Put("caption", windowGetCaption(C()));
                              p.Put("open", Selector(v::dropdown));
                              p.Put("line",
                                    V(app::Is(app::bi::instance_exists(C(), Selector(v::account_name_text_id)))));
@@ -219,6 +228,8 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
             EXPECT_EQ(r.First("header"), k.typed); // the header follows the typing
         }
         EXPECT_EQ(r.First("entry"), k.stored);
+        // The window's caption names the account by its new name at once.
+        EXPECT_EQ(r.First("caption"), std::string("The Tidewell - ") + k.stored + " (teacher account)");
         EXPECT_EQ(r.First("open"), k.leaveLineOnly ? "1" : "0");
         EXPECT_EQ(r.First("line"), "0");
         const std::string file = ReadFile(SaveFile(m_saveArea, "ann@x.org/account.info"));

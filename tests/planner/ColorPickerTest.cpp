@@ -54,6 +54,8 @@ TEST_F(ColorPickerTest, PressDragAndRelease) {
     static const Row kRows[] = {
         {"with a settings pop-up", "settings", "m 250 110 d|u", "127.50 200 000 saved"},
         {"a click on the middle row", "", "m 250 126 d|u", "127.50 200 000"},
+        {"a click within one frame", "", "m 250 110 d u|", "127.50 200 000"},
+        {"with a settings pop-up, a click within one frame", "settings", "m 250 110 d u|", "127.50 200 000 saved"},
         {"a click a row below it", "", "m 250 127 d|u", "40 165 000"},
         {"one bar, a click low down", "single", "m 250 150 d|u", "127.50 200 000"},
         {"the hue dragged into the value bar", "", "m 250 110 d|m 181 145|u", "63.75 200 000"},

@@ -7,6 +7,7 @@
 //   [SECTION] The course and the driver
 //   [SECTION] Opening, ticking and the completion fields
 //   [SECTION] The pop-up's picture
+#include "InputScene.h"
 #include "SchedulerFixture.h"
 #include "WidgetFixture.h"
 #include "WidgetPixels.h"
@@ -286,6 +287,13 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
     driver->actions["drag"] = [](const qf::Ctx&) { PushMouse(SDL_MOUSEMOTION, 500, 200); };
     driver->actions["drop"] = [](const qf::Ctx&) { PushMouse(SDL_MOUSEBUTTONUP, 500, 200); };
     driver->actions["closed_by_others"] = [](const qf::Ctx&) { app::SetOf(Popup(), v::active_event, -4); };
+    // Escape tapped within one frame, or pressed in one and let go in the next.
+    driver->actions["escape"] = [](const qf::Ctx&) {
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+    };
+    driver->actions["escape-down"] = [](const qf::Ctx&) { PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true); };
+    driver->actions["escape-up"] = [](const qf::Ctx&) { PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false); };
     // Every course item of the grid gone (as a rebuild that plans the item nowhere leaves it).
     driver->actions["cull"] = [](const qf::Ctx& c) { app::bi::instance_destroy(c, app::ob_month_course_event); };
     // The controller's day check at the next step, on the same day or a day later.
@@ -343,6 +351,8 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
          "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "4 785 75", "on on on "},
         {"the close box", open + Click("close") + "|", "", "no list", "0 0 0", "- 0 -1", "off off off "},
         {"a press outside", open + Click("outside") + "|", "", "no list", "0 0 0", "- 0 -1", "off off off "},
+        {"Escape tapped", open + "do escape||", "", "no list", "0 0 0", "- 0 -1", "off off off "},
+        {"Escape held", open + "do escape-down||do escape-up|", "", "no list", "0 0 0", "- 0 -1", "off off off "},
         {"a press on the window", "wd|wu|" + Click("item") + "|m 600 500|d|u||", "",
          "open 0 1 2; ticked ; boxes 3; done no", "0 0 0", "- 0 -1", "off off off "},
         {"the edit button without the permission", open + Click("edit") + "||", "",
@@ -403,6 +413,8 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
     EXPECT_EQ(r.First("a tick shows"), "item 1");
     EXPECT_EQ(r.First("the close box shows"), "none");
     EXPECT_EQ(r.First("a press outside shows"), "none");
+    EXPECT_EQ(r.First("Escape tapped shows"), "none");
+    EXPECT_EQ(r.First("Escape held shows"), "none");
     EXPECT_EQ(r.First("no block left to follow shows"), "none");
     EXPECT_EQ(r.First("a day check on the same day shows"), "item 1");
     for (const char* row : {"a click opens the item", "a tick", "just over the list's height", "ten wide rows",

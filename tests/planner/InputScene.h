@@ -78,7 +78,8 @@ constexpr KeyName kKeyLeft{SDL_SCANCODE_LEFT, SDLK_LEFT}, kKeyRight{SDL_SCANCODE
     kKeyBackspace{SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE}, kKeyDelete{SDL_SCANCODE_DELETE, SDLK_DELETE},
     kKeyEnter{SDL_SCANCODE_RETURN, SDLK_RETURN}, kKeyShift{SDL_SCANCODE_LSHIFT, SDLK_LSHIFT},
     kKeyControl{SDL_SCANCODE_LCTRL, SDLK_LCTRL}, kKeyA{SDL_SCANCODE_A, SDLK_a}, kKeyC{SDL_SCANCODE_C, SDLK_c},
-    kKeyV{SDL_SCANCODE_V, SDLK_v}, kKeyX{SDL_SCANCODE_X, SDLK_x}, kKeyF13{SDL_SCANCODE_F13, SDLK_F13};
+    kKeyV{SDL_SCANCODE_V, SDLK_v}, kKeyX{SDL_SCANCODE_X, SDLK_x}, kKeyZ{SDL_SCANCODE_Z, SDLK_z},
+    kKeyF13{SDL_SCANCODE_F13, SDLK_F13};
 
 // One keystroke: a key with Shift and/or Control held around it, or a typed text (with the key
 // F13 down, so that the any-key events run as they do for a real key).
@@ -99,12 +100,20 @@ inline Stroke Press(KeyName key, bool shift = false, bool control = false) {
     s.control = control;
     return s;
 }
-inline void StrokeDown(const Stroke& s) {
-    const Uint16 mod = (s.shift ? KMOD_LSHIFT : 0) | (s.control ? KMOD_LCTRL : 0);
-    if (s.shift) PushKey(kKeyShift.code, kKeyShift.sym, true, mod);
-    if (s.control) PushKey(kKeyControl.code, kKeyControl.sym, true, mod);
-    PushKey(s.key.code, s.key.sym, true, mod);
+inline Uint16 StrokeMod(const Stroke& s) {
+    return (s.shift ? KMOD_LSHIFT : 0) | (s.control ? KMOD_LCTRL : 0);
+}
+inline void ModifiersDown(const Stroke& s) {
+    if (s.shift) PushKey(kKeyShift.code, kKeyShift.sym, true, StrokeMod(s));
+    if (s.control) PushKey(kKeyControl.code, kKeyControl.sym, true, StrokeMod(s));
+}
+inline void KeyAndTextDown(const Stroke& s) {
+    PushKey(s.key.code, s.key.sym, true, StrokeMod(s));
     if (!s.text.empty()) PushText(s.text);
+}
+inline void StrokeDown(const Stroke& s) {
+    ModifiersDown(s);
+    KeyAndTextDown(s);
 }
 inline void StrokeUp(const Stroke& s) {
     PushKey(s.key.code, s.key.sym, false);
@@ -142,14 +151,28 @@ inline std::function<bool(int, Probe&)> PlayFrames(std::vector<Frame> frames) {
         return next->first >= frames.size();
     };
 }
-// Appends frames that play the strokes, each held for one frame, then `settle` empty frames.
-// `tapped`: each stroke goes down and up again between two frames, as a quick tap or a program
-// typing does, so that no frame sees its keys held.
+// How a stroke's keys fall between frames.
+enum class StrokeTiming {
+    kHeld,              // down in one frame, up in the next
+    kTapped,            // down and up again between two frames, as a quick tap or a program typing does, so
+                        // that no frame sees its keys held
+    kChordAcrossFrames, // the modifiers down in one frame, the key tapped and the modifiers let go
+                        // before the next, as a program sending "ctrl+a" may give it
+};
+// Appends frames that play the strokes as `timing` says, then `settle` empty frames.
 inline void AddStrokes(std::vector<Frame>& frames, const std::vector<Stroke>& strokes, int settle = 2,
-                       bool tapped = false) {
+                       StrokeTiming timing = StrokeTiming::kHeld) {
     for (std::size_t i = 0; i < strokes.size(); ++i) {
         const Stroke down = strokes[i];
-        if (tapped) {
+        if (timing == StrokeTiming::kChordAcrossFrames) {
+            frames.push_back([down](Probe&) { ModifiersDown(down); });
+            frames.push_back([down](Probe&) {
+                KeyAndTextDown(down);
+                StrokeUp(down);
+            });
+            continue;
+        }
+        if (timing == StrokeTiming::kTapped) {
             frames.push_back([down](Probe&) {
                 StrokeDown(down);
                 StrokeUp(down);

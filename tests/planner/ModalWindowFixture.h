@@ -144,7 +144,7 @@ protected:
         frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
         frames.push_back(Until([] { return qf::BuiltinGet(C(), v::room_width) == V(1280); }, "the room to follow"));
         for (Frame& f : body) frames.push_back(std::move(f));
-        Launch run = BoxFontRun();
+        Launch run = m_plannerFont ? NewRun() : BoxFontRun();
         run.clockSeconds = 1767225600;
         run.hook = PlayFrames(std::move(frames));
         run.cues = std::move(cues);
@@ -157,5 +157,7 @@ protected:
     }
     // More variables for the planner's process.
     std::map<std::string, std::string> m_env;
+    // Play in the planner's own fonts instead of the box fonts.
+    bool m_plannerFont = false;
 };
 } // namespace

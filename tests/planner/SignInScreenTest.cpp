@@ -29,6 +29,7 @@ namespace sign_in_screen_tests {
 using namespace planner_test;
 namespace v = app::v;
 using app::Of;
+using app::SetOf;
 using app::signin::Outcome;
 
 namespace {
@@ -91,6 +92,21 @@ void ClickAt(std::vector<Frame>& frames, std::function<std::pair<int, int>()> at
 }
 V Login(const qf::Var& field) {
     return Of(V(app::ob_login), field);
+}
+// The same click quicker than a frame: the pointer there in one frame, pressed and released
+// before the next (as a program clicking gives it).
+void TapAt(std::vector<Frame>& frames, std::function<std::pair<int, int>()> at) {
+    auto point = std::make_shared<std::pair<int, int>>();
+    frames.push_back([=](Probe&) {
+        *point = at();
+        PushMotion(point->first, point->second);
+    });
+    frames.push_back([=](Probe&) {
+        PushButton(true, point->first, point->second);
+        PushButton(false, point->first, point->second);
+    });
+    frames.push_back([](Probe&) { StepClock(1000000); });
+    frames.push_back([](Probe&) {});
 }
 } // namespace
 
@@ -426,6 +442,39 @@ TEST_F(SignInScreenTest, StoredRowsOpenAStudentAndAskATeacherForThePassword) {
     EXPECT_EQ(r.First("student entry 0"), "stu@x.org");
     EXPECT_EQ(LogCount("login"), 0u);
     for (const std::string& line : Log()) EXPECT_EQ(line.find("right9"), std::string::npos) << line;
+}
+
+// A teacher's stored row clicked, then the password typed and Enter: the right password opens the
+// account at the first try, also when text was typed before where no field took it (on the last
+// screen, or here before the click), and with the click and keys quicker than a frame.
+TEST_F(SignInScreenTest, TheRightPasswordTypedAfterAClickOnATeachersRowOpensIt) {
+    for (const StrokeTiming timing : {StrokeTiming::kHeld, StrokeTiming::kTapped}) {
+        SCOPED_TRACE(timing == StrokeTiming::kHeld ? "held keys" : "tapped keys");
+        std::vector<Frame> frames;
+        frames.push_back([](Probe&) { StoreAccounts({{"stu@x.org", true}, {"teach@x.org", false}}); });
+        for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+        // Typed with no field active: the e-mail field lets go at a press beside the form.
+        frames.push_back([](Probe&) { SetOf(Login(v::username_id), v::active, false); });
+        AddStrokes(frames, {Type("zz")}, 1, timing);
+        TapAt(frames, [] { return RowCentre(1); });
+        frames.push_back([](Probe& p) { p.Put("password active", Of(Login(v::password_id), v::active)); });
+        AddStrokes(frames, {Type("r"), Type("i"), Type("g"), Type("h"), Type("t"), Type("9")}, 0, timing);
+        frames.push_back([](Probe& p) { p.Put("typed", Of(Login(v::password_id), v::text_actual)); });
+        AddStrokes(frames, {Press(kKeyEnter)}, 2, timing);
+        frames.push_back([](Probe& p) {
+            p.Put("notices", Notices());
+            p.Put("opening", V(app::AlarmOf(app::ob_persistent, 1) > V(0)));
+        });
+        Launch run = NewRun();
+        run.clockSeconds = 1767225600;
+        run.hook = PlayFrames(frames);
+        Result r = RunPlanner(run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.First("password active"), "1");
+        EXPECT_EQ(r.First("typed"), "right9");
+        EXPECT_EQ(r.First("notices"), "");
+        EXPECT_EQ(r.First("opening"), "1");
+    }
 }
 
 // "Register" with a valid address and password opens the registration form, whose "Create User"

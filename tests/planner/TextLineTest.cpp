@@ -54,7 +54,7 @@ std::string Clipboard() {
 }
 
 // Frames that run each case on a fresh field at (100, 100), 400 wide.
-std::vector<Frame> KeyFrames(const std::vector<KeyCase>& cases, bool tapped = false) {
+std::vector<Frame> KeyFrames(const std::vector<KeyCase>& cases, StrokeTiming timing = StrokeTiming::kHeld) {
     auto field = std::make_shared<V>(-4);
     auto extras = std::make_shared<std::vector<V>>();
     std::vector<Frame> frames;
@@ -93,7 +93,7 @@ std::vector<Frame> KeyFrames(const std::vector<KeyCase>& cases, bool tapped = fa
             if (kc.setup.statement)
                 extras->push_back(app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_window_statement));
         });
-        AddStrokes(frames, kc.strokes, 2, tapped);
+        AddStrokes(frames, kc.strokes, 2, timing);
         frames.push_back([kc, field, extras](Probe& p) {
             qf::Ctx c = C();
             p.Put(kc.name,
@@ -227,6 +227,9 @@ const std::vector<KeyCase>& KeyCases() {
         // The clipboard.
         {"select all", Text("hello", 2, 2), {Press(kKeyA, false, true)}, "hello|0|5|0"},
         {"copy nothing", Text("hello", 2, 2), {Press(kKeyC, false, true)}, "hello|2|2|0", "keep"},
+        // There is no undo: Control+Z neither edits nor types.
+        {"control z", Text("hello", 2, 2), {Press(kKeyZ, false, true)}, "hello|2|2|0", "keep"},
+        {"select all and type over it", Text("Tom", 3, 3), {Press(kKeyA, false, true), Type("Ann")}, "Ann|3|3|1"},
         {"copy", Text("hello", 1, 3), {Press(kKeyC, false, true)}, "hello|1|3|0", "el"},
         {"cut nothing", Text("hello", 2, 2), {Press(kKeyX, false, true)}, "hello|2|2|0", "keep"},
         {"cut", Text("hello", 3, 1), {Press(kKeyX, false, true)}, "hlo|1|1|1", "el"},
@@ -324,24 +327,33 @@ void ExpectKeyCases(const Result& r) {
 }
 } // namespace
 
-// Every key with and without Shift and Control, at the start, the middle and the end and over a
-// marker; the filters, the room left, the clipboard, and the fields that refuse keys.
-TEST_F(PlannerTest, TextLineKeys) {
-    Launch run = BoxFontRun();
-    run.hook = PlayFrames(KeyFrames(KeyCases()));
+namespace {
+// Every key case played with its strokes timed as `timing`.
+void PlayKeyCases(Launch run, StrokeTiming timing) {
+    run.hook = PlayFrames(KeyFrames(KeyCases(), timing));
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     ExpectKeyCases(r);
+}
+} // namespace
+
+// Every key with and without Shift and Control, at the start, the middle and the end and over a
+// marker; the filters, the room left, the clipboard, and the fields that refuse keys.
+TEST_F(PlannerTest, TextLineKeys) {
+    PlayKeyCases(BoxFontRun(), StrokeTiming::kHeld);
 }
 
 // The same strokes, each down and up again between two frames (as a quick tap or a program
 // typing gives them): every one acts as the slow one does.
 TEST_F(PlannerTest, TextLineKeysTappedWithinOneFrame) {
-    Launch run = BoxFontRun();
-    run.hook = PlayFrames(KeyFrames(KeyCases(), true));
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    ExpectKeyCases(r);
+    PlayKeyCases(BoxFontRun(), StrokeTiming::kTapped);
+}
+
+// The same strokes with Shift or Control down a frame before the key, which is then tapped and let
+// go with them before the next frame (a program sending "ctrl+a"): the chords still act, so a
+// name selected with Control+A is replaced, not added to.
+TEST_F(PlannerTest, TextLineKeysChordedAcrossAFrame) {
+    PlayKeyCases(BoxFontRun(), StrokeTiming::kChordAcrossFrames);
 }
 
 namespace {

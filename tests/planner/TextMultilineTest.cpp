@@ -161,6 +161,8 @@ const std::vector<Case>& Cases() {
          "0:abcd"},
         {"cut", T("abc\ndef", 2, 5), {Press(kKeyX, false, true)}, "abef|2|2|1|2", "0:abef", "c\nd"},
         {"copy nothing", T("abc", 1, 1), {Press(kKeyC, false, true)}, "abc|1|1|0|0", "0:abc", "keep"},
+        // There is no undo: Control+Z neither edits nor types.
+        {"control z", T("abc", 1, 1), {Press(kKeyZ, false, true)}, "abc|1|1|0|0", "0:abc", "keep"},
         {"paste line ends",
          T("", 0, 0, [](Setup& s) { s.clipboard = "a\r\nb\rc"; }),
          {Press(kKeyV, false, true)},
@@ -193,7 +195,7 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-std::vector<Frame> Frames(const std::vector<Case>& cases, bool tapped = false) {
+std::vector<Frame> Frames(const std::vector<Case>& cases, StrokeTiming timing = StrokeTiming::kHeld) {
     auto field = std::make_shared<V>(-4);
     auto extras = std::make_shared<std::vector<V>>();
     std::vector<Frame> frames;
@@ -226,7 +228,7 @@ std::vector<Frame> Frames(const std::vector<Case>& cases, bool tapped = false) {
                 extras->push_back(app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_window_statement));
             if (!k.setup.ownerText.empty()) SetOf(*field, tv::text, k.setup.ownerText.c_str());
         });
-        AddStrokes(frames, k.strokes, 1, tapped);
+        AddStrokes(frames, k.strokes, 1, timing);
         frames.push_back([k, field, extras](Probe& p) {
             qf::Ctx c = C();
             p.Put(k.name, app::Cat(Of(*field, tv::text), "|", app::bi::string(c, Of(*field, tv::cursor_position_1)),
@@ -266,25 +268,33 @@ void ExpectCases(const Result& r) {
 }
 } // namespace
 
+namespace {
+// Every case played with its strokes timed as `timing`.
+void PlayCases(Launch run, StrokeTiming timing) {
+    run.hook = PlayFrames(Frames(Cases(), timing));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ExpectCases(r);
+}
+} // namespace
+
 // Every key with and without Shift and Control, at the start, the middle and the end, over a
 // marker and across rows; the rows of the line list after each edit (a key that is no typing
 // leaves them to the next Draw, which re-wraps).
 TEST_F(PlannerTest, TextMultilineKeys) {
-    Launch run = BoxFontRun();
-    run.hook = PlayFrames(Frames(Cases()));
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    ExpectCases(r);
+    PlayCases(BoxFontRun(), StrokeTiming::kHeld);
 }
 
 // The same strokes, each down and up again between two frames (a quick tap): every one acts as
 // the slow one does.
 TEST_F(PlannerTest, TextMultilineKeysTappedWithinOneFrame) {
-    Launch run = BoxFontRun();
-    run.hook = PlayFrames(Frames(Cases(), true));
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    ExpectCases(r);
+    PlayCases(BoxFontRun(), StrokeTiming::kTapped);
+}
+
+// The same strokes with Shift or Control down a frame before the key, which is then tapped and let
+// go with them before the next frame (a program sending "ctrl+a"): the chords still act.
+TEST_F(PlannerTest, TextMultilineKeysChordedAcrossAFrame) {
+    PlayCases(BoxFontRun(), StrokeTiming::kChordAcrossFrames);
 }
 
 // Presses by rows 20 high (the row height), the character by half widths; a drag below the field

@@ -448,6 +448,8 @@ TEST_F(ToolbarTest, TheIconsHitTestAndPrint) {
     frames.push_back([](Probe& p) {
         p.Put("ctrl p under question", app::CurrentRoom(C()));
         app::bi::instance_destroy(C(), app::ob_window_question);
+        // The title the last window opened left behind.
+        app::SetOf(V(app::ob_persistent), v::window_title, "About");
     });
     frames.push_back(Until([] { return app::CurrentRoom(C()) == V(app::RoomPrint); }, "the print room"));
     frames.push_back([](Probe& p) {
@@ -455,6 +457,8 @@ TEST_F(ToolbarTest, TheIconsHitTestAndPrint) {
         PushKey(kKeyControl.code, kKeyControl.sym, false);
         p.Put("printed", V(true));
     });
+    frames.push_back(Until([] { return app::Exists(C(), app::ob_window); }, "the print window"));
+    frames.push_back([](Probe& p) { p.Put("print title", app::Of(V(app::ob_window), v::title)); });
     Result r = Run(std::move(frames));
     EXPECT_EQ(r.First("sync"), "Sync");
     EXPECT_EQ(r.First("gap"), "");
@@ -471,6 +475,7 @@ TEST_F(ToolbarTest, TheIconsHitTestAndPrint) {
     EXPECT_EQ(r.First("p alone"), std::to_string(app::RoomMonth));
     EXPECT_EQ(r.First("ctrl p under question"), std::to_string(app::RoomMonth));
     EXPECT_EQ(r.First("printed"), "1");
+    EXPECT_EQ(r.First("print title"), "Print");
     if (const char* dir = std::getenv("QF_SCREENSHOT_DIR"))
         std::filesystem::copy_file(SaveFile(m_saveArea, "icons.png"), std::string(dir) + "/icons.png",
                                    std::filesystem::copy_options::overwrite_existing);

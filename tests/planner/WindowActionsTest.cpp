@@ -9,6 +9,8 @@
 
 #include "support/WaitFor.h"
 
+#include "app/server/Replies.h"
+
 #include <fstream>
 
 // This file's helpers keep names of their own when the file shares a unit with others.
@@ -76,6 +78,56 @@ TEST_F(WindowActionsTest, CloseCancelAndOkOfEachKind) {
     for (const char* name : {"settings cancel", "settings close"})
         EXPECT_EQ(r.First(std::string(name) + " restored"), "0 " + r.First(std::string(name) + " opened") + " 540 1")
             << name;
+}
+
+// Escape, tapped within one frame or held over one, closes the windows that have nothing to confirm
+// (About, the print preview) as their close box does; it leaves the settings window, whose edits
+// Cancel or OK settle, and any window under a notice open.
+TEST_F(WindowActionsTest, EscapeClosesAboutAndThePrintPreview) {
+    struct Row {
+        const char* name;
+        int room;
+        bool held, notice, closes;
+    };
+    const Row rows[] = {
+        {"about", app::RoomAbout, false, false, true},
+        {"about held", app::RoomAbout, true, false, true},
+        {"print", app::RoomPrint, false, false, true},
+        {"settings", app::RoomSettings, false, false, false},
+        {"about under a notice", app::RoomAbout, false, true, false},
+    };
+    std::vector<Frame> frames;
+    for (const Row& row : rows) {
+        AddOpen(frames, row.room, "Window", [] {
+            SignedIn(false);
+            InView();
+        });
+        if (row.notice) {
+            frames.push_back([](Probe&) { app::Notice(C(), "Note", "Read me"); });
+            frames.push_back([](Probe&) {});
+        }
+        if (row.held) {
+            frames.push_back([](Probe&) { PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true); });
+            frames.push_back([](Probe&) { PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false); });
+        } else {
+            frames.push_back([](Probe&) {
+                PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+                PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+            });
+        }
+        if (row.closes) {
+            AddLeft(frames, row.name);
+        } else {
+            for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+            frames.push_back([row](Probe& p) { p.Put(row.name, V(app::CurrentRoom(C()) == V(row.room))); });
+            frames.push_back([](Probe&) {
+                qf::Ctx c = C();
+                if (app::Exists(c, app::ob_window_statement)) app::bi::instance_destroy(c, app::ob_window_statement);
+            });
+        }
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) EXPECT_EQ(r.First(row.name), "1") << row.name;
 }
 
 // The print window's buttons are hidden and a click where they stand leaves it open; a click on

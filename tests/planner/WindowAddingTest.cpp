@@ -147,7 +147,8 @@ void NoLibrary() {
 // still running, and named by its id until its file names it; a calendar already there or a row
 // that matches nothing adds nothing, and the list is saved. An address of another form, or an id
 // that could name a file outside the folder, adds nothing either: a notice says so and the window
-// stays open. A download that is no calendar file is not imported, and a notice says so.
+// stays open. A new calendar whose download is no calendar file is not imported nor kept: a notice
+// says so, and its record, its side-panel row and its place in the saved list go.
 TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
     const std::string server = "http://127.0.0.1:" + std::to_string(m_port);
     m_env["TIDEWELL_CALENDAR_SERVICE"] = server;
@@ -162,6 +163,9 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
         const char* selected;
         const char* expect; // the subscribed ids after "Add"
         bool refused = false;
+        // A calendar whose download gives no calendar file: kept only until its download comes,
+        // then dropped with a notice; `expect` is read once it has gone.
+        const char* dropped = nullptr;
     };
     const std::string old = "old";
     const std::vector<Row> rows = {
@@ -177,14 +181,19 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
         {"long", P + std::string(201, 'x') + S, {}, "", "old,g_team@group.example,us,g_hol#day", true},
         {"empty id", P + S, {}, "", "old,g_team@group.example,us,g_hol#day", true},
         {"unmatched", "", {"a.ics"}, "b.ics", "old,g_team@group.example,us,g_hol#day"},
+        // The library has no file at that path.
         {"folder",
          "",
          {"x/y\\holidays.v2.ics", "dir/"},
          "x/y\\holidays.v2.ics",
-         "old,g_team@group.example,us,g_hol#day,holidays"},
-        {"names a folder", "", {"dir/"}, "dir/", "old,g_team@group.example,us,g_hol#day,holidays"},
-        {"empty list", "", {}, "us.ics", "old,g_team@group.example,us,g_hol#day,holidays"},
-        {"not a calendar", P + "page" + S, {}, "", "old,g_team@group.example,us,g_hol#day,holidays,g_page"},
+         "old,g_team@group.example,us,g_hol#day",
+         false,
+         "holidays"},
+        {"names a folder", "", {"dir/"}, "dir/", "old,g_team@group.example,us,g_hol#day"},
+        {"empty list", "", {}, "us.ics", "old,g_team@group.example,us,g_hol#day"},
+        {"not a calendar", P + "page" + S, {}, "", "old,g_team@group.example,us,g_hol#day", false, "g_page"},
+        // The service has no such feed: its answer is no calendar file either.
+        {"no such feed", P + "gone" + S, {}, "", "old,g_team@group.example,us,g_hol#day", false, "g_gone"},
     };
     std::vector<Frame> frames;
     frames.push_back([](Probe&) {
@@ -224,8 +233,20 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
         } else {
             AddLeft(frames, "left");
         }
+        if (row.dropped) {
+            const std::string id = row.dropped;
+            frames.push_back(Until(
+                [id] {
+                    const std::string ids = "," + Subscriptions() + ",";
+                    return ids.find("," + id + ",") == std::string::npos && app::Exists(C(), app::ob_window_statement);
+                },
+                "the calendar dropped and its notice"));
+            frames.push_back([row](Probe& p) { p.Put(row.name + " notice", Notices()); });
+            AddStrokes(frames, {Press(kKeyEnter)});
+            frames.push_back(Until([] { return !app::Exists(C(), app::ob_window_statement); }, "no notice"));
+        }
         frames.push_back([row](Probe& p) {
-            p.Put(row.name, Subscriptions());
+            if (row.expect) p.Put(row.name, Subscriptions());
             if (row.name == "both") {
                 const V pending = Of(V(app::ob_persistent_events), wv::file);
                 p.Put("pending", Str(At(pending, 0)) + " " + std::to_string(qf::Length(pending)) + " " +
@@ -240,14 +261,19 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
         },
         "the downloads imported"));
     frames.push_back([](Probe& p) { p.Put("downloaded", V(true)); });
-    frames.push_back(Until([] { return app::Exists(C(), app::ob_window_statement); }, "the unread feed's notice"));
     frames.push_back([this](Probe& p) {
-        p.Put("unread", app::Of(V(app::ob_window_statement), v::text));
         p.Put("unread files", V(AccountFile(m_saveArea, "g_page.ics") || AccountFile(m_saveArea, "g_page_new.ics")));
         std::string names;
         const V list = G(wv::google_id);
         for (int i = 1; i < qf::Length(list); ++i) names += (i > 1 ? "," : "") + Str(FieldOfId(At(list, i), v::name));
         p.Put("names", names);
+        p.Put("subscribed", Subscriptions());
+        std::string rows;
+        const V panel = Of(V(app::ob_calendar_course_selector), v::list);
+        for (int i = 0; panel.kind() == VALUE_ARRAY && i < qf::Length(panel); ++i)
+            rows += (i ? "," : "") + Str(At(At(panel, i), 0));
+        p.Put("panel rows", rows);
+        p.Put("records", V(app::bi::instance_number(C(), app::ob_calendar)));
     });
     frames.push_back(
         Until([] { return qf::Length(Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); },
@@ -257,24 +283,38 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
                                 "added. It must read " +
                                 P + "<calendar id>" + S + ".";
     for (const Row& row : rows) {
-        EXPECT_EQ(r.First(row.name), row.expect) << row.name;
+        if (row.expect) {
+            EXPECT_EQ(r.First(row.name), row.expect) << row.name;
+        }
         if (row.refused) {
             EXPECT_EQ(r.First(row.name + " notice"), refusal) << row.name;
             EXPECT_EQ(r.First(row.name + " open"), "1") << row.name;
         }
     }
-    EXPECT_EQ(r.First("unread"), "The calendar \"page\" could not be read: its address did not give a calendar "
-                                 "file, so its events were left as they were.");
+    for (const Row& row : rows)
+        if (row.dropped) {
+            const std::string name = row.name == "folder" ? "holidays" : row.name == "not a calendar" ? "page" : "gone";
+            EXPECT_EQ(r.First(row.name + " notice"),
+                      "Calendar|The calendar \"" + name +
+                          "\" could not be read: its address did not give a calendar file, so it was not added.\\n")
+                << row.name;
+        }
     EXPECT_EQ(r.First("unread files"), "0");
-    EXPECT_EQ(r.First("names"), "team@group.example,us,hol#day,holidays,page");
+    EXPECT_EQ(r.First("names"), "team@group.example,us,hol#day");
+    EXPECT_EQ(r.First("subscribed"), "old,g_team@group.example,us,g_hol#day");
+    EXPECT_EQ(r.First("panel rows").find("page"), std::string::npos) << r.First("panel rows");
+    EXPECT_EQ(r.First("records"), "6"); // the two built-in calendars and the four subscribed
     EXPECT_EQ(r.First("pending"), "777 3 1") << "the earlier download kept, the new ones at 1 and 2";
     EXPECT_EQ(r.First("downloaded"), "1");
     // The subscription list reached the server with the new ids.
     bool uploaded = false;
+    std::string last;
     for (const std::string& request : Requests())
-        if (request.find("icals.info") != std::string::npos && request.find("holidays") != std::string::npos)
-            uploaded = true;
+        if (request.find("icals.info") != std::string::npos && request.find("hol#day") != std::string::npos)
+            uploaded = true, last = request;
     EXPECT_TRUE(uploaded);
+    EXPECT_EQ(last.find("g_page"), std::string::npos) << "the list saved without the unread calendars: " << last;
+    EXPECT_EQ(last.find("g_gone"), std::string::npos) << "the list saved without the unread calendars: " << last;
 }
 
 } // namespace window_adding_tests

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 // This file's helpers keep names of their own when the file shares a unit with others.
 namespace wizard_pages_tests {
@@ -115,6 +116,67 @@ TEST_F(WizardPagesTest, NextAndBackWalkThePages) {
     EXPECT_EQ(r.First("back to 1"), "1 0 Next");
     EXPECT_EQ(r.First("selection"), "0-1");
     EXPECT_EQ(r.First("back to 0"), "0 1 Next");
+}
+
+// A click on the colour picker, held across a frame or quicker than one (as a program clicks), and
+// a drag: the accent, the frame drawn in it, both buttons and the name field's accent take the
+// colour picked, at the picker's saturation and value.
+TEST_F(WizardPagesTest, TheColourPickedRecoloursTheWizard) {
+    struct Row {
+        const char* name;
+        double along; // where along the hue track the press lands
+        bool quick, drag;
+    };
+    const Row rows[] = {{"a click", 0.75, false, false},
+                        {"a click quicker than a frame", 0.25, true, false},
+                        {"a drag", 0.1, false, true}};
+    std::vector<Frame> frames;
+    Open(frames, "");
+    for (const Row& row : rows) {
+        auto at = [row] {
+            const double x = Widget(ob::v::color_id, v::x).real(), w = Widget(ob::v::color_id, v::w).real();
+            const double d = Widget(ob::v::color_id, v::d).real(), y = Widget(ob::v::color_id, v::y).real();
+            return std::pair<int, int>(int(x + d / 2 + row.along * (w - d)), int(y + 5));
+        };
+        frames.push_back([at](Probe&) { PushMotion(at().first, at().second); });
+        if (row.quick) {
+            frames.push_back([at](Probe&) {
+                PushButton(true, at().first, at().second);
+                PushButton(false, at().first, at().second);
+            });
+        } else {
+            frames.push_back([at](Probe&) { PushButton(true, at().first, at().second); });
+            if (row.drag) frames.push_back([at](Probe&) { PushMotion(at().first + 60, at().second); });
+            frames.push_back([at, row](Probe&) { PushButton(false, at().first + (row.drag ? 60 : 0), at().second); });
+        }
+        frames.push_back([](Probe&) {});
+        frames.push_back([](Probe&) {});
+        frames.push_back([row](Probe& p) {
+            qf::Ctx c = C();
+            const V picked =
+                app::bi::make_color_hsv(c, Widget(ob::v::color_id, v::hue), Widget(ob::v::color_id, v::saturation),
+                                        Widget(ob::v::color_id, v::value));
+            const std::string name = row.name;
+            p.Put(name + " hue", Widget(ob::v::color_id, v::hue));
+            p.Put(name + " picked", picked);
+            p.Put(name + " accent", app::G(v::accent));
+            p.Put(name + " buttons", app::Cat(app::bi::string(c, Widget(ob::v::previous_id, v::color)), " ",
+                                              app::bi::string(c, Widget(ob::v::next_id, v::color)), " ",
+                                              app::bi::string(c, Widget(ob::v::name_id, v::color_accent))));
+            p.Put(name + " frame", V(PixelOf(c, FrameSurface(c), 10, 10)));
+        });
+    }
+    Result r = Run(std::move(frames), BoxFontRun());
+    std::set<std::string> hues;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = row.name, picked = r.First(name + " picked");
+        hues.insert(r.First(name + " hue"));
+        EXPECT_EQ(r.First(name + " accent"), picked);
+        EXPECT_EQ(r.First(name + " buttons"), picked + " " + picked + " " + picked);
+        EXPECT_EQ(std::stoi(r.First(name + " frame")), std::stoi(picked) & 0xFFFFFF);
+    }
+    EXPECT_EQ(hues.size(), std::size(rows)) << "each press picked a hue of its own";
 }
 
 // The page heading stands at half the room's height (720 / 2) until a message pushes it lower:

@@ -32,6 +32,12 @@ std::string LocalDate(const V& date) {
     if (date.undefined()) return "none";
     qf::Ctx c = C();
     char text[48];
+    // The last days of December 1969, in January 1970's first row, lie before the epoch: the date
+    // built-ins take no date apart there, and the day is counted back from 1 January 1970.
+    if (const double back = 25569 - std::round(app::Num(date)); back >= 1 && back <= 31) {
+        std::snprintf(text, sizeof text, "1969-12-%02d", int(32 - back));
+        return text;
+    }
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", app::bi::date_get_year(c, date).i32(),
                   app::bi::date_get_month(c, date).i32(), app::bi::date_get_day(c, date).i32());
     // The first days of January 1970's grid lie before the epoch, where no date can be composed.
@@ -140,6 +146,7 @@ std::shared_ptr<GestureDriver> YearDriver() {
         V date = Day(2026, 1, 1);
         if (HasWord(setup, "leap")) date = Day(2024, 2, 29);
         if (HasWord(setup, "y1971")) date = Day(1971, 2, 15);
+        if (HasWord(setup, "y1970")) date = Day(1970, 2, 15);
         if (HasWord(setup, "y2999")) date = Day(2999, 12, 15);
         if (HasWord(setup, "y2024")) date = Day(2024, 6, 15);
         if (HasWord(setup, "march")) date = Day(2026, 3, 15);
@@ -228,8 +235,10 @@ TEST_F(WidgetTest, TheYearViewsButtonsWheelAndClicks) {
         {"back", wait + Click("back"), "", "2025-01-01", "2024-12-29", year.c_str()},
         {"back from 29 February", wait + Click("back"), "leap", "2023-03-01", "2023-01-01", year.c_str()},
         {"forward from 29 February", wait + Click("forward"), "leap", "2025-03-01", "2024-12-29", year.c_str()},
-        // 1970's January grid would start in December 1969.
-        {"back in 1971", wait + Click("back"), "y1971", "1971-02-15", "1970-12-27", year.c_str()},
+        // Back to 1970, whose January grid starts in December 1969, as the month view reaches it;
+        // no further.
+        {"back in 1971", wait + Click("back"), "y1971", "1970-02-15", "1969-12-28", year.c_str()},
+        {"back in 1970", wait + Click("back"), "y1970", "1970-02-15", "1969-12-28", year.c_str()},
         {"forward in 2999", wait + Click("forward"), "y2999", "2999-12-15", "2998-12-30", year.c_str()},
         {"wheel down over the year", wait + "do point:over_year|wd||", "", "2027-01-01", "2026-12-27", year.c_str()},
         {"wheel up over the year", wait + "do point:over_year|wu||", "", "2025-01-01", "2024-12-29", year.c_str()},
