@@ -111,6 +111,15 @@ protected:
         run.clockSeconds = kDashboardClock;
         return run;
     }
+    // The teacher's planner playing `steps`; their cue hands Amy's course to the server once.
+    Result TeacherPlays(std::vector<Scenario> steps) {
+        Launch run = TeacherRun();
+        run.cues["amy's course"] = [this] {
+            if (!m_server->Storage().ReadFile("amy@x.org", "c1.course")) AmysCourseOnTheServer();
+        };
+        run.hook = Play(std::move(steps));
+        return RunPlanner(run);
+    }
     std::size_t StudentListRequests() {
         std::size_t n = 0;
         for (const std::string& r : Requests())
@@ -361,14 +370,7 @@ std::vector<Scenario> TeacherSteps(
 
 TEST_F(DashboardServerTest, AGradeReachesTheStudentAndARestartShowsTheSamePages) {
     const std::string password = TeacherWithAmy();
-    auto teacherRun = [this](const std::string& grade) {
-        Launch run = TeacherRun();
-        run.cues["amy's course"] = [this] {
-            if (!m_server->Storage().ReadFile("amy@x.org", "c1.course")) AmysCourseOnTheServer();
-        };
-        run.hook = Play(TeacherSteps(grade));
-        return RunPlanner(run);
-    };
+    auto teacherRun = [this](const std::string& grade) { return TeacherPlays(TeacherSteps(grade)); };
     Result first = teacherRun("93");
     ASSERT_EQ(first.exitCode, 0) << first.output;
     EXPECT_EQ(first.First("gave up"), "<none>");
@@ -474,10 +476,6 @@ std::pair<int, int> InTheQuizBlock() {
 TEST_F(DashboardServerTest, TheTeachersGradeAndCompletionAreWhatEveryViewOfTheStudentShows) {
     const std::string password = TeacherWithAmy();
     auto teacherRun = [this](const std::string& grade) {
-        Launch run = TeacherRun();
-        run.cues["amy's course"] = [this] {
-            if (!m_server->Storage().ReadFile("amy@x.org", "c1.course")) AmysCourseOnTheServer();
-        };
         std::vector<Scenario> steps = TeacherSteps(grade, AmysPlannedCourse);
         if (!grade.empty())
             steps.push_back({nullptr, nullptr,
@@ -490,8 +488,7 @@ TEST_F(DashboardServerTest, TheTeachersGradeAndCompletionAreWhatEveryViewOfTheSt
         steps.push_back({[] { PushMotion(5, 5); }, [] { return Kind() == "progress"; },
                          [](Probe& p) { p.Put("progress after the grade", ProgressShares()); }, kCeilingSteps,
                          "the progress page after the grade"});
-        run.hook = Play(steps);
-        return RunPlanner(run);
+        return TeacherPlays(std::move(steps));
     };
     Result first = teacherRun("93");
     ASSERT_EQ(first.exitCode, 0) << first.output;

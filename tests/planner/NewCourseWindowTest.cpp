@@ -4,6 +4,7 @@
 // Edit page is first reached through the Generate page. Driven as a user does it: the side
 // panel's add button, the window's tabs and buttons, all pushed as pointer events.
 #include "CalendarFixture.h"
+#include "GeneratorFixture.h"
 #include "PanelScene.h"
 
 #include "app/courses/Pages.h"
@@ -26,17 +27,6 @@ bool Live(const V& id) {
 }
 bool InRoom(int room) {
     return app::CurrentRoom(C()) == V(room);
-}
-// The middle of the course window's tab i, measured as the strip lays its tabs out.
-std::pair<int, int> Tab(int i) {
-    qf::Ctx c = C();
-    app::bi::draw_set_font(c, G(v::font_button));
-    V tx = PickerField(v::x);
-    const V menu = PickerField(cpv::menu), gap = PickerField(cpv::gap);
-    for (int k = 0; k < i; ++k) tx = tx + app::bi::string_width(c, At(menu, k)) + gap;
-    const V tw = app::bi::string_width(c, At(menu, i)) + gap;
-    app::bi::draw_set_font(c, G(v::font_main));
-    return {int(Num(tx + tw / V(2))), int(Num(PickerField(v::y) + PickerField(v::h) / V(2)))};
 }
 std::pair<int, int> Middle(const V& id) {
     return {int(Num(app::Of(id, v::x)) + Num(app::Of(id, v::w)) / 2),
@@ -75,7 +65,7 @@ std::pair<int, int> WindowButton(const qf::Var& which) {
 // The Generate page's rows as the generator leaves them, then its button pressed; the Edit page
 // follows with the generated items.
 void GenerateFromTheGeneratePage(std::vector<Scenario>& steps) {
-    AddClick(steps, [] { return Tab(1); });
+    AddClick(steps, [] { return TabAt(1); });
     steps.push_back({nullptr, [] { return Live(PickerField(cpv::assignment_generate_id)); }, nullptr, kCeilingSteps,
                      "the Generate page"});
     steps.push_back({[] {
@@ -137,7 +127,7 @@ TEST_P(NewCourseWindow, StartsFromTheNewCoursesOwnFields) {
                      [] { return InRoom(app::RoomCourse) && Live(PickerField(cpv::course_name_id)); }, nullptr,
                      kCeilingSteps, "the teacher's course in its window"});
     steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("teacher's page", EditPage()); }, 1});
-    AddClick(steps, [] { return Tab(1); });
+    AddClick(steps, [] { return TabAt(1); });
     steps.push_back({nullptr, [] { return Live(PickerField(cpv::assignment_generate_id)); }, nullptr, kCeilingSteps,
                      "the teacher's Generate page"});
     AddClick(steps, [] { return WindowButton(v::button_1); });
