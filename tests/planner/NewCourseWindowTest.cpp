@@ -8,6 +8,7 @@
 #include "PanelScene.h"
 
 #include "app/courses/Pages.h"
+#include "support/CaseName.h"
 
 namespace new_course_window_tests {
 
@@ -189,6 +190,6 @@ TEST_P(NewCourseWindow, StartsFromTheNewCoursesOwnFields) {
 INSTANTIATE_TEST_SUITE_P(Accounts, NewCourseWindow,
                          ::testing::Values(Case{"Teacher", false, false}, Case{"StudentOpenedByTheTeacher", true, true},
                                            Case{"Student", true, false}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         test_support::CaseTestName<Case>);
 
 } // namespace new_course_window_tests

@@ -6,6 +6,7 @@
 #include "Scenario.h"
 
 #include "app/calendar/CourseItems.h"
+#include "support/CaseName.h"
 
 #include <filesystem>
 #include <vector>
@@ -330,4 +331,4 @@ INSTANTIATE_TEST_SUITE_P(
                       GradeCase{"AnItemWithoutTasksIsDone", {false}, 0, kNone, 20, 0, "x", "0", "720"},
                       GradeCase{"ACourseOverBeforeTodayEndsTheDate", {false}, 1, kNone, -5, 100, "x", "-5", "720"},
                       GradeCase{"AGradeTakenBackOpensEveryTask", {true, true}, 2, -2, 20, -1, "--", "none", "0"}),
-    [](const ::testing::TestParamInfo<GradeCase>& info) { return std::string(info.param.name); });
+    test_support::CaseTestName<GradeCase>);

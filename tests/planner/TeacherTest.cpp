@@ -7,6 +7,7 @@
 
 #include "Files/Code/Function.h"
 #include "app/server/Settings.h"
+#include "support/CaseName.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -155,7 +156,7 @@ TEST_P(TeacherMarkerTest, TheTeachersScreensComeInTheFirstSession) {
 INSTANTIATE_TEST_SUITE_P(FirstUse, TeacherMarkerTest,
                          ::testing::Values(MarkerCase{"SignsInAfterRegisteringElsewhere", false, kEmail},
                                            MarkerCase{"RegistersOnTheSignInScreen", true, "nia@example.org"}),
-                         [](const ::testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
+                         test_support::CaseTestName<MarkerCase>);
 
 TEST_F(TeacherTest, TheStudentsFilesComeIntoTheirFoldersOnline) {
     ASSERT_TRUE(m_server->Storage().SetTeacher(kEmail)); // only a teacher creates students
