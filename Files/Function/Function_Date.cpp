@@ -153,8 +153,10 @@ QF_BUILTIN(F_DateCompareDatetime) {
     Result_Number(result, a == b ? 0.0 : a > b ? 1.0 : -1.0);
 }
 QF_BUILTIN(F_DateCompareDate) {
-    const auto a = static_cast<std::int32_t>(Arg_GetReal(args, 0));
-    const auto b = static_cast<std::int32_t>(Arg_GetReal(args, 1));
+    // Whole days: the integer parts, kept as doubles, so that a day number beyond any integer's
+    // range (a damaged file's date) still compares instead of overflowing a conversion.
+    const double a = std::trunc(Arg_GetReal(args, 0));
+    const double b = std::trunc(Arg_GetReal(args, 1));
     Result_Number(result, a == b ? 0.0 : a > b ? 1.0 : -1.0);
 }
 QF_BUILTIN(F_DateCompareTime) {

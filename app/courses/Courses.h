@@ -1,5 +1,5 @@
-// What other areas use of the courses area: the numbering codes' expansion and the markers that
-// stand for a code in a text field.
+// What other areas use of the courses area: the numbering codes' expansion, the markers that
+// stand for a code in a text field, and the working copy a course window starts from.
 #pragma once
 
 #include "app/Planner.h"
@@ -14,4 +14,8 @@ std::string ExpandCodes(const std::string& text, double n, bool firstOnly);
 std::string Sequential(const std::string& style, double v);
 // A fresh marker: the smallest number from 1 that no live chip's title carries, three digits at least.
 V NewMarker(const qf::Ctx& c);
+// The controller's working copy of the course being edited made that course's own (its name,
+// description, dates and settings, no items) and not read by the next editor: what a course
+// window starts from.
+void StartWorkingCopy(const qf::Ctx& c, const V& course);
 } // namespace app::courses

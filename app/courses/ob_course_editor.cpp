@@ -11,6 +11,7 @@
 //   [SECTION] Clicks and drags
 //   [SECTION] Tab
 //   [SECTION] Drawing
+#include "app/courses/Courses.h"
 #include "app/courses/Pages.h"
 
 #include <algorithm>
@@ -90,6 +91,18 @@ const qf::Var* const kSettings[] = {
     &pv::course_weekdays,           &pv::course_start_time,          &pv::course_end_time,
     &pv::days_to_get_back_on_track, &pv::course_assignments_per_day, &pv::schedule_type,
     &pv::schedule_advanced_data};
+// The course's fields that the controller's working copy keeps beside its items.
+const qf::Var* const kKept[] = {&pv::course_name,     &pv::course_description,        &pv::course_start,
+                                &pv::course_end,      &pv::course_weekdays,           &pv::course_start_time,
+                                &pv::course_end_time, &pv::days_to_get_back_on_track, &pv::course_assignments_per_day,
+                                &pv::schedule_type};
+// A course record's own field as the editor opens it: a name or description it lacks is empty,
+// a date it lacks is today, a setting it lacks is 0.
+V RecordField(const V& course, const qf::Var& field) {
+    if (&field == &pv::course_name || &field == &pv::course_description) return cp::Field(course, field, "");
+    if (&field == &pv::course_start || &field == &pv::course_end) return cp::Field(course, field, G(pv::today));
+    return cp::Field(course, field, 0);
+}
 
 V Picker(const qf::Ctx& c, const qf::Var& field) {
     return FieldOr(c, ob_view_picker, field, -4);
@@ -296,11 +309,9 @@ QF_EVENT(ob_course_editor, Create, 0) {
             qf::SetIndex(list, i, item);
             qf::SetIndex(dropdown, i, V(expand == V(i)));
         }
-        for (const qf::Var* field : {&pv::course_name, &pv::course_description})
-            M(s, *field) = cp::Field(course, *field, "");
-        M(s, pv::course_start) = cp::Field(course, pv::course_start, G(pv::today));
-        M(s, pv::course_end) = cp::Field(course, pv::course_end, G(pv::today));
-        for (const qf::Var* field : kSettings) M(s, *field) = cp::Field(course, *field, 0);
+        for (const qf::Var* field : {&pv::course_name, &pv::course_description, &pv::course_start, &pv::course_end})
+            M(s, *field) = RecordField(course, *field);
+        for (const qf::Var* field : kSettings) M(s, *field) = RecordField(course, *field);
     }
     M(s, pv::list) = list;
     M(s, pv::dropdown) = dropdown;
@@ -741,6 +752,19 @@ QF_EVENT(ob_course_editor, Other, 13) {
     SetAlarm(s, 0, 1);
 }
 
+// The working copy made the course's own, without items, as its window opens: a page that builds
+// on the copy (generated or imported items) keeps this course's name, dates and settings, not
+// those of the course the copy held before, which may be another account's.
+void app::courses::StartWorkingCopy(const qf::Ctx& c, const V& course) {
+    if (!Exists(c, ob_persistent)) return;
+    const V controller(ob_persistent);
+    SetOf(controller, pv::course_content, qf::NewArray());
+    SetOf(controller, pv::dropdown, 0);
+    for (const qf::Var* field : kKept) SetOf(controller, *field, RecordField(course, *field));
+    SetOf(controller, pv::course_color, cp::Field(course, pv::color, 0));
+    SetOf(controller, pv::load_course_from_temporary, false);
+}
+
 // The edited course kept in the controller, read from the row widgets, for the next editor (after
 // a page change) and for the end-date text. Empty tasks are dropped; an item keeps one task.
 QF_EVENT(ob_course_editor, Other, 14) {
@@ -748,10 +772,7 @@ QF_EVENT(ob_course_editor, Other, 14) {
     if (!Exists(s, ob_persistent)) return;
     const V controller(ob_persistent);
     SetOf(controller, pv::load_course_from_temporary, true);
-    for (const qf::Var* field : {&pv::course_name, &pv::course_description, &pv::course_start, &pv::course_end,
-                                 &pv::course_weekdays, &pv::course_start_time, &pv::course_end_time,
-                                 &pv::days_to_get_back_on_track, &pv::course_assignments_per_day, &pv::schedule_type})
-        SetOf(controller, *field, M(s, *field));
+    for (const qf::Var* field : kKept) SetOf(controller, *field, M(s, *field));
     SetOf(controller, pv::course_color, cp::Field(Of(controller, pv::course_id), pv::color, 0));
     V content = qf::NewArray();
     V dropdown = 0;

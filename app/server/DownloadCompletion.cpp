@@ -59,6 +59,20 @@ bool ReadsAsItsKind(const qf::Ctx& c, const V& path) {
 void DeleteIfThere(const qf::Ctx& c, const V& path) {
     if (Is(bi::file_exists(c, path))) bi::file_delete(c, path);
 }
+// The account file of the account in use came in with the teacher marker while the account is
+// held here as a student's (the server made it a teacher's): it is a teacher's from now on, its
+// caption says so and the teacher's screens open, the dashboard first, without another sign-in.
+// A sign-in still waiting for its files reads the role from the file itself.
+void TakeTeacherMarker(const qf::Ctx& c, const V& local) {
+    if (!StudentAccount() || Is(G(v::loaded_student_from_teacher)) || !Exists(c, ob_persistent_events)) return;
+    V entry = At(G(v::accounts), 0);
+    const V folder = At(entry, 3);
+    if (local != Cat(folder, G(v::slash), "account.info")) return;
+    if (qf::CallScript(c, &qfl_Script_sc_account_type, folder) != V("teacher")) return;
+    qf::SetIndex(entry, 2, false);
+    qf::CallScript(c, &qfl_Script_sc_window_set_caption);
+    bi::room_goto(c, RoomDashboard);
+}
 // The sign-in screen's refresh of one saved account's picture or account file.
 void RefreshDone(const qf::Ctx& c, const V& load) {
     qf::Ctx s = c;
@@ -173,6 +187,7 @@ bool app::Downloads_Complete(const qf::Ctx& c, const V& load) {
                         bi::file_text_close(s, file);
                     else
                         qf::CallScript(s, &qfl_Script_sc_show_debug_message, "Download failure");
+                    TakeTeacherMarker(s, local);
                 } else {
                     qf::CallScript(s, &qfl_Script_sc_show_debug_message, "Download failure");
                 }

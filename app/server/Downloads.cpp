@@ -97,6 +97,12 @@ QF_SCRIPT(sc_done_downloading) {
         M(s, v::login_wait_identity) = "";
         APP_CALL(sc_load_account);
         APP_CALL(sc_load_image);
+        // The server held no account file for this account: it gets this planner's at once, as
+        // the server keeps the account's role in it (the copy it answers with tells it back).
+        const V accounts = G(v::accounts);
+        if (qf::Length(accounts) > 0 &&
+            !Is(APP_CALL(sc_file_exists, Cat(At(At(accounts, 0), 3), G(v::slash), "account.info"))))
+            APP_CALL(sc_save_account);
         if (Is(G(v::student_wizard))) {
             SetG(v::student_wizard, false);
             bi::room_goto(s, RoomStudentWizard);

@@ -3,6 +3,8 @@
 // and the about window's update button.
 #include "app/windows/Windows.h"
 
+#include "app/courses/Courses.h"
+
 #include <cmath>
 
 using namespace app;
@@ -112,11 +114,11 @@ void app::win::BuildOtherWidgets(const qf::Ctx& c, Kind kind) {
             break;
         }
         case kCourse:
-            // The working copy is emptied, so the editor must not read it: it opens the course
-            // from its file (an editor made from the empty copy showed no items, and its OK would
-            // have stored the course empty).
-            SetOf(V(ob_persistent), wv::course_content, qf::NewArray());
-            SetOf(V(ob_persistent), v::load_course_from_temporary, false);
+            // The working copy starts as this course with no items, and the editor must not read
+            // it: it opens the course from its record (an editor made from the empty copy showed
+            // no items, and its OK would have stored the course empty). Generated or imported
+            // items join this course's own name and settings, never those the copy held before.
+            courses::StartWorkingCopy(c, ControllerField(wv::course_id));
             NewWidget(c, ob_view_picker);
             wb::event_user(c, 3);
             break;

@@ -131,6 +131,10 @@ TEST_P(DateTest, UtcModeAndComparisons) {
     } rows[] = {
         {"date_compare_date", 45000.1, 45000.9, 0},
         {"date_compare_date", 45001.0, 45000.9, 1},
+        {"date_compare_date", -0.5, 0.5, 0},
+        {"date_compare_date", 9.3e18, 45000, 1},
+        {"date_compare_date", -1e300, 45000, -1},
+        {"date_compare_date", std::nan(""), 45000, -1},
         {"date_compare_datetime", 1, 2, -1},
         {"date_compare_datetime", 2, 2, 0},
         {"date_compare_datetime", std::nan(""), 1, -1},

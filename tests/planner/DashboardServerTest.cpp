@@ -7,6 +7,7 @@
 #include "DashboardFixture.h"
 #include "InputScene.h"
 #include "WidgetPixels.h"
+#include "app/calendar/CourseItems.h"
 #include "app/dashboard/Panels.h"
 
 #include <cmath>
@@ -64,6 +65,23 @@ std::string AmyCourse(bool withLab) {
     return text;
 }
 
+// Amy's course as her own planner plans it: every setting (automatic, weekdays off at the weekend,
+// school hours), an essay done and graded, an open quiz planned yesterday and an open lab today,
+// each item with all its slots; stamped as the server's copy.
+std::string AmysPlannedCourse() {
+    auto item = [](const char* name, double estimate, const std::string& ticks, double grade, const std::string& tasks,
+                   double day) {
+        return std::string("[\"") + name + "\",\"\"," + Number(estimate) + ",-1,1,\"" + ticks + "\",-1,0,0," +
+               Number(grade) + ",\"" + tasks + "\"," + Number(day) + ",540,600]";
+    };
+    const std::string weekdays = Serialised({true, false, false, false, false, false, true});
+    return "{\"sync_time\":[" + Number(kDay) + "],\"settings\":{\"main\":[\"Maths\",\"\"," + Number(kDay - 10) + "," +
+           Number(kDay + 20) + ",1,\"automatic\",0,\"" + weekdays +
+           "\",540,960]},\"content\":{\"0\":" + item("Essay", 60, Serialised({true}), 80, Serialised({"Plan"}), kDay) +
+           ",\"1\":" + item("Quiz", 30, Serialised({false}), -1, Serialised({"A"}), kDay - 1) +
+           ",\"2\":" + item("Lab", 30, Serialised({false}), -1, Serialised({"B"}), kDay) + "}}";
+}
+
 // A text written into the save area's top folder, for this process to read.
 void Hand(const char* file, const std::string& text) {
     qf::Ctx c = C();
@@ -92,6 +110,15 @@ protected:
         Launch run = BoxFontRun();
         run.clockSeconds = kDashboardClock;
         return run;
+    }
+    // The teacher's planner playing `steps`; their cue hands Amy's course to the server once.
+    Result TeacherPlays(std::vector<Scenario> steps) {
+        Launch run = TeacherRun();
+        run.cues["amy's course"] = [this] {
+            if (!m_server->Storage().ReadFile("amy@x.org", "c1.course")) AmysCourseOnTheServer();
+        };
+        run.hook = Play(std::move(steps));
+        return RunPlanner(run);
     }
     std::size_t StudentListRequests() {
         std::size_t n = 0;
@@ -255,15 +282,38 @@ int RowNamed(const char* name) {
 V QuizField() {
     return At(app::Of(Panel(), v::assignments_grade_id_array), std::max(0, RowNamed("Quiz")));
 }
+V QuizBox() {
+    return At(app::Of(Panel(), v::assignments_completed_id_array), std::max(0, RowNamed("Quiz")));
+}
+// Each row of the assignments page: its item's name, whether it is done and whether overdue.
+std::string RowStates() {
+    const V rows = app::Of(Panel(), v::assignments_array);
+    std::string out;
+    for (int i = 0; i < qf::Length(rows); ++i) {
+        const V row = At(rows, i);
+        out += (i ? "|" : "") + app::Text(At(row, 5)) + (app::Is(At(row, 6)) ? " done" : " open") +
+               (app::Is(At(row, 7)) ? " overdue" : "");
+    }
+    return out;
+}
+// The progress page's completed share of each course, as its Overall bar and course bars show it.
+std::string ProgressShares() {
+    const V entries = app::Of(Panel(), v::progress_array);
+    std::string out;
+    for (int i = 0; i < qf::Length(entries); ++i)
+        out += (i ? " " : "") + app::Text(At(At(entries, i), 0)) + " " + Number(app::Num(At(At(entries, i), 2)));
+    return out;
+}
 // The teacher's planner from the sign-in room: Amy's course handed to the server first, then the
 // dashboard built from the download, each page by its tab, and the Quiz graded when `grade` is
 // not empty. The figures of the pages go to the probe under "figures".
-std::vector<Scenario> TeacherSteps(const std::string& grade) {
+std::vector<Scenario> TeacherSteps(
+    const std::string& grade, std::function<std::string()> course = [] { return AmyCourse(true); }) {
     auto figures = std::make_shared<std::string>();
     auto entered = std::make_shared<std::int64_t>(0);
     std::vector<Scenario> steps;
-    steps.push_back({[] {
-                         Hand("amy.course", AmyCourse(true));
+    steps.push_back({[course] {
+                         Hand("amy.course", course());
                          Cue("amy's course");
                      },
                      nullptr, nullptr, 1});
@@ -283,8 +333,9 @@ std::vector<Scenario> TeacherSteps(const std::string& grade) {
         const std::string name = page;
         Click(steps, [field] { return Centre(app::Of(V(app::ob_dashboard), *field)); });
         steps.push_back({[] { PushMotion(5, 5); }, [name] { return Kind() == name; },
-                         [name, figures](Probe&) {
+                         [name, figures](Probe& p) {
                              *figures += " " + name + " " + std::to_string(qf::Length(app::Of(Panel(), v::area_drawn)));
+                             if (name == "progress") p.Put("progress before the grade", ProgressShares());
                          },
                          kCeilingSteps, "a page tab's page"});
     }
@@ -319,14 +370,7 @@ std::vector<Scenario> TeacherSteps(const std::string& grade) {
 
 TEST_F(DashboardServerTest, AGradeReachesTheStudentAndARestartShowsTheSamePages) {
     const std::string password = TeacherWithAmy();
-    auto teacherRun = [this](const std::string& grade) {
-        Launch run = TeacherRun();
-        run.cues["amy's course"] = [this] {
-            if (!m_server->Storage().ReadFile("amy@x.org", "c1.course")) AmysCourseOnTheServer();
-        };
-        run.hook = Play(TeacherSteps(grade));
-        return RunPlanner(run);
-    };
+    auto teacherRun = [this](const std::string& grade) { return TeacherPlays(TeacherSteps(grade)); };
     Result first = teacherRun("93");
     ASSERT_EQ(first.exitCode, 0) << first.output;
     EXPECT_EQ(first.First("gave up"), "<none>");
@@ -377,4 +421,193 @@ TEST_F(DashboardServerTest, AGradeReachesTheStudentAndARestartShowsTheSamePages)
     ASSERT_EQ(student.exitCode, 0) << student.output;
     EXPECT_EQ(student.First("gave up"), "<none>");
     EXPECT_EQ(student.First("student's grade"), "93");
+}
+
+namespace {
+// The Quiz (item 1 of Amy's course) in the student's planner.
+V StudentsQuiz() {
+    qf::Ctx c = C();
+    for (qf::With w(c, V(app::ob_course)); w.next();)
+        if (app::Text(app::M(c, v::course_name)) == "Maths") return At(app::M(c, v::course_content), 1);
+    return V();
+}
+// The first block of `object` that shows the Quiz, or noone.
+V QuizBlock(int object) {
+    qf::Ctx c = C();
+    for (qf::With w(c, V(object)); w.next();)
+        if (app::M(c, v::course_item) == V(1) && app::Text(app::Of(app::M(c, v::course), v::course_name)) == "Maths")
+            return qf::BuiltinGet(c, v::id);
+    return V(-4);
+}
+bool Exists(const V& id) {
+    return app::bi::instance_exists(C(), id).truthy();
+}
+// A task list as its rows show it: "done" when it reports every task ticked, then each box's tick.
+std::string TaskList(const V& list) {
+    if (!Exists(list)) return "no list";
+    std::string out = app::Is(app::Of(list, v::done_all)) ? "done" : "open";
+    const V boxes = app::Of(list, v::checkbox_list);
+    for (int i = 0; i < qf::Length(boxes); ++i)
+        out += std::string(" ") + (app::Is(app::Of(At(boxes, i), v::value)) ? "x" : "-");
+    return out;
+}
+// The grade the month view's pop-up shows: its counter's number while the completion widgets
+// are on, else none.
+std::string PopupGrade() {
+    const V counter = app::Of(V(app::ob_course_event_details), v::grade_id);
+    return Exists(counter) ? Number(app::Num(app::Of(counter, v::number))) : "none";
+}
+// A point inside the Quiz's month block, as the pop-up's geometry places the block.
+std::pair<int, int> InTheQuizBlock() {
+    const V block = QuizBlock(app::ob_month_course_event), month(app::ob_month);
+    const double top =
+        app::Num(app::Of(month, v::y)) - app::Num(app::Of(month, v::header_h)) + app::Num(app::Of(block, v::draw_y));
+    const double left = app::Num(app::Of(block, v::draw_x)) + app::Num(app::Of(month, v::x));
+    const double h = app::Num(app::Of(app::Of(block, v::course), v::event_height));
+    return {int(left) + 4, int(top + h / 2)};
+}
+} // namespace
+
+// The teacher types a grade for Amy's overdue Quiz on Assignments & Marking: the row's Completed
+// box is ticked with it, the progress page counts the Quiz as done at once and after a restart,
+// and Amy's own planner, once it has synchronised, shows the same item in the same state in each
+// view: the month view's pop-up (the tasks ticked, the grade in its counter), the day view and the
+// week view (the tasks ticked beside the grade line's grade).
+TEST_F(DashboardServerTest, TheTeachersGradeAndCompletionAreWhatEveryViewOfTheStudentShows) {
+    const std::string password = TeacherWithAmy();
+    auto teacherRun = [this](const std::string& grade) {
+        std::vector<Scenario> steps = TeacherSteps(grade, AmysPlannedCourse);
+        if (!grade.empty())
+            steps.push_back({nullptr, nullptr,
+                             [](Probe& p) {
+                                 p.Put("quiz box", app::Of(QuizBox(), v::value));
+                                 p.Put("rows", RowStates());
+                             },
+                             1});
+        Click(steps, [] { return Centre(app::Of(V(app::ob_dashboard), v::progress_button_id)); });
+        steps.push_back({[] { PushMotion(5, 5); }, [] { return Kind() == "progress"; },
+                         [](Probe& p) { p.Put("progress after the grade", ProgressShares()); }, kCeilingSteps,
+                         "the progress page after the grade"});
+        return TeacherPlays(std::move(steps));
+    };
+    Result first = teacherRun("93");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(first.First("gave up"), "<none>");
+    EXPECT_EQ(first.First("grade sent"), "93");
+    // The Quiz's row is done with its grade, and so no longer overdue.
+    EXPECT_EQ(first.First("quiz box"), "1");
+    EXPECT_EQ(first.First("rows"), "Essay done|Quiz done|Lab open");
+    // Of the estimated 120 minutes, the Essay's 60 were done; the Quiz's 30 are now (the Lab's 30
+    // are still open).
+    EXPECT_EQ(first.First("progress before the grade"), "Maths 0.5");
+    EXPECT_EQ(first.First("progress after the grade"), "Maths 0.75");
+    Result again = teacherRun("");
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(again.First("gave up"), "<none>");
+    EXPECT_EQ(again.First("quiz field"), "93");
+    EXPECT_EQ(again.First("progress before the grade"), "Maths 0.75");
+
+    // Amy's planner on a computer of her own, after her sign-in's download.
+    m_saveArea = TempFolder("student");
+    Launch run = BoxFontRun();
+    run.clockSeconds = kDashboardClock;
+    auto date = std::make_shared<V>(-1);
+    std::vector<Scenario> steps;
+    steps.push_back({[password] {
+                         KeepDownloadedCopies();
+                         TypeAndSignIn("amy@x.org", password.c_str());
+                     },
+                     [] { return StudentsQuiz().kind() == VALUE_ARRAY; },
+                     [](Probe& p) {
+                         const V quiz = StudentsQuiz();
+                         std::string marks;
+                         for (const V& mark : app::items::ReadList(C(), At(quiz, 5)))
+                             marks += app::Is(mark) ? "x" : "-";
+                         p.Put("student's item", marks + " grade " + Number(app::Num(At(quiz, 9))));
+                     },
+                     kCeilingSteps, "the student's course"});
+    // The catch-up check runs (its alarm starts again); a catch-up window it opened over the view
+    // is closed with its Done, as the student would.
+    auto alarm = std::make_shared<double>(-1);
+    steps.push_back({nullptr,
+                     [alarm] {
+                         const double now = app::Num(app::Alarm(C(), 6)), before = *alarm;
+                         *alarm = now;
+                         return before >= 0 && now > before;
+                     },
+                     nullptr, kCeilingSteps, "the catch-up check"});
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    auto done = [] { return Centre(app::Of(V(app::ob_window), v::button_1)); };
+    steps.push_back({[done] {
+                         if (!app::Exists(C(), app::ob_window)) return;
+                         const auto [x, y] = done();
+                         PushMotion(x, y);
+                         PushButton(true, x, y);
+                     },
+                     nullptr, nullptr, 1});
+    steps.push_back({[done] {
+                         if (!app::Exists(C(), app::ob_window)) return;
+                         const auto [x, y] = done();
+                         PushButton(false, x, y);
+                     },
+                     nullptr, nullptr, 2});
+    steps.push_back({nullptr, [] { return app::CurrentRoom(C()) != V(app::RoomCatchUp); },
+                     [](Probe& p) { p.Put("after the catch-up", app::CurrentRoom(C())); }, kCeilingSteps,
+                     "the catch-up window to close"});
+    steps.push_back(
+        {[] {
+             app::SetOf(V(app::ob_persistent), v::view_date, G(v::today));
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && Exists(QuizBlock(app::ob_month_course_event)); },
+         [date](Probe& p) {
+             *date = app::Of(QuizBlock(app::ob_month_course_event), v::start_date);
+             p.Put("quiz's day", Number(app::Num(*date) - app::Num(G(v::today))));
+         },
+         kCeilingSteps, "the Quiz in the month view"});
+    Click(steps, InTheQuizBlock);
+    steps.push_back({nullptr,
+                     [] {
+                         const V pop(app::ob_course_event_details);
+                         return Exists(app::Of(pop, v::tasks_id)) && app::Is(app::Of(pop, v::open));
+                     },
+                     nullptr, kCeilingSteps, "the Quiz's pop-up"});
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         p.Put("month", TaskList(app::Of(V(app::ob_course_event_details), v::tasks_id)) + " grade " +
+                                            PopupGrade());
+                     },
+                     3});
+    for (int days : {1, 7}) {
+        const std::string view = days == 1 ? "day" : "week";
+        steps.push_back({[days, date] {
+                             app::SetOf(V(app::ob_persistent), v::days, days);
+                             app::SetOf(V(app::ob_persistent), v::view_date, *date);
+                             app::bi::room_goto(C(), app::RoomDays);
+                         },
+                         [] {
+                             return app::CurrentRoom(C()) == V(app::RoomDays) &&
+                                    Exists(app::Of(QuizBlock(app::ob_day_course_event), v::tasks_id));
+                         },
+                         nullptr, kCeilingSteps, "the Quiz in the day and week view"});
+        steps.push_back({nullptr, nullptr,
+                         [view](Probe& p) {
+                             const V block = QuizBlock(app::ob_day_course_event);
+                             const V item = At(app::Of(app::Of(block, v::course), v::course_content), 1);
+                             p.Put(view,
+                                   TaskList(app::Of(block, v::tasks_id)) + " grade " + Number(app::Num(At(item, 9))));
+                         },
+                         3});
+    }
+    run.hook = Play(steps);
+    Result student = RunPlanner(run);
+    ASSERT_EQ(student.exitCode, 0) << student.output;
+    EXPECT_EQ(student.First("gave up"), "<none>");
+    EXPECT_EQ(student.First("after the catch-up"), std::to_string(app::RoomMonth));
+    // Done with the teacher's grade today, the Quiz stands on today in every view.
+    EXPECT_EQ(student.First("quiz's day"), "0");
+    EXPECT_EQ(student.First("student's item"), "x grade 93");
+    EXPECT_EQ(student.First("month"), "done x grade 93");
+    EXPECT_EQ(student.First("day"), "done x grade 93");
+    EXPECT_EQ(student.First("week"), "done x grade 93");
 }

@@ -174,14 +174,21 @@ TEST_F(PlannerTest, SyncOrdersAndAnEmptyFileList) {
              p.Put("store", V(EventStoreOpen()));
          },
          60},
-        {nullptr, [] { return RepliesHandled(); }, nullptr, kCeilingSteps, "the posted orders to be answered"},
+        // The account opened without an account file from the server: its own goes up as well.
+        {nullptr, [] { return Queue().empty() && RepliesHandled(); }, nullptr, kCeilingSteps,
+         "the posted orders and the account file to be answered"},
     });
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::vector<std::string> actions;
     for (const testserver::Received& request : m_server->Requests())
         if (request.path == "/php/sync.php") actions.push_back(request.action);
-    EXPECT_EQ(actions.size(), 3u); // two uploads of existing files and one download, in list order
+    // Two uploads of existing files and one download, in list order, then the account file's.
+    EXPECT_EQ(actions.size(), 4u);
+    std::size_t accountFiles = 0;
+    for (const std::string& request : Requests())
+        accountFiles += request.find("action=upload&url=ann@x.org(pw)/account.info") != std::string::npos;
+    EXPECT_EQ(accountFiles, 1u);
     EXPECT_EQ(r.First("alarm 1"), "-1");
     EXPECT_EQ(r.First("store"), "1");
 }

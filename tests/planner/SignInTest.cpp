@@ -92,7 +92,10 @@ TEST_F(PlannerTest, SavedAccountIsUploadedVerbatimAndComesBackOnTheNextStart) {
               "USER CREATED");
     Launch run = NewRun();
     run.hook = Play({
-        {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr},
+        // The server held no account file for the account: the planner's own goes up first.
+        {[] { TypeAndSignIn(kEmail, kPassword); },
+         [] { return EventStoreOpen() && Queue().empty() && RepliesHandled(); }, nullptr, kCeilingSteps,
+         "the account file the sign-in sent"},
         // The display name changes and the account is saved; the queue drains within 90 steps.
         {[] {
              qf::Ctx c = Controller();
@@ -115,7 +118,8 @@ TEST_F(PlannerTest, SavedAccountIsUploadedVerbatimAndComesBackOnTheNextStart) {
     EXPECT_EQ(served.status, 200);
     // The server keeps the text field as it came, escaped; readers undo the escaping per field.
     EXPECT_EQ(served.body, Escaped(local));
-    EXPECT_EQ(LogCount("upload"), 1u);
+    // The sign-in's account file, then the renamed one once.
+    EXPECT_EQ(LogCount("upload"), 2u);
     // A second computer (a fresh save area) signs in and gets the account file, display name and all.
     m_saveArea = TempFolder("second");
     Launch second = NewRun();

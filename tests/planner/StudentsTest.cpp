@@ -1,10 +1,15 @@
 // A teacher's students, run inside the planner against the test server: their account entries
 // from the folders, a course and a grade pushed into a student's files and uploaded under the
-// student's identity, and the way back to the teacher's own account.
+// student's identity (the grade with the item's completion), and the way back to the teacher's
+// own account.
 #include "PlannerFixture.h"
 #include "Scenario.h"
 
+#include "app/calendar/CourseItems.h"
+#include "support/CaseName.h"
+
 #include <filesystem>
+#include <vector>
 
 using namespace planner_test;
 using app::At;
@@ -230,3 +235,100 @@ TEST_F(PlannerTest, ReturningToTheTeacherPutsTheTeacherFirstAndClearsTheStudentM
     EXPECT_EQ(r.First("count"), "2");
     EXPECT_EQ(r.First("mode"), "0|");
 }
+
+namespace {
+struct GradeCase {
+    const char* name;
+    std::vector<bool> marks; // the item's task marks before the grade
+    int tasks;               // its task names ("" when none: the one "Completed" mark)
+    double completed;        // its completion date, days from today (NaN: none)
+    double endDays;          // the course's last day, days from today
+    double grade;            // the grade sent (-1: taken back)
+    const char* after;       // marks after, "x" done and "-" open
+    const char* date;        // completion date after, days from today, or "none"
+    const char* time;        // completion time after, minutes
+    friend void PrintTo(const GradeCase& c, std::ostream* os) { *os << c.name; }
+};
+const double kNone = __builtin_nan("");
+// 5 March 2026, 12:00 UTC.
+constexpr std::int64_t kGradeClock = 1772712000;
+} // namespace
+
+class GradeCompletionTest : public PlannerTest, public ::testing::WithParamInterface<GradeCase> {};
+
+// A grade the teacher sends ticks every task of the student's item and, when it has no completion
+// date yet, gives it today (within the course) and the time now; a grade taken back unticks every
+// task and takes the completion date and time back. The grade and the rest of the file as ever.
+TEST_P(GradeCompletionTest, TheGradeCarriesTheItemsCompletion) {
+    const GradeCase k = GetParam();
+    ServerAccount("amy@x.org", "a1pass");
+    Launch run = NewRun();
+    run.clockSeconds = kGradeClock;
+    run.env["TZ"] = "UTC";
+    Result r = InSignInRoom(
+        [k](Probe& p) {
+            UseTeacher();
+            qf::Ctx c = C();
+            app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_persistent_events);
+            NewStudent("Amy", "amy@x.org", "a1pass");
+            const double today = app::Num(G(v::today));
+            auto listText = [&c](std::initializer_list<V> values) {
+                V list = app::bi::ds_list_create(c);
+                for (const V& value : values) app::bi::ds_list_add(c, list, value);
+                const std::string text = app::Text(app::bi::ds_list_write(c, list));
+                app::bi::ds_list_destroy(c, list);
+                return text;
+            };
+            V marks = app::bi::ds_list_create(c), tasks = app::bi::ds_list_create(c);
+            for (bool mark : k.marks) app::bi::ds_list_add(c, marks, mark);
+            for (int t = 0; t < k.tasks; ++t) app::bi::ds_list_add(c, tasks, std::string(1, char('A' + t)).c_str());
+            if (k.tasks == 0) app::bi::ds_list_add(c, tasks, "");
+            const std::string markText = app::Text(app::bi::ds_list_write(c, marks));
+            const std::string taskText = app::Text(app::bi::ds_list_write(c, tasks));
+            app::bi::ds_list_destroy(c, marks);
+            app::bi::ds_list_destroy(c, tasks);
+            auto number = [](double n) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.17g", n);
+                return std::string(text);
+            };
+            const double completed = k.completed == k.completed ? today + k.completed : -1;
+            const std::string item = "[\"Quiz\",\"\",30,-1,1,\"" + markText + "\"," + number(completed) +
+                                     ",600,0,-1,\"" + taskText + "\"," + number(today) + ",540,570]";
+            const std::string weekdays = listText({true, false, false, false, false, false, true});
+            PutFile("amy@x.org", "bio1.course",
+                    "{\"sync_time\":[1],\"settings\":{\"main\":[\"Bio\",\"\"," + number(today - 30) + "," +
+                        number(today + k.endDays) + ",1,\"automatic\",0,\"" + weekdays +
+                        "\",540,960]},\"content\":{\"0\":" + item + "}}");
+            const V path = app::Cat(V("amy@x.org"), G(v::slash), V("bio1.course"));
+            qf::CallScript(c, &qfl_Script_sc_push_grade_to_student, path, 0, k.grade, "amy@x.org");
+            V file = app::bi::file_text_open_read(c, path);
+            V map = app::bi::json_decode(c, app::bi::file_text_read_string(c, file));
+            app::bi::file_text_close(c, file);
+            V written = app::bi::ds_map_find_value(c, app::bi::ds_map_find_value(c, map, "content"), "0");
+            std::string after;
+            for (const V& mark : app::items::ReadList(c, app::bi::ds_list_find_value(c, written, 5)))
+                after += app::Is(mark) ? "x" : "-";
+            p.Put("marks", after);
+            const double date = app::Num(app::bi::ds_list_find_value(c, written, 6));
+            p.Put("date", date == -1 ? "none" : number(date - today));
+            p.Put("time", app::bi::ds_list_find_value(c, written, 7));
+            p.Put("grade", app::bi::ds_list_find_value(c, written, 9));
+            app::bi::ds_map_destroy(c, map);
+        },
+        run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("marks"), k.after);
+    EXPECT_EQ(r.First("date"), k.date);
+    EXPECT_EQ(r.First("time"), k.time);
+    EXPECT_EQ(r.First("grade"), k.grade < 0 ? "-1" : std::to_string(int(k.grade)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pushes, GradeCompletionTest,
+    ::testing::Values(GradeCase{"AGradeTicksEveryTaskTheMarksMiss", {true, false}, 3, kNone, 20, 88, "xxx", "0", "720"},
+                      GradeCase{"AGradeKeepsACompletionDate", {false}, 1, -3, 20, 70, "x", "-3", "600"},
+                      GradeCase{"AnItemWithoutTasksIsDone", {false}, 0, kNone, 20, 0, "x", "0", "720"},
+                      GradeCase{"ACourseOverBeforeTodayEndsTheDate", {false}, 1, kNone, -5, 100, "x", "-5", "720"},
+                      GradeCase{"AGradeTakenBackOpensEveryTask", {true, true}, 2, -2, 20, -1, "--", "none", "0"}),
+    test_support::CaseTestName<GradeCase>);

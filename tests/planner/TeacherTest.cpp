@@ -1,10 +1,13 @@
-// Teachers and students: the role an account gets from its downloaded account file, a teacher's
-// refresh of the students' files (online through the server, offline from the local list).
+// Teachers and students: the role an account gets from its downloaded account file (also in the
+// session whose upload made the server mark it), a teacher's refresh of the students' files
+// (online through the server, offline from the local list).
+#include "InputScene.h"
 #include "PlannerFixture.h"
 #include "Scenario.h"
 
 #include "Files/Code/Function.h"
 #include "app/server/Settings.h"
+#include "support/CaseName.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -60,14 +63,100 @@ TEST_F(TeacherTest, AnAccountMadeATeachersOnTheServerIsOneAfterTheNextDownload) 
 }
 
 // A listed teacher's planner uploads the student's account file it made; the server keeps it with
-// the marker, stamped past the upload, so the next sign-in opens a teacher's account at once.
-TEST_F(TeacherTest, AListedTeacherIsOneAtTheNextSignIn) {
+// the marker, stamped past the upload, and answers the planner's fetch with it: the session is a
+// teacher's from then on, and so is the next sign-in at once.
+TEST_F(TeacherTest, AListedTeacherIsOneInItsFirstSessionAndAtTheNextSignIn) {
     m_server.reset();
     m_teachers = {kEmail};
     StartServer();
-    EXPECT_EQ(StudentFlagAfterSignIn(true), "1");
+    EXPECT_EQ(StudentFlagAfterSignIn(true), "0");
     EXPECT_EQ(StudentFlagAfterSignIn(false), "0");
 }
+
+namespace {
+constexpr KeyName kKeyTab{SDL_SCANCODE_TAB, SDLK_TAB};
+const qf::Builtin<0> window_get_caption{"window_get_caption"};
+struct MarkerCase {
+    const char* name;
+    bool registers; // registered on the sign-in screen, else registered before and signed in
+    const char* email;
+    friend void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
+};
+std::pair<int, int> Corner(const qf::Var& field) {
+    const V id = app::Of(V(app::ob_login), field);
+    return {int(app::Num(app::Of(id, v::x))) + 5, int(app::Num(app::Of(id, v::y))) + 5};
+}
+} // namespace
+
+class TeacherMarkerTest : public TeacherTest, public ::testing::WithParamInterface<MarkerCase> {};
+
+// An address the server holds as a teacher's, first used on this computer: the account opens as
+// a student's (its file is not on the server, or says student), its file goes up, the server
+// marks it and answers the planner's fetch with the marker, and the same session becomes the
+// teacher's: the dashboard with its Students tab and a teacher's caption, with no second
+// sign-in.
+TEST_P(TeacherMarkerTest, TheTeachersScreensComeInTheFirstSession) {
+    const MarkerCase k = GetParam();
+    m_server.reset();
+    m_teachers = {kEmail, "nia@example.org"};
+    StartServer();
+    auto rooms = std::make_shared<std::string>();
+    auto seen = [rooms] {
+        const V room = app::CurrentRoom(C());
+        const std::string name = room == V(app::RoomMonth)       ? "month"
+                                 : room == V(app::RoomDashboard) ? "dashboard"
+                                 : room == V(app::RoomLogin)     ? "sign-in"
+                                                                 : "other";
+        if (rooms->size() < name.size() || rooms->compare(rooms->size() - name.size(), name.size(), name) != 0)
+            *rooms += (rooms->empty() ? "" : ",") + name;
+    };
+    std::vector<Frame> frames;
+    if (k.registers) {
+        AddStrokes(frames, {Type(k.email), Press(kKeyTab), Type(kPassword)});
+        AddClick(frames, [] { return Corner(v::new_id); });
+        AddStrokes(frames, {Type("Nia"), Press(kKeyTab), Type("Lee"), Press(kKeyTab), Type(kPassword)});
+        AddStrokes(frames, {Press(kKeyEnter)});
+        frames.push_back(Until([] { return app::Of(V(app::ob_login), v::mode) == V(2); }, "the account-created form"));
+        AddStrokes(frames, {Press(kKeyEnter)});
+    } else {
+        frames.push_back([k](Probe&) { TypeAndSignIn(k.email, kPassword); });
+    }
+    frames.push_back(Until([] { return EventStoreOpen(); }, "the account to open", [seen](Probe&) { seen(); }));
+    frames.push_back(Until(
+        [] {
+            return app::CurrentRoom(C()) == V(app::RoomDashboard) && app::Exists(C(), app::ob_dashboard) &&
+                   !app::Is(At(At(G(v::accounts), 0), 2));
+        },
+        "the teacher's dashboard", [seen](Probe&) { seen(); }));
+    frames.push_back([rooms](Probe& p) {
+        qf::Ctx c = C();
+        p.Put("rooms", *rooms);
+        p.Put("caption", window_get_caption(c));
+        const V menu = app::Of(V(app::ob_view_picker), v::menu);
+        std::string tabs;
+        for (int i = 0; i < qf::Length(menu); ++i) tabs += (i ? "," : "") + app::Text(At(menu, i));
+        p.Put("tabs", tabs);
+        p.Put("stored role", qf::CallScript(c, &qfl_Script_sc_account_type, At(At(G(v::accounts), 0), 3)));
+    });
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    // A student's month view first, then the teacher's dashboard.
+    const std::string visited = r.First("rooms");
+    EXPECT_EQ(visited.substr(visited.size() < 15 ? 0 : visited.size() - 15), "month,dashboard") << visited;
+    EXPECT_NE(r.First("caption").find("(teacher account)"), std::string::npos) << r.First("caption");
+    EXPECT_NE(("," + r.First("tabs") + ",").find(",Students,"), std::string::npos) << r.First("tabs");
+    EXPECT_EQ(r.First("stored role"), "teacher");
+    // One sign-in at most: the one the case starts with.
+    EXPECT_EQ(LogCount("login "), k.registers ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstUse, TeacherMarkerTest,
+                         ::testing::Values(MarkerCase{"SignsInAfterRegisteringElsewhere", false, kEmail},
+                                           MarkerCase{"RegistersOnTheSignInScreen", true, "nia@example.org"}),
+                         test_support::CaseTestName<MarkerCase>);
 
 TEST_F(TeacherTest, TheStudentsFilesComeIntoTheirFoldersOnline) {
     ASSERT_TRUE(m_server->Storage().SetTeacher(kEmail)); // only a teacher creates students
