@@ -591,6 +591,9 @@ void GC_SetAbortOffMainThread(bool abortOnFailure) {
 
 void GC_NoteMainThreadMark(bool marked) {
     t_gcMarkedMainThread = marked;
+    // A main thread that lets go of its mark leaves none behind: until a thread passes a check as
+    // the main thread again, a check elsewhere warns and does not abort (as after GC_Shutdown).
+    if (!marked) s_gcMainThreadSeen.store(false);
 }
 
 // ---------------------------------------------------------------------------------------------
