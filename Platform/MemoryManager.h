@@ -191,3 +191,15 @@ void MemoryManager_TestFailHeapRequests(int count);
 void MemoryManager_TestSetHeapCeiling(std::uint64_t bytes);
 void MemoryManager_TestSetPoolSwitch(bool on);
 bool MemoryManager_TestLocksFree();
+
+// Counted refusals, the fault-injection switch of the tests: from the call on, the calling
+// thread's allocation requests are counted from 1 (every size, pool or heap block, aligned ones,
+// the new block of a reallocation that moves, the elements of the value-cell and value-stack
+// pools; operator new's only with `withNew`), and request number `nth` is refused as a system out
+// of memory would refuse it, reported as every refusal is; with `andAfter` every later one too.
+// Other threads are neither counted nor refused. `nth` 0 lifts it. While a thread counts, the other
+// threads' small requests take the manager's slower path as well (tests only).
+void MemoryManager_TestRefuseRequests(std::int64_t nth, bool andAfter, bool withNew = false);
+// The calling thread's requests counted, and refused, since its last MemoryManager_TestRefuseRequests.
+std::int64_t MemoryManager_TestRequestsCounted();
+std::int64_t MemoryManager_TestRequestsRefused();

@@ -61,5 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Buffer_Free(input);
     FreeWorld();
+    test_support::FuzzRuntime_EndInput();
     return 0;
 }
