@@ -1194,6 +1194,19 @@ void MemoryManager_BackHeapTop(std::size_t bytes) {
 #endif
 }
 
+void MemoryManager_StopRefused(const char* what, std::uint64_t bytes) {
+    char text[512];
+    std::snprintf(text, sizeof text, "Memory allocation failed: %s (%llu bytes refused)\n", what,
+                  static_cast<unsigned long long>(bytes));
+    std::fputs(text, stderr);
+    try {
+        PlatformHook_Report(PlatformReport::Output, text);
+    } catch (...) {
+        // The stream has the message; the console could not take it.
+    }
+    std::abort();
+}
+
 void* MemoryManager_AllocRaw(std::uint64_t size) {
     return MemoryManager_Alloc(size, kMM_SourceTag, 579, false);
 }

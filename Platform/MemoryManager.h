@@ -48,6 +48,11 @@ void MemoryManager_BackHeapTop(std::size_t bytes);
 // (a room change); it walks the whole heap, so never once a frame.
 void MemoryManager_ReturnFreePages();
 
+// Ends the process for a table that the runtime cannot go on without and the system refused to
+// grow or make (going on would write through the refused block): "Memory allocation failed:
+// <what> (<bytes> bytes refused)" on the error stream and the output console, then abort.
+[[noreturn]] void MemoryManager_StopRefused(const char* what, std::uint64_t bytes);
+
 void* MemoryManager_AllocRaw(std::uint64_t size);
 void* Mem_AllocNoThrow(std::uint64_t size);
 // count x size; an overflowing product is an allocation failure.

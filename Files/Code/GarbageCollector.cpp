@@ -62,12 +62,7 @@ struct GCMarkEntry {
 // with a report, rather than leaving a null table to be written through.
 template <typename T> void GC_GrowOrStop(T*& items, std::size_t used, std::size_t count) {
     auto* grown = static_cast<T*>(Mem_AllocNoThrow(sizeof(T) * count));
-    if (!grown) {
-        static const char kText[] = "Memory allocation failed: the collector cannot grow a table to %zu bytes\n";
-        std::fprintf(stderr, kText, sizeof(T) * count);
-        if (g_OutputConsole) g_OutputConsole->Output(kText, sizeof(T) * count);
-        std::abort();
-    }
+    if (!grown) MemoryManager_StopRefused("the collector cannot grow a table", sizeof(T) * count);
     if (items) std::memcpy(static_cast<void*>(grown), items, sizeof(T) * std::min(used, count));
     QF_FREE(items);
     items = grown;

@@ -1539,7 +1539,8 @@ void ToValue(RValue& out, const char* key, json_object* value, NameSlots& names)
             out.pArray = Array_CreateWithLength(n, Array_GetCurrentOwner());
             GC_PushLocalRoot(out.pArray->HolderObject());
             char index[16] = "";
-            for (int i = n - 1; i >= 0; --i) {
+            // Storage that was refused (reported) leaves the array empty, and its elements unread.
+            for (int i = out.pArray->length == n ? n - 1 : -1; i >= 0; --i) {
                 json_object* element = json_object_array_get_idx(value, static_cast<std::size_t>(i));
                 RValue e;
                 if (filtered || !ScalarValue(e, element)) {
@@ -1807,8 +1808,16 @@ private:
         v.pArray = Array_CreateWithLength(n, Array_GetCurrentOwner());
         ZDObjectBase* holder = v.pArray->HolderObject();
         GC_PushLocalRoot(holder);
-        // From the last element to the first, as the tree walk fills it.
-        for (int i = n - 1; i >= 0; --i) Array_AdoptElement(v, i, m_items[first + static_cast<std::size_t>(i)].value);
+        // From the last element to the first, as the tree walk fills it. Storage that was refused
+        // (reported) leaves the array empty: its elements are let go.
+        const bool made = v.pArray->length == n;
+        for (int i = n - 1; i >= 0; --i) {
+            RValue& element = m_items[first + static_cast<std::size_t>(i)].value;
+            if (made)
+                Array_AdoptElement(v, i, element);
+            else
+                element.Release();
+        }
         m_items.resize(first);
         GC_RestoreLocalRootDepth(roots);
         GC_PushLocalRoot(holder);
