@@ -155,12 +155,16 @@ json_object* RefMarker(const RValue& v) {
 
 // A container on the cycle registry while it is written, taken off when the writing ends, by a
 // script exception from a filter or an accessor too (else every later write of it gives null).
+// `added` is false when the registry was refused its growth: the writer goes no deeper.
 struct OnRegistry {
     const void* container;
-    explicit OnRegistry(const void* c) : container(c) { PointerRegistry_Add(c); }
+    bool added;
+    explicit OnRegistry(const void* c) : container(c), added(PointerRegistry_Add(c)) {}
     OnRegistry(const OnRegistry&) = delete;
     OnRegistry& operator=(const OnRegistry&) = delete;
-    ~OnRegistry() { PointerRegistry_Remove(container); }
+    ~OnRegistry() {
+        if (added) PointerRegistry_Remove(container);
+    }
 };
 
 // A json-c object being filled: freed when the filling ends in a script exception.
@@ -189,6 +193,7 @@ json_object* EncodeList(int id) {
     CDS_List* list = g_DsLists.Get(id);
     if (!list || PointerRegistry_Contains(list)) return nullptr;
     const OnRegistry registered(list);
+    if (!registered.added) return nullptr;
     PartialTree out{json_object_new_array_ext(list->count)};
     char key[16];
     const bool keyed = HasFilter(s_stringifyFilter);
@@ -223,6 +228,7 @@ json_object* EncodeMarkedMap(int id) {
     CDS_Map* map = g_DsMaps.Get(id);
     if (!map || PointerRegistry_Contains(map)) return nullptr;
     const OnRegistry registered(map);
+    if (!registered.added) return nullptr;
     return EncodeMapObject(map);
 }
 
@@ -230,6 +236,7 @@ json_object* EncodeArray(const RValue& v) {
     ArrayPayload* a = v.pArray;
     if (!a || PointerRegistry_Contains(a)) return nullptr;
     const OnRegistry registered(a);
+    if (!registered.added) return nullptr;
     PartialTree out{json_object_new_array_ext(a->length)};
     char key[16];
     const bool keyed = HasFilter(s_stringifyFilter);
@@ -600,6 +607,7 @@ private:
     void Elements(const void* container, const RValue* items, int count) {
         if (PointerRegistry_Contains(container)) return Null();
         const OnRegistry registered(container);
+        if (!registered.added) return Null();
         const bool keyed = HasFilter(s_stringifyFilter);
         char key[16];
         bool had = false;

@@ -49,13 +49,13 @@ void ReadValueAt(CHexStream& s, int mode, RValue& v, int depth);
 
 void WriteArray(CHexStream& s, const RValue& v, int depth) {
     ArrayPayload* a = v.pArray;
-    if (!a || depth >= kMaxArrayDepth || PointerRegistry_Contains(a)) {
-        // An array that holds itself is written once: its inner occurrences are empty.
+    // An array that holds itself is written once: its inner occurrences are empty. So is one the
+    // registry could not take (its growth refused).
+    if (!a || depth >= kMaxArrayDepth || PointerRegistry_Contains(a) || !PointerRegistry_Add(a)) {
         s.WriteInt32(0);
         return;
     }
     s.WriteInt32(a->length);
-    PointerRegistry_Add(a);
     for (int i = 0; i < a->length; ++i) WriteValueAt(s, a->items[i], depth + 1);
     PointerRegistry_Remove(a);
 }
