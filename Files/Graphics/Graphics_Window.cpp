@@ -358,6 +358,10 @@ std::int32_t* Display_GetVisibleRects(int x1, int y1, int x2, int y2, int* count
     *count = n;
     if (n <= 0) return nullptr;
     auto* out = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * 8 * static_cast<std::size_t>(n)));
+    if (!out) { // refused (reported): no display is listed
+        *count = 0;
+        return nullptr;
+    }
     for (int i = 0; i < n; ++i) {
         const Host::WindowRect d = Host::Display_Bounds(i);
         std::int32_t* e = out + 8 * i;
@@ -381,6 +385,10 @@ void Window_ApplyDisplayChange() {
     if (!rects) return;
     bool visible = false;
     std::int32_t* displays = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * 4 * count));
+    if (!displays) { // refused (reported): the window stays where it is
+        QF_FREE(rects);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const std::int32_t* e = rects + 8 * i;
         if (e[0] != 0 || e[1] != 0 || e[2] != 0 || e[3] != 0) visible = true;
