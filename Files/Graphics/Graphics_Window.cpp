@@ -334,6 +334,7 @@ const char* Window_GetCaption() {
 void Window_SetCaption(const char* utf8) {
     if (!utf8) utf8 = "";
     char* copy = MemoryManager_StrDup(utf8);
+    if (!copy) return; // refused (reported): the caption stays
     if (s_windowCaption) QF_FREE(s_windowCaption);
     s_windowCaption = copy;
     Window_Host().SetTitle(s_windowCaption); // SDL takes UTF-8 titles

@@ -101,7 +101,9 @@ void Script_FillSlot(int i, const char* name, std::int32_t codeIndex) {
     if (name) {
         g_ScriptTable[i] = new CScript(name, codeIndex);
         Script_AppendName(name);
-        Script_NameMap().Insert(MemoryManager_StrDup(name), i);
+        // A refused copy or entry (reported) leaves the script found by index but not by name.
+        char* key = MemoryManager_StrDup(name);
+        if (key && !Script_NameMap().Insert(key, i)) QF_FREE(key);
     } else {
         g_ScriptTable[i] = nullptr;
         Script_AppendName("Missing Func");

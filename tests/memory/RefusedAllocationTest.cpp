@@ -9,9 +9,10 @@
 //   The collector's tables and sets
 //   Hash maps and pointer arrays
 //   Member maps and weak references
-//   Arrays, strings and texts
+//   Arrays, strings, texts and buffers
 //   The script containers and their text form
 //   Names and scratch storage
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/HashMap.h"
@@ -269,7 +270,7 @@ TEST_F(RefusedAllocationTest, AWeakReferenceItsTargetCannotListIsDead) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Arrays, strings and texts
+// Arrays, strings, texts and buffers
 
 TEST_F(RefusedAllocationTest, AnArrayRefusedItsGrowthOrItsCopyKeepsItsElements) {
     ZDObjectBase* saved = Array_GetCurrentOwner();
@@ -354,6 +355,42 @@ TEST_F(RefusedAllocationTest, ATextRefusedItsRoomKeepsWhatItHad) {
     ASSERT_LT(added, 64);
     EXPECT_FALSE(PointerRegistry_Contains(&addresses[std::size_t(added)]));
     for (int i = 0; i < added; ++i) PointerRegistry_Remove(&addresses[std::size_t(i)]);
+}
+
+// A buffer refused its growth refuses the write and keeps its bytes; an inflation refused a larger
+// output gives up without holding on to the smaller one.
+TEST_F(RefusedAllocationTest, ABufferRefusedItsGrowthKeepsItsBytes) {
+    Buffer_Standard buffer(4, buffer_grow, 1);
+    RValue byte;
+    byte.InitNumber(7);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(buffer.Write(buffer_u8, byte), BUFFER_OK);
+    RefuseAll();
+    EXPECT_EQ(buffer.Write(buffer_u8, byte), BUFFER_BAD);
+    Lift();
+    EXPECT_EQ(Reports(), 1);
+    EXPECT_EQ(buffer.Size(), 4);
+    EXPECT_EQ(buffer.UsedSize(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(buffer.Data()[i], 7) << i;
+
+    // 100 KB of zeros: a few hundred bytes packed, and an output that must double to hold them.
+    Buffer_Standard zeros(100000, buffer_fixed, 1);
+    zeros.SetUsedSize(100000);
+    int packedSize = 0;
+    void* packed = zeros.Compress(0, 100000, &packedSize);
+    ASSERT_NE(packed, nullptr);
+    Buffer_Standard stream(packed, packedSize, buffer_fixed, 1, true);
+    stream.SetUsedSize(packedSize);
+    const std::int32_t blocks = MemoryManager_GetCounters().liveBlocks;
+    MemoryManager_TestRefuseRequests(2, false); // the first output taken, its doubling refused
+    int size = -1;
+    EXPECT_EQ(stream.Decompress(&size), nullptr);
+    EXPECT_EQ(MemoryManager_TestRequestsRefused(), 1);
+    Lift();
+    EXPECT_EQ(Reports(), 1);
+    EXPECT_EQ(MemoryManager_GetCounters().liveBlocks, blocks);
+    void* inflated = stream.Decompress(&size);
+    EXPECT_EQ(size, 100000);
+    QF_FREE(inflated);
 }
 
 // ---------------------------------------------------------------------------------------------
