@@ -1310,6 +1310,12 @@ void MemoryManager_TestRefuseRequests(std::int64_t nth, bool andAfter, bool with
     if (was != (r.nth > 0)) s_mmRefusingThreads.fetch_add(r.nth > 0 ? 1 : -1, std::memory_order_relaxed);
     MM_UpdateFastPools();
 }
+bool MemoryManager_TestRefusesOutsideRequest() {
+    return MM_TestRefuses(MMReport::ErrorReport);
+}
+void MemoryManager_ReportRefused(std::uint64_t size) {
+    MM_ReportFailure(size, MMReport::ErrorReport);
+}
 std::int64_t MemoryManager_TestRequestsCounted() {
     return t_mmRefusal.counted;
 }

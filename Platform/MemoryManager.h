@@ -205,6 +205,14 @@ bool MemoryManager_TestLocksFree();
 // Other threads are neither counted nor refused. `nth` 0 lifts it. While a thread counts, the other
 // threads' small requests take the manager's slower path as well (tests only).
 void MemoryManager_TestRefuseRequests(std::int64_t nth, bool andAfter, bool withNew = false);
+// For the runtime's users of the C heap (which keep their blocks there so that a growing block can
+// grow in place): true when the calling thread's counted refusals refuse the request they are
+// about to make (it is counted as one of the manager's own). Always false outside tests.
+bool MemoryManager_TestRefusesOutsideRequest();
+// The refusal report of the manager, for a request of `size` bytes that the C heap refused (or the
+// test switch above): the figures and "Memory allocation failed: Attempting to allocate <size>
+// bytes" as an error report.
+void MemoryManager_ReportRefused(std::uint64_t size);
 // The calling thread's requests counted, and refused, since its last MemoryManager_TestRefuseRequests.
 std::int64_t MemoryManager_TestRequestsCounted();
 std::int64_t MemoryManager_TestRequestsRefused();

@@ -20,6 +20,26 @@
 
 double g_DsPrecision = 1e-08;
 
+void* Ds_Allocate(std::size_t bytes, bool clear) {
+    void* block = MemoryManager_TestRefusesOutsideRequest() ? nullptr
+                  : clear                                   ? std::calloc(1, bytes ? bytes : 1)
+                                                            : std::malloc(bytes ? bytes : 1);
+    if (!block) MemoryManager_ReportRefused(bytes);
+    return block;
+}
+
+void* Ds_Reallocate(void* block, std::size_t bytes) {
+    void* grown = MemoryManager_TestRefusesOutsideRequest() ? nullptr : std::realloc(block, bytes ? bytes : 1);
+    if (!grown) MemoryManager_ReportRefused(bytes);
+    return grown;
+}
+
+void* Ds_AllocateAligned(std::size_t alignment, std::size_t bytes) {
+    void* block = MemoryManager_TestRefusesOutsideRequest() ? nullptr : std::aligned_alloc(alignment, bytes);
+    if (!block) MemoryManager_ReportRefused(bytes);
+    return block;
+}
+
 namespace {
 
 // Eight tables for eight bytes a step: table k gives the CRC of a byte followed by k zero bytes,
@@ -46,13 +66,12 @@ constexpr CrcTables kCrc = MakeCrcTables();
 // that are refused keep the larger block.
 bool ResizeSlots(RValue*& items, std::int32_t& capacity, int newCapacity) {
     if (newCapacity <= 0) {
-        QF_FREE(items);
+        std::free(items);
         items = nullptr;
         capacity = 0;
         return true;
     }
-    auto* grown = static_cast<RValue*>(MemoryManager_Realloc(
-        items, sizeof(RValue) * static_cast<std::size_t>(newCapacity), __FILE__, __LINE__, false));
+    auto* grown = static_cast<RValue*>(Ds_Reallocate(items, sizeof(RValue) * static_cast<std::size_t>(newCapacity)));
     if (!grown) {
         if (newCapacity > capacity) return false;
         capacity = newCapacity;
@@ -238,7 +257,7 @@ void Ds_StoreCollected(RValue& slot, const RValue& v, DS_GCProxy*& proxy, std::i
 
 CDS_List::~CDS_List() {
     Clear();
-    QF_FREE(items);
+    std::free(items);
     items = nullptr;
     capacity = 0;
 }
@@ -370,7 +389,7 @@ CDS_Map::CDS_Map(int bucketCount) {
     // own single one: the same entries, one chain.
     if (bucketCount < 1) bucketCount = 1;
     const std::size_t n = static_cast<std::size_t>(bucketCount), words = (n + 63) / 64;
-    void* block = bucketCount > 1 ? QF_ALLOC_RAW(n * sizeof(Bucket) + words * sizeof(std::uint64_t)) : nullptr;
+    void* block = bucketCount > 1 ? Ds_Allocate(n * sizeof(Bucket) + words * sizeof(std::uint64_t), false) : nullptr;
     if (!block) {
         buckets = &m_oneBucket;
         occupied = &m_oneWord;
@@ -386,8 +405,8 @@ CDS_Map::CDS_Map(int bucketCount) {
 
 CDS_Map::~CDS_Map() {
     Clear();
-    if (buckets != &m_oneBucket) QF_FREE(buckets);
-    QF_FREE(m_index);
+    if (buckets != &m_oneBucket) std::free(buckets);
+    std::free(m_index);
 }
 
 DsMapNode* CDS_Map::FindHashed(const RValue& key, std::uint32_t hash) const {
@@ -422,7 +441,7 @@ bool CDS_Map::IndexGrow() {
     IndexSlot* old = m_index;
     const std::uint32_t oldCapacity = old ? m_indexMask + 1 : 0;
     const std::uint32_t capacity = old ? oldCapacity * 2 : 16;
-    auto* grown = static_cast<IndexSlot*>(QF_ALLOC(sizeof(IndexSlot) * capacity));
+    auto* grown = static_cast<IndexSlot*>(Ds_Allocate(sizeof(IndexSlot) * capacity, true));
     if (!grown) return false;
     m_index = grown;
     m_indexMask = capacity - 1;
@@ -432,7 +451,7 @@ bool CDS_Map::IndexGrow() {
         while (!m_index[i].Empty()) i = (i + 1) & m_indexMask;
         m_index[i] = old[k];
     }
-    QF_FREE(old);
+    std::free(old);
     return true;
 }
 
@@ -502,8 +521,8 @@ DsMapNode* CDS_Map::NewNode() {
         // Each node on a cache line of its own (the header takes one line too): a lookup that
         // reaches a node then reads one line, not the two that a node across a boundary needs.
         const std::size_t bytes = sizeof(NodeChunk) + sizeof(DsMapNode) * static_cast<std::size_t>(size);
-        auto* chunk = static_cast<NodeChunk*>(MemoryManager_AllocAligned(
-            (bytes + kNodeAlign - 1) / kNodeAlign * kNodeAlign, kNodeAlign, __FILE__, __LINE__));
+        auto* chunk =
+            static_cast<NodeChunk*>(Ds_AllocateAligned(kNodeAlign, (bytes + kNodeAlign - 1) / kNodeAlign * kNodeAlign));
         if (!chunk) return nullptr; // refused (reported)
         chunk->next = m_chunks;
         chunk->size = size;
@@ -724,7 +743,7 @@ void CDS_Map::FreeEntries() {
     count = 0;
     for (NodeChunk* c = m_chunks; c;) {
         NodeChunk* next = c->next;
-        QF_FREE(c);
+        std::free(c);
         c = next;
     }
     m_chunks = nullptr;
@@ -775,7 +794,7 @@ RValue* CDS_Stack::Pop() {
 
 void CDS_Stack::Clear() {
     for (int i = 0; i < count; ++i) items[i].Release();
-    QF_FREE(items);
+    std::free(items);
     items = nullptr;
     count = capacity = 0;
     Ds_DetachProxy(proxy);
@@ -813,7 +832,7 @@ void CDS_Stack::Copy(const CDS_Stack* source) {
 
 CDS_Queue::~CDS_Queue() {
     Clear();
-    QF_FREE(items);
+    std::free(items);
 }
 
 void CDS_Queue::Enqueue(const RValue& v) {
@@ -841,7 +860,7 @@ void CDS_Queue::Clear() {
     ReleaseSlots(items, 0, capacity);
     head = tail = 0;
     capacity = 0;
-    QF_FREE(items);
+    std::free(items);
     items = nullptr;
     Ds_DetachProxy(proxy);
 }
@@ -959,8 +978,8 @@ void CDS_Priority::DeleteMin(RValue& out) {
 void CDS_Priority::Clear() {
     ReleaseSlots(values, 0, valueCapacity);
     ReleaseSlots(priorities, 0, priorityCapacity);
-    QF_FREE(values);
-    QF_FREE(priorities);
+    std::free(values);
+    std::free(priorities);
     values = priorities = nullptr;
     count = valueCapacity = priorityCapacity = 0;
     Ds_DetachProxy(proxy);

@@ -1,9 +1,11 @@
 // The six script containers (lists, maps, stacks, queues, priority queues, grids) and the collector
 // proxy that keeps the values they hold alive. Every element is an RValue stored by copy; list
 // elements and map values may carry the nesting marks that make the holder own a nested map or list.
-// Their storage comes from the memory manager: an operation whose storage is refused (reported as
-// the manager reports every refusal) stores nothing and leaves the container as it was; a copy or
-// a read refused its storage leaves the container empty.
+// Their storage comes from the C heap, where a growing block can often grow in place (a list of a
+// million values is not copied at every step), through the three calls below: a block that is
+// refused is reported as the memory manager reports its own, and the manager's counted refusals of
+// a test reach them. An operation whose storage is refused stores nothing and leaves the container
+// as it was; a copy or a read refused its storage leaves the container empty.
 #pragma once
 
 #include "Files/Code/RValue.h"
@@ -35,6 +37,11 @@ constexpr std::uint32_t DS_MARK_BITS = DS_MARK_MAP | DS_MARK_LIST;
 
 // Tolerance of every comparison inside the containers (ds_set_precision).
 extern double g_DsPrecision;
+
+// The containers' storage (std::free frees it); null, reported, when it is refused.
+void* Ds_Allocate(std::size_t bytes, bool clear);
+void* Ds_Reallocate(void* block, std::size_t bytes);
+void* Ds_AllocateAligned(std::size_t alignment, std::size_t bytes);
 
 // The value kinds the collector follows: arrays, structs and methods, accessors.
 inline bool Ds_IsCollected(const RValue& v) {

@@ -7,7 +7,6 @@
 #include "Files/Support/DS_Containers.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Support/Support_Random.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/QuickSort.h"
 
 #include <algorithm>
@@ -63,7 +62,8 @@ double NumberOf(const RValue& v) {
 // Null for no cells, and when they are refused (reported by the memory manager).
 RValue* NewCells(int w, int h) {
     if (w <= 0 || h <= 0) return nullptr;
-    return static_cast<RValue*>(Mem_AllocArray(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h), sizeof(RValue)));
+    const std::uint64_t cells = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    return static_cast<RValue*>(Ds_Allocate(static_cast<std::size_t>(cells) * sizeof(RValue), true));
 }
 
 void ReleaseCells(RValue* cells, int n) {
@@ -122,7 +122,7 @@ CDS_Grid::CDS_Grid(int w, int h) {
 
 CDS_Grid::~CDS_Grid() {
     if (cells) ReleaseCells(cells, width * height);
-    QF_FREE(cells);
+    std::free(cells);
     cells = nullptr;
     width = height = 0;
     Ds_DetachProxy(proxy);
@@ -134,7 +134,7 @@ void CDS_Grid::Store(int x, int y, const RValue& v) {
 
 bool CDS_Grid::SetSize(int w, int h) {
     if (cells) ReleaseCells(cells, width * height);
-    QF_FREE(cells);
+    std::free(cells);
     cells = NewCells(w, h);
     const bool refused = !cells && w > 0 && h > 0;
     width = refused ? 0 : w;
@@ -152,7 +152,7 @@ bool CDS_Grid::Resize(int w, int h) {
     height = h;
     if (!cells) {
         if (old) ReleaseCells(old, ow * oh);
-        QF_FREE(old);
+        std::free(old);
         return true;
     }
     if (proxy) GC_PushLocalRoot(proxy);
@@ -160,7 +160,7 @@ bool CDS_Grid::Resize(int w, int h) {
         for (int x = 0; x < std::min(ow, w); ++x) cells[x + y * w].CopyInit(old[x + y * ow]);
     if (proxy) GC_PopLocalRoots(1);
     if (old) ReleaseCells(old, ow * oh);
-    QF_FREE(old);
+    std::free(old);
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/ShellHooks.h"
 #include "Host/Thread/Thread.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 
 #include <atomic>
@@ -137,7 +136,7 @@ template <typename T> int DsIdTable<T>::Allocate() {
         if (id < count && !slots[id]) return id;
     }
     if (count >= capacity) {
-        auto** grown = static_cast<T**>(QF_REALLOC(slots, sizeof(T*) * static_cast<std::size_t>(count + 16)));
+        auto** grown = static_cast<T**>(Ds_Reallocate(slots, sizeof(T*) * static_cast<std::size_t>(count + 16)));
         if (!grown) return -1; // refused (reported)
         for (int i = capacity; i < count + 16; ++i) grown[i] = nullptr;
         slots = grown;
@@ -437,7 +436,7 @@ void Ds_FreeAll() {
 void Ds_ResetTables() {
     Ds_FreeAll();
     auto reset = [](auto& table) {
-        QF_FREE(table.slots);
+        std::free(table.slots);
         table.slots = nullptr;
         table.count = table.capacity = 0;
         table.freed.clear();
