@@ -106,6 +106,9 @@ inline void MM_WriteFreeLink(void* element, void* next) {
 // ---------------------------------------------------------------------------------------------
 // Heap blocks and statistics.
 constinit std::atomic<bool> s_mmPoolSwitch{false};
+// The pool switch as the path of a hit in a thread's cache reads it: off as well while a thread
+// counts its requests for refusal, so that every request of that thread reaches the count.
+constinit std::atomic<bool> s_mmFastPools{false};
 constinit std::mutex s_mmHeapLock;
 // The byte counters: kept three ways (two 64-bit, one 32-bit), all under the heap lock.
 constinit std::int64_t s_mmBytesInUse = 0;
@@ -715,7 +718,43 @@ int MM_PrintFigures(const MMHeapFigures& f) {
     return result;
 }
 
-enum class MMReport { ErrorReport, ConsoleOnly };
+// How a refusal is reported; ForNew is ConsoleOnly for the allocation operators (the counted
+// refusals of a test leave them alone unless it asks).
+enum class MMReport { ErrorReport, ConsoleOnly, ForNew };
+
+// Counted refusals of a test, for the thread that asked for them alone (see
+// MemoryManager_TestRefuseRequests): requests are counted from 1, and the one numbered `nth` is
+// refused, with `andAfter` every one after it too.
+struct MMRefusal {
+    std::int64_t nth;
+    std::int64_t counted;
+    std::int64_t refused;
+    bool andAfter;
+    bool withNew;
+};
+constinit thread_local MMRefusal t_mmRefusal __attribute__((tls_model("initial-exec"))){};
+constinit std::atomic<int> s_mmRefusingThreads{0};
+
+void MM_UpdateFastPools() {
+    s_mmFastPools.store(s_mmPoolSwitch.load(std::memory_order_relaxed) &&
+                            s_mmRefusingThreads.load(std::memory_order_relaxed) == 0,
+                        std::memory_order_relaxed);
+}
+
+// True when the calling thread's counted refusals refuse this request (which is then counted). The
+// requests of a refusal's own report are neither counted nor refused: the report is what a test
+// reads.
+[[gnu::noinline]] bool MM_TestRefusesSlow(MMReport mode) {
+    MMRefusal& r = t_mmRefusal;
+    if (r.nth == 0 || t_mmReporting || (mode == MMReport::ForNew && !r.withNew)) return false;
+    const std::int64_t number = ++r.counted;
+    if (number < r.nth || (number > r.nth && !r.andAfter)) return false;
+    ++r.refused;
+    return true;
+}
+inline bool MM_TestRefuses(MMReport mode) {
+    return s_mmRefusingThreads.load(std::memory_order_relaxed) != 0 && MM_TestRefusesSlow(mode);
+}
 
 void MM_ReportFailure(std::uint64_t size, MMReport mode) {
     if (t_mmReporting) return;
@@ -723,14 +762,21 @@ void MM_ReportFailure(std::uint64_t size, MMReport mode) {
         Reentry() { t_mmReporting = true; }
         ~Reentry() { t_mmReporting = false; }
     } reentry;
-    MM_PrintFigures(MMHeap_ReadFigures());
     char text[1024];
     std::snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
                   static_cast<unsigned long long>(size));
-    if (mode == MMReport::ErrorReport)
-        PlatformHook_Report(PlatformReport::Error, text);
-    else
-        PlatformHook_Report(PlatformReport::Output, text);
+    // A console that needs memory to print may be refused it now: the report is then cut short,
+    // and the refusal still ends in a null result (never in a std::bad_alloc out of a request
+    // that must not throw). A script exception raised by the error report goes on as it is.
+    try {
+        MM_PrintFigures(MMHeap_ReadFigures());
+        if (mode == MMReport::ErrorReport)
+            PlatformHook_Report(PlatformReport::Error, text);
+        else
+            PlatformHook_Report(PlatformReport::Output, text);
+    } catch (const std::bad_alloc&) {
+        std::fputs(text, stderr);
+    }
 }
 
 // True when a block of its own of `size` bytes would take the heap past the test ceiling. Only the
@@ -752,6 +798,11 @@ bool MM_HeapRefuses(std::uint64_t size, MMReport mode) {
         ++t_mmRequests;
         return nullptr;
     }
+    if (MM_TestRefuses(mode)) {
+        ++t_mmRequests;
+        MM_ReportFailure(size, mode);
+        return nullptr;
+    }
     if (s_mmPoolSwitch.load(std::memory_order_relaxed)) {
         int c = MM_ClassOf(size);
         if (c >= 0) {
@@ -770,7 +821,7 @@ bool MM_HeapRefuses(std::uint64_t size, MMReport mode) {
 }
 
 inline void* MM_Alloc(std::uint64_t size, bool clear, MMReport mode) {
-    if (size - 1 < 512 && s_mmPoolSwitch.load(std::memory_order_relaxed)) {
+    if (size - 1 < 512 && s_mmFastPools.load(std::memory_order_relaxed)) {
         const int c = MM_SmallClassOf(size);
         if (void* element = MM_CachePop(*(MM_ThreadClassCaches() + c), c, clear)) return element;
     }
@@ -781,7 +832,7 @@ void* MM_AllocAligned(std::uint64_t size, std::uint64_t alignment, MMReport mode
     if (size == 0) return nullptr;
     ++t_mmRequests;
     if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > kMM_AlignDistanceBit ||
-        size > UINT64_MAX - alignment) {
+        size > UINT64_MAX - alignment || MM_TestRefuses(mode)) {
         MM_ReportFailure(size, mode);
         return nullptr;
     }
@@ -872,6 +923,8 @@ bool CBucketBase::AddChunkLocked() {
 }
 
 void* CBucketBase::PopLocked(bool clear) {
+    // The registered pools' elements are counted where they are asked for (MM_AllocSlow).
+    if (m_sizeClass < 0 && MM_TestRefuses(MMReport::ErrorReport)) return nullptr;
     if (!m_freeList && !AddChunkLocked()) return nullptr;
     void* element = m_freeList;
     MM_Unpoison(element, m_elementSize);
@@ -1098,6 +1151,7 @@ void MemoryManager_ReturnFreePages() {
 
 void MemoryManager_Init() {
     s_mmPoolSwitch.store(true, std::memory_order_relaxed);
+    MM_UpdateFastPools();
     // Heap blocks come from the C library. By default it hands memory at the top of its heap back
     // to the system as soon as 128 KiB are free there, and serves blocks from 128 KiB up (a grown
     // array, a collector list) with mmap of their own: a collection that frees a few megabytes
@@ -1140,6 +1194,19 @@ void MemoryManager_BackHeapTop(std::size_t bytes) {
 #endif
 }
 
+void MemoryManager_StopRefused(const char* what, std::uint64_t bytes) {
+    char text[512];
+    std::snprintf(text, sizeof text, "Memory allocation failed: %s (%llu bytes refused)\n", what,
+                  static_cast<unsigned long long>(bytes));
+    std::fputs(text, stderr);
+    try {
+        PlatformHook_Report(PlatformReport::Output, text);
+    } catch (...) {
+        // The stream has the message; the console could not take it.
+    }
+    std::abort();
+}
+
 void* MemoryManager_AllocRaw(std::uint64_t size) {
     return MemoryManager_Alloc(size, kMM_SourceTag, 579, false);
 }
@@ -1170,10 +1237,10 @@ void Mem_FreeNoThrow(void* block) {
 }
 
 void* MemoryManager_AllocForNew(std::uint64_t size, bool clear) {
-    return MM_Alloc(size ? size : 1, clear, MMReport::ConsoleOnly);
+    return MM_Alloc(size ? size : 1, clear, MMReport::ForNew);
 }
 void* MemoryManager_AllocAlignedForNew(std::uint64_t size, std::uint64_t alignment) {
-    return MM_AllocAligned(size ? size : 1, alignment, MMReport::ConsoleOnly);
+    return MM_AllocAligned(size ? size : 1, alignment, MMReport::ForNew);
 }
 
 // -------------------------------------------------------------------------------------------------
@@ -1233,6 +1300,27 @@ void MemoryManager_TestSetHeapCeiling(std::uint64_t bytes) {
 }
 void MemoryManager_TestSetPoolSwitch(bool on) {
     s_mmPoolSwitch.store(on, std::memory_order_relaxed);
+    MM_UpdateFastPools();
+}
+
+void MemoryManager_TestRefuseRequests(std::int64_t nth, bool andAfter, bool withNew) {
+    MMRefusal& r = t_mmRefusal;
+    const bool was = r.nth > 0;
+    r = MMRefusal{nth > 0 ? nth : 0, 0, 0, andAfter, withNew};
+    if (was != (r.nth > 0)) s_mmRefusingThreads.fetch_add(r.nth > 0 ? 1 : -1, std::memory_order_relaxed);
+    MM_UpdateFastPools();
+}
+bool MemoryManager_TestRefusesOutsideRequest() {
+    return MM_TestRefuses(MMReport::ErrorReport);
+}
+void MemoryManager_ReportRefused(std::uint64_t size) {
+    MM_ReportFailure(size, MMReport::ErrorReport);
+}
+std::int64_t MemoryManager_TestRequestsCounted() {
+    return t_mmRefusal.counted;
+}
+std::int64_t MemoryManager_TestRequestsRefused() {
+    return t_mmRefusal.refused;
 }
 
 bool MemoryManager_TestLocksFree() {

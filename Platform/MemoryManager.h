@@ -48,6 +48,11 @@ void MemoryManager_BackHeapTop(std::size_t bytes);
 // (a room change); it walks the whole heap, so never once a frame.
 void MemoryManager_ReturnFreePages();
 
+// Ends the process for a table that the runtime cannot go on without and the system refused to
+// grow or make (going on would write through the refused block): "Memory allocation failed:
+// <what> (<bytes> bytes refused)" on the error stream and the output console, then abort.
+[[noreturn]] void MemoryManager_StopRefused(const char* what, std::uint64_t bytes);
+
 void* MemoryManager_AllocRaw(std::uint64_t size);
 void* Mem_AllocNoThrow(std::uint64_t size);
 // count x size; an overflowing product is an allocation failure.
@@ -191,3 +196,23 @@ void MemoryManager_TestFailHeapRequests(int count);
 void MemoryManager_TestSetHeapCeiling(std::uint64_t bytes);
 void MemoryManager_TestSetPoolSwitch(bool on);
 bool MemoryManager_TestLocksFree();
+
+// Counted refusals, the fault-injection switch of the tests: from the call on, the calling
+// thread's allocation requests are counted from 1 (every size, pool or heap block, aligned ones,
+// the new block of a reallocation that moves, the elements of the value-cell and value-stack
+// pools; operator new's only with `withNew`), and request number `nth` is refused as a system out
+// of memory would refuse it, reported as every refusal is; with `andAfter` every later one too.
+// Other threads are neither counted nor refused. `nth` 0 lifts it. While a thread counts, the other
+// threads' small requests take the manager's slower path as well (tests only).
+void MemoryManager_TestRefuseRequests(std::int64_t nth, bool andAfter, bool withNew = false);
+// For the runtime's users of the C heap (which keep their blocks there so that a growing block can
+// grow in place): true when the calling thread's counted refusals refuse the request they are
+// about to make (it is counted as one of the manager's own). Always false outside tests.
+bool MemoryManager_TestRefusesOutsideRequest();
+// The refusal report of the manager, for a request of `size` bytes that the C heap refused (or the
+// test switch above): the figures and "Memory allocation failed: Attempting to allocate <size>
+// bytes" as an error report.
+void MemoryManager_ReportRefused(std::uint64_t size);
+// The calling thread's requests counted, and refused, since its last MemoryManager_TestRefuseRequests.
+std::int64_t MemoryManager_TestRequestsCounted();
+std::int64_t MemoryManager_TestRequestsRefused();

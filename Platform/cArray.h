@@ -29,19 +29,28 @@ public:
         m_count = 0;
     }
 
-    // Elements at n and beyond are cleared first; new elements are null; 0 frees the block.
-    void SetLength(int n) {
+    // Elements at n and beyond are cleared first; new elements are null; 0 frees the block. False
+    // when a longer block is refused (reported by the memory manager): the array is left as it
+    // was. A shorter one that is refused keeps the old block.
+    bool SetLength(int n) {
         if (n < 0) n = 0;
         for (int i = n; i < m_count; ++i) ClearElement(i);
         if (n == 0) {
             if (m_elements) QF_FREE(m_elements);
             m_elements = nullptr;
             m_count = 0;
-            return;
+            return true;
         }
-        m_elements = static_cast<T*>(QF_REALLOC(m_elements, sizeof(T) * static_cast<std::uint64_t>(n)));
+        auto* elements = static_cast<T*>(QF_REALLOC(m_elements, sizeof(T) * static_cast<std::uint64_t>(n)));
+        if (!elements) {
+            if (n > m_count) return false;
+            m_count = n;
+            return true;
+        }
+        m_elements = elements;
         for (int i = m_count; i < n; ++i) m_elements[i] = nullptr;
         m_count = n;
+        return true;
     }
 
     int Length() const { return m_count; }

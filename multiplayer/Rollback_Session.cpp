@@ -547,13 +547,14 @@ void QFSessionListener::SaveGameState(std::uint8_t** state, std::int32_t* size, 
     const std::vector<std::uint8_t>& old = Rollback_OldCombinedInput();
     RollbackState_SaveGame(h, old.data(), old.size(), bytes, block);
     g_Rollback.lastStateInstanceCount = block.empty() ? 0 : block[0];
+    // A copy that is refused (reported) is handed over empty.
     *state =
         static_cast<std::uint8_t*>(MemoryManager_Alloc(bytes.size() ? bytes.size() : 1, __FILE__, __LINE__, false));
-    std::memcpy(*state, bytes.data(), bytes.size());
-    *size = static_cast<std::int32_t>(bytes.size());
+    *size = *state ? static_cast<std::int32_t>(bytes.size()) : 0;
+    if (*size) std::memcpy(*state, bytes.data(), bytes.size());
     *ids = static_cast<std::int32_t*>(MemoryManager_Alloc(block.size() * 4, __FILE__, __LINE__, false));
-    std::memcpy(*ids, block.data(), block.size() * 4);
-    *idsSize = static_cast<std::int32_t>(block.size() * 4);
+    *idsSize = *ids ? static_cast<std::int32_t>(block.size() * 4) : 0;
+    if (*idsSize) std::memcpy(*ids, block.data(), block.size() * 4);
 }
 
 void QFSessionListener::LoadGameState(const std::uint8_t* state, std::int32_t size, const std::int32_t* ids,
@@ -580,6 +581,7 @@ bool PackedCopy(const std::uint8_t* bytes, std::int32_t size, bool compress, std
     *outSize = 0;
     if (!bytes || size <= 0) return false;
     Buffer_Standard buffer(size, buffer_fixed, 1);
+    if (!buffer.Data()) return false; // refused (reported)
     std::memcpy(buffer.Data(), bytes, static_cast<std::size_t>(size));
     buffer.SetUsedSize(size);
     int made = 0;
@@ -589,6 +591,10 @@ bool PackedCopy(const std::uint8_t* bytes, std::int32_t size, bool compress, std
         return false;
     }
     *out = static_cast<std::uint8_t*>(MemoryManager_Alloc(static_cast<std::size_t>(made), __FILE__, __LINE__, false));
+    if (!*out) { // refused (reported)
+        MemoryManager_Free(result, false);
+        return false;
+    }
     std::memcpy(*out, result, static_cast<std::size_t>(made));
     *outSize = made;
     MemoryManager_Free(result, false);

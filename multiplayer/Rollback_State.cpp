@@ -537,6 +537,11 @@ private:
             out->pArray = a;
             if (!a->owner) a->owner = holder;
             if (holder) GC_WriteBarrier(holder, a->HolderObject());
+            // Storage that was refused (reported) refuses the state.
+            if (a->length != length) {
+                r_.bad = true;
+                return;
+            }
         }
         if (tag == kTagNew) Define(id, {VALUE_ARRAY, a});
         for (std::int32_t k = 0; k < length && !r_.bad; ++k) {

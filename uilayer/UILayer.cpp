@@ -217,6 +217,7 @@ void UILayerElement::SetClip(const UIRect& clip, bool setClip) {
     CLayerElement* e = Find();
     if (!e) return;
     if (!e->uiLayout) e->uiLayout = static_cast<float*>(QF_ALLOC(4 * sizeof(float)));
+    if (!e->uiLayout) return; // refused (reported): the element keeps no clip
     e->uiLayout[0] = clip.x1, e->uiLayout[1] = clip.y1, e->uiLayout[2] = clip.x2, e->uiLayout[3] = clip.y2;
 }
 

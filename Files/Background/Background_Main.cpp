@@ -28,7 +28,7 @@ char* CopyName(const char* name) {
     if (!name) return nullptr;
     const std::size_t n = std::strlen(name);
     auto* copy = static_cast<char*>(MemoryManager_Alloc(n + 1, __FILE__, __LINE__, false));
-    std::memcpy(copy, name, n + 1);
+    if (copy) std::memcpy(copy, name, n + 1); // refused (reported): no name
     return copy;
 }
 

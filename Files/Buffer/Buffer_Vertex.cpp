@@ -61,6 +61,7 @@ bool BuiltinPairsCanDraw(const VertexFormat& f) {
 // Reserves n vertices in the batch and copies them from the CPU bytes.
 void CopyIntoBatch(const VertexBuffer& b, int primitive, NativeTexture* texture, int stride, int first, int n) {
     void* at = VertexBuilder_AllocVertices(primitive, texture, b.finalFormat, n);
+    if (!at) return; // the batch was refused its room (reported)
     std::memcpy(at, b.data + std::size_t(first) * std::size_t(stride), std::size_t(n) * std::size_t(stride));
 }
 } // namespace

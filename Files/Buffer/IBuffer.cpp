@@ -867,7 +867,9 @@ void* IBuffer::Decompress(int* outSize) {
         // Full, and below the ceiling (it would have been over the limit otherwise).
         if (s.avail_out == 0) {
             capacity = std::min(ceiling, capacity * 2);
-            out = static_cast<Bytef*>(QF_REALLOC(out, capacity));
+            auto* grown = static_cast<Bytef*>(QF_REALLOC(out, capacity));
+            if (!grown) QF_FREE(out); // refused (reported): nothing is inflated
+            out = grown;
         }
     }
     inflateEnd(&s);

@@ -65,19 +65,24 @@ bool Array_GrowForWrite(ArrayPayload* p, std::int32_t index) {
     return true;
 }
 
-void Array_CopyOnWrite(RValue& v) {
+// False when the copy's storage is refused (reported): the value keeps the shared array, and the
+// write that wanted the copy is refused too (writing into the shared one would change the other
+// owners' array).
+bool Array_CopyOnWrite(RValue& v) {
     ArrayPayload* p = v.pArray;
-    if (g_ArrayCurrentOwner == p->owner || p->count == 1) return;
+    if (g_ArrayCurrentOwner == p->owner || p->count == 1) return true;
     ArrayPayload* copy = Array_Create();
     copy->owner = g_ArrayCurrentOwner;
-    Array_Reserve(copy, p->length);
-    copy->length = copy->capacity;
+    // The copy nothing holds is the collector's to free.
+    if (!Array_Reserve(copy, p->length)) return false;
+    copy->length = p->length;
     ValueHook_PushLocalRoot(copy->HolderObject());
     for (int i = 0; i < copy->length; ++i) copy->items[i].AssignFrom(p->items[i]);
     ValueHook_PopLocalRoot();
     --p->count;
     v.pArray = copy;
     ValueHook_WriteBarrier(Array_BarrierParentOrGlobal(), copy->HolderObject());
+    return true;
 }
 
 bool Array_IsAccessor(const RValue& v) {
@@ -194,8 +199,8 @@ ArrayPayload* Array_CreateFromRange(ArrayPayload* source, ZDObjectBase* owner, i
     if (count > source->length - start) count = source->length - start;
     ArrayPayload* copy = Array_Create();
     copy->owner = owner;
-    Array_Reserve(copy, count);
-    copy->length = copy->capacity;
+    if (!Array_Reserve(copy, count)) return nullptr; // the collector frees the empty copy
+    copy->length = count;
     ValueHook_PushLocalRoot(copy->HolderObject());
     for (int i = 0; i < copy->length; ++i) copy->items[i].CopyInit(source->items[start + i]);
     ValueHook_PopLocalRoot();
@@ -216,7 +221,7 @@ RValue* RValue::ArrayElementForWrite(int index) {
         pArray->flags |= ARRAY_FLAG_GROW_BY_HALF;
         ValueHook_WriteBarrier(Array_BarrierParentOrGlobal(), pArray->HolderObject());
     } else if (g_ArrayCopyOnWrite && g_ArrayCurrentOwner != pArray->owner && pArray->count != 1) {
-        Array_CopyOnWrite(*this);
+        if (!Array_CopyOnWrite(*this)) return nullptr;
     }
     ArrayPayload* p = pArray;
     if (p->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
@@ -293,8 +298,12 @@ bool Array_ReadElement(RValue& result, RValue& source, ZDObjectBase* self, int i
             p->length = index + 1;
         }
         if (g_ArrayCopyOnWrite && forWrite && grow && g_ArrayCurrentOwner != p->owner) {
-            source.pArray = Array_CreateFromRange(p, g_ArrayCurrentOwner, 0, INT32_MAX);
-            p = source.pArray;
+            ArrayPayload* copy = Array_CreateFromRange(p, g_ArrayCurrentOwner, 0, INT32_MAX);
+            if (!copy) { // refused (reported): the variable keeps its array
+                result = 0;
+                return false;
+            }
+            source.pArray = p = copy;
             ValueHook_WriteBarrier(Array_IndexedParent(), p->HolderObject());
         }
         if (index < p->length) {
@@ -334,7 +343,7 @@ void Array_WriteElement(RValue& array, const RValue& element, ZDObjectBase* self
         array.pArray = Array_Create();
         ValueHook_WriteBarrier(ValueHook_PeekLocalRoot(), array.pArray->HolderObject());
     } else if (isArray) {
-        if (g_ArrayCopyOnWrite) Array_CopyOnWrite(array);
+        if (g_ArrayCopyOnWrite && !Array_CopyOnWrite(array)) return;
     } else {
         // The element may be the value being replaced: keep a copy across the release.
         RValue keep;

@@ -63,6 +63,7 @@ ArrayPayload* Array_Create();
 // A new array of `length` elements, each the number 0, with its copy-on-write owner set: for
 // readers that know the size up front and fill every element once (Array_AdoptElement). The
 // storage is exactly `length` elements, as the first store at the last index would leave it.
+// Storage that is refused (reported) leaves the array empty: a reader checks the length it got.
 ArrayPayload* Array_CreateWithLength(int length, ZDObjectBase* owner);
 // Moves `element` into an element of such an array that holds the number 0 still (the value is
 // left undefined): no reference taken and dropped; a collected value gets the write barrier with
@@ -70,6 +71,7 @@ ArrayPayload* Array_CreateWithLength(int length, ZDObjectBase* owner);
 // array, goes through Array_StoreElement's path (or drops the value), as a plain store would.
 void Array_AdoptElement(RValue& array, int index, RValue& element);
 // Copy of `count` elements from `start` (2147483647: the whole array); lowers the source's count.
+// Null when the copy's storage is refused (reported), the source unchanged.
 ArrayPayload* Array_CreateFromRange(ArrayPayload* source, ZDObjectBase* owner, int start, int count);
 // Element reads and writes of variables; true when a value was produced.
 bool Array_ReadElement(RValue& result, RValue& source, ZDObjectBase* self, int index, bool forWrite, bool grow);

@@ -23,7 +23,7 @@ int Code_Add(int codeIndex, int flags) {
         if (capacity <= s_codeCapacity)
             capacity = g_CodeEntryCount > s_codeCapacity ? g_CodeEntryCount : s_codeCapacity + 1;
         auto* grown = static_cast<CCode**>(QF_REALLOC(s_codeTable, sizeof(CCode*) * static_cast<unsigned>(capacity)));
-        if (!grown) return 0;
+        if (!grown) return -1; // refused (reported): no slot, read as no code
         for (int i = s_codeCapacity; i < capacity; ++i) grown[i] = nullptr;
         s_codeTable = grown;
         s_codeCapacity = capacity;

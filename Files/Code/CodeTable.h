@@ -8,7 +8,8 @@ class CCode;
 class CInstance;
 class CInstanceBase;
 
-// Adds a slot holding a new code unit (null for index -1) and returns its position.
+// Adds a slot holding a new code unit (null for index -1) and returns its position; -1 (a position
+// that holds no code) when the table's growth is refused.
 int Code_Add(int codeIndex, int flags);
 CCode* Code_Get(int position);
 int Code_Count();

@@ -52,6 +52,11 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc
     const int slots = declared > argc ? declared : argc;
     if (slots > 16) {
         heap.block = QF_ALLOC_RAW(sizeof(RValue) * static_cast<unsigned>(slots));
+        if (!heap.block) { // refused (reported): the call is not made
+            result.Release();
+            result.InitUndefined();
+            return result;
+        }
         args = static_cast<RValue*>(heap.block);
     }
     for (int i = 0; i < argc; ++i) {
@@ -245,6 +250,7 @@ namespace {
     RValue* args = local;
     if (argc > 16) {
         heap.block = QF_ALLOC_RAW(sizeof(RValue) * static_cast<unsigned>(argc));
+        if (!heap.block) return result; // refused (reported): the call is not made
         args = static_cast<RValue*>(heap.block);
     }
     for (int i = 0; i < argc; ++i) args[i].CopyInit(*argv[i]);
@@ -294,11 +300,14 @@ struct WithGatherList {
 
     void Add(CInstance* instance) {
         if (!positions) positions = new RobinHoodMap<const void*, int, PointerKeyTraits>(16);
-        if (int* at = positions->Find(instance)) items[*at] = nullptr; // moves to the end
         if (count == capacity) {
-            capacity = capacity ? capacity * 2 : 16;
-            items = static_cast<CInstance**>(QF_REALLOC(items, sizeof(CInstance*) * static_cast<unsigned>(capacity)));
+            const int grown = capacity ? capacity * 2 : 16;
+            auto* more = static_cast<CInstance**>(QF_REALLOC(items, sizeof(CInstance*) * static_cast<unsigned>(grown)));
+            if (!more) return; // refused (reported): the statement goes without this instance
+            items = more;
+            capacity = grown;
         }
+        if (int* at = positions->Find(instance)) items[*at] = nullptr; // moves to the end
         items[count] = instance;
         positions->Insert(instance, count);
         ++count;
@@ -366,6 +375,7 @@ CInstance** With_TakeBlock(unsigned entries) {
     unsigned capacity = 16;
     while (capacity < entries) capacity *= 2;
     auto** block = static_cast<CInstance**>(QF_ALLOC(sizeof(CInstance*) * (capacity + 1)));
+    if (!block) return nullptr; // refused (reported)
     block[0] = reinterpret_cast<CInstance*>(static_cast<std::uintptr_t>(capacity));
     return block + 1;
 }
@@ -397,6 +407,10 @@ int With_TakeList(WithLoop* state, CInstance** self, CInstance** other) {
     }
     state->list = visible + 1 <= WithLoop::kInlineEntries ? state->inlineList
                                                           : With_TakeBlock(static_cast<unsigned>(visible + 1));
+    if (!state->list) { // refused (reported): the statement visits no instance
+        s_withGather.Empty();
+        return 0;
+    }
     state->list[0] = nullptr;
     int n = 1;
     for (int i = 0; i < s_withGather.count; ++i)

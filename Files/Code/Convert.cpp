@@ -658,6 +658,10 @@ const char* Arg_GetString(RValue* args, int index) {
             TextBuffer text = {};
             text.AppendValue(v);
             auto* copy = static_cast<char*>(ValueHook_NurseryAlloc(text.length + 1));
+            if (!copy) { // refused (reported): the empty text
+                text.Free();
+                return String_Empty();
+            }
             if (text.length) std::memcpy(copy, text.data, text.length);
             copy[text.length] = 0;
             text.Free();
@@ -706,6 +710,7 @@ RValue* Arg_GetCallable(RValue* args, int index, ZDObjectBase*, ZDObjectBase*) {
         method.InitUndefined();
         if (ValueHook_MethodFromIndex(v.ToInt32(), method)) {
             auto* slot = static_cast<RValue*>(ValueHook_NurseryAlloc(sizeof(RValue)));
+            if (!slot) return nullptr; // refused (reported); the collector has the method object
             *slot = RValue(method); // bit move: the nursery value holds the method object
             return slot;
         }

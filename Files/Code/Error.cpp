@@ -217,7 +217,8 @@ void Error_Display(const char* message, bool abort, bool noThrow) {
         QF_FREE(lines);
         throw ZDQFLException(exception);
     }
-    Error_DisplayText(longText.GetText(), abort);
+    // A long text refused its room (memory ran out) shows the message alone.
+    Error_DisplayText(longText.GetText()[0] ? longText.GetText() : message, abort);
 }
 
 void Error_DisplayText(const char* text, bool abort) {
@@ -234,10 +235,19 @@ void Error_DisplayText(const char* text, bool abort) {
     // 4. Keys and buttons held when the form appeared do not stay pressed.
     if (g_ErrorDisplayHooks.clearInput) g_ErrorDisplayHooks.clearInput();
     // 5. The text that error_last reads. Reports come from any thread: two replacing it at once
-    // would both release the old record.
+    // would both release the old record. Its record is made before the lock is taken: a record
+    // refused for want of memory is itself reported, which comes back here.
     {
-        std::lock_guard<std::mutex> guard(s_lastErrorLock);
-        s_lastErrorText.SetString(text);
+        RValue fresh;
+        fresh.InitUndefined();
+        fresh.SetString(text);
+        RValue old;
+        {
+            std::lock_guard<std::mutex> guard(s_lastErrorLock);
+            std::memcpy(static_cast<void*>(&old), &s_lastErrorText, sizeof(RValue));
+            std::memcpy(static_cast<void*>(&s_lastErrorText), &fresh, sizeof(RValue));
+        }
+        old.Release();
     }
     // 6. The log line.
     if (!g_ErrorSuppress) g_OutputConsole->Output("ERROR!!! :: %s\n", text);

@@ -101,6 +101,7 @@ int Exception_CollectStackLines(char*** lines) {
     int count = 0;
     for (StackTraceRecord* r = g_StackTraceHead; r; r = r->next) ++count;
     *lines = count ? static_cast<char**>(QF_ALLOC(sizeof(char*) * static_cast<unsigned>(count))) : nullptr;
+    if (!*lines) return 0; // none, or refused (reported): the exception carries no stack lines
     int i = 0;
     for (StackTraceRecord* r = g_StackTraceHead; r; r = r->next, ++i) {
         const char* name = r->name ? r->name : "";

@@ -30,9 +30,11 @@ FunctionNameMap& Function_Names() {
 
 void Function_Add(const char* name, BuiltinFunction function, int argc, bool /*flag*/) {
     if (g_FunctionCount >= g_FunctionCapacity) {
+        auto* grown = static_cast<BuiltinFunctionEntry*>(QF_REALLOC(
+            g_FunctionTable, sizeof(BuiltinFunctionEntry) * static_cast<std::uint64_t>(g_FunctionCapacity + 500)));
+        if (!grown) return; // refused (reported): the built-in is not registered
+        g_FunctionTable = grown;
         g_FunctionCapacity += 500;
-        g_FunctionTable = static_cast<BuiltinFunctionEntry*>(
-            QF_REALLOC(g_FunctionTable, sizeof(BuiltinFunctionEntry) * static_cast<std::uint64_t>(g_FunctionCapacity)));
     }
     BuiltinFunctionEntry& row = g_FunctionTable[g_FunctionCount++];
     row.name = name;
@@ -45,7 +47,9 @@ void Function_Add(const char* name, BuiltinFunction function, int argc, bool /*f
         *existing = g_FunctionCount - 1;
         return;
     }
-    names.Insert(MemoryManager_StrDup(name), g_FunctionCount - 1);
+    // A refused copy or entry (reported) leaves the built-in callable by id but not found by name.
+    char* key = MemoryManager_StrDup(name);
+    if (key && !names.Insert(key, g_FunctionCount - 1)) QF_FREE(key);
 }
 
 bool Function_FindIdByName(const char* name, int* id) {

@@ -12,7 +12,9 @@
 // Array holder
 
 GCArrayThing::GCArrayThing() : ZDObjectBase(0, VALUE_UNSET) {
-    m_pPayload = static_cast<ArrayPayload*>(QF_ALLOC(sizeof(ArrayPayload)));
+    // Every maker of an array goes on to use its record: without one the runtime cannot go on.
+    m_pPayload = static_cast<ArrayPayload*>(Mem_AllocNoThrow(sizeof(ArrayPayload)));
+    if (!m_pPayload) MemoryManager_StopRefused("an array's record cannot be made", sizeof(ArrayPayload));
     m_pPayload->holder = this;
     m_objectKind = OBJECT_KIND_ARRAY;
     RegisterWithCollector();

@@ -53,8 +53,9 @@ GCThreadState& s_gcThread = *new GCThreadState;
 bool s_gcExitHookInstalled = false;
 template <typename T> void GCScheduler_Grow(T*& items, std::uint32_t& capacity, std::uint32_t count) {
     if (count < capacity) return;
-    capacity = capacity ? capacity * 2 : 1;
-    items = static_cast<T*>(QF_REALLOC(items, sizeof(T) * capacity));
+    const std::uint32_t grown = capacity ? capacity * 2 : 1;
+    GC_GrowOrStop(items, count, grown);
+    capacity = grown;
 }
 
 bool GCScheduler_WorkPending() {
@@ -216,12 +217,7 @@ void GCDeferredContext::AddCell(RValue* cell) {
 void GCDeferredContext::ReserveHandOver(std::uint32_t n) {
     if (handOverCount + n <= handOverCapacity) return;
     handOverCapacity = handOverCount + n;
-    if (handOverCount == 0) { // nothing to copy
-        QF_FREE(handOver);
-        handOver = static_cast<ZDObjectBase**>(QF_ALLOC_RAW(sizeof(ZDObjectBase*) * handOverCapacity));
-    } else {
-        handOver = static_cast<ZDObjectBase**>(QF_REALLOC(handOver, sizeof(ZDObjectBase*) * handOverCapacity));
-    }
+    GC_GrowOrStop(handOver, handOverCount, handOverCapacity);
 }
 
 void GCDeferredContext::AddHandOver(ZDObjectBase* object) {

@@ -7,9 +7,28 @@
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
+#include "Platform/MemoryManager.h"
+
+#include <algorithm>
+#include <cstring>
 
 class ZDObjectBase;
 class GCArrayThing;
+
+// Grows one of the collector's own tables (its object table, free ranges, mark bits, lists, root
+// stacks and the deferred context's lists) from `used` to `count` elements, the new ones zero.
+// Without them it can neither track a new object nor finish a collection: they come from the
+// allocator that is not held to the test ceiling of a script's large requests, and a system that
+// refuses them ends the process with a report, rather than leaving a null table to be written
+// through.
+template <typename T> void GC_GrowOrStop(T*& items, std::size_t used, std::size_t count) {
+    auto* grown = static_cast<T*>(Mem_AllocNoThrow(sizeof(T) * count));
+    if (!grown) MemoryManager_StopRefused("the collector cannot grow a table", sizeof(T) * count);
+    if (items) std::memcpy(static_cast<void*>(grown), items, sizeof(T) * std::min(used, count));
+    QF_FREE(items);
+    items = grown;
+}
+
 
 // Shared between the main thread and the collector thread; ownership passes with the counters.
 struct GCDeferredContext {

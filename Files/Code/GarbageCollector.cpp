@@ -55,24 +55,6 @@ struct GCMarkEntry {
     bool force;
 };
 
-// Grows one of the collector's own tables (its object table, free ranges, mark bits, lists and
-// root stacks) from `used` to `count` elements, the new ones zero. Without them it can neither
-// track a new object nor finish a collection: they come from the allocator that is not held to
-// the test ceiling of a script's large requests, and a system that refuses them ends the process
-// with a report, rather than leaving a null table to be written through.
-template <typename T> void GC_GrowOrStop(T*& items, std::size_t used, std::size_t count) {
-    auto* grown = static_cast<T*>(Mem_AllocNoThrow(sizeof(T) * count));
-    if (!grown) {
-        static const char kText[] = "Memory allocation failed: the collector cannot grow a table to %zu bytes\n";
-        std::fprintf(stderr, kText, sizeof(T) * count);
-        if (g_OutputConsole) g_OutputConsole->Output(kText, sizeof(T) * count);
-        std::abort();
-    }
-    if (items) std::memcpy(static_cast<void*>(grown), items, sizeof(T) * std::min(used, count));
-    QF_FREE(items);
-    items = grown;
-}
-
 // A growable array that doubles from 1.
 template <typename T> struct GCGrowArray {
     T* items = nullptr;
@@ -591,6 +573,9 @@ void GC_SetAbortOffMainThread(bool abortOnFailure) {
 
 void GC_NoteMainThreadMark(bool marked) {
     t_gcMarkedMainThread = marked;
+    // A main thread that lets go of its mark leaves none behind: until a thread passes a check as
+    // the main thread again, a check elsewhere warns and does not abort (as after GC_Shutdown).
+    if (!marked) s_gcMainThreadSeen.store(false);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -188,7 +188,8 @@ bool GC_CheckMainThread(const char* text);
 void GC_SetAbortOffMainThread(bool abortOnFailure);
 // The shell marks and unmarks the calling thread as the main thread through this as well, so that
 // the check of every new object's registration reads a flag of the thread instead of calling into
-// the shell (where the rule's owner is asked only when the flag is not set).
+// the shell (where the rule's owner is asked only when the flag is not set). Unmarking forgets that
+// a main thread passed a check.
 void GC_NoteMainThreadMark(bool marked);
 
 // The mark bits of the collection in progress.

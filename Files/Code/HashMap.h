@@ -21,7 +21,9 @@ inline bool String_Equal(const char* a, const char* b) {
 
 // Keys and hashes are given by the Traits type: static std::uint32_t Hash(const K&) and
 // static bool Equal(const K&, const K&). Entries are plain bits: keys and values must be trivially
-// copyable (names are owned by the caller).
+// copyable (names are owned by the caller). A growth the system refuses (reported by the memory
+// manager) is asked for again at the next insertion, the entries going into the table as it is
+// while it has room; a full table that cannot grow refuses the insertion, changing nothing.
 template <class K, class V, class Traits> class RobinHoodMap {
 public:
     struct Entry {
@@ -34,7 +36,11 @@ public:
     explicit RobinHoodMap(int initialCapacity = 8, ReleaseFn release = nullptr) : m_release(release) {
         int capacity = 8;
         while (capacity < initialCapacity) capacity <<= 1;
-        Allocate(capacity);
+        // Refused, the map starts without entries and asks again at its first insertion.
+        if (Entry* entries = Allocate(capacity)) {
+            m_entries = entries;
+            m_capacity = capacity;
+        }
     }
     // Entries still held are released first, as Clear does.
     ~RobinHoodMap() {
@@ -50,9 +56,13 @@ public:
         return hash ? hash : 1u;
     }
 
-    void Insert(const K& key, const V& value) {
-        if (m_count > m_capacity * 6 / 10 || (m_maxProbe > 16 && m_count > m_capacity * 4 / 10)) Grow();
+    // False when the map is full and cannot grow: the entry is not stored (nor is the key or value
+    // released).
+    bool Insert(const K& key, const V& value) {
+        if (m_count > m_capacity * 6 / 10 || (m_maxProbe > 16 && m_count > m_capacity * 4 / 10) || m_capacity == 0)
+            if (!Grow() && m_count + 1 >= m_capacity && FindSlot(key) < 0) return false;
         InsertHashed(StoredHash(key), key, value);
+        return true;
     }
 
     V* Find(const K& key) const {
@@ -80,7 +90,7 @@ public:
     void Clear() {
         for (int i = 0; i < m_capacity; ++i)
             if (m_entries[i].hash && m_release) m_release(&m_entries[i].key, &m_entries[i].value);
-        std::memset(static_cast<void*>(m_entries), 0, sizeof(Entry) * m_capacity);
+        if (m_entries) std::memset(static_cast<void*>(m_entries), 0, sizeof(Entry) * m_capacity);
         m_count = 0;
         m_maxProbe = 0;
     }
@@ -96,20 +106,24 @@ public:
     }
 
 private:
-    void Allocate(int capacity) {
-        m_capacity = capacity;
-        m_entries = static_cast<Entry*>(QF_ALLOC(sizeof(Entry) * capacity));
-        m_count = 0;
-    }
+    // `capacity` empty entries, or null when refused.
+    static Entry* Allocate(int capacity) { return static_cast<Entry*>(QF_ALLOC(sizeof(Entry) * std::size_t(capacity))); }
 
-    void Grow() {
+    // False, and the map as it was, when the larger table is refused.
+    bool Grow() {
+        const int capacity = m_capacity ? m_capacity * 2 : 8;
+        Entry* grown = Allocate(capacity);
+        if (!grown) return false;
         Entry* old = m_entries;
-        int oldCapacity = m_capacity;
-        Allocate(oldCapacity * 2);
+        const int oldCapacity = m_capacity;
+        m_entries = grown;
+        m_capacity = capacity;
+        m_count = 0;
         m_maxProbe = 0;
         for (int i = 0; i < oldCapacity; ++i)
             if (old[i].hash) InsertHashed(old[i].hash, old[i].key, old[i].value);
         QF_FREE(old);
+        return true;
     }
 
     void InsertHashed(std::uint32_t hash, K key, V value) {
@@ -150,6 +164,7 @@ private:
     }
 
     int FindSlot(const K& key) const {
+        if (m_capacity == 0) return -1;
         std::uint32_t hash = StoredHash(key);
         int mask = m_capacity - 1;
         int slot = static_cast<int>(hash & mask);

@@ -727,8 +727,9 @@ void Struct_DefaultToString(RValue& result, CInstance* self, CInstance*, int, RV
     bool first = true;
     if (object) {
         // Registered while written, so that a member holding the struct itself is caught.
-        const bool registered = !PointerRegistry_Contains(object);
-        if (registered) PointerRegistry_Add(object);
+        // Refused its growth, the registry cannot catch a cycle: the members are left out.
+        const bool listed = PointerRegistry_Contains(object);
+        const bool registered = !listed && PointerRegistry_Add(object);
         struct Unregister {
             bool on;
             ZDObjectBase* o;
@@ -736,14 +737,15 @@ void Struct_DefaultToString(RValue& result, CInstance* self, CInstance*, int, RV
                 if (on) PointerRegistry_Remove(o);
             }
         } unregister{registered, object};
-        if (object->m_pMembers)
+        const bool walk = listed || registered;
+        if (walk && object->m_pMembers)
             object->m_pMembers->ForEach([&](std::int32_t slot, RValue* cell) {
                 if (cell->Kind() == VALUE_UNSET) return;
                 const char* name = Variable_GetSlotName(object, slot);
                 if (!name || std::strncmp(name, "@@", 2) == 0) return;
                 AppendMember(text, first, name, *cell, object);
             });
-        for (ZDObjectBase* p = object->m_pPrototype; p; p = p->m_pPrototype)
+        for (ZDObjectBase* p = walk ? object->m_pPrototype : nullptr; p; p = p->m_pPrototype)
             if (p->m_pMembers)
                 p->m_pMembers->ForEach([&](std::int32_t slot, RValue* cell) {
                     if (cell->Kind() != VALUE_OBJECT || !cell->pObject ||

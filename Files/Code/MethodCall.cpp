@@ -40,6 +40,7 @@ void CallCompiled(CompiledScript function, CInstance* self, CInstance* other, RV
     RValue** pointers = local;
     if (argc > 16) {
         heap = QF_ALLOC_RAW(sizeof(RValue*) * static_cast<unsigned>(argc));
+        if (!heap) return; // refused (reported): the call is not made
         pointers = static_cast<RValue**>(heap);
     }
     struct FreeScope {

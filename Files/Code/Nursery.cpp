@@ -36,6 +36,7 @@ void* Nursery_Alloc(std::size_t bytes) {
         s_nursery.desiredSize = grown > forRequest ? grown : forRequest;
         s_nursery.desiredSize = (s_nursery.desiredSize + kNurseryAlign - 1) & ~(kNurseryAlign - 1);
         char* chunk = static_cast<char*>(QF_ALLOC_RAW(s_nursery.desiredSize + kNurseryLinkBytes));
+        if (!chunk) return nullptr; // reported; the next request asks again
         *reinterpret_cast<char**>(chunk) = s_nursery.chunks;
         s_nursery.chunks = chunk;
         s_nursery.position = chunk + kNurseryLinkBytes;
@@ -66,7 +67,9 @@ void Nursery_FreeAll() {
     if (s_nursery.mainSize != s_nursery.desiredSize) {
         QF_FREE(s_nursery.mainBlock);
         s_nursery.mainBlock = s_nursery.desiredSize ? static_cast<char*>(QF_ALLOC_RAW(s_nursery.desiredSize)) : nullptr;
-        s_nursery.mainSize = s_nursery.desiredSize;
+        // Refused (reported), the frame's temporaries take overflow chunks, and the next frame's
+        // end asks for the block again.
+        s_nursery.mainSize = s_nursery.mainBlock ? s_nursery.desiredSize : 0;
     }
     s_nursery.position = s_nursery.mainBlock;
     s_nursery.bytesLeft = s_nursery.mainSize;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+// Null when the system refuses a new chunk (reported by the memory manager).
 void* Nursery_Alloc(std::size_t bytes);
 void Nursery_Release(void* pointer);
 void Nursery_FreeAll();

@@ -3,6 +3,7 @@
 #include "Platform/MemoryManager.h"
 
 template <typename Key, std::uint32_t (*HashFn)(Key)> GCHashMap<Key, HashFn>::GCHashMap(std::uint32_t capacity) {
+    // Refused, the map starts without entries and asks again at its first insertion.
     Allocate(capacity < 2 ? 2 : capacity);
 }
 
@@ -10,27 +11,39 @@ template <typename Key, std::uint32_t (*HashFn)(Key)> GCHashMap<Key, HashFn>::~G
     QF_FREE(m_entries);
 }
 
-template <typename Key, std::uint32_t (*HashFn)(Key)> void GCHashMap<Key, HashFn>::Allocate(std::uint32_t capacity) {
+// The collector's sets come from the allocator that is not held to the test ceiling of a script's
+// large requests (as its other tables do): the runtime cannot go on without them.
+template <typename Key, std::uint32_t (*HashFn)(Key)> bool GCHashMap<Key, HashFn>::Allocate(std::uint32_t capacity) {
+    auto* entries = static_cast<Entry*>(Mem_AllocNoThrow(std::uint64_t(sizeof(Entry)) * capacity));
+    if (!entries) return false;
+    m_entries = entries;
     m_capacity = capacity;
     m_mask = capacity - 1;
     m_growThreshold = static_cast<std::uint32_t>(capacity * 0.6);
     m_probeThreshold = static_cast<std::uint32_t>(capacity * 0.4);
     m_longestProbe = 0;
     m_used = 0;
-    m_entries = static_cast<Entry*>(QF_ALLOC(sizeof(Entry) * capacity));
+    return true;
 }
 
-template <typename Key, std::uint32_t (*HashFn)(Key)> void GCHashMap<Key, HashFn>::Rebuild(std::uint32_t capacity) {
+template <typename Key, std::uint32_t (*HashFn)(Key)> bool GCHashMap<Key, HashFn>::Rebuild(std::uint32_t capacity) {
     Entry* old = m_entries;
     std::uint32_t oldCapacity = m_capacity;
-    Allocate(capacity);
+    if (!Allocate(capacity)) return false;
     for (std::uint32_t i = 0; i < oldCapacity; ++i)
         if (old[i].hash != 0) InsertEntry(old[i]);
     QF_FREE(old);
+    return true;
 }
 
 template <typename Key, std::uint32_t (*HashFn)(Key)> void GCHashMap<Key, HashFn>::Insert(Key key, void* value) {
-    if (m_used > m_growThreshold || (m_longestProbe > 16 && m_used > m_probeThreshold)) Rebuild(m_capacity * 2);
+    if (m_used > m_growThreshold || (m_longestProbe > 16 && m_used > m_probeThreshold) || m_capacity == 0) {
+        // A refused growth is asked for again at the next insertion; until then the entries go
+        // into the table as it is, whose probes only grow longer, while one entry stays empty.
+        if (!Rebuild(m_capacity ? m_capacity * 2 : 2) && m_used + 1 >= m_capacity)
+            MemoryManager_StopRefused("the collector cannot grow a set",
+                                      std::uint64_t(sizeof(Entry)) * (m_capacity ? m_capacity * 2 : 2));
+    }
     InsertEntry(Entry{value, key, HashFn(key)});
 }
 
@@ -66,6 +79,7 @@ template <typename Key, std::uint32_t (*HashFn)(Key)> void GCHashMap<Key, HashFn
 }
 
 template <typename Key, std::uint32_t (*HashFn)(Key)> int GCHashMap<Key, HashFn>::FindIndex(Key key) const {
+    if (m_capacity == 0) return -1;
     std::uint32_t hash = HashFn(key);
     std::uint32_t index = hash & m_mask;
     for (std::uint32_t distance = 0;; ++distance) {

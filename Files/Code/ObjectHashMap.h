@@ -33,7 +33,9 @@ template <typename Key> struct HashMapEntry {
     std::uint32_t hash; // 0: empty
 };
 
-// One implementation for both key types; the hash function is the only difference.
+// One implementation for both key types; the hash function is the only difference. A growth the
+// system refuses waits for a later insertion while the table has room; a full table that cannot
+// grow ends the process with a report (the collector cannot go on without the entry).
 template <typename Key, std::uint32_t (*HashFn)(Key)> class GCHashMap {
 public:
     using Entry = HashMapEntry<Key>;
@@ -51,8 +53,9 @@ public:
     // Clears the value of a present entry in place, moving nothing (Find then reads null); false
     // when the key is absent or its value null already.
     bool Strike(Key key);
-    // Re-inserts every entry into `capacity` entries (a power of two, at least the used count).
-    void Rebuild(std::uint32_t capacity);
+    // Re-inserts every entry into `capacity` entries (a power of two, at least the used count);
+    // false, and the map as it was, when the system refuses the new entries.
+    bool Rebuild(std::uint32_t capacity);
     // Empties the map, keeping its storage.
     void Clear();
 
@@ -76,7 +79,8 @@ public:
 
 private:
     int FindIndex(Key key) const;
-    void Allocate(std::uint32_t capacity);
+    // Takes `capacity` new entries, all empty; false (and nothing changed) when refused.
+    bool Allocate(std::uint32_t capacity);
     void InsertEntry(Entry e);
 };
 

@@ -150,6 +150,10 @@ void ArgumentList::Init(int count, int requestedCapacity, RValue* const* values)
     }
     const std::size_t n = static_cast<std::size_t>(capacity);
     block = static_cast<RValue**>(QF_ALLOC(n * sizeof(RValue*) + n * sizeof(RValue)));
+    if (!block) { // refused (reported): an empty list
+        capacity = 0;
+        return;
+    }
     auto* items = reinterpret_cast<RValue*>(block + n);
     for (std::size_t i = 0; i < n; ++i) {
         if (static_cast<int>(i) < count && values && values[i])

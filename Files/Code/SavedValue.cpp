@@ -112,6 +112,10 @@ bool Value_ReadFromBuffer(RValue* value, IBuffer* buffer) {
             ArrayPayload* p = Array_Create();
             if (length > 0) {
                 p->items = static_cast<RValue*>(QF_ALLOC(sizeof(RValue) * static_cast<unsigned>(length)));
+                if (!p->items) { // refused (reported): the save is not read on
+                    value->InitUndefined();
+                    return false;
+                }
                 for (int i = 0; i < length; ++i) p->items[i].InitUndefined();
             }
             p->length = p->capacity = length;

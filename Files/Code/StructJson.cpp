@@ -55,7 +55,11 @@ private:
 
 void Struct_ForEachJsonMember(ZDObjectBase* structObject, StructJsonVisit visit, void* context) {
     StructJsonGuard guard{structObject, !PointerRegistry_Contains(structObject)};
-    if (guard.registered) PointerRegistry_Add(structObject);
+    // Refused its growth, the registry cannot guard the members against a cycle: none is visited.
+    if (guard.registered && !PointerRegistry_Add(structObject)) {
+        guard.registered = false;
+        return;
+    }
     SeenNames seen;
     for (ZDObjectBase* o = structObject; o; o = o->m_pPrototype) {
         if (!o->m_pMembers) continue;

@@ -45,15 +45,8 @@ ZDObjectBase* ValueHook_GlobalObject() {
 }
 
 ArrayPayload* ValueHook_NewArrayPayload() {
-    auto* holder = new GCArrayThing();
-    ArrayPayload* p = holder->m_pPayload;
-    if (!p) {
-        // The holder does not make its payload record yet: give it one.
-        p = static_cast<ArrayPayload*>(QF_ALLOC(sizeof(ArrayPayload)));
-        holder->m_pPayload = p;
-    }
-    p->holder = holder;
-    return p;
+    // The holder makes its record (or ends the process when it cannot).
+    return (new GCArrayThing())->m_pPayload;
 }
 
 ZDObjectBase* ArrayPayload::HolderObject() const {

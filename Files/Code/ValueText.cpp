@@ -45,19 +45,21 @@ struct ValueTextRegistryCleanup {
 } s_textRegistryCleanup;
 } // namespace
 
-int PointerRegistry_Add(const void* address) {
+bool PointerRegistry_Add(const void* address) {
     const auto key = reinterpret_cast<std::uint64_t>(address);
     if (s_textRegistryUsed == s_textRegistryCapacity) {
         int cap = s_textRegistryCapacity + s_textRegistryCapacity / 2;
         if (cap < 10) cap = 10;
-        s_textRegistry = static_cast<std::uint64_t*>(QF_REALLOC(s_textRegistry, cap * sizeof(std::uint64_t)));
+        auto* grown = static_cast<std::uint64_t*>(QF_REALLOC(s_textRegistry, cap * sizeof(std::uint64_t)));
+        if (!grown) return false;
+        s_textRegistry = grown;
         s_textRegistryCapacity = cap;
     }
     int at = ValueText_LowerBound(key);
     std::memmove(s_textRegistry + at + 1, s_textRegistry + at, (s_textRegistryUsed - at) * sizeof(std::uint64_t));
     s_textRegistry[at] = key;
     ++s_textRegistryUsed;
-    return at;
+    return true;
 }
 
 bool PointerRegistry_Contains(const void* address) {
@@ -90,7 +92,9 @@ struct ValueTextTarget {
         if (!block || need > capacity) {
             std::size_t cap = capacity * 2;
             if (cap < need + 1) cap = need + 1;
-            block = static_cast<char*>(QF_REALLOC(block, cap));
+            auto* grown = static_cast<char*>(QF_REALLOC(block, cap));
+            if (!grown) return; // refused (reported): the text ends here
+            block = grown;
             capacity = cap;
             pos = block + offset;
         }
@@ -111,6 +115,7 @@ struct ValueTextTarget {
             return;
         }
         auto* big = static_cast<char*>(QF_ALLOC_RAW(static_cast<std::size_t>(n) + 1));
+        if (!big) return;
         va_start(ap, format);
         std::vsnprintf(big, static_cast<std::size_t>(n) + 1, format, ap);
         va_end(ap);
@@ -123,9 +128,12 @@ struct ValueTextTarget {
 struct ValueTextNestGuard {
     const void* address = nullptr;
     ValueTextNestGuard() { ++g_ValueTextDepth; }
-    void Register(const void* a) {
+    // False when the registry was refused its growth: the caller goes no deeper (it could not
+    // tell a cycle below).
+    bool Register(const void* a) {
+        if (!PointerRegistry_Add(a)) return false;
         address = a;
-        PointerRegistry_Add(a);
+        return true;
     }
     ~ValueTextNestGuard() {
         if (address) PointerRegistry_Remove(address);
@@ -153,7 +161,7 @@ void ValueText_Array(ValueTextTarget& t, const RValue& v) {
         t.Put("\"Warning: recursive array found\"");
         return;
     }
-    nest.Register(p);
+    if (!nest.Register(p)) return;
     t.Put("[ ");
     RValue source = v; // bit view of the value for the element read; no reference taken
     for (int i = 0; i < p->length; ++i) {
@@ -181,7 +189,7 @@ void ValueText_Object(ValueTextTarget& t, const RValue& v) {
         t.Put("\"Warning: recursive struct found\"");
         return;
     }
-    nest.Register(object);
+    if (!nest.Register(object)) return;
     RValue result;
     result.InitUndefined();
     struct ResultRelease {
@@ -287,11 +295,12 @@ std::size_t Number_ToValueText(char* out, double x) {
 }
 
 // ---- TextBuffer
-void TextBuffer::Reserve(std::size_t n) {
-    if (data && capacity - length - 1 >= n) return;
+bool TextBuffer::Reserve(std::size_t n) {
+    if (data && capacity - length - 1 >= n) return true;
     std::size_t cap = (capacity ? capacity : n) * 3 / 2;
     if (cap < length + n + 1) cap = (length + n) * 3 / 2 + 1;
     auto* fresh = static_cast<char*>(QF_ALLOC_RAW(cap));
+    if (!fresh) return false;
     if (data)
         std::memcpy(fresh, data, length + 1);
     else
@@ -299,10 +308,11 @@ void TextBuffer::Reserve(std::size_t n) {
     QF_FREE(data);
     data = fresh;
     capacity = cap;
+    return true;
 }
 
 void TextBuffer::Append(const char* text, std::size_t n) {
-    Reserve(n);
+    if (!Reserve(n)) return;
     if (n) std::memcpy(data + length, text, n);
     length += n;
     data[length] = 0;
@@ -319,8 +329,7 @@ void TextBuffer::Printf(const char* format, ...) {
     va_copy(again, ap);
     int n = std::vsnprintf(nullptr, 0, format, ap);
     va_end(ap);
-    if (n > 0) {
-        Reserve(static_cast<std::size_t>(n));
+    if (n > 0 && Reserve(static_cast<std::size_t>(n))) {
         std::vsnprintf(data + length, static_cast<std::size_t>(n) + 1, format, again);
         length += static_cast<std::size_t>(n);
     }
@@ -330,6 +339,7 @@ void TextBuffer::Printf(const char* format, ...) {
 void TextBuffer::AppendValue(const RValue& value) {
     std::size_t cap = 256;
     char* block = static_cast<char*>(QF_ALLOC_RAW(cap));
+    if (!block) return;
     block[0] = 0;
     char* pos = block;
     struct BlockFree {

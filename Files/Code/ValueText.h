@@ -14,7 +14,9 @@ struct TextBuffer {
     std::size_t capacity;
     std::size_t length;
 
-    void Reserve(std::size_t n); // room for n more bytes and the terminator
+    // Room for n more bytes and the terminator; false when refused (reported), the text as it was.
+    // What is appended after a refusal is left out: the text ends where the room did.
+    bool Reserve(std::size_t n);
     void Append(const char* text);
     void Append(const char* text, std::size_t n);
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -28,7 +30,9 @@ void RValue_FormatText(char*& position, char*& block, std::size_t& capacity, con
 
 // Arrays and structs being printed now: nesting depth (strings are quoted inside) and the set.
 extern int g_ValueTextDepth;
-int PointerRegistry_Add(const void* address);
+// False when the registry is refused its growth (reported): the address is not on it, and the
+// caller goes no deeper (it could not tell a cycle there).
+bool PointerRegistry_Add(const void* address);
 bool PointerRegistry_Contains(const void* address);
 void PointerRegistry_Remove(const void* address);
 

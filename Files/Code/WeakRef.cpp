@@ -63,7 +63,9 @@ CWeakRef* WeakRef_Create(ZDObjectBase* target) {
     CWeakRef* weakRef = new CWeakRef(0, VALUE_UNSET);
     if (target) {
         weakRef->Detach(target);
-        target->AddWeakRef(weakRef);
+        // A target that cannot list the reference could not clear it when it goes: refused (and
+        // reported), the reference is made dead.
+        if (!target->AddWeakRef(weakRef)) weakRef->m_pTarget = nullptr;
     }
     return weakRef;
 }

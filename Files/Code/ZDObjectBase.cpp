@@ -31,6 +31,18 @@ namespace {
 constexpr std::uint32_t kObjectMapInitialCapacity = 8;
 constexpr std::int32_t kObjectNoIndex = static_cast<std::int32_t>(0x80000000u);
 
+// The cell a member lookup hands out when the member cannot be stored: its map, the map's growth
+// or its cell was refused (the memory manager has reported it). The caller reads and writes it as
+// the member; nothing keeps what is written, which each use forgets (never releases: a reference
+// a store took there stays taken, as a scratch value's does).
+RValue* Object_RefusedCell(std::uint32_t kind) {
+    static thread_local RValue cell;
+    cell.v64 = 0;
+    cell.flags = 0;
+    cell.kind = kind;
+    return &cell;
+}
+
 struct ObjectFreeList {
     ZDObjectBase* head = nullptr;
     ZDObjectBase* tail = nullptr;
@@ -199,21 +211,41 @@ void MemberMap::Destroy(MemberMap* map) {
 }
 
 void MemberMap::Insert(std::int32_t slot, RValue* cell) {
-    if (MemberEntry* present = Place(slot, cell)) present->value = cell;
+    MemberEntry* present = Place(slot, cell);
+    if (present && present != Refused()) present->value = cell;
+}
+
+MemberEntry* MemberMap::Refused() {
+    static MemberEntry refused{};
+    return &refused;
+}
+
+bool MemberMap::Grow() {
+    const std::uint32_t grownCapacity = capacity * 2;
+    auto* grown = static_cast<MemberEntry*>(QF_ALLOC(sizeof(MemberEntry) * grownCapacity));
+    if (!grown) return false;
+    MemberEntry* old = entries;
+    const std::uint32_t oldCapacity = capacity;
+    capacity = grownCapacity;
+    mask = capacity - 1;
+    growThreshold = static_cast<std::uint32_t>(capacity * 0.6);
+    entries = grown;
+    used = 0;
+    for (std::uint32_t i = 0; i < oldCapacity; ++i)
+        if (old[i].hash != 0) Insert(old[i].slot, old[i].value);
+    if (old != InlineEntries()) QF_FREE(old);
+    return true;
 }
 
 MemberEntry* MemberMap::Place(std::int32_t slot, RValue* cell) {
-    if (used > growThreshold) {
-        MemberEntry* old = entries;
-        std::uint32_t oldCapacity = capacity;
-        capacity *= 2;
-        mask = capacity - 1;
-        growThreshold = static_cast<std::uint32_t>(capacity * 0.6);
-        entries = static_cast<MemberEntry*>(QF_ALLOC(sizeof(MemberEntry) * capacity));
-        used = 0;
-        for (std::uint32_t i = 0; i < oldCapacity; ++i)
-            if (old[i].hash != 0) Insert(old[i].slot, old[i].value);
-        if (old != InlineEntries()) QF_FREE(old);
+    // A growth the system refuses is asked for again at the next new member; meanwhile members go
+    // into the entries as they are while one stays empty (the probes end there). A full map that
+    // cannot grow still finds a present slot and refuses a new one.
+    if (used > growThreshold && !Grow() && used + 1 >= capacity) {
+        if (RValue* present = Find(slot))
+            for (std::uint32_t i = 0; i < capacity; ++i)
+                if (entries[i].value == present) return &entries[i];
+        return Refused();
     }
     ++used;
     MemberEntry item{cell, slot, HashSlot(slot)};
@@ -308,11 +340,13 @@ RValue* ZDObjectBase::FindOrAddSlotSlow(std::int32_t slot) {
         // A negative slot is an unresolved variable; its hash would collide with the empty mark.
         Error_Report("Variable %s(%d) not set before reading it.", "<unknown variable>", slot);
         RValue* temp = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
+        if (!temp) return Object_RefusedCell(VALUE_UNSET);
         ObjectCell_SetUnsetKind(temp, VALUE_UNSET);
         return temp;
     }
     if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
     MemberMap* map = m_pMembers;
+    if (!map) return Object_RefusedCell(m_defaultMemberKind);
     const std::uint32_t hash = MemberMap::HashSlot(slot);
     if (RValue* cell = map->PlaceAtHome(map->entries[hash & map->mask], slot, hash)) {
         ObjectCell_SetUnsetKind(cell, m_defaultMemberKind);
@@ -321,11 +355,12 @@ RValue* ZDObjectBase::FindOrAddSlotSlow(std::int32_t slot) {
     // FindOrAddSlot has looked the slot up already: the cell goes straight in, and in the rare
     // case of a slot that is there after all the cell goes back.
     RValue* cell = m_pMembers->TakeCell();
+    if (!cell) return Object_RefusedCell(m_defaultMemberKind);
     ObjectCell_SetUnsetKind(cell, m_defaultMemberKind);
     if (MemberEntry* present = m_pMembers->Place(slot, cell)) {
         ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
         m_pMembers->GiveCell(cell);
-        return present->value;
+        return present == MemberMap::Refused() ? Object_RefusedCell(m_defaultMemberKind) : present->value;
     }
     return cell;
 }
@@ -333,7 +368,7 @@ RValue* ZDObjectBase::FindOrAddSlotSlow(std::int32_t slot) {
 RValue* ZDObjectBase::LookupVariableSlow(std::int32_t slot) {
     if (slot < 0) return FindOrAddSlot(slot);
     if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
-    RValue* result = m_pMembers->Find(slot);
+    RValue* result = m_pMembers ? m_pMembers->Find(slot) : nullptr;
     if (!result) {
         for (ZDObjectBase* proto = m_pPrototype; proto && !result; proto = proto->m_pPrototype)
             if (proto->m_pMembers) result = proto->m_pMembers->Find(slot);
@@ -341,6 +376,7 @@ RValue* ZDObjectBase::LookupVariableSlow(std::int32_t slot) {
     }
     if (result->Kind() == VALUE_OBJECT && result->pObject && result->pObject->m_objectKind == OBJECT_KIND_PROPERTY) {
         RValue* temp = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
+        if (!temp) temp = Object_RefusedCell(VALUE_UNDEFINED);
         ObjectCell_SetUnsetKind(temp, VALUE_UNDEFINED);
         ObjectServices_ReadProperty(temp, this, result->pObject, kObjectNoIndex);
         return temp;
@@ -367,7 +403,7 @@ void ZDObjectBase::CopyMembersFrom(const ZDObjectBase* source, bool keepExisting
     if (!source || !source->m_pMembers) return;
     if (!(keepExistingMap && m_pMembers)) {
         ReleaseMembers(false);
-        m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
+        m_pMembers = MemberMap::Create(kObjectMapInitialCapacity); // refused: made again by the first member
     }
     ObjectServices_CloneMembers(this, source);
 }
@@ -415,14 +451,23 @@ void ZDObjectBase::ReserveMembers(std::uint32_t count) {
     if (count == 0) return;
     std::uint32_t capacity = kObjectMapInitialCapacity;
     while (capacity * 6 < count * 10) capacity *= 2;
-    if (m_pMembers) {
-        if (m_pMembers->used != 0 || m_pMembers->capacity >= capacity) return;
-        MemberMap::Destroy(m_pMembers);
-    }
-    m_pMembers = MemberMap::Create(capacity);
+    if (m_pMembers && (m_pMembers->used != 0 || m_pMembers->capacity >= capacity)) return;
+    // Refused, the map there stays (or the first member makes one): the members then grow it.
+    MemberMap* map = MemberMap::Create(capacity);
+    if (!map) return;
+    MemberMap::Destroy(m_pMembers);
+    m_pMembers = map;
 }
 
 namespace {
+// A member taken over for a map that was refused its growth or a cell (reported by the memory
+// manager): the member is not stored, and the value is let go.
+[[gnu::cold, gnu::noinline]] RValue* Object_DropRefusedMember(RValue& value) {
+    value.Release();
+    value.InitUndefined();
+    return nullptr;
+}
+
 // Out of line and cold, so that the path of a new member saves few registers.
 [[gnu::cold, gnu::noinline]] RValue* Object_AdoptMemberSlow(ZDObjectBase* object, std::int32_t slot, RValue& value,
                                                             std::uint32_t flags) {
@@ -437,13 +482,15 @@ RValue* ZDObjectBase::AdoptNewMember(std::int32_t slot, RValue& value, std::uint
     RValue* cell = nullptr;
     if (IsExtensible() && slot >= 0) {
         if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
-        cell = m_pMembers->TakeCell();
+        if (m_pMembers) cell = m_pMembers->TakeCell();
+        if (!cell) return Object_DropRefusedMember(value); // a refused map or cell (reported)
         cell->v64 = value.v64;
         cell->flags = flags;
         cell->kind = value.kind;
-        if (m_pMembers->Place(slot, cell)) {
+        if (MemberEntry* present = m_pMembers->Place(slot, cell)) {
             ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
             m_pMembers->GiveCell(cell);
+            if (present == MemberMap::Refused()) return Object_DropRefusedMember(value);
             cell = nullptr;
         }
     }
@@ -609,10 +656,13 @@ void ZDObjectBase::SetupPrototype(ZDObjectBase** prototypeCell, const char* clas
     SetPrototype(*prototypeCell);
 }
 
-void ZDObjectBase::AddWeakRef(CWeakRef* weakRef) {
-    m_pWeakRefs = static_cast<CWeakRef**>(QF_REALLOC(m_pWeakRefs, sizeof(CWeakRef*) * (m_weakRefCount + 1)));
+bool ZDObjectBase::AddWeakRef(CWeakRef* weakRef) {
+    auto* refs = static_cast<CWeakRef**>(QF_REALLOC(m_pWeakRefs, sizeof(CWeakRef*) * (m_weakRefCount + 1)));
+    if (!refs) return false; // reported; the list is as it was
+    m_pWeakRefs = refs;
     m_pWeakRefs[m_weakRefCount++] = weakRef;
     GC_WriteBarrier(this, weakRef);
+    return true;
 }
 
 void ZDObjectBase::ClearWeakRefs() {

@@ -40,6 +40,7 @@ struct MemberMap {
     std::uint32_t inlineCellCount;
     std::uint32_t inlineCellsFree; // bit i: inline cell i holds no member
 
+    // Null when the system refuses the block (reported by the memory manager).
     static MemberMap* Create(std::uint32_t capacity);
     RValue* InlineCells() { return reinterpret_cast<RValue*>(this + 1); }
     MemberEntry* InlineEntries() { return reinterpret_cast<MemberEntry*>(InlineCells() + inlineCellCount); }
@@ -111,7 +112,11 @@ struct MemberMap {
     }
     void Insert(std::int32_t slot, RValue* cell);
     // Inserts a slot that is not present; when it is, changes nothing and returns its entry.
+    // Refused() when the slot is not present and the map is full and was refused its growth.
     MemberEntry* Place(std::int32_t slot, RValue* cell);
+    static MemberEntry* Refused();
+    // Doubles the entries; false (the map as it was) when the system refuses them.
+    bool Grow();
     // Forgets every entry, keeping the entry array; the inline cells are free again (their
     // members released by the caller).
     void Clear();
@@ -237,8 +242,8 @@ public:
                         const ObjectMethodEntry* methods, int methodCount);
     void SetPrototype(ZDObjectBase* prototype); // with the write barrier
 
-    // Weak-reference list.
-    void AddWeakRef(CWeakRef* weakRef);
+    // Weak-reference list; false (the list as it was) when its growth is refused.
+    bool AddWeakRef(CWeakRef* weakRef);
 
     // Destroys the object now (outside the collector), recycling plain objects.
     void RemoveFromGCTable(bool keepSmallMap);

@@ -252,6 +252,7 @@ bool Dialog_InputQuery(const char* caption, const char* prompt, const char* defa
     if (Dialog_RunModal(request, answer) != Host::DialogState::Ok) return false;
     const std::string text = Dialog_Cut(answer.text);
     char* copy = static_cast<char*>(MemoryManager_Alloc(text.size() + 1, __FILE__, __LINE__, true));
+    if (!copy) return false; // refused (reported): as if cancelled
     std::memcpy(copy, text.data(), text.size());
     if (result) {
         if (*result) MemoryManager_Free(*result);

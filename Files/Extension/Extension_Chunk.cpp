@@ -170,6 +170,7 @@ void Extension_TypedOptionValue(const CExtensionOption& option, RValue& out) {
     const char* stored = option.value ? option.value : "";
     const std::size_t room = (std::strlen(stored) * 3) / 4 + 4;
     std::uint8_t* buffer = static_cast<std::uint8_t*>(QF_ALLOC(room));
+    if (!buffer) return; // refused (reported): undefined
     const std::size_t n = Base64_Decode(stored, buffer, room - 1);
     buffer[n] = 0;
     const char* text = reinterpret_cast<const char*>(buffer);

@@ -51,10 +51,11 @@ void Ri_LongOutput(const char* format, ...) {
     const int length = std::vsnprintf(nullptr, 0, format, ap);
     va_end(ap);
     if (length >= 0) {
-        char* text = static_cast<char*>(QF_ALLOC_RAW(std::uint64_t(length) + 1));
-        std::vsnprintf(text, std::size_t(length) + 1, format, again);
-        g_OutputConsole->Output("%s", text);
-        QF_FREE(text);
+        if (char* text = static_cast<char*>(QF_ALLOC_RAW(std::uint64_t(length) + 1))) {
+            std::vsnprintf(text, std::size_t(length) + 1, format, again);
+            g_OutputConsole->Output("%s", text);
+            QF_FREE(text);
+        }
     }
     va_end(again);
 }

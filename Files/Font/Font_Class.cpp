@@ -72,8 +72,11 @@ CFontQF::~CFontQF() {
 }
 
 FontGlyph* CFontQF::NewGlyph(int pairCount) {
-    auto* g =
-        static_cast<FontGlyph*>(std::calloc(1, sizeof(FontGlyph) + sizeof(FontKernPair) * std::size_t(pairCount)));
+    // A glyph record is a few bytes that every maker of a font fills at once: without one the
+    // runtime cannot go on.
+    const std::size_t bytes = sizeof(FontGlyph) + sizeof(FontKernPair) * std::size_t(pairCount);
+    auto* g = static_cast<FontGlyph*>(std::calloc(1, bytes));
+    if (!g) MemoryManager_StopRefused("a font's glyph record cannot be made", bytes);
     g->kerningCount = std::int16_t(pairCount);
     return g;
 }
@@ -201,6 +204,10 @@ bool CFontQF::LoadFromChunk(const std::uint8_t* entry, unsigned version, const c
         return false;
     }
     glyphs = static_cast<FontGlyph**>(std::calloc(std::max<std::uint32_t>(count, 1), sizeof(FontGlyph*)));
+    if (!glyphs) {
+        *problem = "its glyph list cannot be allocated";
+        return false;
+    }
     glyphCount = int(count);
     bool sorted = true;
     for (std::uint32_t k = 0; k < count; ++k) {

@@ -35,11 +35,11 @@ CFontQF* Font_CreateDefault() {
     f->last = d.last;
     f->scaleX = d.scaleX;
     f->scaleY = d.scaleY;
-    f->glyphCount = d.glyphCount;
     f->glyphs = static_cast<FontGlyph**>(std::calloc(std::size_t(d.glyphCount), sizeof(FontGlyph*)));
+    f->glyphCount = f->glyphs ? d.glyphCount : 0; // refused: a font without glyphs
     f->ownsGlyphs = true;
     int tallest = 0;
-    for (int i = 0; i < d.glyphCount; ++i) {
+    for (int i = 0; i < f->glyphCount; ++i) {
         FontGlyph* g = f->NewGlyph(0);
         g->ch = std::uint16_t(d.glyphs[i][0]);
         g->x = d.glyphs[i][1];

@@ -43,6 +43,7 @@ CFontQF::CFontQF(int sprite, const char* map, int proportional, int separation) 
     }
     // 5. Frame j for character j; its box gives the advance and offset.
     glyphs = static_cast<FontGlyph**>(std::calloc(std::size_t(std::max(n, 1)), sizeof(FontGlyph*)));
+    if (!glyphs) n = 0; // refused: a font without glyphs
     glyphCount = n;
     ownsGlyphs = true;
     int widest = -999;

@@ -158,6 +158,11 @@ bool CFontQF::LoadTrueType() {
         return false;
     }
     fileBytes = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(length, 1)));
+    if (!fileBytes) {
+        Mem_Free(bytes);
+        g_OutputConsole->Output("FreeType :: no memory for the font file %s\n", name);
+        return false;
+    }
     std::memcpy(fileBytes, bytes, length);
     Mem_Free(bytes);
     fileSize = std::int32_t(length);
@@ -209,6 +214,11 @@ bool CFontQF::OpenFace() {
     last = highest;
     glyphCount = int(codes.size()) + 1;
     glyphs = static_cast<FontGlyph**>(std::calloc(std::size_t(glyphCount), sizeof(FontGlyph*)));
+    if (!glyphs) {
+        glyphCount = 0;
+        g_OutputConsole->Output("FreeType :: no memory for the glyphs of %s\n", name);
+        return false;
+    }
     ownsGlyphs = true;
 
     // 6. The synthetic space.
@@ -314,6 +324,10 @@ bool CFontQF::OpenFace() {
     }
     // 13. The cell table.
     cells = static_cast<GlyphCacheCell**>(std::calloc(std::size_t(glyphCount), sizeof(GlyphCacheCell*)));
+    if (!cells) {
+        g_OutputConsole->Output("FreeType :: no memory for the glyph cache of %s\n", name);
+        return false;
+    }
     valid = true;
     return true;
 }
@@ -329,6 +343,7 @@ CFontQF* Font_CreateFromBytes(const char* name, const std::uint8_t* bytes, std::
     f->last = last > 255 ? 255 : last;
     f->antialias = g_FontAddAntialias ? 3 : 0;
     f->fileBytes = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(length, 1)));
+    if (!f->fileBytes) return f; // refused: a font that is not valid
     if (length) std::memcpy(f->fileBytes, bytes, length);
     f->fileSize = std::int32_t(length);
     f->OpenFace();

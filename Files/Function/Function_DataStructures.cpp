@@ -755,7 +755,7 @@ template <typename T> QF_DS_BUILTIN(F_Create) {
     QF_DS_UNUSED;
     DsIdTable<T>& table = TableOf<T>();
     const int id = table.Allocate();
-    table.slots[id] = new T();
+    if (id >= 0) table.slots[id] = new T(); // -1: refused (reported), an id of no container
     Ds_MakeRef(result, RefOf<T>(), id);
 }
 
@@ -920,6 +920,7 @@ void DsGrid_Create(RValue& result, std::int32_t width, std::int32_t height) {
         return;
     }
     const int id = g_DsGrids.Allocate();
+    if (id < 0) return; // refused (reported)
     g_DsGrids.slots[id] = new CDS_Grid(width, height);
     Ds_MakeRef(result, DS_REF_GRID, id);
 }

@@ -155,12 +155,16 @@ json_object* RefMarker(const RValue& v) {
 
 // A container on the cycle registry while it is written, taken off when the writing ends, by a
 // script exception from a filter or an accessor too (else every later write of it gives null).
+// `added` is false when the registry was refused its growth: the writer goes no deeper.
 struct OnRegistry {
     const void* container;
-    explicit OnRegistry(const void* c) : container(c) { PointerRegistry_Add(c); }
+    bool added;
+    explicit OnRegistry(const void* c) : container(c), added(PointerRegistry_Add(c)) {}
     OnRegistry(const OnRegistry&) = delete;
     OnRegistry& operator=(const OnRegistry&) = delete;
-    ~OnRegistry() { PointerRegistry_Remove(container); }
+    ~OnRegistry() {
+        if (added) PointerRegistry_Remove(container);
+    }
 };
 
 // A json-c object being filled: freed when the filling ends in a script exception.
@@ -189,6 +193,7 @@ json_object* EncodeList(int id) {
     CDS_List* list = g_DsLists.Get(id);
     if (!list || PointerRegistry_Contains(list)) return nullptr;
     const OnRegistry registered(list);
+    if (!registered.added) return nullptr;
     PartialTree out{json_object_new_array_ext(list->count)};
     char key[16];
     const bool keyed = HasFilter(s_stringifyFilter);
@@ -223,6 +228,7 @@ json_object* EncodeMarkedMap(int id) {
     CDS_Map* map = g_DsMaps.Get(id);
     if (!map || PointerRegistry_Contains(map)) return nullptr;
     const OnRegistry registered(map);
+    if (!registered.added) return nullptr;
     return EncodeMapObject(map);
 }
 
@@ -230,6 +236,7 @@ json_object* EncodeArray(const RValue& v) {
     ArrayPayload* a = v.pArray;
     if (!a || PointerRegistry_Contains(a)) return nullptr;
     const OnRegistry registered(a);
+    if (!registered.added) return nullptr;
     PartialTree out{json_object_new_array_ext(a->length)};
     char key[16];
     const bool keyed = HasFilter(s_stringifyFilter);
@@ -600,6 +607,7 @@ private:
     void Elements(const void* container, const RValue* items, int count) {
         if (PointerRegistry_Contains(container)) return Null();
         const OnRegistry registered(container);
+        if (!registered.added) return Null();
         const bool keyed = HasFilter(s_stringifyFilter);
         char key[16];
         bool had = false;
@@ -1539,7 +1547,8 @@ void ToValue(RValue& out, const char* key, json_object* value, NameSlots& names)
             out.pArray = Array_CreateWithLength(n, Array_GetCurrentOwner());
             GC_PushLocalRoot(out.pArray->HolderObject());
             char index[16] = "";
-            for (int i = n - 1; i >= 0; --i) {
+            // Storage that was refused (reported) leaves the array empty, and its elements unread.
+            for (int i = out.pArray->length == n ? n - 1 : -1; i >= 0; --i) {
                 json_object* element = json_object_array_get_idx(value, static_cast<std::size_t>(i));
                 RValue e;
                 if (filtered || !ScalarValue(e, element)) {
@@ -1807,8 +1816,16 @@ private:
         v.pArray = Array_CreateWithLength(n, Array_GetCurrentOwner());
         ZDObjectBase* holder = v.pArray->HolderObject();
         GC_PushLocalRoot(holder);
-        // From the last element to the first, as the tree walk fills it.
-        for (int i = n - 1; i >= 0; --i) Array_AdoptElement(v, i, m_items[first + static_cast<std::size_t>(i)].value);
+        // From the last element to the first, as the tree walk fills it. Storage that was refused
+        // (reported) leaves the array empty: its elements are let go.
+        const bool made = v.pArray->length == n;
+        for (int i = n - 1; i >= 0; --i) {
+            RValue& element = m_items[first + static_cast<std::size_t>(i)].value;
+            if (made)
+                Array_AdoptElement(v, i, element);
+            else
+                element.Release();
+        }
         m_items.resize(first);
         GC_RestoreLocalRootDepth(roots);
         GC_PushLocalRoot(holder);

@@ -174,12 +174,14 @@ const char** Arg_GetStringList(RValue* args, int index, const char* name, int* c
         const int n = a.pArray->length;
         if (n <= 0) return nullptr;
         auto** list = static_cast<const char**>(QF_ALLOC(sizeof(const char*) * static_cast<std::size_t>(n)));
+        if (!list) return nullptr; // refused (reported)
         for (int k = 0; k < n; ++k)
             if (a.pArray->items[k].kind == VALUE_STRING) list[(*count)++] = a.pArray->items[k].GetStringOrEmpty();
         return list;
     }
     if (a.kind == VALUE_STRING) {
         auto** list = static_cast<const char**>(QF_ALLOC(sizeof(const char*)));
+        if (!list) return nullptr; // refused (reported)
         list[0] = a.GetStringOrEmpty();
         *count = 1;
         return list;

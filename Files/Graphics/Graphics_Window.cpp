@@ -334,6 +334,7 @@ const char* Window_GetCaption() {
 void Window_SetCaption(const char* utf8) {
     if (!utf8) utf8 = "";
     char* copy = MemoryManager_StrDup(utf8);
+    if (!copy) return; // refused (reported): the caption stays
     if (s_windowCaption) QF_FREE(s_windowCaption);
     s_windowCaption = copy;
     Window_Host().SetTitle(s_windowCaption); // SDL takes UTF-8 titles
@@ -358,6 +359,10 @@ std::int32_t* Display_GetVisibleRects(int x1, int y1, int x2, int y2, int* count
     *count = n;
     if (n <= 0) return nullptr;
     auto* out = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * 8 * static_cast<std::size_t>(n)));
+    if (!out) { // refused (reported): no display is listed
+        *count = 0;
+        return nullptr;
+    }
     for (int i = 0; i < n; ++i) {
         const Host::WindowRect d = Host::Display_Bounds(i);
         std::int32_t* e = out + 8 * i;
@@ -381,6 +386,10 @@ void Window_ApplyDisplayChange() {
     if (!rects) return;
     bool visible = false;
     std::int32_t* displays = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * 4 * count));
+    if (!displays) { // refused (reported): the window stays where it is
+        QF_FREE(rects);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const std::int32_t* e = rects + 8 * i;
         if (e[0] != 0 || e[1] != 0 || e[2] != 0 || e[3] != 0) visible = true;

@@ -42,6 +42,7 @@ std::uint8_t* GR_D3D_ReadPixels(NativeTexture* t, int x, int y, int w, int h) {
     if (!GLTexture_Read(t->device, t->format, c.left, c.top, c.width, c.height, rows.data())) return nullptr;
     auto* block = static_cast<std::uint8_t*>(
         MemoryManager_Alloc(std::uint64_t(w) * std::uint64_t(h) * bpp, __FILE__, __LINE__, true));
+    if (!block) return nullptr; // refused (reported)
     const int dx = std::max(-x, 0), dy = std::max(-y, 0);
     for (int i = 0; i < c.height; ++i)
         std::memcpy(block + (std::size_t(i + dy) * w + dx) * bpp, rows.data() + std::size_t(i) * c.width * bpp,
@@ -68,6 +69,7 @@ float* GR_D3D_GetDepthPixels(NativeTexture* t) {
     std::vector<unsigned> words(n);
     if (!GLTexture_Read(t->device, kSurfaceDepth, 0, 0, t->width, t->height, words.data())) return nullptr;
     auto* out = static_cast<float*>(MemoryManager_Alloc(n * 4, __FILE__, __LINE__, false));
+    if (!out) return nullptr; // refused (reported)
     for (std::size_t i = 0; i < n; ++i) out[i] = float(words[i] & 0xFFFFFFu) / 16777215.0f;
     return out;
 }

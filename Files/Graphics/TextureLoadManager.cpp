@@ -374,9 +374,11 @@ bool TextureLoadManager::ProcessPageRequest(TexturePageRequest* r, bool asynchro
                             const int size = b->UsedSize();
                             auto* copy = static_cast<std::uint8_t*>(
                                 MemoryManager_Alloc(std::uint64_t(std::max(size, 1)), __FILE__, __LINE__, false));
-                            std::memcpy(copy, b->Data(), std::size_t(std::max(size, 0)));
-                            r->data = copy;
-                            r->length = size;
+                            if (copy) { // refused (reported): the page has no bytes to load
+                                std::memcpy(copy, b->Data(), std::size_t(std::max(size, 0)));
+                                r->data = copy;
+                                r->length = size;
+                            }
                         }
                     } else if (slot >= 0 && std::size_t(slot) < g->pagePaths.size()) {
                         r->fileName = MemoryManager_StrDup(g->pagePaths[std::size_t(slot)].c_str());

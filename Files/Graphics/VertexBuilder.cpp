@@ -243,8 +243,10 @@ void* Reserve(int primitive, NativeTexture* texture, std::uint32_t format, int n
     }
     if (needed > b.capacityBytes) {
         const int bytes = NextPowerOfTwo(needed);
-        b.data =
+        auto* grown =
             static_cast<std::uint8_t*>(MemoryManager_Realloc(b.data, std::uint64_t(bytes), __FILE__, __LINE__, false));
+        if (!grown) return nullptr; // refused (reported): the caller draws nothing
+        b.data = grown;
         b.capacityBytes = bytes;
         ++g_VertexBuilderStats.batchGrowths;
     }

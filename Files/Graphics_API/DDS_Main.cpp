@@ -93,6 +93,7 @@ std::uint8_t* DDS_CopyPayload(const std::uint8_t* data, std::uint32_t length, st
     if (length < start) return nullptr;
     const std::uint32_t n = length - start;
     auto* copy = static_cast<std::uint8_t*>(MemoryManager_Alloc(n ? n : 1, __FILE__, __LINE__, false));
+    if (!copy) return nullptr; // refused (reported)
     std::memcpy(copy, data + start, n);
     *payloadLength = n;
     return copy;

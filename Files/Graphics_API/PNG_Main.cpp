@@ -375,6 +375,7 @@ bool Image_EncodePNG(const std::uint8_t* pixels, int width, int height, std::uin
     sink.memory = &bytes;
     if (!pixels || width <= 0 || height <= 0 || !WritePng(sink, pixels, width, height)) return false;
     *out = static_cast<std::uint8_t*>(MemoryManager_Alloc(bytes.size(), __FILE__, __LINE__, false));
+    if (!*out) return false; // refused (reported)
     std::memcpy(*out, bytes.data(), bytes.size());
     *outLength = std::uint32_t(bytes.size());
     return true;

@@ -350,7 +350,12 @@ const char* PathList_Add(PathListEntry** list, const char* path, bool prefix) {
     if (!list || !path) return nullptr;
     auto* e = static_cast<PathListEntry*>(QF_ALLOC(sizeof(PathListEntry)));
     const std::size_t n = std::strlen(path);
-    e->path = static_cast<char*>(QF_ALLOC_RAW(n + 1));
+    char* copy = e ? static_cast<char*>(QF_ALLOC_RAW(n + 1)) : nullptr;
+    if (!copy) { // refused (reported): the path is not listed
+        QF_FREE(e);
+        return nullptr;
+    }
+    e->path = copy;
     std::memcpy(e->path, path, n + 1);
     e->prefix = prefix;
     e->next = *list;
@@ -711,8 +716,11 @@ LoadSaveFile* LoadSaveFile_Make(const char* path, bool text, bool append, bool w
         if (append) file->buffer->Seek(0, file->buffer->UsedSize());
         const std::size_t n = std::strlen(path);
         file->fileName = static_cast<char*>(QF_ALLOC_RAW(n + 1));
-        std::memcpy(file->fileName, path, n + 1);
-        file->writable = 1;
+        // Refused (reported): a file that cannot be written back is read only.
+        if (file->fileName) {
+            std::memcpy(file->fileName, path, n + 1);
+            file->writable = 1;
+        }
     }
     return file;
 }

@@ -121,6 +121,10 @@ void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     LoadSave_CreateFoldersForFile(path);
     const std::size_t n = std::strlen(path);
     auto* copy = static_cast<char*>(QF_ALLOC_RAW(n + 1));
+    if (!copy) { // refused (reported): no request is made
+        result.InitNumber(-1);
+        return;
+    }
     std::memcpy(copy, path, n + 1);
     const int id = Http_Get(url, &HttpResult_ToFile, nullptr, copy, s_connectTimeoutMs);
     if (id < 0) QF_FREE(copy);

@@ -41,7 +41,7 @@ char* Http_Dup(const char* text) {
     if (!text) return nullptr;
     const std::size_t n = std::strlen(text);
     auto* copy = static_cast<char*>(QF_ALLOC_RAW(n + 1));
-    std::memcpy(copy, text, n + 1);
+    if (copy) std::memcpy(copy, text, n + 1); // refused (reported): null
     return copy;
 }
 
@@ -72,10 +72,12 @@ public:
             m_r->contentLength = contentLength;
             if (contentLength > m_r->limits.maxReplyBytes) return !(m_r->overLimit = true);
             const std::int64_t wanted = std::min<std::int64_t>(contentLength, kHttpLengthHintCap) + 1;
-            if (wanted > m_r->capacity) {
-                m_r->data = static_cast<std::uint8_t*>(QF_REALLOC(m_r->data, static_cast<std::size_t>(wanted)));
-                m_r->capacity = wanted;
-            }
+            // Only a hint: refused (reported), the body grows the buffer as it comes.
+            if (wanted > m_r->capacity)
+                if (auto* grown = static_cast<std::uint8_t*>(QF_REALLOC(m_r->data, static_cast<std::size_t>(wanted)))) {
+                    m_r->data = grown;
+                    m_r->capacity = wanted;
+                }
         }
         m_r->state = kHttpStateInTransfer;
         return true;
@@ -149,7 +151,9 @@ void Http_Worker(HttpRequest* r) {
 // each of them.
 void Http_TakeReadBuffer(HttpRequest* r) {
     if (r->capacity >= kHttpInitialBuffer) return;
-    r->data = static_cast<std::uint8_t*>(QF_REALLOC(r->data, static_cast<std::size_t>(kHttpInitialBuffer)));
+    auto* grown = static_cast<std::uint8_t*>(QF_REALLOC(r->data, static_cast<std::size_t>(kHttpInitialBuffer)));
+    if (!grown) return; // refused (reported): the body grows the buffer as it comes
+    r->data = grown;
     std::memset(r->data + r->capacity, 0xFF, static_cast<std::size_t>(kHttpInitialBuffer - r->capacity));
     r->capacity = kHttpInitialBuffer;
 }
@@ -180,15 +184,18 @@ int Http_Start(HttpRequest* r, int queuedState) {
     return id;
 }
 
-void Http_CopyBody(HttpRequest* r, const void* body, int length) {
-    if (length <= 0 || !body) return;
+// False when the copy is refused (reported).
+bool Http_CopyBody(HttpRequest* r, const void* body, int length) {
+    if (length <= 0 || !body) return true;
     if (length > r->capacity) {
         if (r->data) QF_FREE(r->data);
         r->data = static_cast<std::uint8_t*>(QF_ALLOC_RAW(static_cast<std::size_t>(length)));
-        r->capacity = length;
+        r->capacity = r->data ? length : 0;
+        if (!r->data) return false;
     }
     std::memcpy(r->data, body, static_cast<std::size_t>(length));
     r->bodyLength = length;
+    return true;
 }
 } // namespace
 
@@ -245,7 +252,9 @@ bool HttpRequest::Append(const void* bytes, std::size_t n) {
         std::int64_t grown = capacity;
         while (grown < need) grown = grown + grown / 2 + 1;
         grown = std::min(grown, limits.maxReplyBytes + 1);
-        data = static_cast<std::uint8_t*>(QF_REALLOC(data, static_cast<std::size_t>(grown)));
+        auto* more = static_cast<std::uint8_t*>(QF_REALLOC(data, static_cast<std::size_t>(grown)));
+        if (!more) return false; // refused (reported): the reply is given up as too long
+        data = more;
         capacity = grown;
     }
     std::memcpy(data + have, bytes, n);
@@ -257,6 +266,10 @@ int Http_Get(const char* url, HttpCompleteFn complete, HttpCleanupFn cleanup, vo
     auto* r = new HttpRequest(url, complete, cleanup, userData);
     r->verb = HttpRequest::Verb::Get;
     r->connectTimeoutMs = connectTimeoutMs;
+    if (!r->url) {
+        delete r; // refused (reported): no request is made
+        return -1;
+    }
     return Http_Start(r, kHttpStateQueuedGet);
 }
 
@@ -265,7 +278,10 @@ int Http_Post(const char* url, const char* body, HttpCompleteFn complete, HttpCl
     auto* r = new HttpRequest(url, complete, cleanup, userData);
     r->verb = HttpRequest::Verb::Post;
     r->connectTimeoutMs = connectTimeoutMs;
-    Http_CopyBody(r, body, body ? static_cast<int>(std::strlen(body)) : 0);
+    if (!r->url || !Http_CopyBody(r, body, body ? static_cast<int>(std::strlen(body)) : 0)) {
+        delete r; // refused (reported): no request is made
+        return -1;
+    }
     return Http_Start(r, kHttpStateQueuedPost);
 }
 
@@ -278,9 +294,15 @@ int Http_Request(const char* url, const char* method, const char* headerLines, c
     r->method = Http_Dup(method ? method : "GET");
     r->headerLines = Http_Dup(headerLines);
     r->suppressCookies = suppressCookies;
-    if (body)
-        Http_CopyBody(r, body,
-                      bodyLength < 0 ? static_cast<int>(std::strlen(static_cast<const char*>(body))) : bodyLength);
+    const bool copied =
+        r->url && r->method && (!headerLines || r->headerLines) &&
+        (!body ||
+         Http_CopyBody(r, body,
+                       bodyLength < 0 ? static_cast<int>(std::strlen(static_cast<const char*>(body))) : bodyLength));
+    if (!copied) {
+        delete r; // refused (reported): no request is made
+        return -1;
+    }
     return Http_Start(r, kHttpStateQueuedCustom);
 }
 

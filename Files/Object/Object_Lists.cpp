@@ -45,9 +45,13 @@ int ObjectLists_LastSubtype(int type) {
 
 void ObjectLists_Append(ObjectListCell& cell, int index) {
     if (cell.count >= cell.capacity) {
+        // An object left out of its event's list would never get the event: without room the
+        // runtime cannot go on.
         const int capacity = cell.capacity + 5;
-        cell.objects = static_cast<std::int32_t*>(
-            QF_REALLOC(cell.objects, sizeof(std::int32_t) * static_cast<unsigned>(capacity)));
+        const std::uint64_t bytes = sizeof(std::int32_t) * static_cast<unsigned>(capacity);
+        auto* grown = static_cast<std::int32_t*>(Mem_Realloc(cell.objects, bytes));
+        if (!grown) MemoryManager_StopRefused("the event lists of the objects cannot grow", bytes);
+        cell.objects = grown;
         cell.capacity = capacity;
     }
     cell.objects[cell.count++] = index;

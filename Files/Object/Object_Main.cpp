@@ -36,7 +36,9 @@ bool s_objectAnyManaged = false;
 std::vector<CEvent*> s_objectEvents;
 
 void Object_TableInsert(CObject* object) {
+    // An object the table cannot find cannot be run: without the node the runtime cannot go on.
     auto* node = static_cast<TableNode*>(QF_ALLOC(sizeof(TableNode)));
+    if (!node) MemoryManager_StopRefused("the object table cannot grow", sizeof(TableNode));
     node->key = object->index;
     node->object = object;
     node->next = nullptr;
@@ -159,7 +161,10 @@ std::uint64_t g_ObjectInstanceListChanges = 0;
 
 void CObjectInstanceList::Append(CInstance* instance) {
     ++g_ObjectInstanceListChanges;
+    // An instance its object does not list would miss its events and outlive its object's walks:
+    // without the node the runtime cannot go on.
     auto* n = static_cast<CObjectInstanceNode*>(QF_ALLOC(sizeof(CObjectInstanceNode)));
+    if (!n) MemoryManager_StopRefused("an object's instance list cannot grow", sizeof(CObjectInstanceNode));
     n->instance = instance;
     n->next = nullptr;
     n->prev = last;
@@ -272,16 +277,18 @@ bool Object_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image)
                                           int(o->pointCount));
                     o->pointCount = 0;
                 }
+                const std::uint64_t pointBytes = 8 * std::uint64_t(o->pointCount);
                 if (o->pointCount > 0) {
                     o->shapePoints = static_cast<PhysicsPoint*>(
                         QF_ALLOC(sizeof(PhysicsPoint) * static_cast<unsigned>(o->pointCount)));
-                    const std::uint8_t* at = span.At(points, 8 * std::uint64_t(o->pointCount));
+                    if (!o->shapePoints) o->pointCount = 0; // refused (reported): no shape
+                    const std::uint8_t* at = span.At(points, pointBytes);
                     for (int p = 0; p < o->pointCount; ++p) {
                         o->shapePoints[p].x = DataFile_F32(at + 8 * p);
                         o->shapePoints[p].y = DataFile_F32(at + 8 * p + 4);
                     }
                 }
-                lists = points + 8 * std::uint64_t(o->pointCount);
+                lists = points + pointBytes;
             } else {
                 o->friction = 0;
                 o->awake = false;

@@ -76,6 +76,7 @@ struct QuadRun {
             const int cap = room > 0 ? room : VertexBuilder_MaxBatchVertices() / 6;
             const int n = most < 1 ? 1 : most > cap ? cap : most;
             next = static_cast<Vertex24*>(VertexBuilder_AllocQuads(t, 24, n));
+            if (!next) return nullptr; // the batch was refused its room (reported)
             left = n;
             texture = t;
         }
@@ -108,6 +109,7 @@ struct CornerColours {
 };
 
 void WriteShape(Vertex24* v, float z, float X, float Y, float hx, float hy, float a, const std::uint32_t corners[4]) {
+    if (!v) return;
     float px[4], py[4];
     if (std::fabs(a) < 0.0001f) {
         px[0] = px[3] = X - hx, px[1] = px[2] = X + hx;

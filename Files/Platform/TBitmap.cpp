@@ -107,6 +107,7 @@ std::uint8_t* TBitmap::Lock(int row, int* pitch, std::uint8_t** rowAddress) {
         const std::uint64_t size =
             std::uint64_t(std::max(m_pitch, 0)) * std::uint64_t(std::max(m_height, 0)) + kHeaderSize;
         m_block = static_cast<std::uint8_t*>(MemoryManager_Alloc(size, __FILE__, __LINE__, true));
+        if (!m_block) return nullptr; // refused (reported)
         m_blockSize = std::uint32_t(size);
         WriteHeader(m_block, m_width, m_height, BitsOf(m_format));
         m_pixels = m_block + kHeaderSize;
@@ -127,6 +128,10 @@ void TBitmap::CopyFrom(const IBitmap* other) {
         return;
     }
     m_block = static_cast<std::uint8_t*>(MemoryManager_Alloc(source->m_blockSize, __FILE__, __LINE__, false));
+    if (!m_block) { // refused (reported): no pixels
+        ++m_changes;
+        return;
+    }
     std::memcpy(m_block, source->m_block, source->m_blockSize);
     m_blockSize = source->m_blockSize;
     m_pixels = m_block + U32(m_block + 8);
@@ -168,6 +173,10 @@ BitmapLoader::BitmapLoader(const std::uint8_t* pixels, int width, int height) {
     const std::uint64_t bytes = std::uint64_t(std::max(width, 0)) * std::uint64_t(std::max(height, 0)) * 4;
     m_blockSize = std::uint32_t(TBitmap::kHeaderSize + bytes);
     m_block = static_cast<std::uint8_t*>(MemoryManager_Alloc(m_blockSize, __FILE__, __LINE__, true));
+    if (!m_block) { // refused (reported): no frame
+        m_blockSize = 0;
+        return;
+    }
     WriteHeader(m_block, width, height, 32);
     if (pixels && bytes) std::memcpy(m_block + TBitmap::kHeaderSize, pixels, bytes);
 }
@@ -177,8 +186,9 @@ BitmapLoader::~BitmapLoader() {
 }
 
 TBitmap* BitmapLoader::GetFrame(int index) const {
-    if (index < 0 || index >= m_frameCount) return nullptr;
+    if (index < 0 || index >= m_frameCount || !m_block) return nullptr;
     auto* copy = static_cast<std::uint8_t*>(MemoryManager_Alloc(m_blockSize, __FILE__, __LINE__, false));
+    if (!copy) return nullptr; // refused (reported)
     std::memcpy(copy, m_block, m_blockSize);
     TBitmap* bitmap = TBitmap::Create();
     bitmap->Attach(copy, m_blockSize);
@@ -187,18 +197,20 @@ TBitmap* BitmapLoader::GetFrame(int index) const {
 
 // ---- CBitmap32
 
-void CBitmap32::Allocate(int width, int height) {
+bool CBitmap32::Allocate(int width, int height) {
+    m_pixels = static_cast<std::uint32_t*>(
+        MemoryManager_Alloc(std::uint64_t(width) * std::uint64_t(height) * 4 + 4, __FILE__, __LINE__, true));
+    if (!m_pixels) return false; // refused (reported): the bitmap stays invalid
     m_valid = 1;
     m_width = width;
     m_height = height;
     m_byteSize = width * height * 4;
-    m_pixels = static_cast<std::uint32_t*>(
-        MemoryManager_Alloc(std::uint64_t(width) * std::uint64_t(height) * 4 + 4, __FILE__, __LINE__, true));
     m_owns = true;
+    return true;
 }
 
 CBitmap32::CBitmap32(int width, int height, std::uint32_t colour) {
-    Allocate(std::max(width, 1), std::max(height, 1));
+    if (!Allocate(std::max(width, 1), std::max(height, 1))) return;
     const std::uint32_t word = ((colour >> 16) & 0xFF) | (colour & 0xFF00) | ((colour & 0xFF) << 16) | 0xFF000000u;
     std::fill(m_pixels, m_pixels + std::size_t(m_width) * m_height, word);
 }
@@ -228,15 +240,14 @@ CBitmap32::CBitmap32(const CBitmap32& other) {
         m_height = other.m_height;
         return;
     }
-    Allocate(other.m_width, other.m_height);
-    std::memcpy(m_pixels, other.m_pixels, std::size_t(m_byteSize));
+    if (Allocate(other.m_width, other.m_height)) std::memcpy(m_pixels, other.m_pixels, std::size_t(m_byteSize));
 }
 
 CBitmap32::CBitmap32(const CBitmap32& other, int x, int y, int width, int height) {
     if (!other.IsValid() || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > other.m_width ||
         y + height > other.m_height)
         return;
-    Allocate(width, height);
+    if (!Allocate(width, height)) return;
     for (int row = 0; row < height; ++row)
         std::memcpy(m_pixels + std::size_t(row) * width, other.m_pixels + std::size_t(y + row) * other.m_width + x,
                     std::size_t(width) * 4);
@@ -272,7 +283,10 @@ void CBitmap32::CopyOpaque(const IBitmap* bitmap) {
     int pitch = 0;
     std::uint8_t* base = source->Lock(0, &pitch, nullptr);
     if (!base) return;
-    Allocate(w, h);
+    if (!Allocate(w, h)) {
+        source->Unlock();
+        return;
+    }
     const int step = format == 6 ? 3 : 4;
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = base + std::size_t(y) * pitch;
@@ -293,7 +307,10 @@ void CBitmap32::CopyKeepingAlpha(const IBitmap* bitmap) {
     int pitch = 0;
     std::uint8_t* base = source->Lock(0, &pitch, nullptr);
     if (!base) return;
-    Allocate(w, h);
+    if (!Allocate(w, h)) {
+        source->Unlock();
+        return;
+    }
     for (int y = 0; y < h; ++y)
         std::memcpy(m_pixels + std::size_t(y) * w, base + std::size_t(y) * pitch, std::size_t(w) * 4);
     source->Unlock();
@@ -363,6 +380,7 @@ void CBitmap32::Resize(int width, int height) {
     if (!IsValid() || width <= 0 || height <= 0 || (width == m_width && height == m_height)) return;
     auto* pixels = static_cast<std::uint32_t*>(
         MemoryManager_Alloc(std::uint64_t(width) * std::uint64_t(height) * 4 + 4, __FILE__, __LINE__, false));
+    if (!pixels) return; // refused (reported): the size is kept
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const int sx = int(std::int64_t(x) * m_width / width), sy = int(std::int64_t(y) * m_height / height);
@@ -397,6 +415,10 @@ TBitmap* CBitmap32::ToTBitmap() const {
     bitmap->SetHeight(m_height);
     int pitch = 0;
     std::uint8_t* base = bitmap->Lock(0, &pitch, nullptr);
+    if (!base) { // refused (reported)
+        delete bitmap;
+        return nullptr;
+    }
     for (int y = 0; y < m_height; ++y)
         std::memcpy(base + std::size_t(y) * pitch, m_pixels + std::size_t(y) * m_width, std::size_t(m_width) * 4);
     bitmap->Unlock();

@@ -120,7 +120,8 @@ public:
     TBitmap* ToTBitmap() const;
 
 private:
-    void Allocate(int width, int height);
+    // False (the bitmap stays invalid) when its pixels are refused.
+    bool Allocate(int width, int height);
     void CopyOpaque(const IBitmap* bitmap);
     void CopyKeepingAlpha(const IBitmap* bitmap);
     void RemoveBackground();

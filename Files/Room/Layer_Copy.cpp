@@ -22,11 +22,12 @@ LayerEffectInfo* CopyEffectInfo(const LayerEffectInfo* src) {
     auto* info = new LayerEffectInfo;
     info->type = src->type ? MemoryManager_StrDup(src->type) : nullptr;
     info->ordinary = src->ordinary;
-    info->paramCount = src->paramCount;
     info->params = src->paramCount
                        ? static_cast<LayerEffectParam*>(QF_ALLOC(sizeof(LayerEffectParam) * src->paramCount))
                        : nullptr;
-    for (int k = 0; k < src->paramCount; ++k) {
+    // Refused (reported): the copy goes without parameters.
+    info->paramCount = info->params ? src->paramCount : 0;
+    for (int k = 0; k < info->paramCount; ++k) {
         const LayerEffectParam& s = src->params[k];
         LayerEffectParam& d = info->params[k];
         d.name = s.name ? MemoryManager_StrDup(s.name) : nullptr;
@@ -34,7 +35,9 @@ LayerEffectInfo* CopyEffectInfo(const LayerEffectInfo* src) {
         d.count = s.count;
         const std::size_t width = s.valueKind == 4 ? sizeof(char*) : s.valueKind == 3 ? 1 : 4;
         d.values = s.count ? QF_ALLOC(width * s.count) : nullptr;
-        if (s.valueKind == 4) {
+        if (s.count && !d.values) { // refused (reported): the parameter without its values
+            d.count = 0;
+        } else if (s.valueKind == 4) {
             for (int v = 0; v < s.count; ++v) {
                 const char* t = static_cast<char**>(s.values)[v];
                 static_cast<char**>(d.values)[v] = t ? MemoryManager_StrDup(t) : nullptr;
@@ -98,7 +101,9 @@ CLayerElement* CopyElement(const CLayerElement* src) {
             if (n == 0) d->width = d->height = 0;
             if (n > 0) {
                 d->tiles = static_cast<std::uint32_t*>(QF_ALLOC(sizeof(std::uint32_t) * n));
-                if (s->packedTiles)
+                if (!d->tiles) // refused (reported): an empty tilemap
+                    d->width = d->height = 0;
+                else if (s->packedTiles)
                     Layer_DecodeTiles(s->packedTiles, s->packedLength == 0xFFFFFFFF ? SIZE_MAX : s->packedLength,
                                       d->tiles, n);
                 else if (s->tiles)

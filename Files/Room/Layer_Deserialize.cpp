@@ -215,7 +215,12 @@ CLayer* Layer_Deserialize(CRoom* room, IBuffer* buffer) {
         // A size the rest of the buffer cannot hold is a damaged save: no storage is made for it.
         if (cells > 0 && cells <= buffer->Remaining() / 4) {
             e->tiles = static_cast<std::uint32_t*>(QF_ALLOC(static_cast<unsigned>(cells * 4)));
-            for (std::int64_t c = 0; c < cells; ++c) e->tiles[c] = r.U32();
+            if (e->tiles) {
+                for (std::int64_t c = 0; c < cells; ++c) e->tiles[c] = r.U32();
+            } else { // refused (reported): an empty tilemap, its words passed over
+                e->width = e->height = 0;
+                buffer->Seek(buffer->Position() + int(cells * 4));
+            }
         } else if (cells != 0) {
             e->width = e->height = 0;
             buffer->Seek(buffer->Size());

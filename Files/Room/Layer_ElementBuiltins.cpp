@@ -336,6 +336,7 @@ void SetImageIndex(CLayerSpriteElement* s, float i) {
 
 void SetText(CLayerTextElement* t, const char* text) {
     char* copy = MemoryManager_StrDup(text ? text : "");
+    if (!copy) return; // refused (reported): the text stays
     // A text of the data file or of a UI layer is never freed here.
     if (t->ownsText) QF_FREE(const_cast<char*>(t->text));
     t->text = copy;

@@ -14,12 +14,15 @@
 
 namespace {
 
-// Appends values to a parameter (growing its array).
-void ParamAppend(LayerEffectParam& p, const void* values, int n, std::size_t width) {
+// Appends values to a parameter (growing its array); false, the parameter as it was, when the
+// growth is refused (reported).
+bool ParamAppend(LayerEffectParam& p, const void* values, int n, std::size_t width) {
     void* grown = QF_REALLOC(p.values, width * (p.count + n));
+    if (!grown) return false;
     std::memcpy(static_cast<std::uint8_t*>(grown) + width * p.count, values, width * n);
     p.values = grown;
     p.count += n;
+    return true;
 }
 
 LayerEffectInfo* ReadEffectInfo(const char* type, int count, const std::uint8_t* params, const ChunkSpan& span) {
@@ -60,13 +63,22 @@ LayerEffectInfo* ReadEffectInfo(const char* type, int count, const std::uint8_t*
             ParamAppend(run, four, 4, 4);
         } else if (kind == EffectParam::kText) {
             char* copy = MemoryManager_StrDup(value);
-            ParamAppend(run, &copy, 1, sizeof(char*));
+            if (copy && !ParamAppend(run, &copy, 1, sizeof(char*))) QF_FREE(copy);
         }
     }
-    info->paramCount = static_cast<int>(runs.size());
     if (!runs.empty()) {
         info->params = static_cast<LayerEffectParam*>(QF_ALLOC(sizeof(LayerEffectParam) * runs.size()));
-        std::memcpy(static_cast<void*>(info->params), runs.data(), sizeof(LayerEffectParam) * runs.size());
+        if (info->params) {
+            std::memcpy(static_cast<void*>(info->params), runs.data(), sizeof(LayerEffectParam) * runs.size());
+            info->paramCount = static_cast<int>(runs.size());
+        } else { // refused (reported): the effect goes without its parameters
+            for (LayerEffectParam& run : runs) {
+                if (run.valueKind == 4)
+                    for (int v = 0; v < run.count; ++v) QF_FREE(static_cast<char**>(run.values)[v]);
+                QF_FREE(run.values);
+                QF_FREE(run.name);
+            }
+        }
     }
     info->ordinary = 1;
     return info;

@@ -54,6 +54,7 @@ void Tilemap_OwnStorage(CLayerTilemapElement* t) {
     const std::size_t cells = Tilemap_CellCount(t);
     if (cells == 0 || cells > 0x7FFFFFFF) return;
     t->tiles = static_cast<std::uint32_t*>(QF_ALLOC(sizeof(std::uint32_t) * cells));
+    if (!t->tiles) return; // refused (reported): the packed words stay the tilemap's
     Layer_DecodeTiles(t->packedTiles, t->packedLength == 0xFFFFFFFF ? SIZE_MAX : t->packedLength, t->tiles,
                       static_cast<int>(cells));
     t->packedTiles = nullptr; // the decoded words are the tilemap's from now on
@@ -66,6 +67,7 @@ void Tilemap_Resize(CLayerTilemapElement* t, int width, int height) {
     Tilemap_OwnStorage(t);
     const std::size_t cells = std::size_t(width) * std::size_t(height);
     auto* fresh = static_cast<std::uint32_t*>(QF_ALLOC(sizeof(std::uint32_t) * cells));
+    if (!fresh) return; // refused (reported): the tilemap keeps its size
     if (t->tiles) {
         const int rows = std::min(height, t->height), cols = std::min(width, t->width);
         for (int y = 0; y < rows; ++y)
@@ -150,9 +152,10 @@ QF_BUILTIN(F_LayerTilemapCreate) {
     // A negative or oversized size makes an empty tilemap rather than storage nobody can index.
     const std::int64_t cells = std::int64_t(w) * h;
     if (w > 0 && h > 0 && cells <= 0x7FFFFFFF) {
-        t->width = w;
-        t->height = h;
         t->tiles = static_cast<std::uint32_t*>(QF_ALLOC(sizeof(std::uint32_t) * std::size_t(cells)));
+        // Refused (reported): an empty tilemap.
+        t->width = t->tiles ? w : 0;
+        t->height = t->tiles ? h : 0;
     }
     t->id = LayerElement_NextId();
     Layer_InsertElement(room, layer, t, false);

@@ -298,8 +298,10 @@ void Room_FreeAll() {
 
 namespace {
 // A room data block with no lists: speed 30, the instance list field pointing at an empty block.
+// Null when the block is refused (reported).
 std::uint8_t* Room_NewEmptyData() {
     auto* data = static_cast<std::uint8_t*>(QF_ALLOC(108));
+    if (!data) return nullptr;
     std::memset(data, 0, 108);
     DataFile_PutU32(data + 16, 30);
     DataFile_PutU32(data + 48, 92);
@@ -317,8 +319,10 @@ int Room_AppendSlot(CRoom* room) {
 } // namespace
 
 int Room_Add() {
+    std::uint8_t* data = Room_NewEmptyData();
+    if (!data) return -1; // refused (reported): no room is added
     auto* room = new CRoom;
-    room->ownedData = Room_NewEmptyData();
+    room->ownedData = data;
     room->roomData = room->ownedData;
     room->ownsData = true;
     return Room_AppendSlot(room);
@@ -327,21 +331,30 @@ int Room_Add() {
 int Room_Duplicate(int index) {
     CRoom* source = Room_GetAsset(index);
     if (!source) return -1;
+    // The copy owns its data header and deep copies of the records: all of them are made first, so
+    // that a refused block (reported) adds no room.
+    std::uint8_t* data = Room_NewEmptyData();
+    std::vector<std::uint8_t*> copies;
+    for (const std::uint8_t* rec : source->instanceRecords) {
+        auto* copy = data ? static_cast<std::uint8_t*>(QF_ALLOC(48)) : nullptr;
+        if (!copy) {
+            for (std::uint8_t* made : copies) QF_FREE(made);
+            QF_FREE(data);
+            return -1;
+        }
+        std::memcpy(copy, rec, 48);
+        copies.push_back(copy);
+    }
+    if (!data) return -1;
     auto* room = new CRoom;
     room->ownsData = true;
-    room->ownedData = Room_NewEmptyData();
+    room->ownedData = data;
     DataFile_PutU32(room->ownedData + 16, static_cast<std::uint32_t>(source->speed));
     const int slot = Room_AppendSlot(room);
     room->BuildFromAsset(source, false, false);
-    // The copy owns its data header and deep copies of the records.
     room->roomData = room->ownedData;
-    std::vector<const std::uint8_t*> records;
-    for (const std::uint8_t* rec : source->instanceRecords) {
-        auto* copy = static_cast<std::uint8_t*>(QF_ALLOC(48));
-        std::memcpy(copy, rec, 48);
-        room->ownedRecords.push_back(copy);
-        records.push_back(copy);
-    }
+    std::vector<const std::uint8_t*> records(copies.begin(), copies.end());
+    room->ownedRecords.insert(room->ownedRecords.end(), copies.begin(), copies.end());
     room->instanceRecords = std::move(records);
     return slot;
 }
@@ -361,6 +374,11 @@ bool Room_Assign(int index, int source) {
 std::int32_t Room_AddInstanceRecord(CRoom* room, float x, float y, int object) {
     if (!room) return -1;
     auto* rec = static_cast<std::uint8_t*>(QF_ALLOC(48));
+    std::uint8_t* data = room->roomData ? nullptr : Room_NewEmptyData();
+    if (!rec || (!room->roomData && !data)) { // refused (reported): no instance is added
+        QF_FREE(rec);
+        return -1;
+    }
     std::memset(rec, 0, 48);
     const std::int32_t id = ++g_InstanceLastId;
     DataFile_PutU32(rec, static_cast<std::uint32_t>(static_cast<std::int32_t>(x)));
@@ -377,7 +395,7 @@ std::int32_t Room_AddInstanceRecord(CRoom* room, float x, float y, int object) {
     room->ownedRecords.push_back(rec);
     room->instanceRecords.push_back(rec);
     if (!room->roomData) {
-        room->ownedData = Room_NewEmptyData();
+        room->ownedData = data;
         room->roomData = room->ownedData;
     }
     if (!g_RoomBuiltSinceStart && Room_GetAsset(Room_GetFirst()) == room) room->AddCreationOrderId(id, 0);

@@ -80,6 +80,7 @@ void Translate(float m[16], float x, float y) {
 
 void* BlockList_Append(BlockList* list, std::size_t payloadBytes) {
     auto* b = static_cast<BlockList::Block*>(QF_ALLOC(sizeof(BlockList::Block) + payloadBytes));
+    if (!b) return nullptr; // refused (reported): the list as it was
     b->next = nullptr;
     if (list->last)
         list->last->next = b;
@@ -94,7 +95,7 @@ void* BlockList_Side(BlockList* list, std::size_t bytes) {
     if (bytes > list->sideBytes) {
         if (list->side) QF_FREE(list->side);
         list->side = QF_ALLOC(bytes);
-        list->sideBytes = bytes;
+        list->sideBytes = list->side ? bytes : 0; // refused (reported): null
     }
     return list->side;
 }

@@ -147,8 +147,7 @@ bool DataFile_GlobalInitChunk(std::uint8_t* chunk, std::uint32_t length, std::ui
     std::vector<std::int32_t> ids(g_DataFileState.globalInitCount);
     for (std::uint32_t i = 0; i < g_DataFileState.globalInitCount; ++i)
         ids[i] = DataFile_I32(g_DataFileState.globalInitIds + 4 * i);
-    Script_SetGlobalInitialisers(ids.data(), int(ids.size()));
-    return ok;
+    return Script_SetGlobalInitialisers(ids.data(), int(ids.size())) && ok;
 }
 
 bool DataFile_GameEndChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {

@@ -72,9 +72,11 @@ void Script_DropCaches() {
 }
 
 void Script_AppendName(const char* name) {
-    s_scriptNames =
+    auto** names =
         static_cast<char**>(QF_REALLOC(s_scriptNames, sizeof(char*) * static_cast<unsigned>(s_scriptNameCount + 1)));
-    s_scriptNames[s_scriptNameCount++] = MemoryManager_StrDup(name);
+    if (!names) return; // refused (reported): the name is not listed
+    s_scriptNames = names;
+    if (char* copy = MemoryManager_StrDup(name)) s_scriptNames[s_scriptNameCount++] = copy;
 }
 
 void Script_FreeNames() {
@@ -99,7 +101,9 @@ void Script_FillSlot(int i, const char* name, std::int32_t codeIndex) {
     if (name) {
         g_ScriptTable[i] = new CScript(name, codeIndex);
         Script_AppendName(name);
-        Script_NameMap().Insert(MemoryManager_StrDup(name), i);
+        // A refused copy or entry (reported) leaves the script found by index but not by name.
+        char* key = MemoryManager_StrDup(name);
+        if (key && !Script_NameMap().Insert(key, i)) QF_FREE(key);
     } else {
         g_ScriptTable[i] = nullptr;
         Script_AppendName("Missing Func");
@@ -285,6 +289,7 @@ bool Script_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std
     Script_FreeTable();
     Script_DropCaches();
     g_ScriptTable = static_cast<CScript**>(QF_ALLOC(sizeof(CScript*) * (count ? count : 1)));
+    if (!g_ScriptTable) return false; // refused (reported): the load stops here
     g_ScriptCount = static_cast<int>(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t offset;
@@ -319,22 +324,26 @@ bool Script_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std
 }
 
 int Script_AddEntry(const char* name, std::int32_t codeIndex) {
-    g_ScriptTable =
+    auto** table =
         static_cast<CScript**>(QF_REALLOC(g_ScriptTable, sizeof(CScript*) * static_cast<unsigned>(g_ScriptCount + 1)));
+    if (!table) return -1; // refused (reported)
+    g_ScriptTable = table;
     int i = g_ScriptCount++;
     Script_FillSlot(i, name, codeIndex);
     Script_DropCaches();
     return i;
 }
 
-void Script_SetGlobalInitialisers(const std::int32_t* codeIds, int count) {
+bool Script_SetGlobalInitialisers(const std::int32_t* codeIds, int count) {
     QF_FREE(s_globalInitIds);
     s_globalInitIds = nullptr;
     s_globalInitCount = 0;
-    if (count <= 0) return;
+    if (count <= 0) return true;
     s_globalInitIds = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * static_cast<unsigned>(count)));
+    if (!s_globalInitIds) return false; // refused (reported)
     std::memcpy(s_globalInitIds, codeIds, sizeof(std::int32_t) * static_cast<unsigned>(count));
     s_globalInitCount = count;
+    return true;
 }
 
 bool Script_Prepare() {
@@ -355,8 +364,10 @@ bool Script_Prepare() {
     QF_FREE(s_globalInitUnits);
     s_globalInitUnits = nullptr;
     s_globalInitUnitCount = 0;
-    if (s_globalInitCount > 0)
+    if (s_globalInitCount > 0) {
         s_globalInitUnits = static_cast<CCode**>(QF_ALLOC(sizeof(CCode*) * static_cast<unsigned>(s_globalInitCount)));
+        if (!s_globalInitUnits) return false; // refused (reported): the game cannot start
+    }
     auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
     for (int i = 0; i < s_globalInitCount; ++i) {
         if (ShellHook_GameEndPending()) break;
@@ -411,6 +422,7 @@ bool Script_Call(int id, CInstance* self, CInstance* other, int argc, RValue* re
         } heap;
         RValue** pointers = local;
         if (argc > 16) pointers = heap.block = static_cast<RValue**>(QF_ALLOC(sizeof(RValue*) * unsigned(argc)));
+        if (!pointers) return true; // refused (reported): the call is not made
         for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
         reinterpret_cast<CompiledScript>(script->compiledRow->function)(self, other, *result, argc, pointers);
         return true;

@@ -122,7 +122,8 @@ bool Script_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std
 // Adds one slot directly (used by the loader when no chunk bytes are at hand, and by tests).
 int Script_AddEntry(const char* name, std::int32_t codeIndex);
 // The GLOB list of global-initialiser code ids, run by Script_Prepare.
-void Script_SetGlobalInitialisers(const std::int32_t* codeIds, int count);
+// False when the list is refused (reported by the memory manager): no initialiser is kept.
+bool Script_SetGlobalInitialisers(const std::int32_t* codeIds, int count);
 bool Script_Prepare();
 // True when the code index (bit 31 cleared) names a row of the compiled function table; otherwise
 // shows "Error on load" (what names the script) and ends the run with exit code 1.

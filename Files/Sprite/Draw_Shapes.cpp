@@ -214,6 +214,7 @@ void RoundRectGeneral(float left, float top, float right, float bottom, float xr
     const float* sn = Draw_CircleSin();
     const int count = n + 5;
     auto* pts = static_cast<float*>(Nursery_Alloc(sizeof(float) * 2 * std::size_t(count)));
+    if (!pts) return; // refused (reported): nothing is drawn
     int k = 0;
     const float sx[4] = {hx, -hx, -hx, hx}, sy[4] = {hy, hy, -hy, -hy};
     for (int q = 0; q < 4; ++q)

@@ -279,12 +279,9 @@ void BuildMasks(CSprite* s, const char* sprite, const std::vector<const RValue*>
     }
     s->FreeGeneratedMasks();
     s->oneMaskPerFrame = n > 1;
-    s->generatedMasks = static_cast<SpriteMask*>(QF_ALLOC(sizeof(SpriteMask) * std::size_t(n)));
+    s->generatedMasks = SpriteMask_NewArray(n, std::uint32_t(bytes));
+    if (!s->generatedMasks) return; // refused (reported): no masks
     s->generatedMaskCount = n;
-    for (int i = 0; i < n; ++i) {
-        s->generatedMasks[i].byteSize = std::uint32_t(bytes);
-        s->generatedMasks[i].bits = static_cast<std::uint8_t*>(QF_ALLOC(std::size_t(bytes)));
-    }
     // 4. By kind.
     const float cx = (s->bboxLeft + s->bboxRight) / 2, cy = (s->bboxTop + s->bboxBottom) / 2;
     const float rx = cx - s->bboxLeft + 0.5f, ry = cy - s->bboxTop + 0.5f;
@@ -418,17 +415,22 @@ int SpriteDef_CreateSprite(TextureGroup* g, const char* name, const RValue& def)
     s->playbackSpeed = frameSpeed;
     s->playbackSpeedType = frameType;
     s->collisionKind = rotated ? kCollisionRotatedRect : kCollisionBox;
+    std::size_t made = 0;
     if (!entries.empty()) {
         s->pageEntries = static_cast<TexturePageEntry**>(QF_ALLOC(sizeof(TexturePageEntry*) * entries.size()));
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            s->pageEntries[i] = static_cast<TexturePageEntry*>(QF_ALLOC(sizeof(TexturePageEntry)));
-            *s->pageEntries[i] = entries[i];
-            GR_Texture_RegisterEntry(s->pageEntries[i]);
+        // Refused (reported): the sprite has the frames whose entries were made.
+        for (; s->pageEntries && made < entries.size(); ++made) {
+            auto* entry = static_cast<TexturePageEntry*>(QF_ALLOC(sizeof(TexturePageEntry)));
+            if (!entry) break;
+            *entry = entries[made];
+            s->pageEntries[made] = entry;
+            GR_Texture_RegisterEntry(entry);
         }
     }
-    s->pageEntryCount = int(entries.size());
+    s->frameCount = int(made);
+    s->pageEntryCount = int(made);
     s->ownsPageEntries = true;
-    s->ownedPageEntryCount = int(entries.size());
+    s->ownedPageEntryCount = int(made);
     // 8. Masks.
     BuildMasks(s, name, masks, bboxKind);
     // 9. Nine-slice settings.

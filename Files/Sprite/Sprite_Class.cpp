@@ -44,11 +44,29 @@ bool Sprite_IntegerCollisions() {
 SpriteFrameBitmap::SpriteFrameBitmap(int w, int h) : width(w > 0 ? w : 0), height(h > 0 ? h : 0) {
     const std::size_t n = std::size_t(width) * std::size_t(height);
     pixels = static_cast<std::uint32_t*>(QF_ALLOC(n ? n * 4 : 4));
-    std::memset(pixels, 0, n ? n * 4 : 4);
+    if (!pixels) {
+        width = height = 0;
+        pixels = &emptyPixel;
+    }
 }
 
 SpriteFrameBitmap::~SpriteFrameBitmap() {
-    QF_FREE(pixels);
+    if (pixels != &emptyPixel) QF_FREE(pixels);
+}
+
+SpriteMask* SpriteMask_NewArray(int count, std::uint32_t bytes) {
+    auto* masks = static_cast<SpriteMask*>(QF_ALLOC(sizeof(SpriteMask) * std::size_t(count)));
+    if (!masks) return nullptr;
+    for (int i = 0; i < count; ++i) {
+        masks[i].byteSize = bytes;
+        masks[i].bits = static_cast<std::uint8_t*>(QF_ALLOC(bytes ? bytes : 1));
+        if (!masks[i].bits) {
+            for (int k = 0; k < i; ++k) QF_FREE(masks[k].bits);
+            QF_FREE(masks);
+            return nullptr;
+        }
+    }
+    return masks;
 }
 
 void SpriteFrameBitmap::OpaqueBounds(int out[4]) const {
@@ -158,14 +176,16 @@ void CSprite::CopyFrom(const CSprite& s) {
     frameCount = s.frameCount;
     boundingRadius = s.boundingRadius;
     // The copy keeps pixels of its own: kept bitmaps are copied, frames on pages are read back.
-    if (frameCount > 0) {
+    if (frameCount > 0)
         frameBitmaps = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*) * std::size_t(frameCount)));
+    if (!frameBitmaps) frameCount = 0; // refused (reported): a copy without frames
+    if (frameCount > 0) {
         frameBitmapCount = frameCount;
         for (int i = 0; i < frameCount; ++i) {
             if (i < s.frameBitmapCount && s.frameBitmaps[i]) {
                 const SpriteFrameBitmap* from = s.frameBitmaps[i];
                 frameBitmaps[i] = new SpriteFrameBitmap(from->width, from->height);
-                std::memcpy(frameBitmaps[i]->pixels, from->pixels, from->ByteSize());
+                if (frameBitmaps[i]->Made()) std::memcpy(frameBitmaps[i]->pixels, from->pixels, from->ByteSize());
             } else {
                 frameBitmaps[i] = s.GenerateBitmapDataForFrame(i);
                 if (!frameBitmaps[i]) frameBitmaps[i] = new SpriteFrameBitmap(width, height);
@@ -173,8 +193,8 @@ void CSprite::CopyFrom(const CSprite& s) {
         }
         // One texture per frame from the copied pixels.
         frameTextures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * std::size_t(frameCount)));
-        frameTextureCount = frameCount;
-        for (int i = 0; i < frameCount; ++i) {
+        frameTextureCount = frameTextures ? frameCount : 0; // refused (reported): no textures
+        for (int i = 0; i < frameTextureCount; ++i) {
             const SpriteFrameBitmap* b = frameBitmaps[i];
             frameTextures[i] =
                 GR_Texture_CreateFromPixels(b->width, b->height, b->pixels, b->ByteSize(), kSurfaceRGBA8, 0);
@@ -236,7 +256,7 @@ void CSprite::ComputeBoundingBox() {
     if (!bitmaps || count == 0) {
         temporary = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*) * std::size_t(frameCount)));
         count = 0;
-        while (count < frameCount) {
+        while (temporary && count < frameCount) { // refused (reported): no frame to bound
             SpriteFrameBitmap* b = GenerateBitmapDataForFrame(count);
             if (!b) break;
             temporary[count++] = b;
@@ -349,7 +369,8 @@ void CSprite::SetCollisionMask(bool separate, int mode, float left, float top, f
     };
     if (!kept && !(mode != kBBoxAutomatic && maskKind == kMaskRectangle) && frameCount > 0) {
         temporary = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*) * std::size_t(frameCount)));
-        for (int i = 0; i < frameCount; ++i) temporary[i] = GenerateBitmapDataForFrame(i);
+        // Refused (reported): the masks are made from no pixels.
+        for (int i = 0; temporary && i < frameCount; ++i) temporary[i] = GenerateBitmapDataForFrame(i);
     }
     // 3. The box.
     bboxMode = mode;
@@ -383,17 +404,15 @@ void CSprite::SetCollisionMask(bool separate, int mode, float left, float top, f
     // 4. One mask per frame for the new box.
     if (maskKind != kMaskRectangle && frameCount > 0) {
         const std::uint32_t bytes = std::uint32_t(MaskRows()) * std::uint32_t(MaskStride());
-        generatedMasks = static_cast<SpriteMask*>(QF_ALLOC(sizeof(SpriteMask) * std::size_t(frameCount)));
-        generatedMaskCount = frameCount;
-        for (int i = 0; i < frameCount; ++i) {
-            generatedMasks[i].byteSize = bytes;
-            generatedMasks[i].bits = static_cast<std::uint8_t*>(QF_ALLOC(bytes ? bytes : 1));
+        generatedMasks = SpriteMask_NewArray(frameCount, bytes);
+        if (generatedMasks) { // refused (reported): the sprite goes without masks
+            generatedMaskCount = frameCount;
+            // Without separate masks every frame's mask also holds frame 0's pixels.
+            for (int i = 0; i < frameCount; ++i)
+                RasteriseFrameMask(separate || i == 0 ? nullptr : generatedMasks[0].bits, generatedMasks[i],
+                                   bitmapOf(i), maskKind, tolerance);
+            masksGenerated = true;
         }
-        // Without separate masks every frame's mask also holds frame 0's pixels.
-        for (int i = 0; i < frameCount; ++i)
-            RasteriseFrameMask(separate || i == 0 ? nullptr : generatedMasks[0].bits, generatedMasks[i], bitmapOf(i),
-                               maskKind, tolerance);
-        masksGenerated = true;
     }
     // 5. Temporary bitmaps.
     if (temporary) {
@@ -409,14 +428,12 @@ void CSprite::BuildPreciseMasks() {
         frameBitmapCount == 0 || frameCount <= 0 || (pageEntries && !ownsPageEntries))
         return;
     const std::uint32_t bytes = std::uint32_t(MaskRows()) * std::uint32_t(MaskStride());
-    generatedMasks = static_cast<SpriteMask*>(QF_ALLOC(sizeof(SpriteMask) * std::size_t(frameCount)));
+    generatedMasks = SpriteMask_NewArray(frameCount, bytes);
+    if (!generatedMasks) return; // refused (reported): the sprite goes without masks
     generatedMaskCount = frameCount;
-    for (int i = 0; i < frameCount; ++i) {
-        generatedMasks[i].byteSize = bytes;
-        generatedMasks[i].bits = static_cast<std::uint8_t*>(QF_ALLOC(bytes ? bytes : 1));
+    for (int i = 0; i < frameCount; ++i)
         RasteriseFrameMask(nullptr, generatedMasks[i], i < frameBitmapCount ? frameBitmaps[i] : nullptr, kMaskPrecise,
                            0);
-    }
     masksGenerated = true;
 }
 
@@ -425,13 +442,11 @@ void CSprite::BuildMasksFromRuns(const std::uint8_t* const* streams, const std::
     FreeGeneratedMasks();
     if (collisionKind != kCollisionPrecise || count <= 0) return;
     const std::uint32_t bytes = std::uint32_t(MaskRows()) * std::uint32_t(MaskStride());
-    generatedMasks = static_cast<SpriteMask*>(QF_ALLOC(sizeof(SpriteMask) * std::size_t(count)));
+    generatedMasks = SpriteMask_NewArray(count, bytes);
+    if (!generatedMasks) return; // refused (reported): the sprite goes without masks
     generatedMaskCount = count;
     for (int i = 0; i < count; ++i) {
         SpriteMask& m = generatedMasks[i];
-        m.byteSize = bytes;
-        m.bits = static_cast<std::uint8_t*>(QF_ALLOC(bytes ? bytes : 1));
-        std::memset(m.bits, 0, bytes ? bytes : 1);
         const std::uint64_t total = std::uint64_t(bytes) * 8;
         std::uint64_t bit = 0;
         for (std::int32_t k = 0; streams[i] && k < lengths[i] && bit < total; ++k) {
@@ -582,6 +597,11 @@ SpriteFrameBitmap* CSprite::GenerateBitmapDataForFrame(int i) const {
     if (w < e.drawnWidth) w = e.drawnWidth;
     if (h < e.drawnHeight) h = e.drawnHeight;
     auto* bitmap = new SpriteFrameBitmap(w, h);
+    if (!bitmap->Made()) { // refused (reported)
+        delete bitmap;
+        Mem_Free(block);
+        return nullptr;
+    }
     const float fpx = float(e.xOffset) * sx, fpy = float(e.yOffset) * sy;
     int px = Trunc(fpx), py = Trunc(fpy);
     if (px + e.drawnWidth > w) px = w - e.drawnWidth;

@@ -19,14 +19,19 @@ constexpr int kMaskPrecise = 0, kMaskRectangle = 1, kMaskEllipse = 2, kMaskDiamo
 constexpr int kCollisionBox = 0, kCollisionPrecise = 1, kCollisionRotatedRect = 2, kCollisionSkeleton = 3;
 
 // 32-bit pixels of one frame (alpha in the top byte), owned.
+// A frame whose pixels are refused (reported by the memory manager) is 0 x 0, its one pixel its
+// own, so that every reader of its width and height reads nothing.
 struct SpriteFrameBitmap {
     int width = 0, height = 0;
     std::uint32_t* pixels = nullptr;
+    std::uint32_t emptyPixel = 0;
     SpriteFrameBitmap(int w, int h);
     ~SpriteFrameBitmap();
     SpriteFrameBitmap(const SpriteFrameBitmap&) = delete;
     SpriteFrameBitmap& operator=(const SpriteFrameBitmap&) = delete;
     std::uint32_t ByteSize() const { return std::uint32_t(width) * std::uint32_t(height) * 4u; }
+    // False for a frame whose pixels were refused.
+    bool Made() const { return pixels != &emptyPixel; }
     // The least rectangle of pixels whose alpha is not 0, inclusive; (0, 0, 0, 0) for none.
     void OpaqueBounds(int out[4]) const;
 };
@@ -35,6 +40,9 @@ struct SpriteMask {
     std::uint32_t byteSize = 0;
     std::uint8_t* bits = nullptr;
 };
+// `count` masks of `bytes` bytes each (zero-filled); null, with nothing left allocated, when any
+// block is refused (reported by the memory manager): the sprite then goes without masks.
+SpriteMask* SpriteMask_NewArray(int count, std::uint32_t bytes);
 
 struct SpriteRect {
     float left = 0, top = 0, right = 0, bottom = 0;

@@ -31,25 +31,32 @@ SpriteFrameBitmap* Resampled(const SpriteFrameBitmap& from, int width, int heigh
     CBitmap32 copy(view);
     copy.Resize(width, height);
     auto* out = new SpriteFrameBitmap(copy.GetWidth(), copy.GetHeight());
-    std::memcpy(out->pixels, copy.GetPixels(nullptr), out->ByteSize());
+    if (out->Made() && out->ByteSize()) std::memcpy(out->pixels, copy.GetPixels(nullptr), out->ByteSize());
     return out;
 }
 
 SpriteFrameBitmap* Copied(const SpriteFrameBitmap& from) {
     auto* out = new SpriteFrameBitmap(from.width, from.height);
-    std::memcpy(out->pixels, from.pixels, from.ByteSize());
+    if (out->Made()) std::memcpy(out->pixels, from.pixels, from.ByteSize());
     return out;
 }
 
-// Appends bitmaps to the frame bitmap list.
-void AppendBitmaps(CSprite& s, const std::vector<SpriteFrameBitmap*>& added) {
+// Appends bitmaps to the frame bitmap list; false, the list as it was and the bitmaps still the
+// caller's, when the longer list is refused (reported).
+bool AppendBitmaps(CSprite& s, const std::vector<SpriteFrameBitmap*>& added) {
     const int n = s.frameBitmapCount + int(added.size());
     auto* list = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*) * std::size_t(n ? n : 1)));
+    if (!list) return false;
     for (int i = 0; i < s.frameBitmapCount; ++i) list[i] = s.frameBitmaps[i];
     for (std::size_t i = 0; i < added.size(); ++i) list[s.frameBitmapCount + int(i)] = added[i];
     QF_FREE(s.frameBitmaps);
     s.frameBitmaps = list;
     s.frameBitmapCount = n;
+    return true;
+}
+
+void DeleteBitmaps(const std::vector<SpriteFrameBitmap*>& bitmaps) {
+    for (SpriteFrameBitmap* b : bitmaps) delete b;
 }
 
 // Drops the owned page entries (the frames then draw from their own textures).
@@ -94,11 +101,18 @@ bool CSprite::ReadBackFrames() {
         }
         read.push_back(b);
     }
-    for (int i = 0; i < frameBitmapCount; ++i) delete frameBitmaps[i];
-    QF_FREE(frameBitmaps);
+    SpriteFrameBitmap** old = frameBitmaps;
+    const int oldCount = frameBitmapCount;
     frameBitmaps = nullptr;
     frameBitmapCount = 0;
-    AppendBitmaps(*this, read);
+    if (!AppendBitmaps(*this, read)) { // refused (reported): the sprite keeps what it had
+        frameBitmaps = old;
+        frameBitmapCount = oldCount;
+        DeleteBitmaps(read);
+        return false;
+    }
+    for (int i = 0; i < oldCount; ++i) delete old[i];
+    QF_FREE(old);
     return true;
 }
 
@@ -118,7 +132,11 @@ void CSprite::LoadFromBitmap(const std::uint32_t* pixels, int w, int h, int coll
     preload = preloadFrames;
     collisionKind = collision;
     originX = xOrigin, originY = yOrigin;
-    AppendBitmaps(*this, {frame});
+    if (!AppendBitmaps(*this, {frame})) { // refused (reported): a sprite without frames
+        delete frame;
+        frameCount = 0;
+        return;
+    }
     BuildFrameTextures();
     BuildFrameTPEs();
     ComputeBoundingBox();
@@ -135,17 +153,23 @@ void CSprite::AddFromSurface(const std::uint32_t* pixels, int w, int h, bool rem
         delete frame;
         frame = stretched;
     }
-    // 2. The new last frame with a texture of its own; the others keep theirs.
+    // 2. The new last frame with a texture of its own; the others keep theirs. Refused (reported),
+    // the sprite stays as it was.
+    if (!AppendBitmaps(*this, {frame})) {
+        delete frame;
+        return;
+    }
     ++frameCount;
-    AppendBitmaps(*this, {frame});
     DropOwnedEntries(*this);
-    auto* textures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * std::size_t(frameCount)));
-    for (int i = 0; i < frameCount; ++i) textures[i] = frameTextures && i < frameTextureCount ? frameTextures[i] : -1;
-    QF_FREE(frameTextures);
-    frameTextures = textures;
-    frameTextureCount = frameCount;
+    if (auto* textures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * std::size_t(frameCount)))) {
+        for (int i = 0; i < frameCount; ++i)
+            textures[i] = frameTextures && i < frameTextureCount ? frameTextures[i] : -1;
+        QF_FREE(frameTextures);
+        frameTextures = textures;
+        frameTextureCount = frameCount;
+    }
     // A frame of the old list without a texture (none was ever made for it) gets one too.
-    for (int i = 0; i < frameCount && i < frameBitmapCount; ++i) {
+    for (int i = 0; i < frameTextureCount && i < frameBitmapCount; ++i) {
         if (frameTextures[i] >= 0) continue;
         const SpriteFrameBitmap* b = frameBitmaps[i];
         frameTextures[i] = GR_Texture_CreateFromPixels(b->width, b->height, b->pixels, b->ByteSize(), kSurfaceRGBA8, 0);
@@ -195,7 +219,10 @@ void CSprite::Merge(const CSprite& source) {
         }
         added.push_back(b);
     }
-    AppendBitmaps(*this, added);
+    if (!AppendBitmaps(*this, added)) { // refused (reported): the sprite stays as it was
+        DeleteBitmaps(added);
+        return;
+    }
     frameCount += int(added.size());
     DropOwnedEntries(*this);
     BuildFrameTextures();

@@ -132,6 +132,7 @@ CBitmap32* ConvertStrip(const std::uint32_t* pixels, int width, int height, bool
 
 SpriteFrameBitmap* FrameFrom(const CBitmap32& strip, int x, int width, int height) {
     auto* frame = new SpriteFrameBitmap(width, height);
+    if (!frame->Made()) return frame; // refused (reported): a frame of no pixels
     const std::uint32_t* src = strip.GetPixels(nullptr);
     for (int row = 0; row < height; ++row)
         std::memcpy(frame->pixels + std::size_t(row) * width, src + std::size_t(row) * strip.GetWidth() + x,
@@ -157,6 +158,7 @@ int Sprite_CutStrip(const CBitmap32& strip, int imageCount, SpriteFrameBitmap***
     const int count = std::min(std::max(imageCount, 1), w);
     const int frameWidth = w / count;
     *frames = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*) * std::size_t(count)));
+    if (!*frames) return 0; // refused (reported): no frames
     for (int i = 0; i < count; ++i) (*frames)[i] = FrameFrom(strip, i * frameWidth, frameWidth, h);
     return count;
 }
@@ -191,6 +193,7 @@ std::uint8_t* Sprite_DataAddressBytes(const char* source, std::size_t* size) {
     const int n = Base64_DecodedSize(comma + 1);
     if (n <= 0) return nullptr;
     auto* bytes = static_cast<std::uint8_t*>(QF_ALLOC(std::size_t(n)));
+    if (!bytes) return nullptr; // refused (reported)
     Base64_Decode(comma + 1, n, bytes, false);
     *size = std::size_t(n);
     return bytes;
@@ -210,8 +213,8 @@ void CSprite::BuildFrameTextures() {
     frameTextureCount = 0;
     if (frameCount <= 0) return;
     frameTextures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * std::size_t(frameCount)));
-    frameTextureCount = frameCount;
-    for (int i = 0; i < frameCount; ++i) {
+    frameTextureCount = frameTextures ? frameCount : 0; // refused (reported): no textures
+    for (int i = 0; i < frameTextureCount; ++i) {
         const SpriteFrameBitmap* b = i < frameBitmapCount ? frameBitmaps[i] : nullptr;
         frameTextures[i] =
             b ? GR_Texture_CreateFromPixels(b->width, b->height, b->pixels, b->ByteSize(), kSurfaceRGBA8, 0) : -1;
@@ -232,8 +235,12 @@ void CSprite::BuildFrameTPEs() {
     ownsPageEntries = true;
     if (frameBitmapCount <= 0) return;
     pageEntries = static_cast<TexturePageEntry**>(QF_ALLOC(sizeof(TexturePageEntry*) * std::size_t(frameBitmapCount)));
-    for (int i = 0; i < frameBitmapCount; ++i) {
+    int made = 0;
+    // Refused (reported): the frames whose entries were made.
+    for (int i = 0; pageEntries && i < frameBitmapCount; ++i) {
         auto* e = static_cast<TexturePageEntry*>(QF_ALLOC(sizeof(TexturePageEntry)));
+        if (!e) break;
+        made = i + 1;
         const SpriteFrameBitmap* b = frameBitmaps[i];
         const auto w = std::int16_t(b ? b->width : 0), h = std::int16_t(b ? b->height : 0);
         *e =
@@ -241,7 +248,7 @@ void CSprite::BuildFrameTPEs() {
         GR_Texture_RegisterEntry(e);
         pageEntries[i] = e;
     }
-    pageEntryCount = ownedPageEntryCount = frameBitmapCount;
+    pageEntryCount = ownedPageEntryCount = made;
 }
 
 // ---- Loaders
@@ -262,6 +269,7 @@ bool CSprite::LoadFromPixels(const std::uint32_t* pixels, int w, int h, int imag
     frameBitmapCount = Sprite_CutStrip(*strip, imageCount, &frameBitmaps);
     delete strip;
     frameCount = frameBitmapCount;
+    if (frameCount == 0) return true; // refused (reported): a sprite without frames
     width = frameBitmaps[0]->width, height = h;
     // 3. The finishing steps.
     bboxMode = kBBoxAutomatic;

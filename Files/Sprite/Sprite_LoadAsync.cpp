@@ -132,6 +132,11 @@ void StartDecode(SpriteLoadRequest* r) {
         // The job reads a copy of its own: the request (and its bytes) may be dropped while it runs.
         auto* job = new DecodeJob{r->id, static_cast<std::uint8_t*>(MemoryManager_Alloc(
                                              std::uint64_t(r->downloadedLength), __FILE__, __LINE__, false))};
+        if (!job->bytes) { // refused (reported)
+            delete job;
+            r->state = kDecodeFailed;
+            return;
+        }
         std::memcpy(job->bytes, r->downloaded, std::size_t(r->downloadedLength));
         if (!d.start(job->bytes, std::uint32_t(r->downloadedLength), OnDecoded, job, false, true)) {
             MemoryManager_Free(job->bytes);
@@ -172,6 +177,12 @@ void OnDecoded(std::uint8_t* pixels, int width, int height, void* user) {
     // 2. Each frame cropped to its opaque area.
     auto* entries = static_cast<TexturePageEntry*>(
         MemoryManager_Alloc(sizeof(TexturePageEntry) * std::size_t(frames), __FILE__, __LINE__, true));
+    if (!entries) { // refused (reported)
+        Image_FreePixels(pixels);
+        ManagerLock lock(m);
+        if (SpriteLoadRequest* r = m->FindSpriteRequestById(id)) r->state = kDecodeFailed;
+        return;
+    }
     float bounds[4];
     Sprite_CropFrames(reinterpret_cast<const std::uint32_t*>(pixels), width, height, frames, entries, bounds);
     // 3. Published when the request is still there, with the pixels: the texture takes them rather
@@ -231,6 +242,10 @@ int OnDownloaded(HTTP_REQ_CONTEXT* record, void* user, int* asyncLoadId) {
         return -1;
     }
     auto* copy = static_cast<std::uint8_t*>(MemoryManager_Alloc(std::uint64_t(size), __FILE__, __LINE__, false));
+    if (!copy) { // refused (reported)
+        r->state = kLoadFailed;
+        return -1;
+    }
     std::memcpy(copy, request->data, std::size_t(size));
     if (r->downloaded) MemoryManager_Free(r->downloaded);
     r->downloaded = copy;
@@ -495,6 +510,10 @@ bool Sprite_OnAsyncLoaded(int index, SpriteLoadRequest* r) {
     r->downloaded = nullptr;
     r->downloadedLength = 0;
     s->frameTextures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t)));
+    if (!s->frameTextures) { // refused (reported)
+        GR_Texture_Free(texture);
+        return false;
+    }
     s->frameTextures[0] = texture;
     s->frameTextureCount = 1;
     if (r->pixels) {
@@ -510,14 +529,18 @@ bool Sprite_OnAsyncLoaded(int index, SpriteLoadRequest* r) {
     // 3. The prepared crops become the sprite's own entries on that texture.
     const auto* prepared = reinterpret_cast<const TexturePageEntry*>(r->frameData);
     s->pageEntries = static_cast<TexturePageEntry**>(QF_ALLOC(sizeof(TexturePageEntry*) * std::size_t(frames)));
-    for (int i = 0; i < frames; ++i) {
+    int made = 0;
+    // Refused (reported): the sprite has the frames whose entries were made.
+    for (int i = 0; s->pageEntries && i < frames; ++i, made = i) {
         auto* e = static_cast<TexturePageEntry*>(QF_ALLOC(sizeof(TexturePageEntry)));
+        if (!e) break;
         *e = prepared[i];
         e->texture = std::int16_t(texture);
         GR_Texture_RegisterEntry(e);
         s->pageEntries[i] = e;
     }
-    s->pageEntryCount = s->ownedPageEntryCount = frames;
+    s->pageEntryCount = s->ownedPageEntryCount = made;
+    s->frameCount = std::min(s->frameCount, std::max(made, 1));
     s->ownsPageEntries = true;
     // 4. The radius from the size, the box from the opaque bounds.
     s->InitBoundingBox();

@@ -34,10 +34,11 @@ struct SpriteTable {
     RobinHoodMap<const char*, std::int32_t, StringKeyTraits>* nameMap = nullptr;
 } s_spriteTable;
 
+// Null when the copy is refused (reported).
 char* CopyName(const char* text) {
     const std::size_t n = std::strlen(text);
     auto* copy = static_cast<char*>(QF_ALLOC(n + 1));
-    std::memcpy(copy, text, n + 1);
+    if (copy) std::memcpy(copy, text, n + 1);
     return copy;
 }
 
@@ -47,12 +48,18 @@ auto& NameMap() {
     return *s_spriteTable.nameMap;
 }
 
-void Reserve(int count) {
-    if (count <= s_spriteTable.capacity) return;
+// False, the table as it was, when the larger table is refused (reported).
+bool Reserve(int count) {
+    if (count <= s_spriteTable.capacity) return true;
     int capacity = s_spriteTable.capacity ? s_spriteTable.capacity : 16;
     while (capacity < count) capacity *= 2;
     auto* sprites = static_cast<CSprite**>(QF_ALLOC(sizeof(CSprite*) * std::size_t(capacity)));
     auto* names = static_cast<char**>(QF_ALLOC(sizeof(char*) * std::size_t(capacity)));
+    if (!sprites || !names) {
+        QF_FREE(sprites);
+        QF_FREE(names);
+        return false;
+    }
     std::memset(sprites, 0, sizeof(CSprite*) * std::size_t(capacity));
     std::memset(names, 0, sizeof(char*) * std::size_t(capacity));
     if (s_spriteTable.count) {
@@ -64,11 +71,16 @@ void Reserve(int count) {
     s_spriteTable.sprites = sprites;
     s_spriteTable.names = names;
     s_spriteTable.capacity = capacity;
+    return true;
 }
 
+// Takes the name over; -1 (the name freed) when the name or the slot was refused (reported).
 int AppendSlot(char* name) {
     Sprite_NoteEdit();
-    Reserve(s_spriteTable.count + 1);
+    if (!name || !Reserve(s_spriteTable.count + 1)) {
+        QF_FREE(name);
+        return -1;
+    }
     const int id = s_spriteTable.count++;
     auto* sprite = new CSprite();
     sprite->index = id;
@@ -189,8 +201,8 @@ bool ReadEntries(CSprite* s, const ChunkSpan& span, std::uint64_t at, std::uint3
     }
     if (count) {
         s->pageEntries = static_cast<TexturePageEntry**>(QF_ALLOC(sizeof(TexturePageEntry*) * count));
-        s->pageEntryCount = std::int32_t(count);
-        for (std::uint32_t i = 0; i < count; ++i) {
+        s->pageEntryCount = s->pageEntries ? std::int32_t(count) : 0; // refused (reported): no pages
+        for (std::uint32_t i = 0; i < std::uint32_t(s->pageEntryCount); ++i) {
             const std::uint32_t offset = DataFile_U32(span.image + at + 4 * i);
             std::uint8_t* entry = offset ? DataFile_At(offset, kTexturePageEntrySize) : nullptr;
             if (offset && !entry)
@@ -364,7 +376,7 @@ bool Sprite_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image)
                               unsigned(n), unsigned(length));
         return false;
     }
-    Reserve(int(n));
+    if (!Reserve(int(n))) return false; // refused (reported)
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t offset = view.U32(4 + 4 * i);
         CSprite* sprite = nullptr;
@@ -373,6 +385,7 @@ bool Sprite_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image)
         if (record) {
             const char* text = span.String(DataFile_U32(record));
             name = CopyName(text ? text : "");
+            if (!name) continue; // refused (reported): the slot stays empty
             sprite = new CSprite();
             sprite->name = name;
             LoadRecord(sprite, span, offset);
@@ -462,6 +475,7 @@ int Sprite_Duplicate(int id) {
     char text[32];
     std::snprintf(text, sizeof text, "__newsprite%d", s_spriteTable.count);
     const int copy = AppendSlot(CopyName(text));
+    if (copy < 0) return -1;
     CSprite* sprite = s_spriteTable.sprites[copy];
     sprite->CopyFrom(*source);
     sprite->index = copy;
@@ -503,7 +517,7 @@ CSprite* Sprite_Revive(int id) {
         char text[32];
         std::snprintf(text, sizeof text, "__newsprite%d", id);
         s_spriteTable.names[id] = CopyName(text);
-        NameMap().Insert(s_spriteTable.names[id], id);
+        if (s_spriteTable.names[id]) NameMap().Insert(s_spriteTable.names[id], id);
     }
     if (!s_spriteTable.sprites[id]) s_spriteTable.sprites[id] = new CSprite();
     CSprite* sprite = s_spriteTable.sprites[id];

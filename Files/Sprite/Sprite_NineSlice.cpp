@@ -206,9 +206,15 @@ NineSliceTileCache::~NineSliceTileCache() {
 
 void NineSliceTileCache::AddVertex(float x, float y, float u, float v) {
     if (count == capacity) {
-        capacity = capacity ? capacity * 2 : 1;
-        positions = static_cast<float*>(QF_REALLOC(positions, std::size_t(capacity) * 2 * sizeof(float)));
-        uvs = static_cast<float*>(QF_REALLOC(uvs, std::size_t(capacity) * 2 * sizeof(float)));
+        // Each array grows on its own; one refused (reported) leaves the vertex out.
+        const int grown = capacity ? capacity * 2 : 1;
+        auto* morePositions = static_cast<float*>(QF_REALLOC(positions, std::size_t(grown) * 2 * sizeof(float)));
+        if (!morePositions) return;
+        positions = morePositions;
+        auto* moreUvs = static_cast<float*>(QF_REALLOC(uvs, std::size_t(grown) * 2 * sizeof(float)));
+        if (!moreUvs) return;
+        uvs = moreUvs;
+        capacity = grown;
     }
     positions[2 * count] = x, positions[2 * count + 1] = y;
     uvs[2 * count] = u, uvs[2 * count + 1] = v;

@@ -8,6 +8,7 @@
 #include "Files/Code/String.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Support/Support_Random.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/QuickSort.h"
 
 #include <zlib.h>
@@ -18,6 +19,26 @@
 #include <vector>
 
 double g_DsPrecision = 1e-08;
+
+void* Ds_Allocate(std::size_t bytes, bool clear) {
+    void* block = MemoryManager_TestRefusesOutsideRequest() ? nullptr
+                  : clear                                   ? std::calloc(1, bytes ? bytes : 1)
+                                                            : std::malloc(bytes ? bytes : 1);
+    if (!block) MemoryManager_ReportRefused(bytes);
+    return block;
+}
+
+void* Ds_Reallocate(void* block, std::size_t bytes) {
+    void* grown = MemoryManager_TestRefusesOutsideRequest() ? nullptr : std::realloc(block, bytes ? bytes : 1);
+    if (!grown) MemoryManager_ReportRefused(bytes);
+    return grown;
+}
+
+void* Ds_AllocateAligned(std::size_t alignment, std::size_t bytes) {
+    void* block = MemoryManager_TestRefusesOutsideRequest() ? nullptr : std::aligned_alloc(alignment, bytes);
+    if (!block) MemoryManager_ReportRefused(bytes);
+    return block;
+}
 
 namespace {
 
@@ -40,14 +61,28 @@ constexpr CrcTables MakeCrcTables() {
 }
 constexpr CrcTables kCrc = MakeCrcTables();
 
-RValue* GrowSlots(RValue* items, int oldCapacity, int newCapacity) {
-    auto* grown = static_cast<RValue*>(
-        std::realloc(static_cast<void*>(items), sizeof(RValue) * static_cast<std::size_t>(newCapacity)));
-    if (!grown) std::abort();
-    if (newCapacity > oldCapacity)
-        std::memset(static_cast<void*>(grown + oldCapacity), 0,
-                    sizeof(RValue) * static_cast<std::size_t>(newCapacity - oldCapacity));
-    return grown;
+// Gives a slot array `newCapacity` slots, the new ones the number 0 (none frees it). False when
+// more slots are refused (reported by the memory manager): the array is as it was. Fewer slots
+// that are refused keep the larger block.
+bool ResizeSlots(RValue*& items, std::int32_t& capacity, int newCapacity) {
+    if (newCapacity <= 0) {
+        std::free(items);
+        items = nullptr;
+        capacity = 0;
+        return true;
+    }
+    auto* grown = static_cast<RValue*>(Ds_Reallocate(items, sizeof(RValue) * static_cast<std::size_t>(newCapacity)));
+    if (!grown) {
+        if (newCapacity > capacity) return false;
+        capacity = newCapacity;
+        return true;
+    }
+    if (newCapacity > capacity)
+        std::memset(static_cast<void*>(grown + capacity), 0,
+                    sizeof(RValue) * static_cast<std::size_t>(newCapacity - capacity));
+    items = grown;
+    capacity = newCapacity;
+    return true;
 }
 
 // Slots [from, to) released and zeroed (the number 0).
@@ -64,18 +99,17 @@ void ZeroSlot(RValue& slot) {
     std::memset(static_cast<void*>(&slot), 0, sizeof(RValue));
 }
 
-// Copies a whole slot array (capacity slots) from source over the destination's.
-void CopySlots(RValue*& items, int& capacity, const RValue* from, int fromCapacity, DS_GCProxy*& proxy,
+// Copies a whole slot array (capacity slots) from source over the destination's. False when the
+// slots are refused: the destination is left empty (its slots the number 0).
+bool CopySlots(RValue*& items, int& capacity, const RValue* from, int fromCapacity, DS_GCProxy*& proxy,
                const DS_GCProxy* fromProxy, std::int32_t kind, void* container) {
     ReleaseSlots(items, 0, capacity);
-    if (fromCapacity != capacity) {
-        items = fromCapacity > 0 ? GrowSlots(items, capacity, fromCapacity) : (std::free(items), nullptr);
-        capacity = fromCapacity;
-    }
+    if (fromCapacity != capacity && !ResizeSlots(items, capacity, fromCapacity)) return false;
     if (fromProxy && !proxy) proxy = new DS_GCProxy(kind, container);
     if (proxy) GC_PushLocalRoot(proxy);
     for (int i = 0; i < capacity; ++i) items[i].CopyInit(from[i]);
     if (proxy) GC_PopLocalRoots(1);
+    return true;
 }
 
 } // namespace
@@ -228,20 +262,18 @@ CDS_List::~CDS_List() {
     capacity = 0;
 }
 
-void CDS_List::Reserve(int n) {
-    if (n <= capacity) return;
-    items = GrowSlots(items, capacity, n);
-    capacity = n;
+bool CDS_List::Reserve(int n) {
+    return n <= capacity || ResizeSlots(items, capacity, n);
 }
 
-void CDS_List::Grow() {
+bool CDS_List::Grow() {
     // Steps of 16 up to 128 slots, then of an eighth.
-    Reserve(count + std::max(16, capacity / 8));
+    return Reserve(count + std::max(16, capacity / 8));
 }
 
 void CDS_List::Insert(int index, const RValue& v) {
     if (index < 0 || index > count) return;
-    if (count + 1 >= capacity) Reserve(count + 1 + 16);
+    if (count + 1 >= capacity && !Reserve(count + 1 + 16)) return;
     std::memmove(static_cast<void*>(items + index + 1), items + index,
                  sizeof(RValue) * static_cast<std::size_t>(count - index));
     ++count;
@@ -254,7 +286,7 @@ RValue* CDS_List::Set(int index, const RValue& v, RValue* out) {
         return nullptr;
     }
     if (index >= count) {
-        if (index + 1 >= capacity) Reserve(index + 1 + 16);
+        if (index + 1 >= capacity && !Reserve(index + 1 + 16)) return nullptr;
         count = index + 1;
     }
     RValue& slot = items[index];
@@ -305,13 +337,11 @@ void CDS_List::Clear() {
     Ds_DetachProxy(proxy);
 }
 
-void CDS_List::SetCountExact(int n) {
+bool CDS_List::SetCountExact(int n) {
     Clear();
-    if (n != capacity) {
-        items = n > 0 ? GrowSlots(items, capacity, n) : (std::free(items), nullptr);
-        capacity = n;
-    }
+    if (n != capacity && !ResizeSlots(items, capacity, n)) return false;
     count = n;
+    return true;
 }
 
 void CDS_List::Copy(const CDS_List* source) {
@@ -320,7 +350,10 @@ void CDS_List::Copy(const CDS_List* source) {
         return;
     }
     if (source == this) return;
-    CopySlots(items, capacity, source->items, source->capacity, proxy, source->proxy, DS_KIND_LIST, this);
+    if (!CopySlots(items, capacity, source->items, source->capacity, proxy, source->proxy, DS_KIND_LIST, this)) {
+        count = 0;
+        return;
+    }
     count = source->count;
     // The copy does not own what the source's marks name: two owners would destroy one
     // container twice, and a reused id would then reach an unrelated one.
@@ -352,11 +385,18 @@ void CDS_List::Shuffle() {
 // Map
 
 CDS_Map::CDS_Map(int bucketCount) {
-    // A table needs at least one bucket.
+    // A table needs at least one bucket. Refused its buckets (reported), the map makes do with its
+    // own single one: the same entries, one chain.
     if (bucketCount < 1) bucketCount = 1;
     const std::size_t n = static_cast<std::size_t>(bucketCount), words = (n + 63) / 64;
-    void* block = std::malloc(n * sizeof(Bucket) + words * sizeof(std::uint64_t));
-    if (!block) std::abort();
+    void* block = bucketCount > 1 ? Ds_Allocate(n * sizeof(Bucket) + words * sizeof(std::uint64_t), false) : nullptr;
+    if (!block) {
+        buckets = &m_oneBucket;
+        occupied = &m_oneWord;
+        m_oneWord = 0;
+        mask = 0;
+        return;
+    }
     buckets = static_cast<Bucket*>(block);
     occupied = reinterpret_cast<std::uint64_t*>(buckets + n);
     std::memset(occupied, 0, words * sizeof(std::uint64_t));
@@ -365,7 +405,7 @@ CDS_Map::CDS_Map(int bucketCount) {
 
 CDS_Map::~CDS_Map() {
     Clear();
-    std::free(buckets);
+    if (buckets != &m_oneBucket) std::free(buckets);
     std::free(m_index);
 }
 
@@ -396,13 +436,14 @@ DsMapNode* CDS_Map::FindHashed(const RValue& key, std::uint32_t hash) const {
     }
 }
 
-void CDS_Map::IndexGrow() {
+bool CDS_Map::IndexGrow() {
     // Same-hash chains move whole: only their heads are placed again.
     IndexSlot* old = m_index;
     const std::uint32_t oldCapacity = old ? m_indexMask + 1 : 0;
     const std::uint32_t capacity = old ? oldCapacity * 2 : 16;
-    m_index = static_cast<IndexSlot*>(std::calloc(capacity, sizeof(IndexSlot)));
-    if (!m_index) std::abort();
+    auto* grown = static_cast<IndexSlot*>(Ds_Allocate(sizeof(IndexSlot) * capacity, true));
+    if (!grown) return false;
+    m_index = grown;
     m_indexMask = capacity - 1;
     for (std::uint32_t k = 0; k < oldCapacity; ++k) {
         if (old[k].Empty()) continue;
@@ -411,6 +452,7 @@ void CDS_Map::IndexGrow() {
         m_index[i] = old[k];
     }
     std::free(old);
+    return true;
 }
 
 void CDS_Map::IndexLink(DsMapNode* node) {
@@ -433,9 +475,11 @@ void CDS_Map::IndexLink(DsMapNode* node) {
     }
 }
 
-void CDS_Map::IndexInsert(DsMapNode* node) {
-    if (!m_index || (m_indexUsed + 1) * 4 > (m_indexMask + 1) * 3) IndexGrow();
-    IndexLink(node);
+bool CDS_Map::IndexReserve() {
+    // A growth refused (reported) is asked for again at the next entry; meanwhile heads go into
+    // the index as it is while one slot stays empty (the probes end there).
+    if (m_index && (m_indexUsed + 1) * 4 <= (m_indexMask + 1) * 3) return true;
+    return IndexGrow() || (m_index && m_indexUsed + 1 < m_indexMask + 1);
 }
 
 void CDS_Map::IndexRemove(DsMapNode* node) {
@@ -478,8 +522,8 @@ DsMapNode* CDS_Map::NewNode() {
         // reaches a node then reads one line, not the two that a node across a boundary needs.
         const std::size_t bytes = sizeof(NodeChunk) + sizeof(DsMapNode) * static_cast<std::size_t>(size);
         auto* chunk =
-            static_cast<NodeChunk*>(std::aligned_alloc(kNodeAlign, (bytes + kNodeAlign - 1) / kNodeAlign * kNodeAlign));
-        if (!chunk) std::abort();
+            static_cast<NodeChunk*>(Ds_AllocateAligned(kNodeAlign, (bytes + kNodeAlign - 1) / kNodeAlign * kNodeAlign));
+        if (!chunk) return nullptr; // refused (reported)
         chunk->next = m_chunks;
         chunk->size = size;
         chunk->used = 0;
@@ -495,7 +539,10 @@ void CDS_Map::FreeNode(DsMapNode* node) {
 }
 
 DsMapNode* CDS_Map::Append(const RValue& key, const RValue& value, std::uint32_t hash) {
+    // Room in the index and a node first: a refusal leaves the map as it was.
+    if (!IndexReserve()) return nullptr;
     DsMapNode* node = NewNode();
+    if (!node) return nullptr;
     node->hash = hash;
     node->next = nullptr;
     node->sameHash = nullptr;
@@ -520,15 +567,14 @@ DsMapNode* CDS_Map::Append(const RValue& key, const RValue& value, std::uint32_t
     }
     b.last = node;
     ++count;
-    IndexInsert(node);
+    IndexLink(node);
     return node;
 }
 
 bool CDS_Map::Add(const RValue& key, const RValue& value) {
     const std::uint32_t hash = DsMap_KeyHash(key);
     if (FindHashed(key, hash)) return false;
-    Append(key, value, hash);
-    return true;
+    return Append(key, value, hash) != nullptr;
 }
 
 bool CDS_Map::AddByName(const char* key, double number, const char* text) {
@@ -723,7 +769,7 @@ void CDS_Map::Copy(const CDS_Map* source) {
         // Marks cleared: the copy does not own the source's nested containers (see CDS_List::Copy).
         RValue value = n->value;
         value.kind &= ~DS_MARK_BITS;
-        Append(n->key, value, DsMap_KeyHash(n->key));
+        if (!Append(n->key, value, DsMap_KeyHash(n->key))) return; // refused (reported): the copy ends
     }
 }
 
@@ -735,10 +781,7 @@ CDS_Stack::~CDS_Stack() {
 }
 
 void CDS_Stack::Push(const RValue& v) {
-    if (count >= capacity) {
-        items = GrowSlots(items, capacity, count + 16);
-        capacity = count + 16;
-    }
+    if (count >= capacity && !ResizeSlots(items, capacity, count + 16)) return; // refused (reported)
     Ds_StoreInto(items[count], v, proxy, DS_KIND_STACK, this);
     ++count;
 }
@@ -757,10 +800,11 @@ void CDS_Stack::Clear() {
     Ds_DetachProxy(proxy);
 }
 
-void CDS_Stack::SetCountExact(int n) {
+bool CDS_Stack::SetCountExact(int n) {
     Clear();
-    if (n > 0) items = GrowSlots(nullptr, 0, n);
-    count = capacity = n;
+    if (!ResizeSlots(items, capacity, n)) return false;
+    count = capacity;
+    return true;
 }
 
 void CDS_Stack::Copy(const CDS_Stack* source) {
@@ -772,9 +816,9 @@ void CDS_Stack::Copy(const CDS_Stack* source) {
     // Slots past the count may hold popped values that were handed over; treat them as empty.
     ReleaseSlots(items, 0, count);
     if (items) std::memset(static_cast<void*>(items), 0, sizeof(RValue) * static_cast<std::size_t>(capacity));
-    if (source->capacity != capacity) {
-        items = source->capacity > 0 ? GrowSlots(items, capacity, source->capacity) : (std::free(items), nullptr);
-        capacity = source->capacity;
+    if (source->capacity != capacity && !ResizeSlots(items, capacity, source->capacity)) {
+        count = 0; // refused (reported): the copy is empty
+        return;
     }
     if (source->proxy && !proxy) proxy = new DS_GCProxy(DS_KIND_STACK, this);
     if (proxy) GC_PushLocalRoot(proxy);
@@ -792,10 +836,7 @@ CDS_Queue::~CDS_Queue() {
 }
 
 void CDS_Queue::Enqueue(const RValue& v) {
-    if (tail >= capacity) {
-        items = GrowSlots(items, capacity, tail + 16);
-        capacity = tail + 16;
-    }
+    if (tail >= capacity && !ResizeSlots(items, capacity, tail + 16)) return; // refused (reported)
     Ds_StoreInto(items[tail], v, proxy, DS_KIND_QUEUE, this);
     ++tail;
 }
@@ -824,10 +865,9 @@ void CDS_Queue::Clear() {
     Ds_DetachProxy(proxy);
 }
 
-void CDS_Queue::SetSlotsExact(int slots) {
+bool CDS_Queue::SetSlotsExact(int slots) {
     Clear();
-    if (slots > 0) items = GrowSlots(nullptr, 0, slots);
-    capacity = slots;
+    return ResizeSlots(items, capacity, slots);
 }
 
 void CDS_Queue::Copy(const CDS_Queue* source) {
@@ -836,7 +876,10 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
         return;
     }
     if (source == this) return;
-    CopySlots(items, capacity, source->items, source->capacity, proxy, source->proxy, DS_KIND_QUEUE, this);
+    if (!CopySlots(items, capacity, source->items, source->capacity, proxy, source->proxy, DS_KIND_QUEUE, this)) {
+        head = tail = 0;
+        return;
+    }
     head = source->head;
     tail = source->tail;
 }
@@ -849,12 +892,9 @@ CDS_Priority::~CDS_Priority() {
 }
 
 void CDS_Priority::Add(const RValue& v, const RValue& priority) {
-    if (count >= valueCapacity) {
-        values = GrowSlots(values, valueCapacity, count + 16);
-        valueCapacity = count + 16;
-        priorities = GrowSlots(priorities, priorityCapacity, count + 16);
-        priorityCapacity = count + 16;
-    }
+    // Each array grows on its own: one refused (reported) refuses the entry.
+    if (count >= valueCapacity && !ResizeSlots(values, valueCapacity, count + 16)) return;
+    if (count >= priorityCapacity && !ResizeSlots(priorities, priorityCapacity, count + 16)) return;
     Ds_StoreInto(values[count], v, proxy, DS_KIND_PRIORITY, this);
     Ds_StoreInto(priorities[count], priority, proxy, DS_KIND_PRIORITY, this);
     ++count;
@@ -945,13 +985,11 @@ void CDS_Priority::Clear() {
     Ds_DetachProxy(proxy);
 }
 
-void CDS_Priority::SetCountExact(int n) {
+bool CDS_Priority::SetCountExact(int n) {
     Clear();
-    if (n > 0) {
-        values = GrowSlots(nullptr, 0, n);
-        priorities = GrowSlots(nullptr, 0, n);
-    }
-    count = valueCapacity = priorityCapacity = n;
+    if (!ResizeSlots(values, valueCapacity, n) || !ResizeSlots(priorities, priorityCapacity, n)) return false;
+    count = n;
+    return true;
 }
 
 void CDS_Priority::Copy(const CDS_Priority* source) {
@@ -960,9 +998,10 @@ void CDS_Priority::Copy(const CDS_Priority* source) {
         return;
     }
     if (source == this) return;
-    CopySlots(values, valueCapacity, source->values, source->valueCapacity, proxy, source->proxy, DS_KIND_PRIORITY,
-              this);
-    CopySlots(priorities, priorityCapacity, source->priorities, source->priorityCapacity, proxy, source->proxy,
-              DS_KIND_PRIORITY, this);
-    count = source->count;
+    const bool copied = CopySlots(values, valueCapacity, source->values, source->valueCapacity, proxy, source->proxy,
+                                  DS_KIND_PRIORITY, this) &&
+                        CopySlots(priorities, priorityCapacity, source->priorities, source->priorityCapacity, proxy,
+                                  source->proxy, DS_KIND_PRIORITY, this);
+    count = copied ? source->count : 0; // refused (reported): the copy is empty
+    if (!copied) ReleaseSlots(values, 0, valueCapacity);
 }

@@ -1,6 +1,11 @@
 // The six script containers (lists, maps, stacks, queues, priority queues, grids) and the collector
 // proxy that keeps the values they hold alive. Every element is an RValue stored by copy; list
 // elements and map values may carry the nesting marks that make the holder own a nested map or list.
+// Their storage comes from the C heap, where a growing block can often grow in place (a list of a
+// million values is not copied at every step), through the three calls below: a block that is
+// refused is reported as the memory manager reports its own, and the manager's counted refusals of
+// a test reach them. An operation whose storage is refused stores nothing and leaves the container
+// as it was; a copy or a read refused its storage leaves the container empty.
 #pragma once
 
 #include "Files/Code/RValue.h"
@@ -32,6 +37,11 @@ constexpr std::uint32_t DS_MARK_BITS = DS_MARK_MAP | DS_MARK_LIST;
 
 // Tolerance of every comparison inside the containers (ds_set_precision).
 extern double g_DsPrecision;
+
+// The containers' storage (std::free frees it); null, reported, when it is refused.
+void* Ds_Allocate(std::size_t bytes, bool clear);
+void* Ds_Reallocate(void* block, std::size_t bytes);
+void* Ds_AllocateAligned(std::size_t alignment, std::size_t bytes);
 
 // The value kinds the collector follows: arrays, structs and methods, accessors.
 inline bool Ds_IsCollected(const RValue& v) {
@@ -80,7 +90,7 @@ class CDS_List {
 public:
     virtual ~CDS_List();
     void Add(const RValue& v) {
-        if (count >= capacity) Grow();
+        if (count >= capacity && !Grow()) return;
         Ds_StoreInto(items[count], v, proxy, DS_KIND_LIST, this);
         ++count;
     }
@@ -96,8 +106,9 @@ public:
     void Copy(const CDS_List* source);
     void Sort(bool ascending);
     void Shuffle();
-    // Exactly n slots, all the number 0, count n (the readers).
-    void SetCountExact(int n);
+    // Exactly n slots, all the number 0, count n (the readers); false, the list empty, when the
+    // slots are refused.
+    bool SetCountExact(int n);
 
     std::int32_t count = 0;
     std::int32_t capacity = 0;
@@ -106,8 +117,8 @@ public:
     DS_GCProxy* proxy = nullptr;
 
 private:
-    void Reserve(int n);
-    void Grow();
+    bool Reserve(int n);
+    bool Grow();
 };
 
 struct DsMapNode {
@@ -147,7 +158,7 @@ public:
     bool Empty() const { return count == 0; }
     void Clear();
     void Copy(const CDS_Map* source);
-    // Appends a new entry without a duplicate test.
+    // Appends a new entry without a duplicate test; null when its node or index room is refused.
     DsMapNode* Append(const RValue& key, const RValue& value, std::uint32_t hash);
     // Iteration order.
     DsMapNode* First() const;
@@ -170,10 +181,11 @@ private:
     void FreeEntries();
     int FirstOccupied(int from) const; // the first occupied bucket at or after `from`, or -1
     int LastOccupied(int from) const;  // the last occupied bucket at or before `from`, or -1
-    void IndexInsert(DsMapNode* node);
+    // True when the index has room for one more head (grown if it can be).
+    bool IndexReserve();
     void IndexLink(DsMapNode* node);
     void IndexRemove(DsMapNode* node);
-    void IndexGrow();
+    bool IndexGrow();
     // Heads of same-hash chains by open addressing. A slot is one word: the head's address in the
     // low 48 bits (user-space addresses fit) and the top 16 bits of its hash above, so a probe
     // rejects most other hashes without reading a node, and the index stays half the size.
@@ -203,6 +215,9 @@ private:
     DsMapNode* m_freeNodes = nullptr;
     std::uint32_t m_indexMask = 0;
     std::uint32_t m_indexUsed = 0;
+    // The bucket of a map whose bucket array was refused.
+    Bucket m_oneBucket{};
+    std::uint64_t m_oneWord = 0;
 };
 
 class CDS_Stack {
@@ -216,7 +231,7 @@ public:
     bool Empty() const { return count == 0; }
     void Clear();
     void Copy(const CDS_Stack* source);
-    void SetCountExact(int n);
+    bool SetCountExact(int n); // false, the stack empty, when the slots are refused
 
     std::int32_t count = 0;
     std::int32_t capacity = 0;
@@ -235,7 +250,7 @@ public:
     bool Empty() const { return head == tail; }
     void Clear();
     void Copy(const CDS_Queue* source);
-    void SetSlotsExact(int slots);
+    bool SetSlotsExact(int slots); // false, the queue empty, when the slots are refused
 
     std::int32_t tail = 0;
     std::int32_t head = 0;
@@ -259,7 +274,7 @@ public:
     bool Empty() const { return count == 0; }
     void Clear();
     void Copy(const CDS_Priority* source);
-    void SetCountExact(int n);
+    bool SetCountExact(int n); // false, the queue empty, when the slots are refused
 
     std::int32_t count = 0;
     std::int32_t valueCapacity = 0;
@@ -283,8 +298,10 @@ public:
     RValue* Cell(int x, int y) const { return &cells[x + y * width]; }
     bool Inside(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
     void Store(int x, int y, const RValue& v);
-    void SetSize(int w, int h);
-    void Resize(int w, int h);
+    // Refused its cells (reported), SetSize leaves the grid without cells (0 x 0) and answers false;
+    // Resize keeps the grid as it was.
+    bool SetSize(int w, int h);
+    bool Resize(int w, int h);
     void Copy(const CDS_Grid* source);
     void SetAll(const RValue& v);
     void ApplyAt(int id, int op, int x, int y, const RValue& v);

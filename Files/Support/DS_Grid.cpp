@@ -59,12 +59,11 @@ double NumberOf(const RValue& v) {
     return v.Kind() == VALUE_REAL ? v.val : v.ToReal();
 }
 
+// Null for no cells, and when they are refused (reported by the memory manager).
 RValue* NewCells(int w, int h) {
     if (w <= 0 || h <= 0) return nullptr;
-    auto* cells =
-        static_cast<RValue*>(std::calloc(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), sizeof(RValue)));
-    if (!cells) std::abort();
-    return cells;
+    const std::uint64_t cells = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    return static_cast<RValue*>(Ds_Allocate(static_cast<std::size_t>(cells) * sizeof(RValue), true));
 }
 
 void ReleaseCells(RValue* cells, int n) {
@@ -133,24 +132,28 @@ void CDS_Grid::Store(int x, int y, const RValue& v) {
     DsGrid_ApplyOp(1, *Cell(x, y), v, proxy, this);
 }
 
-void CDS_Grid::SetSize(int w, int h) {
+bool CDS_Grid::SetSize(int w, int h) {
     if (cells) ReleaseCells(cells, width * height);
     std::free(cells);
     cells = NewCells(w, h);
-    width = w;
-    height = h;
+    const bool refused = !cells && w > 0 && h > 0;
+    width = refused ? 0 : w;
+    height = refused ? 0 : h;
+    return !refused;
 }
 
-void CDS_Grid::Resize(int w, int h) {
+bool CDS_Grid::Resize(int w, int h) {
     RValue* old = cells;
     const int ow = width, oh = height;
-    cells = NewCells(w, h);
+    RValue* fresh = NewCells(w, h);
+    if (!fresh && w > 0 && h > 0) return false;
+    cells = fresh;
     width = w;
     height = h;
     if (!cells) {
         if (old) ReleaseCells(old, ow * oh);
         std::free(old);
-        return;
+        return true;
     }
     if (proxy) GC_PushLocalRoot(proxy);
     for (int y = 0; y < std::min(oh, h); ++y)
@@ -158,6 +161,7 @@ void CDS_Grid::Resize(int w, int h) {
     if (proxy) GC_PopLocalRoots(1);
     if (old) ReleaseCells(old, ow * oh);
     std::free(old);
+    return true;
 }
 
 void CDS_Grid::Copy(const CDS_Grid* source) {

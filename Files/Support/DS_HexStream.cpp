@@ -8,6 +8,7 @@
 #include "Files/Code/ValueText.h"
 #include "Files/Support/DS_Containers.h"
 #include "Files/Support/DS_Tables.h"
+#include "Platform/MemoryManager.h"
 
 #include <zlib.h>
 
@@ -49,13 +50,13 @@ void ReadValueAt(CHexStream& s, int mode, RValue& v, int depth);
 
 void WriteArray(CHexStream& s, const RValue& v, int depth) {
     ArrayPayload* a = v.pArray;
-    if (!a || depth >= kMaxArrayDepth || PointerRegistry_Contains(a)) {
-        // An array that holds itself is written once: its inner occurrences are empty.
+    // An array that holds itself is written once: its inner occurrences are empty. So is one the
+    // registry could not take (its growth refused).
+    if (!a || depth >= kMaxArrayDepth || PointerRegistry_Contains(a) || !PointerRegistry_Add(a)) {
         s.WriteInt32(0);
         return;
     }
     s.WriteInt32(a->length);
-    PointerRegistry_Add(a);
     for (int i = 0; i < a->length; ++i) WriteValueAt(s, a->items[i], depth + 1);
     PointerRegistry_Remove(a);
 }
@@ -126,7 +127,7 @@ void ReadValueAt(CHexStream& s, int mode, RValue& v, int depth) {
             v.InitNumber(d);
             v.kind = kind;
         }
-        std::free(text);
+        QF_FREE(text);
         return;
     }
     if (mode == 2) {
@@ -137,7 +138,7 @@ void ReadValueAt(CHexStream& s, int mode, RValue& v, int depth) {
             case VALUE_STRING: {
                 char* text = s.ReadString();
                 v.SetString(text);
-                std::free(text);
+                QF_FREE(text);
                 return;
             }
             case VALUE_ARRAY: {
@@ -169,7 +170,7 @@ void ReadValueAt(CHexStream& s, int mode, RValue& v, int depth) {
         case VALUE_STRING: {
             char* text = s.ReadString();
             v.SetString(text);
-            std::free(text);
+            QF_FREE(text);
             return;
         }
         case VALUE_ARRAY: {
@@ -229,8 +230,8 @@ bool CountFits(const CHexStream& s, std::int64_t n, int valuesPerItem = 1) {
 
 CHexStream::CHexStream(std::int64_t initialSize) {
     if (initialSize > 0) {
-        m_buffer = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(initialSize), 1));
-        m_size = initialSize;
+        m_buffer = static_cast<std::uint8_t*>(QF_ALLOC(static_cast<std::uint64_t>(initialSize)));
+        m_size = m_buffer ? initialSize : 0;
     }
 }
 
@@ -239,7 +240,7 @@ CHexStream::~CHexStream() {
 }
 
 void CHexStream::Free() {
-    if (!m_borrowed) std::free(m_buffer);
+    if (!m_borrowed) QF_FREE(m_buffer);
     m_buffer = nullptr;
     m_size = 0;
     m_position = 0;
@@ -253,17 +254,21 @@ void CHexStream::Borrow(const std::uint8_t* bytes, std::int64_t n) {
     m_size = n;
 }
 
-void CHexStream::Reserve(std::int64_t n) {
-    if (m_size - m_position >= n) return;
+bool CHexStream::Reserve(std::int64_t n) {
+    if (m_size - m_position >= n) return true;
     const std::int64_t grown = std::max(2 * m_size, m_position + n);
-    auto* bigger =
-        static_cast<std::uint8_t*>(std::realloc(m_borrowed ? nullptr : m_buffer, static_cast<std::size_t>(grown)));
-    if (!bigger) std::abort();
+    auto* bigger = static_cast<std::uint8_t*>(MemoryManager_Realloc(
+        m_borrowed ? nullptr : m_buffer, static_cast<std::uint64_t>(grown), __FILE__, __LINE__, false));
+    if (!bigger) {
+        m_refused = true;
+        return false;
+    }
     if (m_borrowed) std::memcpy(bigger, m_buffer, static_cast<std::size_t>(m_size));
     std::memset(bigger + m_size, 0, static_cast<std::size_t>(grown - m_size));
     m_buffer = bigger;
     m_size = grown;
     m_borrowed = false;
+    return true;
 }
 
 void CHexStream::ReadHex(const char* text) {
@@ -271,7 +276,11 @@ void CHexStream::ReadHex(const char* text) {
     std::size_t pairs = 0;
     while (HexDigit(text[2 * pairs]) >= 0 && HexDigit(text[2 * pairs + 1]) >= 0) ++pairs;
     Free();
-    m_buffer = static_cast<std::uint8_t*>(std::calloc(pairs ? pairs : 1, 1));
+    m_buffer = static_cast<std::uint8_t*>(QF_ALLOC(pairs ? pairs : 1));
+    if (!m_buffer) { // refused (reported): nothing to read
+        m_refused = true;
+        return;
+    }
     m_size = static_cast<std::int64_t>(pairs);
     for (std::size_t i = 0; i < pairs; ++i)
         m_buffer[i] = static_cast<std::uint8_t>(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
@@ -279,6 +288,7 @@ void CHexStream::ReadHex(const char* text) {
 
 std::string CHexStream::ToHex() const {
     static const char kDigits[] = "0123456789ABCDEF";
+    if (m_refused) return std::string();
     std::string out(static_cast<std::size_t>(m_position) * 2, '0');
     for (std::int64_t i = 0; i < m_position; ++i) {
         out[2 * i] = kDigits[m_buffer[i] >> 4];
@@ -298,8 +308,7 @@ void CHexStream::WriteDouble(double v) {
 }
 
 int CHexStream::WriteBytes(const void* bytes, int n) {
-    if (n <= 0 || !bytes) return 0;
-    Reserve(n);
+    if (n <= 0 || !bytes || !Reserve(n)) return 0;
     std::memcpy(m_buffer + m_position, bytes, static_cast<std::size_t>(n));
     m_position += n;
     return n;
@@ -339,7 +348,11 @@ char* CHexStream::ReadString() {
     const std::int32_t n = ReadInt32();
     if (n <= 0) return nullptr;
     const std::int64_t copied = std::min<std::int64_t>(n, Remaining());
-    auto* text = static_cast<char*>(std::calloc(static_cast<std::size_t>(copied) + 1, 1));
+    auto* text = static_cast<char*>(QF_ALLOC(static_cast<std::uint64_t>(copied) + 1));
+    if (!text) { // refused (reported): the text is skipped
+        m_position += copied;
+        return nullptr;
+    }
     if (copied > 0) std::memcpy(text, m_buffer + m_position, static_cast<std::size_t>(copied));
     m_position += copied;
     return text;
@@ -426,7 +439,7 @@ CHexStream* CHexStream::Decompress() {
         } while (z.avail_out == 0);
         if (failed) break;
     }
-    ok = ended;
+    ok = ended && !out->m_refused; // a stream refused room (reported) holds part of the bytes only
     inflateEnd(&z);
     if (!ok) {
         delete out;
@@ -512,8 +525,7 @@ bool DsList_ReadText(CDS_List& list, const char* text, bool legacy) {
     const int mode = ModeFor(s.ReadInt32(), HDR_LIST, legacy);
     if (mode < 0) return false;
     const std::int32_t n = s.ReadInt32();
-    if (!CountFits(s, n)) return false;
-    list.SetCountExact(n);
+    if (!CountFits(s, n) || !list.SetCountExact(n)) return false;
     for (int i = 0; i < n; ++i) ReadInto(s, mode, list.items[i], list, DS_KIND_LIST);
     return true;
 }
@@ -524,8 +536,7 @@ bool DsStack_ReadText(CDS_Stack& stack, const char* text, bool legacy) {
     const int mode = ModeFor(s.ReadInt32(), HDR_STACK, legacy);
     if (mode < 0) return false;
     const std::int32_t n = s.ReadInt32();
-    if (!CountFits(s, n)) return false;
-    stack.SetCountExact(n);
+    if (!CountFits(s, n) || !stack.SetCountExact(n)) return false;
     for (int i = 0; i < n; ++i) ReadInto(s, mode, stack.items[i], stack, DS_KIND_STACK);
     return true;
 }
@@ -539,8 +550,7 @@ bool DsQueue_ReadText(CDS_Queue& queue, const char* text, bool legacy) {
     const std::int32_t head = s.ReadInt32();
     const std::int32_t slots = s.ReadInt32();
     // head <= tail <= slots, or the queue's operations would reach outside its slots.
-    if (!CountFits(s, slots) || head < 0 || head > tail || tail > slots) return false;
-    queue.SetSlotsExact(slots);
+    if (!CountFits(s, slots) || head < 0 || head > tail || tail > slots || !queue.SetSlotsExact(slots)) return false;
     queue.tail = tail;
     queue.head = head;
     // Only the live slots keep what the record holds. The queue treats the others as free: the
@@ -565,8 +575,7 @@ bool DsPriority_ReadText(CDS_Priority& pq, const char* text, bool legacy) {
     const int mode = ModeFor(s.ReadInt32(), HDR_PRIORITY, legacy);
     if (mode < 0) return false;
     const std::int32_t n = s.ReadInt32();
-    if (!CountFits(s, n, 2)) return false;
-    pq.SetCountExact(n);
+    if (!CountFits(s, n, 2) || !pq.SetCountExact(n)) return false;
     for (int i = 0; i < n; ++i) ReadInto(s, mode, pq.priorities[i], pq, DS_KIND_PRIORITY);
     for (int i = 0; i < n; ++i) ReadInto(s, mode, pq.values[i], pq, DS_KIND_PRIORITY);
     return true;
@@ -580,8 +589,7 @@ bool DsGrid_ReadText(CDS_Grid& grid, const char* text, bool legacy) {
     const std::int32_t w = s.ReadInt32();
     const std::int32_t h = s.ReadInt32();
     const std::int64_t cells = (w > 0 && h > 0) ? static_cast<std::int64_t>(w) * h : 0;
-    if (!CountFits(s, cells)) return false;
-    grid.SetSize(w, h);
+    if (!CountFits(s, cells) || !grid.SetSize(w, h)) return false;
     for (int x = 0; x < w && cells > 0; ++x)
         for (int y = 0; y < h; ++y) ReadInto(s, mode, *grid.Cell(x, y), grid, DS_KIND_GRID);
     return true;

@@ -23,7 +23,8 @@ public:
 
     void Free();
     void ReadHex(const char* text);
-    // Bytes 0 .. position - 1 as hexadecimal text.
+    // Bytes 0 .. position - 1 as hexadecimal text; empty when the stream was refused room for a
+    // write (reported by the memory manager), which it then left out.
     std::string ToHex() const;
     void WriteInt32(std::int32_t v);
     void WriteInt64(std::int64_t v);
@@ -33,7 +34,8 @@ public:
     std::int32_t ReadInt32();
     std::int64_t ReadInt64();
     double ReadDouble();
-    // Null for length 0; otherwise a zero-terminated copy (std::free it).
+    // Null for length 0 (and when its copy is refused); otherwise a zero-terminated copy from the
+    // memory manager (QF_FREE it).
     char* ReadString();
     int ReadBytes(void* buffer, int n);
     std::int64_t Seek(std::int64_t offset, int origin);
@@ -47,8 +49,9 @@ public:
     void Borrow(const std::uint8_t* bytes, std::int64_t n);
 
 private:
-    void Reserve(std::int64_t n);
+    bool Reserve(std::int64_t n);
     bool m_borrowed = false;
+    bool m_refused = false;
     std::int64_t m_size = 0;
     std::int64_t m_position = 0;
     std::uint8_t* m_buffer = nullptr;

@@ -136,8 +136,8 @@ template <typename T> int DsIdTable<T>::Allocate() {
         if (id < count && !slots[id]) return id;
     }
     if (count >= capacity) {
-        auto** grown = static_cast<T**>(std::realloc(slots, sizeof(T*) * static_cast<std::size_t>(count + 16)));
-        if (!grown) std::abort();
+        auto** grown = static_cast<T**>(Ds_Reallocate(slots, sizeof(T*) * static_cast<std::size_t>(count + 16)));
+        if (!grown) return -1; // refused (reported)
         for (int i = capacity; i < count + 16; ++i) grown[i] = nullptr;
         slots = grown;
         capacity = count + 16;
@@ -177,6 +177,10 @@ std::uint32_t s_mapGeneration = 0;
 int DsMap_Insert(CDS_Map* map) {
     DsMutex_Guard lock;
     const int id = g_DsMaps.Allocate();
+    if (id < 0) {
+        delete map;
+        return -1;
+    }
     g_DsMaps.slots[id] = map;
     if (s_mapGenerations.size() <= static_cast<std::size_t>(id))
         s_mapGenerations.resize(static_cast<std::size_t>(id) + 1);
@@ -194,6 +198,10 @@ std::uint32_t DsMap_SlotGeneration(int id) {
 int DsList_Insert(CDS_List* list) {
     DsMutex_Guard lock;
     const int id = g_DsLists.Allocate();
+    if (id < 0) {
+        delete list;
+        return -1;
+    }
     g_DsLists.slots[id] = list;
     return id;
 }

@@ -30,7 +30,8 @@ template <typename T> struct DsIdTable {
     // at once, however many live containers lie above it or between the holes.
     std::vector<std::int32_t> freed;
 
-    // Lowest free slot, else a new one (the array grows by 16 slots); the caller fills it.
+    // Lowest free slot, else a new one (the array grows by 16 slots); the caller fills it. -1 when
+    // the array's growth is refused (reported by the memory manager).
     int Allocate();
     // Empties a slot (its container already deleted), so that the next Allocate can find it.
     void Release(int id) {
@@ -55,7 +56,8 @@ extern DsIdTable<CDS_Priority> g_DsPriorities;
 int DsList_AllocateIndex();
 // Takes "DsMutex" itself.
 int DsMap_AllocateIndex();
-// Stores a new container in a fresh slot and returns its id.
+// Stores a new container in a fresh slot and returns its id; -1, the container deleted, when the
+// table cannot grow.
 int DsMap_Insert(CDS_Map* map);
 int DsList_Insert(CDS_List* list);
 // Every map stored by DsMap_Insert gets a new generation number in its slot.

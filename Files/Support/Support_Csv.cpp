@@ -107,6 +107,7 @@ int Support_LoadCsvText(char* text, std::size_t length) {
     }
     DsMutex_Guard lock;
     const int id = g_DsGrids.Allocate();
+    if (id < 0) return -1; // refused (reported)
     CDS_Grid* grid = new CDS_Grid(static_cast<int>(columns), static_cast<int>(rows.size()));
     g_DsGrids.slots[id] = grid;
     for (std::size_t r = 0; r < rows.size(); ++r)

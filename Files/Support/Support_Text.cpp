@@ -159,6 +159,7 @@ char* String_WideToNarrow(const std::uint16_t* text) {
     if (text)
         while (text[n]) ++n;
     auto* out = static_cast<char*>(QF_ALLOC(n + 1));
+    if (!out) return nullptr; // refused (reported)
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(text[i] & 0xFF);
     out[n] = 0;
     return out;

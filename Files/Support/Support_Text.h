@@ -31,6 +31,7 @@ int Utf8_CompareN(const char* a, const char* b, int n);
 const char* Utf8_FindLastOf(const char* text, char c1, char c2);
 int Utf16_Compare(const std::uint16_t* a, const std::uint16_t* b, int count);
 // The low byte of each unit; the caller frees the block with MemoryManager_Free.
+// Null when the copy is refused (reported by the memory manager).
 char* String_WideToNarrow(const std::uint16_t* text);
 
 void CRC32_InitTable();

@@ -64,6 +64,7 @@ const char* Intern(const char* text, bool create) {
     if (!create || !text[0]) return nullptr;
     const std::size_t n = std::strlen(text) + 1;
     char* copy = static_cast<char*>(QF_ALLOC(n));
+    if (!copy) return nullptr; // refused (reported): the tag is not made
     std::memcpy(copy, text, n);
     t.ownedTexts.push_back(copy);
     t.names.Insert(copy, copy);
@@ -104,6 +105,7 @@ bool TagManager_AddTags(int index, int kind, const char** list, int count) {
     if (l->count + resolved > l->capacity) {
         const int capacity = l->count + resolved;
         auto** bigger = static_cast<const char**>(QF_ALLOC(sizeof(const char*) * static_cast<std::size_t>(capacity)));
+        if (!bigger) return false; // refused (reported): no tag is added
         if (l->count) std::memcpy(bigger, l->tags, sizeof(const char*) * static_cast<std::size_t>(l->count));
         QF_FREE(l->tags);
         l->tags = bigger;
@@ -224,7 +226,8 @@ bool Tags_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
         QF_FREE(l->tags);
         l->tags = count ? static_cast<const char**>(QF_ALLOC(sizeof(const char*) * count)) : nullptr;
         l->count = 0;
-        l->capacity = static_cast<std::int32_t>(count);
+        l->capacity = l->tags ? static_cast<std::int32_t>(count) : 0;
+        if (!l->tags) continue; // none, or refused (reported): the asset has no tags
         for (std::uint32_t k = 0; k < count; ++k) {
             const char* text = span.String(DataFile_U32(e + 8 + 4 * std::uint64_t(k)));
             // The entry's tags are the name list's own records; a text the list lacks joins it.

@@ -56,7 +56,8 @@ bool BuiltinVariable_Set(CInstance* object, int index, int arrayIndex, RValue* v
 const char* BuiltinVariable_GetName(int index);
 void BuiltinVariable_FreeAll();
 
-// Names and slots.
+// Names and slots. A name the tables cannot keep (its copy or entry refused, reported by the
+// memory manager) gets the slot -1, which reads as an unresolved variable.
 void Variable_InitTables(int globalCount, int slotCount);
 int Variable_RegisterGlobal(const char* name);
 int Variable_AddGlobalName(const char* name);
@@ -73,8 +74,9 @@ void Variable_SetGlobalFlag(int id, bool global);
 void Variable_AppendGlobalName(const char* name);
 int Variable_GlobalFlagCount();
 unsigned char* Variable_GlobalFlags();
-// Replaces the global flags by count zeroed entries (a saved game brings its own table).
-void Variable_ReplaceGlobalFlags(int count);
+// Replaces the global flags by count zeroed entries (a saved game brings its own table); false,
+// the flags as they were, when the new table is refused.
+bool Variable_ReplaceGlobalFlags(int count);
 // Frees every table of this module (shutdown, tests).
 void Variable_FreeTables();
 

@@ -610,7 +610,7 @@ bool Variable_LoadGlobals(IBuffer* buffer, bool restoreObjects) {
         Error_Report("Save game format has changed");
         return false;
     }
-    Variable_ReplaceGlobalFlags(flagCount);
+    if (!Variable_ReplaceGlobalFlags(flagCount)) return false; // refused (reported)
     unsigned char* flags = Variable_GlobalFlags();
     for (int i = 0; i < flagCount; ++i) flags[i] = static_cast<unsigned char>(Buffer_ReadInt32Value(buffer));
     const int memberCount = Buffer_ReadInt32Value(buffer);

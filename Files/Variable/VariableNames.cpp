@@ -23,7 +23,8 @@ using NameIdMap = RobinHoodMap<const char*, int, StringKeyTraits>;
 NameIdMap* s_builtinVariableMap = nullptr; // name -> built-in index (names owned by the table)
 NameIdMap* s_variableNameMap = nullptr;    // name -> id (names owned by the map)
 
-// A growable list of owned names.
+// A growable list of owned names. A refused block or copy (reported by the memory manager)
+// leaves the list as it was: Append answers -1.
 struct VariableNames_List {
     char** names = nullptr;
     int count = 0;
@@ -31,19 +32,29 @@ struct VariableNames_List {
 
     void Reset(int newCapacity) {
         Free();
-        capacity = newCapacity > 0 ? newCapacity : 0;
-        names = capacity ? static_cast<char**>(QF_ALLOC(sizeof(char*) * static_cast<unsigned>(capacity))) : nullptr;
+        const int wanted = newCapacity > 0 ? newCapacity : 0;
+        names = wanted ? static_cast<char**>(QF_ALLOC(sizeof(char*) * static_cast<unsigned>(wanted))) : nullptr;
+        capacity = names ? wanted : 0;
     }
-    void Grow() {
+    bool Grow() {
         int newCapacity = (capacity * 3 + 2) / 2;
         if (newCapacity <= capacity) newCapacity = capacity + 8;
-        names = static_cast<char**>(QF_REALLOC(names, sizeof(char*) * static_cast<unsigned>(newCapacity)));
+        auto* grown = static_cast<char**>(QF_REALLOC(names, sizeof(char*) * static_cast<unsigned>(newCapacity)));
+        if (!grown) return false;
+        names = grown;
         capacity = newCapacity;
+        return true;
     }
     int Append(const char* name) {
-        if (count >= capacity) Grow();
-        names[count] = MemoryManager_StrDup(name);
+        if (count >= capacity && !Grow()) return -1;
+        char* copy = MemoryManager_StrDup(name);
+        if (!copy) return -1;
+        names[count] = copy;
         return count++;
+    }
+    // Takes back the last name appended.
+    void DropLast() {
+        if (count > 0) QF_FREE(names[--count]);
     }
     int IndexOf(const char* name) const {
         for (int i = 0; i < count; ++i)
@@ -74,10 +85,23 @@ NameIdMap& VariableNames_BuiltinMap() {
     return *s_builtinVariableMap;
 }
 
+// Maps a copy of the name to the id; false (nothing changed) when the copy or its entry is refused.
+bool VariableNames_MapName(const char* name, int id) {
+    char* key = MemoryManager_StrDup(name);
+    if (key && VariableNames_Map().Insert(key, id)) return true;
+    QF_FREE(key);
+    return false;
+}
+
+// -1, a slot no variable has (read as an unresolved variable), when the name cannot be kept.
 int VariableNames_AddSlot(const char* name) {
     int k = s_slotNames.Append(name);
+    if (k < 0) return -1;
     int id = VARIABLE_SLOT_BASE + k;
-    VariableNames_Map().Insert(MemoryManager_StrDup(name), id);
+    if (!VariableNames_MapName(name, id)) {
+        s_slotNames.DropLast();
+        return -1;
+    }
     return id;
 }
 } // namespace
@@ -93,11 +117,17 @@ void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, Builtin
         return;
     }
     BuiltinVariableEntry& entry = g_BuiltinVariables[g_BuiltinVariableCount];
-    entry.name = MemoryManager_StrDup(name);
+    // A refused copy or entry (reported) leaves the built-in unregistered.
+    char* copy = MemoryManager_StrDup(name);
+    if (!copy) return;
+    if (!VariableNames_BuiltinMap().Insert(copy, g_BuiltinVariableCount)) {
+        QF_FREE(copy);
+        return;
+    }
+    entry.name = copy;
     entry.getter = getter;
     entry.setter = setter;
     entry.canSet = setter != nullptr;
-    VariableNames_BuiltinMap().Insert(entry.name, g_BuiltinVariableCount);
     ++g_BuiltinVariableCount;
 }
 
@@ -162,11 +192,11 @@ int Variable_AddGlobalName(const char* name) {
     if (builtin >= 0) return builtin;
     int position = s_compiledNames.IndexOf(name);
     if (position < 0) position = s_compiledNames.Append(name);
-    return VARIABLE_SLOT_BASE + position;
+    return position < 0 ? -1 : VARIABLE_SLOT_BASE + position;
 }
 
 void Variable_AddName(const char* name, int id) {
-    VariableNames_Map().Insert(MemoryManager_StrDup(name), id);
+    VariableNames_MapName(name, id);
 }
 
 int Variable_FindOrAddSlot(ZDObjectBase*, const char* name) {
@@ -229,17 +259,20 @@ unsigned char* Variable_GlobalFlags() {
     return s_globalFlags;
 }
 
-void Variable_ReplaceGlobalFlags(int count) {
+bool Variable_ReplaceGlobalFlags(int count) {
+    const int wanted = count > 0 ? count : 0;
+    auto* flags = static_cast<unsigned char*>(QF_ALLOC(static_cast<unsigned>(wanted ? wanted : 1)));
+    if (!flags) return false;
     QF_FREE(s_globalFlags);
-    s_globalFlagCount = count > 0 ? count : 0;
-    s_globalFlags =
-        static_cast<unsigned char*>(QF_ALLOC(static_cast<unsigned>(s_globalFlagCount ? s_globalFlagCount : 1)));
+    s_globalFlags = flags;
+    s_globalFlagCount = wanted;
+    return true;
 }
 
 void Variable_Global_Init() {
     QF_FREE(s_globalFlags);
-    s_globalFlagCount = 10000;
-    s_globalFlags = static_cast<unsigned char*>(QF_ALLOC(static_cast<unsigned>(s_globalFlagCount)));
+    s_globalFlags = static_cast<unsigned char*>(QF_ALLOC(10000));
+    s_globalFlagCount = s_globalFlags ? 10000 : 0; // refused (reported): no slot is marked global
 }
 
 void Variable_FreeTables() {

@@ -4,6 +4,7 @@
 
 #include "Files/Motion/Motion_Geometry.h"
 #include "Files/Object/Instance.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,11 @@
 
 namespace {
 
-TEST(MotionTest, AxisSpeedsGiveDirectionAndSpeed) {
+// Instances and their collision masks are made on the main thread, as the runner makes them.
+using MotionTest = test_support::MainThreadTest;
+using OrientedBoxTest = test_support::MainThreadTest;
+
+TEST_F(MotionTest, AxisSpeedsGiveDirectionAndSpeed) {
     struct Case {
         float h, v, startDirection;
         float direction, speed;
@@ -34,7 +39,7 @@ TEST(MotionTest, AxisSpeedsGiveDirectionAndSpeed) {
     }
 }
 
-TEST(MotionTest, DirectionAndSpeedGiveAxisSpeedsSnapped) {
+TEST_F(MotionTest, DirectionAndSpeedGiveAxisSpeedsSnapped) {
     struct Case {
         float direction, speed, h, v;
     };
@@ -52,7 +57,7 @@ TEST(MotionTest, DirectionAndSpeedGiveAxisSpeedsSnapped) {
     }
 }
 
-TEST(MotionTest, SetDirectionWraps) {
+TEST_F(MotionTest, SetDirectionWraps) {
     CInstance i(0, 0, 100001, -1);
     i.speed = 1;
     i.SetDirection(-90);
@@ -61,7 +66,7 @@ TEST(MotionTest, SetDirectionWraps) {
     EXPECT_FLOAT_EQ(i.direction, 5);
 }
 
-TEST(OrientedBoxTest, CornersUnderRotationAndScale) {
+TEST_F(OrientedBoxTest, CornersUnderRotationAndScale) {
     struct Case {
         const char* name;
         int sprite;
@@ -93,7 +98,7 @@ TEST(OrientedBoxTest, CornersUnderRotationAndScale) {
     }
 }
 
-TEST(OrientedBoxTest, MaskWinsOverSpriteAndNoShapeIsAPointThatCollidesWithNothing) {
+TEST_F(OrientedBoxTest, MaskWinsOverSpriteAndNoShapeIsAPointThatCollidesWithNothing) {
     CInstance i(10, 20, 100001, -1);
     i.sprite_index = kSprite16;
     i.mask_index = kSprite32x8;
@@ -121,7 +126,7 @@ OrientedBox Square(float l, float t, float size, float angle = 0) {
     return b;
 }
 
-TEST(OrientedBoxTest, SeparatingAxisTests) {
+TEST_F(OrientedBoxTest, SeparatingAxisTests) {
     const OrientedBox a = Square(0, 0, 16);
     struct Case {
         const char* name;
@@ -153,7 +158,7 @@ TEST(OrientedBoxTest, SeparatingAxisTests) {
     for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
 }
 
-TEST(OrientedBoxTest, BoundingBoxOfTurnedInstance) {
+TEST_F(OrientedBoxTest, BoundingBoxOfTurnedInstance) {
     CInstance i(0, 0, 100001, -1);
     i.sprite_index = kSprite16Centre;
     i.image_angle = 45;

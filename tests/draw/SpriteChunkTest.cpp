@@ -4,6 +4,7 @@
 #include "Files/Sprite/Sprite_Services.h"
 #include "support/ChunkLoad.h"
 #include "support/SmallDataFiles.h"
+#include "support/TestSupport.h"
 #include "Win32/QuillfenM.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 #include <cstring>
 
 namespace {
+
+// The masks are made on the main thread, as the runner makes them.
+using SpriteBox = test_support::MainThreadTest;
 
 struct SpriteChunkTest : ::testing::Test {
     void SetUp() override {
@@ -105,7 +109,7 @@ TEST_F(SpriteChunkTest, RunTimeSlotsAppendAndAreNeverReused) {
     EXPECT_EQ(Sprite_Duplicate(1), -1);
 }
 
-TEST(SpriteBox, TransformedBoxScalesMirrorsAndHonoursIntegerCollisions) {
+TEST_F(SpriteBox, TransformedBoxScalesMirrorsAndHonoursIntegerCollisions) {
     CSprite s;
     s.width = s.height = 32;
     s.bboxRight = s.bboxBottom = 31;
@@ -122,7 +126,7 @@ TEST(SpriteBox, TransformedBoxScalesMirrorsAndHonoursIntegerCollisions) {
     EXPECT_FLOAT_EQ(r.bottom, 31);
 }
 
-TEST(SpriteBox, NineSliceMapsScaledPointsThroughItsBorders) {
+TEST_F(SpriteBox, NineSliceMapsScaledPointsThroughItsBorders) {
     CSprite s;
     s.width = 48, s.height = 48;
     s.bboxRight = s.bboxBottom = 47;
@@ -141,7 +145,7 @@ TEST(SpriteBox, NineSliceMapsScaledPointsThroughItsBorders) {
     EXPECT_FALSE(s.MaskHitAt(30, 24, mask.data(), 2, 2, false));
 }
 
-TEST(SpriteBox, MasksFromBitmapsFollowKindToleranceAndMode) {
+TEST_F(SpriteBox, MasksFromBitmapsFollowKindToleranceAndMode) {
     CSprite s;
     s.width = s.height = 10;
     s.frameCount = 3;

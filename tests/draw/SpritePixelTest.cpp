@@ -5,6 +5,7 @@
 #include "support/GraphicsFixture.h"
 #include "support/PropertyAccess.h"
 #include "support/SmallDataFiles.h"
+#include "support/TestSupport.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
@@ -41,6 +42,7 @@ RValue N(double d) {
 enum : int { kQuad = 0, kEmpty = 1, kOld = 2, kZero = 3, kNine = 4 };
 
 struct SpritePixelTest : GraphicsFixture {
+    test_support::MainThreadMark mainThread; // sprites and their masks are made on the main thread
     void SetUp() override {
         GraphicsFixture::SetUp();
         // The sprite chunk of the small sprites file, read in place; its page is made here.

@@ -9,6 +9,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Variable/Variable.h"
 #include "Host/Shared/SharedMemory.h"
+#include "support/TestSupport.h"
 #include "Win32/QuillfenM.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@
 #include <string>
 
 namespace {
+
+// The shutdown frees what the main thread made.
+using ShutdownDispose = test_support::MainThreadTest;
 
 struct RelaunchFixture : ::testing::Test {
     void SetUp() override {
@@ -125,7 +129,7 @@ TEST(SharedBlockDeathTest, ChildInheritsTheBlockAndTheVariableIsGone) {
     Host::SharedMemory_Close(&parent);
 }
 
-TEST(ShutdownDispose, NoDisposeMethodIsFoundWhileTheRunnerShutsDown) {
+TEST_F(ShutdownDispose, NoDisposeMethodIsFoundWhileTheRunnerShutsDown) {
     // The registry and scripts a dispose method calls are freed before the shutdown's collections.
     const bool running = g_Running;
     const std::int32_t savedSlot = g_GCDisposeSlot;

@@ -4,6 +4,7 @@
 #include "Files/Run/Run_Services.h"
 #include "Files/Run/Run_Shutdown.h"
 #include "Win32/QuillfenM.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,7 @@ void ForgetRooms() {
 }
 
 struct RoomFixture : ::testing::Test {
+    test_support::MainThreadMark mainThread; // the frame and the room switch run on the main thread
     void SetUp() override {
         g_log.clear();
         g_ids.clear();

@@ -31,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProcessDebugPacket(CheckReply, nullptr, data, size);
     Debug_ResetLink();
     Profiler_Shutdown();
+    test_support::FuzzRuntime_EndInput();
     return 0;
 }

@@ -24,6 +24,10 @@ namespace {
 int QueueCopy(const void* data, std::size_t size) {
     const int index = Buffer_Create(size ? int(size) : 1, buffer_grow, 1);
     IBuffer* buffer = Buffer_Get(index);
+    if (!buffer || !buffer->Data()) { // refused under the heap ceiling
+        if (buffer) Buffer_Free(index);
+        return -1;
+    }
     std::memcpy(buffer->Data(), data, size);
     buffer->SetUsedSize(int(size));
     Game_QueueLoadBuffer(index);
@@ -52,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test_support::FuzzRuntime_Init();
     g_ErrorSuppress = true;
     const int input = QueueCopy(data, size);
+    if (input < 0) return 0;
     if (Game_PerformQueuedLoad()) {
         const int again = Buffer_Create(1024, buffer_grow, 1);
         Game_SaveToBuffer(again);
@@ -61,5 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Buffer_Free(input);
     FreeWorld();
+    test_support::FuzzRuntime_EndInput();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "support/TestConsole.h"
+#include "support/TestSupport.h"
 
 #include <cmath>
 
@@ -233,7 +234,10 @@ TEST_F(SequenceDrawTest, NothingIsDrawnWithoutAnInstanceATreeOrAnActiveKey) {
 // ---------------------------------------------------------------------------------------------
 // The rules tracks draw by (no drawing)
 
-TEST(SequenceKeys, TheActiveKeyFollowsStartsLengthsAndStretching) {
+// A track's keys are made on the main thread, as the runner makes them.
+using SequenceKeys = test_support::MainThreadTest;
+
+TEST_F(SequenceKeys, TheActiveKeyFollowsStartsLengthsAndStretching) {
     CSequenceBaseTrack t;
     auto key = [](float start, float length, bool stretch) {
         SequenceKeyframe k;
@@ -263,12 +267,12 @@ TEST(SequenceKeys, TheActiveKeyFollowsStartsLengthsAndStretching) {
     EXPECT_EQ(0, Track_ActiveKey(&linked, 30, 60));
 }
 
-TEST(SequenceKeys, FramePositionsWrapOverTheFrames) {
+TEST_F(SequenceKeys, FramePositionsWrapOverTheFrames) {
     const int cases[][2] = {{-1, 3}, {-4, 0}, {-5, 3}, {6, 2}, {0, 0}, {3, 3}, {4, 0}};
     for (const auto& c : cases) EXPECT_EQ(c[1], SequenceFrame_Wrap(c[0], 4)) << c[0];
 }
 
-TEST(SequenceKeys, LoopModesKeepTheHeadInsideTheSequence) {
+TEST_F(SequenceKeys, LoopModesKeepTheHeadInsideTheSequence) {
     tagIConsole* saved = g_DebugConsole;
     test_support::TestConsole quiet(test_support::TestConsole::Mode::Quiet);
     g_DebugConsole = &quiet;

@@ -53,6 +53,7 @@ protected:
     void TearDown() override {
         MemoryManager_TestFailHeapRequests(0);
         MemoryManager_TestSetHeapCeiling(0);
+        MemoryManager_TestRefuseRequests(0, false);
     }
 };
 
@@ -415,6 +416,75 @@ TEST_F(MemoryManagerReportTest, OperatorNewThrowsBadAlloc) {
     MemoryManager_TestFailHeapRequests(1);
     EXPECT_EQ(Mem_AllocNoThrow(70000), nullptr);
     EXPECT_TRUE(MemoryManager_TestLocksFree());
+}
+
+// The counted refusals that the runtime's tests make the allocator refuse with: every kind of
+// request of this thread is counted, the one numbered nth refused (or every one from it), reported
+// as a refusing system is; a refused reallocation leaves the block as it was; operator new only on
+// request; other threads go on unrefused; 0 lifts it.
+TEST_F(MemoryManagerReportTest, CountedRefusalsRefuseTheNthRequestOrEveryOneFromIt) {
+    MemoryManager_TestRefuseRequests(3, false);
+    void* small = Alloc(24); // a pool element, served from this thread's cache otherwise
+    void* large = Alloc(100000);
+    EXPECT_EQ(Alloc(32), nullptr);
+    EXPECT_EQ(m_capture.Count("Memory allocation failed: Attempting to allocate 32 bytes\n"), 1);
+    void* fourth = Alloc(32);
+    EXPECT_NE(small, nullptr);
+    EXPECT_NE(large, nullptr);
+    EXPECT_NE(fourth, nullptr);
+    EXPECT_EQ(MemoryManager_TestRequestsCounted(), 4); // the report's own requests are not counted
+    EXPECT_EQ(MemoryManager_TestRequestsRefused(), 1);
+
+    std::memset(large, 0x5a, 100000);
+    MemoryManager_TestRefuseRequests(2, true);
+    void* first = Alloc(8);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(Alloc(8), nullptr);
+    EXPECT_EQ(MemoryManager_AllocAligned(64, 64, kTestTag, __LINE__), nullptr);
+    void* slot = large;
+    EXPECT_EQ(MemoryManager_ReallocInPlace(&slot, 200000, kTestTag, __LINE__), nullptr);
+    EXPECT_EQ(slot, large);
+    EXPECT_TRUE(AllBytes(large, 100000, 0x5a));
+    EXPECT_EQ(MemoryManager_ValueCellPool().Acquire(false), nullptr);
+    EXPECT_EQ(Mem_AllocNoThrow(40), nullptr);
+    const std::int64_t counted = MemoryManager_TestRequestsCounted();
+    EXPECT_EQ(counted, 6);
+    EXPECT_EQ(MemoryManager_TestRequestsRefused(), 5);
+    void* fromNew = ::operator new(16); // not counted without withNew
+    EXPECT_EQ(MemoryManager_TestRequestsCounted(), counted);
+    std::thread([] {
+        void* other = Alloc(16);
+        EXPECT_NE(other, nullptr);
+        MemoryManager_Free(other);
+    }).join();
+    EXPECT_EQ(MemoryManager_TestRequestsCounted(), counted);
+    ::operator delete(fromNew);
+
+    MemoryManager_TestRefuseRequests(1, true, true);
+    EXPECT_THROW(static_cast<void>(::operator new(16)), std::bad_alloc);
+    EXPECT_EQ(::operator new(16, std::nothrow), nullptr);
+    EXPECT_TRUE(MemoryManager_TestLocksFree());
+
+    MemoryManager_TestRefuseRequests(0, false);
+    void* again = Alloc(8);
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(MemoryManager_TestRequestsCounted(), 0);
+    for (void* p : {small, large, fourth, first, again}) MemoryManager_Free(p);
+}
+
+// A console that cannot print for want of memory cuts the report short; the request that was
+// refused still answers null, and one that must not throw does not.
+TEST_F(MemoryManagerTest, AReportRefusedItsOwnMemoryStillEndsInNull) {
+    struct RefusedConsole : DummyConsole {
+        int Output(const char*, ...) override { throw std::bad_alloc(); }
+    } refused;
+    test_support::ConsoleRedirect consoles;
+    consoles.To(g_OutputConsole, &refused);
+    MemoryManager_TestRefuseRequests(1, true, true);
+    EXPECT_EQ(::operator new(16, std::nothrow), nullptr);
+    EXPECT_EQ(Mem_AllocNoThrow(64), nullptr);
+    MemoryManager_TestRefuseRequests(0, false);
+    consoles.Restore();
 }
 
 TEST_F(MemoryManagerTest, OperatorNewUsesTheManager) {

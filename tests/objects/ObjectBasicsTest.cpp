@@ -2,10 +2,14 @@
 
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ZDObjectBase.h"
+#include "support/TestSupport.h"
 
 #include <vector>
 
-TEST(ObjectBasics, MemberMapGrowsPastThreshold) {
+// Objects are made on the main thread, as the runner makes them.
+using ObjectBasics = test_support::MainThreadTest;
+
+TEST_F(ObjectBasics, MemberMapGrowsPastThreshold) {
     ZDObjectBase* object = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
     for (int slot = 100000; slot < 100005; ++slot) object->SetSlotReal(slot, slot, 0);
     EXPECT_EQ(object->m_pMembers->capacity, 8u);
@@ -18,7 +22,7 @@ TEST(ObjectBasics, MemberMapGrowsPastThreshold) {
 // Lookups past the home index: slots that share a home (slot + 1 modulo the capacity), displaced
 // by the insertion order and wrapping past the end of the entries, and slots that are absent while
 // their home is taken by another; each map is checked against every slot of the range.
-TEST(ObjectBasics, MemberMapFindsCollidingSlots) {
+TEST_F(ObjectBasics, MemberMapFindsCollidingSlots) {
     const std::vector<std::vector<std::int32_t>> orders = {
         {0, 8, 16, 1, 9},   // three with home 1, then home 2 taken by a displaced one
         {7, 15, 23, 6, 14}, // home 0 (after the wrap) and home 7

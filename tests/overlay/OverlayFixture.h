@@ -4,6 +4,7 @@
 
 #include "support/GraphicsFixture.h"
 #include "support/InputStart.h"
+#include "support/TestSupport.h"
 
 #include "Files/Debug/DebugOverlay.h"
 #include "Files/Debug/Debug_Services.h"
@@ -24,6 +25,7 @@ constexpr int kWinW = 640, kWinH = 360;
 
 // A window large enough for the overlay's windows (the graphics tests' own is 160 x 120).
 struct OverlayTest : GraphicsFixture {
+    test_support::MainThreadMark mainThread; // the overlay runs on the main thread
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         *g_RunnerBlock = SharedRunnerBlock_Default();

@@ -2,6 +2,7 @@
 // flags, one body's fixtures in the drawing colour, and the colour and flags left as they were.
 #include "PhysicsTestWorld.h"
 #include "support/GraphicsFixture.h"
+#include "support/TestSupport.h"
 
 #include "Files/Sprite/Draw_State.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 class PhysicsDebugDrawTest : public GraphicsFixture {
 protected:
+    test_support::MainThreadMark mainThread; // the world and its instances live on the main thread
     void SetUp() override {
         GraphicsFixture::SetUp();
         Draw_InitCircleTable(); // as the runner's start does

@@ -3,6 +3,9 @@
 
 #include "Files/Code/Console.h"
 #include "support/TestConsole.h"
+#include "Win32/QuillfenM.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdint>
@@ -31,6 +34,29 @@ private:
         tagIConsole* was;
     };
     std::vector<Saved> m_saved;
+};
+
+// Marks the calling thread as the runner's main thread for as long as it lives and then puts back
+// the mark it found. A test that makes structs and arrays, copies them or runs the frame's steps
+// does what the main thread does: unmarked, the collector and the value code report each such act
+// as made off the main thread ("THREAD SAFETY ERROR ..."), and a real report would drown among
+// them. A fixture holds one as a member, so the mark covers SetUp and TearDown too.
+class MainThreadMark {
+public:
+    MainThreadMark() : m_was(Runner_IsMainThread()) { Runner_MarkMainThread(); }
+    ~MainThreadMark() {
+        if (!m_was) Runner_ClearMainThreadMark();
+    }
+    MainThreadMark(const MainThreadMark&) = delete;
+    MainThreadMark& operator=(const MainThreadMark&) = delete;
+
+private:
+    bool m_was;
+};
+
+// The fixture of tests that need nothing but the main thread's mark.
+class MainThreadTest : public ::testing::Test {
+    MainThreadMark m_mainThread;
 };
 
 // The messages of the errors in a console's text, without the "ERROR!!! :: " prefix and the

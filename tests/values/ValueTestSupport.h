@@ -18,6 +18,7 @@ using test_support::TestConsole;
 
 class ValueTest : public ::testing::Test {
 protected:
+    test_support::MainThreadMark mainThread; // values are made where the runner makes them
     TestConsole console;
     test_support::ConsoleRedirect consoles;
     std::vector<RValue*> owned;
