@@ -6,12 +6,12 @@ namespace {
 
 using namespace testserver;
 
-TEST(TestServerFields, BodiesAreSplitLiterally) {
+TEST(TestServerFields, BodiesAreSplitAndDecodedAsForms) {
     Fields fields = ParseBody("action=upload&url=a@b.cc(p=w)/x.info&text=%7B+a=b&&flag&empty=");
     ASSERT_EQ(fields.Items().size(), 5u);
     EXPECT_EQ(fields.Get("action"), "upload");
     EXPECT_EQ(fields.Get("url"), "a@b.cc(p=w)/x.info");
-    EXPECT_EQ(fields.Get("text"), "%7B+a=b");
+    EXPECT_EQ(fields.Get("text"), "{ a=b");
     EXPECT_TRUE(fields.Has("flag"));
     EXPECT_EQ(fields.Get("flag"), "");
     EXPECT_TRUE(fields.Has("empty"));

@@ -134,7 +134,7 @@ TEST_F(TestServerEndpoints, LoginActionsAnswerInOrder) {
          "200 USER_NEW:The email address or password is not valid."},
         {login, "action=new&argument0=b@c.de&argument1=pass(word",
          "200 USER_NEW:The email address or password is not valid."},
-        {login, "action=new&argument0=b@c.de&argument1=pass+word",
+        {login, "action=new&argument0=b@c.de&argument1=pass%2Bword",
          "200 USER_NEW:The email address or password is not valid."},
         {login, "action=login&url=amy.lee@school.test(secret1)", "200 LOGIN"},
         {login, "action=login&url=AMY.LEE@school.test(secret1)", "200 LOGIN"},
@@ -198,7 +198,7 @@ TEST_F(TestServerEndpoints, StudentsAreCreatedListedAndWelcomedOnce) {
     const char* students = "/php/students.php";
     const std::string teacher = "&teacher=amy.lee@school.test&account=" + kIdentity;
     std::string created = Post(students, "action=create_student&email=amy.lee@school.test#kid1" + teacher +
-                                             "&welcome=Hi%20there&student_no_email=TRUE");
+                                             "&welcome=Hi%20there+you&student_no_email=TRUE");
     const std::string done = "200 CREATE_STUDENT:DONEamy.lee@school.test#kid1|";
     ASSERT_EQ(created.substr(0, done.size()), done) << log_;
     const std::string password = created.substr(done.size());
@@ -215,7 +215,7 @@ TEST_F(TestServerEndpoints, StudentsAreCreatedListedAndWelcomedOnce) {
          "200 "},
         // Listed before it has any file: the teacher's list is made from this answer.
         {students, "action=download_student_files&account=" + kIdentity, "200 DOWNLOAD_STUDENT_FILES:" + kid + ":"},
-        {"/php/login.php", "action=login&url=" + kid, "200 LOGIN:Hi%20there"},
+        {"/php/login.php", "action=login&url=" + kid, "200 LOGIN:Hi there you"},
         {"/php/login.php", "action=login&url=" + kid, "200 LOGIN"},
         {"/php/sync.php", "action=upload&url=" + kid + "/account.info&text=a", "200 UPLOADED:account.info"},
         {"/php/sync.php", "action=upload&url=" + kid + "/c1.course&text=b", "200 UPLOADED:c1.course"},
@@ -246,21 +246,21 @@ TEST_F(TestServerEndpoints, LibraryPublishesOnlyForItsPublisher) {
         {library, "action=get_library", "200 LIBRARY:CONTENTS:{\"courses\":[]}"},
         {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:FALSE"},
         {library,
-         publish + "&course_description=d&account=T@x.yz" + t + "&course_content=%7Bc%7D&ag_content={\"a\":\"x&y\"}",
+         publish + "&course_description=d&account=T@x.yz" + t + "&course_content=%7Bc%7D&ag_content={\"a\":\"x%26y\"}",
          "200 LIBRARY:ADDED_TO"},
         {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:TRUE"},
         {library, "action=download_course_files_content&course_id=c1.course&generate_id=c1.ag",
-         "200 LIBRARY:DOWNLOAD:%7Bc%7DQwErTy[NEXT_FILE]{\"a\":\"x&y\"}"},
+         "200 LIBRARY:DOWNLOAD:{c}QwErTy[NEXT_FILE]{\"a\":\"x&y\"}"},
         {library, publish + "&course_description=d2&account=t@x.yz" + t + "&course_content=%7Bc2%7D&ag_content=",
          "200 LIBRARY:UPDATED"},
         {library,
          publish + "&course_description=d3&account=other@x.yz" + other + "&course_content=bad&ag_content=", "200 "},
-        {library, "action=library_increment&course_id=c1.course", "200 LIBRARY:INCREMENTED"},
+        {library, "action=library_increment&course_id=c1.course" + other, "200 LIBRARY:INCREMENTED"},
         {library, "action=get_library",
-         "200 LIBRARY:CONTENTS:{\"courses\":[{\"course_name\":\"Bio%20%22A%22\",\"downloads\":1,\"user\":\"T@x.yz\","
+         "200 LIBRARY:CONTENTS:{\"courses\":[{\"course_name\":\"Bio \\\"A\\\"\",\"downloads\":1,\"user\":\"T@x.yz\","
          "\"course_id\":\"c1.course\",\"course_description\":\"d2\"}]}"},
         {library, "action=download_course_files_content&course_id=c1.course&generate_id=c1.ag",
-         "200 LIBRARY:DOWNLOAD:%7Bc2%7DQwErTy[NEXT_FILE]"},
+         "200 LIBRARY:DOWNLOAD:{c2}QwErTy[NEXT_FILE]"},
         {library, "action=download_course_files_content&course_id=none.course&generate_id=none.ag", "200 "},
         {library, "action=delete_course&course_id=c1.course" + t, "200 LIBRARY:DELETED"},
         {library, "action=delete_course&course_id=c1.course" + t, "200 "},
@@ -301,22 +301,82 @@ TEST_F(TestServerEndpoints, RoutesThatChangeWhatOthersSeeCheckWhoAsks) {
     EXPECT_EQ(Storage().FindCourse("c1.course")->course_content, "mine");
     EXPECT_EQ(Get("/public_calendars/" + testserver::FeedId("Amy.Lee@School.test") + ".ics"), "200 MINE");
     EXPECT_FALSE(Storage().AccountExists("kid@x.yz"));
-    // A teacher working in a student's planner signs in as the student and acts for the teacher.
+}
+
+// Who may change a library course: its publisher, or the publisher's teacher signed in as that
+// teacher (in the student's planner, the teacher's own identity goes beside the student's as
+// `teacher_identity`). A student's own identity never acts for its teacher, nor a teacher for
+// another's student, nor a teacher's identity that does not sign in.
+TEST_F(TestServerEndpoints, OnlyThePublisherOrItsTeacherChangesACourse) {
+    Storage().CreateAccount("teach@x.yz", "teach123");
+    Storage().CreateAccount("other@x.yz", "other123");
     ASSERT_TRUE(Storage().SetTeacher("teach@x.yz"));
-    const std::string made = Post(students, "action=create_student&email=kid@x.yz&teacher=teach@x.yz"
-                                            "&account=teach@x.yz(teach123)&welcome=x&student_no_email=TRUE");
+    ASSERT_TRUE(Storage().SetTeacher("other@x.yz"));
+    const std::string made = Post("/php/students.php", "action=create_student&email=kid@x.yz&teacher=teach@x.yz"
+                                                       "&account=teach@x.yz(teach123)&welcome=x&student_no_email=TRUE");
     const std::string done = "200 CREATE_STUDENT:DONEkid@x.yz|";
     ASSERT_EQ(made.substr(0, done.size()), done);
-    const std::string kid = "&identity=kid@x.yz(" + made.substr(done.size()) + ")";
-    const std::string theirs = "action=upload_course_files&course_id=t1.course&ag_id=t1.ag&course_name=T"
-                               "&course_description=d&account=teach@x.yz";
-    Table({
-        {library, theirs + kid + "&course_content=a&ag_content=", "200 LIBRARY:ADDED_TO"},
-        {library, "action=delete_course&course_id=t1.course" + kid, "200 LIBRARY:DELETED"},
-        // The teacher's student is not the publisher of another account's course.
-        {library, "action=delete_course&course_id=c1.course" + kid, "200 "},
-        {library, "action=delete_course&course_id=c1.course" + amy, "200 LIBRARY:DELETED"},
-    });
+    const std::string kid = "kid@x.yz(" + made.substr(done.size()) + ")";
+    const std::string teacher = "teach@x.yz(teach123)", other = "other@x.yz(other123)";
+    struct Who {
+        const char* name;
+        std::string fields;
+    };
+    const std::vector<Who> who = {
+        {"the student", "&identity=" + kid},
+        {"its teacher in the student's planner", "&identity=" + kid + "&teacher_identity=" + teacher},
+        {"its teacher", "&identity=" + teacher},
+        {"another teacher", "&identity=" + other},
+        {"another teacher in the student's planner", "&identity=" + kid + "&teacher_identity=" + other},
+        {"the student naming its teacher", "&identity=" + kid + "&teacher_identity=teach@x.yz(wrong)"},
+    };
+    // What each may do: publish a new course as the teacher, change or delete the teacher's,
+    // publish a new one as the student, change or delete the student's.
+    struct Act {
+        const char* name;
+        std::string body, reply;
+    };
+    auto publish = [](const char* id, const char* account) {
+        return std::string("action=upload_course_files&course_id=") + id + "&ag_id=x.ag&course_name=N" +
+               "&course_description=d&account=" + account + "&course_content=new&ag_content=";
+    };
+    const std::vector<Act> acts = {
+        {"publish as the teacher", publish("n1.course", "teach@x.yz"), "200 LIBRARY:ADDED_TO"},
+        {"change the teacher's", publish("t1.course", "teach@x.yz"), "200 LIBRARY:UPDATED"},
+        {"delete the teacher's", "action=delete_course&course_id=t1.course", "200 LIBRARY:DELETED"},
+        {"publish as the student", publish("n1.course", "kid@x.yz"), "200 LIBRARY:ADDED_TO"},
+        {"change the student's", publish("k1.course", "kid@x.yz"), "200 LIBRARY:UPDATED"},
+        {"delete the student's", "action=delete_course&course_id=k1.course", "200 LIBRARY:DELETED"},
+    };
+    const std::vector<std::string> allowed = {"000111", "111111", "111111", "000000", "000000", "000000"};
+    for (std::size_t w = 0; w < who.size(); ++w) {
+        for (std::size_t a = 0; a < acts.size(); ++a) {
+            // The library as each case finds it: the teacher's course and the student's.
+            for (const char* id : {"n1.course", "t1.course", "k1.course"}) Storage().DeleteCourse(id);
+            for (auto [id, user] : {std::pair{"t1.course", "teach@x.yz"}, std::pair{"k1.course", "kid@x.yz"}}) {
+                testserver::Store::Publication course;
+                course.course_id = id;
+                course.user = user;
+                course.course_name = "Old";
+                course.course_content = "old";
+                ASSERT_EQ(Storage().PublishCourse(course), testserver::Store::Published::kAdded);
+            }
+            const bool may = allowed[w][a] == '1';
+            EXPECT_EQ(Post("/php/library.php", acts[a].body + who[w].fields), may ? acts[a].reply : "200 ")
+                << who[w].name << ": " << acts[a].name;
+            // A refusal leaves the library as it was; a change keeps the course's publisher.
+            EXPECT_EQ(Storage().FindCourse("t1.course").has_value(), !(may && a == 2)) << who[w].name;
+            EXPECT_EQ(Storage().FindCourse("k1.course").has_value(), !(may && a == 5)) << who[w].name;
+            EXPECT_EQ(Storage().HasCourse("n1.course"), may && (a == 0 || a == 3)) << who[w].name;
+            if (a == 1) {
+                EXPECT_EQ(Storage().FindCourse("t1.course")->course_content, may ? "new" : "old") << who[w].name;
+            }
+            if (a == 4) {
+                EXPECT_EQ(Storage().FindCourse("k1.course")->course_content, may ? "new" : "old") << who[w].name;
+                EXPECT_EQ(Storage().Publisher("k1.course"), std::optional<std::string>("kid@x.yz")) << who[w].name;
+            }
+        }
+    }
 }
 
 // The library's answer is valid JSON whatever bytes a publisher stored: what is not UTF-8 becomes
@@ -424,10 +484,10 @@ TEST_F(TestServerEndpoints, CalendarListFeedsAndPublishedCalendars) {
 
 TEST_F(TestServerEndpoints, ErrorAndUpdateAnswers) {
     Table({
-        {"/php/error.php", "action=error&text=crash%20at+1", "200 "},
+        {"/php/error.php", "action=error&text=crash%20at+1%25", "200 "},
         {"/php/update.php", "action=update_check&version=3&os=linux", "200 UPDATE:NONE"},
     });
-    EXPECT_EQ(server_->Storage().CrashReports(), std::vector<std::string>{"crash%20at+1"});
+    EXPECT_EQ(server_->Storage().CrashReports(), std::vector<std::string>{"crash at 1%"});
     Options options;
     options.update_version = 5;
     options.update_url = "https://example.test/tidewell";
@@ -475,9 +535,10 @@ TEST_F(TestServerEndpoints, BadOrMissingKeyIsForbiddenOnEveryEndpoint) {
 
 TEST_F(TestServerEndpoints, UploadIsServedBackByteForByte) {
     Register();
-    // Escaped text as the planner sends it, with "+", "%" sequences, tabs and raw UTF-8 bytes.
+    // Text with "+", "%" sequences, tabs and raw UTF-8 bytes, sent as a form sends it.
     const std::string text = "%7B%22main%22:[1,+2]%7D\t\xC3\xA9\x01 end";
-    ASSERT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/c#1+x.course&text=" + text),
+    ASSERT_EQ(Post("/php/sync.php",
+                   "action=upload&url=" + kIdentity + "/c#1%2Bx.course&text=" + testserver::FormEncode(text)),
               "200 UPLOADED:c#1+x.course");
     std::string bytes;
     EXPECT_EQ(Get("/php/hidden/accounts/Amy.Lee@School.test(secret1)/c%231+x.course", &bytes).substr(0, 4), "200 ");
@@ -840,9 +901,10 @@ TEST_F(TestServerEndpoints, BodiesInMemoryHaveABudgetAndUploadsAreSpooled) {
     const int held = Connect(server_->Port());
     ASSERT_GE(held, 0);
     const std::string start =
-        "POST /php/library.php HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" + std::string(900000, 'a');
+        "POST /php/library.php HTTP/1.1\r\nHost: x\r\nContent-Length: 800000\r\n\r\n" + std::string(700000, 'a');
     ASSERT_EQ(::send(held, start.data(), start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(start.size()));
-    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() >= 900000; }, "the held body"));
+    // Its room is charged as it grows, up to the length it announced.
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() == 800000; }, "the held body"));
     const std::string pad = "&pad=" + std::string(200000, 'p');
     EXPECT_EQ(Post("/php/library.php", "action=get_library" + pad), "503 ");
     ::close(held);
