@@ -1,15 +1,13 @@
 // The test server through real requests on loopback.
 //
-// Sections:
-//   Fixture      a server in-process on a free port, requests and their answers
+// Sections (the fixture is in ServerFixture.h; the server's bounds are tested in BoundsTest.cpp):
 //   Endpoints    each action's answers, who may change what, the library's JSON, sign-in cost,
 //                calendars, crash reports, the key, bodies and their limit, account files, the log
 //   Connections  slow clients, deadlines, a thousand slow sockets, the memory budget and spooling,
 //                the framing of bodies, parallel sign-ins, a body of tiny fields
 //   Options      the command line
 //   Lifetime     start and stop, a taken port
-#include "tools/testserver/Server.h"
-
+#include "ServerFixture.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -39,87 +37,6 @@ namespace test_server_tests {
 
 namespace {
 
-using testserver::Options;
-using testserver::Server;
-
-const std::string kKey = testserver::DefaultAccessKey();
-const std::string kIdentity = "Amy.Lee@School.test(secret1)";
-
-// A server started in-process on a free loopback port, with its data in a fresh folder.
-class ServerFixture : public ::testing::Test {
-protected:
-    void SetUp() override { Launch(Options()); }
-    void TearDown() override {
-        server_.reset();
-        std::filesystem::remove_all(folder_);
-    }
-
-    void Launch(Options options) {
-        server_.reset();
-        if (folder_.empty()) {
-            char pattern[] = "/tmp/qf_testserver_XXXXXX";
-            ASSERT_NE(mkdtemp(pattern), nullptr);
-            folder_ = pattern;
-        }
-        options.port = 0;
-        options.data = folder_ + "/data";
-        options.log = [this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(log_mutex_);
-            log_ += line + "\n";
-        };
-        server_ = std::make_unique<Server>(options);
-        std::string error;
-        ASSERT_TRUE(server_->Bind(error)) << error;
-        server_->Start();
-        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
-        client_->set_connection_timeout(5);
-        client_->set_read_timeout(5);
-    }
-
-    // POSTs `body` (with the key appended unless told otherwise) and returns "status body".
-    std::string Post(const std::string& endpoint, const std::string& body, bool with_key = true) {
-        std::string sent = with_key ? body + "&key=" + kKey : body;
-        auto result = client_->Post(endpoint.c_str(), sent, "application/x-www-form-urlencoded");
-        if (!result) return "no reply";
-        return std::to_string(result->status) + " " + result->body;
-    }
-
-    std::string Get(const std::string& path, std::string* bytes = nullptr) {
-        auto result = client_->Get(path.c_str());
-        if (!result) return "no reply";
-        if (bytes) *bytes = result->body;
-        return std::to_string(result->status) + " " + result->body;
-    }
-
-    void Register() {
-        ASSERT_EQ(Post("/php/login.php", "action=new&argument0=amy.lee@school.test&argument1=secret1"),
-                  "200 USER CREATED");
-    }
-
-    testserver::Store& Storage() { return server_->Storage(); }
-
-    std::string folder_;
-    std::unique_ptr<Server> server_;
-    std::unique_ptr<httplib::Client> client_;
-    std::mutex log_mutex_;
-    std::string log_;
-};
-
-struct Row {
-    const char* endpoint;
-    std::string body;
-    std::string reply;
-};
-
-class TestServerEndpoints : public ServerFixture {
-public:
-    using ServerFixture::Post;
-    void Table(const std::vector<Row>& rows) {
-        for (const Row& row : rows)
-            EXPECT_EQ(Post(row.endpoint, row.body), row.reply) << row.endpoint << " " << row.body;
-    }
-};
-
 TEST_F(TestServerEndpoints, LoginActionsAnswerInOrder) {
     const char* login = "/php/login.php";
     Table({
@@ -129,6 +46,13 @@ TEST_F(TestServerEndpoints, LoginActionsAnswerInOrder) {
         {login, "action=new&argument0=amy.lee&argument1=secret1",
          "200 USER_NEW:The email address or password is not valid."},
         {login, "action=new&argument0=a#b@c.de&argument1=secret1",
+         "200 USER_NEW:The email address or password is not valid."},
+        // No address has an empty part between its separators; none would make a folder of one.
+        {login, "action=new&argument0=..@..&argument1=secret1",
+         "200 USER_NEW:The email address or password is not valid."},
+        {login, "action=new&argument0=a@..&argument1=secret1",
+         "200 USER_NEW:The email address or password is not valid."},
+        {login, "action=new&argument0=.@x.y&argument1=secret1",
          "200 USER_NEW:The email address or password is not valid."},
         {login, "action=new&argument0=b@c.de&argument1=short",
          "200 USER_NEW:The email address or password is not valid."},
@@ -425,6 +349,129 @@ TEST_F(TestServerEndpoints, EverySignInCostsOneHash) {
     }
 }
 
+// A password check does the same work for a known address and an unknown one whatever the length
+// of the password: a text longer than any password is refused before anything is looked up, and
+// the remembered-identity digest is made for both.
+TEST_F(TestServerEndpoints, ACheckCostsTheSameForAnyAddressWhateverThePasswordsLength) {
+    Register();
+    struct Work {
+        unsigned long long hashes, digests;
+        bool operator==(const Work& o) const { return hashes == o.hashes && digests == o.digests; }
+    };
+    for (const std::size_t length :
+         {std::size_t{7}, testserver::kMaxPassword, testserver::kMaxPassword + 1, std::size_t{8} << 20}) {
+        const std::string password(length, 'p');
+        const auto work = [&](const char* email) {
+            const unsigned long long hashes = testserver::Store::HashesMade(),
+                                     digests = testserver::Store::DigestsMade();
+            EXPECT_FALSE(Storage().CheckPassword(email, password, true));
+            return Work{testserver::Store::HashesMade() - hashes, testserver::Store::DigestsMade() - digests};
+        };
+        const Work known = work("amy.lee@school.test"), unknown = work("nobody@school.test");
+        EXPECT_TRUE(known == unknown) << length << ": " << known.hashes << "/" << known.digests << " against "
+                                      << unknown.hashes << "/" << unknown.digests;
+        const bool possible = length <= testserver::kMaxPassword;
+        EXPECT_EQ(known.hashes, possible ? 1u : 0u) << length;
+    }
+}
+
+// The right password with NUL bytes after it is another password (a key padded with zeros would
+// take it for the same): refused as raw bytes and as "%00" alike.
+TEST_F(TestServerEndpoints, APasswordFollowedByNulBytesIsAnotherPassword) {
+    Register();
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=amy.lee@school.test(secret1%00)"), "200 NO LOGIN");
+    EXPECT_EQ(Post("/php/login.php", std::string("action=login&url=amy.lee@school.test(secret1\0\0)", 49)),
+              "200 NO LOGIN");
+    EXPECT_FALSE(Storage().CheckPassword("amy.lee@school.test", std::string("secret1\0", 8)));
+    EXPECT_EQ(Post("/php/sync.php", "action=download&url=amy.lee@school.test(secret1%00%00)"), "200 SYNC:NO ACCOUNT");
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=amy.lee@school.test(secret1)"), "200 LOGIN");
+}
+
+// Fields are read as a form is: "%" with two hex digits is the byte, "+" a space, a raw "&" ends
+// the field. A client that encodes its fields is read as it meant them, identities and passwords
+// among them; one that sends "&" raw in a password registers the part before it, as any server
+// reads such a body.
+TEST_F(TestServerEndpoints, FormFieldsAreDecodedAsAnyServerReadsThem) {
+    const char* login = "/php/login.php";
+    Storage().CreateAccount("t+1@x.org", "pa ss%1");
+    Table({
+        {login, "action=new&argument0=amy.lee%40school.test&argument1=secret%31", "200 USER CREATED"},
+        {login, "action=login&url=amy.lee@school.test(secret1)", "200 LOGIN"},
+        {login, "ac%74ion=login&url=amy.lee%40school.test%28secret1%29", "200 LOGIN"},
+        {login, "action=login&url=t%2B1@x.org(pa+ss%251)", "200 LOGIN"},
+        {login, "action=login&url=t+1@x.org(pa ss%1)", "200 NO LOGIN"},
+        // An encoded "&" is part of the password, and the password rule refuses it.
+        {login, "action=new&argument0=bo@x.org&argument1=abcdef%26gh1",
+         "200 USER_NEW:The email address or password is not valid."},
+        {login, "action=new&argument0=bo@x.org&argument1=abcdef&gh1", "200 USER CREATED"},
+        {login, "action=login&url=bo@x.org(abcdef)", "200 LOGIN"},
+        {"/php/library.php",
+         "action=upload_course_files&course_id=c1.course&course_name=Bio+%26+Chem&account=t%2B1@x.org"
+         "&identity=t%2B1%40x.org%28pa%20ss%251%29&course_content=a%3Db&ag_content=x%25y",
+         "200 LIBRARY:ADDED_TO"},
+    });
+    const std::optional<testserver::Store::Course> course = Storage().FindCourse("c1.course");
+    ASSERT_TRUE(course.has_value());
+    EXPECT_EQ(course->course_name, "Bio & Chem");
+    EXPECT_EQ(course->user, "t+1@x.org");
+    EXPECT_EQ(course->course_content, "a=b");
+    EXPECT_EQ(course->ag_content, "x%y");
+    // A spooled text is decoded as it is written, an escape split across the reads too.
+    std::string text, expected;
+    for (int i = 0; i < 40000; ++i) {
+        text += "x%25+%41";
+        expected += "x% A";
+    }
+    ASSERT_EQ(Post("/php/sync.php", "action=upload&url=amy.lee@school.test(secret1)/t.course&text=" + text + "%4"),
+              "200 UPLOADED:t.course");
+    EXPECT_EQ(Storage().ReadFile("amy.lee@school.test", "t.course"), expected + "%4");
+}
+
+// A library course's download is counted once for each signed-in account that takes it; without an
+// identity that signs in nothing is counted.
+TEST_F(TestServerEndpoints, ADownloadIsCountedOnceForEachSignedInAccount) {
+    Register();
+    Storage().CreateAccount("bo@x.org", "bopass1");
+    testserver::Store::Publication course;
+    course.course_id = "c1.course";
+    course.user = "t@x.org";
+    course.course_content = "c";
+    ASSERT_EQ(Storage().PublishCourse(course), testserver::Store::Published::kAdded);
+    const auto downloads = [&] { return Storage().Courses().at(0).downloads; };
+    const std::string increment = "action=library_increment&course_id=c1.course";
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(Post("/php/library.php", increment), "200 ");
+        EXPECT_EQ(Post("/php/library.php", increment + "&identity=amy.lee@school.test(wrong1)"), "200 ");
+    }
+    EXPECT_EQ(downloads(), 0);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(Post("/php/library.php", increment + "&identity=" + kIdentity), "200 LIBRARY:INCREMENTED");
+    EXPECT_EQ(downloads(), 1);
+    EXPECT_EQ(Post("/php/library.php", increment + "&identity=bo@x.org(bopass1)"), "200 LIBRARY:INCREMENTED");
+    EXPECT_EQ(downloads(), 2);
+    EXPECT_EQ(Post("/php/library.php", "action=library_increment&course_id=none.course&identity=" + kIdentity),
+              "200 LIBRARY:INCREMENTED");
+    EXPECT_FALSE(Storage().HasCourse("none.course"));
+}
+
+// A teacher's welcome reaches the student bounded and clean: what is not UTF-8 replaced, control
+// characters and the marks that turn a text's direction dropped, the line and paragraph
+// separators made line breaks, cut between characters at its bound.
+TEST_F(TestServerEndpoints, AWelcomeReachesTheStudentBoundedAndClean) {
+    Register();
+    ASSERT_TRUE(Storage().SetTeacher("amy.lee@school.test"));
+    const std::string sent = "Hi\xe2\x80\xa8there\x01\x1b[1m\xe2\x80\xaeok\xff\tend\n" + std::string(9000, 'w');
+    const std::string made = Post(
+        "/php/students.php", "action=create_student&email=kid@x.yz&teacher=amy.lee@school.test"
+                             "&account=" +
+                                 kIdentity + "&welcome=" + testserver::FormEncode(sent) + "&student_no_email=TRUE");
+    const std::string done = "200 CREATE_STUDENT:DONEkid@x.yz|";
+    ASSERT_EQ(made.substr(0, done.size()), done);
+    const std::string welcome = Post("/php/login.php", "action=login&url=kid@x.yz(" + made.substr(done.size()) + ")");
+    const std::string clean = "Hi\nthere[1mok\xef\xbf\xbd\tend\n";
+    EXPECT_EQ(welcome, "200 LOGIN:" + clean + std::string(8192 - clean.size(), 'w'));
+}
+
 // The planner's file requests carry its identity each time: one that passed a check is not hashed
 // again, while a sign-in and a wrong password still cost their hash.
 TEST_F(TestServerEndpoints, AnIdentityThatPassedIsNotHashedAgainForItsFiles) {
@@ -710,7 +757,10 @@ TEST_F(TestServerEndpoints, LoggedFieldsCannotBreakTheLogLine) {
     // escaped, well-formed text kept.
     Post("/php/library.php", "action=upload_course_files&course_id=c&account=Eve@x.org(hunter22)");
     Post("/php/library.php", "action=x\xff\xc2\x85\xc3\xa9\xe2\x80y");
+    // The line and paragraph separators and a direction override, which a viewer breaks or turns at.
+    Post("/php/login.php", "action=login&url=amy\xe2\x80\xa8x\xe2\x80\xa9y\xe2\x80\xaez(secret1)");
     std::lock_guard<std::mutex> lock(log_mutex_);
+    EXPECT_NE(log_.find("login amy\\xe2\\x80\\xa8x\\xe2\\x80\\xa9y\\xe2\\x80\\xaez\n"), std::string::npos) << log_;
     EXPECT_NE(log_.find("login amy\\x0aforged line\\x1b[31m\\x5c\n"), std::string::npos) << log_;
     EXPECT_NE(log_.find("upload_course_files a\\x09b@x.org\n"), std::string::npos) << log_;
     EXPECT_NE(log_.find("upload_course_files eve@x.org\n"), std::string::npos) << log_;
@@ -802,44 +852,6 @@ TEST_F(TestServerEndpoints, RequestsPastTheirDeadlinesAreCut) {
     }
     // A prompt request is still answered.
     EXPECT_EQ(Post("/php/update.php", "action=update_check&version=1"), "200 UPDATE:NONE");
-}
-
-// A loopback socket to the server, or -1.
-int Connect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-    if (fd >= 0) ::close(fd);
-    return -1;
-}
-
-// Sends `request` as it is and returns everything the server answers until it closes (the
-// ceiling only ends a hang).
-std::string Exchange(int port, const std::string& request) {
-    const int fd = Connect(port);
-    if (fd < 0) return "no connection";
-    for (std::size_t sent = 0; sent < request.size();) {
-        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break; // a refusal may close before the whole request is in
-        sent += static_cast<std::size_t>(n);
-    }
-    std::string answer;
-    char buffer[4096];
-    for (int waited = 0; waited < 1200;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) {
-            ++waited;
-            continue;
-        }
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return answer;
 }
 
 // Slow clients cost the server a socket each, not a thread: a thousand of them, half still sending

@@ -80,8 +80,7 @@ private:
     std::thread thread_;
 };
 
-Reader::Reader(const Intake& intake, std::shared_ptr<MemoryBudget> budget, std::shared_ptr<SpoolQuota> quota,
-               Done done)
+Reader::Reader(const Intake& intake, std::shared_ptr<MemoryBudget> budget, std::shared_ptr<SpoolQuota> quota, Done done)
     : intake_(intake), budget_(std::move(budget)), quota_(std::move(quota)), done_(std::move(done)) {
     // Every connection is a descriptor: room is left for the files and the threads' sockets.
     rlimit files{};

@@ -100,8 +100,7 @@ void FormDecoder::Finish(std::string& out) {
     holding_ = 0;
 }
 
-template <typename Visit>
-bool Fields::Walk(Visit visit) const {
+template <typename Visit> bool Fields::Walk(Visit visit) const {
     for (std::size_t start = 0; start <= body_.size();) {
         Raw field;
         field.start = start;
@@ -170,12 +169,11 @@ std::vector<std::pair<std::string, std::string>> Fields::Items() const {
     std::vector<std::pair<std::string, std::string>> items;
     Walk([&](const Raw& field) {
         const std::size_t nameEnd = field.equals == std::string::npos ? field.end : field.equals;
-        std::string value = field.equals == std::string::npos
-                                ? std::string()
-                                : field.length != std::string::npos
-                                      ? body_.substr(field.equals + 1, field.length)
-                                      : FormDecode(std::string_view(body_).substr(field.equals + 1,
-                                                                                  field.end - field.equals - 1));
+        std::string value =
+            field.equals == std::string::npos ? std::string()
+            : field.length != std::string::npos
+                ? body_.substr(field.equals + 1, field.length)
+                : FormDecode(std::string_view(body_).substr(field.equals + 1, field.end - field.equals - 1));
         items.emplace_back(FormDecode(std::string_view(body_).substr(field.start, nameEnd - field.start)),
                            std::move(value));
         return false;

@@ -43,8 +43,7 @@ private:
         std::size_t length = std::string::npos;
     };
     // Calls `visit` for each non-empty field in order until it answers true; true when one did.
-    template <typename Visit>
-    bool Walk(Visit visit) const;
+    template <typename Visit> bool Walk(Visit visit) const;
     bool Find(const std::string& name, Raw& field) const;
     std::string_view Value(const Raw& field) const;
     // The body, in which values are decoded where they lie (each decoded value stays where it began,

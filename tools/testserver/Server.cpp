@@ -79,8 +79,9 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
                         value;
                 return false;
             }
-            (name == "--max-body" ? options.max_body : name == "--max-memory" ? options.memory : options.spool_total) =
-                static_cast<std::size_t>(bytes);
+            (name == "--max-body"     ? options.max_body
+             : name == "--max-memory" ? options.memory
+                                      : options.spool_total) = static_cast<std::size_t>(bytes);
         } else if (name == "--data") {
             options.data = value;
         } else if (name == "--key") {
@@ -197,8 +198,8 @@ std::string CleanWelcome(const std::string& text) {
             piece = "\xEF\xBF\xBD";
         else if (code == 0x2028 || code == 0x2029)
             piece = "\n";
-        else if (code == '\n' || code == '\t' || (code >= 32 && code != 127 && !(code >= 0x80 && code < 0xA0) &&
-                                                    !BreaksText(code)))
+        else if (code == '\n' || code == '\t' ||
+                 (code >= 32 && code != 127 && !(code >= 0x80 && code < 0xA0) && !BreaksText(code)))
             piece = text.substr(i, length);
         i += length > 0 ? length : 1;
         if (out.size() + piece.size() > kMaxWelcome) break;
@@ -328,13 +329,13 @@ void SetFile(httplib::Response& response, int fd, const char* type) {
         int fd;
     };
     auto file = std::make_shared<Closer>(fd);
-    response.set_content_provider(
-        static_cast<std::size_t>(st.st_size), type,
-        [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            char piece[64 << 10];
-            const ssize_t n = ::pread(file->fd, piece, std::min(length, sizeof piece), static_cast<off_t>(offset));
-            return n > 0 && sink.write(piece, static_cast<std::size_t>(n));
-        });
+    response.set_content_provider(static_cast<std::size_t>(st.st_size), type,
+                                  [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      char piece[64 << 10];
+                                      const ssize_t n = ::pread(file->fd, piece, std::min(length, sizeof piece),
+                                                                static_cast<off_t>(offset));
+                                      return n > 0 && sink.write(piece, static_cast<std::size_t>(n));
+                                  });
 }
 } // namespace
 
@@ -463,6 +464,11 @@ void Server::StopListening() {
 std::size_t Server::MemoryInFlight() const {
     std::lock_guard<std::mutex> lock(lifecycle_);
     return http_->Budget().Used();
+}
+
+std::size_t Server::SpoolInFlight() const {
+    std::lock_guard<std::mutex> lock(lifecycle_);
+    return http_->Spool().Used();
 }
 
 bool Server::Listening() const {
@@ -780,11 +786,10 @@ Reply Server::Library(const Fields& fields) {
         Answered json(*this, "LIBRARY:CONTENTS:{\"courses\":[");
         bool first = true;
         for (const Store::Course& course : store_.Courses()) {
-            json.Add(first ? "" : ",", "{\"course_name\":" + JsonText(course.course_name) +
-                                           ",\"downloads\":" + std::to_string(course.downloads) +
-                                           ",\"user\":" + JsonText(course.user) + ",\"course_id\":" +
-                                           JsonText(course.course_id) + ",\"course_description\":" +
-                                           JsonText(course.course_description) + "}");
+            json.Add(first ? "" : ",", "{\"course_name\":" + JsonText(course.course_name) + ",\"downloads\":" +
+                                           std::to_string(course.downloads) + ",\"user\":" + JsonText(course.user) +
+                                           ",\"course_id\":" + JsonText(course.course_id) +
+                                           ",\"course_description\":" + JsonText(course.course_description) + "}");
             first = false;
         }
         json.Add("]}");

@@ -106,8 +106,10 @@ public:
     Reply GetAccountFile(const std::string& path);
 
     Store& Storage() { return store_; }
-    // The bytes of request bodies held in memory now, by the requests in flight.
+    // The bytes of request bodies and answers held in memory now, by the requests in flight, and the
+    // bytes they have spooled.
     std::size_t MemoryInFlight() const;
+    std::size_t SpoolInFlight() const;
 
     // Test control (also reached over HTTP with --test-control): replies queued for the next request
     // to an action or a GET path, the requests received, listening stopped and started again, and

@@ -283,7 +283,8 @@ bool Store::CheckPassword(const std::string& email, const std::string& password,
         }
         if (remember_key_.empty()) {
             unsigned char bytes[32];
-            if (RAND_bytes(bytes, sizeof bytes) == 1) remember_key_.assign(reinterpret_cast<char*>(bytes), sizeof bytes);
+            if (RAND_bytes(bytes, sizeof bytes) == 1)
+                remember_key_.assign(reinterpret_cast<char*>(bytes), sizeof bytes);
         }
         // The stored hash is part of the digest: a password set anew is never taken for the old. It is
         // made for an unknown address too, so that its cost tells nothing.
@@ -462,8 +463,8 @@ bool Store::HasCourse(const std::string& course_id) {
     return find.Bind(1, course_id).Step();
 }
 
-bool Store::CoursePackage(const std::string& course_id, std::string& out,
-                          const std::function<bool(std::size_t)>& room, bool& fits) {
+bool Store::CoursePackage(const std::string& course_id, std::string& out, const std::function<bool(std::size_t)>& room,
+                          bool& fits) {
     static const std::string kSeparator = "QwErTy[NEXT_FILE]";
     std::lock_guard<std::mutex> lock(mutex_);
     Statement find(db_, "SELECT rowid FROM library WHERE course_id = ?1");
