@@ -159,6 +159,32 @@ TEST_F(TestServerLimits, UploadsAreSpooledWithinAQuotaAndGiveItBackWhenRefused) 
     EXPECT_EQ(Storage().ReadFile("amy.lee@school.test", "a.course"), std::string(3 * kMiB / 2, 'u'));
 }
 
+// The server's own address space, in kB.
+long VirtualKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return std::atol(line.c_str() + 7);
+    return 0;
+}
+
+// What a length announces is never reserved: forty connections that announce 64 MiB each and send
+// a byte hold a few pages, not 2.5 GiB of address space.
+TEST_F(TestServerLimits, LengthsAnnouncedReserveNothing) {
+    Register();
+    const long before = VirtualKb();
+    std::vector<int> announced;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = Connect(server_->Port());
+        const std::string head = "POST /php/login.php HTTP/1.1\r\nHost: x\r\nContent-Length: 67108000\r\n\r\nx";
+        ASSERT_TRUE(fd >= 0 && SendAll(fd, head.data(), head.size())) << i;
+        announced.push_back(fd);
+    }
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() >= 40; }, "the forty bodies begun"));
+    EXPECT_LT(VirtualKb() - before, 512 * 1024);
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+    for (int fd : announced) ::close(fd);
+}
+
 // An answer's bytes are charged to the memory budget like a body's: a course package larger than
 // what is left is answered 503, and served once there is room.
 TEST_F(TestServerLimits, LargeAnswersAreChargedToTheMemoryBudget) {

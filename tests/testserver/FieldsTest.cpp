@@ -64,9 +64,9 @@ TEST(TestServerFields, FieldsDecodeAndKeepTheirPlaces) {
 
 // A value that arrives in pieces decodes as the whole would, wherever the pieces are cut.
 TEST(TestServerFields, AValueInPiecesDecodesAsTheWhole) {
-    const std::string text = "a%41+%2b%%4%4g%zz%C3%A9%4";
+    const std::string text = "a%41+%2b%%4%4g%zz%C3%A9%%22%+1%2+%4";
     const std::string whole = FormDecode(text);
-    EXPECT_EQ(whole, "aA +%%4%4g%zz\xc3\xa9%4");
+    EXPECT_EQ(whole, "aA +%%4%4g%zz\xc3\xa9%\"% 1%2 %4");
     for (std::size_t cut = 0; cut <= text.size(); ++cut)
         for (std::size_t second = cut; second <= text.size(); ++second) {
             FormDecoder decoder;

@@ -74,17 +74,18 @@ std::string FormEncode(std::string_view text) {
 void FormDecoder::Feed(std::string_view piece, std::string& out) {
     for (const char c : piece) {
         if (holding_ > 0) {
-            held_[holding_++ - 1] = c;
-            if (HexDigit(c) < 0) {
-                // No escape: the "%" and what followed it stay as they came.
-                out += '%';
-                out.append(held_, holding_ - 1);
-                holding_ = 0;
-            } else if (holding_ == 3) {
-                out += static_cast<char>(HexDigit(held_[0]) * 16 + HexDigit(held_[1]));
-                holding_ = 0;
+            if (HexDigit(c) >= 0) {
+                held_[holding_++ - 1] = c;
+                if (holding_ == 3) {
+                    out += static_cast<char>(HexDigit(held_[0]) * 16 + HexDigit(held_[1]));
+                    holding_ = 0;
+                }
+                continue;
             }
-            continue;
+            // No escape: the "%" and a digit after it stay as they came, and this byte is read anew.
+            out += '%';
+            out.append(held_, holding_ - 1);
+            holding_ = 0;
         }
         if (c == '%')
             holding_ = 1;
