@@ -104,7 +104,12 @@ void Reader::Add(int fd) {
             ::close(fd);
             return;
         }
-        added_.push_back(fd);
+        try {
+            added_.push_back(fd);
+        } catch (const std::bad_alloc&) {
+            ::close(fd); // dropped, as a full backlog would drop it
+            return;
+        }
     }
     const std::uint64_t one = 1;
     (void)!::write(wake_, &one, sizeof one);
@@ -128,21 +133,27 @@ void Reader::Register(int fd) {
         ::close(fd); // no descriptor left for it: dropped as a full backlog would drop it
         return;
     }
-    std::unique_ptr<Connection> c;
+    // Each step that allocates may meet an address-space limit: the connection is then dropped, its
+    // socket closed once, by whatever holds it.
+    std::unique_ptr<Gathered> request;
     try {
-        c = std::make_unique<Connection>();
-        c->parser = std::make_unique<RequestParser>(intake_, std::make_unique<Gathered>(fd, budget_, quota_));
-        c->deadline = Clock::now() + intake_.deadlines.headers;
-        connections_.reserve(connections_.size() + 1);
+        request = std::make_unique<Gathered>(fd, budget_, quota_);
     } catch (const std::bad_alloc&) {
-        if (!c || !c->parser) ::close(fd); // else the request closes it
+        ::close(fd);
+        return;
+    }
+    try {
+        auto c = std::make_unique<Connection>();
+        c->parser = std::make_unique<RequestParser>(intake_, std::move(request));
+        c->deadline = Clock::now() + intake_.deadlines.headers;
+        connections_.emplace(fd, std::move(c));
+    } catch (const std::bad_alloc&) {
         return;
     }
     epoll_event e{};
     e.events = EPOLLIN;
     e.data.fd = fd;
-    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) return; // the request closes it
-    connections_.emplace(fd, std::move(c));
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) connections_.erase(fd); // the request closes it
 }
 
 void Reader::Loop() {
@@ -170,10 +181,13 @@ void Reader::Loop() {
         const auto now = Clock::now();
         if (now - scanned >= kTick) {
             scanned = now;
-            std::vector<int> late;
-            for (const auto& [fd, c] : connections_)
-                if (now >= c->deadline) late.push_back(fd);
-            for (int fd : late) Close(fd);
+            // Closed as they are passed (nothing is allocated for the scan).
+            for (auto it = connections_.begin(); it != connections_.end();) {
+                const int fd = it->first;
+                const bool late = now >= it->second->deadline;
+                ++it;
+                if (late) Close(fd);
+            }
         }
     }
     std::vector<int> all;

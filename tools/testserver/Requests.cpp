@@ -108,12 +108,16 @@ bool Gathered::Append(const char* data, std::size_t n, std::size_t expected) {
     const std::size_t need = body.size() + n;
     if (need > body_room_) {
         // Room is taken in steps that at least double, up to what the length announces, and is
-        // charged before it is taken. (While it moves, the old room is held too.)
+        // charged before it is taken. It is made anew at exactly that size (a string's own reserve
+        // may double it past the charge), and while the body moves into it the old room is held too.
         std::size_t room = std::max({need, body_room_ * 2, std::size_t{4096}});
         if (expected >= need) room = std::min(room, expected);
         if (!Charge(room - body_room_)) return false;
         body_room_ = room;
-        body.reserve(room);
+        std::string grown;
+        grown.reserve(room);
+        grown.append(body);
+        body.swap(grown);
     }
     body.append(data, n);
     return true;

@@ -950,9 +950,13 @@ Reply Server::PublishFeed(const Fields& fields) {
     });
     // Only the feed's owner replaces it: its id is made from the e-mail of the identity that signs in.
     Identity identity;
-    if (action == "upload_calendar" && plain && SignedIn(fields.Get("identity"), identity) &&
-        user_id == FeedId(identity.email))
-        store_.WriteDataFile("public_calendars", user_id + ".ics", Unescape(fields.View("calendar_content")));
+    if (action != "upload_calendar" || !plain || !SignedIn(fields.Get("identity"), identity) ||
+        user_id != FeedId(identity.email))
+        return {200, ""};
+    // The feed's text, unescaped, is a copy of the body's: it counts in the memory budget too.
+    const std::string_view content = fields.View("calendar_content");
+    if (!Reserve(content.size())) return {503, ""};
+    store_.WriteDataFile("public_calendars", user_id + ".ics", Unescape(content));
     return {200, ""};
 }
 

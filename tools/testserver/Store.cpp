@@ -480,8 +480,10 @@ bool Store::CoursePackage(const std::string& course_id, std::string& out, const 
         content.blob = nullptr;
     if (sqlite3_blob_open(db_, "main", "library", "ag_content", row, 0, &generator.blob) != SQLITE_OK)
         generator.blob = nullptr;
-    fits = room(content.Size() + kSeparator.size() + generator.Size());
+    const std::size_t size = content.Size() + kSeparator.size() + generator.Size();
+    fits = room(size);
     if (!fits) return true;
+    out.reserve(out.size() + size);
     auto append = [&](const Part& part) {
         const std::size_t at = out.size(), size = part.Size();
         out.resize(at + size);
