@@ -1,6 +1,7 @@
-// The test server through real requests on loopback.
+// The test server through real requests on loopback (the fixture is in ServerFixture.h; the
+// server's bounds are tested in BoundsTest.cpp).
 //
-// Sections (the fixture is in ServerFixture.h; the server's bounds are tested in BoundsTest.cpp):
+// Sections:
 //   Endpoints    each action's answers, who may change what, the library's JSON, sign-in cost,
 //                calendars, crash reports, the key, bodies and their limit, account files, the log
 //   Connections  slow clients, deadlines, a thousand slow sockets, the memory budget and spooling,

@@ -3,10 +3,13 @@
 //
 // Sections:
 //   Options        the access keys, the body reader, the loopback check, the command line
-//   Listening      the log, binding (a taken port refused) and the backlog
-//   Routes         overrides, the endpoints, the control routes
+//   Listening      the log (what it escapes), a welcome as a student sees it, binding (a taken
+//                  port refused) and the backlog
+//   Routes         overrides, answers and files written without copies, the endpoints, the
+//                  control routes
 //   Lifetime       pauses, restarts, the teacher marker and listed teachers, start and stop
-//   Endpoints      update, login, sync, students, library, data files, calendars, the feed
+//   Endpoints      update, login, sync, students, library (who asks, who may change a course),
+//                  answers charged to the budget, data files, calendars, the feed
 //   Account files  the fetch of one account's file
 #include "testserver/Server.h"
 
