@@ -132,21 +132,30 @@ def raw_post(path, head, tail, results, i):
     except OSError as e:
         results[i] = f"error {e}"
 
-def parallel(path, make_head, tail):
-    before = peak_kb()
-    results = [None] * 16
-    threads = [threading.Thread(target=raw_post, args=(path, make_head(i), tail, results, i)) for i in range(16)]
+def run_threads(threads, beside=None):
+    # Starts the threads, runs `beside` meanwhile, and answers the seconds until all have ended.
     start = time.monotonic()
     for th in threads:
         th.start()
+    if beside:
+        beside()
     for th in threads:
         th.join()
-    seconds = time.monotonic() - start
+    return time.monotonic() - start
+
+def statuses(results):
     counts = {}
     for r in results:
         key = r.split(" ", 2)[1] if r and r.startswith("HTTP/1.1") else r
         counts[key] = counts.get(key, 0) + 1
-    return before, peak_kb(), seconds, counts
+    return counts
+
+def parallel(path, make_head, tail):
+    before = peak_kb()
+    results = [None] * 16
+    threads = [threading.Thread(target=raw_post, args=(path, make_head(i), tail, results, i)) for i in range(16)]
+    seconds = run_threads(threads)
+    return before, peak_kb(), seconds, statuses(results)
 
 before, after, seconds, counts = parallel(
     "/php/sync.php", lambda i: f"action=upload&url={ME}/big{i}.course&text=".encode(), f"&key={KEY}".encode())
@@ -210,32 +219,23 @@ results = [None] * 16
 threads = [threading.Thread(target=raw_post, args=(
     "/php/sync.php", f"action=upload&url=u{i}@x.org(pw1234)/big.course&text=".encode(), b"&sync_id=1", results, i))
     for i in range(16)]
-start = time.monotonic()
-for th in threads:
-    th.start()
-worst = 0
-for _ in range(5):
-    ms, status, body = timed_sign_in()
-    worst = max(worst, ms)
-for th in threads:
-    th.join()
-seconds = time.monotonic() - start
+worst = [0]
+def sign_ins():
+    for _ in range(5):
+        worst[0] = max(worst[0], timed_sign_in()[0])
+seconds = run_threads(threads, sign_ins)
 ms, status, body = timed_sign_in()
-worst = max(worst, ms)
+worst = max(worst[0], ms)
 sampling.set()
 sampler.join()
-counts = {}
-for r in results:
-    key = r.split(" ", 2)[1] if r and r.startswith("HTTP/1.1") else r
-    counts[key] = counts.get(key, 0) + 1
-print(f"1,000 connections announcing 64 MiB and 16 unkeyed 64 MiB uploads: {seconds:.1f} s, statuses {counts}, "
+print(f"1,000 connections announcing 64 MiB and 16 unkeyed 64 MiB uploads: {seconds:.1f} s, statuses {statuses(results)}, "
       f"spool peak {spool_peak[0] / 1e6:.0f} MB, server resident peak {peak_kb() / 1000:.0f} MB, "
       f"sign-in worst of 6 {worst:.1f} ms ({status} {body.decode()}), server running: {alive()}")
 for s in announced:
     s.close()
 
-# 7. The library listed three times at once after 13 large courses of one account (the 16 library
-# posts above stored some; the rest are posted one at a time).
+# 7. The library listed three times at once after 13 more courses of 60 MiB of one account, posted
+# one at a time (beside those of the 16 library posts above).
 content = b"c" * (60 << 20)
 stored = 0
 for i in range(13):
@@ -248,13 +248,7 @@ before = peak_kb()
 answers = [None] * 3
 def listing(i):
     answers[i] = post("/php/library.php", f"action=get_library&key={KEY}")
-threads = [threading.Thread(target=listing, args=(i,)) for i in range(3)]
-start = time.monotonic()
-for th in threads:
-    th.start()
-for th in threads:
-    th.join()
-seconds = time.monotonic() - start
+seconds = run_threads([threading.Thread(target=listing, args=(i,)) for i in range(3)])
 sizes = sorted({len(a[1]) for a in answers if a})
 print(f"library listed 3 times at once after {stored} more 60 MiB courses: {seconds:.2f} s, statuses "
       f"{sorted({a[0] for a in answers if a})}, answers of {sizes} bytes, server resident peak "

@@ -59,24 +59,6 @@ bool SendFill(int fd, std::size_t count, char fill) {
     return true;
 }
 
-// What the server answers on `fd` until it closes (the ceiling only ends a hang); the socket is closed.
-std::string AnswerOn(int fd) {
-    std::string answer;
-    char buffer[4096];
-    for (int waited = 0; waited < 1200;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) {
-            ++waited;
-            continue;
-        }
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return answer;
-}
-
 std::string StatusOf(const std::string& answer) {
     return answer.substr(0, answer.find("\r\n"));
 }

@@ -118,16 +118,8 @@ int Connect(int port) {
     return -1;
 }
 
-// Sends `request` as it is and returns everything the server answers until it closes (the
-// ceiling only ends a hang).
-std::string Exchange(int port, const std::string& request) {
-    const int fd = Connect(port);
-    if (fd < 0) return "no connection";
-    for (std::size_t sent = 0; sent < request.size();) {
-        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break; // a refusal may close before the whole request is in
-        sent += static_cast<std::size_t>(n);
-    }
+// What the server answers on `fd` until it closes (the ceiling only ends a hang); the socket is closed.
+std::string AnswerOn(int fd) {
     std::string answer;
     char buffer[4096];
     for (int waited = 0; waited < 1200;) {
@@ -142,6 +134,18 @@ std::string Exchange(int port, const std::string& request) {
     }
     ::close(fd);
     return answer;
+}
+
+// Sends `request` as it is and returns everything the server answers until it closes.
+std::string Exchange(int port, const std::string& request) {
+    const int fd = Connect(port);
+    if (fd < 0) return "no connection";
+    for (std::size_t sent = 0; sent < request.size();) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break; // a refusal may close before the whole request is in
+        sent += static_cast<std::size_t>(n);
+    }
+    return AnswerOn(fd);
 }
 
 } // namespace
