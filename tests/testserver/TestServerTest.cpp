@@ -391,7 +391,7 @@ TEST_F(TestServerEndpoints, APasswordFollowedByNulBytesIsAnotherPassword) {
 // Fields are read as a form is: "%" with two hex digits is the byte, "+" a space, a raw "&" ends
 // the field. A client that encodes its fields is read as it meant them, identities and passwords
 // among them; one that sends "&" raw in a password registers the part before it, as any server
-// reads such a body.
+// reads such a body. A library course's publisher is kept as its e-mail, its escaping undone.
 TEST_F(TestServerEndpoints, FormFieldsAreDecodedAsAnyServerReadsThem) {
     const char* login = "/php/login.php";
     Storage().CreateAccount("t+1@x.org", "pa ss%1");
@@ -407,7 +407,7 @@ TEST_F(TestServerEndpoints, FormFieldsAreDecodedAsAnyServerReadsThem) {
         {login, "action=new&argument0=bo@x.org&argument1=abcdef&gh1", "200 USER CREATED"},
         {login, "action=login&url=bo@x.org(abcdef)", "200 LOGIN"},
         {"/php/library.php",
-         "action=upload_course_files&course_id=c1.course&course_name=Bio+%26+Chem&account=t%2B1@x.org"
+         "action=upload_course_files&course_id=c1.course&course_name=Bio+%26+Chem&account=tQwErTy[PLUS]1@x.org"
          "&identity=t%2B1%40x.org%28pa%20ss%251%29&course_content=a%3Db&ag_content=x%25y",
          "200 LIBRARY:ADDED_TO"},
     });

@@ -782,7 +782,8 @@ Reply Server::Library(const Fields& fields) {
     const std::string& action = fields.Get("action");
     const std::string& course_id = fields.Get("course_id");
     // The publisher's e-mail only: a client may put a whole identity, password and all, in `account`.
-    const std::string& account = fields.Get("account");
+    // The planner sends it escaped; it is kept as the e-mail itself, which its planner compares.
+    const std::string account = Unescape(fields.Get("account"));
     Log(action, action == "upload_course_files" ? Lower(account.substr(0, account.find('('))) : "");
     if (action == "get_library") {
         // Made from the list's columns alone, each course's entry bounded when it was published.
