@@ -44,7 +44,8 @@ TEST(TestServerFields, FieldsDecodeAndKeepTheirPlaces) {
             if (order == 0)
                 for (auto it = c.items.rbegin(); it != c.items.rend(); ++it) fields.View(it->first);
             EXPECT_EQ(fields.Items(), c.items) << c.body;
-            for (const auto& [name, value] : c.items) {
+            for (const auto& item : c.items) {
+                const std::string& name = item.first;
                 const auto first =
                     std::find_if(c.items.begin(), c.items.end(), [&](const auto& i) { return i.first == name; });
                 EXPECT_EQ(fields.Get(name), first->second) << c.body << " " << name;
