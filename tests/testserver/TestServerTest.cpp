@@ -1046,6 +1046,8 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
              {{"x", "--data", "/tmp/d", "--max-body", "1k"}, false},
              {{"x", "--data", "/tmp/d", "--max-memory", "1048576"}, true},
              {{"x", "--data", "/tmp/d", "--max-memory", "0"}, false},
+             {{"x", "--data", "/tmp/d", "--max-spool", "1048576"}, true},
+             {{"x", "--data", "/tmp/d", "--max-spool", "-1"}, false},
              {{"x", "--data", "/tmp/d", "--teacher", "Ann.Lee@school.test"}, true},
              {{"x", "--data", "/tmp/d", "--teacher", "ann"}, false},
              {{"x", "--data", "/tmp/d", "--teacher", "kid#1@x.yz"}, false},
@@ -1066,6 +1068,12 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
     EXPECT_EQ(options.listen, "127.0.0.1");
     EXPECT_EQ(options.max_body, std::size_t{64} << 20);
     EXPECT_EQ(options.memory, std::size_t{256} << 20);
+    EXPECT_EQ(options.spool_total, std::size_t{128} << 20);
+    EXPECT_EQ(options.spool_account, std::size_t{64} << 20);
+    const char* spool[] = {"x", "--data", "/tmp/d", "--max-spool", "1000"};
+    Options bounded;
+    ASSERT_TRUE(testserver::ParseArguments(5, spool, bounded, error));
+    EXPECT_EQ(bounded.spool_total, 1000u);
     EXPECT_TRUE(options.teachers.empty());
     const char* teachers[] = {"x", "--teacher", "a@b.cd", "--data", "/tmp/d", "--teacher", "e@f.gh"};
     ASSERT_TRUE(testserver::ParseArguments(7, teachers, options, error)) << error;
