@@ -381,8 +381,8 @@ TEST_F(TestServerEndpoints, ACheckCostsTheSameForAnyAddressWhateverThePasswordsL
 TEST_F(TestServerEndpoints, APasswordFollowedByNulBytesIsAnotherPassword) {
     Register();
     EXPECT_EQ(Post("/php/login.php", "action=login&url=amy.lee@school.test(secret1%00)"), "200 NO LOGIN");
-    EXPECT_EQ(Post("/php/login.php", std::string("action=login&url=amy.lee@school.test(secret1\0\0)", 49)),
-              "200 NO LOGIN");
+    static const char kRaw[] = "action=login&url=amy.lee@school.test(secret1\0\0)";
+    EXPECT_EQ(Post("/php/login.php", std::string(kRaw, sizeof kRaw - 1)), "200 NO LOGIN");
     EXPECT_FALSE(Storage().CheckPassword("amy.lee@school.test", std::string("secret1\0", 8)));
     EXPECT_EQ(Post("/php/sync.php", "action=download&url=amy.lee@school.test(secret1%00%00)"), "200 SYNC:NO ACCOUNT");
     EXPECT_EQ(Post("/php/login.php", "action=login&url=amy.lee@school.test(secret1)"), "200 LOGIN");
