@@ -3,7 +3,11 @@
 # thousand slow clients (half sending their headers, half their bodies, a byte every two seconds),
 # sixteen 64 MiB uploads at once (the server's peak resident memory), sixteen 64 MiB library posts
 # at once (how many the memory budget answers 503), 320 MiB of crash reports (the database's size
-# after), and sign-ins for a known and an unknown address. Loopback only; every probe has a fixed
+# after), sign-ins for a known and an unknown address, a sign-in beside 1,000 connections that
+# announce 64 MiB and send nothing and 16 uploads of 64 MiB without the key (the spool's and the
+# memory's peaks, the server still running), the library listed three times at once after 13 large
+# courses, and eight readers that stall on a 64 MiB account file (the memory each costs). The server
+# runs under an address-space limit of 2 GB (prlimit --as). Loopback only; every probe has a fixed
 # count and a ceiling, and the server it starts is stopped at the end, whatever happens.
 #   QF_LOAD_SERVER  the server program (default: build/test/tools/testserver, built when missing)
 set -uo pipefail
@@ -14,7 +18,9 @@ if [ ! -x "$program" ]; then
 fi
 data=$(mktemp -d)
 log="$data/server.log"
-"$program" --data "$data/store" --port 0 2> "$log" &
+# 2 GB of address space: what a reservation or a held body beyond it costs is a failed allocation,
+# which the server must answer and live through.
+prlimit --as=2000000000 "$program" --data "$data/store" --port 0 2> "$log" &
 server=$!
 cleanup() {
   kill "$server" 2>/dev/null
@@ -31,9 +37,11 @@ done
 [ -n "$port" ] || { echo "the server did not start:"; cat "$log"; exit 1; }
 
 timeout 900 python3 - "$port" "$server" "$data/store" <<'EOF'
-import http.client, os, socket, sqlite3, sys, threading, time
+import http.client, os, resource, socket, sqlite3, sys, threading, time
 
 port, pid, store = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 8192), hard))
 KEY = "tidewell-local-test-key-000000000000000000000000000000"
 ME = "load@x.org(secret1)"
 
@@ -51,6 +59,18 @@ def peak_kb():
             if line.startswith("VmHWM:"):
                 return int(line.split()[1])
     return 0
+
+def reset_peak():
+    # The peak resident size starts again from what the server holds now.
+    with open(f"/proc/{pid}/clear_refs", "w") as f:
+        f.write("5")
+
+def alive():
+    try:
+        os.kill(pid, 0)
+        return True
+    except OSError:
+        return False
 
 def timed_sign_in(identity=ME):
     start = time.monotonic()
@@ -112,21 +132,30 @@ def raw_post(path, head, tail, results, i):
     except OSError as e:
         results[i] = f"error {e}"
 
-def parallel(path, make_head, tail):
-    before = peak_kb()
-    results = [None] * 16
-    threads = [threading.Thread(target=raw_post, args=(path, make_head(i), tail, results, i)) for i in range(16)]
+def run_threads(threads, beside=None):
+    # Starts the threads, runs `beside` meanwhile, and answers the seconds until all have ended.
     start = time.monotonic()
     for th in threads:
         th.start()
+    if beside:
+        beside()
     for th in threads:
         th.join()
-    seconds = time.monotonic() - start
+    return time.monotonic() - start
+
+def statuses(results):
     counts = {}
     for r in results:
         key = r.split(" ", 2)[1] if r and r.startswith("HTTP/1.1") else r
         counts[key] = counts.get(key, 0) + 1
-    return before, peak_kb(), seconds, counts
+    return counts
+
+def parallel(path, make_head, tail):
+    before = peak_kb()
+    results = [None] * 16
+    threads = [threading.Thread(target=raw_post, args=(path, make_head(i), tail, results, i)) for i in range(16)]
+    seconds = run_threads(threads)
+    return before, peak_kb(), seconds, statuses(results)
 
 before, after, seconds, counts = parallel(
     "/php/sync.php", lambda i: f"action=upload&url={ME}/big{i}.course&text=".encode(), f"&key={KEY}".encode())
@@ -158,4 +187,89 @@ def mean_sign_in(identity):
     return total / 20
 print(f"sign-in, mean of 20: known address {mean_sign_in('load@x.org(wrong1)'):.2f} ms, "
       f"unknown address {mean_sign_in('nobody@x.org(wrong1)'):.2f} ms")
+
+# 6. Beside 1,000 connections that announce 64 MiB and send nothing (half of them uploads, their
+# identity and the start of their text sent) and 16 uploads of 64 MiB without the key, each naming
+# an account of its own: the spool's and the memory's peaks, a sign-in, and the server still there.
+spool_dir = os.path.join(store, "spool")
+spool_peak = [0]
+sampling = threading.Event()
+def sample_spool():
+    while not sampling.wait(0.02):
+        total = 0
+        for name in os.listdir(spool_dir):
+            try:
+                total += os.path.getsize(os.path.join(spool_dir, name))
+            except OSError:
+                pass
+        spool_peak[0] = max(spool_peak[0], total)
+reset_peak()
+sampler = threading.Thread(target=sample_spool)
+sampler.start()
+announced = []
+for i in range(1000):
+    s = socket.create_connection(("127.0.0.1", port))
+    if i % 2:
+        s.send(b"POST /php/login.php HTTP/1.1\r\nHost: x\r\nContent-Length: 67108864\r\n\r\n")
+    else:
+        s.send(b"POST /php/sync.php HTTP/1.1\r\nHost: x\r\nContent-Length: 67108864\r\n\r\n"
+               + f"action=upload&url=a{i}@x.org(pw1234)/big.course&text=x".encode())
+    announced.append(s)
+results = [None] * 16
+threads = [threading.Thread(target=raw_post, args=(
+    "/php/sync.php", f"action=upload&url=u{i}@x.org(pw1234)/big.course&text=".encode(), b"&sync_id=1", results, i))
+    for i in range(16)]
+worst = [0]
+def sign_ins():
+    for _ in range(5):
+        worst[0] = max(worst[0], timed_sign_in()[0])
+seconds = run_threads(threads, sign_ins)
+ms, status, body = timed_sign_in()
+worst = max(worst[0], ms)
+sampling.set()
+sampler.join()
+print(f"1,000 connections announcing 64 MiB and 16 unkeyed 64 MiB uploads: {seconds:.1f} s, statuses {statuses(results)}, "
+      f"spool peak {spool_peak[0] / 1e6:.0f} MB, server resident peak {peak_kb() / 1000:.0f} MB, "
+      f"sign-in worst of 6 {worst:.1f} ms ({status} {body.decode()}), server running: {alive()}")
+for s in announced:
+    s.close()
+
+# 7. The library listed three times at once after 13 more courses of 60 MiB of one account, posted
+# one at a time (beside those of the 16 library posts above).
+content = b"c" * (60 << 20)
+stored = 0
+for i in range(13):
+    status, body = post("/php/library.php", f"action=upload_course_files&course_id=large{i}.course&account=load@x.org"
+                        f"&identity={ME}&course_content=".encode() + content + f"&ag_content=&key={KEY}".encode())
+    stored += body.startswith(b"LIBRARY:")
+del content
+reset_peak()
+before = peak_kb()
+answers = [None] * 3
+def listing(i):
+    answers[i] = post("/php/library.php", f"action=get_library&key={KEY}")
+seconds = run_threads([threading.Thread(target=listing, args=(i,)) for i in range(3)])
+sizes = sorted({len(a[1]) for a in answers if a})
+print(f"library listed 3 times at once after {stored} more 60 MiB courses: {seconds:.2f} s, statuses "
+      f"{sorted({a[0] for a in answers if a})}, answers of {sizes} bytes, server resident peak "
+      f"{before / 1000:.0f} MB before, {peak_kb() / 1000:.0f} MB after")
+
+# 8. Eight readers that stall on a 64 MiB account file: each reads a byte and no more for 3 s.
+text = b"f" * ((64 << 20) - 300)
+status, body = post("/php/sync.php", f"action=upload&url={ME}/huge.course&text=".encode() + text + f"&key={KEY}".encode())
+del text
+reset_peak()
+before = peak_kb()
+readers = []
+for i in range(8):
+    s = socket.create_connection(("127.0.0.1", port), timeout=60)
+    s.sendall(f"GET /php/hidden/accounts/{ME}/huge.course HTTP/1.1\r\nHost: x\r\n\r\n".encode())
+    s.recv(1)
+    readers.append(s)
+time.sleep(3)
+print(f"8 readers stalled on a 64 MiB account file ({status} {body.decode()}): server resident peak "
+      f"{before / 1000:.0f} MB before, {peak_kb() / 1000:.0f} MB with them")
+for s in readers:
+    s.close()
+print(f"server running at the end: {alive()}")
 EOF

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr, "usage: testserver --data DIR [--listen 127.0.0.1] [--port 47800] [--key K]"
                     " [--scrambler-key K] [--update-version N --update-url U] [--test-control TOKEN] [--max-body BYTES]"
-                    " [--max-memory BYTES] [--teacher EMAIL]...\n");
+                    " [--max-memory BYTES] [--max-spool BYTES] [--teacher EMAIL]...\n");
         return 2;
     }
     // Each client costs a descriptor, however slow it is: as many as the system allows.

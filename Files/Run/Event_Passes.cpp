@@ -329,6 +329,7 @@ void Http_FreeAllRequests() {
 
 void Async_QueueCallback(const RValue& method, const RValue& argument) {
     auto* node = new AsyncCallbackNode{nullptr, method, argument};
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
     if (s_callbackTail)
         s_callbackTail->next = node;
     else
@@ -337,23 +338,51 @@ void Async_QueueCallback(const RValue& method, const RValue& argument) {
 }
 
 int Async_QueuedCallbackCount() {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
     int n = 0;
     for (AsyncCallbackNode* c = s_callbackHead; c; c = c->next) ++n;
     return n;
 }
+
+namespace {
+// The request lock is held while the list is read or changed, never while a callback or an event
+// runs: a thread that posts its event while it holds a lock of its own (a loader) takes this lock
+// second, and a handler that waited for that thread's lock while this one was held would be the
+// other order. Records are unlinked and deleted on the main thread only, so a record stays valid
+// between two looks at the list; other threads only link new ones at the head.
+HTTP_REQ_CONTEXT* FirstRecord() {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    return s_requestHead;
+}
+HTTP_REQ_CONTEXT* NextRecord(const HTTP_REQ_CONTEXT* r) {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    return r->next;
+}
+void Unlink(HTTP_REQ_CONTEXT* r) {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    // Found from the head again: records may have been linked before it since it was reached.
+    HTTP_REQ_CONTEXT** at = &s_requestHead;
+    while (*at && *at != r) at = &(*at)->next;
+    if (*at) *at = r->next;
+    r->next = nullptr;
+}
+AsyncCallbackNode* TakeCallback() {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    AsyncCallbackNode* node = s_callbackHead;
+    if (!node) return nullptr;
+    s_callbackHead = node->next;
+    if (!s_callbackHead) s_callbackTail = nullptr;
+    return node;
+}
+} // namespace
 
 void Event_AsyncPass() {
     // The debug views' button presses of the last frame.
     DBG_RunPendingCalls();
     // 1. Finished request threads reaped
     Http_ReapThreads();
-    // 2. The request lock
-    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
-    // 3. Queued callbacks delivered
-    while (s_callbackHead) {
-        AsyncCallbackNode* node = s_callbackHead;
-        s_callbackHead = node->next;
-        if (!s_callbackHead) s_callbackTail = nullptr;
+    // 2. Queued callbacks delivered, each taken off the queue under the request lock and run without it
+    while (AsyncCallbackNode* node = TakeCallback()) {
         struct NodeGuard {
             AsyncCallbackNode* n;
             ~NodeGuard() {
@@ -369,12 +398,11 @@ void Event_AsyncPass() {
         Method_Call(global, global, result, 1, node->method, argv);
         result.Release();
     }
-    // 4. Finished requests raise their asynchronous events
-    HTTP_REQ_CONTEXT* prev = nullptr;
-    HTTP_REQ_CONTEXT* r = s_requestHead;
+    // 3. Finished requests raise their asynchronous events
+    HTTP_REQ_CONTEXT* r = FirstRecord();
     while (r) {
         if (!r->active) {
-            prev = r, r = r->next;
+            r = NextRecord(r);
             continue;
         }
         // a.
@@ -390,14 +418,10 @@ void Event_AsyncPass() {
                                         double(r->bytesReceived.load()), (const char*)nullptr);
             guard.Take();
             Event_AsyncDispatch(62);
-            prev = r, r = r->next;
+            r = NextRecord(r);
         } else if (state == kHttpStateFinished) {
             // c. Finished: unlinked, reported, deleted; the walk starts again.
-            if (prev)
-                prev->next = r->next;
-            else
-                s_requestHead = r->next;
-            r->next = nullptr;
+            Unlink(r);
             struct RecordGuard {
                 HTTP_REQ_CONTEXT* rec;
                 ~RecordGuard() {
@@ -414,15 +438,13 @@ void Event_AsyncPass() {
                     if (subtype >= 60) Event_AsyncDispatch(subtype);
                 }
             }
-            prev = nullptr;
-            r = s_requestHead;
+            r = FirstRecord();
             // The record guard runs here, before the walk goes on.
             continue;
         } else {
-            prev = r, r = r->next;
+            r = NextRecord(r);
         }
     }
-    // 5. The lock is released by its guard.
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -48,7 +48,9 @@ struct HTTP_REQ_CONTEXT {
     HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
 };
 
-// The lock of the request list: re-entrant, so that handlers running under it may start requests.
+// The lock of the request list, re-entrant. The delivery pass holds it only while it reads or
+// changes the list, never while a callback or an event runs, so a thread may post while holding a
+// lock of its own that a handler also takes.
 std::recursive_mutex& Http_Mutex();
 // Newest first: a record is linked at the head of the list (under the lock).
 void Http_AddRequest(HTTP_REQ_CONTEXT* request);

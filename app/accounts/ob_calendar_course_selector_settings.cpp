@@ -164,6 +164,8 @@ void OpenStudent(const qf::Ctx& s, const V& E) {
     SetG(v::accounts, students);
     bi::instance_destroy(s, ob_student);
     SetG(v::loaded_student_from_teacher, true);
+    const V teacher = At(teacherAccounts, 0);
+    Protocol_TeacherOpensStudent(Cat(At(teacher, 3), "(", At(teacher, 4), ")"));
     APP_CALL(sc_load_account);
     APP_CALL(sc_load_image);
 }

@@ -63,9 +63,10 @@ void app::Reply_Library(const qf::Ctx& c, const std::string& text) {
         return;
     }
     if (text.rfind("UPDATE:", 0) == 0) {
-        // An address opened later must be one the planner may talk to; anything else counts as none.
-        const std::string address = text.substr(7);
-        if (text == "UPDATE:NONE" || !Settings_AddressAccepted(address)) {
+        // An address opened later must be one the planner may talk to, kept as it is connected to;
+        // anything else counts as none.
+        const std::string address = Settings_ConnectAddress(text.substr(7));
+        if (text == "UPDATE:NONE" || address.empty()) {
             if (Is(G(v::show_update_result))) {
                 SetG(v::show_update_result, false);
                 Notice(s, "Updates", "There are no updates at this time");

@@ -29,7 +29,9 @@ namespace {
 bool IsDigit(char ch) {
     return ch >= '0' && ch <= '9';
 }
-// 127.0.0.0/8 written as four decimal numbers of at most 255, the first 127.
+// 127.0.0.0/8 written as four canonical decimal numbers of at most 255, the first 127: each part
+// "0" or a digit 1-9 followed by at most two digits. A leading zero is octal to the transfer
+// library and to resolvers ("127.0.0.010" is 127.0.0.8, "127.0.0.08" no number at all but a name).
 bool IsLoopbackV4(const std::string& host) {
     int parts = 0;
     std::size_t i = 0;
@@ -38,6 +40,7 @@ bool IsLoopbackV4(const std::string& host) {
         int value = 0;
         while (i < host.size() && IsDigit(host[i]) && i - start < 3) value = value * 10 + (host[i++] - '0');
         if (i == start || value > 255 || (parts == 0 && value != 127)) return false;
+        if (host[start] == '0' && i - start > 1) return false;
         ++parts;
         if (i == host.size()) return parts == 4;
         if (host[i] != '.' || parts == 4) return false;
@@ -74,53 +77,70 @@ bool IsPort(const std::string& port) {
     }
     return value >= 1 && value <= 65535;
 }
-} // namespace
 
-bool Settings_AddressAccepted(const std::string& address) {
-    std::string rest;
-    bool secure = false;
+// An address as the one reading of it decides: its scheme, its host, its port and what follows.
+struct Address {
+    bool secure = false, v6 = false, hasPort = false;
+    std::string host, port, rest;
+};
+// False for an address the planner does not talk to.
+bool Parse(const std::string& address, Address& out) {
+    std::string tail;
     if (address.rfind("https://", 0) == 0) {
-        secure = true;
-        rest = address.substr(8);
+        out.secure = true;
+        tail = address.substr(8);
     } else if (address.rfind("http://", 0) == 0) {
-        rest = address.substr(7);
+        tail = address.substr(7);
     } else {
         return false;
     }
-    if (rest.empty() || address.back() == '/') return false;
-    for (char ch : rest)
+    if (tail.empty() || address.back() == '/') return false;
+    for (char ch : tail)
         if (static_cast<unsigned char>(ch) <= 32 || static_cast<unsigned char>(ch) >= 127 || ch == '\\') return false;
     // The authority runs to the first "/", "?" or "#"; it is a host and an optional port only.
     // User info ("name:password@") is never taken: the host after it is the one connected to,
     // and a loopback name before it would pass for the host.
-    const std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+    const std::size_t end = tail.find_first_of("/?#");
+    const std::string authority = tail.substr(0, end);
+    out.rest = end == std::string::npos ? "" : tail.substr(end);
     if (authority.find('@') != std::string::npos) return false;
-    std::string host, port;
-    bool hasPort = false;
-    bool v6 = false;
     if (!authority.empty() && authority[0] == '[') {
         const std::size_t close = authority.find(']');
         if (close == std::string::npos) return false;
-        host = authority.substr(1, close - 1);
-        if (!IsV6Literal(host)) return false;
-        v6 = true;
+        out.host = authority.substr(1, close - 1);
+        if (!IsV6Literal(out.host)) return false;
+        out.v6 = true;
         if (close + 1 < authority.size()) {
             if (authority[close + 1] != ':') return false;
-            hasPort = true;
-            port = authority.substr(close + 2);
+            out.hasPort = true;
+            out.port = authority.substr(close + 2);
         }
     } else {
         const std::size_t colon = authority.find(':');
-        host = authority.substr(0, colon);
-        if (!IsPlainHost(host)) return false;
+        out.host = authority.substr(0, colon);
+        if (!IsPlainHost(out.host)) return false;
         if (colon != std::string::npos) {
-            hasPort = true;
-            port = authority.substr(colon + 1);
+            out.hasPort = true;
+            out.port = authority.substr(colon + 1);
         }
     }
-    if (hasPort && !IsPort(port)) return false;
-    if (secure) return true;
-    return v6 ? host == "::1" : IsLoopbackV4(host) || IsLoopbackName(host);
+    if (out.hasPort && !IsPort(out.port)) return false;
+    if (out.secure) return true;
+    return out.v6 ? out.host == "::1" : IsLoopbackV4(out.host) || IsLoopbackName(out.host);
+}
+} // namespace
+
+bool Settings_AddressAccepted(const std::string& address) {
+    Address parsed;
+    return Parse(address, parsed);
+}
+
+std::string Settings_ConnectAddress(const std::string& address) {
+    Address parsed;
+    if (!Parse(address, parsed)) return "";
+    if (parsed.secure) return address;
+    const std::string host = parsed.v6 ? "[::1]" : IsLoopbackName(parsed.host) ? "127.0.0.1" : parsed.host;
+    return "http://" + host + (parsed.hasPort ? ":" + parsed.port : "") + parsed.rest;
 }
 
 bool Settings_KeyAccepted(const std::string& key, std::size_t length) {
@@ -141,6 +161,19 @@ void Refused(const qf::Ctx& c, const char* name) {
     V line = Cat(V("Setting "), V(name), " was refused; the default is kept");
     bi::show_debug_message(c, line);
 }
+// The variable's address as the planner connects to it, into `out`; false (and `out` kept) when it
+// is not set or is refused.
+bool ReadAddress(const qf::Ctx& c, const char* name, std::string& out) {
+    std::string value;
+    if (!ReadVariable(c, name, value)) return false;
+    const std::string address = Settings_ConnectAddress(value);
+    if (address.empty()) {
+        Refused(c, name);
+        return false;
+    }
+    out = address;
+    return true;
+}
 } // namespace
 
 void Settings_Read(const qf::Ctx& c) {
@@ -148,25 +181,10 @@ void Settings_Read(const qf::Ctx& c) {
     s = Settings{Settings_DefaultServer(),    Settings_DefaultServer(),       Settings_DefaultServer(),
                  Settings_DefaultAccessKey(), Settings_DefaultScramblerKey(), ""};
     std::string value;
-    if (ReadVariable(c, "TIDEWELL_SERVER", value)) {
-        if (Settings_AddressAccepted(value)) {
-            s.server = s.publicSite = s.calendarService = value;
-        } else {
-            Refused(c, "TIDEWELL_SERVER");
-        }
-    }
-    if (ReadVariable(c, "TIDEWELL_PUBLIC_SITE", value)) {
-        if (Settings_AddressAccepted(value))
-            s.publicSite = value;
-        else
-            Refused(c, "TIDEWELL_PUBLIC_SITE");
-    }
-    if (ReadVariable(c, "TIDEWELL_CALENDAR_SERVICE", value)) {
-        if (Settings_AddressAccepted(value))
-            s.calendarService = value;
-        else
-            Refused(c, "TIDEWELL_CALENDAR_SERVICE");
-    }
+    std::string server;
+    if (ReadAddress(c, "TIDEWELL_SERVER", server)) s.server = s.publicSite = s.calendarService = server;
+    ReadAddress(c, "TIDEWELL_PUBLIC_SITE", s.publicSite);
+    ReadAddress(c, "TIDEWELL_CALENDAR_SERVICE", s.calendarService);
     if (ReadVariable(c, "TIDEWELL_ACCESS_KEY", value)) {
         if (Settings_KeyAccepted(value, 54))
             s.accessKey = value;

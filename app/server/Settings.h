@@ -23,9 +23,15 @@ std::string Settings_DefaultAccessKey();
 std::string Settings_DefaultScramblerKey();
 
 // An address the planner may talk to, read as scheme://host[:port][/path]: "https://" with any
-// plain host, or "http://" whose host itself is loopback (127.0.0.0/8, [::1] or localhost). No user
+// plain host, or "http://" whose host itself is loopback: "localhost", "[::1]" or 127.0.0.0/8 as a
+// dotted quad of canonical decimal parts (no leading zero, no short or hexadecimal form, which the
+// transfer library and resolvers read otherwise, as other addresses or names to look up). No user
 // info ("...@"), no port outside 1-65535, no trailing "/".
 bool Settings_AddressAccepted(const std::string& address);
+// The address the planner connects to for an accepted one, "" for one refused: the same, with a
+// loopback host given as the number it was read as ("localhost" is 127.0.0.1), so that no name is
+// looked up for a loopback server and the connection is made where the check decided.
+std::string Settings_ConnectAddress(const std::string& address);
 // Exactly `length` printable ASCII characters.
 bool Settings_KeyAccepted(const std::string& key, std::size_t length);
 

@@ -123,8 +123,11 @@ QF_SCRIPT(sc_button_import_course) {
         SetOf(V(ob_persistent), v::course_name, Of(preview, v::course_name));
         SetOf(V(ob_persistent), v::course_description, Of(preview, v::course_description));
         SetOf(V(ob_persistent), v::load_course_from_temporary, true);
-        // 7. The library counts the import.
-        Post(s, kPathLibrary, Body_library_increment(s, Of(preview, v::course_server_name_for_increment)));
+        // 7. The library counts the import, once for the account in use.
+        const V account = At(G(v::accounts), 0);
+        Post(s, kPathLibrary,
+             Body_library_increment(s, Of(preview, v::course_server_name_for_increment),
+                                    Cat(At(account, 3), "(", At(account, 4), ")")));
         // 8. The course editing page (selection 0, the page that edits the course).
         M(s, v::selection_was) = M(s, v::selection).get();
         M(s, v::selection) = 0;

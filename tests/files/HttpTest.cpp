@@ -129,6 +129,60 @@ TEST_F(HttpTest, GetDeliversBodyStatusAndFirstHeader) {
     EXPECT_EQ(r["h:X-Twice"].text, "first");
 }
 
+namespace {
+// What the records of CallbacksRunWithoutTheRequestLock saw.
+struct LockSeen {
+    int polls = 0, completions = 0, lockFree = 0;
+};
+LockSeen g_lockSeen;
+// True when a thread other than this one can take the request lock now.
+bool LockFreeElsewhere() {
+    bool free = false;
+    std::thread other([&] {
+        std::unique_lock<std::recursive_mutex> lock(Http_Mutex(), std::try_to_lock);
+        free = lock.owns_lock();
+    });
+    other.join();
+    return free;
+}
+// A record that finishes at its first poll; the first of them posts a second from its completion.
+struct LockProbe final : HTTP_REQ_CONTEXT {
+    bool second = false;
+    static void Post(bool second) {
+        auto* r = new LockProbe;
+        r->second = second;
+        r->perPass = [](HTTP_REQ_CONTEXT* record) {
+            ++g_lockSeen.polls;
+            g_lockSeen.lockFree += LockFreeElsewhere() ? 1 : 0;
+            record->state = kHttpStateFinished;
+        };
+        r->complete = [](HTTP_REQ_CONTEXT* record, void*, int*) {
+            ++g_lockSeen.completions;
+            g_lockSeen.lockFree += LockFreeElsewhere() ? 1 : 0;
+            if (!static_cast<LockProbe*>(record)->second) Post(true);
+            return 0;
+        };
+        std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+        r->id = Http_NextRequestId();
+        Http_AddRequest(r);
+    }
+};
+} // namespace
+
+// The delivery pass holds the request lock only while it reads or changes the list: a record's
+// poll and completion callbacks run without it (another thread takes it meanwhile), and a record a
+// callback posts is still delivered in the same pass.
+TEST_F(HttpTest, CallbacksRunWithoutTheRequestLock) {
+    g_lockSeen = LockSeen();
+    LockProbe::Post(false);
+    Event_AsyncPass();
+    EXPECT_EQ(g_lockSeen.polls, 2);
+    EXPECT_EQ(g_lockSeen.completions, 2);
+    EXPECT_EQ(g_lockSeen.lockFree, 4);
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    EXPECT_EQ(Http_FirstRequest(), nullptr);
+}
+
 TEST_F(HttpTest, StatusCodesRedirectsAndPost) {
     const double missing = Num("http_get", {S(Url("/missing"))});
     const double moved = Num("http_get", {S(Url("/moved"))});

@@ -1,6 +1,6 @@
 // The planner's readers of what its server sends and of its settings, fed arbitrary bytes: reply
-// prefixes, file names and calendar ids from lists, identities, stamps, addresses and keys, and the
-// encoding of a path segment.
+// prefixes, file names and calendar ids from lists, identities, stamps, addresses (and the address
+// each is connected to) and keys, and the encoding of a path segment.
 #include "app/server/Paths.h"
 #include "app/server/Protocol.h"
 #include "app/server/Replies.h"
@@ -18,7 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app::IsSafeCalendarId(text);
     app::PasswordOf(text);
     app::EmailOf(text);
-    app::Settings_AddressAccepted(text);
+    // One reading of an address: the one connected to is given exactly for an accepted one, is
+    // accepted itself and read the same again, and names a loopback server by number.
+    const bool accepted = app::Settings_AddressAccepted(text);
+    const std::string connect = app::Settings_ConnectAddress(text);
+    if (accepted == connect.empty()) std::abort();
+    if (accepted && (!app::Settings_AddressAccepted(connect) || app::Settings_ConnectAddress(connect) != connect))
+        std::abort();
+    if (connect.rfind("http://", 0) == 0 && connect.rfind("http://127.", 0) != 0 &&
+        connect.rfind("http://[::1]", 0) != 0)
+        std::abort();
     app::Settings_KeyAccepted(text, 54);
     const std::string encoded = app::EncodeSegment(text);
     for (char ch : encoded)

@@ -2,7 +2,7 @@
 // first byte sets the size of the slices the rest arrives in, and the reader spools the upload's
 // text as the server does. A request it takes has a head that ends its headers with the body's own
 // length; a refusal has one of the reader's statuses; and once the request is gone, so are its
-// memory charge and its spool file.
+// memory charge, its spool file and its share of the spool's quota.
 #include "support/ShellTempFolder.h"
 #include "tools/testserver/Requests.h"
 
@@ -21,6 +21,8 @@ const testserver::Intake& TheIntake() {
         testserver::Intake made;
         made.max_body = 1 << 16;
         made.memory = 1 << 15;
+        made.spool_total = 1 << 14;
+        made.spool_account = 1 << 13;
         made.spool_folder = spool.string();
         return made;
     }();
@@ -31,11 +33,12 @@ const testserver::Intake& TheIntake() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const testserver::Intake& intake = TheIntake();
-    auto budget = std::make_shared<testserver::MemoryBudget>(intake.memory);
+    auto budget = std::make_shared<testserver::MemoryBudget>(intake.memory, intake.memory / 16);
+    auto quota = std::make_shared<testserver::SpoolQuota>(intake.spool_total, intake.spool_account);
     const std::size_t slice = 1 + data[0] % 64;
     std::string spooled;
     {
-        testserver::RequestParser parser(intake, std::make_unique<testserver::Gathered>(-1, budget));
+        testserver::RequestParser parser(intake, std::make_unique<testserver::Gathered>(-1, budget, quota));
         testserver::RequestParser::Step step = testserver::RequestParser::Step::kMore;
         for (std::size_t at = 1; at < size && step == testserver::RequestParser::Step::kMore; at += slice)
             step = parser.Feed(reinterpret_cast<const char*>(data) + at, std::min(slice, size - at));
@@ -54,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
         }
     }
-    if (budget->Used() != 0 || (!spooled.empty() && std::filesystem::exists(spooled))) std::abort();
+    if (budget->Used() != 0 || quota->Used() != 0 || (!spooled.empty() && std::filesystem::exists(spooled)))
+        std::abort();
     return 0;
 }

@@ -35,7 +35,7 @@ TEST_F(PlannerTest, EachBodyHasItsFieldsInOrderWithTheKeyLast) {
               app::Body_create_student(c, "T@x.org#Amy", "t@x.org", "t@x.org(pw)", "Hi & welcome", true));
         p.Put("remove_student", app::Body_remove_student(c, "t@x.org(pw)", "t@x.org#amy(k1)"));
         p.Put("get_library", app::Body_get_library(c));
-        p.Put("library_increment", app::Body_library_increment(c, "lib1.course"));
+        p.Put("library_increment", app::Body_library_increment(c, "lib1.course", "t@x.org(pw)"));
         p.Put("download_course_files_content", app::Body_download_course_files_content(c, "a.course.course"));
         p.Put("upload_course_files",
               app::Body_upload_course_files(c, "u1", "Maths & more", "d=1", "t@x.org", "t@x.org(pw)", "{}", "a&b"));
@@ -76,7 +76,8 @@ TEST_F(PlannerTest, EachBodyHasItsFieldsInOrderWithTheKeyLast) {
         {"remove_student",
          {{"action", "remove_student"}, {"teacher_url", "t@x.org(pw)"}, {"student_url", "t@x.org#amy(k1)"}}},
         {"get_library", {{"action", "get_library"}}},
-        {"library_increment", {{"action", "library_increment"}, {"course_id", "lib1.course"}}},
+        {"library_increment",
+         {{"action", "library_increment"}, {"course_id", "lib1.course"}, {"identity", "t@x.org(pw)"}}},
         {"download_course_files_content",
          {{"action", "download_course_files_content"},
           {"course_id", "a.course.course"},
@@ -90,8 +91,7 @@ TEST_F(PlannerTest, EachBodyHasItsFieldsInOrderWithTheKeyLast) {
           {"account", "t@x.org"},
           {"identity", "t@x.org(pw)"},
           {"course_content", "{}"},
-          {"ag_content", "a"},
-          {"b", ""}}},
+          {"ag_content", "a&b"}}},
         {"status", {{"action", "status"}, {"course_id", "u1.course"}}},
         {"delete_course", {{"action", "delete_course"}, {"course_id", "lib1.course"}, {"identity", "t@x.org(pw)"}}},
         {"get_calendars", {{"action", "get_calendars"}}},
@@ -107,6 +107,106 @@ TEST_F(PlannerTest, EachBodyHasItsFieldsInOrderWithTheKeyLast) {
         expected.push_back({"key", kKey});
         EXPECT_EQ(Fields(unflat(r.First(name))), expected) << name << ": " << r.First(name);
     }
+}
+
+// A raw value that holds "%", "&" or "+" (a password or an address that came from elsewhere, a
+// generator's text) is form-encoded, so that a server, which decodes the form, reads it exactly;
+// a body of values without them is byte for byte the protocol's.
+TEST_F(PlannerTest, RawValuesReachTheServerAsTheyAre) {
+    Result r = InSignInRoom([](Probe& p) {
+        qf::Ctx c = Controller();
+        p.Put("login", app::Body_login(c, "T+1@X.org", "p&w+1%"));
+        p.Put("download", app::Body_download(c, "t+1@x.org(p&w=+%41)"));
+        p.Put("upload", app::Body_upload(c, "t+1@x.org(p%w)/c.course", "a+b", "7", "true"));
+        p.Put("remove_student", app::Body_remove_student(c, "t+1@x.org(p&w)", "t+1@x.org#amy(k&1)"));
+        p.Put("library_increment", app::Body_library_increment(c, "l+1.course", "t+1@x.org(p&w)"));
+        p.Put("upload_course_files",
+              app::Body_upload_course_files(c, "u1", "N", "D", "t+1@x.org", "t+1@x.org(p&w)", "{}", "{\"n\":1e+21}"));
+        p.Put("delete_course", app::Body_delete_course(c, "l+1.course", "t+1@x.org(p%26w)"));
+        p.Put("plain", app::Body_download(c, "ann@x.org(PaSs(1)"));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<std::pair<std::string, FieldList>> cases = {
+        {"login", {{"action", "login"}, {"url", "t+1@x.org(p&w+1%)"}}},
+        {"download", {{"action", "download"}, {"url", "t+1@x.org(p&w=+%41)"}}},
+        {"upload",
+         {{"action", "upload"},
+          {"url", "t+1@x.org(p%w)/c.course"},
+          {"text", "aQwErTy[PLUS]b"},
+          {"sync_id", "7"},
+          {"override", "true"}}},
+        {"remove_student",
+         {{"action", "remove_student"}, {"teacher_url", "t+1@x.org(p&w)"}, {"student_url", "t+1@x.org#amy(k&1)"}}},
+        {"library_increment",
+         {{"action", "library_increment"}, {"course_id", "l+1.course"}, {"identity", "t+1@x.org(p&w)"}}},
+        {"upload_course_files",
+         {{"action", "upload_course_files"},
+          {"course_id", "u1.course"},
+          {"ag_id", "u1.ag"},
+          {"course_name", "N"},
+          {"course_description", "D"},
+          {"account", "tQwErTy[PLUS]1@x.org"},
+          {"identity", "t+1@x.org(p&w)"},
+          {"course_content", "{}"},
+          {"ag_content", "{\"n\":1e+21}"}}},
+        {"delete_course", {{"action", "delete_course"}, {"course_id", "l+1.course"}, {"identity", "t+1@x.org(p%26w)"}}},
+    };
+    for (auto [name, expected] : cases) {
+        expected.push_back({"key", kKey});
+        EXPECT_EQ(Fields(r.First(name)), expected) << name << ": " << r.First(name);
+    }
+    // What holds none of the three is sent as the protocol writes it.
+    EXPECT_EQ(r.First("plain"), "action=download&url=ann@x.org(PaSs(1)&key=" + kKey);
+}
+
+// A teacher working in a student's planner changes the library as the teacher: its own identity
+// goes beside the student's, and only while that teacher's student is in view.
+TEST_F(PlannerTest, ATeachersOwnIdentityGoesBesideTheStudentsWhileTheTeacherWorksInIt) {
+    Result r = InSignInRoom([](Probe& p) {
+        qf::Ctx c = Controller();
+        const auto bodies = [&](const std::string& when) {
+            p.Put(when + " upload",
+                  app::Body_upload_course_files(c, "u1", "N", "D", "t@x.org", "kid@x.org(k1)", "{}", ""));
+            p.Put(when + " delete", app::Body_delete_course(c, "l1.course", "kid@x.org(k1)"));
+        };
+        app::Protocol_TeacherOpensStudent("t@x.org(t&pw)");
+        app::SetG(v::loaded_student_from_teacher, false);
+        bodies("own");
+        app::SetG(v::loaded_student_from_teacher, true);
+        app::SetG(v::loaded_teacher_username, "t@x.org");
+        bodies("viewed");
+        p.Put("viewed increment", app::Body_library_increment(c, "l1.course", "kid@x.org(k1)"));
+        app::SetG(v::loaded_teacher_username, "other@x.org");
+        bodies("another teacher");
+        app::SetG(v::loaded_student_from_teacher, false);
+        app::SetG(v::loaded_teacher_username, "");
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const FieldList upload = {{"action", "upload_course_files"},
+                              {"course_id", "u1.course"},
+                              {"ag_id", "u1.ag"},
+                              {"course_name", "N"},
+                              {"course_description", "D"},
+                              {"account", "t@x.org"},
+                              {"identity", "kid@x.org(k1)"}};
+    const FieldList tail = {{"course_content", "{}"}, {"ag_content", ""}, {"key", kKey}};
+    auto with = [&](FieldList fields, bool teacher) {
+        if (teacher) fields.push_back({"teacher_identity", "t@x.org(t&pw)"});
+        return fields;
+    };
+    auto join = [](FieldList a, const FieldList& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const FieldList remove = {{"action", "delete_course"}, {"course_id", "l1.course"}, {"identity", "kid@x.org(k1)"}};
+    for (const auto& [when, teacher] :
+         std::vector<std::pair<std::string, bool>>{{"own", false}, {"viewed", true}, {"another teacher", false}}) {
+        EXPECT_EQ(Fields(r.First(when + " upload")), join(with(upload, teacher), tail)) << when;
+        EXPECT_EQ(Fields(r.First(when + " delete")), join(with(remove, teacher), {{"key", kKey}})) << when;
+    }
+    // The count is the account's in view: no teacher's identity goes with it.
+    EXPECT_EQ(r.First("viewed increment"),
+              "action=library_increment&course_id=l1.course&identity=kid@x.org(k1)&key=" + kKey);
 }
 
 TEST(PlannerAddresses, SegmentsArePercentEncodedAndHashIsAlways23) {

@@ -133,6 +133,11 @@ TEST_F(PlannerTest, LibraryCalendarAndUpdateReplies) {
         p.Put("asked none", TakeNotices());
         Dispatch("UPDATE:https://planner.example/get/Tidewell-2.exe");
         p.Put("update", app::Cat(G(v::update_server_file), "|", app::bi::string(c, app::Alarm(c, 9))));
+        // A loopback address is kept as the number it is read as; one read otherwise counts as none.
+        Dispatch("UPDATE:http://127.0.0.08:47800/get/x.zip");
+        p.Put("update zeros", G(v::update_server_file));
+        Dispatch("UPDATE:http://LocalHost:47800/get/x.zip");
+        p.Put("update loopback", G(v::update_server_file));
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("added"),
@@ -151,6 +156,8 @@ TEST_F(PlannerTest, LibraryCalendarAndUpdateReplies) {
     EXPECT_EQ(r.First("auto none"), "");
     EXPECT_EQ(r.First("asked none"), "Updates|There are no updates at this time\\n");
     EXPECT_EQ(r.First("update"), "https://planner.example/get/Tidewell-2.exe|1");
+    EXPECT_EQ(r.First("update zeros"), "https://planner.example/get/Tidewell-2.exe");
+    EXPECT_EQ(r.First("update loopback"), "http://127.0.0.1:47800/get/x.zip");
     EXPECT_EQ(LogCount("get_library"), 2u);
 }
 

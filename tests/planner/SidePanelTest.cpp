@@ -10,6 +10,7 @@
 #include "PanelScene.h"
 #include "WidgetPixels.h"
 
+#include "app/server/Protocol.h"
 #include "app/ui/TextEntry.h"
 
 #include <cmath>
@@ -459,12 +460,12 @@ TEST_F(PlannerTest, ADragReordersTheRowsUnlessAStudentMayNot) {
 namespace {
 // A teacher's student with its row in the dashboard's panel, as the download of the students
 // leaves it.
-Scenario StudentRow(const char* name, const char* username) {
-    return {[name, username] {
+Scenario StudentRow(const char* name, const char* username, const std::string& password = "spw") {
+    return {[name, username, password] {
                 V student = app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_student);
                 app::SetOf(student, v::name, name);
                 app::SetOf(student, v::username, username);
-                app::SetOf(student, v::password, "spw");
+                app::SetOf(student, v::password, password.c_str());
                 qf::Ctx c = C();
                 for (qf::With w(c, kPanel); w.next();) app::bi::event_user(c, 1);
             },
@@ -531,6 +532,70 @@ TEST_F(PlannerTest, TheStudentPopupRenamesAsksAndOpensTheStudentsAccount) {
     EXPECT_EQ(r.First("now"), "class1#kid@x.org 1");
     EXPECT_EQ(r.First("teacher kept"), "ann@x.org");
     EXPECT_TRUE(std::filesystem::exists(SaveFile(m_saveArea, "class1#kid@x.org/noaccess.txt")));
+}
+
+namespace {
+// True once a notice whose title holds `title` is open.
+bool Noticed(const char* title) {
+    qf::Ctx c = C();
+    for (qf::With w(c, V(app::ob_window_statement)); w.next();)
+        if (app::Text(app::bi::string(c, app::M(c, v::title))).find(title) != std::string::npos) return true;
+    return false;
+}
+} // namespace
+
+// A teacher working in a student's planner publishes and deletes a library course as the teacher:
+// the server takes the teacher's own identity, sent beside the student's, and would take the
+// student's alone for the student's own courses only.
+TEST_F(PlannerTest, ATeacherInAStudentsPlannerChangesTheLibraryAsTheTeacher) {
+    ServerAccount("ann@x.org", "pwpwpw");
+    ASSERT_TRUE(m_server->Storage().SetTeacher("ann@x.org"));
+    std::string password;
+    ASSERT_EQ(m_server->Storage().CreateStudent("class1#kid@x.org", "ann@x.org", "", password),
+              testserver::Store::Created::kDone);
+    Launch run = NewRun();
+    std::vector<Scenario> steps{{[] {
+                                     OpenAccount(false, false);
+                                     V teacher = At(G(v::accounts), 0);
+                                     qf::SetIndex(teacher, 4, "pwpwpw");
+                                     app::bi::room_goto(C(), app::RoomDashboard);
+                                 },
+                                 [] { return app::CurrentRoom(C()) == V(app::RoomDashboard) && PanelShows(); }, nullptr,
+                                 kCeilingSteps, "the dashboard"},
+                                StudentRow("Kid", "class1#kid@x.org", password)};
+    OpenPopup(steps, 0);
+    AddClick(steps, [] { return PopupWidget(v::ob_edit_id); });
+    steps.push_back({nullptr, [] { return app::Is(G(v::loaded_student_from_teacher)); }, nullptr, kCeilingSteps,
+                     "the student's account"});
+    const auto student = [] {
+        const V account = At(G(v::accounts), 0);
+        return app::Cat(At(account, 3), "(", At(account, 4), ")");
+    };
+    steps.push_back({[student] {
+                         qf::Ctx c = C();
+                         app::Post(c, app::kPathLibrary,
+                                   app::Body_upload_course_files(c, "lib1", "Bio", "d", G(v::loaded_teacher_username),
+                                                                 student(), "{}", ""));
+                     },
+                     [] { return Noticed(" published"); }, nullptr, kCeilingSteps, "the course published"});
+    steps.push_back({[student] {
+                         qf::Ctx c = C();
+                         app::bi::instance_destroy(c, app::ob_window_statement);
+                         app::Post(c, app::kPathLibrary, app::Body_delete_course(c, "lib1.course", student()));
+                     },
+                     [] { return Noticed("Delete from library"); }, nullptr, kCeilingSteps, "the course deleted"});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_FALSE(m_server->Storage().HasCourse("lib1.course"));
+    std::string published;
+    for (const std::string& request : Requests())
+        if (request.find("action=upload_course_files") != std::string::npos) published = request;
+    EXPECT_NE(published.find("&account=ann@x.org&identity=class1#kid@x.org(" + password +
+                             ")&teacher_identity=ann@x.org(pwpwpw)&"),
+              std::string::npos)
+        << published;
 }
 
 // A user name that is no account name never becomes a folder (neither by "View/Edit" nor by the

@@ -3,6 +3,12 @@
 #include "PlannerFixture.h"
 
 #include "app/server/Settings.h"
+#include "Host/Net/HttpClient.h"
+
+#include <httplib.h>
+
+#include <memory>
+#include <thread>
 
 using namespace planner_test;
 using app::At;
@@ -150,16 +156,134 @@ TEST(PlannerSettings, AddressesAndKeys) {
     EXPECT_EQ(scrambler[990], static_cast<char>(32 + (7 * 990 + 11) % 95));
 }
 
+namespace {
+// Records which of the listeners a request reached.
+class WhereSink final : public Host::HttpSink {
+public:
+    void OnStatus(int) override {}
+    void OnHeaderLine(const char*, std::size_t) override {}
+    bool OnHeadersDone(long long) override { return true; }
+    bool OnBody(const void* bytes, std::size_t n) override {
+        body.append(static_cast<const char*>(bytes), n);
+        return true;
+    }
+    std::string body;
+};
+} // namespace
+
+// One reading of an address decides whether it is a loopback server's, and the planner connects to
+// what that reading decided: each form of a loopback host either is refused or is connected to
+// the listener it names, by number, with no name looked up.
+TEST(PlannerSettings, ALoopbackAddressIsConnectedWhereItWasRead) {
+    // A listener on 127.0.0.1, one on 127.0.0.8 and, where the machine has it, one on ::1: each
+    // answers with its own address.
+    struct Listener {
+        std::string address;
+        httplib::Server server;
+        std::thread thread;
+        int port = -1;
+    };
+    std::vector<std::unique_ptr<Listener>> listeners;
+    for (const char* address : {"127.0.0.1", "127.0.0.8", "::1"}) {
+        auto l = std::make_unique<Listener>();
+        l->address = address;
+        l->server.Get("/where", [address](const httplib::Request&, httplib::Response& r) {
+            r.set_content(address, "text/plain");
+        });
+        l->port = l->server.bind_to_any_port(address);
+        if (l->port <= 0) continue;
+        Listener* raw = l.get();
+        l->thread = std::thread([raw] { raw->server.listen_after_bind(); });
+        listeners.push_back(std::move(l));
+    }
+    ASSERT_GE(listeners.size(), 2u) << "no loopback listeners";
+    const auto portOf = [&](const std::string& address) {
+        for (const auto& l : listeners)
+            if (l->address == address) return l->port;
+        return -1;
+    };
+    struct Case {
+        const char* host;    // as written in the setting
+        const char* reached; // the listener connected to, or "" when refused
+    };
+    for (const Case& c : std::vector<Case>{
+             {"127.0.0.1", "127.0.0.1"},
+             {"127.0.0.8", "127.0.0.8"},
+             {"localhost", "127.0.0.1"},
+             {"LOCALHOST", "127.0.0.1"},
+             {"[::1]", "::1"},
+             // Leading zeros: octal to the transfer library ("010" is 8), or no number at all ("08"),
+             // which makes the host a name for the network's resolver.
+             {"127.0.0.08", ""},
+             {"127.0.0.010", ""},
+             {"127.0.0.01", ""},
+             {"0177.0.0.1", ""},
+             {"127.000.000.001", ""},
+             // Hexadecimal, short and single-number forms.
+             {"0x7f.0.0.1", ""},
+             {"0x7f000001", ""},
+             {"2130706433", ""},
+             {"127.1", ""},
+             {"127.0.8", ""},
+             // A trailing dot, and names that merely look loopback.
+             {"127.0.0.1.", ""},
+             {"localhost.", ""},
+             {"localhost.localdomain", ""},
+             {"127.0.0.1.nip.io", ""},
+             // Other IPv6 forms of loopback, a mapped address and a zone.
+             {"[0:0:0:0:0:0:0:1]", ""},
+             {"[::0:1]", ""},
+             {"[::ffff:127.0.0.1]", ""},
+             {"[::1%25lo]", ""},
+         }) {
+        const std::string reached = c.reached;
+        const int port = reached.empty() ? portOf("127.0.0.1") : portOf(reached);
+        const std::string address = std::string("http://") + c.host + ":" + std::to_string(port);
+        const std::string connect = app::Settings_ConnectAddress(address);
+        EXPECT_EQ(app::Settings_AddressAccepted(address), !reached.empty()) << address;
+        if (reached.empty()) {
+            EXPECT_EQ(connect, "") << address;
+            continue;
+        }
+        const std::string numeric = reached == "::1" ? "[::1]" : reached;
+        EXPECT_EQ(connect, "http://" + numeric + ":" + std::to_string(port)) << address;
+        if (port < 0) continue; // no such listener on this machine
+        Host::HttpTransfer t;
+        t.url = connect + "/where";
+        t.connectTimeoutMs = 10000;
+        WhereSink sink;
+        const Host::HttpOutcome outcome = Host::HttpPerform(t, sink);
+        EXPECT_TRUE(outcome.completed) << address << ": " << outcome.step << " " << outcome.message;
+        EXPECT_EQ(sink.body, reached) << address;
+    }
+    // A path stays as it was written; an https address is taken as it is.
+    EXPECT_EQ(app::Settings_ConnectAddress("http://localhost:8080/files/a.zip"), "http://127.0.0.1:8080/files/a.zip");
+    EXPECT_EQ(app::Settings_ConnectAddress("http://localhost"), "http://127.0.0.1");
+    EXPECT_EQ(app::Settings_ConnectAddress("https://127.0.0.08"), "https://127.0.0.08");
+    for (auto& l : listeners) {
+        l->server.stop();
+        l->thread.join();
+    }
+}
+
 TEST_F(PlannerTest, RefusedSettingsKeepTheDefaultsAndAreNotLogged) {
     Launch run = UntilSignIn(NewRun(), [](Probe& p) {
         p.Put("server", app::Settings_Get().server);
+        p.Put("calendars", app::Settings_Get().calendarService);
+        p.Put("public", app::Settings_Get().publicSite);
         p.Put("key default", V(app::Settings_Get().accessKey == app::Settings_DefaultAccessKey()));
     });
     run.env["TIDEWELL_SERVER"] = "http://planner.example";
     run.env["TIDEWELL_ACCESS_KEY"] = "secret-but-too-short";
+    // A loopback name is kept as the number it is read as; a leading zero is refused.
+    run.env["TIDEWELL_CALENDAR_SERVICE"] = "http://LocalHost:47801";
+    run.env["TIDEWELL_PUBLIC_SITE"] = "http://127.0.0.08:47800";
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("server"), "http://127.0.0.1:47800");
+    EXPECT_EQ(r.First("calendars"), "http://127.0.0.1:47801");
+    EXPECT_EQ(r.First("public"), "http://127.0.0.1:47800");
+    EXPECT_NE(r.output.find("Setting TIDEWELL_PUBLIC_SITE was refused"), std::string::npos);
     EXPECT_EQ(r.First("key default"), "1");
     EXPECT_NE(r.output.find("Setting TIDEWELL_SERVER was refused"), std::string::npos);
     EXPECT_EQ(r.output.find("planner.example"), std::string::npos);

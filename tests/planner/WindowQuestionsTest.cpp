@@ -180,8 +180,10 @@ TEST_F(WindowActionsTest, CourseRoomQuestionsFollowThePage) {
     EXPECT_EQ(uploads[0].substr(0, uploads[0].find("&course_content=")),
               "/php/library.php?action=upload_course_files&course_id=c1.course&ag_id=c1.ag&course_name=Bio "
               "QwErTy[AND] Chem&course_description=&account=ann@x.org&identity=ann@x.org(pw)");
+    // The generator's text goes without the planner's escaping, form-encoded as every raw value is:
+    // its "&" arrives as one inside the value.
     const std::string tail = uploads[0].substr(uploads[0].find("&ag_content="));
-    EXPECT_EQ(tail, "&ag_content={\"tiers\":1&2}&key=" + app::Settings_DefaultAccessKey());
+    EXPECT_EQ(tail, "&ag_content={\"tiers\":1%262}&key=" + app::Settings_DefaultAccessKey());
     EXPECT_EQ(r.First("shift asked"), "shift_course");
     EXPECT_EQ(r.Count("closed"), 8u);
     EXPECT_EQ(r.First("dates"), "46019 46024 46020 -1");

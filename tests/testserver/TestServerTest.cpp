@@ -1,15 +1,14 @@
-// The test server through real requests on loopback.
+// The test server through real requests on loopback (the fixture is in ServerFixture.h; the
+// server's bounds are tested in BoundsTest.cpp).
 //
 // Sections:
-//   Fixture      a server in-process on a free port, requests and their answers
 //   Endpoints    each action's answers, who may change what, the library's JSON, sign-in cost,
 //                calendars, crash reports, the key, bodies and their limit, account files, the log
 //   Connections  slow clients, deadlines, a thousand slow sockets, the memory budget and spooling,
 //                the framing of bodies, parallel sign-ins, a body of tiny fields
 //   Options      the command line
 //   Lifetime     start and stop, a taken port
-#include "tools/testserver/Server.h"
-
+#include "ServerFixture.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -39,87 +38,6 @@ namespace test_server_tests {
 
 namespace {
 
-using testserver::Options;
-using testserver::Server;
-
-const std::string kKey = testserver::DefaultAccessKey();
-const std::string kIdentity = "Amy.Lee@School.test(secret1)";
-
-// A server started in-process on a free loopback port, with its data in a fresh folder.
-class ServerFixture : public ::testing::Test {
-protected:
-    void SetUp() override { Launch(Options()); }
-    void TearDown() override {
-        server_.reset();
-        std::filesystem::remove_all(folder_);
-    }
-
-    void Launch(Options options) {
-        server_.reset();
-        if (folder_.empty()) {
-            char pattern[] = "/tmp/qf_testserver_XXXXXX";
-            ASSERT_NE(mkdtemp(pattern), nullptr);
-            folder_ = pattern;
-        }
-        options.port = 0;
-        options.data = folder_ + "/data";
-        options.log = [this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(log_mutex_);
-            log_ += line + "\n";
-        };
-        server_ = std::make_unique<Server>(options);
-        std::string error;
-        ASSERT_TRUE(server_->Bind(error)) << error;
-        server_->Start();
-        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
-        client_->set_connection_timeout(5);
-        client_->set_read_timeout(5);
-    }
-
-    // POSTs `body` (with the key appended unless told otherwise) and returns "status body".
-    std::string Post(const std::string& endpoint, const std::string& body, bool with_key = true) {
-        std::string sent = with_key ? body + "&key=" + kKey : body;
-        auto result = client_->Post(endpoint.c_str(), sent, "application/x-www-form-urlencoded");
-        if (!result) return "no reply";
-        return std::to_string(result->status) + " " + result->body;
-    }
-
-    std::string Get(const std::string& path, std::string* bytes = nullptr) {
-        auto result = client_->Get(path.c_str());
-        if (!result) return "no reply";
-        if (bytes) *bytes = result->body;
-        return std::to_string(result->status) + " " + result->body;
-    }
-
-    void Register() {
-        ASSERT_EQ(Post("/php/login.php", "action=new&argument0=amy.lee@school.test&argument1=secret1"),
-                  "200 USER CREATED");
-    }
-
-    testserver::Store& Storage() { return server_->Storage(); }
-
-    std::string folder_;
-    std::unique_ptr<Server> server_;
-    std::unique_ptr<httplib::Client> client_;
-    std::mutex log_mutex_;
-    std::string log_;
-};
-
-struct Row {
-    const char* endpoint;
-    std::string body;
-    std::string reply;
-};
-
-class TestServerEndpoints : public ServerFixture {
-public:
-    using ServerFixture::Post;
-    void Table(const std::vector<Row>& rows) {
-        for (const Row& row : rows)
-            EXPECT_EQ(Post(row.endpoint, row.body), row.reply) << row.endpoint << " " << row.body;
-    }
-};
-
 TEST_F(TestServerEndpoints, LoginActionsAnswerInOrder) {
     const char* login = "/php/login.php";
     Table({
@@ -130,11 +48,18 @@ TEST_F(TestServerEndpoints, LoginActionsAnswerInOrder) {
          "200 USER_NEW:The email address or password is not valid."},
         {login, "action=new&argument0=a#b@c.de&argument1=secret1",
          "200 USER_NEW:The email address or password is not valid."},
+        // No address has an empty part between its separators; none would make a folder of one.
+        {login, "action=new&argument0=..@..&argument1=secret1",
+         "200 USER_NEW:The email address or password is not valid."},
+        {login, "action=new&argument0=a@..&argument1=secret1",
+         "200 USER_NEW:The email address or password is not valid."},
+        {login, "action=new&argument0=.@x.y&argument1=secret1",
+         "200 USER_NEW:The email address or password is not valid."},
         {login, "action=new&argument0=b@c.de&argument1=short",
          "200 USER_NEW:The email address or password is not valid."},
         {login, "action=new&argument0=b@c.de&argument1=pass(word",
          "200 USER_NEW:The email address or password is not valid."},
-        {login, "action=new&argument0=b@c.de&argument1=pass+word",
+        {login, "action=new&argument0=b@c.de&argument1=pass%2Bword",
          "200 USER_NEW:The email address or password is not valid."},
         {login, "action=login&url=amy.lee@school.test(secret1)", "200 LOGIN"},
         {login, "action=login&url=AMY.LEE@school.test(secret1)", "200 LOGIN"},
@@ -198,7 +123,7 @@ TEST_F(TestServerEndpoints, StudentsAreCreatedListedAndWelcomedOnce) {
     const char* students = "/php/students.php";
     const std::string teacher = "&teacher=amy.lee@school.test&account=" + kIdentity;
     std::string created = Post(students, "action=create_student&email=amy.lee@school.test#kid1" + teacher +
-                                             "&welcome=Hi%20there&student_no_email=TRUE");
+                                             "&welcome=Hi%20there+you&student_no_email=TRUE");
     const std::string done = "200 CREATE_STUDENT:DONEamy.lee@school.test#kid1|";
     ASSERT_EQ(created.substr(0, done.size()), done) << log_;
     const std::string password = created.substr(done.size());
@@ -215,7 +140,7 @@ TEST_F(TestServerEndpoints, StudentsAreCreatedListedAndWelcomedOnce) {
          "200 "},
         // Listed before it has any file: the teacher's list is made from this answer.
         {students, "action=download_student_files&account=" + kIdentity, "200 DOWNLOAD_STUDENT_FILES:" + kid + ":"},
-        {"/php/login.php", "action=login&url=" + kid, "200 LOGIN:Hi%20there"},
+        {"/php/login.php", "action=login&url=" + kid, "200 LOGIN:Hi there you"},
         {"/php/login.php", "action=login&url=" + kid, "200 LOGIN"},
         {"/php/sync.php", "action=upload&url=" + kid + "/account.info&text=a", "200 UPLOADED:account.info"},
         {"/php/sync.php", "action=upload&url=" + kid + "/c1.course&text=b", "200 UPLOADED:c1.course"},
@@ -246,21 +171,21 @@ TEST_F(TestServerEndpoints, LibraryPublishesOnlyForItsPublisher) {
         {library, "action=get_library", "200 LIBRARY:CONTENTS:{\"courses\":[]}"},
         {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:FALSE"},
         {library,
-         publish + "&course_description=d&account=T@x.yz" + t + "&course_content=%7Bc%7D&ag_content={\"a\":\"x&y\"}",
+         publish + "&course_description=d&account=T@x.yz" + t + "&course_content=%7Bc%7D&ag_content={\"a\":\"x%26y\"}",
          "200 LIBRARY:ADDED_TO"},
         {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:TRUE"},
         {library, "action=download_course_files_content&course_id=c1.course&generate_id=c1.ag",
-         "200 LIBRARY:DOWNLOAD:%7Bc%7DQwErTy[NEXT_FILE]{\"a\":\"x&y\"}"},
+         "200 LIBRARY:DOWNLOAD:{c}QwErTy[NEXT_FILE]{\"a\":\"x&y\"}"},
         {library, publish + "&course_description=d2&account=t@x.yz" + t + "&course_content=%7Bc2%7D&ag_content=",
          "200 LIBRARY:UPDATED"},
         {library,
          publish + "&course_description=d3&account=other@x.yz" + other + "&course_content=bad&ag_content=", "200 "},
-        {library, "action=library_increment&course_id=c1.course", "200 LIBRARY:INCREMENTED"},
+        {library, "action=library_increment&course_id=c1.course" + other, "200 LIBRARY:INCREMENTED"},
         {library, "action=get_library",
-         "200 LIBRARY:CONTENTS:{\"courses\":[{\"course_name\":\"Bio%20%22A%22\",\"downloads\":1,\"user\":\"T@x.yz\","
+         "200 LIBRARY:CONTENTS:{\"courses\":[{\"course_name\":\"Bio \\\"A\\\"\",\"downloads\":1,\"user\":\"T@x.yz\","
          "\"course_id\":\"c1.course\",\"course_description\":\"d2\"}]}"},
         {library, "action=download_course_files_content&course_id=c1.course&generate_id=c1.ag",
-         "200 LIBRARY:DOWNLOAD:%7Bc2%7DQwErTy[NEXT_FILE]"},
+         "200 LIBRARY:DOWNLOAD:{c2}QwErTy[NEXT_FILE]"},
         {library, "action=download_course_files_content&course_id=none.course&generate_id=none.ag", "200 "},
         {library, "action=delete_course&course_id=c1.course" + t, "200 LIBRARY:DELETED"},
         {library, "action=delete_course&course_id=c1.course" + t, "200 "},
@@ -301,22 +226,82 @@ TEST_F(TestServerEndpoints, RoutesThatChangeWhatOthersSeeCheckWhoAsks) {
     EXPECT_EQ(Storage().FindCourse("c1.course")->course_content, "mine");
     EXPECT_EQ(Get("/public_calendars/" + testserver::FeedId("Amy.Lee@School.test") + ".ics"), "200 MINE");
     EXPECT_FALSE(Storage().AccountExists("kid@x.yz"));
-    // A teacher working in a student's planner signs in as the student and acts for the teacher.
+}
+
+// Who may change a library course: its publisher, or the publisher's teacher signed in as that
+// teacher (in the student's planner, the teacher's own identity goes beside the student's as
+// `teacher_identity`). A student's own identity never acts for its teacher, nor a teacher for
+// another's student, nor a teacher's identity that does not sign in.
+TEST_F(TestServerEndpoints, OnlyThePublisherOrItsTeacherChangesACourse) {
+    Storage().CreateAccount("teach@x.yz", "teach123");
+    Storage().CreateAccount("other@x.yz", "other123");
     ASSERT_TRUE(Storage().SetTeacher("teach@x.yz"));
-    const std::string made = Post(students, "action=create_student&email=kid@x.yz&teacher=teach@x.yz"
-                                            "&account=teach@x.yz(teach123)&welcome=x&student_no_email=TRUE");
+    ASSERT_TRUE(Storage().SetTeacher("other@x.yz"));
+    const std::string made = Post("/php/students.php", "action=create_student&email=kid@x.yz&teacher=teach@x.yz"
+                                                       "&account=teach@x.yz(teach123)&welcome=x&student_no_email=TRUE");
     const std::string done = "200 CREATE_STUDENT:DONEkid@x.yz|";
     ASSERT_EQ(made.substr(0, done.size()), done);
-    const std::string kid = "&identity=kid@x.yz(" + made.substr(done.size()) + ")";
-    const std::string theirs = "action=upload_course_files&course_id=t1.course&ag_id=t1.ag&course_name=T"
-                               "&course_description=d&account=teach@x.yz";
-    Table({
-        {library, theirs + kid + "&course_content=a&ag_content=", "200 LIBRARY:ADDED_TO"},
-        {library, "action=delete_course&course_id=t1.course" + kid, "200 LIBRARY:DELETED"},
-        // The teacher's student is not the publisher of another account's course.
-        {library, "action=delete_course&course_id=c1.course" + kid, "200 "},
-        {library, "action=delete_course&course_id=c1.course" + amy, "200 LIBRARY:DELETED"},
-    });
+    const std::string kid = "kid@x.yz(" + made.substr(done.size()) + ")";
+    const std::string teacher = "teach@x.yz(teach123)", other = "other@x.yz(other123)";
+    struct Who {
+        const char* name;
+        std::string fields;
+    };
+    const std::vector<Who> who = {
+        {"the student", "&identity=" + kid},
+        {"its teacher in the student's planner", "&identity=" + kid + "&teacher_identity=" + teacher},
+        {"its teacher", "&identity=" + teacher},
+        {"another teacher", "&identity=" + other},
+        {"another teacher in the student's planner", "&identity=" + kid + "&teacher_identity=" + other},
+        {"the student naming its teacher", "&identity=" + kid + "&teacher_identity=teach@x.yz(wrong)"},
+    };
+    // What each may do: publish a new course as the teacher, change or delete the teacher's,
+    // publish a new one as the student, change or delete the student's.
+    struct Act {
+        const char* name;
+        std::string body, reply;
+    };
+    auto publish = [](const char* id, const char* account) {
+        return std::string("action=upload_course_files&course_id=") + id + "&ag_id=x.ag&course_name=N" +
+               "&course_description=d&account=" + account + "&course_content=new&ag_content=";
+    };
+    const std::vector<Act> acts = {
+        {"publish as the teacher", publish("n1.course", "teach@x.yz"), "200 LIBRARY:ADDED_TO"},
+        {"change the teacher's", publish("t1.course", "teach@x.yz"), "200 LIBRARY:UPDATED"},
+        {"delete the teacher's", "action=delete_course&course_id=t1.course", "200 LIBRARY:DELETED"},
+        {"publish as the student", publish("n1.course", "kid@x.yz"), "200 LIBRARY:ADDED_TO"},
+        {"change the student's", publish("k1.course", "kid@x.yz"), "200 LIBRARY:UPDATED"},
+        {"delete the student's", "action=delete_course&course_id=k1.course", "200 LIBRARY:DELETED"},
+    };
+    const std::vector<std::string> allowed = {"000111", "111111", "111111", "000000", "000000", "000000"};
+    for (std::size_t w = 0; w < who.size(); ++w) {
+        for (std::size_t a = 0; a < acts.size(); ++a) {
+            // The library as each case finds it: the teacher's course and the student's.
+            for (const char* id : {"n1.course", "t1.course", "k1.course"}) Storage().DeleteCourse(id);
+            for (auto [id, user] : {std::pair{"t1.course", "teach@x.yz"}, std::pair{"k1.course", "kid@x.yz"}}) {
+                testserver::Store::Publication course;
+                course.course_id = id;
+                course.user = user;
+                course.course_name = "Old";
+                course.course_content = "old";
+                ASSERT_EQ(Storage().PublishCourse(course), testserver::Store::Published::kAdded);
+            }
+            const bool may = allowed[w][a] == '1';
+            EXPECT_EQ(Post("/php/library.php", acts[a].body + who[w].fields), may ? acts[a].reply : "200 ")
+                << who[w].name << ": " << acts[a].name;
+            // A refusal leaves the library as it was; a change keeps the course's publisher.
+            EXPECT_EQ(Storage().FindCourse("t1.course").has_value(), !(may && a == 2)) << who[w].name;
+            EXPECT_EQ(Storage().FindCourse("k1.course").has_value(), !(may && a == 5)) << who[w].name;
+            EXPECT_EQ(Storage().HasCourse("n1.course"), may && (a == 0 || a == 3)) << who[w].name;
+            if (a == 1) {
+                EXPECT_EQ(Storage().FindCourse("t1.course")->course_content, may ? "new" : "old") << who[w].name;
+            }
+            if (a == 4) {
+                EXPECT_EQ(Storage().FindCourse("k1.course")->course_content, may ? "new" : "old") << who[w].name;
+                EXPECT_EQ(Storage().Publisher("k1.course"), std::optional<std::string>("kid@x.yz")) << who[w].name;
+            }
+        }
+    }
 }
 
 // The library's answer is valid JSON whatever bytes a publisher stored: what is not UTF-8 becomes
@@ -363,6 +348,129 @@ TEST_F(TestServerEndpoints, EverySignInCostsOneHash) {
         EXPECT_EQ(Post("/php/login.php", "action=login&url=" + c.identity), c.reply) << c.identity;
         EXPECT_EQ(testserver::Store::HashesMade() - before, 1u) << c.identity;
     }
+}
+
+// A password check does the same work for a known address and an unknown one whatever the length
+// of the password: a text longer than any password is refused before anything is looked up, and
+// the remembered-identity digest is made for both.
+TEST_F(TestServerEndpoints, ACheckCostsTheSameForAnyAddressWhateverThePasswordsLength) {
+    Register();
+    struct Work {
+        unsigned long long hashes, digests;
+        bool operator==(const Work& o) const { return hashes == o.hashes && digests == o.digests; }
+    };
+    for (const std::size_t length :
+         {std::size_t{7}, testserver::kMaxPassword, testserver::kMaxPassword + 1, std::size_t{8} << 20}) {
+        const std::string password(length, 'p');
+        const auto work = [&](const char* email) {
+            const unsigned long long hashes = testserver::Store::HashesMade(),
+                                     digests = testserver::Store::DigestsMade();
+            EXPECT_FALSE(Storage().CheckPassword(email, password, true));
+            return Work{testserver::Store::HashesMade() - hashes, testserver::Store::DigestsMade() - digests};
+        };
+        const Work known = work("amy.lee@school.test"), unknown = work("nobody@school.test");
+        EXPECT_TRUE(known == unknown) << length << ": " << known.hashes << "/" << known.digests << " against "
+                                      << unknown.hashes << "/" << unknown.digests;
+        const bool possible = length <= testserver::kMaxPassword;
+        EXPECT_EQ(known.hashes, possible ? 1u : 0u) << length;
+    }
+}
+
+// The right password with NUL bytes after it is another password (a key padded with zeros would
+// take it for the same): refused as raw bytes and as "%00" alike.
+TEST_F(TestServerEndpoints, APasswordFollowedByNulBytesIsAnotherPassword) {
+    Register();
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=amy.lee@school.test(secret1%00)"), "200 NO LOGIN");
+    static const char kRaw[] = "action=login&url=amy.lee@school.test(secret1\0\0)";
+    EXPECT_EQ(Post("/php/login.php", std::string(kRaw, sizeof kRaw - 1)), "200 NO LOGIN");
+    EXPECT_FALSE(Storage().CheckPassword("amy.lee@school.test", std::string("secret1\0", 8)));
+    EXPECT_EQ(Post("/php/sync.php", "action=download&url=amy.lee@school.test(secret1%00%00)"), "200 SYNC:NO ACCOUNT");
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=amy.lee@school.test(secret1)"), "200 LOGIN");
+}
+
+// Fields are read as a form is: "%" with two hex digits is the byte, "+" a space, a raw "&" ends
+// the field. A client that encodes its fields is read as it meant them, identities and passwords
+// among them; one that sends "&" raw in a password registers the part before it, as any server
+// reads such a body. A library course's publisher is kept as its e-mail, its escaping undone.
+TEST_F(TestServerEndpoints, FormFieldsAreDecodedAsAnyServerReadsThem) {
+    const char* login = "/php/login.php";
+    Storage().CreateAccount("t+1@x.org", "pa ss%1");
+    Table({
+        {login, "action=new&argument0=amy.lee%40school.test&argument1=secret%31", "200 USER CREATED"},
+        {login, "action=login&url=amy.lee@school.test(secret1)", "200 LOGIN"},
+        {login, "ac%74ion=login&url=amy.lee%40school.test%28secret1%29", "200 LOGIN"},
+        {login, "action=login&url=t%2B1@x.org(pa+ss%251)", "200 LOGIN"},
+        {login, "action=login&url=t+1@x.org(pa ss%1)", "200 NO LOGIN"},
+        // An encoded "&" is part of the password, and the password rule refuses it.
+        {login, "action=new&argument0=bo@x.org&argument1=abcdef%26gh1",
+         "200 USER_NEW:The email address or password is not valid."},
+        {login, "action=new&argument0=bo@x.org&argument1=abcdef&gh1", "200 USER CREATED"},
+        {login, "action=login&url=bo@x.org(abcdef)", "200 LOGIN"},
+        {"/php/library.php",
+         "action=upload_course_files&course_id=c1.course&course_name=Bio+%26+Chem&account=tQwErTy[PLUS]1@x.org"
+         "&identity=t%2B1%40x.org%28pa%20ss%251%29&course_content=a%3Db&ag_content=x%25y",
+         "200 LIBRARY:ADDED_TO"},
+    });
+    const std::optional<testserver::Store::Course> course = Storage().FindCourse("c1.course");
+    ASSERT_TRUE(course.has_value());
+    EXPECT_EQ(course->course_name, "Bio & Chem");
+    EXPECT_EQ(course->user, "t+1@x.org");
+    EXPECT_EQ(course->course_content, "a=b");
+    EXPECT_EQ(course->ag_content, "x%y");
+    // A spooled text is decoded as it is written, an escape split across the reads too.
+    std::string text, expected;
+    for (int i = 0; i < 40000; ++i) {
+        text += "x%25+%41";
+        expected += "x% A";
+    }
+    ASSERT_EQ(Post("/php/sync.php", "action=upload&url=amy.lee@school.test(secret1)/t.course&text=" + text + "%4"),
+              "200 UPLOADED:t.course");
+    EXPECT_EQ(Storage().ReadFile("amy.lee@school.test", "t.course"), expected + "%4");
+}
+
+// A library course's download is counted once for each signed-in account that takes it; without an
+// identity that signs in nothing is counted.
+TEST_F(TestServerEndpoints, ADownloadIsCountedOnceForEachSignedInAccount) {
+    Register();
+    Storage().CreateAccount("bo@x.org", "bopass1");
+    testserver::Store::Publication course;
+    course.course_id = "c1.course";
+    course.user = "t@x.org";
+    course.course_content = "c";
+    ASSERT_EQ(Storage().PublishCourse(course), testserver::Store::Published::kAdded);
+    const auto downloads = [&] { return Storage().Courses().at(0).downloads; };
+    const std::string increment = "action=library_increment&course_id=c1.course";
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(Post("/php/library.php", increment), "200 ");
+        EXPECT_EQ(Post("/php/library.php", increment + "&identity=amy.lee@school.test(wrong1)"), "200 ");
+    }
+    EXPECT_EQ(downloads(), 0);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(Post("/php/library.php", increment + "&identity=" + kIdentity), "200 LIBRARY:INCREMENTED");
+    EXPECT_EQ(downloads(), 1);
+    EXPECT_EQ(Post("/php/library.php", increment + "&identity=bo@x.org(bopass1)"), "200 LIBRARY:INCREMENTED");
+    EXPECT_EQ(downloads(), 2);
+    EXPECT_EQ(Post("/php/library.php", "action=library_increment&course_id=none.course&identity=" + kIdentity),
+              "200 LIBRARY:INCREMENTED");
+    EXPECT_FALSE(Storage().HasCourse("none.course"));
+}
+
+// A teacher's welcome reaches the student bounded and clean: what is not UTF-8 replaced, control
+// characters and the marks that turn a text's direction dropped, the line and paragraph
+// separators made line breaks, cut between characters at its bound.
+TEST_F(TestServerEndpoints, AWelcomeReachesTheStudentBoundedAndClean) {
+    Register();
+    ASSERT_TRUE(Storage().SetTeacher("amy.lee@school.test"));
+    const std::string sent = "Hi\xe2\x80\xa8there\x01\x1b[1m\xe2\x80\xaeok\xff\tend\n" + std::string(9000, 'w');
+    const std::string made = Post(
+        "/php/students.php", "action=create_student&email=kid@x.yz&teacher=amy.lee@school.test"
+                             "&account=" +
+                                 kIdentity + "&welcome=" + testserver::FormEncode(sent) + "&student_no_email=TRUE");
+    const std::string done = "200 CREATE_STUDENT:DONEkid@x.yz|";
+    ASSERT_EQ(made.substr(0, done.size()), done);
+    const std::string welcome = Post("/php/login.php", "action=login&url=kid@x.yz(" + made.substr(done.size()) + ")");
+    const std::string clean = "Hi\nthere[1mok\xef\xbf\xbd\tend\n";
+    EXPECT_EQ(welcome, "200 LOGIN:" + clean + std::string(8192 - clean.size(), 'w'));
 }
 
 // The planner's file requests carry its identity each time: one that passed a check is not hashed
@@ -424,10 +532,10 @@ TEST_F(TestServerEndpoints, CalendarListFeedsAndPublishedCalendars) {
 
 TEST_F(TestServerEndpoints, ErrorAndUpdateAnswers) {
     Table({
-        {"/php/error.php", "action=error&text=crash%20at+1", "200 "},
+        {"/php/error.php", "action=error&text=crash%20at+1%25", "200 "},
         {"/php/update.php", "action=update_check&version=3&os=linux", "200 UPDATE:NONE"},
     });
-    EXPECT_EQ(server_->Storage().CrashReports(), std::vector<std::string>{"crash%20at+1"});
+    EXPECT_EQ(server_->Storage().CrashReports(), std::vector<std::string>{"crash at 1%"});
     Options options;
     options.update_version = 5;
     options.update_url = "https://example.test/tidewell";
@@ -475,9 +583,10 @@ TEST_F(TestServerEndpoints, BadOrMissingKeyIsForbiddenOnEveryEndpoint) {
 
 TEST_F(TestServerEndpoints, UploadIsServedBackByteForByte) {
     Register();
-    // Escaped text as the planner sends it, with "+", "%" sequences, tabs and raw UTF-8 bytes.
+    // Text with "+", "%" sequences, tabs and raw UTF-8 bytes, sent as a form sends it.
     const std::string text = "%7B%22main%22:[1,+2]%7D\t\xC3\xA9\x01 end";
-    ASSERT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/c#1+x.course&text=" + text),
+    ASSERT_EQ(Post("/php/sync.php",
+                   "action=upload&url=" + kIdentity + "/c#1%2Bx.course&text=" + testserver::FormEncode(text)),
               "200 UPLOADED:c#1+x.course");
     std::string bytes;
     EXPECT_EQ(Get("/php/hidden/accounts/Amy.Lee@School.test(secret1)/c%231+x.course", &bytes).substr(0, 4), "200 ");
@@ -649,7 +758,10 @@ TEST_F(TestServerEndpoints, LoggedFieldsCannotBreakTheLogLine) {
     // escaped, well-formed text kept.
     Post("/php/library.php", "action=upload_course_files&course_id=c&account=Eve@x.org(hunter22)");
     Post("/php/library.php", "action=x\xff\xc2\x85\xc3\xa9\xe2\x80y");
+    // The line and paragraph separators and a direction override, which a viewer breaks or turns at.
+    Post("/php/login.php", "action=login&url=amy\xe2\x80\xa8x\xe2\x80\xa9y\xe2\x80\xaez(secret1)");
     std::lock_guard<std::mutex> lock(log_mutex_);
+    EXPECT_NE(log_.find("login amy\\xe2\\x80\\xa8x\\xe2\\x80\\xa9y\\xe2\\x80\\xaez\n"), std::string::npos) << log_;
     EXPECT_NE(log_.find("login amy\\x0aforged line\\x1b[31m\\x5c\n"), std::string::npos) << log_;
     EXPECT_NE(log_.find("upload_course_files a\\x09b@x.org\n"), std::string::npos) << log_;
     EXPECT_NE(log_.find("upload_course_files eve@x.org\n"), std::string::npos) << log_;
@@ -743,44 +855,6 @@ TEST_F(TestServerEndpoints, RequestsPastTheirDeadlinesAreCut) {
     EXPECT_EQ(Post("/php/update.php", "action=update_check&version=1"), "200 UPDATE:NONE");
 }
 
-// A loopback socket to the server, or -1.
-int Connect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-    if (fd >= 0) ::close(fd);
-    return -1;
-}
-
-// Sends `request` as it is and returns everything the server answers until it closes (the
-// ceiling only ends a hang).
-std::string Exchange(int port, const std::string& request) {
-    const int fd = Connect(port);
-    if (fd < 0) return "no connection";
-    for (std::size_t sent = 0; sent < request.size();) {
-        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break; // a refusal may close before the whole request is in
-        sent += static_cast<std::size_t>(n);
-    }
-    std::string answer;
-    char buffer[4096];
-    for (int waited = 0; waited < 1200;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) {
-            ++waited;
-            continue;
-        }
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return answer;
-}
-
 // Slow clients cost the server a socket each, not a thread: a thousand of them, half still sending
 // their headers and half their bodies, a byte a second each and under deadlines that never come,
 // and a sign-in beside them is answered.
@@ -840,9 +914,10 @@ TEST_F(TestServerEndpoints, BodiesInMemoryHaveABudgetAndUploadsAreSpooled) {
     const int held = Connect(server_->Port());
     ASSERT_GE(held, 0);
     const std::string start =
-        "POST /php/library.php HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" + std::string(900000, 'a');
+        "POST /php/library.php HTTP/1.1\r\nHost: x\r\nContent-Length: 800000\r\n\r\n" + std::string(700000, 'a');
     ASSERT_EQ(::send(held, start.data(), start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(start.size()));
-    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() >= 900000; }, "the held body"));
+    // Its room is charged as it grows, up to the length it announced.
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() == 800000; }, "the held body"));
     const std::string pad = "&pad=" + std::string(200000, 'p');
     EXPECT_EQ(Post("/php/library.php", "action=get_library" + pad), "503 ");
     ::close(held);
@@ -971,6 +1046,8 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
              {{"x", "--data", "/tmp/d", "--max-body", "1k"}, false},
              {{"x", "--data", "/tmp/d", "--max-memory", "1048576"}, true},
              {{"x", "--data", "/tmp/d", "--max-memory", "0"}, false},
+             {{"x", "--data", "/tmp/d", "--max-spool", "1048576"}, true},
+             {{"x", "--data", "/tmp/d", "--max-spool", "-1"}, false},
              {{"x", "--data", "/tmp/d", "--teacher", "Ann.Lee@school.test"}, true},
              {{"x", "--data", "/tmp/d", "--teacher", "ann"}, false},
              {{"x", "--data", "/tmp/d", "--teacher", "kid#1@x.yz"}, false},
@@ -991,6 +1068,12 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
     EXPECT_EQ(options.listen, "127.0.0.1");
     EXPECT_EQ(options.max_body, std::size_t{64} << 20);
     EXPECT_EQ(options.memory, std::size_t{256} << 20);
+    EXPECT_EQ(options.spool_total, std::size_t{128} << 20);
+    EXPECT_EQ(options.spool_account, std::size_t{64} << 20);
+    const char* spool[] = {"x", "--data", "/tmp/d", "--max-spool", "1000"};
+    Options bounded;
+    ASSERT_TRUE(testserver::ParseArguments(5, spool, bounded, error));
+    EXPECT_EQ(bounded.spool_total, 1000u);
     EXPECT_TRUE(options.teachers.empty());
     const char* teachers[] = {"x", "--teacher", "a@b.cd", "--data", "/tmp/d", "--teacher", "e@f.gh"};
     ASSERT_TRUE(testserver::ParseArguments(7, teachers, options, error)) << error;

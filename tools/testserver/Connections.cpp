@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -42,7 +44,7 @@ void SetBlocking(int fd, bool blocking) {
 class Reader {
 public:
     using Done = std::function<void(std::unique_ptr<Gathered>)>;
-    Reader(const Intake& intake, std::shared_ptr<MemoryBudget> budget, Done done);
+    Reader(const Intake& intake, std::shared_ptr<MemoryBudget> budget, std::shared_ptr<SpoolQuota> quota, Done done);
     ~Reader() { Stop(); }
     // Takes the socket over; it is read from the loop's thread.
     void Add(int fd);
@@ -66,6 +68,7 @@ private:
 
     Intake intake_;
     std::shared_ptr<MemoryBudget> budget_;
+    std::shared_ptr<SpoolQuota> quota_;
     Done done_;
     std::size_t max_connections_;
     int epoll_ = -1, wake_ = -1;
@@ -77,8 +80,8 @@ private:
     std::thread thread_;
 };
 
-Reader::Reader(const Intake& intake, std::shared_ptr<MemoryBudget> budget, Done done)
-    : intake_(intake), budget_(std::move(budget)), done_(std::move(done)) {
+Reader::Reader(const Intake& intake, std::shared_ptr<MemoryBudget> budget, std::shared_ptr<SpoolQuota> quota, Done done)
+    : intake_(intake), budget_(std::move(budget)), quota_(std::move(quota)), done_(std::move(done)) {
     // Every connection is a descriptor: room is left for the files and the threads' sockets.
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
@@ -101,7 +104,12 @@ void Reader::Add(int fd) {
             ::close(fd);
             return;
         }
-        added_.push_back(fd);
+        try {
+            added_.push_back(fd);
+        } catch (const std::bad_alloc&) {
+            ::close(fd); // dropped, as a full backlog would drop it
+            return;
+        }
     }
     const std::uint64_t one = 1;
     (void)!::write(wake_, &one, sizeof one);
@@ -125,14 +133,27 @@ void Reader::Register(int fd) {
         ::close(fd); // no descriptor left for it: dropped as a full backlog would drop it
         return;
     }
-    auto c = std::make_unique<Connection>();
-    c->parser = std::make_unique<RequestParser>(intake_, std::make_unique<Gathered>(fd, budget_));
-    c->deadline = Clock::now() + intake_.deadlines.headers;
+    // Each step that allocates may meet an address-space limit: the connection is then dropped, its
+    // socket closed once, by whatever holds it.
+    std::unique_ptr<Gathered> request;
+    try {
+        request = std::make_unique<Gathered>(fd, budget_, quota_);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return;
+    }
+    try {
+        auto c = std::make_unique<Connection>();
+        c->parser = std::make_unique<RequestParser>(intake_, std::move(request));
+        c->deadline = Clock::now() + intake_.deadlines.headers;
+        connections_.emplace(fd, std::move(c));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     epoll_event e{};
     e.events = EPOLLIN;
     e.data.fd = fd;
-    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) return; // the request closes it
-    connections_.emplace(fd, std::move(c));
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) connections_.erase(fd); // the request closes it
 }
 
 void Reader::Loop() {
@@ -160,10 +181,13 @@ void Reader::Loop() {
         const auto now = Clock::now();
         if (now - scanned >= kTick) {
             scanned = now;
-            std::vector<int> late;
-            for (const auto& [fd, c] : connections_)
-                if (now >= c->deadline) late.push_back(fd);
-            for (int fd : late) Close(fd);
+            // Closed as they are passed (nothing is allocated for the scan).
+            for (auto it = connections_.begin(); it != connections_.end();) {
+                const int fd = it->first;
+                const bool late = now >= it->second->deadline;
+                ++it;
+                if (late) Close(fd);
+            }
         }
     }
     std::vector<int> all;
@@ -185,7 +209,14 @@ void Reader::Read(int fd, Connection& c) {
     if (n <= 0) return Close(fd);
     if (c.lingering) return;
     const bool headIn = c.parser->HeadIn();
-    const RequestParser::Step step = c.parser->Feed(buffer_, static_cast<std::size_t>(n));
+    RequestParser::Step step;
+    try {
+        step = c.parser->Feed(buffer_, static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        // The system refused memory the budget allowed (an address-space limit): this request is
+        // answered as one past the budget, and the others go on.
+        return Refuse(fd, c, 503);
+    }
     if (!headIn && c.parser->HeadIn()) c.deadline = Clock::now() + intake_.deadlines.body;
     if (c.parser->TakeContinue()) {
         static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -200,7 +231,11 @@ void Reader::Complete(int fd, Connection& c) {
     std::unique_ptr<Gathered> request = c.parser->Take();
     SetBlocking(fd, true);
     connections_.erase(fd);
-    done_(std::move(request));
+    try {
+        done_(std::move(request));
+    } catch (const std::bad_alloc&) {
+        // The request (moved or not) closes its socket as it goes.
+    }
 }
 
 void Reader::Refuse(int fd, Connection& c, int status) {
@@ -302,7 +337,10 @@ private:
 };
 
 DeadlineServer::DeadlineServer(Intake intake)
-    : intake_(std::move(intake)), budget_(std::make_shared<MemoryBudget>(intake_.memory)) {
+    : intake_(std::move(intake)),
+      // A sixteenth of the budget is kept for small requests.
+      budget_(std::make_shared<MemoryBudget>(intake_.memory, intake_.memory / 16)),
+      quota_(std::make_shared<SpoolQuota>(intake_.spool_total, intake_.spool_account)) {
     new_task_queue = [this] { return new InlineQueue(*this); };
 }
 
@@ -323,7 +361,7 @@ bool DeadlineServer::process_and_close_socket(socket_t sock) {
     std::lock_guard<std::mutex> lock(reader_mutex_);
     if (!reader_) {
         pool_ = std::make_unique<ConnectionPool>();
-        reader_ = std::make_unique<Reader>(intake_, budget_,
+        reader_ = std::make_unique<Reader>(intake_, budget_, quota_,
                                            [this](std::unique_ptr<Gathered> request) { Answer(std::move(request)); });
     }
     reader_->Add(sock);
@@ -332,14 +370,21 @@ bool DeadlineServer::process_and_close_socket(socket_t sock) {
 
 void DeadlineServer::Answer(std::unique_ptr<Gathered> request) {
     std::shared_ptr<Gathered> shared(std::move(request));
-    pool_->enqueue([this, shared] {
+    std::function<void()> job = [this, shared] {
         ReplayStream stream(*shared);
         t_current = shared.get();
         bool closed = false;
-        process_request(stream, true, closed, nullptr);
+        try {
+            process_request(stream, true, closed, nullptr);
+        } catch (const std::exception&) {
+            // Writing the answer ran out of memory: the connection ends without it.
+        }
         t_current = nullptr;
         ::shutdown(shared->fd, SHUT_RDWR);
-    });
+    };
+    if (pool_->enqueue(job)) return;
+    static const char kBusy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    (void)!::send(shared->fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL);
 }
 
 void DeadlineServer::Drain() {
@@ -350,17 +395,26 @@ void DeadlineServer::Drain() {
     pool_.reset();
 }
 
-void ConnectionPool::enqueue(std::function<void()> fn) {
+bool ConnectionPool::enqueue(std::function<void()>& fn) {
     std::lock_guard<std::mutex> lock(mutex_);
     ReapLocked();
-    if (running_ >= max_threads_) {
-        waiting_.push_back(std::move(fn));
-        return;
+    if (running_ < max_threads_) {
+        // The thread takes this lock before it marks itself done, so it is stored by then.
+        auto worker = workers_.emplace(workers_.end());
+        try {
+            worker->thread = std::thread([this, worker, job = fn]() mutable { Serve(worker, std::move(job)); });
+            ++running_;
+            fn = nullptr;
+            return true;
+        } catch (const std::system_error&) {
+            // No thread to be had (their stacks past an address-space limit): the job waits for a
+            // running one, if there is any.
+            workers_.erase(worker);
+        }
     }
-    ++running_;
-    // The thread takes this lock before it marks itself done, so it is stored by then.
-    auto worker = workers_.emplace(workers_.end());
-    worker->thread = std::thread([this, worker, fn = std::move(fn)]() mutable { Serve(worker, std::move(fn)); });
+    if (running_ == 0) return false;
+    waiting_.push_back(std::move(fn));
+    return true;
 }
 
 void ConnectionPool::Serve(std::list<Worker>::iterator worker, std::function<void()> fn) {

@@ -4,8 +4,10 @@
 // in within one deadline and its body within the other after them, its body within the largest
 // size, and the bodies held in memory by every request in flight within one budget (beyond it a
 // request is answered 503). The upload's file text is not held at all: it is written to a spool
-// file as it arrives, which the upload then moves into place. One request a connection; a
-// connection also stops reading at the server's stop (an answer already made is still written).
+// file as it arrives, within the spool's quota, which the upload then moves into place. Memory the
+// system refuses (an address-space limit) is answered 503 too, and the server goes on. One request
+// a connection; a connection also stops reading at the server's stop (an answer already made is
+// still written).
 #pragma once
 
 #include "testserver/Requests.h"
@@ -38,6 +40,7 @@ public:
     // and a burst of clients past that is dropped).
     void WidenBacklog(int connections);
     const MemoryBudget& Budget() const { return *budget_; }
+    const SpoolQuota& Spool() const { return *quota_; }
 
 private:
     friend class InlineQueue;
@@ -49,6 +52,7 @@ private:
 
     Intake intake_;
     std::shared_ptr<MemoryBudget> budget_;
+    std::shared_ptr<SpoolQuota> quota_;
     std::unique_ptr<ConnectionPool> pool_;
     std::unique_ptr<Reader> reader_;
     std::mutex reader_mutex_;
@@ -58,7 +62,9 @@ class ConnectionPool {
 public:
     explicit ConnectionPool(std::size_t max_threads = 512) : max_threads_(max_threads) {}
     ~ConnectionPool() { shutdown(); }
-    void enqueue(std::function<void()> fn);
+    // False, with `fn` not taken, when no thread runs and none can be made (the system refuses one):
+    // nothing would ever run it.
+    bool enqueue(std::function<void()>& fn);
     // Waits for every job's thread.
     void shutdown();
 

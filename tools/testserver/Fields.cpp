@@ -5,58 +5,180 @@
 
 namespace testserver {
 
-bool Fields::Find(const std::string& name, size_t& value, size_t& end) const {
-    for (size_t start = 0; start <= body_.size();) {
-        size_t next = body_.find('&', start);
-        if (next == std::string::npos) next = body_.size();
-        const size_t after = start + name.size();
-        if (next > start && after <= next && body_.compare(start, name.size(), name) == 0 &&
-            (after == next || body_[after] == '=')) {
-            value = after == next ? next : after + 1;
-            end = next;
-            return true;
+namespace {
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+// Decodes `text` into `out`, which may be the very bytes being read (decoding only shortens); the
+// decoded length.
+std::size_t DecodeInto(std::string_view text, char* out) {
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out[to++] = ' ';
+        } else if (c == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+            out[to++] = static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            out[to++] = c;
         }
-        start = next + 1;
+    }
+    return to;
+}
+// True when `raw` decodes to exactly `wanted`, without making the decoded text.
+bool DecodesTo(std::string_view raw, std::string_view wanted) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i, ++at) {
+        char c = raw[i];
+        if (c == '+') {
+            c = ' ';
+        } else if (c == '%' && i + 2 < raw.size() && HexDigit(raw[i + 1]) >= 0 && HexDigit(raw[i + 2]) >= 0) {
+            c = static_cast<char>(HexDigit(raw[i + 1]) * 16 + HexDigit(raw[i + 2]));
+            i += 2;
+        }
+        if (at >= wanted.size() || wanted[at] != c) return false;
+    }
+    return at == wanted.size();
+}
+bool NeedsDecoding(std::string_view raw) {
+    return raw.find_first_of("%+") != std::string_view::npos;
+}
+} // namespace
+
+std::string FormDecode(std::string_view text) {
+    std::string out(text.size(), '\0');
+    out.resize(DecodeInto(text, out.data()));
+    return out;
+}
+
+std::string FormEncode(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '%' || c == '&' || c == '+') {
+            out += '%';
+            out += kHex[static_cast<unsigned char>(c) >> 4];
+            out += kHex[static_cast<unsigned char>(c) & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void FormDecoder::Feed(std::string_view piece, std::string& out) {
+    for (const char c : piece) {
+        if (holding_ > 0) {
+            if (HexDigit(c) >= 0) {
+                held_[holding_++ - 1] = c;
+                if (holding_ == 3) {
+                    out += static_cast<char>(HexDigit(held_[0]) * 16 + HexDigit(held_[1]));
+                    holding_ = 0;
+                }
+                continue;
+            }
+            // No escape: the "%" and a digit after it stay as they came, and this byte is read anew.
+            out += '%';
+            out.append(held_, holding_ - 1);
+            holding_ = 0;
+        }
+        if (c == '%')
+            holding_ = 1;
+        else
+            out += c == '+' ? ' ' : c;
+    }
+}
+
+void FormDecoder::Finish(std::string& out) {
+    if (holding_ == 0) return;
+    out += '%';
+    out.append(held_, holding_ - 1);
+    holding_ = 0;
+}
+
+template <typename Visit> bool Fields::Walk(Visit visit) const {
+    for (std::size_t start = 0; start <= body_.size();) {
+        Raw field;
+        field.start = start;
+        const std::size_t stop = body_.find_first_of("&=", start);
+        if (stop == std::string::npos || body_[stop] == '&') {
+            field.end = stop == std::string::npos ? body_.size() : stop;
+        } else {
+            field.equals = stop;
+            // A value decoded where it lies holds bytes that are no longer separators: its end is
+            // where the raw value ended.
+            const auto decoded = decoded_.find(stop + 1);
+            if (decoded != decoded_.end()) {
+                field = decoded->second;
+            } else {
+                const std::size_t amp = body_.find('&', stop + 1);
+                field.end = amp == std::string::npos ? body_.size() : amp;
+            }
+        }
+        if (field.end > field.start && visit(field)) return true;
+        start = field.end + 1;
     }
     return false;
+}
+
+bool Fields::Find(const std::string& name, Raw& found) const {
+    return Walk([&](const Raw& field) {
+        const std::size_t nameEnd = field.equals == std::string::npos ? field.end : field.equals;
+        if (!DecodesTo(std::string_view(body_).substr(field.start, nameEnd - field.start), name)) return false;
+        found = field;
+        return true;
+    });
+}
+
+std::string_view Fields::Value(const Raw& field) const {
+    if (field.equals == std::string::npos) return {};
+    const std::size_t value = field.equals + 1;
+    if (field.length != std::string::npos) return std::string_view(body_).substr(value, field.length);
+    const std::string_view raw = std::string_view(body_).substr(value, field.end - value);
+    if (!NeedsDecoding(raw)) return raw;
+    Raw decoded = field;
+    decoded.length = DecodeInto(raw, body_.data() + value);
+    decoded_.emplace(value, decoded);
+    return std::string_view(body_).substr(value, decoded.length);
 }
 
 const std::string& Fields::Get(const std::string& name) const {
     static const std::string none;
     auto cached = found_.find(name);
     if (cached != found_.end()) return cached->second;
-    size_t value = 0, end = 0;
-    if (!Find(name, value, end)) return none;
-    return found_.emplace(name, body_.substr(value, end - value)).first->second;
+    Raw field;
+    if (!Find(name, field)) return none;
+    return found_.emplace(name, std::string(Value(field))).first->second;
 }
 
 std::string_view Fields::View(const std::string& name) const {
-    size_t value = 0, end = 0;
-    if (!Find(name, value, end)) return {};
-    return std::string_view(body_).substr(value, end - value);
+    Raw field;
+    return Find(name, field) ? Value(field) : std::string_view();
 }
 
 bool Fields::Has(const std::string& name) const {
-    size_t value = 0, end = 0;
-    return found_.count(name) > 0 || Find(name, value, end);
+    Raw field;
+    return found_.count(name) > 0 || Find(name, field);
 }
 
 std::vector<std::pair<std::string, std::string>> Fields::Items() const {
     std::vector<std::pair<std::string, std::string>> items;
-    size_t start = 0;
-    while (start <= body_.size()) {
-        size_t end = body_.find('&', start);
-        if (end == std::string::npos) end = body_.size();
-        std::string part = body_.substr(start, end - start);
-        if (!part.empty()) {
-            size_t eq = part.find('=');
-            if (eq == std::string::npos)
-                items.emplace_back(part, "");
-            else
-                items.emplace_back(part.substr(0, eq), part.substr(eq + 1));
-        }
-        start = end + 1;
-    }
+    Walk([&](const Raw& field) {
+        const std::size_t nameEnd = field.equals == std::string::npos ? field.end : field.equals;
+        std::string value =
+            field.equals == std::string::npos ? std::string()
+            : field.length != std::string::npos
+                ? body_.substr(field.equals + 1, field.length)
+                : FormDecode(std::string_view(body_).substr(field.equals + 1, field.end - field.equals - 1));
+        items.emplace_back(FormDecode(std::string_view(body_).substr(field.start, nameEnd - field.start)),
+                           std::move(value));
+        return false;
+    });
     return items;
 }
 
@@ -169,15 +291,28 @@ bool IsValidEmail(const std::string& text, bool with_hashtag) {
         }
         if (c > 127 || !std::isalnum(c)) return false;
     }
+    // The shape of an address, which the character test alone does not give: every part that a "."
+    // or an "@" separates holds something ("..@..", "a@..", ".@x.y" and "a@.b" are no address, and
+    // would name folders that are none).
+    const char first = text.front(), last = text.back();
+    if (first == '.' || first == '@' || last == '.' || last == '@') return false;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const char a = text[i], b = text[i + 1];
+        if ((a == '.' || a == '@') && (b == '.' || b == '@')) return false;
+    }
+    return true;
+}
+
+bool IsPasswordText(const std::string& text) {
+    if (text.size() > kMaxPassword) return false;
+    for (unsigned char c : text)
+        if (c < 32 || c == 127) return false;
     return true;
 }
 
 bool IsValidNewPassword(const std::string& text) {
-    if (text.size() < 6) return false;
-    for (unsigned char c : text)
-        if (c < 32 || c == 127 || std::string("&=+%()/\\#?").find(static_cast<char>(c)) != std::string::npos)
-            return false;
-    return true;
+    if (text.size() < 6 || !IsPasswordText(text)) return false;
+    return text.find_first_of("&=+%()/\\#?") == std::string::npos;
 }
 
 } // namespace testserver

@@ -10,19 +10,21 @@
 
 namespace testserver {
 
-// The body split on "&", each field at its first "="; values are kept literally (no percent-decoding,
-// "+" stays "+"). A field without "=" has an empty value. Fields are looked up in the body itself
-// when asked for, so a body of a million tiny fields costs no more than its own bytes.
+// The body read as "application/x-www-form-urlencoded", as any server reads a form: split on "&",
+// each field at its first "=", and its name and value decoded ("+" is a space, "%" and two hex
+// digits a byte; a "%" without them stays as it is), so that "%26" is an "&" inside a value. A
+// field without "=" has an empty value. Fields are looked up in the body itself when asked for, so
+// a body of a million tiny fields costs no more than its own bytes, and a large value is decoded
+// in place where it lies, never copied.
 class Fields {
 public:
     Fields() = default;
     explicit Fields(std::string body) : body_(std::move(body)) {}
-    // The value of the first field of that name, or "" when there is none.
+    // The decoded value of the first field of that (decoded) name, or "" when there is none.
     const std::string& Get(const std::string& name) const;
     bool Has(const std::string& name) const;
     // The same value as Get, as a view into the body: no copy of a large field is made.
     std::string_view View(const std::string& name) const;
-    const std::string& Body() const { return body_; }
     // A field whose value was written to a file as it arrived (its value in the body is empty).
     void Spool(std::string name, std::string path) { spooled_.emplace(std::move(name), std::move(path)); }
     // The file of that field's value, or nothing when it is in the body.
@@ -30,13 +32,24 @@ public:
         auto it = spooled_.find(name);
         return it == spooled_.end() ? nullptr : &it->second;
     }
-    // Every field in order, duplicates included.
+    // Every field in order, duplicates included, decoded.
     std::vector<std::pair<std::string, std::string>> Items() const;
 
 private:
-    // The value's first byte and its end in the body, for the first field of that name.
-    bool Find(const std::string& name, size_t& value, size_t& end) const;
-    std::string body_;
+    // One field as it lies in the body: its name up to `equals` (npos: no "=", the name runs to
+    // `end`), its value from `equals` + 1 to `end`, or, once decoded in place, `length` bytes there.
+    struct Raw {
+        std::size_t start = 0, equals = std::string::npos, end = 0;
+        std::size_t length = std::string::npos;
+    };
+    // Calls `visit` for each non-empty field in order until it answers true; true when one did.
+    template <typename Visit> bool Walk(Visit visit) const;
+    bool Find(const std::string& name, Raw& field) const;
+    std::string_view Value(const Raw& field) const;
+    // The body, in which values are decoded where they lie (each decoded value stays where it began,
+    // shorter, and its place is remembered by where it begins).
+    mutable std::string body_;
+    mutable std::map<std::size_t, Raw> decoded_;
     mutable std::map<std::string, std::string> found_;
     std::map<std::string, std::string> spooled_;
 };
@@ -60,11 +73,32 @@ std::string Lower(const std::string& text);
 // code point past U+10FFFF), with its code point; 0 when the bytes there are not one.
 std::size_t Utf8Sequence(const std::string& text, std::size_t at, char32_t& code);
 
+// Form decoding of text that arrives in pieces (a spooled value): "+" becomes a space and "%" with
+// two hex digits its byte, also when the three are split between pieces.
+class FormDecoder {
+public:
+    // Appends the decoded bytes of the next piece to `out`.
+    void Feed(std::string_view piece, std::string& out);
+    // The value has ended: a "%" still waiting for its digits is kept as it came.
+    void Finish(std::string& out);
+
+private:
+    char held_[2] = {};
+    std::size_t holding_ = 0; // 0, or 1-2 bytes of an escape begun with "%"
+};
+// The decoded form of a whole value.
+std::string FormDecode(std::string_view text);
+// A value made safe for a form body: "%", "&" and "+" percent-encoded, every other byte as it is,
+// so that a server that decodes the form reads exactly `text`.
+std::string FormEncode(std::string_view text);
+
 // The planner's escaping undone: "QwErTy[AND]", "[EQUALS]", "[PLUS]" and "[PERCENT]" become "&", "=", "+", "%".
 std::string Unescape(std::string_view text);
 
 constexpr std::size_t kMaxName = 255;  // bytes of a file name
 constexpr std::size_t kMaxEmail = 254; // bytes of an e-mail address
+// Bytes of a password: far above any typed one, and a bound on what a check of it costs.
+constexpr std::size_t kMaxPassword = 1024;
 
 // A plain file name: at most kMaxName bytes, not empty, no "/", "\\", "..", ":", ",", control character, and no leading
 // ".".
@@ -72,10 +106,15 @@ bool IsPlainName(const std::string& name);
 // A plain name whose extension is one the planner fetches (".ag", ".events", ".course", ".info", ".img", ".ics").
 bool IsServedName(const std::string& name);
 
-// The address rules of registration; `with_hashtag` allows one "#" (student accounts named by a teacher).
+// The address rules of registration: the planner's character test (`with_hashtag` allows one "#", for
+// student accounts named by a teacher), and the shape of an address (no empty part between its "."
+// and "@" separators, none at either end).
 bool IsValidEmail(const std::string& text, bool with_hashtag);
-// A password the server accepts at registration: 6 characters or more, none of & = + % ( ) / \ # ? and no
-// control character.
+// A password that can be one at all: at most kMaxPassword bytes, no control character (a NUL among
+// them: a key padded with zeros would take "pw" and "pw" followed by NULs for the same).
+bool IsPasswordText(const std::string& text);
+// A password the server accepts at registration: a password text of 6 characters or more, none of
+// & = + % ( ) / \ # ?.
 bool IsValidNewPassword(const std::string& text);
 
 } // namespace testserver

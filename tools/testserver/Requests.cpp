@@ -44,12 +44,39 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 } // namespace
 
-bool MemoryBudget::Take(std::size_t bytes) {
+bool MemoryBudget::Take(std::size_t bytes, bool large) {
+    const std::size_t limit = large ? limit_ - reserve_ : limit_;
     std::size_t used = used_.load();
     do {
-        if (bytes > limit_ || used > limit_ - bytes) return false;
+        if (bytes > limit || used > limit - bytes) return false;
     } while (!used_.compare_exchange_weak(used, used + bytes));
     return true;
+}
+
+bool SpoolQuota::Take(const std::string& account, std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t& mine = accounts_[account];
+    if (bytes > total_ - std::min(used_, total_) || bytes > per_account_ - std::min(mine, per_account_)) {
+        if (mine == 0) accounts_.erase(account);
+        return false;
+    }
+    used_ += bytes;
+    mine += bytes;
+    return true;
+}
+
+void SpoolQuota::Give(const std::string& account, std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    used_ -= bytes;
+    auto it = accounts_.find(account);
+    if (it == accounts_.end()) return;
+    it->second -= bytes;
+    if (it->second == 0) accounts_.erase(it);
+}
+
+std::size_t SpoolQuota::Used() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return used_;
 }
 
 Gathered::~Gathered() {
@@ -61,17 +88,45 @@ Gathered::~Gathered() {
 void Gathered::DropSpool() {
     if (!spool_path.empty()) ::unlink(spool_path.c_str());
     spool_path.clear();
+    if (quota_ && spooled_ > 0) quota_->Give(spool_account, spooled_);
+    spooled_ = 0;
 }
 
 void Gathered::DropBody() {
     body = std::string();
     budget_->Give(charged_);
-    charged_ = 0;
+    charged_ = body_room_ = 0;
 }
 
 bool Gathered::Charge(std::size_t bytes) {
-    if (!budget_->Take(bytes)) return false;
+    if (!budget_->Take(bytes, charged_ + bytes > kSmallRequest)) return false;
     charged_ += bytes;
+    return true;
+}
+
+bool Gathered::Append(const char* data, std::size_t n, std::size_t expected) {
+    const std::size_t need = body.size() + n;
+    if (need > body_room_) {
+        // Room is taken in steps that at least double, up to what the length announces, and is
+        // charged before it is taken. It is made anew at exactly that size (a string's own reserve
+        // may double it past the charge), and while the body moves into it the old room is held too.
+        std::size_t room = std::max({need, body_room_ * 2, std::size_t{4096}});
+        if (expected >= need) room = std::min(room, expected);
+        if (!Charge(room - body_room_)) return false;
+        body_room_ = room;
+        std::string grown;
+        grown.reserve(room);
+        grown.append(body);
+        body.swap(grown);
+    }
+    body.append(data, n);
+    return true;
+}
+
+bool Gathered::ChargeSpool(std::size_t bytes) {
+    if (!quota_) return true;
+    if (!quota_->Take(spool_account, bytes)) return false;
+    spooled_ += bytes;
     return true;
 }
 
@@ -106,6 +161,11 @@ void RequestParser::CloseSpool() {
 }
 
 RequestParser::Step RequestParser::Complete() {
+    // A spooled value that ran to the body's end ends here.
+    if (field_ == Field::kSpool) {
+        if (const int refused = Spool({}, true)) return Refuse(refused);
+        field_ = Field::kPast;
+    }
     CloseSpool();
     stage_ = Stage::kDone;
     request_->head += "Content-Length: " + std::to_string(request_->body.size()) + "\r\n\r\n";
@@ -166,8 +226,9 @@ RequestParser::Step RequestParser::Head(const char* data, std::size_t n) {
     request_->head = kept;
     spooling_ = method == "POST" && !intake_.spool_folder.empty() &&
                 target.substr(0, target.find('?')) == intake_.spool_endpoint;
-    // Only address space: the pages are charged and touched as the bytes arrive.
-    if (!spooling_ && length > 0) request_->body.reserve(static_cast<std::size_t>(length));
+    // Nothing is reserved for what the length announces: a client that announces 64 MiB and sends
+    // nothing holds nothing.
+    expected_ = static_cast<std::size_t>(length);
     continue_ = expect && (chunked || length > 0);
     stage_ = chunked ? Stage::kChunkSize : Stage::kBody;
     left_ = length;
@@ -237,9 +298,7 @@ RequestParser::Step RequestParser::Body(const char* data, std::size_t n) {
 }
 
 bool RequestParser::Append(const char* data, std::size_t n) {
-    if (!request_->Charge(n)) return false;
-    request_->body.append(data, n);
-    return true;
+    return request_->Append(data, n, expected_);
 }
 
 bool RequestParser::StartSpool() {
@@ -250,7 +309,25 @@ bool RequestParser::StartSpool() {
     request_->spool_path = path;
     request_->spool_field = "text";
     request_->spool_at = request_->body.size();
+    // The quota of the account the upload names (its identity comes before its text); what names
+    // none, or buries its identity under more than an upload's fields, shares the quota of "".
+    constexpr std::size_t kFieldsBeforeText = 64 << 10;
+    if (request_->body.size() <= kFieldsBeforeText) {
+        Identity identity;
+        std::string name;
+        if (ParseIdentityPath(Fields(request_->body).Get("url"), identity, name))
+            request_->spool_account = Lower(identity.email);
+    }
     return true;
+}
+
+int RequestParser::Spool(std::string_view raw, bool last) {
+    decoded_.clear();
+    decoder_.Feed(raw, decoded_);
+    if (last) decoder_.Finish(decoded_);
+    if (decoded_.empty()) return 0;
+    if (!request_->ChargeSpool(decoded_.size())) return 503;
+    return WriteAll(spool_fd_, decoded_.data(), decoded_.size()) ? 0 : 500;
 }
 
 int RequestParser::Decoded(const char* data, std::size_t n) {
@@ -265,10 +342,10 @@ int RequestParser::Decoded(const char* data, std::size_t n) {
             if (!Append(&ch, 1)) return 503;
             if (ch == '&') {
                 // A "text" without "=" is the first such field, with an empty value: nothing to spool.
-                if (name_ == "text") field_ = Field::kPast;
+                if (FormDecode(name_) == "text") field_ = Field::kPast;
                 name_.clear();
             } else if (ch == '=') {
-                if (name_ != "text") {
+                if (FormDecode(name_) != "text") {
                     field_ = Field::kOther;
                 } else {
                     if (!StartSpool()) return 500;
@@ -276,7 +353,8 @@ int RequestParser::Decoded(const char* data, std::size_t n) {
                 }
             } else {
                 name_ += ch;
-                if (name_.size() > 4) field_ = Field::kOther;
+                // "text" is 4 bytes, 12 when each is percent-encoded: a longer name is another.
+                if (name_.size() > 12) field_ = Field::kOther;
             }
             continue;
         }
@@ -284,7 +362,7 @@ int RequestParser::Decoded(const char* data, std::size_t n) {
         const char* amp = static_cast<const char*>(std::memchr(data + i, '&', n - i));
         const std::size_t span = amp ? static_cast<std::size_t>(amp - (data + i)) : n - i;
         if (field_ == Field::kSpool) {
-            if (!WriteAll(spool_fd_, data + i, span)) return 500;
+            if (const int refused = Spool({data + i, span}, amp != nullptr)) return refused;
         } else if (!Append(data + i, span)) {
             return 503;
         }

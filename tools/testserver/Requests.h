@@ -1,15 +1,21 @@
 // One request of the test server read from its connection's bytes as they arrive, apart from the
 // sockets that bring them: the head (its body's framing taken out of it), the body, with an
-// announced length or in chunks, held in memory under the budget of all requests in flight, and
-// the upload's file text written to a spool file instead.
+// announced length or in chunks, held in memory under the budget of all requests in flight (what
+// a length announces is never reserved: memory is taken as the bytes arrive), and the upload's
+// file text written, decoded, to a spool file instead, within the spool's quota.
 #pragma once
 
 #include "testserver/Deadlines.h"
 
+#include "testserver/Fields.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace testserver {
 
@@ -21,47 +27,83 @@ struct Intake {
     // The endpoint whose first "text" field is spooled, and the folder of the spool files.
     std::string spool_endpoint = "/php/sync.php";
     std::string spool_folder;
+    // The spooled bytes of all requests in flight, and of those that name one account (a request
+    // whose account is not known before its text shares one quota with the others like it). The
+    // key comes last in a body, so an upload is spooled before it is checked: these bound what
+    // uploads that are then refused can hold, and a refused one gives its bytes back at once.
+    std::size_t spool_total = std::size_t{128} << 20;
+    std::size_t spool_account = std::size_t{64} << 20;
 };
 
-// The bytes in memory charged to the budget of all requests in flight.
+// A request that holds more than this is large: it may not take the budget's reserve.
+constexpr std::size_t kSmallRequest = 64 << 10;
+
+// The bytes in memory charged to the budget of all requests in flight (their bodies as they arrive,
+// and the large answers being made and written). The last `reserve` bytes are kept for small
+// requests, so that sign-ins are still served while large bodies or answers hold the rest.
 class MemoryBudget {
 public:
-    explicit MemoryBudget(std::size_t limit) : limit_(limit) {}
-    // False, with nothing taken, when `bytes` more would pass the limit.
-    bool Take(std::size_t bytes);
+    explicit MemoryBudget(std::size_t limit, std::size_t reserve = 0)
+        : limit_(limit), reserve_(std::min(reserve, limit)) {}
+    // False, with nothing taken, when `bytes` more would pass the limit (for a large request, the
+    // limit less the reserve).
+    bool Take(std::size_t bytes, bool large = false);
     void Give(std::size_t bytes) { used_ -= bytes; }
     std::size_t Used() const { return used_.load(); }
 
 private:
-    const std::size_t limit_;
+    const std::size_t limit_, reserve_;
     std::atomic<std::size_t> used_{0};
+};
+
+// The spooled bytes of the requests in flight, in total and by account.
+class SpoolQuota {
+public:
+    SpoolQuota(std::size_t total, std::size_t per_account) : total_(total), per_account_(per_account) {}
+    // False, with nothing taken, when `bytes` more would pass either bound.
+    bool Take(const std::string& account, std::size_t bytes);
+    void Give(const std::string& account, std::size_t bytes);
+    std::size_t Used() const;
+
+private:
+    const std::size_t total_, per_account_;
+    mutable std::mutex mutex_;
+    std::size_t used_ = 0;
+    std::unordered_map<std::string, std::size_t> accounts_;
 };
 
 // One request wholly read: its head as handed on (the request line and the headers, with the body's
 // length as it is held here), the body in memory, and the spooled field's value in a file. It owns
-// its socket (-1 for none), its charge to the budget and its spool file.
+// its socket (-1 for none), its charges to the budget and the spool's quota, and its spool file.
 struct Gathered {
-    Gathered(int socket, std::shared_ptr<MemoryBudget> budget) : fd(socket), budget_(std::move(budget)) {}
+    Gathered(int socket, std::shared_ptr<MemoryBudget> budget, std::shared_ptr<SpoolQuota> quota = nullptr)
+        : fd(socket), budget_(std::move(budget)), quota_(std::move(quota)) {}
     ~Gathered();
     Gathered(const Gathered&) = delete;
     Gathered& operator=(const Gathered&) = delete;
-    // Removes the spool file, unless it was moved away.
+    // Removes the spool file, unless it was moved away, and gives its quota back.
     void DropSpool();
-    // Charges `bytes` more of memory; false when the budget has no room.
+    // Charges `bytes` more of memory (an answer being made); false when the budget has no room.
     bool Charge(std::size_t bytes);
+    // Appends to the body, its room charged as it grows (to at most `expected` bytes when that is
+    // known, so a body of an announced length is held once); false when the budget has no room.
+    bool Append(const char* data, std::size_t n, std::size_t expected);
     // Drops the body and gives its memory back.
     void DropBody();
+    // The spool's bytes are charged to `account`; false when the quota has no room for `bytes` more.
+    bool ChargeSpool(std::size_t bytes);
 
     int fd;
     std::string head, body;
     // Not empty when a field's value went to this file: the field's name and where its value
     // belongs in `body`.
-    std::string spool_path, spool_field;
+    std::string spool_path, spool_field, spool_account;
     std::size_t spool_at = 0;
 
 private:
     std::shared_ptr<MemoryBudget> budget_;
-    std::size_t charged_ = 0;
+    std::shared_ptr<SpoolQuota> quota_;
+    std::size_t charged_ = 0, body_room_ = 0, spooled_ = 0;
 };
 
 class RequestParser {
@@ -99,6 +141,8 @@ private:
     int Decoded(const char* data, std::size_t n);
     bool Append(const char* data, std::size_t n);
     bool StartSpool();
+    // Writes decoded bytes of the spooled value within the quota: 0, or the status of the refusal.
+    int Spool(std::string_view raw, bool last);
     void CloseSpool();
     Step Refuse(int status);
     Step Complete();
@@ -108,10 +152,12 @@ private:
     Stage stage_ = Stage::kHead;
     std::string line_; // the head so far, or a chunk's line
     unsigned long long left_ = 0;
-    std::size_t received_ = 0;
+    std::size_t received_ = 0, expected_ = 0;
     bool spooling_ = false, continue_ = false;
     Field field_ = Field::kName;
     std::string name_;
+    FormDecoder decoder_;
+    std::string decoded_; // the spooled value's bytes of one piece, decoded
     int spool_fd_ = -1;
     int refusal_ = 0;
 };

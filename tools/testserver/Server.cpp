@@ -3,10 +3,13 @@
 //
 // Sections:
 //   Options        the access keys, the body reader, the loopback check, the command line
-//   Listening      the log, binding (a taken port refused) and the backlog
-//   Routes         overrides, the endpoints, the control routes
+//   Listening      the log (what it escapes), a welcome as a student sees it, binding (a taken
+//                  port refused) and the backlog
+//   Routes         overrides, answers and files written without copies, the endpoints, the
+//                  control routes
 //   Lifetime       pauses, restarts, the teacher marker and listed teachers, start and stop
-//   Endpoints      update, login, sync, students, library, data files, calendars, the feed
+//   Endpoints      update, login, sync, students, library (who asks, who may change a course),
+//                  answers charged to the budget, data files, calendars, the feed
 //   Account files  the fetch of one account's file
 #include "testserver/Server.h"
 
@@ -16,6 +19,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include <sys/socket.h>
@@ -66,14 +72,19 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
                 return false;
             }
             options.port = static_cast<int>(port);
-        } else if (name == "--max-body" || name == "--max-memory") {
+        } else if (name == "--max-body" || name == "--max-memory" || name == "--max-spool") {
             char* end = nullptr;
             const unsigned long long bytes = std::strtoull(value.c_str(), &end, 10);
             if (value.empty() || value[0] == '-' || *end != '\0' || bytes == 0) {
-                error = std::string(name == "--max-body" ? "bad body limit: " : "bad memory limit: ") + value;
+                error = std::string(name == "--max-body"     ? "bad body limit: "
+                                    : name == "--max-memory" ? "bad memory limit: "
+                                                             : "bad spool limit: ") +
+                        value;
                 return false;
             }
-            (name == "--max-body" ? options.max_body : options.memory) = static_cast<std::size_t>(bytes);
+            (name == "--max-body"     ? options.max_body
+             : name == "--max-memory" ? options.memory
+                                      : options.spool_total) = static_cast<std::size_t>(bytes);
         } else if (name == "--data") {
             options.data = value;
         } else if (name == "--key") {
@@ -126,6 +137,8 @@ Intake Server::TheIntake() const {
     intake.max_body = options_.max_body;
     intake.memory = options_.memory;
     intake.spool_folder = options_.data + "/spool";
+    intake.spool_total = options_.spool_total;
+    intake.spool_account = std::min(options_.spool_account, options_.spool_total);
     return intake;
 }
 
@@ -141,14 +154,24 @@ Server::~Server() {
 }
 
 namespace {
-// A logged field with its control characters (C0, DEL and C1), backslashes and bytes that are not
-// UTF-8 escaped, so that no request can forge or break a log line, or make it unreadable.
+// Code points that end a line or turn the direction of the text in a viewer without being control
+// characters: the line and paragraph separators and the directional marks, embeddings, overrides
+// and isolates. A log line or a message shown to a user must not hold them raw.
+bool BreaksText(char32_t code) {
+    return code == 0x2028 || code == 0x2029 || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+// A logged field with its control characters (C0, DEL and C1), backslashes, bytes that are not
+// UTF-8 and the code points that break a viewer's line escaped, so that no request can forge or
+// break a log line, or make it unreadable.
 std::string Printable(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         char32_t code = 0;
         const std::size_t length = Utf8Sequence(text, i, code);
-        const bool plain = length > 0 && code >= 32 && code != 127 && code != '\\' && !(code >= 0x80 && code < 0xA0);
+        const bool plain = length > 0 && code >= 32 && code != 127 && code != '\\' && !(code >= 0x80 && code < 0xA0) &&
+                           !BreaksText(code);
         const std::size_t taken = length > 0 ? length : 1;
         if (plain) {
             out.append(text, i, taken);
@@ -160,6 +183,30 @@ std::string Printable(const std::string& text) {
             }
         }
         i += taken;
+    }
+    return out;
+}
+
+// A teacher's welcome as a student is shown it: at most kMaxWelcome bytes (cut between characters),
+// what is not UTF-8 replaced, control characters other than line breaks and tabs dropped, and the
+// line and paragraph separators made line breaks (the planner's text takes "\n" only).
+constexpr std::size_t kMaxWelcome = 8 << 10;
+std::string CleanWelcome(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = Utf8Sequence(text, i, code);
+        std::string piece;
+        if (length == 0)
+            piece = "\xEF\xBF\xBD";
+        else if (code == 0x2028 || code == 0x2029)
+            piece = "\n";
+        else if (code == '\n' || code == '\t' ||
+                 (code >= 32 && code != 127 && !(code >= 0x80 && code < 0xA0) && !BreaksText(code)))
+            piece = text.substr(i, length);
+        i += length > 0 ? length : 1;
+        if (out.size() + piece.size() > kMaxWelcome) break;
+        out += piece;
     }
     return out;
 }
@@ -249,16 +296,64 @@ bool ReadSpool(const std::string& path, std::string& out, std::size_t limit = st
 }
 
 // The body as it was sent, its spooled value read back in (for the tests that look at requests).
+// The spool holds the value decoded: it is encoded again, so the body is as a client sent it.
 std::string WholeBody(const std::string& body, const Gathered& gathered) {
     if (gathered.spool_path.empty()) return body;
-    std::string whole = body.substr(0, gathered.spool_at);
-    ReadSpool(gathered.spool_path, whole);
-    return whole + body.substr(gathered.spool_at);
+    std::string whole = body.substr(0, gathered.spool_at), value;
+    ReadSpool(gathered.spool_path, value);
+    return whole + FormEncode(value) + body.substr(gathered.spool_at);
+}
+
+// An answer's bytes given to the response without a copy: a large one is written from where it lies.
+void SetBody(httplib::Response& response, std::string body, const char* type) {
+    constexpr std::size_t kSmall = 64 << 10;
+    if (body.size() <= kSmall) return response.set_content(body, type);
+    auto held = std::make_shared<const std::string>(std::move(body));
+    response.set_content_provider(held->size(), type,
+                                  [held](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      return sink.write(held->data() + offset, std::min(length, held->size() - offset));
+                                  });
+}
+
+// A file's bytes written as the client reads them, a piece at a time, from the open file (which
+// the response closes): a large file costs the answer no more than one piece.
+void SetFile(httplib::Response& response, int fd, const char* type) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        response.status = 404;
+        return;
+    }
+    struct Closer {
+        explicit Closer(int descriptor) : fd(descriptor) {}
+        ~Closer() { ::close(fd); }
+        Closer(const Closer&) = delete;
+        Closer& operator=(const Closer&) = delete;
+        int fd;
+    };
+    auto file = std::make_shared<Closer>(fd);
+    response.set_content_provider(static_cast<std::size_t>(st.st_size), type,
+                                  [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      char piece[64 << 10];
+                                      const ssize_t n = ::pread(file->fd, piece, std::min(length, sizeof piece),
+                                                                static_cast<off_t>(offset));
+                                      return n > 0 && sink.write(piece, static_cast<std::size_t>(n));
+                                  });
 }
 } // namespace
 
 void Server::RegisterRoutes() {
     http_->set_payload_max_length(options_.max_body);
+    // A route that runs out of memory (an address-space limit) is answered as one past the budget.
+    http_->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+        response.status = 500;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
+            response.status = 503;
+        } catch (...) {
+        }
+    });
     // The body has been read by the connections' reader (its limits, deadlines and memory budget
     // already applied) and is taken over here, rather than read again through the HTTP library,
     // which would refuse form bodies over 8 KB and split every one into a parameter table.
@@ -282,7 +377,7 @@ void Server::RegisterRoutes() {
             if (Overridden(action, endpoint, response)) return;
             Reply reply = Answer(endpoint, fields);
             response.status = reply.status;
-            response.set_content(reply.body, "text/plain");
+            SetBody(response, std::move(reply.body), "text/plain");
         });
     };
     for (const char* endpoint : {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/library.php",
@@ -291,17 +386,17 @@ void Server::RegisterRoutes() {
     http_->Get(R"(/php/hidden/accounts/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
         control_.Remember({"GET", request.path, ""});
         if (Overridden("", request.path, response)) return;
-        Reply reply = GetAccountFile(request.matches[1]);
-        response.status = reply.status;
-        if (reply.status == 200) response.set_content(reply.body, "application/octet-stream");
+        const int fd = OpenAccountFile(request.matches[1]);
+        response.status = fd >= 0 ? 200 : 404;
+        if (fd >= 0) SetFile(response, fd, "application/octet-stream");
     });
     auto file_route = [this](const char* pattern, const char* folder, const char* suffix, const char* type) {
         http_->Get(pattern, [this, folder, suffix, type](const httplib::Request& request, httplib::Response& response) {
             control_.Remember({"GET", request.path, ""});
             if (Overridden("", request.path, response)) return;
-            Reply reply = DataFile(folder, std::string(request.matches[1]) + suffix);
-            response.status = reply.status;
-            if (reply.status == 200) response.set_content(reply.body, type);
+            const int fd = OpenDataFile(folder, std::string(request.matches[1]) + suffix);
+            response.status = fd >= 0 ? 200 : 404;
+            if (fd >= 0) SetFile(response, fd, type);
         });
     };
     // The calendar list files are fetched with a doubled "/", which a pattern accepts as well as a single one.
@@ -372,6 +467,11 @@ void Server::StopListening() {
 std::size_t Server::MemoryInFlight() const {
     std::lock_guard<std::mutex> lock(lifecycle_);
     return http_->Budget().Used();
+}
+
+std::size_t Server::SpoolInFlight() const {
+    std::lock_guard<std::mutex> lock(lifecycle_);
+    return http_->Spool().Used();
 }
 
 bool Server::Listening() const {
@@ -506,7 +606,8 @@ Reply Server::Login(const Fields& fields) {
         bool known = ParseIdentity(fields.Get("url"), identity);
         Log(action, known ? Lower(identity.email) : "");
         if (!known || !store_.CheckPassword(identity.email, identity.password, true)) return {200, "NO LOGIN"};
-        if (std::optional<std::string> welcome = store_.TakeWelcome(identity.email)) return {200, "LOGIN:" + *welcome};
+        if (std::optional<std::string> welcome = store_.TakeWelcome(identity.email))
+            return {200, "LOGIN:" + CleanWelcome(*welcome)};
         return {200, "LOGIN"};
     }
     if (action == "new") {
@@ -577,14 +678,14 @@ Reply Server::Sync(const Fields& fields) {
         return {200, "UPLOADED:" + name};
     }
     if (action == "download") {
-        std::string reply = "DOWNLOAD:";
+        Answered reply(*this, "DOWNLOAD:");
         if (name.empty()) {
             for (const std::string& stored : store_.ListFiles(identity.email))
-                if (IsServedName(stored)) reply += stored + ",";
-        } else if (IsServedName(name) && store_.ReadFile(identity.email, name)) {
-            reply += name + ",";
+                if (IsServedName(stored)) reply.Add(stored, ",");
+        } else if (IsServedName(name) && store_.HasFile(identity.email, name)) {
+            reply.Add(name, ",");
         }
-        return {200, reply};
+        return reply.Done();
     }
     // A calendar's id comes without its extension: the name itself or the name with ".ics" goes.
     if (!IsPlainName(name)) return {200, ""};
@@ -612,14 +713,14 @@ Reply Server::Students(const Fields& fields) {
     if (action == "download_student_files") {
         // A section per linked student, one with no files yet too (the teacher's list comes from
         // here at every sign-in); nothing for an unknown teacher.
-        std::string reply = "DOWNLOAD_STUDENT_FILES:";
-        if (!known) return {200, reply};
+        Answered reply(*this, "DOWNLOAD_STUDENT_FILES:");
+        if (!known) return reply.Done();
         for (const Store::Student& student : store_.StudentsOf(teacher.email)) {
-            reply += student.email + "(" + student.password + "):";
+            reply.Add(student.email + "(" + student.password + "):");
             for (const std::string& name : store_.ListFiles(student.email))
-                if (IsServedName(name)) reply += name + ",";
+                if (IsServedName(name)) reply.Add(name, ",");
         }
-        return {200, reply};
+        return reply.Done();
     }
     if (action == "create_student") {
         const std::string& email = fields.Get("email");
@@ -627,7 +728,7 @@ Reply Server::Students(const Fields& fields) {
             !IsValidEmail(email, true))
             return {200, ""};
         std::string password;
-        switch (store_.CreateStudent(email, teacher.email, fields.Get("welcome"), password)) {
+        switch (store_.CreateStudent(email, teacher.email, CleanWelcome(fields.Get("welcome")), password)) {
             case Store::Created::kExists:
                 return {200, "CREATE_STUDENT:ALREADY_EXISTS"};
             case Store::Created::kFailed:
@@ -675,46 +776,43 @@ std::string JsonText(const std::string& text) {
     return out + "\"";
 }
 
-// The raw field runs to the key that the planner appends last, so "&" inside it does not cut it short.
-std::string_view RawField(const std::string& body, const std::string& name) {
-    std::string marker = "&" + name + "=";
-    size_t start = body.find(marker);
-    if (start == std::string::npos) return {};
-    start += marker.size();
-    size_t end = body.rfind("&key=");
-    if (end == std::string::npos || end < start) end = body.size();
-    return std::string_view(body).substr(start, end - start);
-}
-
 } // namespace
 
 Reply Server::Library(const Fields& fields) {
     const std::string& action = fields.Get("action");
     const std::string& course_id = fields.Get("course_id");
     // The publisher's e-mail only: a client may put a whole identity, password and all, in `account`.
-    const std::string& account = fields.Get("account");
+    // The planner sends it escaped; it is kept as the e-mail itself, which its planner compares.
+    const std::string account = Unescape(fields.Get("account"));
     Log(action, action == "upload_course_files" ? Lower(account.substr(0, account.find('('))) : "");
     if (action == "get_library") {
-        std::string json = "{\"courses\":[";
+        // Made from the list's columns alone, each course's entry bounded when it was published.
+        Answered json(*this, "LIBRARY:CONTENTS:{\"courses\":[");
         bool first = true;
         for (const Store::Course& course : store_.Courses()) {
-            if (!first) json += ",";
+            json.Add(first ? "" : ",", "{\"course_name\":" + JsonText(course.course_name) + ",\"downloads\":" +
+                                           std::to_string(course.downloads) + ",\"user\":" + JsonText(course.user) +
+                                           ",\"course_id\":" + JsonText(course.course_id) +
+                                           ",\"course_description\":" + JsonText(course.course_description) + "}");
             first = false;
-            json += "{\"course_name\":" + JsonText(course.course_name) +
-                    ",\"downloads\":" + std::to_string(course.downloads) + ",\"user\":" + JsonText(course.user) +
-                    ",\"course_id\":" + JsonText(course.course_id) +
-                    ",\"course_description\":" + JsonText(course.course_description) + "}";
         }
-        return {200, "LIBRARY:CONTENTS:" + json + "]}"};
+        json.Add("]}");
+        return json.Done();
     }
     if (action == "library_increment") {
-        store_.CountDownload(course_id);
+        // Counted once for each signed-in account that takes the course.
+        Identity identity;
+        if (!SignedIn(fields.Get("identity"), identity)) return {200, ""};
+        store_.CountDownload(course_id, identity.email);
         return {200, "LIBRARY:INCREMENTED"};
     }
     if (action == "download_course_files_content") {
-        std::optional<Store::Course> course = store_.FindCourse(course_id);
-        if (!course) return {200, ""};
-        return {200, "LIBRARY:DOWNLOAD:" + course->course_content + "QwErTy[NEXT_FILE]" + course->ag_content};
+        std::string reply = "LIBRARY:DOWNLOAD:";
+        bool fits = true;
+        const auto room = [this, &reply](std::size_t bytes) { return Reserve(reply.size() + bytes); };
+        if (!store_.CoursePackage(course_id, reply, room, fits)) return {200, ""};
+        if (!fits) return {503, ""};
+        return {200, std::move(reply)};
     }
     if (action == "upload_course_files") {
         Store::Publication course;
@@ -722,29 +820,30 @@ Reply Server::Library(const Fields& fields) {
         course.ag_id = fields.View("ag_id");
         course.course_name = fields.View("course_name");
         course.course_description = fields.View("course_description");
-        course.user = fields.View("account");
         course.course_content = fields.View("course_content");
-        course.ag_content = RawField(fields.Body(), "ag_content");
-        Identity identity;
-        if (course_id.empty() || course.user.empty() || !SignedIn(fields.Get("identity"), identity) ||
-            !ActsFor(identity, std::string(course.user)))
-            return {200, ""};
+        course.ag_content = fields.View("ag_content");
+        // A course that exists keeps its publisher; a new one is the named account's.
+        const std::optional<std::string> publisher = course_id.empty() ? std::nullopt : store_.Publisher(course_id);
+        const std::string owner = publisher ? *publisher : account;
+        course.user = owner;
+        Identity asker;
+        if (course_id.empty() || owner.empty() || !Asker(fields, asker) || !ActsFor(asker, owner)) return {200, ""};
         switch (store_.PublishCourse(course)) {
             case Store::Published::kAdded:
                 return {200, "LIBRARY:ADDED_TO"};
             case Store::Published::kUpdated:
                 return {200, "LIBRARY:UPDATED"};
             case Store::Published::kRefused:
+            case Store::Published::kFull:
                 break;
         }
         return {200, ""};
     }
-    if (action == "status") return {200, store_.FindCourse(course_id) ? "LIBRARY:STATUS:TRUE" : "LIBRARY:STATUS:FALSE"};
+    if (action == "status") return {200, store_.HasCourse(course_id) ? "LIBRARY:STATUS:TRUE" : "LIBRARY:STATUS:FALSE"};
     if (action == "delete_course") {
-        Identity identity;
+        Identity asker;
         const std::optional<std::string> publisher = store_.Publisher(course_id);
-        if (!publisher || !SignedIn(fields.Get("identity"), identity) || !ActsFor(identity, *publisher))
-            return {200, ""};
+        if (!publisher || !Asker(fields, asker) || !ActsFor(asker, *publisher)) return {200, ""};
         return {200, store_.DeleteCourse(course_id) ? "LIBRARY:DELETED" : ""};
     }
     return {200, ""};
@@ -754,9 +853,46 @@ bool Server::SignedIn(const std::string& text, Identity& identity) {
     return ParseIdentity(text, identity) && store_.CheckPassword(identity.email, identity.password);
 }
 
-bool Server::ActsFor(const Identity& identity, const std::string& publisher) {
-    // A teacher working in a student's planner signs in as that student but publishes as the teacher.
-    return Lower(identity.email) == Lower(publisher) || store_.IsStudentOf(identity.email, publisher);
+bool Server::Asker(const Fields& fields, Identity& asker) {
+    // A teacher working in a student's planner sends its own identity beside the account in view:
+    // then the teacher is the one who asks, and the student's identity stands for nothing here.
+    if (fields.Has("teacher_identity")) return SignedIn(fields.Get("teacher_identity"), asker);
+    return SignedIn(fields.Get("identity"), asker);
+}
+
+bool Server::ActsFor(const Identity& asker, const std::string& publisher) {
+    // The publisher, or the publisher's teacher; never a student for its teacher.
+    return Lower(asker.email) == Lower(publisher) || store_.IsStudentOf(publisher, asker.email);
+}
+
+bool Server::Reserve(std::size_t bytes) {
+    Gathered* request = DeadlineServer::Current();
+    return !request || request->Charge(bytes);
+}
+
+Server::Answered::Answered(Server& server, std::string_view start) : server_(server) {
+    Add(start);
+}
+
+void Server::Answered::Add(std::string_view a, std::string_view b) {
+    if (!fits_) return;
+    const std::size_t need = text_.size() + a.size() + b.size();
+    if (need > charged_) {
+        const std::size_t room = std::max({need, charged_ * 2, std::size_t{4096}});
+        if (!server_.Reserve(room - charged_)) {
+            fits_ = false;
+            text_ = std::string();
+            return;
+        }
+        charged_ = room;
+        text_.reserve(room);
+    }
+    text_.append(a).append(b);
+}
+
+Reply Server::Answered::Done() {
+    if (!fits_) return {503, ""};
+    return {200, std::move(text_)};
 }
 
 std::string FeedId(const std::string& email) {
@@ -775,12 +911,9 @@ std::string FeedId(const std::string& email) {
     return id;
 }
 
-Reply Server::DataFile(const std::string& folder, const std::string& name) {
+int Server::OpenDataFile(const std::string& folder, const std::string& name) {
     Log("get " + folder, "");
-    if (!IsPlainName(name)) return {404, ""};
-    std::optional<std::string> bytes = store_.ReadDataFile(folder, name);
-    if (!bytes) return {404, ""};
-    return {200, *bytes};
+    return IsPlainName(name) ? store_.OpenDataFile(folder, name) : -1;
 }
 
 Reply Server::Calendars(const Fields& fields) {
@@ -821,24 +954,36 @@ Reply Server::PublishFeed(const Fields& fields) {
     });
     // Only the feed's owner replaces it: its id is made from the e-mail of the identity that signs in.
     Identity identity;
-    if (action == "upload_calendar" && plain && SignedIn(fields.Get("identity"), identity) &&
-        user_id == FeedId(identity.email))
-        store_.WriteDataFile("public_calendars", user_id + ".ics", Unescape(fields.View("calendar_content")));
+    if (action != "upload_calendar" || !plain || !SignedIn(fields.Get("identity"), identity) ||
+        user_id != FeedId(identity.email))
+        return {200, ""};
+    // The feed's text, unescaped, is a copy of the body's: it counts in the memory budget too.
+    const std::string_view content = fields.View("calendar_content");
+    if (!Reserve(content.size())) return {503, ""};
+    store_.WriteDataFile("public_calendars", user_id + ".ics", Unescape(content));
     return {200, ""};
 }
 
-Reply Server::GetAccountFile(const std::string& path) {
+int Server::OpenAccountFile(const std::string& path) {
     Identity identity;
     std::string name;
     if (!ParseIdentityPath(path, identity, name) || !IsServedName(name) ||
         !store_.CheckPassword(identity.email, identity.password)) {
         Log("get refused", "");
-        return {404, ""};
+        return -1;
     }
     Log("get", Lower(identity.email));
-    std::optional<std::string> bytes = store_.ReadFile(identity.email, name);
-    if (!bytes) return {404, ""};
-    return {200, *bytes};
+    return store_.OpenFile(identity.email, name);
+}
+
+Reply Server::GetAccountFile(const std::string& path) {
+    const int fd = OpenAccountFile(path);
+    if (fd < 0) return {404, ""};
+    std::string bytes;
+    char piece[64 << 10];
+    for (ssize_t n; (n = ::read(fd, piece, sizeof piece)) > 0;) bytes.append(piece, static_cast<std::size_t>(n));
+    ::close(fd);
+    return {200, bytes};
 }
 
 } // namespace testserver

@@ -47,9 +47,13 @@ struct Options {
     std::vector<std::string> teachers;
     // The largest request body taken; a longer one is answered 413 unread.
     std::size_t max_body = std::size_t{64} << 20;
-    // The request bodies held in memory at once, by every request in flight; a request that would
-    // pass it is answered 503. (An upload's file text is spooled to disk, not held.)
+    // The request bodies and large answers held in memory at once, by every request in flight; a
+    // request that would pass it is answered 503. (An upload's file text is spooled to disk, not held.)
     std::size_t memory = std::size_t{256} << 20;
+    // The spooled upload texts of the requests in flight, in total and naming one account; past
+    // either an upload is answered 503 and its spool removed at once.
+    std::size_t spool_total = std::size_t{128} << 20;
+    std::size_t spool_account = std::size_t{64} << 20;
     // A request's headers must be in within one deadline and its body within the other after them,
     // or its connection is shut down.
     Deadlines deadlines;
@@ -98,11 +102,14 @@ public:
     // The answer to a POST body on one endpoint ("/php/login.php", ...), as the routes give it.
     Reply Post(const std::string& endpoint, const std::string& body);
     // The answer to a GET of an account file; `path` is the decoded path after "/php/hidden/accounts/".
+    // (Over HTTP the file is streamed, never held.)
     Reply GetAccountFile(const std::string& path);
 
     Store& Storage() { return store_; }
-    // The bytes of request bodies held in memory now, by the requests in flight.
+    // The bytes of request bodies and answers held in memory now, by the requests in flight, and the
+    // bytes they have spooled.
     std::size_t MemoryInFlight() const;
+    std::size_t SpoolInFlight() const;
 
     // Test control (also reached over HTTP with --test-control): replies queued for the next request
     // to an action or a GET path, the requests received, listening stopped and started again, and
@@ -124,12 +131,35 @@ private:
     Reply Library(const Fields& fields);
     Reply Calendars(const Fields& fields);
     Reply PublishFeed(const Fields& fields);
-    // A server file for a GET: 200 with its bytes, or 404 with an empty body for a bad or missing name.
     // True when `text` is an identity whose password is right.
     bool SignedIn(const std::string& text, Identity& identity);
-    // True when the signed-in identity may act for that publisher of library courses.
-    bool ActsFor(const Identity& identity, const std::string& publisher);
-    Reply DataFile(const std::string& folder, const std::string& name);
+    // Who asks to change the library: the signed-in `teacher_identity` when the request carries one
+    // (a teacher working in a student's planner), else the signed-in `identity`.
+    bool Asker(const Fields& fields, Identity& asker);
+    // True when the one who asks may change a course of that publisher: the publisher itself or
+    // the publisher's teacher.
+    bool ActsFor(const Identity& asker, const std::string& publisher);
+    // The open file of an account file's fetch or of a server file, or -1 (404) for a bad or missing
+    // name or a wrong identity.
+    int OpenAccountFile(const std::string& path);
+    int OpenDataFile(const std::string& folder, const std::string& name);
+    // Charges an answer's bytes to the memory budget of the request being answered (nothing outside
+    // a route); false when there is no room.
+    bool Reserve(std::size_t bytes);
+    // An answer made a piece at a time, its bytes charged as it grows; one that does not fit is
+    // answered 503.
+    class Answered {
+    public:
+        Answered(Server& server, std::string_view start);
+        void Add(std::string_view a, std::string_view b = {});
+        Reply Done();
+
+    private:
+        Server& server_;
+        std::string text_;
+        std::size_t charged_ = 0;
+        bool fits_ = true;
+    };
     void Log(const std::string& action, const std::string& email);
     // A listed teacher's existing account made a teacher's at the start; its account file is rewritten
     // only when it lacks the marker, so a later copy on the planner's side is not outdated for nothing.

@@ -37,7 +37,8 @@ std::string Hex(const unsigned char* bytes, size_t size) {
     return out;
 }
 
-std::atomic<unsigned long long> g_hashes{0};
+std::atomic<unsigned long long> g_hashes{0}, g_digests{0};
+void (*g_move_hook)() = nullptr;
 
 std::string Hash(const std::string& password, const std::string& salt) {
     ++g_hashes;
@@ -54,6 +55,7 @@ constexpr std::size_t kRememberedMax = 4096;
 
 std::string Digest(const std::string& key, const std::string& email, const std::string& password,
                    const std::string& stored) {
+    ++g_digests;
     std::string text = email;
     text += '\0';
     text += password;
@@ -110,18 +112,28 @@ std::optional<std::string> ReadWhole(const std::string& path) {
     return bytes;
 }
 
-// Written beside the final name and renamed over it, so a reader never sees half a file.
-bool WriteWhole(const std::string& folder, const std::string& name, const std::string& bytes) {
-    std::string temporary = folder + "/.upload";
+// The bytes written whole beside the final name ("<folder>/.upload"), to be renamed over it, so a
+// reader never sees half a file; false (nothing left) when they cannot be.
+bool WriteBeside(const std::string& folder, const std::string& bytes, std::string& temporary) {
+    temporary = folder + "/.upload";
     FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return false;
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), (folder + "/" + name).c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    if (!written) std::remove(temporary.c_str());
+    return written;
+}
+
+bool WriteWhole(const std::string& folder, const std::string& name, const std::string& bytes) {
+    std::string temporary;
+    if (!WriteBeside(folder, bytes, temporary)) return false;
+    if (std::rename(temporary.c_str(), (folder + "/" + name).c_str()) == 0) return true;
+    std::remove(temporary.c_str());
+    return false;
+}
+
+int OpenForReading(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 } // namespace
@@ -129,6 +141,11 @@ bool WriteWhole(const std::string& folder, const std::string& name, const std::s
 std::optional<std::string> Store::ReadDataFile(const std::string& folder, const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
     return ReadWhole(data_ + "/" + folder + "/" + name);
+}
+
+int Store::OpenDataFile(const std::string& folder, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return OpenForReading(data_ + "/" + folder + "/" + name);
 }
 
 bool Store::WriteDataFile(const std::string& folder, const std::string& name, const std::string& bytes) {
@@ -151,12 +168,6 @@ bool Store::Open(const std::string& data_folder, std::string& error) {
         error = "cannot make the data folder " + data_ + ": " + std::strerror(errno);
         return false;
     }
-    // Spool files a stopped run left behind belong to no request any more.
-    if (DIR* spool = opendir((data_ + "/spool").c_str())) {
-        while (dirent* entry = readdir(spool))
-            if (entry->d_name[0] != '.') std::remove((data_ + "/spool/" + entry->d_name).c_str());
-        closedir(spool);
-    }
     std::string path = data_ + "/testserver.db";
     int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
     if (fd < 0 || fchmod(fd, 0600) != 0) {
@@ -176,7 +187,10 @@ bool Store::Open(const std::string& data_folder, std::string& error) {
               "CREATE TABLE IF NOT EXISTS library(course_id TEXT PRIMARY KEY, ag_id TEXT, course_name TEXT,"
               " course_description TEXT, user TEXT, course_content BLOB, ag_content BLOB, downloads INTEGER);"
               "CREATE TABLE IF NOT EXISTS outbox(kind TEXT, email TEXT, time INTEGER);"
-              "CREATE TABLE IF NOT EXISTS crash_reports(text BLOB, time INTEGER);")) {
+              "CREATE TABLE IF NOT EXISTS crash_reports(text BLOB, time INTEGER);"
+              "CREATE TABLE IF NOT EXISTS moves(email TEXT, name TEXT, sync_id TEXT, source TEXT,"
+              " PRIMARY KEY(email, name));"
+              "CREATE TABLE IF NOT EXISTS downloads(course_id TEXT, email TEXT, PRIMARY KEY(course_id, email));")) {
         error = std::string("cannot set up the database: ") + sqlite3_errmsg(db_);
         return false;
     }
@@ -189,6 +203,42 @@ bool Store::Open(const std::string& data_folder, std::string& error) {
     if (!teacherColumn && !Exec("ALTER TABLE accounts ADD COLUMN teacher INTEGER DEFAULT 0")) {
         error = std::string("cannot set up the database: ") + sqlite3_errmsg(db_);
         return false;
+    }
+    if (!FinishMoves(error)) return false;
+    // Spool files a stopped run left behind belong to no request any more.
+    if (DIR* spool = opendir((data_ + "/spool").c_str())) {
+        while (dirent* entry = readdir(spool))
+            if (entry->d_name[0] != '.') std::remove((data_ + "/spool/" + entry->d_name).c_str());
+        closedir(spool);
+    }
+    return true;
+}
+
+bool Store::FinishMoves(std::string& error) {
+    struct Move {
+        std::string email, name, sync_id, source;
+    };
+    std::vector<Move> moves;
+    {
+        Statement all(db_, "SELECT email, name, sync_id, source FROM moves");
+        while (all.Step()) moves.push_back({all.Text(0), all.Text(1), all.Text(2), all.Text(3)});
+    }
+    for (const Move& m : moves) {
+        // A source still there was not moved: the file and its row are both the old ones.
+        const bool moved = ::access(m.source.c_str(), F_OK) != 0;
+        if (!moved) std::remove(m.source.c_str());
+        bool done = Exec("BEGIN");
+        if (moved) {
+            Statement upsert(db_, "INSERT OR REPLACE INTO files(email, name, sync_id) VALUES(?1, ?2, ?3)");
+            done = done && upsert.Bind(1, m.email).Bind(2, m.name).Bind(3, m.sync_id).Run();
+        }
+        Statement drop(db_, "DELETE FROM moves WHERE email = ?1 AND name = ?2");
+        done = done && drop.Bind(1, m.email).Bind(2, m.name).Run() && Exec("COMMIT");
+        if (!done) {
+            Exec("ROLLBACK");
+            error = std::string("cannot finish the moves of the last run: ") + sqlite3_errmsg(db_);
+            return false;
+        }
     }
     return true;
 }
@@ -216,6 +266,9 @@ Store::Created Store::CreateAccount(const std::string& email, const std::string&
 }
 
 bool Store::CheckPassword(const std::string& email, const std::string& password, bool fresh) {
+    // Bounded before anything else, for every address alike: what follows then costs the same
+    // whatever text it is given.
+    if (!IsPasswordText(password)) return false;
     const std::string key = Lower(email);
     std::string salt = "0000000000000000", expected, digest;
     bool student = false, found = false;
@@ -228,20 +281,19 @@ bool Store::CheckPassword(const std::string& email, const std::string& password,
             expected = student ? find.Text(3) : find.Text(1);
             if (!student) salt = find.Text(0);
         }
-        if (found && !expected.empty()) {
-            if (remember_key_.empty()) {
-                unsigned char bytes[32];
-                if (RAND_bytes(bytes, sizeof bytes) == 1)
-                    remember_key_.assign(reinterpret_cast<char*>(bytes), sizeof bytes);
-            }
-            // The stored hash is part of the digest: a password set anew is never taken for the old.
-            if (!remember_key_.empty()) digest = Digest(remember_key_, key, password, salt + expected);
-            if (!fresh && !digest.empty()) {
-                auto known = remembered_.find(key);
-                if (known != remembered_.end() && known->second.size() == digest.size() &&
-                    CRYPTO_memcmp(known->second.data(), digest.data(), digest.size()) == 0)
-                    return true;
-            }
+        if (remember_key_.empty()) {
+            unsigned char bytes[32];
+            if (RAND_bytes(bytes, sizeof bytes) == 1)
+                remember_key_.assign(reinterpret_cast<char*>(bytes), sizeof bytes);
+        }
+        // The stored hash is part of the digest: a password set anew is never taken for the old. It is
+        // made for an unknown address too, so that its cost tells nothing.
+        if (!remember_key_.empty()) digest = Digest(remember_key_, key, password, salt + expected);
+        if (found && !expected.empty() && !fresh && !digest.empty()) {
+            auto known = remembered_.find(key);
+            if (known != remembered_.end() && known->second.size() == digest.size() &&
+                CRYPTO_memcmp(known->second.data(), digest.data(), digest.size()) == 0)
+                return true;
         }
     }
     // Every check not remembered costs one hash, for an unknown address and a student's (whose
@@ -262,6 +314,10 @@ bool Store::CheckPassword(const std::string& email, const std::string& password,
 
 unsigned long long Store::HashesMade() {
     return g_hashes.load();
+}
+
+unsigned long long Store::DigestsMade() {
+    return g_digests.load();
 }
 
 bool Store::AccountExists(const std::string& email) {
@@ -336,7 +392,19 @@ bool Store::IsTeacher(const std::string& email) {
 }
 
 Store::Published Store::PublishCourse(const Publication& course) {
+    if (course.course_name.size() > kMaxCourseName || course.course_description.size() > kMaxCourseDescription)
+        return Published::kRefused;
     std::lock_guard<std::mutex> lock(mutex_);
+    // What the other courses' entries of the list hold (their contents are not read for it).
+    {
+        Statement listed(db_, "SELECT TOTAL(length(CAST(course_id AS BLOB)) + length(CAST(course_name AS BLOB)) +"
+                              " length(CAST(course_description AS BLOB)) + length(CAST(user AS BLOB)))"
+                              " FROM library WHERE course_id != ?1");
+        const double others = listed.Bind(1, course.course_id).Step() ? sqlite3_column_double(listed.stmt, 0) : 0;
+        const std::size_t mine =
+            course.course_id.size() + course.course_name.size() + course.course_description.size() + course.user.size();
+        if (others + static_cast<double>(mine) > static_cast<double>(kMaxListing)) return Published::kFull;
+    }
     Statement find(db_, "SELECT user FROM library WHERE course_id = ?1");
     if (find.Bind(1, course.course_id).Step()) {
         if (Lower(find.Text(0)) != Lower(std::string(course.user))) return Published::kRefused;
@@ -375,7 +443,9 @@ constexpr const char* kCourseColumns =
 std::vector<Store::Course> Store::Courses() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Course> out;
-    Statement all(db_, (std::string(kCourseColumns) + " ORDER BY rowid").c_str());
+    // The list's columns only: a course's contents stay on their pages.
+    Statement all(db_, "SELECT course_id, ag_id, course_name, course_description, user, NULL, NULL, downloads"
+                       " FROM library ORDER BY rowid");
     while (all.Step()) out.push_back(CourseRow(all));
     return out;
 }
@@ -387,8 +457,57 @@ std::optional<Store::Course> Store::FindCourse(const std::string& course_id) {
     return CourseRow(find);
 }
 
-void Store::CountDownload(const std::string& course_id) {
+bool Store::HasCourse(const std::string& course_id) {
     std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, "SELECT 1 FROM library WHERE course_id = ?1");
+    return find.Bind(1, course_id).Step();
+}
+
+bool Store::CoursePackage(const std::string& course_id, std::string& out, const std::function<bool(std::size_t)>& room,
+                          bool& fits) {
+    static const std::string kSeparator = "QwErTy[NEXT_FILE]";
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, "SELECT rowid FROM library WHERE course_id = ?1");
+    if (!find.Bind(1, course_id).Step()) return false;
+    const sqlite3_int64 row = sqlite3_column_int64(find.stmt, 0);
+    // Each part read from its pages in pieces, straight into the answer.
+    struct Part {
+        sqlite3_blob* blob = nullptr;
+        ~Part() { sqlite3_blob_close(blob); }
+        std::size_t Size() const { return blob ? static_cast<std::size_t>(sqlite3_blob_bytes(blob)) : 0; }
+    } content, generator;
+    if (sqlite3_blob_open(db_, "main", "library", "course_content", row, 0, &content.blob) != SQLITE_OK)
+        content.blob = nullptr;
+    if (sqlite3_blob_open(db_, "main", "library", "ag_content", row, 0, &generator.blob) != SQLITE_OK)
+        generator.blob = nullptr;
+    const std::size_t size = content.Size() + kSeparator.size() + generator.Size();
+    fits = room(size);
+    if (!fits) return true;
+    out.reserve(out.size() + size);
+    auto append = [&](const Part& part) {
+        const std::size_t at = out.size(), size = part.Size();
+        out.resize(at + size);
+        constexpr std::size_t kPiece = 1 << 20;
+        for (std::size_t done = 0; done < size; done += kPiece) {
+            const int n = static_cast<int>(std::min(kPiece, size - done));
+            if (sqlite3_blob_read(part.blob, out.data() + at + done, n, static_cast<int>(done)) != SQLITE_OK) {
+                out.resize(at + done);
+                return;
+            }
+        }
+    };
+    append(content);
+    out += kSeparator;
+    append(generator);
+    return true;
+}
+
+void Store::CountDownload(const std::string& course_id, const std::string& email) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement course(db_, "SELECT 1 FROM library WHERE course_id = ?1");
+    if (!course.Bind(1, course_id).Step()) return;
+    Statement counted(db_, "INSERT OR IGNORE INTO downloads(course_id, email) VALUES(?1, ?2)");
+    if (!counted.Bind(1, course_id).Bind(2, Lower(email)).Run() || sqlite3_changes(db_) == 0) return;
     Statement update(db_, "UPDATE library SET downloads = downloads + 1 WHERE course_id = ?1");
     update.Bind(1, course_id).Run();
 }
@@ -396,7 +515,11 @@ void Store::CountDownload(const std::string& course_id) {
 bool Store::DeleteCourse(const std::string& course_id) {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement drop(db_, "DELETE FROM library WHERE course_id = ?1");
-    return drop.Bind(1, course_id).Run() && sqlite3_changes(db_) > 0;
+    const bool dropped = drop.Bind(1, course_id).Run() && sqlite3_changes(db_) > 0;
+    // A course published again under the id counts its downloads anew.
+    Statement counts(db_, "DELETE FROM downloads WHERE course_id = ?1");
+    counts.Bind(1, course_id).Run();
+    return dropped;
 }
 
 std::optional<std::string> Store::Publisher(const std::string& course_id) {
@@ -451,25 +574,59 @@ std::vector<std::string> Store::CrashReports() {
 bool Store::WriteFile(const std::string& email, const std::string& name, const std::string& bytes,
                       const std::string& sync_id) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::string folder = AccountFolder(email);
-    if (!MakeFolder(folder)) return false;
-    if (!WriteWhole(folder, name, bytes)) return false;
-    Statement upsert(db_, "INSERT OR REPLACE INTO files(email, name, sync_id) VALUES(?1, ?2, ?3)");
-    return upsert.Bind(1, Lower(email)).Bind(2, name).Bind(3, sync_id).Run();
+    std::string folder = AccountFolder(email), temporary;
+    if (!MakeFolder(folder) || !WriteBeside(folder, bytes, temporary)) return false;
+    if (PlaceLocked(email, name, temporary, sync_id)) return true;
+    std::remove(temporary.c_str());
+    return false;
 }
 
 bool Store::MoveFileIn(const std::string& email, const std::string& name, const std::string& spooled,
                        const std::string& sync_id) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::string folder = AccountFolder(email);
-    if (!MakeFolder(folder) || std::rename(spooled.c_str(), (folder + "/" + name).c_str()) != 0) return false;
+    return MakeFolder(AccountFolder(email)) && PlaceLocked(email, name, spooled, sync_id);
+}
+
+void Store::SetMoveHook(void (*hook)()) {
+    g_move_hook = hook;
+}
+
+bool Store::PlaceLocked(const std::string& email, const std::string& name, const std::string& source,
+                        const std::string& sync_id) {
+    const std::string key = Lower(email);
+    {
+        Statement note(db_, "INSERT OR REPLACE INTO moves(email, name, sync_id, source) VALUES(?1, ?2, ?3, ?4)");
+        if (!note.Bind(1, key).Bind(2, name).Bind(3, sync_id).Bind(4, source).Run()) return false;
+    }
+    Statement drop(db_, "DELETE FROM moves WHERE email = ?1 AND name = ?2");
+    drop.Bind(1, key).Bind(2, name);
+    if (std::rename(source.c_str(), (AccountFolder(email) + "/" + name).c_str()) != 0) {
+        drop.Run();
+        return false;
+    }
+    if (g_move_hook) g_move_hook();
     Statement upsert(db_, "INSERT OR REPLACE INTO files(email, name, sync_id) VALUES(?1, ?2, ?3)");
-    return upsert.Bind(1, Lower(email)).Bind(2, name).Bind(3, sync_id).Run();
+    if (Exec("BEGIN") && upsert.Bind(1, key).Bind(2, name).Bind(3, sync_id).Run() && drop.Run() && Exec("COMMIT"))
+        return true;
+    // The move stays recorded: the next Open sets the row.
+    Exec("ROLLBACK");
+    return false;
 }
 
 std::optional<std::string> Store::ReadFile(const std::string& email, const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
     return ReadWhole(AccountFolder(email) + "/" + name);
+}
+
+bool Store::HasFile(const std::string& email, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    struct stat st {};
+    return ::stat((AccountFolder(email) + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int Store::OpenFile(const std::string& email, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return OpenForReading(AccountFolder(email) + "/" + name);
 }
 
 bool Store::RemoveFile(const std::string& email, const std::string& name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,11 +31,15 @@ public:
     // True when the account exists (e-mail compared without case) and the password matches. A
     // sign-in (`fresh`) always pays the password hash; the planner's other requests carry the same
     // identity, thousands of them in one download phase, and an identity that passed a check is
-    // remembered (a keyed digest of it, never the password) so that they pay it once.
+    // remembered (a keyed digest of it, never the password) so that they pay it once. A text that
+    // can be no password (too long, a control byte in it) is refused before anything is looked
+    // up, and every other check does the same work for a known address and an unknown one.
     bool CheckPassword(const std::string& email, const std::string& password, bool fresh = false);
     bool AccountExists(const std::string& email);
-    // The password hashes made so far, by every store of this process.
+    // The password hashes and the remembered-identity digests made so far, by every store of this
+    // process.
     static unsigned long long HashesMade();
+    static unsigned long long DigestsMade();
 
     // A student account made by a teacher: its generated password (8 letters and digits) is kept in
     // clear, as the teacher's student list returns it; the welcome waits for the student's first sign-in.
@@ -56,20 +61,36 @@ public:
     bool SetTeacher(const std::string& email);
     bool IsTeacher(const std::string& email);
 
-    // The course library. A course may be updated only by the e-mail that published it.
+    // The course library. A course keeps the e-mail that published it; who may change it is the
+    // server's to decide.
     struct Course {
         std::string course_id, ag_id, course_name, course_description, user, course_content, ag_content;
         long long downloads = 0;
     };
-    enum class Published { kAdded, kUpdated, kRefused };
+    enum class Published { kAdded, kUpdated, kRefused, kFull };
     // A course as published: views of the request's fields, stored without copies of them.
     struct Publication {
         std::string_view course_id, ag_id, course_name, course_description, user, course_content, ag_content;
     };
+    // What one course's entry in the library's list may hold, and all entries together, so that the
+    // list always fits the planner's reply limit and the server's memory.
+    static constexpr std::size_t kMaxCourseName = 4 << 10;
+    static constexpr std::size_t kMaxCourseDescription = 64 << 10;
+    static constexpr std::size_t kMaxListing = 16 << 20;
+    // Refused for a name or description past its bound; kFull when the list would pass kMaxListing.
+    // An update keeps the course's publisher.
     Published PublishCourse(const Publication& course);
+    // The library's list: every course without its contents, in the order published.
     std::vector<Course> Courses();
     std::optional<Course> FindCourse(const std::string& course_id);
-    void CountDownload(const std::string& course_id);
+    bool HasCourse(const std::string& course_id);
+    // A course's package, the course's content, "QwErTy[NEXT_FILE]" and its generator, appended to
+    // `out` after `room` has agreed to its size (read from the database in pieces, never whole):
+    // nothing when there is no such course, false in `fits` when `room` refused it.
+    bool CoursePackage(const std::string& course_id, std::string& out, const std::function<bool(std::size_t)>& room,
+                       bool& fits);
+    // One more download, once for each account that counts it.
+    void CountDownload(const std::string& course_id, const std::string& email);
     bool DeleteCourse(const std::string& course_id);
     // The e-mail that published a course, when there is such a course.
     std::optional<std::string> Publisher(const std::string& course_id);
@@ -87,13 +108,22 @@ public:
     void AddCrashReport(std::string_view text);
     std::vector<std::string> CrashReports();
 
-    // Account files; `name` must already have been checked as a plain name.
+    // Account files; `name` must already have been checked as a plain name. A file and its row
+    // change together: the move that puts a file in place is recorded first, so that a stop between
+    // the move and the row is finished at the next Open.
     bool WriteFile(const std::string& email, const std::string& name, const std::string& bytes,
                    const std::string& sync_id);
     // The same, with the bytes in a file of the spool folder, which is moved into place.
     bool MoveFileIn(const std::string& email, const std::string& name, const std::string& spooled,
                     const std::string& sync_id);
+    // Called between a file's move into place and its row's update, when set: tests stop the
+    // process there, as a kill would.
+    static void SetMoveHook(void (*hook)());
     std::optional<std::string> ReadFile(const std::string& email, const std::string& name);
+    bool HasFile(const std::string& email, const std::string& name);
+    // An account file opened for reading (a descriptor the caller closes), or -1: an answer streams
+    // it rather than hold it.
+    int OpenFile(const std::string& email, const std::string& name);
     bool RemoveFile(const std::string& email, const std::string& name);
     // The names of the stored files, sorted.
     std::vector<std::string> ListFiles(const std::string& email);
@@ -102,12 +132,19 @@ public:
     // Files of the server itself under <data>/<folder>/ (calendar catalogue, published feeds, fixture feeds);
     // `name` must already have been checked as a plain name.
     std::optional<std::string> ReadDataFile(const std::string& folder, const std::string& name);
+    int OpenDataFile(const std::string& folder, const std::string& name);
     bool WriteDataFile(const std::string& folder, const std::string& name, const std::string& bytes);
 
     std::string AccountFolder(const std::string& email) const;
 
 private:
     bool Exec(const char* sql);
+    // Under mutex_: `source` moved to the account's `name` and its row set, as one change.
+    bool PlaceLocked(const std::string& email, const std::string& name, const std::string& source,
+                     const std::string& sync_id);
+    // At Open: moves that a stop cut short are finished (the file was moved: its row is set) or
+    // dropped (it was not).
+    bool FinishMoves(std::string& error);
     std::string data_;
     CrashLimits crash_limits_;
     sqlite3* db_ = nullptr;

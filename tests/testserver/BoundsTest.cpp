@@ -1,0 +1,452 @@
+// The test server's bounds, through real requests on loopback: the spool's quota for uploads that
+// are checked only once their key arrives, answers charged to the memory budget, the library's list
+// made from its columns, files streamed to their readers, lengths announced and bodies held under an
+// address-space limit, and a stop between a file's move into place and its row.
+//
+// The tests that measure a process's memory or stop it run in a child of their own (forked while no
+// server thread runs, or the program itself), so that nothing else in this process counts.
+#include "ServerFixture.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+namespace test_server_tests {
+
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+bool SendAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// `count` bytes of `fill`, sent a mebibyte at a time; false once the server stops taking them.
+bool SendFill(int fd, std::size_t count, char fill) {
+    static const std::string piece(kMiB, 'u');
+    const std::string own = fill == 'u' ? std::string() : std::string(kMiB, fill);
+    const std::string& from = fill == 'u' ? piece : own;
+    for (std::size_t sent = 0; sent < count; sent += kMiB)
+        if (!SendAll(fd, from.data(), std::min(kMiB, count - sent))) return false;
+    return true;
+}
+
+std::string StatusOf(const std::string& answer) {
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+// An upload of `text` bytes of text whose request is sent up to `sent` bytes of it; the rest of the
+// text and `tail` follow with Finish. The length announced is the whole request's.
+struct Upload {
+    int fd = -1;
+    std::size_t text = 0, sent = 0;
+    std::string tail;
+
+    Upload(int port, const std::string& url, std::size_t text_bytes, std::size_t sent_bytes, std::string end)
+        : text(text_bytes), sent(sent_bytes), tail(std::move(end)) {
+        const std::string body = "action=upload&url=" + url + "&text=";
+        const std::string head = "POST /php/sync.php HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                 std::to_string(body.size() + text + tail.size()) + "\r\n\r\n" + body;
+        fd = Connect(port);
+        if (fd >= 0 && !(SendAll(fd, head.data(), head.size()) && SendFill(fd, sent, 'u'))) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    // The rest, and the answer's status line.
+    std::string Finish() {
+        if (fd < 0) return "no connection";
+        SendFill(fd, text - sent, 'u');
+        SendAll(fd, tail.data(), tail.size());
+        const std::string answer = AnswerOn(fd);
+        fd = -1;
+        return answer.substr(0, answer.find("\r\n")) + " " + answer.substr(answer.find("\r\n\r\n") + 4);
+    }
+    ~Upload() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The fixture's server, as a suite of this file's own.
+class TestServerLimits : public ServerFixture {};
+
+std::size_t FilesIn(const std::string& folder) {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) n += entry.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+// The key comes last in a body, so an upload's text is spooled before the upload is checked: the
+// spool has a quota in total and for each account an upload names, one past either is refused at
+// once with what it spooled removed, and a refused upload gives its bytes back as soon as it ends.
+TEST_F(TestServerLimits, UploadsAreSpooledWithinAQuotaAndGiveItBackWhenRefused) {
+    Options options;
+    options.spool_total = 3 * kMiB;
+    options.spool_account = 2 * kMiB;
+    Launch(options);
+    Register();
+    const int port = server_->Port();
+    const std::string spool = folder_ + "/data/spool";
+    const std::string unkeyed = "&sync_id=1";
+    // Held: an upload naming amy, 1.5 MiB of its 2 MiB text in, its key not to come.
+    Upload amy(port, kIdentity + "/a.course", 2 * kMiB, 3 * kMiB / 2, unkeyed);
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->SpoolInFlight() == 3 * kMiB / 2; }, "amy's spool"));
+    // Another naming amy is past her quota: refused at once, and what it spooled goes.
+    Upload twin(port, "Amy.Lee@School.test(guess)/b.course", kMiB, kMiB, unkeyed);
+    EXPECT_EQ(twin.Finish(), "HTTP/1.1 503 Service Unavailable ");
+    EXPECT_EQ(server_->SpoolInFlight(), 3 * kMiB / 2);
+    // One naming another account fits beside it, up to the total; a third account's is past it.
+    Upload bo(port, "bo@x.yz(pw)/b.course", 2 * kMiB, kMiB, unkeyed);
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->SpoolInFlight() == 5 * kMiB / 2; }, "bo's spool"));
+    Upload cy(port, "cy@x.yz(pw)/c.course", kMiB, kMiB, unkeyed);
+    EXPECT_EQ(cy.Finish(), "HTTP/1.1 503 Service Unavailable ");
+    EXPECT_EQ(server_->SpoolInFlight(), 5 * kMiB / 2);
+    EXPECT_EQ(FilesIn(spool), 2u);
+    // The held uploads end without their key: refused, and their spool is gone with the answer.
+    EXPECT_EQ(amy.Finish(), "HTTP/1.1 403 Forbidden ");
+    EXPECT_EQ(bo.Finish(), "HTTP/1.1 403 Forbidden ");
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->SpoolInFlight() == 0; }, "the quota given back"));
+    EXPECT_EQ(FilesIn(spool), 0u);
+    // Amy's own upload, keyed, is stored.
+    Upload keyed(port, kIdentity + "/a.course", 3 * kMiB / 2, 0, "&sync_id=2&key=" + kKey);
+    EXPECT_EQ(keyed.Finish(), "HTTP/1.1 200 OK UPLOADED:a.course");
+    EXPECT_EQ(Storage().ReadFile("amy.lee@school.test", "a.course"), std::string(3 * kMiB / 2, 'u'));
+}
+
+// The server's own address space, in kB.
+long VirtualKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return std::atol(line.c_str() + 7);
+    return 0;
+}
+
+// What a length announces is never reserved: forty connections that announce 64 MiB each and send
+// a byte hold a few pages, not 2.5 GiB of address space.
+TEST_F(TestServerLimits, LengthsAnnouncedReserveNothing) {
+    Register();
+    const long before = VirtualKb();
+    std::vector<int> announced;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = Connect(server_->Port());
+        const std::string head = "POST /php/login.php HTTP/1.1\r\nHost: x\r\nContent-Length: 67108000\r\n\r\nx";
+        ASSERT_TRUE(fd >= 0 && SendAll(fd, head.data(), head.size())) << i;
+        announced.push_back(fd);
+    }
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() >= 40; }, "the forty bodies begun"));
+    EXPECT_LT(VirtualKb() - before, 512 * 1024);
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+    for (int fd : announced) ::close(fd);
+}
+
+// An answer's bytes are charged to the memory budget like a body's: a course package larger than
+// what is left is answered 503, and served once there is room.
+TEST_F(TestServerLimits, LargeAnswersAreChargedToTheMemoryBudget) {
+    const std::string content(6 * kMiB, 'c');
+    for (std::size_t memory : {4 * kMiB, 64 * kMiB}) {
+        Options options;
+        options.memory = memory;
+        Launch(options);
+        if (!Storage().HasCourse("big.course")) {
+            testserver::Store::Publication course;
+            course.course_id = "big.course";
+            course.user = "t@x.yz";
+            course.course_content = content;
+            course.ag_content = "{}";
+            ASSERT_EQ(Storage().PublishCourse(course), testserver::Store::Published::kAdded);
+        }
+        std::string bytes;
+        const std::string answer =
+            Post("/php/library.php", "action=download_course_files_content&course_id=big.course&generate_id=big.ag");
+        if (memory < content.size()) {
+            EXPECT_EQ(answer, "503 ");
+        } else {
+            EXPECT_EQ(answer, "200 LIBRARY:DOWNLOAD:" + content + "QwErTy[NEXT_FILE]{}");
+        }
+        EXPECT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() == 0; }, "the answer given back"));
+    }
+}
+
+// The library's list holds no course's contents, so each course's entry is bounded when it is
+// published, and so are all of them together: the list always fits the planner's reply limit.
+TEST_F(TestServerLimits, TheLibrarysListIsBoundedWhenCoursesArePublished) {
+    using Published = testserver::Store::Published;
+    auto publish = [&](const std::string& id, std::size_t name, std::size_t description) {
+        const std::string n(name, 'n'), d(description, 'd');
+        testserver::Store::Publication course;
+        course.course_id = id;
+        course.user = "t@x.yz";
+        course.course_name = n;
+        course.course_description = d;
+        course.course_content = "c";
+        return Storage().PublishCourse(course);
+    };
+    EXPECT_EQ(publish("a.course", testserver::Store::kMaxCourseName + 1, 1), Published::kRefused);
+    EXPECT_EQ(publish("a.course", 1, testserver::Store::kMaxCourseDescription + 1), Published::kRefused);
+    EXPECT_EQ(publish("a.course", testserver::Store::kMaxCourseName, testserver::Store::kMaxCourseDescription),
+              Published::kAdded);
+    // Courses of 64 KiB entries until the list is full; an update of one that is listed still fits.
+    const std::size_t each = testserver::Store::kMaxCourseDescription;
+    std::size_t added = 1;
+    Published last = Published::kAdded;
+    for (int i = 0; last == Published::kAdded && i < 1000; ++i) {
+        last = publish("c" + std::to_string(i) + ".course", 8, each);
+        added += last == Published::kAdded ? 1 : 0;
+    }
+    EXPECT_EQ(last, Published::kFull);
+    EXPECT_GT(added, 200u);
+    EXPECT_EQ(publish("c0.course", 8, each), Published::kUpdated);
+    const std::string list = Post("/php/library.php", "action=get_library");
+    EXPECT_EQ(list.substr(0, 33), "200 LIBRARY:CONTENTS:{\"courses\":[");
+    EXPECT_LT(list.size(), testserver::Store::kMaxListing + added * 200);
+}
+
+// A fresh folder of this test's own, removed at its end.
+struct Folder {
+    std::string path;
+    Folder() {
+        char pattern[] = "/tmp/qf_bounds_XXXXXX";
+        if (mkdtemp(pattern)) path = pattern;
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+};
+
+// Runs `check` in a child process and answers whether it passed there. The child starts with this
+// process's memory as it is, its peak counted from there.
+bool InChild(const std::function<bool()>& check) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(check() ? 0 : 1);
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+long PeakKb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void WriteBytes(const std::string& path, std::size_t count, char fill) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    const std::string piece(64 << 10, fill);
+    for (std::size_t written = 0; written < count; written += piece.size()) out.write(piece.data(), piece.size());
+}
+
+// Listing the library reads no course's contents: 32 MiB of courses listed, and the answer costs
+// the server's memory almost nothing.
+TEST(TestServerBounds, TheLibraryIsListedWithoutReadingItsCourses) {
+    Folder folder;
+    testserver::Options options;
+    options.data = folder.path + "/data";
+    {
+        testserver::Store store;
+        std::string error;
+        ASSERT_TRUE(store.Open(options.data, error)) << error;
+        const std::string content(8 * kMiB, 'c');
+        for (int i = 0; i < 4; ++i) {
+            testserver::Store::Publication course;
+            const std::string id = "big" + std::to_string(i) + ".course";
+            course.course_id = id;
+            course.user = "t@x.yz";
+            course.course_name = "Big";
+            course.course_content = content;
+            ASSERT_EQ(store.PublishCourse(course), testserver::Store::Published::kAdded);
+        }
+    }
+    EXPECT_TRUE(InChild([&] {
+        testserver::Server server(options);
+        std::string error;
+        if (!server.Storage().Open(options.data, error)) return false;
+        const long before = PeakKb();
+        const testserver::Reply reply = server.Post("/php/library.php", "action=get_library&key=" + kKey);
+        const long grown = PeakKb() - before;
+        return reply.body.rfind("LIBRARY:CONTENTS:{\"courses\":[{\"course_name\":\"Big\"", 0) == 0 && grown < 4 * 1024;
+    }));
+}
+
+// An account file is streamed to its readers: eight readers that stall on a 16 MiB file cost the
+// server a piece each, not the file each.
+TEST(TestServerBounds, AccountFilesAreStreamedToTheirReaders) {
+    Folder folder;
+    testserver::Options options;
+    options.data = folder.path + "/data";
+    options.port = 0;
+    WriteBytes(options.data + "/accounts/amy.lee@school.test/big.course", 16 * kMiB, 'f');
+    EXPECT_TRUE(InChild([&] {
+        testserver::Server server(options);
+        std::string error;
+        if (!server.Bind(error)) return false;
+        server.Storage().CreateAccount("amy.lee@school.test", "secret1");
+        server.Start();
+        const long before = PeakKb();
+        std::vector<int> readers;
+        for (int i = 0; i < 8; ++i) {
+            const int fd = Connect(server.Port());
+            const std::string get = "GET /php/hidden/accounts/" + kIdentity + "/big.course HTTP/1.1\r\nHost: x\r\n\r\n";
+            if (fd < 0 || !SendAll(fd, get.data(), get.size())) return false;
+            // Reading one byte (of the status line) and no more: the answer is being written.
+            pollfd p{fd, POLLIN, 0};
+            char byte;
+            if (::poll(&p, 1, 120000) != 1 || ::recv(fd, &byte, 1, 0) != 1) return false;
+            readers.push_back(fd);
+        }
+        const long grown = PeakKb() - before;
+        for (int fd : readers) ::close(fd);
+        server.Stop();
+        return grown < 16 * 1024;
+    }));
+}
+
+// A stop between a file's move into place and its row's update (here, the process ends there, as
+// a kill would) is finished at the next start: the row names the stored bytes' sync id.
+TEST(TestServerBounds, AStopBetweenAFilesMoveAndItsRowIsFinishedAtTheNextStart) {
+    Folder folder;
+    const std::string data = folder.path + "/data";
+    {
+        testserver::Store store;
+        std::string error;
+        ASSERT_TRUE(store.Open(data, error)) << error;
+        ASSERT_EQ(store.CreateAccount("amy@x.yz", "secret1"), testserver::Store::Created::kDone);
+        ASSERT_TRUE(store.WriteFile("amy@x.yz", "c.course", "old", "1"));
+    }
+    for (const bool spooled : {false, true}) {
+        const std::string id = spooled ? "3" : "2", text = spooled ? "spooled" : "written";
+        ASSERT_TRUE(InChild([&] {
+            testserver::Store store;
+            std::string error;
+            if (!store.Open(data, error)) return false;
+            testserver::Store::SetMoveHook([] { ::_exit(0); });
+            if (spooled) {
+                std::ofstream(data + "/spool/1.spool", std::ios::binary) << text;
+                store.MoveFileIn("amy@x.yz", "c.course", data + "/spool/1.spool", id);
+            } else {
+                store.WriteFile("amy@x.yz", "c.course", text, id);
+            }
+            return false; // the hook ends the process first
+        })) << spooled;
+        testserver::Store store;
+        std::string error;
+        ASSERT_TRUE(store.Open(data, error)) << error;
+        EXPECT_EQ(store.ReadFile("amy@x.yz", "c.course"), text) << spooled;
+        EXPECT_EQ(store.SyncId("amy@x.yz", "c.course"), id) << spooled;
+    }
+}
+
+// Under an address-space limit, lengths announced and never sent reserve nothing, and bodies that
+// are sent until the system refuses memory are answered 503: the server runs on and signs in.
+TEST(TestServerBounds, AnAddressSpaceLimitIsMetWith503AndTheServerRunsOn) {
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+    Folder folder;
+    const std::string said = folder.path + "/stderr.txt";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, 2);
+        rlimit space{};
+        space.rlim_cur = space.rlim_max = rlim_t{1} << 30;
+        ::setrlimit(RLIMIT_AS, &space);
+        const std::string data = folder.path + "/data";
+        // The memory budget far above the limit, so that it is the system that refuses.
+        ::execl(TESTSERVER_PROGRAM, "testserver", "--data", data.c_str(), "--port", "0", "--max-memory", "17179869184",
+                nullptr);
+        ::_exit(127);
+    }
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } stop{pid};
+    int port = 0;
+    ASSERT_TRUE(test_support::WaitFor(
+        [&] {
+            std::ifstream in(said);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::size_t at = text.find("listening on 127.0.0.1:");
+            if (at != std::string::npos) port = std::atoi(text.c_str() + at + 23);
+            return port > 0;
+        },
+        "the program's port"));
+    const auto alive = [&] { return ::waitpid(pid, nullptr, WNOHANG) == 0; };
+    const std::string signIn = "action=login&url=" + kIdentity + "&key=" + kKey;
+    const auto post = [&](const std::string& body) {
+        return StatusOf(Exchange(port, "POST /php/login.php HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                           std::to_string(body.size()) + "\r\n\r\n" + body));
+    };
+    ASSERT_EQ(post("action=new&argument0=amy.lee@school.test&argument1=secret1&key=" + kKey), "HTTP/1.1 200 OK");
+    // 40 connections that announce 64 MiB each and send nothing.
+    std::vector<int> announced;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = Connect(port);
+        const std::string head = "POST /php/login.php HTTP/1.1\r\nHost: x\r\nContent-Length: 67108000\r\n\r\nx";
+        ASSERT_TRUE(fd >= 0 && SendAll(fd, head.data(), head.size())) << i;
+        announced.push_back(fd);
+    }
+    EXPECT_EQ(post(signIn), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(alive());
+    // Sixteen bodies of 62 MiB held at once, a gibibyte in all: past the limit.
+    constexpr std::size_t kHeld = 62 * kMiB;
+    std::vector<std::string> statuses(16);
+    std::vector<std::thread> senders;
+    std::atomic<int> in{0};
+    std::atomic<bool> release{false};
+    for (int i = 0; i < 16; ++i) {
+        senders.emplace_back([&, i] {
+            const int fd = Connect(port);
+            const std::string head =
+                "POST /php/login.php HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(kHeld + 1) + "\r\n\r\n";
+            const bool sent = fd >= 0 && SendAll(fd, head.data(), head.size()) && SendFill(fd, kHeld, 'a');
+            ++in;
+            while (sent && !release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (sent) SendAll(fd, "a", 1);
+            statuses[static_cast<std::size_t>(i)] = fd >= 0 ? StatusOf(AnswerOn(fd)) : "no connection";
+        });
+    }
+    ASSERT_TRUE(test_support::WaitFor([&] { return in == 16; }, "the bodies sent"));
+    release = true;
+    for (std::thread& t : senders) t.join();
+    int refused = 0;
+    for (const std::string& status : statuses) {
+        EXPECT_TRUE(status == "HTTP/1.1 403 Forbidden" || status == "HTTP/1.1 503 Service Unavailable") << status;
+        refused += status == "HTTP/1.1 503 Service Unavailable" ? 1 : 0;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(alive());
+    EXPECT_EQ(post(signIn), "HTTP/1.1 200 OK");
+    for (int fd : announced) ::close(fd);
+}
+
+} // namespace
+
+} // namespace test_server_tests
