@@ -53,6 +53,13 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 DataFileState g_DataFileState;
 
 char* g_WorkingDirectoryText = nullptr;
@@ -71,13 +78,56 @@ template <class T> struct UnclearedAllocator : std::allocator<T> {
 };
 using ImageBytes = std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>>;
 
-ImageBytes g_DataFileBytes; // owns the image g_DataFile points at
+ImageBytes g_DataFileBytes; // owns the image g_DataFile points at, unless the file is mapped
+
+// The data file mapped privately instead of read into the heap: its pages are the file's until
+// a chunk reader patches one (that page alone becomes the process's own), so the texture pages'
+// pixels (nearly all of the planner's file) are resident only while they are read, and can be
+// given back to the file once their textures are made (DataFile_ReleaseTexturePixels).
+struct MappedImage {
+    std::uint8_t* base = nullptr;
+    std::size_t size = 0;
+};
+MappedImage g_DataFileMapping;
+
+void DataFile_Unmap() {
+#if defined(__linux__)
+    if (g_DataFileMapping.base) munmap(g_DataFileMapping.base, g_DataFileMapping.size);
+#endif
+    g_DataFileMapping = MappedImage();
+}
 
 void DataFile_SetImageBytes(ImageBytes image) {
     g_DataFileBytes = std::move(image);
     g_DataFile.base = g_DataFileBytes.empty() ? nullptr : g_DataFileBytes.data();
     g_DataFile.size = std::uint32_t(g_DataFileBytes.size());
+    DataFile_Unmap();
 }
+
+} // namespace
+
+bool DataFile_MapFile(const std::string& path) {
+#if defined(__linux__)
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    void* at = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= 0xFFFFFFF0)
+        at = mmap(nullptr, std::size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (at == MAP_FAILED) return false;
+    DataFile_SetImageBytes(ImageBytes());
+    g_DataFileMapping = {static_cast<std::uint8_t*>(at), std::size_t(st.st_size)};
+    g_DataFile.base = g_DataFileMapping.base;
+    g_DataFile.size = std::uint32_t(st.st_size);
+    return true;
+#else
+    (void)path;
+    return false;
+#endif
+}
+
+namespace {
 
 template <class Bytes> bool DataFile_ReadWhole(const std::string& path, Bytes& out) {
     out.clear();
@@ -174,6 +224,31 @@ void DataFile_BindCompiledCode(CompiledCodeInfo* info) {
                             ms(end - afterFunctions), info->codeEntryCount, functionCount, variableCount);
 }
 } // namespace
+
+std::uint64_t DataFile_ReleaseTexturePixels() {
+#if defined(__linux__)
+#ifndef MADV_PAGEOUT
+    constexpr int MADV_PAGEOUT = 21; // kernels from 5.4 on; older ones refuse it
+#endif
+    const MappedImage& m = g_DataFileMapping;
+    if (!m.base || m.base != g_DataFile.base || m.size < 16) return 0;
+    // The texture page chunk holds the pages' images; the other chunks are read all the time.
+    // Paging out reclaims only what is still the file's: a page the process wrote stays.
+    for (std::size_t at = 8; at + 8 <= m.size;) {
+        const std::uint32_t tag = DataFile_U32(m.base + at), length = DataFile_U32(m.base + at + 4);
+        if (length > m.size - at - 8) break;
+        if (tag == DataFile_Tag("TXTR")) {
+            const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+            const auto first = (reinterpret_cast<std::uintptr_t>(m.base) + at + 8 + page - 1) / page * page;
+            const auto end = (reinterpret_cast<std::uintptr_t>(m.base) + at + 8 + length) / page * page;
+            if (end <= first || madvise(reinterpret_cast<void*>(first), end - first, MADV_PAGEOUT) != 0) return 0;
+            return end - first;
+        }
+        at += 8 + length;
+    }
+#endif
+    return 0;
+}
 
 void DataFile_SetImage(std::vector<std::uint8_t> image) {
     DataFile_SetImageBytes(ImageBytes(image.begin(), image.end()));
@@ -296,7 +371,9 @@ bool RunnerLoadGame() {
     } else if (!g_DataFile.base) {
         const auto start = std::chrono::steady_clock::now();
         ImageBytes bytes;
-        if (DataFile_ReadWhole(path, bytes) && !bytes.empty()) {
+        if (DataFile_MapFile(path)) {
+            g_StartupLogConsole->Output("Mapped File %s(%d)\n", path.c_str(), int(g_DataFile.size));
+        } else if (DataFile_ReadWhole(path, bytes) && !bytes.empty()) {
             g_StartupLogConsole->Output("Loaded File %s(%d)\n", path.c_str(), int(bytes.size()));
             DataFile_SetImageBytes(std::move(bytes));
         } else {
