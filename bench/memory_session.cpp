@@ -17,7 +17,10 @@
 #include "planner/PlannerRun.h"
 #include "planner/RandomUser.h"
 
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Graphics/NativeTexture.h"
+#include "Files/Sprite/Sprite_Services.h"
+#include "Files/Support/DS_Tables.h"
 #include "Platform/MemoryManager.h"
 #include "app/server/Settings.h"
 #include "tools/testserver/Server.h"
@@ -128,6 +131,39 @@ Textures TextureBytes() {
     return t;
 }
 
+// What the planner's own data holds, counted: collected objects, data structures, sprites.
+std::string Counts() {
+    std::int64_t generations[GC_GENERATION_COUNT] = {};
+    GC_CountLiveByGeneration(generations);
+    std::int64_t objects = 0;
+    for (std::int64_t n : generations) objects += n;
+    int highest = 0, slots = 0;
+    const int lists = DsList_CountLive(&highest, &slots), maps = DsMap_CountLive(&highest, &slots),
+              grids = DsGrid_CountLive(&highest, &slots);
+    char text[160];
+    std::snprintf(text, sizeof text, " | objects %lld, lists %d, maps %d, grids %d, sprites %d",
+                  static_cast<long long>(objects), lists, maps, grids, Sprite_CountLive());
+    return text;
+}
+
+// The newest live lists with their sizes and first entries: where a growing count comes from.
+std::string NewestLists() {
+    int highest = 0, slots = 0;
+    DsList_CountLive(&highest, &slots);
+    std::string out;
+    int shown = 0;
+    for (int id = highest; id >= 0 && shown < 6; --id) {
+        if (!g_DsLists.Get(id)) continue;
+        ++shown;
+        const int n = app::bi::ds_list_size(C(), id).i32();
+        out += " [" + std::to_string(id) + ": " + std::to_string(n);
+        for (int i = 0; i < n && i < 3; ++i)
+            out += " " + app::Text(app::bi::string(C(), app::bi::ds_list_find_value(C(), id, i))).substr(0, 40);
+        out += "]";
+    }
+    return out;
+}
+
 // One line of figures, in MB.
 std::string Figures() {
     auto mb = [](double kb) { return kb / 1024.0; };
@@ -152,7 +188,7 @@ std::string Figures() {
         double(MemoryManager_PoolUsage()) / 1048576.0, double(heap.arena) / 1048576.0,
         double(heap.uordblks) / 1048576.0, double(heap.fordblks) / 1048576.0, double(heap.keepcost) / 1048576.0,
         double(heap.hblkhd) / 1048576.0, textures.count, textures.device / 1048576.0, textures.copies / 1048576.0);
-    return text;
+    return text + Counts();
 }
 
 constexpr const char* kEmail = "mona@example.org";
@@ -209,9 +245,13 @@ struct Session {
                 }
                 if (!r.entered() && ++waited < kCeilingSteps) {
                     if (InSignInRoom() && EventStoreOpen()) waited = 0; // signed in again: enter
+                    // A room change that a pop-up or a pending switch left unmade is asked again.
+                    if (waited % 600 == 0 && !InSignInRoom()) r.enter();
                     return false;
                 }
-                if (!r.entered()) p.Put("not entered", std::string(r.name));
+                if (!r.entered())
+                    p.Put("not entered", std::string(r.name) + " (the room is " +
+                                             app::Text(app::bi::room_get_name(C(), app::CurrentRoom(C()))) + ")");
                 waited = 0, since = Now();
                 phase = phase == kEnter ? kUse : kFinalSettle;
                 return false;
@@ -223,11 +263,12 @@ struct Session {
                 p.Put("visit", std::to_string(++visits) + " " + rooms[room].name + ": " + Figures());
                 room = room + 1 < rooms.size() ? room + 1 : 1;
                 phase = Now() < end ? kEnter : kFinalEnter;
-                if (phase == kFinalEnter) room = 1;
+                if (phase == kFinalEnter) room = 1, user->Finish();
                 return false;
             case kFinalSettle:
                 if (Now() - since < 5) return false;
                 p.Put("after the session", std::string(rooms[room].name) + ": " + Figures());
+                if (room + 1 == rooms.size()) p.Put("newest lists", NewestLists());
                 if (++room >= rooms.size()) return true;
                 phase = kFinalEnter;
                 return false;
@@ -286,7 +327,7 @@ void BM_MemorySession(benchmark::State& state) {
             std::printf("visit %s\n", it->second.c_str());
         for (auto [it, last] = r.probe.equal_range("after the session"); it != last; ++it)
             std::printf("after the session, %s\n", it->second.c_str());
-        for (const char* key : {"gave up", "not entered"})
+        for (const char* key : {"gave up", "not entered", "newest lists"})
             for (auto [it, last] = r.probe.equal_range(key); it != last; ++it)
                 std::printf("%s: %s\n", key, it->second.c_str());
         std::fflush(stdout);

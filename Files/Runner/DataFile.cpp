@@ -54,6 +54,7 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -84,14 +85,54 @@ ImageBytes g_DataFileBytes; // owns the image g_DataFile points at, unless the f
 // a chunk reader patches one (that page alone becomes the process's own), so the texture pages'
 // pixels (nearly all of the planner's file) are resident only while they are read, and can be
 // given back to the file once their textures are made (DataFile_ReleaseTexturePixels).
+//
+// A mapped file must not change under the process: a page of a file truncated since would end it
+// with SIGBUS when next read (a build writing the file again in place, a copy over it). So the file
+// is mapped only under a read lease: whoever opens it to write waits until the lease is given up,
+// and the signal that says so (on any thread) first puts a copy of the image in place of the
+// mapping, at the same address. Without a lease (another owner's file, a file system without
+// leases) the file is read into the heap as before.
 struct MappedImage {
     std::uint8_t* base = nullptr;
     std::size_t size = 0;
 };
 MappedImage g_DataFileMapping;
+#if defined(__linux__)
+volatile sig_atomic_t g_DataFileLeaseFd = -1;
+
+int DataFile_LeaseSignal() {
+    return SIGRTMIN + 5;
+}
+
+void DataFile_LeaseBroken(int, siginfo_t*, void*) {
+    const int fd = g_DataFileLeaseFd;
+    if (fd < 0) return;
+    const MappedImage m = g_DataFileMapping;
+    if (m.base) {
+        void* copy = mmap(nullptr, m.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (copy != MAP_FAILED) {
+            std::memcpy(copy, m.base, m.size);
+            if (mremap(copy, m.size, m.size, MREMAP_MAYMOVE | MREMAP_FIXED, m.base) == MAP_FAILED) munmap(copy, m.size);
+        }
+    }
+    g_DataFileLeaseFd = -1;
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    close(fd);
+}
+
+void DataFile_DropLease() {
+    const int fd = g_DataFileLeaseFd;
+    g_DataFileLeaseFd = -1;
+    if (fd >= 0) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        close(fd);
+    }
+}
+#endif
 
 void DataFile_Unmap() {
 #if defined(__linux__)
+    DataFile_DropLease();
     if (g_DataFileMapping.base) munmap(g_DataFileMapping.base, g_DataFileMapping.size);
 #endif
     g_DataFileMapping = MappedImage();
@@ -108,18 +149,32 @@ void DataFile_SetImageBytes(ImageBytes image) {
 
 bool DataFile_MapFile(const std::string& path) {
 #if defined(__linux__)
+    static const bool handled = [] {
+        struct sigaction broken {};
+        broken.sa_sigaction = &DataFile_LeaseBroken;
+        broken.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&broken.sa_mask);
+        return sigaction(DataFile_LeaseSignal(), &broken, nullptr) == 0;
+    }();
+    if (!handled) return false;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     void* at = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= 0xFFFFFFF0)
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= 0xFFFFFFF0 &&
+        fcntl(fd, F_SETSIG, DataFile_LeaseSignal()) == 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
         at = mmap(nullptr, std::size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (at == MAP_FAILED) return false;
-    DataFile_SetImageBytes(ImageBytes());
+        if (at == MAP_FAILED) fcntl(fd, F_SETLEASE, F_UNLCK);
+    }
+    if (at == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
+    DataFile_SetImageBytes(ImageBytes()); // the image before, and its lease, go
     g_DataFileMapping = {static_cast<std::uint8_t*>(at), std::size_t(st.st_size)};
     g_DataFile.base = g_DataFileMapping.base;
     g_DataFile.size = std::uint32_t(st.st_size);
+    g_DataFileLeaseFd = fd;
     return true;
 #else
     (void)path;

@@ -73,7 +73,9 @@ void Runner_FreeGameData();
 // Hands an image to the loader (the loader then owns it), as RunnerLoadGame does after reading.
 void DataFile_SetImage(std::vector<std::uint8_t> image);
 // Maps a regular file of 1 byte to 4 GiB privately as the loader's image (a chunk reader's patch
-// stays in the process; the file keeps its bytes); false, nothing changed, when it cannot.
+// stays in the process; the file keeps its bytes), under a read lease: a process that opens the
+// file to write waits until a copy of the image has taken the mapping's place. False, nothing
+// changed, when it cannot (no lease to be had: the caller reads the file instead).
 bool DataFile_MapFile(const std::string& path);
 // Gives the texture pages' images back to the data file when the image is the file mapped (a
 // texture made again reads them from the file): for a moment when the textures in use are made

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -235,6 +236,21 @@ TEST_F(DataFileTest, AMappedImageIsTheFileAndKeepsItsPatchesWhenItsPixelsGoBack)
     std::ifstream file(path, std::ios::binary);
     const std::vector<std::uint8_t> onDisk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(onDisk, bytes);
+    // The file written again in place (truncated first) by another process: its open waits until
+    // the image is a copy of its own, which keeps every byte, the patch too.
+    const pid_t writer = fork();
+    if (writer == 0) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write("FORM", 4);
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(writer, &status, 0) < 0) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 4u);
+    EXPECT_EQ(std::memcmp(g_DataFile.base, expected.data(), expected.size()), 0);
+    DataFile_ReleaseTexturePixels();
+    EXPECT_EQ(std::memcmp(g_DataFile.base, expected.data(), expected.size()), 0);
     DataFile_SetImage({}); // the mapping goes with the image
     EXPECT_EQ(g_DataFile.base, nullptr);
     EXPECT_EQ(DataFile_ReleaseTexturePixels(), 0u);

@@ -53,6 +53,16 @@ public:
         return std::string(); // a frame without input
     }
 
+    // What the last act left to finish (a release, the rest of a drag), pushed at once: no button
+    // or key stays held after it.
+    void Finish() {
+        while (!m_pending.empty()) {
+            auto next = std::move(m_pending.front());
+            m_pending.erase(m_pending.begin());
+            next();
+        }
+    }
+
 private:
     int Roll(int n) { return static_cast<int>(m_rng() % static_cast<std::uint64_t>(n)); }
     std::pair<int, int> AnyPoint() { return {Roll(std::max(1, m_w)), Roll(std::max(1, m_h))}; }
