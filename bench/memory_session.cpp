@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <cstring>
@@ -164,6 +165,25 @@ std::string NewestLists() {
     return out;
 }
 
+// The memory manager's size classes: elements handed out and free, in thousands.
+std::string Pools() {
+    std::string out = " | pools (k used/free):";
+    for (std::uint64_t size : {8, 16, 32, 64, 128, 256, 512, 16384}) {
+        CBucketBase* pool = MemoryManager_PoolForSize(size);
+        if (!pool) continue;
+        int used = 0, free = 0;
+        {
+            std::lock_guard<std::mutex> guard(pool->Lock());
+            used = pool->UsedCount(), free = pool->FreeCount();
+        }
+        char text[48];
+        std::snprintf(text, sizeof text, " %llu:%.1f/%.1f", static_cast<unsigned long long>(size), used / 1000.0,
+                      free / 1000.0);
+        out += text;
+    }
+    return out;
+}
+
 // One line of figures, in MB.
 std::string Figures() {
     auto mb = [](double kb) { return kb / 1024.0; };
@@ -188,7 +208,7 @@ std::string Figures() {
         double(MemoryManager_PoolUsage()) / 1048576.0, double(heap.arena) / 1048576.0,
         double(heap.uordblks) / 1048576.0, double(heap.fordblks) / 1048576.0, double(heap.keepcost) / 1048576.0,
         double(heap.hblkhd) / 1048576.0, textures.count, textures.device / 1048576.0, textures.copies / 1048576.0);
-    return text + Counts();
+    return text + Counts() + Pools();
 }
 
 constexpr const char* kEmail = "mona@example.org";
