@@ -338,7 +338,7 @@ enum Room : int {
                         X(string_split) X(string_trim) X(string_char_at) X(ord) X(chr) X(ds_map_create) X(             \
                             ds_map_destroy) X(ds_map_find_value) X(ds_map_add_list) X(ds_map_exists) X(json_decode)    \
                             X(json_encode) X(array_push) X(array_union) X(array_delete) X(array_get_index) X(is_array) \
-                                X(is_undefined) X(math_set_epsilon) X(game_get_speed) X(room_goto) X(                  \
+                                X(is_undefined) X(math_set_epsilon) X(surface_depth_disable) X(game_get_speed) X(room_goto) X(                  \
                                     show_debug_message) X(show_message) X(os_get_info) X(exception_unhandled_handler)  \
                                     X(window_set_caption) X(window_get_cursor) X(window_set_cursor)                    \
                                         X(os_is_network_connected) X(event_user) X(base64_encode)                      \

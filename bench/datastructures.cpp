@@ -256,6 +256,9 @@ BENCHMARK(BM_JsonStringify)->Unit(benchmark::kMillisecond);
 // json-c alone: the one-shot parse and release; writing a parsed tree in the plain form (the work
 // of json_stringify above); building the same tree from native records and writing it.
 void BM_JsoncParse(benchmark::State& state) {
+    // Each row runs in a process of its own: json-c's too starts the runtime, whose heap settings
+    // (the C heap's trim and mapping thresholds) it then allocates under, as ours does.
+    Rt();
     const std::string text = Document();
     for (auto _ : state) json_object_put(json_tokener_parse(text.c_str()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
@@ -263,6 +266,7 @@ void BM_JsoncParse(benchmark::State& state) {
 BENCHMARK(BM_JsoncParse)->Unit(benchmark::kMillisecond);
 
 void BM_JsoncStringify(benchmark::State& state) {
+    Rt();
     const std::string text = Document();
     json_object* root = json_tokener_parse(text.c_str());
     for (auto _ : state) benchmark::DoNotOptimize(json_object_to_json_string_ext(root, JSON_C_TO_STRING_PLAIN));
@@ -271,6 +275,7 @@ void BM_JsoncStringify(benchmark::State& state) {
 BENCHMARK(BM_JsoncStringify)->Unit(benchmark::kMillisecond);
 
 void BM_JsoncBuildStringify(benchmark::State& state) {
+    Rt();
     const std::vector<Task> tasks = Tasks();
     for (auto _ : state) {
         json_object* root = json_object_new_array();

@@ -22,8 +22,8 @@ lowest() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b
 peer() { taskset -c "$cpu" "$@" | awk '{ print $2 }'; }
 step="" update="" lua="" jit="" luaframe="" jitframe=""
 for ((r = 0; r < ${QF_BENCH_REPEAT:-1}; ++r)); do
-  step="$(lowest "$step" "$(median BM_StepPass10000)")"
-  update="$(lowest "$update" "$(median BM_Update10000Steps)")"
+  step="$(lowest "$step" "$(median "^BM_StepPass10000/")")"
+  update="$(lowest "$update" "$(median "^BM_Update10000Steps/")")"
   lua="$(lowest "$lua" "$(peer lua5.4 "$root/bench/lua/instances.lua")")"
   jit="$(lowest "$jit" "$(peer luajit -joff "$root/bench/lua/instances.lua")")"
   if [ "${QF_BENCH_LUA_FRAME:-0}" = 1 ]; then

@@ -5,7 +5,8 @@
 # manager is faster) as min-max of the rounds' own ratios, so that each ratio compares runs taken
 # within seconds of each other. Times per iteration: one block, or one batch of 1,000; CPU time for
 # the one-thread rows, wall time for the four-thread ones.
-# Usage: bench/run_memory_manager.sh [build/rel/bench] [rounds]
+# Usage: bench/run_memory_manager.sh [build/rel/bench] [rounds]; QF_BENCH_FILTER picks rows (a
+# Google Benchmark filter).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build/rel/bench}
@@ -15,7 +16,7 @@ trap 'rm -f "$all"' EXIT
 for round in $(seq "$rounds"); do
   for bin in "$dir/bench_memory_manager" "$dir/bench_memory_manager_mimalloc"; do
     [ -x "$bin" ] || continue
-    "$bin" --benchmark_format=csv --benchmark_min_time="${QF_BENCH_MIN_TIME:-0.2}" 2>/dev/null |
+    "$bin" --benchmark_format=csv --benchmark_filter="${QF_BENCH_FILTER:-.}" --benchmark_min_time="${QF_BENCH_MIN_TIME:-0.2}" 2>/dev/null |
       awk -F, 'NR > 1 && $1 !~ /^"?name/ {
           n = $1; gsub(/"/, "", n); t = n ~ /threads/ ? $3 : $4; if ($5 == "us") t *= 1e3; else if ($5 == "ms") t *= 1e6
           side = n; sub(/^[^<]*</, "", side); sub(/>.*/, "", side)

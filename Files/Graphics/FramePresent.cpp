@@ -16,9 +16,11 @@
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_SharedBlock.h"
+#include "Files/Runner/DataFile.h"
 #include "Files/Shader/Shader_Records.h"
 #include "Host/Sys/FilePages.h"
 #include "Host/Video/Display.h"
+#include "Platform/MemoryManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -223,7 +225,21 @@ void GR_KeepPresented() {
     p.pacingTime = g_FrameClock() - start;
 }
 
-std::uint64_t (*g_FrameReleaseFilePages)() = &Host::ReleaseFilePages;
+namespace {
+// What the process holds resident but does not use while nothing draws: the code and constant
+// pages of the program and its libraries, the texture pages' images of a mapped data file (their
+// textures are made), and the pages the C heap holds free. The heap keeps every block freed since
+// the last room change for its next requests (the software GL driver's textures of the surfaces
+// made and freed as the user works, the compiler's scratch), which left a room resident at 15-30
+// MB above what it uses after a few minutes of use; given back here, each time the window falls
+// idle, it costs one walk of the heap, not one a frame.
+std::uint64_t ReleaseIdleMemory() {
+    MemoryManager_ReturnFreePages();
+    return DataFile_ReleaseTexturePixels() + Host::ReleaseFilePages();
+}
+} // namespace
+
+std::uint64_t (*g_FrameReleaseFilePages)() = &ReleaseIdleMemory;
 
 void FramePresent_CountShownFrame(bool unchanged) {
     // The code and constant pages that start-up touched once (the GL driver's shader compiler

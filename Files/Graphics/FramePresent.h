@@ -39,9 +39,9 @@ bool Flip();
 void GR_Present();
 // The pacing of a present for a frame whose picture the window already shows; nothing is swapped.
 void GR_KeepPresented();
-// A shown frame counted (`unchanged`: the window kept its picture). The file pages are given back
-// at this count of frames since start, and of unchanged frames in a row (tests put a counter in
-// place of the release).
+// A shown frame counted (`unchanged`: the window kept its picture). The file pages, the data
+// file's texture images and the heap's free pages are given back at this count of frames since
+// start, and of unchanged frames in a row (tests put a counter in place of the release).
 constexpr int kFramesBeforeRelease = 120;
 extern std::uint64_t (*g_FrameReleaseFilePages)();
 void FramePresent_CountShownFrame(bool unchanged);

@@ -53,6 +53,14 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 DataFileState g_DataFileState;
 
 char* g_WorkingDirectoryText = nullptr;
@@ -71,13 +79,110 @@ template <class T> struct UnclearedAllocator : std::allocator<T> {
 };
 using ImageBytes = std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>>;
 
-ImageBytes g_DataFileBytes; // owns the image g_DataFile points at
+ImageBytes g_DataFileBytes; // owns the image g_DataFile points at, unless the file is mapped
+
+// The data file mapped privately instead of read into the heap: its pages are the file's until
+// a chunk reader patches one (that page alone becomes the process's own), so the texture pages'
+// pixels (nearly all of the planner's file) are resident only while they are read, and can be
+// given back to the file once their textures are made (DataFile_ReleaseTexturePixels).
+//
+// A mapped file must not change under the process: a page of a file truncated since would end it
+// with SIGBUS when next read (a build writing the file again in place, a copy over it). So the file
+// is mapped only under a read lease: whoever opens it to write waits until the lease is given up,
+// and the signal that says so (on any thread) first puts a copy of the image in place of the
+// mapping, at the same address. Without a lease (another owner's file, a file system without
+// leases) the file is read into the heap as before.
+struct MappedImage {
+    std::uint8_t* base = nullptr;
+    std::size_t size = 0;
+};
+MappedImage g_DataFileMapping;
+#if defined(__linux__)
+volatile sig_atomic_t g_DataFileLeaseFd = -1;
+
+int DataFile_LeaseSignal() {
+    return SIGRTMIN + 5;
+}
+
+void DataFile_LeaseBroken(int, siginfo_t*, void*) {
+    const int fd = g_DataFileLeaseFd;
+    if (fd < 0) return;
+    const MappedImage m = g_DataFileMapping;
+    if (m.base) {
+        void* copy = mmap(nullptr, m.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (copy != MAP_FAILED) {
+            std::memcpy(copy, m.base, m.size);
+            if (mremap(copy, m.size, m.size, MREMAP_MAYMOVE | MREMAP_FIXED, m.base) == MAP_FAILED) munmap(copy, m.size);
+        }
+    }
+    g_DataFileLeaseFd = -1;
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    close(fd);
+}
+
+void DataFile_DropLease() {
+    const int fd = g_DataFileLeaseFd;
+    g_DataFileLeaseFd = -1;
+    if (fd >= 0) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        close(fd);
+    }
+}
+#endif
+
+void DataFile_Unmap() {
+#if defined(__linux__)
+    DataFile_DropLease();
+    if (g_DataFileMapping.base) munmap(g_DataFileMapping.base, g_DataFileMapping.size);
+#endif
+    g_DataFileMapping = MappedImage();
+}
 
 void DataFile_SetImageBytes(ImageBytes image) {
     g_DataFileBytes = std::move(image);
     g_DataFile.base = g_DataFileBytes.empty() ? nullptr : g_DataFileBytes.data();
     g_DataFile.size = std::uint32_t(g_DataFileBytes.size());
+    DataFile_Unmap();
 }
+
+} // namespace
+
+bool DataFile_MapFile(const std::string& path) {
+#if defined(__linux__)
+    static const bool handled = [] {
+        struct sigaction broken {};
+        broken.sa_sigaction = &DataFile_LeaseBroken;
+        broken.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&broken.sa_mask);
+        return sigaction(DataFile_LeaseSignal(), &broken, nullptr) == 0;
+    }();
+    if (!handled) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    void* at = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= 0xFFFFFFF0 &&
+        fcntl(fd, F_SETSIG, DataFile_LeaseSignal()) == 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        at = mmap(nullptr, std::size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+        if (at == MAP_FAILED) fcntl(fd, F_SETLEASE, F_UNLCK);
+    }
+    if (at == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
+    DataFile_SetImageBytes(ImageBytes()); // the image before, and its lease, go
+    g_DataFileMapping = {static_cast<std::uint8_t*>(at), std::size_t(st.st_size)};
+    g_DataFile.base = g_DataFileMapping.base;
+    g_DataFile.size = std::uint32_t(st.st_size);
+    g_DataFileLeaseFd = fd;
+    return true;
+#else
+    (void)path;
+    return false;
+#endif
+}
+
+namespace {
 
 template <class Bytes> bool DataFile_ReadWhole(const std::string& path, Bytes& out) {
     out.clear();
@@ -174,6 +279,31 @@ void DataFile_BindCompiledCode(CompiledCodeInfo* info) {
                             ms(end - afterFunctions), info->codeEntryCount, functionCount, variableCount);
 }
 } // namespace
+
+std::uint64_t DataFile_ReleaseTexturePixels() {
+#if defined(__linux__)
+#ifndef MADV_PAGEOUT
+    constexpr int MADV_PAGEOUT = 21; // kernels from 5.4 on; older ones refuse it
+#endif
+    const MappedImage& m = g_DataFileMapping;
+    if (!m.base || m.base != g_DataFile.base || m.size < 16) return 0;
+    // The texture page chunk holds the pages' images; the other chunks are read all the time.
+    // Paging out reclaims only what is still the file's: a page the process wrote stays.
+    for (std::size_t at = 8; at + 8 <= m.size;) {
+        const std::uint32_t tag = DataFile_U32(m.base + at), length = DataFile_U32(m.base + at + 4);
+        if (length > m.size - at - 8) break;
+        if (tag == DataFile_Tag("TXTR")) {
+            const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+            const auto first = (reinterpret_cast<std::uintptr_t>(m.base) + at + 8 + page - 1) / page * page;
+            const auto end = (reinterpret_cast<std::uintptr_t>(m.base) + at + 8 + length) / page * page;
+            if (end <= first || madvise(reinterpret_cast<void*>(first), end - first, MADV_PAGEOUT) != 0) return 0;
+            return end - first;
+        }
+        at += 8 + length;
+    }
+#endif
+    return 0;
+}
 
 void DataFile_SetImage(std::vector<std::uint8_t> image) {
     DataFile_SetImageBytes(ImageBytes(image.begin(), image.end()));
@@ -296,7 +426,9 @@ bool RunnerLoadGame() {
     } else if (!g_DataFile.base) {
         const auto start = std::chrono::steady_clock::now();
         ImageBytes bytes;
-        if (DataFile_ReadWhole(path, bytes) && !bytes.empty()) {
+        if (DataFile_MapFile(path)) {
+            g_StartupLogConsole->Output("Mapped File %s(%d)\n", path.c_str(), int(g_DataFile.size));
+        } else if (DataFile_ReadWhole(path, bytes) && !bytes.empty()) {
             g_StartupLogConsole->Output("Loaded File %s(%d)\n", path.c_str(), int(bytes.size()));
             DataFile_SetImageBytes(std::move(bytes));
         } else {

@@ -72,6 +72,15 @@ void Runner_FreeGameData();
 
 // Hands an image to the loader (the loader then owns it), as RunnerLoadGame does after reading.
 void DataFile_SetImage(std::vector<std::uint8_t> image);
+// Maps a regular file of 1 byte to 4 GiB privately as the loader's image (a chunk reader's patch
+// stays in the process; the file keeps its bytes), under a read lease: a process that opens the
+// file to write waits until a copy of the image has taken the mapping's place. False, nothing
+// changed, when it cannot (no lease to be had: the caller reads the file instead).
+bool DataFile_MapFile(const std::string& path);
+// Gives the texture pages' images back to the data file when the image is the file mapped (a
+// texture made again reads them from the file): for a moment when the textures in use are made
+// and nothing draws. Answers the bytes of the range given back (0 when none is).
+std::uint64_t DataFile_ReleaseTexturePixels();
 // Takes the bytes of the debug-information file and walks its chunks (DBGI, SCPT, INST); false,
 // with no debug image kept, when its container length is wrong.
 bool DataFile_SetDebugImage(std::vector<std::uint8_t> bytes);

@@ -74,11 +74,15 @@ QF_EVENT(ob_persistent, Destroy, 0) {
     APP_CALL(sc_show_debug_message, "!!Shouldn't ever be destroyed!!");
 }
 
-// Game Start: the number tolerance, the update check, a crash report left by the last run (deleted
-// once the server has taken it), the state.
+// Game Start: the number tolerance, surfaces without depth, the update check, a crash report left
+// by the last run (deleted once the server has taken it), the state.
 QF_EVENT(ob_persistent, Other, 2) {
     qf::Event s(__func__, self, other);
     bi::math_set_epsilon(s, 0.0001);
+    // Nothing the planner draws tests or writes depth: a depth texture beside each surface (the
+    // application surface's and every widget's, as large as its colour) would only double what
+    // the GL driver keeps for them. Set before the first frame makes the application surface.
+    bi::surface_depth_disable(s, true);
     if (Is(G(v::not_a_browser))) {
         Post(s, kPathUpdate, Body_update_check(s, G(v::version), G(v::os_name)));
         Delivery_SendCrashReport(s);

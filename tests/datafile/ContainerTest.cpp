@@ -3,11 +3,16 @@
 #include "support/WaitFor.h"
 
 #include "Files/Code/GCScheduler.h"
+#include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -205,6 +210,55 @@ TEST_F(DataFileTest, StringFieldsOutsideTheImageReadAsNone) {
     EXPECT_EQ(DataFile_String(0xFFFFFFFFu), nullptr);
     DataFile_SetImage({'F', 'O', 'R', 'M', 4, 0, 0, 0, 'a', 'b', 'c', 'd'});
     EXPECT_EQ(DataFile_String(8), nullptr); // no terminating NUL before the end
+}
+
+// The loader maps the data file rather than reading it into the heap: the image is the file's
+// bytes, a chunk reader's patch stays in the process (the file keeps its bytes), and giving the
+// texture pages' images back to the file when nothing draws loses neither a byte nor a patch.
+TEST_F(DataFileTest, AMappedImageIsTheFileAndKeepsItsPatchesWhenItsPixelsGoBack) {
+    std::vector<std::uint8_t> pixels(3 * 65536 + 123);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 7 + 3);
+    const std::vector<std::uint8_t> bytes = ContainerBytes({{"STRG", {1, 2, 3, 4}}, {"TXTR", pixels}, {"ROOM", {9}}});
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("qf_mapped_" + std::to_string(::getpid()) + ".win")).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_TRUE(DataFile_MapFile(path));
+    ASSERT_EQ(g_DataFile.size, bytes.size());
+    EXPECT_EQ(std::memcmp(g_DataFile.base, bytes.data(), bytes.size()), 0);
+    // A byte in the middle of the pixels patched, as a chunk reader patches its entries.
+    const std::size_t patched = 8 + 8 + 4 + 8 + 70000;
+    g_DataFile.base[patched] ^= 0xFF;
+    std::vector<std::uint8_t> expected = bytes;
+    expected[patched] ^= 0xFF;
+    EXPECT_GE(DataFile_ReleaseTexturePixels(), 2u * 65536u);
+    EXPECT_EQ(std::memcmp(g_DataFile.base, expected.data(), expected.size()), 0);
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> onDisk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(onDisk, bytes);
+    // The file written again in place (truncated first) by another process: its open waits until
+    // the image is a copy of its own, which keeps every byte, the patch too.
+    const pid_t writer = fork();
+    if (writer == 0) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write("FORM", 4);
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(writer, &status, 0) < 0) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 4u);
+    EXPECT_EQ(std::memcmp(g_DataFile.base, expected.data(), expected.size()), 0);
+    DataFile_ReleaseTexturePixels();
+    EXPECT_EQ(std::memcmp(g_DataFile.base, expected.data(), expected.size()), 0);
+    DataFile_SetImage({}); // the mapping goes with the image
+    EXPECT_EQ(g_DataFile.base, nullptr);
+    EXPECT_EQ(DataFile_ReleaseTexturePixels(), 0u);
+    // Neither a folder nor an empty file is mapped: the loader reads those (and refuses them).
+    EXPECT_FALSE(DataFile_MapFile(std::filesystem::temp_directory_path().string()));
+    std::ofstream(path, std::ios::trunc).close();
+    EXPECT_FALSE(DataFile_MapFile(path));
+    std::filesystem::remove(path);
 }
 
 } // namespace
