@@ -293,14 +293,15 @@ TEST(TestServerBounds, TheLibraryIsListedWithoutReadingItsCourses) {
     }));
 }
 
-// An account file is streamed to its readers: eight readers that stall on a 16 MiB file cost the
-// server a piece each, not the file each.
+// An account file is streamed to its readers: eight readers that stall on a 32 MiB file cost the
+// server a piece each, not the file each (together less than one file: the sanitizers' own cost of
+// eight reader threads is some 20 MiB).
 TEST(TestServerBounds, AccountFilesAreStreamedToTheirReaders) {
     Folder folder;
     testserver::Options options;
     options.data = folder.path + "/data";
     options.port = 0;
-    WriteBytes(options.data + "/accounts/amy.lee@school.test/big.course", 16 * kMiB, 'f');
+    WriteBytes(options.data + "/accounts/amy.lee@school.test/big.course", 32 * kMiB, 'f');
     EXPECT_TRUE(InChild([&] {
         testserver::Server server(options);
         std::string error;
@@ -322,7 +323,7 @@ TEST(TestServerBounds, AccountFilesAreStreamedToTheirReaders) {
         const long grown = PeakKb() - before;
         for (int fd : readers) ::close(fd);
         server.Stop();
-        return grown < 16 * 1024;
+        return grown < 32 * 1024;
     }));
 }
 
