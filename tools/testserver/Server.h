@@ -108,6 +108,8 @@ public:
     // to an action or a GET path, the requests received, listening stopped and started again, and
     // an account made a teacher's (its account file's role marker, which the next download brings).
     void QueueOverride(Override o) { control_.Queue(std::move(o)); }
+    // Holds and reply delays (see Control).
+    Control& TestControl() { return control_; }
     std::vector<Received> Requests() { return control_.Requests(); }
     void StopListening();
     bool Listening() const;
@@ -144,7 +146,8 @@ private:
     void StopLocked();
     void RegisterRoutes();
     void RegisterControlRoutes();
-    // Answers with a queued override when there is one for this request; true when it did.
+    // Waits while a hold keeps this request (and for the reply delay), then answers with a queued
+    // override when there is one for it; true when it did.
     bool Overridden(const std::string& action, const std::string& path, httplib::Response& response);
 
     Options options_;
