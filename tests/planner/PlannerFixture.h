@@ -7,13 +7,16 @@
 
 #include "Files/Networking/Net_Socket.h"
 #include "app/server/Settings.h"
+#include "support/WaitFor.h"
 #include "tools/testserver/Server.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +28,26 @@ inline bool RestartOnItsPort(testserver::Server& server, std::string& error) {
     for (int tries = 0; tries < 300; ++tries) {
         if (server.Restart(error)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Runs a cue of HoldReplies, ReleaseReplies or ReleaseOneReply on the server; false for another cue.
+inline bool RunHoldCue(testserver::Control& control, const std::string& name) {
+    for (const char* verb : {planner_test::kHoldCue, planner_test::kReleaseCue, planner_test::kReleaseOneCue}) {
+        const std::string prefix = std::string(verb) + " ";
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string match = name.substr(prefix.size());
+        if (verb == planner_test::kHoldCue) {
+            control.Hold(match);
+        } else if (verb == planner_test::kReleaseCue) {
+            control.Release(match);
+        } else {
+            EXPECT_TRUE(test_support::WaitFor([&] { return control.Held(match) > 0; },
+                                              "a request of " + match + " to be held"));
+            control.ReleaseOne(match);
+        }
+        return true;
     }
     return false;
 }
@@ -60,6 +83,10 @@ protected:
             m_requests.push_back(endpoint + "?" + body);
         };
         m_server = std::make_unique<testserver::Server>(options);
+        // QF_TEST_REPLY_DELAY_MS=N delays each reply by up to N ms at random: a suite that passes so
+        // and with QF_TEST_FRAME_SLEEP_MS assumes nothing of when a reply arrives (tests/README.md).
+        if (const char* delay = std::getenv("QF_TEST_REPLY_DELAY_MS"))
+            m_server->TestControl().DelayReplies(std::atoi(delay), std::random_device{}());
         std::string error;
         ASSERT_TRUE(m_server->Bind(error)) << error;
         m_port = m_server->Port();
@@ -79,6 +106,7 @@ protected:
                 EXPECT_TRUE(RestartOnItsPort(*m_server, error)) << error;
             }
         };
+        run.otherCues = [this](const std::string& name) { return RunHoldCue(m_server->TestControl(), name); };
         return run;
     }
     // Runs the planner until the sign-in room shows, runs `body` there once, and ends it once the
