@@ -32,24 +32,32 @@ inline bool RestartOnItsPort(testserver::Server& server, std::string& error) {
     return false;
 }
 
-// Runs a cue of HoldReplies, ReleaseReplies or ReleaseOneReply on the server; false for another cue.
+// Runs a cue of HoldReplies and its kin on the server; false for another cue.
 inline bool RunHoldCue(testserver::Control& control, const std::string& name) {
-    for (const char* verb : {planner_test::kHoldCue, planner_test::kReleaseCue, planner_test::kReleaseOneCue}) {
-        const std::string prefix = std::string(verb) + " ";
-        if (name.rfind(prefix, 0) != 0) continue;
-        const std::string match = name.substr(prefix.size());
-        if (verb == planner_test::kHoldCue) {
-            control.Hold(match);
-        } else if (verb == planner_test::kReleaseCue) {
-            control.Release(match);
-        } else {
-            EXPECT_TRUE(test_support::WaitFor([&] { return control.Held(match) > 0; },
-                                              "a request of " + match + " to be held"));
-            control.ReleaseOne(match);
-        }
+    const auto verb = [&name](const char* cue, std::string& rest) {
+        const std::string prefix = std::string(cue) + " ";
+        if (name.rfind(prefix, 0) != 0) return false;
+        rest = name.substr(prefix.size());
         return true;
+    };
+    std::string match;
+    if (verb(planner_test::kHoldCue, match)) {
+        control.Hold(match);
+    } else if (verb(planner_test::kReleaseCue, match)) {
+        control.Release(match);
+    } else if (verb(planner_test::kAwaitHeldCue, match)) {
+        const std::size_t count = std::strtoul(match.c_str(), nullptr, 10);
+        match = match.substr(match.find(' ') + 1);
+        EXPECT_TRUE(test_support::WaitFor([&] { return control.Held(match) >= count; },
+                                          std::to_string(count) + " requests of " + match + " to be held"));
+    } else if (verb(planner_test::kReleaseOneCue, match) || verb(planner_test::kReleaseNewestCue, match)) {
+        EXPECT_TRUE(
+            test_support::WaitFor([&] { return control.Held(match) > 0; }, "a request of " + match + " to be held"));
+        control.ReleaseOne(match, name.rfind(planner_test::kReleaseNewestCue, 0) == 0);
+    } else {
+        return false;
     }
-    return false;
+    return true;
 }
 
 class PlannerTest : public ::testing::Test {

@@ -101,8 +101,12 @@ void ReleaseReplies(const std::string& match) {
     Cue(std::string(kReleaseCue) + " " + match);
 }
 
-void ReleaseOneReply(const std::string& match) {
-    Cue(std::string(kReleaseOneCue) + " " + match);
+void AwaitHeldReplies(const std::string& match, int count) {
+    Cue(std::string(kAwaitHeldCue) + " " + std::to_string(count) + " " + match);
+}
+
+void ReleaseOneReply(const std::string& match, bool newest) {
+    Cue(std::string(newest ? kReleaseNewestCue : kReleaseOneCue) + " " + match);
 }
 
 // Runs the cues the child asked for since the last call, answering each once it has run.

@@ -77,13 +77,19 @@ void Cue(const std::string& name);
 void HoldReplies(const std::string& match);
 // Ends that hold: the held requests and every later one are answered.
 void ReleaseReplies(const std::string& match);
-// Lets the oldest held request of that hold be answered, first waiting (in the test process) until
-// one is held; the hold goes on. Replies let go one at a time arrive in the order chosen.
-void ReleaseOneReply(const std::string& match);
-// The cues these ask for: the verb, a space, the match.
+// Waits (in the test process) until `count` requests of that hold are held: every request the
+// frames so far sent has reached the server.
+void AwaitHeldReplies(const std::string& match, int count);
+// Lets the oldest (or the newest) held request of that hold be answered, first waiting until one
+// is held; the hold goes on. Replies let go one at a time arrive in the order chosen, each with
+// the override queued for it when it came.
+void ReleaseOneReply(const std::string& match, bool newest = false);
+// The cues these ask for: the verb, a space, the match (the count first for kAwaitHeldCue).
 constexpr const char* kHoldCue = "hold replies";
 constexpr const char* kReleaseCue = "release replies";
+constexpr const char* kAwaitHeldCue = "await held replies";
 constexpr const char* kReleaseOneCue = "release one reply";
+constexpr const char* kReleaseNewestCue = "release the newest reply";
 
 // The planner's data file built again for tests: its "fonts" replaced by the given JSON array items
 // (boxes of fixed metrics, for instance). Built once per set of fonts and kept for the run.

@@ -143,27 +143,32 @@ TEST_F(ControlTest, ControlRoutesWantLoopbackAndTheToken) {
     EXPECT_EQ(client_->Get("/control/requests", bad)->status, 403);
 }
 
-// A held request waits unanswered (though remembered) until the test lets it go; the oldest goes
-// first, the others keep waiting, and ending the hold lets every one go and holds no more.
+// A held request waits unanswered (though remembered) until the test lets it go: the oldest or
+// the newest, each with the override queued for it when it came, while the others keep waiting;
+// ending the hold lets every one go and holds no more.
 TEST_F(ControlTest, HeldRequestsWaitUntilTheTestLetsThemGo) {
     testserver::Control& control = server_->TestControl();
     control.Hold("login");
+    server_->QueueOverride({"login", "FIRST"});
     auto first = std::async(std::launch::async, [&] { return Login(*Client()); });
     ASSERT_TRUE(test_support::WaitFor([&] { return control.Held("login") == 1; }, "the first login to be held"));
     auto second = std::async(std::launch::async, [&] { return Login(*Client()); });
     ASSERT_TRUE(test_support::WaitFor([&] { return control.Held("login") == 2; }, "the second login to be held"));
-    // Another action goes by; both logins are known to the server, neither is answered.
+    server_->QueueOverride({"login", "THIRD"});
+    auto third = std::async(std::launch::async, [&] { return Login(*Client()); });
+    ASSERT_TRUE(test_support::WaitFor([&] { return control.Held("login") == 3; }, "the third login to be held"));
+    // Another action goes by; the logins are known to the server, none is answered.
     server_->QueueOverride({"upload", "SYNC:X"});
     auto upload = Client()->Post("/php/sync.php", "action=upload&key=" + kKey, "application/x-www-form-urlencoded");
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->body, "SYNC:X");
     std::size_t logins = 0;
     for (const testserver::Received& r : server_->Requests()) logins += r.action == "login";
-    EXPECT_EQ(logins, 2u);
-    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    // The override queued now answers the request let go first.
-    server_->QueueOverride({"login", "FIRST"});
+    EXPECT_EQ(logins, 3u);
+    for (auto* waiting : {&first, &second, &third})
+        EXPECT_EQ(waiting->wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_TRUE(control.ReleaseOne("login", true));
+    EXPECT_EQ(third.get(), "200 THIRD");
     EXPECT_TRUE(control.ReleaseOne("login"));
     EXPECT_EQ(first.get(), "200 FIRST");
     EXPECT_EQ(control.Held("login"), 1u);
@@ -223,11 +228,11 @@ TEST_F(ControlTest, HoldRoutes) {
     auto second = std::async(std::launch::async, [&] { return Login(*Client()); });
     ASSERT_TRUE(test_support::WaitFor([&] { return Held(good) == "200 2"; }, "the second login to be held"));
     EXPECT_EQ(Control("/control/release", "match=login&one=1", bad), "403 ");
-    EXPECT_EQ(Control("/control/release", "match=login&one=1", good), "200 released");
-    EXPECT_EQ(first.get(), "200 NO LOGIN");
+    EXPECT_EQ(Control("/control/release", "match=login&one=1&newest=1", good), "200 released");
+    EXPECT_EQ(second.get(), "200 NO LOGIN");
     EXPECT_EQ(Held(good), "200 1");
     EXPECT_EQ(Control("/control/release", "match=login", good), "200 released");
-    EXPECT_EQ(second.get(), "200 NO LOGIN");
+    EXPECT_EQ(first.get(), "200 NO LOGIN");
     EXPECT_EQ(Login(*client_), "200 NO LOGIN");
 }
 

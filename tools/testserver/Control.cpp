@@ -71,15 +71,18 @@ std::size_t Control::Held(const std::string& match) {
                                                   [&](const Waiting& w) { return w.hold == match && !w.released; }));
 }
 
-bool Control::ReleaseOne(const std::string& match) {
+bool Control::ReleaseOne(const std::string& match, bool newest) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (Waiting& w : waiting_)
+    Waiting* chosen = nullptr;
+    for (Waiting& w : waiting_) // in the order they came
         if (w.hold == match && !w.released) {
-            w.released = true;
-            released_.notify_all();
-            return true;
+            chosen = &w;
+            if (!newest) break;
         }
-    return false;
+    if (!chosen) return false;
+    chosen->released = true;
+    released_.notify_all();
+    return true;
 }
 
 void Control::Release(const std::string& match) {
@@ -141,7 +144,8 @@ void Control::AddRoutes(httplib::Server& http, std::function<bool(const httplib:
             Release(match);
             return response.set_content("released", "text/plain");
         }
-        response.set_content(ReleaseOne(match) ? "released" : "none held", "text/plain");
+        const bool newest = request.get_param_value("newest") == "1";
+        response.set_content(ReleaseOne(match, newest) ? "released" : "none held", "text/plain");
     });
     http.Get("/control/held", [this, allowed](const httplib::Request& request, httplib::Response& response) {
         if (!allowed(request)) return void(response.status = 403);

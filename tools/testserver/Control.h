@@ -46,13 +46,14 @@ public:
     void Clear();
 
     // Holds: from Hold on, each request of that action or GET path start waits unanswered (its
-    // reply not even made) until the test lets it go, so that a test can read what sending it
-    // caused before any reply can change that, and can choose the order replies arrive in.
+    // reply not made yet, though a queued override is taken as it comes) until the test lets it
+    // go, so that a test can read what sending it caused before any reply can change that, and
+    // can choose the order replies arrive in.
     void Hold(const std::string& match);
     // The requests of that hold waiting now.
     std::size_t Held(const std::string& match);
-    // Lets the oldest waiting request of that hold go on; false when none waits.
-    bool ReleaseOne(const std::string& match);
+    // Lets the oldest (or the newest) waiting request of that hold go on; false when none waits.
+    bool ReleaseOne(const std::string& match, bool newest = false);
     // Ends that hold ("": every hold): its waiting requests go on, and later ones are not held.
     void Release(const std::string& match);
     // Each reply waits a random time of up to `max_ms` first (0: none), drawn from `seed`: a way to
@@ -64,8 +65,8 @@ public:
     // waits for its answer), and the holds apply again once it serves.
     void Serving(bool serving);
     // The control routes of holds, "/control/hold", "/control/release" (with "one=1": the oldest
-    // waiting request only) and "/control/held", each taking "match" and answering only requests
-    // that `allowed` passes.
+    // waiting request only, with "newest=1" too: the newest) and "/control/held", each taking
+    // "match" and answering only requests that `allowed` passes.
     void AddRoutes(httplib::Server& http, std::function<bool(const httplib::Request&)> allowed);
 
 private:

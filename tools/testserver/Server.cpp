@@ -215,8 +215,10 @@ bool Server::Listen(std::string& error) {
 }
 
 bool Server::Overridden(const std::string& action, const std::string& path, httplib::Response& response) {
-    control_.Gate(action, path);
+    // An override is taken as its request comes, so that held requests keep the order of the
+    // queued replies whatever order they are let go in.
     std::optional<Override> o = control_.Take(action, path);
+    control_.Gate(action, path);
     if (!o) return false;
     if (o->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o->delay_ms));
     response.status = o->status;

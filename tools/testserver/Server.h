@@ -146,8 +146,8 @@ private:
     void StopLocked();
     void RegisterRoutes();
     void RegisterControlRoutes();
-    // Waits while a hold keeps this request (and for the reply delay), then answers with a queued
-    // override when there is one for it; true when it did.
+    // Takes the queued override for this request if there is one, waits while a hold keeps the
+    // request (and for the reply delay), then answers with the override; true when there was one.
     bool Overridden(const std::string& action, const std::string& path, httplib::Response& response);
 
     Options options_;
