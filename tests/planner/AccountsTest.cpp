@@ -175,8 +175,7 @@ TEST_F(PlannerTest, TheQuietCloseSavesTheDataButNotTheAccountFileAndSendsNothing
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "tea@x.org/account.info")));
     EXPECT_EQ(r.First("queue").find("account.info"), std::string::npos) << r.First("queue");
     EXPECT_EQ(r.First("sent"), "0");
-    for (const std::string& request : Requests())
-        EXPECT_EQ(request.find("account.info"), std::string::npos) << request;
+    for (const std::string& request : Requests()) EXPECT_EQ(request.find("account.info"), std::string::npos) << request;
 }
 
 TEST_F(PlannerTest, ForgettingRemovesEveryMarkedFolderAndNoOther) {

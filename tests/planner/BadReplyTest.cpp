@@ -171,8 +171,9 @@ TEST_F(BadReplyTest, ASlowFileListIsHandledOnceWhenItArrivesWhileUploadsGoOn) {
     m_server->TestControl().Hold("download");
     Launch run = NewRun();
     run.cues["account file up"] = [this] {
-        EXPECT_TRUE(test_support::WaitFor([this] { return m_server->Storage().ReadFile(kEmail, "account.info").has_value(); },
-                                          "the account file on the server"));
+        EXPECT_TRUE(
+            test_support::WaitFor([this] { return m_server->Storage().ReadFile(kEmail, "account.info").has_value(); },
+                                  "the account file on the server"));
     };
     run.hook = Play({
         {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return qf::Length(G(v::accounts)) > 0; }, nullptr},
