@@ -22,6 +22,7 @@
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Support/DS_Tables.h"
 #include "Platform/MemoryManager.h"
+#include "app/scheduler/Scheduler.h"
 #include "app/server/Settings.h"
 #include "tools/testserver/Server.h"
 
@@ -142,9 +143,21 @@ std::string Counts() {
     int highest = 0, slots = 0;
     const int lists = DsList_CountLive(&highest, &slots), maps = DsMap_CountLive(&highest, &slots),
               grids = DsGrid_CountLive(&highest, &slots);
-    char text[160];
-    std::snprintf(text, sizeof text, " | objects %lld, lists %d, maps %d, grids %d, sprites %d",
-                  static_cast<long long>(objects), lists, maps, grids, Sprite_CountLive());
+    // Of the lists, those the free time's holders name: the event store, the courses, the controller.
+    int held = 0;
+    {
+        qf::Ctx c = C();
+        auto count = [&](const V& holder) {
+            const V lists = app::Of(holder, app::v::time_free_array);
+            for (int i = 0; i < qf::Length(lists); ++i) held += app::sched::LiveList(c, app::At(lists, i)) ? 1 : 0;
+        };
+        if (app::Exists(c, app::ob_persistent_events)) count(V(app::ob_persistent_events));
+        if (app::Exists(c, app::ob_persistent)) count(V(app::ob_persistent));
+        for (qf::With w(c, V(app::ob_course)); w.next();) count(qf::BuiltinGet(c, app::v::id));
+    }
+    char text[192];
+    std::snprintf(text, sizeof text, " | objects %lld, lists %d (free time's %d), maps %d, grids %d, sprites %d",
+                  static_cast<long long>(objects), lists, held, maps, grids, Sprite_CountLive());
     return text;
 }
 
@@ -185,6 +198,11 @@ std::string Pools() {
     return out;
 }
 
+std::string ProgramPath() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
 // With QF_SESSION_SITES the manager counts its heap blocks by site from the start of the session:
 // the sites holding the most, each as its first frames outside the manager (function and source
 // line, from addr2line on the program), in MB and blocks.
@@ -203,7 +221,7 @@ std::string Sites() {
             const auto offset = reinterpret_cast<std::uintptr_t>(sites[k].frames[f]) -
                                 reinterpret_cast<std::uintptr_t>(info.dli_fbase) - 1;
             const std::string module = info.dli_fname ? info.dli_fname : "";
-            if (module.find("bench_memory_session") == std::string::npos) {
+            if (module != ProgramPath()) {
                 // A library's frame: its file's name.
                 named[k][static_cast<std::size_t>(f)] = "(" + module.substr(module.rfind('/') + 1) + ")";
                 continue;
@@ -295,11 +313,11 @@ constexpr const char* kPassword = "Secret9";
 
 // The child's session as a state machine played one step a frame.
 struct Session {
-    enum Phase { kFirstScreen, kSignIn, kEnter, kUse, kFinalEnter, kFinalSettle };
+    enum Phase { kFirstScreen, kSignIn, kEnter, kUse, kFinishActs, kFinalEnter, kFinalSettle };
     Phase phase = kFirstScreen;
     double since = 0, end = 0, dwell = 20;
     std::size_t room = 1; // IdleRooms() index; 0 is the sign-in room
-    int waited = 0, step = 0, visits = 0;
+    int waited = 0, step = 0, visits = 0, settleTries = 0;
     int width = 0, height = 0;
     std::unique_ptr<RandomUser> user;
 
@@ -362,11 +380,34 @@ struct Session {
                 p.Put("visit", std::to_string(++visits) + " " + rooms[room].name + ": " + Figures());
                 room = room + 1 < rooms.size() ? room + 1 : 1;
                 phase = Now() < end ? kEnter : kFinalEnter;
-                if (phase == kFinalEnter) room = 1, user->Finish();
+                if (phase == kFinalEnter) {
+                    // The user's last act is finished (a button or key released) and played out in
+                    // the room it was made in: a release still queued when the next room is asked
+                    // for is handled after that request in the same frame, and a click on a day of
+                    // the year view, say, opens the month view in place of the room asked for.
+                    room = 1, user->Finish();
+                    phase = kFinishActs, waited = 0;
+                }
+                return false;
+            case kFinishActs:
+                if (++waited < 10) return false;
+                phase = kFinalEnter, waited = 0;
                 return false;
             case kFinalSettle:
+                // Figures only of the room named: one left meanwhile (a pop-up's pending switch) is
+                // entered again.
+                if (!rooms[room].entered() && ++settleTries < 5) {
+                    phase = kFinalEnter, waited = 0;
+                    return false;
+                }
                 if (Now() - since < 5) return false;
-                p.Put("after the session", std::string(rooms[room].name) + ": " + Figures());
+                p.Put("after the session",
+                      std::string(rooms[room].name) +
+                          (rooms[room].entered()
+                               ? std::string()
+                               : " (left for " + app::Text(app::bi::room_get_name(C(), app::CurrentRoom(C()))) + ")") +
+                          ": " + Figures());
+                settleTries = 0;
                 if (room + 1 == rooms.size()) {
                     p.Put("newest lists", NewestLists());
                     if (std::getenv("QF_SESSION_SITES")) p.Put("sites", Sites());
