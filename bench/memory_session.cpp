@@ -256,10 +256,15 @@ std::string Sites() {
     std::int64_t traced = 0;
     for (std::size_t k = 0; k < sites.size(); ++k) {
         // The manager's own frames (and operator new's) are left out; four frames after them.
+        // A pool's chunk is named as one: the request that made it is only the first of its elements.
         std::string where;
         int shown = 0;
         for (int f = 0; f < kMemoryManagerSiteFrames && sites[k].frames[f] && shown < 4; ++f) {
             const std::string& name = named[k][static_cast<std::size_t>(f)];
+            if (name.rfind("CBucketBase::AddChunkLocked", 0) == 0) {
+                where = " a size class's pool chunk (2 MB chunks with a 2 MB pad never touched), first asked by";
+                continue;
+            }
             if (name.empty() || name.find("Platform/MemoryManager") != std::string::npos) continue;
             where += (shown++ ? " <- " : " ") + name;
         }

@@ -86,7 +86,7 @@ TEST_F(SpriteComposeTest, AFramesTextureReadsTheFramesPixelsAndKeepsNoCopy) {
     ASSERT_NE(native(id, 0), nullptr);
     EXPECT_EQ(native(id, 0)->cpuAlloc, nullptr);
     EXPECT_EQ(static_cast<const void*>(native(id, 0)->cpuPixels), Sprite_Data(id)->frameBitmaps[0]->pixels);
-    const auto drawsHalves = [this](int sprite, int frame) {
+    const auto drawsHalves = [](int sprite, int frame) {
         Call("draw_sprite", {Num(sprite), Num(frame), Num(20), Num(20)});
         const Image img = DrawnFrame();
         return PixelIs(img, 21, 21, kRedPx) && PixelIs(img, 34, 34, kGreenPx);
