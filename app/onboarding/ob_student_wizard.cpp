@@ -239,6 +239,9 @@ QF_EVENT(ob_student_wizard, Step, 0) {
         if (page == V(2)) {
             if (Is(ob::bi::sprite_exists(s, M(s, v::sprite))) && !wizard::AccountInUse().undefined()) {
                 wizard::SetAccountSlot(1, typed);
+                // The caption names the account in use: it was made at the sign-in, before the
+                // student had a name, and would name no one until the next sign-in.
+                APP_CALL(sc_window_set_caption);
                 APP_CALL(sc_save_account);
                 // The chosen accent is kept with the account's preferences, or the next start loses it.
                 APP_CALL(sc_save_preferences);

@@ -23,6 +23,8 @@ constexpr const char* kTeacher = "tea@example.org";
 constexpr const char* kTeacherPassword = "Secret9";
 constexpr const char* kStudent = "tea@example.org#amy";
 
+const qf::Builtin<0> windowGetCaption{"window_get_caption"};
+
 V Wizard() {
     return V(app::ob_student_wizard);
 }
@@ -156,7 +158,11 @@ TEST_F(WizardTest, AFirstSignInWalksTheWizardAndDoneOpensTheMonthView) {
     frames.push_back(Until([] { return InRoom(app::RoomMonth); }, "the month view"));
     frames.push_back(
         Until([] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); },
-              "the account's uploads", [](Probe& p) { p.Put("name", At(At(G(v::accounts), 0), 1)); }));
+              "the account's uploads",
+              [](Probe& p) {
+                  p.Put("name", At(At(G(v::accounts), 0), 1));
+                  p.Put("window caption", windowGetCaption(C()));
+              }));
     run.hook = PlayFrames(std::move(frames));
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -172,6 +178,8 @@ TEST_F(WizardTest, AFirstSignInWalksTheWizardAndDoneOpensTheMonthView) {
     EXPECT_EQ(r.First("has picture"), "1");
     EXPECT_EQ(r.First("picture is default"), "0");
     EXPECT_EQ(r.First("name"), "Amy");
+    // The window names the student by the name the wizard took, not by the empty one of the sign-in.
+    EXPECT_EQ(r.First("window caption"), "The Tidewell - Amy (student account)");
     EXPECT_EQ(SizeOf(picture), 40000u);
     const std::string folder = std::string(kStudent) + "(" + password + ")/";
     EXPECT_NE(m_server->GetAccountFile(folder + "profile.img").body.find("\"main\""), std::string::npos);
