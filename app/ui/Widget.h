@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace app {
 
@@ -125,47 +128,140 @@ inline V OwnerSurface(const V& owner) {
     CInstance* instance = Instance_FindById(owner.i32());
     return instance ? OwnerSurfaceOf(instance) : V(-1);
 }
+// The widget's `alpha`, 1 for a widget that has none.
+inline V OwnAlpha(const qf::Ctx& c) {
+    const qf::Member alpha(c.self, v::alpha);
+    return alpha.exists() ? alpha.get() : V(1);
+}
 // An owner that keeps its surface between renders, its widgets' copies in it, counts its renders
 // here (NoteOwnerRendered, by owner id). A widget's copy into such an owner's surface that would be
 // the same as its last one, with no render of the owner since, is left out: the surface holds it
 // already, and a copy blended again over itself changes its soft edges, so an idle owner's picture
 // would never stand still. Owners that do not count their renders get every copy.
+// An owner's picture changes when it renders and when a widget's copy goes into it: an owner that
+// is itself copied into another surface (a task list into its panel) copies again only then.
 struct KeptCopy {
-    std::int64_t renders = -1;
-    int owner = -1, surface = -1; // the owner's id, the widget's own surface (a handle, no number)
+    std::int64_t renders = -1, changes = -1; // the owner's renders, the widget's own picture changes
+    int owner = -1, surface = -1;            // the owner's id, the widget's own surface (a handle, no number)
     double x = 0, y = 0, alpha = 0;
+    int look = 0; // what the widget draws over its copy (a hover highlight), as it names it
 };
 inline std::unordered_map<int, std::int64_t>& OwnerRenders() {
     static std::unordered_map<int, std::int64_t> renders;
     return renders;
+}
+inline std::unordered_map<int, std::int64_t>& PictureChanges() {
+    static std::unordered_map<int, std::int64_t> changes;
+    return changes;
 }
 inline std::unordered_map<int, KeptCopy>& KeptCopies() {
     static std::unordered_map<int, KeptCopy> copies;
     return copies;
 }
 inline void NoteOwnerRendered(const qf::Ctx& owner) {
-    ++OwnerRenders()[SelfId(owner).i32()];
+    const int id = SelfId(owner).i32();
+    ++OwnerRenders()[id];
+    ++PictureChanges()[id];
 }
 inline void ForgetOwner(const qf::Ctx& owner) {
     OwnerRenders().erase(SelfId(owner).i32());
+    PictureChanges().erase(SelfId(owner).i32());
 }
 inline void ForgetCopy(const qf::Ctx& c) {
     KeptCopies().erase(SelfId(c).i32());
 }
-// The widget's `alpha`, 1 for a widget that has none.
-inline V OwnAlpha(const qf::Ctx& c) {
-    const qf::Member alpha(c.self, v::alpha);
-    return alpha.exists() ? alpha.get() : V(1);
+// Whether the calling widget's copy into `owner`'s surface at (x, y) is to be made: always for an
+// owner that does not count its renders; otherwise when the widget's face may differ (`changed`),
+// its look, place, alpha or surface changed, its own picture changed (see above) or the owner
+// rendered since the last copy. A copy to be made is kept as made, and changes the owner's picture.
+inline bool CopyNeeded(const qf::Ctx& c, const V& owner, const V& x, const V& y, bool changed, int look = 0) {
+    const auto counted = OwnerRenders().find(owner.i32());
+    if (counted == OwnerRenders().end()) {
+        ++PictureChanges()[owner.i32()];
+        return true;
+    }
+    const int self = SelfId(c).i32();
+    const auto own = PictureChanges().find(self);
+    const KeptCopy now{counted->second,  own == PictureChanges().end() ? 0 : own->second,
+                       owner.i32(),      M(c, v::surface).get().i32(),
+                       Num(x),           Num(y),
+                       Num(OwnAlpha(c)), look};
+    KeptCopy& kept = KeptCopies()[self];
+    const bool same = kept.renders == now.renders && kept.changes == now.changes && kept.owner == now.owner &&
+                      kept.surface == now.surface && kept.x == now.x && kept.y == now.y && kept.alpha == now.alpha &&
+                      kept.look == now.look;
+    if (same && !changed) return false;
+    kept = now;
+    ++PictureChanges()[owner.i32()];
+    return true;
+}
+// What a picture kept in a surface was made from: values read by their kind and bits (a text by
+// its characters). A picture about to be made from the same values as the last, into the same
+// surface, is the one the surface holds already, and is not made again.
+class PictureKey {
+public:
+    PictureKey& operator<<(const V& value) {
+        const RValue& raw = value.raw();
+        m_words.push_back(value.kind());
+        switch (value.kind()) {
+            case VALUE_STRING: {
+                const char* text = value.text();
+                m_words.push_back(std::strlen(text));
+                m_texts += text;
+                break;
+            }
+            case VALUE_REAL:
+            case VALUE_INT32:
+            case VALUE_INT64:
+            case VALUE_BOOL: {
+                const double n = value.real();
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &n, sizeof bits);
+                m_words.push_back(bits);
+                break;
+            }
+            case VALUE_REF:
+                m_words.push_back(static_cast<std::uint64_t>(raw.v64));
+                break;
+            default:
+                break;
+        }
+        return *this;
+    }
+    PictureKey& operator<<(double n) { return *this << V(n); }
+    bool operator==(const PictureKey& other) const = default;
+
+private:
+    std::vector<std::uint64_t> m_words;
+    std::string m_texts;
+};
+inline std::unordered_map<int, PictureKey>& KeptPictures() {
+    static std::unordered_map<int, PictureKey> pictures;
+    return pictures;
+}
+// Whether the calling instance's picture was last made from `key` (its surface holds it already).
+// When it was not, `key` is kept as what the picture is about to be made from.
+inline bool SameKey(const qf::Ctx& c, PictureKey&& key) {
+    PictureKey& kept = KeptPictures()[SelfId(c).i32()];
+    if (kept == key) return true;
+    kept = std::move(key);
+    return false;
+}
+// The instance's picture is no longer known (it is destroyed, or its surface is going).
+inline void ForgetPicture(const qf::Ctx& c) {
+    KeptPictures().erase(SelfId(c).i32());
+    ForgetOwner(c);
 }
 // The widget's place in the copy's target, as DrawX and DrawY give it after BeginCopy.
 struct CopyPlace {
     V x, y;
 };
-// `changed`: the widget's face (its surface, or what it draws over it) may differ from its last
-// copy; the copy is then made whatever the owner holds. Without an owner, or with one that does
-// not count its renders, the copy is always made (`changed` is not looked at). With `place`, the
-// widget's place in the target is given there (with the offsets just set).
-inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true, CopyPlace* place = nullptr) {
+// `changed`: the widget's face (its surface) may differ from its last copy; the copy is then made
+// whatever the owner holds. `look` names what the widget draws over its copy (0: nothing), so that
+// a copy whose look changed is made again. Without an owner, or with one that does not count its
+// renders, the copy is always made (`changed` is not looked at). With `place`, the widget's place
+// in the target is given there (with the offsets just set).
+inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true, CopyPlace* place = nullptr, int look = 0) {
     const V owner = M(c, v::draw_to_surface);
     CInstance* live = LiveOwner(owner);
     if (live || (owner != V(-4) && Is(bi::instance_exists(c, owner)))) {
@@ -177,16 +273,7 @@ inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true, CopyPlace* pl
         if (!Is(bi::surface_exists(c, surface))) return CopyTarget::Nowhere;
         const V x = V(M(c, v::x)) + dx, y = V(M(c, v::y)) + dy;
         if (place) *place = {x, y};
-        const auto counted = OwnerRenders().find(owner.i32());
-        if (counted != OwnerRenders().end()) {
-            const KeptCopy now{counted->second, owner.i32(), M(c, v::surface).get().i32(),
-                               Num(x),          Num(y),      Num(OwnAlpha(c))};
-            KeptCopy& kept = KeptCopies()[SelfId(c).i32()];
-            const bool same = kept.renders == now.renders && kept.owner == now.owner && kept.surface == now.surface &&
-                              kept.x == now.x && kept.y == now.y && kept.alpha == now.alpha;
-            if (same && !changed) return CopyTarget::Nowhere;
-            kept = now;
-        }
+        if (!CopyNeeded(c, owner, x, y, changed, look)) return CopyTarget::Nowhere;
         bi::surface_set_target(c, surface);
         return CopyTarget::Owner;
     }
