@@ -5,9 +5,11 @@
 #include "app/Planner.h"
 #include "app/ui/TextMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -146,16 +148,41 @@ struct KeptCopy {
     double x = 0, y = 0, alpha = 0;
     int look = 0; // what the widget draws over its copy (a hover highlight), as it names it
 };
-inline std::unordered_map<int, std::int64_t>& OwnerRenders() {
-    static std::unordered_map<int, std::int64_t> renders;
+// What is kept by instance id goes with its instance: a room's end removes instances without
+// their Destroy events, so a table is swept of the ids no live instance holds whenever it has
+// doubled since its last sweep.
+template <class T> class ByInstance {
+public:
+    T& operator[](int id) {
+        if (m_map.size() >= m_sweepAt) Sweep();
+        return m_map[id];
+    }
+    auto find(int id) { return m_map.find(id); }
+    auto end() { return m_map.end(); }
+    void erase(int id) { m_map.erase(id); }
+    std::size_t size() const { return m_map.size(); }
+
+private:
+    void Sweep() {
+        for (auto it = m_map.begin(); it != m_map.end();) {
+            CInstance* instance = Instance_FindById(it->first);
+            it = instance && qf::IsLive(instance) ? std::next(it) : m_map.erase(it);
+        }
+        m_sweepAt = std::max<std::size_t>(256, 2 * m_map.size());
+    }
+    std::unordered_map<int, T> m_map;
+    std::size_t m_sweepAt = 256;
+};
+inline ByInstance<std::int64_t>& OwnerRenders() {
+    static ByInstance<std::int64_t> renders;
     return renders;
 }
-inline std::unordered_map<int, std::int64_t>& PictureChanges() {
-    static std::unordered_map<int, std::int64_t> changes;
+inline ByInstance<std::int64_t>& PictureChanges() {
+    static ByInstance<std::int64_t> changes;
     return changes;
 }
-inline std::unordered_map<int, KeptCopy>& KeptCopies() {
-    static std::unordered_map<int, KeptCopy> copies;
+inline ByInstance<KeptCopy>& KeptCopies() {
+    static ByInstance<KeptCopy> copies;
     return copies;
 }
 inline void NoteOwnerRendered(const qf::Ctx& owner) {
@@ -235,8 +262,8 @@ private:
     std::vector<std::uint64_t> m_words;
     std::string m_texts;
 };
-inline std::unordered_map<int, PictureKey>& KeptPictures() {
-    static std::unordered_map<int, PictureKey> pictures;
+inline ByInstance<PictureKey>& KeptPictures() {
+    static ByInstance<PictureKey> pictures;
     return pictures;
 }
 // Whether the calling instance's picture was last made from `key` (its surface holds it already).
