@@ -210,6 +210,7 @@ void DestroyField(const qf::Ctx& c) {
     for (qf::With w(in, V(ob_smart_text)); w.next();)
         if (FieldOr(F(in, v::id), v::parent, -4) == me) bi::instance_destroy(in);
     if (bi::surface_exists(c, F(c, v::surface)).truthy()) bi::surface_free(c, F(c, v::surface));
+    ForgetCopy(c);
 }
 
 void BlinkCaret(const qf::Ctx& c) {
