@@ -347,6 +347,7 @@ QF_EVENT(ob_course_editor, Create, 0) {
 QF_EVENT(ob_course_editor, Destroy, 0) {
     qf::Event s(__func__, self, other);
     if (Is(bi::surface_exists(s, M(s, pv::surface)))) bi::surface_free(s, M(s, pv::surface));
+    ForgetOwner(s);
     for (int i = 0; i < cp::Rows(s); ++i) Activate(s, i, M(s, pv::y));
     DropWidgets(s);
     cp::Drop(s, M(s, pv::scrollbar_id));
@@ -357,6 +358,7 @@ QF_EVENT(ob_course_editor, CleanUp, 0) {
     qf::Event s(__func__, self, other);
     if (Is(bi::surface_exists(s, M(s, pv::surface)))) bi::surface_free(s, M(s, pv::surface));
     PaintedLooks().erase(SelfId(s).i32());
+    ForgetOwner(s);
 }
 
 QF_EVENT(ob_course_editor, Alarm, 0) {
@@ -1237,6 +1239,9 @@ QF_EVENT(ob_course_editor, Draw, 72) {
     bi::draw_set_valign(s, 0);
     bi::surface_reset_target(s);
     M(s, pv::update) = moved;
+    // The rows' widgets copy themselves into the new picture; one whose copy changed asks for
+    // another (see CopyNeeded).
+    NoteOwnerRendered(s, true);
     qf::Ctx in = s;
     for (qf::With wb(in, M(s, pv::scrollbar_id)); wb.next();) bi::event_user(in, 0);
 }

@@ -142,11 +142,14 @@ inline V OwnAlpha(const qf::Ctx& c) {
 // would never stand still. Owners that do not count their renders get every copy.
 // An owner's picture changes when it renders and when a widget's copy goes into it: an owner that
 // is itself copied into another surface (a task list into its panel) copies again only then.
+// An owner that repaints for its widgets (NoteOwnerRendered's `repaints`) is asked to render again
+// when a widget's copy changed, rather than have the new copy blended over the old one: its
+// widgets copy themselves only into a fresh picture.
 struct KeptCopy {
     std::int64_t renders = -1, changes = -1; // the owner's renders, the widget's own picture changes
     int owner = -1, surface = -1;            // the owner's id, the widget's own surface (a handle, no number)
     double x = 0, y = 0, alpha = 0;
-    int look = 0; // what the widget draws over its copy (a hover highlight), as it names it
+    std::uint64_t look = 0; // what the widget draws over its copy (a hover highlight), as it names it
 };
 // What is kept by instance id goes with its instance: a room's end removes instances without
 // their Destroy events, so a table is swept of the ids no live instance holds whenever it has
@@ -185,14 +188,21 @@ inline ByInstance<KeptCopy>& KeptCopies() {
     static ByInstance<KeptCopy> copies;
     return copies;
 }
-inline void NoteOwnerRendered(const qf::Ctx& owner) {
+inline ByInstance<bool>& RepaintingOwners() {
+    static ByInstance<bool> owners;
+    return owners;
+}
+inline void NoteOwnerRendered(const qf::Ctx& owner, bool repaints = false) {
     const int id = SelfId(owner).i32();
     ++OwnerRenders()[id];
     ++PictureChanges()[id];
+    if (repaints) RepaintingOwners()[id] = true;
 }
 inline void ForgetOwner(const qf::Ctx& owner) {
-    OwnerRenders().erase(SelfId(owner).i32());
-    PictureChanges().erase(SelfId(owner).i32());
+    const int id = SelfId(owner).i32();
+    OwnerRenders().erase(id);
+    PictureChanges().erase(id);
+    RepaintingOwners().erase(id);
 }
 inline void ForgetCopy(const qf::Ctx& c) {
     KeptCopies().erase(SelfId(c).i32());
@@ -201,25 +211,37 @@ inline void ForgetCopy(const qf::Ctx& c) {
 // owner that does not count its renders; otherwise when the widget's face may differ (`changed`),
 // its look, place, alpha or surface changed, its own picture changed (see above) or the owner
 // rendered since the last copy. A copy to be made is kept as made, and changes the owner's picture.
-inline bool CopyNeeded(const qf::Ctx& c, const V& owner, const V& x, const V& y, bool changed, int look = 0) {
-    const auto counted = OwnerRenders().find(owner.i32());
+// An owner that repaints for its widgets gets the copy only once it rendered since the last one;
+// until then it is asked (its `update`) to render again.
+inline bool CopyNeeded(const qf::Ctx& c, const V& owner, const V& x, const V& y, bool changed, std::uint64_t look = 0) {
+    const int id = owner.i32();
+    const auto counted = OwnerRenders().find(id);
     if (counted == OwnerRenders().end()) {
-        ++PictureChanges()[owner.i32()];
+        ++PictureChanges()[id];
         return true;
     }
     const int self = SelfId(c).i32();
     const auto own = PictureChanges().find(self);
-    const KeptCopy now{counted->second,  own == PictureChanges().end() ? 0 : own->second,
-                       owner.i32(),      M(c, v::surface).get().i32(),
-                       Num(x),           Num(y),
-                       Num(OwnAlpha(c)), look};
+    const qf::Member surface(c.self, v::surface);
+    const KeptCopy now{counted->second,
+                       own == PictureChanges().end() ? 0 : own->second,
+                       id,
+                       surface.exists() ? surface.get().i32() : -1,
+                       Num(x),
+                       Num(y),
+                       Num(OwnAlpha(c)),
+                       look};
     KeptCopy& kept = KeptCopies()[self];
     const bool same = kept.renders == now.renders && kept.changes == now.changes && kept.owner == now.owner &&
                       kept.surface == now.surface && kept.x == now.x && kept.y == now.y && kept.alpha == now.alpha &&
                       kept.look == now.look;
     if (same && !changed) return false;
+    if (kept.owner == id && kept.renders == now.renders && RepaintingOwners().find(id) != RepaintingOwners().end()) {
+        SetOf(owner, v::update, true);
+        return false;
+    }
     kept = now;
-    ++PictureChanges()[owner.i32()];
+    ++PictureChanges()[id];
     return true;
 }
 // What a picture kept in a surface was made from: values read by their kind and bits (a text by
@@ -257,6 +279,16 @@ public:
     }
     PictureKey& operator<<(double n) { return *this << V(n); }
     bool operator==(const PictureKey& other) const = default;
+    // A look for CopyNeeded: the key's words and texts hashed (FNV-1a).
+    std::uint64_t Hash() const {
+        std::uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](std::uint64_t word) {
+            for (int i = 0; i < 8; ++i, word >>= 8) h = (h ^ (word & 0xFF)) * 1099511628211ull;
+        };
+        for (std::uint64_t word : m_words) mix(word);
+        for (unsigned char ch : m_texts) mix(ch);
+        return h;
+    }
 
 private:
     std::vector<std::uint64_t> m_words;
@@ -288,7 +320,7 @@ struct CopyPlace {
 // a copy whose look changed is made again. Without an owner, or with one that does not count its
 // renders, the copy is always made (`changed` is not looked at). With `place`, the widget's place
 // in the target is given there (with the offsets just set).
-inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true, CopyPlace* place = nullptr, int look = 0) {
+inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true, CopyPlace* place = nullptr, std::uint64_t look = 0) {
     const V owner = M(c, v::draw_to_surface);
     CInstance* live = LiveOwner(owner);
     if (live || (owner != V(-4) && Is(bi::instance_exists(c, owner)))) {

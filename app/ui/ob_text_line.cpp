@@ -546,7 +546,6 @@ void DrawField(qf::Event& s) {
         tb::draw_set_colour(s, F(s, tv::color_accent));
         tb::draw_rectangle(s, X, Y, X + w, Y + h, false);
         tb::draw_set_alpha(s, 1);
-        if (owner && tb::instance_exists(s, ob_course_editor).truthy()) SetOf(V(ob_course_editor), tv::update, true);
     }
     if (owner) tb::surface_reset_target(s);
 }

@@ -530,7 +530,8 @@ void Draw(qf::Event& s) {
         return;
     }
     KeepSurface(s);
-    if (Is(F(s, tv::update))) {
+    const bool rendered = Is(F(s, tv::update));
+    if (rendered) {
         tb::draw_set_halign(s, 0);
         tb::draw_set_valign(s, 0);
         tb::surface_set_target(s, F(s, tv::surface));
@@ -557,7 +558,6 @@ void Draw(qf::Event& s) {
         F(s, tv::update) = false;
     }
     if (owner) {
-        tb::surface_set_target(s, FieldOr(ownerId, tv::surface, -1));
         F(s, tv::draw_to_surface_x) = -Num(FieldOr(ownerId, tv::x, 0));
         F(s, tv::draw_to_surface_y) = -Num(FieldOr(ownerId, tv::y, 0));
     } else {
@@ -566,11 +566,18 @@ void Draw(qf::Event& s) {
     }
     const V X = V(F(s, tv::x)) + V(F(s, tv::draw_to_surface_x)), Y = V(F(s, tv::y)) + V(F(s, tv::draw_to_surface_y));
     const V w = F(s, tv::w), h = F(s, tv::h);
+    const bool active = Is(F(s, tv::active));
+    const bool caretShown = active && (Is(F(s, tv::cursor)) || tb::mouse_check_button(s, 1).truthy());
+    const bool lit = active || (!Is(F(s, tv::readonly)) && Is(APP_CALL(sc_mouse)) && Is(APP_CALL(sc_mouse_in_surface)));
+    // Into an owner that counts its renders the field copies itself only when its face, caret (and
+    // its place) or highlight changed, or the owner rendered.
+    const std::uint64_t look = (caretShown ? 1u : 0u) + (lit ? 2u : 0u) + (std::uint64_t(P2(s)) << 2);
+    if (owner && !CopyNeeded(s, ownerId, X, Y, rendered, look)) return;
+    if (owner) tb::surface_set_target(s, FieldOr(ownerId, tv::surface, -1));
     tb::draw_surface(s, F(s, tv::surface), X, Y);
     tb::draw_set_colour(s, F(s, tv::color_accent));
     tb::draw_line_width(s, X, Y + h, X + w, Y + h, 2);
-    const bool active = Is(F(s, tv::active));
-    if (active && (Is(F(s, tv::cursor)) || tb::mouse_check_button(s, 1).truthy())) {
+    if (caretShown) {
         const V rows = Rows(s);
         const int n = qf::Length(rows);
         int k = -1;
@@ -586,12 +593,11 @@ void Draw(qf::Event& s) {
             tb::draw_line_width(s, caret, Y + V(k * rowH), caret, Y + V((k + 1) * rowH), 2);
         }
     }
-    if (active || (!Is(F(s, tv::readonly)) && Is(APP_CALL(sc_mouse)) && Is(APP_CALL(sc_mouse_in_surface)))) {
+    if (lit) {
         tb::draw_set_alpha(s, G(tv::alpha_highlight));
         tb::draw_set_colour(s, F(s, tv::color_accent));
         tb::draw_rectangle(s, X, Y, X + w, Y + h, false);
         tb::draw_set_alpha(s, 1);
-        if (owner && tb::instance_exists(s, ob_course_editor).truthy()) SetOf(V(ob_course_editor), tv::update, true);
     }
     if (owner) tb::surface_reset_target(s);
 }
