@@ -347,7 +347,7 @@ QF_EVENT(ob_course_editor, Create, 0) {
 QF_EVENT(ob_course_editor, Destroy, 0) {
     qf::Event s(__func__, self, other);
     if (Is(bi::surface_exists(s, M(s, pv::surface)))) bi::surface_free(s, M(s, pv::surface));
-    ForgetOwner(s);
+    ForgetPicture(s);
     for (int i = 0; i < cp::Rows(s); ++i) Activate(s, i, M(s, pv::y));
     DropWidgets(s);
     cp::Drop(s, M(s, pv::scrollbar_id));
@@ -358,7 +358,7 @@ QF_EVENT(ob_course_editor, CleanUp, 0) {
     qf::Event s(__func__, self, other);
     if (Is(bi::surface_exists(s, M(s, pv::surface)))) bi::surface_free(s, M(s, pv::surface));
     PaintedLooks().erase(SelfId(s).i32());
-    ForgetOwner(s);
+    ForgetPicture(s);
 }
 
 QF_EVENT(ob_course_editor, Alarm, 0) {
@@ -1105,6 +1105,16 @@ QF_EVENT(ob_course_editor, Draw, 72) {
     }
     std::uint64_t& painted = PaintedLooks()[SelfId(s).i32()];
     if (look.h != painted) M(s, pv::update) = true;
+    // The rows' widgets are placed by the Step when an update is asked: a picture made after the
+    // panel moved, was resized or scrolled, or a row opened or closed, asks for one more, so that
+    // the widgets stand where this one shows them.
+    PictureKey placed;
+    placed << x << y << w << h << ih << iw << M(s, pv::draw_y_offset) << V(double(qf::Length(M(s, pv::list))));
+    {
+        const V heights = M(s, pv::dropdown);
+        for (int i = 0; i < qf::Length(M(s, pv::list)); ++i) placed << Slot(heights, i, 0);
+    }
+    const bool replaced = !SameKey(s, std::move(placed));
     // 3. Nothing asked for a new picture: the last one stays.
     if (!Is(M(s, pv::update)) && !Is(M(s, pv::dragging))) return;
     painted = look.h;
@@ -1238,7 +1248,7 @@ QF_EVENT(ob_course_editor, Draw, 72) {
     // the scrollbar told.
     bi::draw_set_valign(s, 0);
     bi::surface_reset_target(s);
-    M(s, pv::update) = moved;
+    M(s, pv::update) = moved || replaced;
     // The rows' widgets copy themselves into the new picture; one whose copy changed asks for
     // another (see CopyNeeded).
     NoteOwnerRendered(s, true);
