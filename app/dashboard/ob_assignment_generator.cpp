@@ -132,7 +132,7 @@ QF_EVENT(ob_assignment_generator, Destroy, 0) {
     gen_editor::DropRows(s);
     gen::Drop(s, M(s, gv::scrollbar_id));
     if (Is(gb::surface_exists(s, M(s, gv::surface)))) gb::surface_free(s, M(s, gv::surface));
-    ForgetOwner(s);
+    ForgetPicture(s);
     gen_editor::DrawnChips().erase(SelfId(s).i32());
 }
 
@@ -319,7 +319,15 @@ QF_EVENT(ob_assignment_generator, Other, 12) {
 QF_EVENT(ob_assignment_generator, Draw, 72) {
     qf::Event s(__func__, self, other);
     using namespace gen_editor;
-    if (!gen::KeepPanelSurface(s) || !Is(M(s, gv::update))) return;
+    if (!gen::KeepPanelSurface(s)) return;
+    // Under the pointer the panel lights its add row and delete links, and takes their presses as
+    // it draws them: it renders when asked, when the pointer moved over it or pressed there, and
+    // when it was scrolled.
+    const bool over = MouseOver(s);
+    PictureKey pointer;
+    pointer << V(over) << M(s, gv::draw_y_offset);
+    if (over) pointer << MouseX(s) << MouseY(s) << gb::mouse_check_button_pressed(s, 1);
+    if (SameKey(s, std::move(pointer)) && !Is(M(s, gv::update))) return;
     gb::draw_set_font(s, G(gv::font_main));
     M(s, gv::item_width) = M(s, gv::w).get();
     const V x = M(s, gv::x), y = M(s, gv::y), w = M(s, gv::w), h = M(s, gv::h), e = E(), hm = Hm();
