@@ -255,6 +255,7 @@ QF_EVENT(ob_calendar_course_selector_settings, Destroy, 0) {
     qf::Event s(__func__, self, other);
     if (Is(bi::surface_exists(s, M(s, v::surface)))) bi::surface_free(s, M(s, v::surface));
     M(s, v::surface) = -1;
+    ForgetOwner(s);
     for (const qf::Var* field :
          {&v::ob_color_picker_id, &v::ob_checkbox_id, &v::ob_edit_id, &v::ob_name_id, &v::ob_delete_id})
         if (Live(s, M(s, *field))) bi::instance_destroy(s, M(s, *field));
@@ -266,6 +267,7 @@ QF_EVENT(ob_calendar_course_selector_settings, CleanUp, 0) {
     qf::Event s(__func__, self, other);
     if (Is(bi::surface_exists(s, M(s, v::surface)))) bi::surface_free(s, M(s, v::surface));
     M(s, v::surface) = -1;
+    ForgetOwner(s);
 }
 
 // Step: what the user changed in the widgets, carried out on the entry.
@@ -398,12 +400,14 @@ QF_EVENT(ob_calendar_course_selector_settings, Draw, 72) {
     }
     if (!Is(M(s, v::update))) return;
     bi::surface_set_target(s, M(s, v::surface));
-    bi::draw_set_colour(s, G(v::primary));
-    bi::draw_rectangle(s, 0, 0, w, h, false);
+    bi::draw_clear(s, G(v::primary));
     bi::draw_set_colour(s, 12632256);
     bi::draw_rectangle(s, 1, 1, w - V(2), h - V(2), true);
     bi::surface_reset_target(s);
     M(s, v::update) = false;
+    // Its colour bars, box, button and name field copy themselves into the new picture; one whose
+    // copy changed (the name's caret) asks for another.
+    NoteOwnerRendered(s, true);
 }
 
 QF_EVENT(ob_calendar_course_selector_settings, Draw, 73) {
