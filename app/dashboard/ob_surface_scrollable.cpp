@@ -145,8 +145,10 @@ QF_EVENT(ob_surface_scrollable, Draw, 72) {
         PictureKey pointer;
         pointer << MouseX(s) << MouseY(s) << M(s, v::hover) << M(s, v::draw_y_offset);
         if (SameKey(s, std::move(pointer)) && !asked) return;
-        // The rows' widgets copy themselves into the new content (see CopyNeeded).
-        NoteOwnerRendered(s);
+        // The rows' widgets copy themselves into the new content; one whose copy changed (a
+        // caret that blinked) asks for another: a picture cleared and drawn whole at each change
+        // is one the frame can be compared with, where a copy over the last one is not.
+        NoteOwnerRendered(s, true);
         bi::surface_set_target(s, surface);
         targeted = true;
         bi::draw_clear(s, G(v::primary));
