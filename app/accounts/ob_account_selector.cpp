@@ -4,6 +4,7 @@
 // painted into the selector's own surface; the header straight into the room.
 #include "app/accounts/Accounts.h"
 #include "app/ui/TextMeasure.h"
+#include "app/ui/TextEntry.h"
 #include "app/ui/Widget.h"
 
 #include <cmath>
@@ -521,6 +522,8 @@ QF_EVENT(ob_account_selector, Draw, 73) {
                   selector::ClippedName(s, selector::Row0(s, 1, Literal("")), w - h - V(10) - (top - x), font));
     bi::draw_set_valign(s, 0);
     bi::draw_set_font(s, G(v::font_main));
-    if (Is(M(s, v::dropdown)) && Is(bi::surface_exists(s, M(s, v::surface))))
+    if (Is(M(s, v::dropdown)) && Is(bi::surface_exists(s, M(s, v::surface)))) {
         bi::draw_surface(s, M(s, v::surface), x, y);
+        te::DrawCaretsOver(s, x, y, x + w, y + h + V(M(s, v::dropdown_h)));
+    }
 }

@@ -5,6 +5,7 @@
 // its surface.
 #include "app/accounts/Accounts.h"
 #include "app/server/Protocol.h"
+#include "app/ui/TextEntry.h"
 #include "app/ui/Widget.h"
 
 #include <algorithm>
@@ -416,4 +417,5 @@ QF_EVENT(ob_calendar_course_selector_settings, Draw, 73) {
     bi::draw_set_alpha(s, M(s, v::alpha));
     bi::draw_surface(s, M(s, v::surface), M(s, v::x), M(s, v::y));
     bi::draw_set_alpha(s, 1);
+    te::DrawCaretsOver(s);
 }

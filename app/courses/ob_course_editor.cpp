@@ -13,6 +13,7 @@
 //   [SECTION] Drawing
 #include "app/courses/Courses.h"
 #include "app/courses/Pages.h"
+#include "app/ui/TextEntry.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -1261,6 +1262,7 @@ QF_EVENT(ob_course_editor, Draw, 73) {
     qf::Event s(__func__, self, other);
     const V x = M(s, pv::x), y = M(s, pv::y);
     if (Is(bi::surface_exists(s, M(s, pv::surface)))) bi::draw_surface(s, M(s, pv::surface), x, y);
+    te::DrawCaretsOver(s);
     bi::draw_set_colour(s, G(pv::primary_inverse));
     bi::draw_rectangle(s, x, y, x + V(M(s, pv::w)), y + V(M(s, pv::h)), true);
 }

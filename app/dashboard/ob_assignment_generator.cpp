@@ -4,6 +4,7 @@
 // into the preview beside it; the panel renders into its own surface, which its widgets draw
 // into too.
 #include "app/dashboard/Generator.h"
+#include "app/ui/TextEntry.h"
 
 using namespace app;
 namespace gv = app::gen::v;
@@ -462,6 +463,7 @@ QF_EVENT(ob_assignment_generator, Draw, 73) {
         }
     }
     gb::draw_surface(s, surface, x, y);
+    te::DrawCaretsOver(s);
     gb::draw_set_colour(s, G(gv::primary_inverse));
     gb::draw_rectangle(s, x, y, x + V(M(s, gv::w)), y + V(M(s, gv::h)), true);
 }

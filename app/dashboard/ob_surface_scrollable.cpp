@@ -3,6 +3,7 @@
 // optional header band and inside an optional outline; a scrollbar attached while the content is
 // taller than the panel.
 #include "app/dashboard/Panels.h"
+#include "app/ui/TextEntry.h"
 #include "app/ui/Widget.h"
 
 using namespace app;
@@ -216,6 +217,7 @@ QF_EVENT(ob_surface_scrollable, Draw, 73) {
         bi::draw_set_valign(s, 0);
         bi::draw_set_font(s, G(v::font_main));
         if (Is(bi::surface_exists(s, M(s, v::surface)))) bi::draw_surface(s, M(s, v::surface), x, y);
+        te::DrawCaretsOver(s);
         bi::draw_set_colour(s, G(v::accent));
         if (Is(M(s, v::border_visible))) bi::draw_rectangle(s, x + V(1), y + V(1), x + w - V(2), y + h - V(2), true);
         const std::string kind = Text(M(s, v::version));

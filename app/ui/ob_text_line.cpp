@@ -458,6 +458,16 @@ QF_EVENT(ob_text_line, Draw, 73) {
 }
 
 namespace app::te {
+bool LineCaret(const qf::Ctx& c, V& x, V& top, V& bottom, V& colour) {
+    if (!Is(F(c, tv::active)) || !(Is(F(c, tv::cursor)) || tb::mouse_check_button(c, 1).truthy())) return false;
+    UseFont font(c, F(c, tv::font));
+    x = V(F(c, tv::x)) + V(F(c, tv::text_x)) + PrefixWidth(c, F(c, tv::text_drawn), F(c, tv::cursor_position_2)) - V(1);
+    top = F(c, tv::y);
+    bottom = top + V(F(c, tv::h));
+    colour = F(c, tv::color_text);
+    return true;
+}
+
 int PlaceholderColour(const qf::Ctx& c) {
     const bool dark = Is(G(tv::dark_mode));
     const bool plainText = F(c, tv::color_text) == G(tv::primary_inverse);
@@ -524,7 +534,9 @@ void DrawField(qf::Event& s) {
     const V X = V(F(s, tv::x)) + V(F(s, tv::draw_to_surface_x)), Y = V(F(s, tv::y)) + V(F(s, tv::draw_to_surface_y));
     const V w = F(s, tv::w), h = F(s, tv::h);
     const bool active = Is(F(s, tv::active));
-    const bool caretShown = active && (Is(F(s, tv::cursor)) || tb::mouse_check_button(s, 1).truthy());
+    // An owner that draws its fields' carets over its picture gets the field without its caret.
+    const bool caretShown = active && (Is(F(s, tv::cursor)) || tb::mouse_check_button(s, 1).truthy()) &&
+                            !(owner && OwnerDrawsCarets(ownerId));
     const bool modalOk = !DialogOpen(s) || InQuestionWindow(s);
     const bool lit =
         modalOk && (active || (!Is(F(s, tv::readonly)) && Is(APP_CALL(sc_mouse)) && Is(APP_CALL(sc_mouse_in_surface))));

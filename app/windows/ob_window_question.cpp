@@ -6,6 +6,7 @@
 
 #include "app/ui/Layout.h"
 #include "app/ui/TextMeasure.h"
+#include "app/ui/TextEntry.h"
 #include "app/ui/Widget.h"
 
 #include <algorithm>
@@ -192,6 +193,8 @@ QF_EVENT(ob_window_question, Draw, 73) {
     wb::draw_set_alpha(s, 0.5);
     wb::draw_rectangle(s, 0, 0, RoomWidth(s), RoomHeight(s), false);
     wb::draw_set_alpha(s, 1);
-    if (Is(wb::surface_exists(s, M(s, wv::surface))))
+    if (Is(wb::surface_exists(s, M(s, wv::surface)))) {
         wb::draw_surface(s, M(s, wv::surface), wb::floor(s, M(s, v::x)), wb::floor(s, M(s, v::y)));
+        te::DrawCaretsOver(s);
+    }
 }
