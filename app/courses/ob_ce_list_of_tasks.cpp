@@ -5,8 +5,6 @@
 #include "app/courses/Pages.h"
 #include "app/ui/Widget.h"
 
-#include <vector>
-
 using namespace app;
 namespace pv = app::cp::v;
 namespace pb = app::cp::bi;
@@ -248,27 +246,28 @@ QF_EVENT(ob_ce_list_of_tasks, Draw, 0) {
     const V rows = Rows(s);
     if (qf::Length(rows) == 0) return;
     const V e = E();
-    struct Icon {
-        int sprite;
-        V x, y, colour;
+    // Each icon in turn: the add icon above the first row, then each row's remove and add icons.
+    auto icons = [&](auto&& each) {
+        each(kAddIcon, AddX(s, At(rows, 0)), V(M(s, pv::y)) - Of(owner, pv::y), V(M(s, pv::color)));
+        for (int k = 0; k < qf::Length(rows); ++k) {
+            const V row = At(rows, k);
+            each(kRemoveIcon, RemoveX(s), RemoveY(s, row), V(kRed));
+            each(kAddIcon, AddX(s, row), AddBelowY(s, row), V(M(s, pv::color)));
+        }
     };
-    std::vector<Icon> icons;
-    icons.push_back({kAddIcon, AddX(s, At(rows, 0)), V(M(s, pv::y)) - Of(owner, pv::y), M(s, pv::color)});
-    for (int k = 0; k < qf::Length(rows); ++k) {
-        const V row = At(rows, k);
-        icons.push_back({kRemoveIcon, RemoveX(s), RemoveY(s, row), kRed});
-        icons.push_back({kAddIcon, AddX(s, row), AddBelowY(s, row), M(s, pv::color)});
-    }
     // The icons are drawn half seen, full under the pointer: into an owner that counts its
     // renders they go again only when one of them, its place or its hover changed, or the owner
     // rendered.
     PictureKey look;
     look << e;
-    for (const Icon& i : icons) look << i.sprite << i.x << i.y << i.colour << V(Hit(s, i.x, i.y));
+    icons([&](int sprite, const V& x, const V& y, const V& colour) {
+        look << sprite << x << y << colour << V(Hit(s, x, y));
+    });
     if (!CopyNeeded(s, owner, 0, 0, false, look.Hash())) return;
     bi::surface_set_target(s, surface);
     bi::draw_set_colour(s, M(s, pv::color));
-    for (const Icon& i : icons)
-        bi::draw_sprite_stretched_ext(s, i.sprite, 0, i.x, i.y, e, e, i.colour, Hit(s, i.x, i.y) ? V(1) : V(0.5));
+    icons([&](int sprite, const V& x, const V& y, const V& colour) {
+        bi::draw_sprite_stretched_ext(s, sprite, 0, x, y, e, e, colour, Hit(s, x, y) ? V(1) : V(0.5));
+    });
     bi::surface_reset_target(s);
 }

@@ -10,9 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <string>
 #include <unordered_map>
-#include <vector>
 
 namespace app {
 
@@ -245,18 +243,19 @@ inline bool CopyNeeded(const qf::Ctx& c, const V& owner, const V& x, const V& y,
     return true;
 }
 // What a picture kept in a surface was made from: values read by their kind and bits (a text by
-// its characters). A picture about to be made from the same values as the last, into the same
-// surface, is the one the surface holds already, and is not made again.
+// its characters), hashed as they come (FNV-1a, 64 bits: no allocation, as an idle frame makes
+// none). A picture about to be made from the same values as the last, into the same surface, is
+// the one the surface holds already, and is not made again.
 class PictureKey {
 public:
     PictureKey& operator<<(const V& value) {
-        const RValue& raw = value.raw();
-        m_words.push_back(value.kind());
+        Mix(value.kind());
         switch (value.kind()) {
             case VALUE_STRING: {
                 const char* text = value.text();
-                m_words.push_back(std::strlen(text));
-                m_texts += text;
+                std::uint64_t n = 0;
+                for (; text[n]; ++n) Byte(static_cast<unsigned char>(text[n]));
+                Mix(n);
                 break;
             }
             case VALUE_REAL:
@@ -266,11 +265,11 @@ public:
                 const double n = value.real();
                 std::uint64_t bits = 0;
                 std::memcpy(&bits, &n, sizeof bits);
-                m_words.push_back(bits);
+                Mix(bits);
                 break;
             }
             case VALUE_REF:
-                m_words.push_back(static_cast<std::uint64_t>(raw.v64));
+                Mix(static_cast<std::uint64_t>(value.raw().v64));
                 break;
             default:
                 break;
@@ -279,20 +278,15 @@ public:
     }
     PictureKey& operator<<(double n) { return *this << V(n); }
     bool operator==(const PictureKey& other) const = default;
-    // A look for CopyNeeded: the key's words and texts hashed (FNV-1a).
-    std::uint64_t Hash() const {
-        std::uint64_t h = 1469598103934665603ull;
-        auto mix = [&h](std::uint64_t word) {
-            for (int i = 0; i < 8; ++i, word >>= 8) h = (h ^ (word & 0xFF)) * 1099511628211ull;
-        };
-        for (std::uint64_t word : m_words) mix(word);
-        for (unsigned char ch : m_texts) mix(ch);
-        return h;
-    }
+    // A look for CopyNeeded.
+    std::uint64_t Hash() const { return m_hash; }
 
 private:
-    std::vector<std::uint64_t> m_words;
-    std::string m_texts;
+    void Byte(unsigned char b) { m_hash = (m_hash ^ b) * 1099511628211ull; }
+    void Mix(std::uint64_t word) {
+        for (int i = 0; i < 8; ++i, word >>= 8) Byte(static_cast<unsigned char>(word & 0xFF));
+    }
+    std::uint64_t m_hash = 1469598103934665603ull;
 };
 inline ByInstance<PictureKey>& KeptPictures() {
     static ByInstance<PictureKey> pictures;
