@@ -167,6 +167,44 @@ void AddMeasure(std::vector<Frame>& frames, double settle, double window, const 
     });
 }
 
+// The benchmark's test server on a free port (two runs of the rows, callgrind's of each room at
+// once, do not meet), with an account made on it unless `email` is null; null once the row is
+// skipped.
+std::unique_ptr<testserver::Server> StartServer(benchmark::State& state, const char* folder, const char* email,
+                                                const char* password) {
+    testserver::Options options;
+    options.data = TempFolder(folder);
+    options.port = 0;
+    auto server = std::make_unique<testserver::Server>(options);
+    std::string error;
+    if (!server->Bind(error)) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
+    server->Start();
+    if (email)
+        server->Post("/php/login.php", std::string("action=new&argument0=") + email + "&argument1=" + password +
+                                           "&key=" + app::Settings_DefaultAccessKey());
+    return server;
+}
+// A run of the planner in the X server's window against the server, its save area in `save`.
+Launch WindowRun(const XServer& x, testserver::Server& server, const char* save) {
+    Launch run;
+    run.saveArea = TempFolder(save);
+    run.env = {{"SDL_VIDEODRIVER", "x11"},
+               {"DISPLAY", x.display},
+               {"TIDEWELL_SERVER", "http://127.0.0.1:" + std::to_string(server.Port())}};
+    run.maxSteps = 1 << 30;
+    // The server's threads stand still over the fork (a child forked while one of them holds an
+    // allocator lock would wait on it for ever).
+    run.beforeFork = [&server] { server.StopListening(); };
+    run.afterFork = [&server] {
+        std::string again;
+        server.Restart(again);
+    };
+    return run;
+}
+
 // Argument: the room's place in IdleRooms().
 void BM_RoomIdleCpu(benchmark::State& state) {
     const IdleRoom& room = IdleRooms()[std::size_t(state.range(0))];
@@ -176,39 +214,17 @@ void BM_RoomIdleCpu(benchmark::State& state) {
         state.SkipWithError("no Xvfb");
         return;
     }
-    testserver::Options options;
-    options.data = TempFolder("idle_rooms_server");
-    options.port = 0; // a free one: two runs of the rows (callgrind's of each room at once) do not meet
-    testserver::Server server(options);
-    std::string error;
-    if (!server.Bind(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    server.Start();
     constexpr const char* kEmail = "ida@example.org";
     constexpr const char* kPassword = "Secret9";
-    server.Post("/php/login.php", std::string("action=new&argument0=") + kEmail + "&argument1=" + kPassword +
-                                      "&key=" + app::Settings_DefaultAccessKey());
+    const auto server = StartServer(state, "idle_rooms_server", kEmail, kPassword);
+    if (!server) return;
     for (auto _ : state) {
         std::vector<Frame> frames;
         if (room.enter) AddIdleSignIn(frames, kEmail, kPassword);
         AddEnterIdleRoom(frames, room);
         AddMeasure(frames, 2, Smoke() ? 2 : 20);
-        Launch run;
-        run.saveArea = TempFolder("idle_rooms_save");
-        run.env = {{"SDL_VIDEODRIVER", "x11"},
-                   {"DISPLAY", x.display},
-                   {"TIDEWELL_SERVER", "http://127.0.0.1:" + std::to_string(server.Port())}};
-        run.maxSteps = 1 << 30;
+        Launch run = WindowRun(x, *server, "idle_rooms_save");
         run.hook = PlayFrames(std::move(frames));
-        // The server's threads stand still over the fork (a child forked while one of them holds
-        // an allocator lock would wait on it for ever).
-        run.beforeFork = [&server] { server.StopListening(); };
-        run.afterFork = [&server] {
-            std::string again;
-            server.Restart(again);
-        };
         const Result r = RunPlanner(run, 300);
         if (r.Count("total") == 0) {
             state.SkipWithError(("the room was not measured: " + r.First("gave up") + "\n" + r.output).c_str());
@@ -222,7 +238,7 @@ void BM_RoomIdleCpu(benchmark::State& state) {
         state.counters["rss_MB"] = std::atof(r.First("rss").c_str());
         std::printf("%s: %s\n", room.name, r.First("per frame").c_str());
     }
-    server.Stop();
+    server->Stop();
 }
 BENCHMARK(BM_RoomIdleCpu)->ArgName("room")->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -240,19 +256,8 @@ void BM_StateIdleCpu(benchmark::State& state) {
         state.SkipWithError("no Xvfb");
         return;
     }
-    testserver::Options options;
-    options.data = TempFolder("idle_states_server");
-    options.port = 0;
-    testserver::Server server(options);
-    std::string error;
-    if (!server.Bind(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    server.Start();
-    if (walk.account.first)
-        server.Post("/php/login.php", std::string("action=new&argument0=") + walk.account.first + "&argument1=" +
-                                          walk.account.second + "&key=" + app::Settings_DefaultAccessKey());
+    const auto server = StartServer(state, "idle_states_server", walk.account.first, walk.account.second);
+    if (!server) return;
     for (auto _ : state) {
         std::vector<Frame> frames;
         if (walk.before) walk.before(frames);
@@ -260,23 +265,9 @@ void BM_StateIdleCpu(benchmark::State& state) {
             idle::AddEntry(frames, s);
             AddMeasure(frames, 1, window, s.name + " ");
         }
-        Launch run;
-        run.saveArea = TempFolder("idle_states_save");
-        run.env = {{"SDL_VIDEODRIVER", "x11"},
-                   {"DISPLAY", x.display},
-                   {"TIDEWELL_SERVER", "http://127.0.0.1:" + std::to_string(server.Port())}};
+        Launch run = WindowRun(x, *server, "idle_states_save");
         run.clockSeconds = walk.clockSeconds;
-        run.maxSteps = 1 << 30;
-        auto play = PlayFrames(std::move(frames));
-        run.hook = [play](int step, Probe& p) {
-            StepClock(idle::kFrameMicros);
-            return play(step, p);
-        };
-        run.beforeFork = [&server] { server.StopListening(); };
-        run.afterFork = [&server] {
-            std::string again;
-            server.Restart(again);
-        };
+        run.hook = idle::PacedFrames(std::move(frames));
         const Result r = RunPlanner(run, int(120 + walk.states.size() * (window + 15)));
         if (r.Count("gave up") > 0) {
             state.SkipWithError(("the walk gave up: " + r.First("gave up") + "\n" + r.output).c_str());
@@ -305,7 +296,7 @@ void BM_StateIdleCpu(benchmark::State& state) {
         state.counters["worst_presents_per_s"] = worstPresents;
         state.counters["max_rss_MB"] = rss;
     }
-    server.Stop();
+    server->Stop();
 }
 BENCHMARK(BM_StateIdleCpu)->ArgName("walk")->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -91,6 +91,14 @@ inline bool Celebrating() {
     return false;
 }
 
+// A hook that plays the frames, the scripts' clock moving on a frame's time at each step.
+inline std::function<bool(int, Probe&)> PacedFrames(std::vector<Frame> frames) {
+    auto play = PlayFrames(std::move(frames));
+    return [play](int step, Probe& p) {
+        StepClock(kFrameMicros);
+        return play(step, p);
+    };
+}
 // The frames of a state up to its rest: its entry, the pointer rested, what the entry asked of the
 // server answered and what it set going (a celebration) ended, then the settling frames. The
 // views' clock line moves when a minute passes: a rest that would not fall within the minute
@@ -678,6 +686,8 @@ inline IdleWalk CourseWindowWalk() {
                 f, [&made] { return app::Is(app::bi::instance_exists(C(), Picker(made))); }, caption);
         };
     };
+    auto picker = [](const qf::Var& field) { return CentreOf([&field] { return Picker(field); }); };
+    auto row = [](const qf::Var& field) { return CentreOf([&field] { return EditorRow(field); }); };
     const std::vector<IdleState> states = {
         {"course window",
          ClickingAndWaiting(
@@ -686,32 +696,23 @@ inline IdleWalk CourseWindowWalk() {
          Away()},
         {"course window, over the Edit tab", nullptr, tab("Edit")},
         {"course window, Edit", page("Edit", app::cp::v::course_name_id), Away()},
-        {"course window, over the name field", nullptr, CentreOf([] { return Picker(app::cp::v::course_name_id); })},
-        {"course window, the name field focused", Clicking(CentreOf([] { return Picker(app::cp::v::course_name_id); })),
-         Away()},
+        {"course window, over the name field", nullptr, picker(app::cp::v::course_name_id)},
+        {"course window, the name field focused", Clicking(picker(app::cp::v::course_name_id)), Away()},
         {"course window, a name typed", [](std::vector<Frame>& f) { Keys(f, "Chemistry"); }, Away()},
-        {"course window, over the description", nullptr,
-         CentreOf([] { return Picker(app::cp::v::course_description_id); })},
-        {"course window, the description focused",
-         Clicking(CentreOf([] { return Picker(app::cp::v::course_description_id); })), Away()},
-        {"course window, over Automatic", nullptr,
-         CentreOf([] { return Picker(app::cp::v::toggle_schedule_automatic_id); })},
-        {"course window, Automatic",
-         Clicking(CentreOf([] { return Picker(app::cp::v::toggle_schedule_automatic_id); })), Away()},
-        {"course window, over the past box", nullptr,
-         CentreOf([] { return Picker(app::cp::v::course_change_past_id); })},
-        {"course window, over the start date", nullptr, CentreOf([] { return Picker(app::cp::v::course_start_id); })},
-        {"course window, over Insert", nullptr, CentreOf([] { return Picker(app::cp::v::add_item_button_id); })},
-        {"course window, an item inserted", Clicking(CentreOf([] { return Picker(app::cp::v::add_item_button_id); })),
-         Away()},
-        {"course window, over the item's title", nullptr, CentreOf([] { return EditorRow(app::cp::v::title_id); })},
-        {"course window, the item's title focused", Clicking(CentreOf([] { return EditorRow(app::cp::v::title_id); })),
-         Away()},
+        {"course window, over the description", nullptr, picker(app::cp::v::course_description_id)},
+        {"course window, the description focused", Clicking(picker(app::cp::v::course_description_id)), Away()},
+        {"course window, over Automatic", nullptr, picker(app::cp::v::toggle_schedule_automatic_id)},
+        {"course window, Automatic", Clicking(picker(app::cp::v::toggle_schedule_automatic_id)), Away()},
+        {"course window, over the past box", nullptr, picker(app::cp::v::course_change_past_id)},
+        {"course window, over the start date", nullptr, picker(app::cp::v::course_start_id)},
+        {"course window, over Insert", nullptr, picker(app::cp::v::add_item_button_id)},
+        {"course window, an item inserted", Clicking(picker(app::cp::v::add_item_button_id)), Away()},
+        {"course window, over the item's title", nullptr, row(app::cp::v::title_id)},
+        {"course window, the item's title focused", Clicking(row(app::cp::v::title_id)), Away()},
         {"course window, a title typed", [](std::vector<Frame>& f) { Keys(f, "Lab"); }, Away()},
-        {"course window, over the item's due date", nullptr,
-         CentreOf([] { return EditorRow(app::cp::v::due_date_id); })},
+        {"course window, over the item's due date", nullptr, row(app::cp::v::due_date_id)},
         {"course window, Generate", page("Generate", app::cp::v::assignment_generator_id), Away()},
-        {"course window, over the count", nullptr, CentreOf([] { return Picker(app::cp::v::assignment_count_id); })},
+        {"course window, over the count", nullptr, picker(app::cp::v::assignment_count_id)},
         {"course window, Import", Clicking(tab("Import")), Away()},
         {"course window, Edit again", page("Edit", app::cp::v::course_name_id), Away()},
     };

@@ -138,11 +138,7 @@ TEST_P(IdleStatesTest, EveryStateLeftAtRestDrawsNothing) {
     // The frames are paced by the scripts' clock alone: the loop does not wait for the next
     // frame's time (what is counted is frames, not time).
     run.inChild = [] { g_FrameSleep = [](std::int64_t) {}; };
-    auto play = PlayFrames(std::move(frames));
-    run.hook = [play](int step, Probe& p) {
-        StepClock(kFrameMicros);
-        return play(step, p);
-    };
+    run.hook = PacedFrames(std::move(frames));
     Result r = RunPlanner(run, 600);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
