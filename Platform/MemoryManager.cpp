@@ -5,6 +5,7 @@
 // Sections:
 //   Sanitizer support             poisoning of free pool elements
 //   Heap blocks and statistics    guarded heap blocks, their header and the byte counts
+//   Where heap blocks came from   the diagnostic table of sites, off unless asked for
 //   Chunk-range table             which pool owns an address
 //   The pools                     the size classes of the general allocator
 //   Per-thread element caches     the caches in front of the pools
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <execinfo.h>
 #include <malloc.h>
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -141,6 +143,30 @@ inline std::uint32_t MM_AlignDistance(const unsigned char* p) {
     return word & ~kMM_AlignDistanceBit;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Where heap blocks came from. While the trace is on, each new heap block keeps in the last word
+// of its header the number of its site in a table of the system heap's own, which counts the
+// bytes and blocks of each site; 0 is a block made while the trace was off. (The aligned-block
+// test reads that word too, but only with bit 31 set and the marker before it: a site number has
+// neither.) A site is the chain of return addresses that asked for the block.
+constinit std::atomic<bool> s_mmTraceSites{false};
+constinit std::mutex s_mmSiteLock;
+constexpr std::uint32_t kMM_SiteSlots = 1u << 14; // a power of two, at most half of it used
+constexpr int kMM_SiteSkip = 1;                   // the recording function's own frame
+struct MMSite {
+    void* frames[kMemoryManagerSiteFrames];
+    std::uint64_t hash;
+    std::int64_t bytes;
+    std::int32_t blocks;
+    bool used;
+};
+constinit MMSite* s_mmSites = nullptr; // kMM_SiteSlots entries, made on the first trace
+constinit std::uint32_t s_mmSiteCount = 0;
+
+// Kept at the end of the file, out of the way of the hot paths' code.
+std::uint32_t MM_TraceSite(std::uint64_t size);
+void MM_UntraceSite(std::uint32_t at, std::int64_t size);
+
 // A system-heap block with the guard header; nothing is reported on failure.
 void* MMHeap_Alloc(std::uint64_t size, bool clear) {
     if (size > UINT64_MAX - kMM_HeaderBytes || size + kMM_HeaderBytes > SIZE_MAX) return nullptr;
@@ -157,7 +183,8 @@ void* MMHeap_Alloc(std::uint64_t size, bool clear) {
     MM_Write32(raw + 12, kMM_GuardA);
     MM_Write32(raw + 16, kMM_GuardB);
     MM_Write64(raw + 20, 0);
-    MM_Write32(raw + 28, 0);
+    MM_Write32(raw + 28,
+               __builtin_expect(s_mmTraceSites.load(std::memory_order_relaxed), false) ? MM_TraceSite(size) : 0);
     {
         std::lock_guard<std::mutex> guard(s_mmHeapLock);
         auto s = static_cast<std::int64_t>(size);
@@ -181,6 +208,7 @@ void MMHeap_Release(void* block) {
         return;
     }
     auto size = static_cast<std::int64_t>(MM_Read64(p - kMM_HeaderBytes));
+    if (const std::uint32_t site = MM_Read32(p - 4); __builtin_expect(site != 0, false)) MM_UntraceSite(site, size);
     {
         std::lock_guard<std::mutex> guard(s_mmHeapLock);
         s_mmBytesInUse -= size;
@@ -1036,7 +1064,10 @@ int CBucketBase::FreeCount() const {
 // -------------------------------------------------------------------------------------------------
 // Operations
 
-void* MemoryManager_Alloc(std::uint64_t size, const char*, int, bool clear) {
+// The entry points of every request start on a cache line of their own: their short hot paths
+// then cost the same whatever code the compiler happens to lay out before them (a start 16 bytes
+// into a line made a batch of small requests 10 % slower).
+[[gnu::aligned(64)]] void* MemoryManager_Alloc(std::uint64_t size, const char*, int, bool clear) {
     return MM_Alloc(size, clear, MMReport::ErrorReport);
 }
 
@@ -1060,7 +1091,7 @@ namespace {
 }
 } // namespace
 
-void MemoryManager_Free(void* block, bool fromRealloc) {
+[[gnu::aligned(64)]] void MemoryManager_Free(void* block, bool fromRealloc) {
     if (!block) return;
     // The fast case: an element of the chunk last looked up, with room in the thread's cache.
     MMThreadCache& tc = t_mmCache;
@@ -1236,7 +1267,7 @@ void Mem_FreeNoThrow(void* block) {
     MemoryManager_Free(block, false);
 }
 
-void* MemoryManager_AllocForNew(std::uint64_t size, bool clear) {
+[[gnu::aligned(64)]] void* MemoryManager_AllocForNew(std::uint64_t size, bool clear) {
     return MM_Alloc(size ? size : 1, clear, MMReport::ForNew);
 }
 void* MemoryManager_AllocAlignedForNew(std::uint64_t size, std::uint64_t alignment) {
@@ -1284,6 +1315,41 @@ std::int64_t MemoryManager_ThreadRequests() {
     for (const MMClassCache& cc : t_mmCache.cls)
         requests += static_cast<std::int64_t>(cc.takes.load(std::memory_order_relaxed));
     return requests;
+}
+
+void MemoryManager_TraceSites(bool on) {
+    if (on) {
+        // The first backtrace loads the unwinder: done here, not inside a request.
+        void* frame = nullptr;
+        backtrace(&frame, 1);
+        std::lock_guard<std::mutex> guard(s_mmSiteLock);
+        if (!s_mmSites) s_mmSites = static_cast<MMSite*>(std::calloc(kMM_SiteSlots, sizeof(MMSite)));
+        if (!s_mmSites) return;
+    }
+    s_mmTraceSites.store(on, std::memory_order_relaxed);
+}
+
+int MemoryManager_SitesInUse(MemoryManagerSite* out, int max) {
+    std::lock_guard<std::mutex> guard(s_mmSiteLock);
+    if (!s_mmSites) return 0;
+    int count = 0, kept = 0;
+    for (std::uint32_t at = 1; at < kMM_SiteSlots; ++at) {
+        const MMSite& site = s_mmSites[at];
+        if (!site.used || site.blocks <= 0) continue;
+        ++count;
+        // Kept sorted, the most bytes first: an insertion into the `max` kept so far.
+        int k = kept < max ? kept++ : max;
+        while (k > 0 && out[k - 1].bytes < site.bytes) {
+            if (k < max) out[k] = out[k - 1];
+            --k;
+        }
+        if (k < max) {
+            std::memcpy(out[k].frames, site.frames, sizeof site.frames);
+            out[k].bytes = site.bytes;
+            out[k].blocks = site.blocks;
+        }
+    }
+    return count;
 }
 
 MemoryManagerCounters MemoryManager_GetCounters() {
@@ -1340,3 +1406,45 @@ bool MemoryManager_TestLocksFree() {
         for (MMShard& shard : shards) probe(shard.lock);
     return free;
 }
+
+// -------------------------------------------------------------------------------------------------
+// Where heap blocks came from: the table
+
+namespace {
+// The site of a block being made, counted; 0 when the table is full or could not be made.
+[[gnu::noinline]] std::uint32_t MM_TraceSite(std::uint64_t size) {
+    void* frames[kMemoryManagerSiteFrames + kMM_SiteSkip] = {};
+    backtrace(frames, kMemoryManagerSiteFrames + kMM_SiteSkip);
+    void* const* key = frames + kMM_SiteSkip;
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int i = 0; i < kMemoryManagerSiteFrames; ++i)
+        hash = (hash ^ reinterpret_cast<std::uintptr_t>(key[i])) * 1099511628211ull;
+    std::lock_guard<std::mutex> guard(s_mmSiteLock);
+    if (!s_mmSites) return 0;
+    for (std::uint32_t probe = 0, at = static_cast<std::uint32_t>(hash >> 20) & (kMM_SiteSlots - 1);
+         probe < kMM_SiteSlots; ++probe, at = (at + 1) & (kMM_SiteSlots - 1)) {
+        if (at == 0) continue; // 0 names no site
+        MMSite& site = s_mmSites[at];
+        if (!site.used) {
+            if (s_mmSiteCount >= kMM_SiteSlots / 2) return 0;
+            ++s_mmSiteCount;
+            site.used = true;
+            site.hash = hash;
+            std::memcpy(site.frames, key, sizeof site.frames);
+        } else if (site.hash != hash || std::memcmp(site.frames, key, sizeof site.frames) != 0) {
+            continue;
+        }
+        site.bytes += static_cast<std::int64_t>(size);
+        ++site.blocks;
+        return at;
+    }
+    return 0;
+}
+
+[[gnu::noinline]] void MM_UntraceSite(std::uint32_t at, std::int64_t size) {
+    std::lock_guard<std::mutex> guard(s_mmSiteLock);
+    if (!s_mmSites || at >= kMM_SiteSlots) return;
+    s_mmSites[at].bytes -= size;
+    --s_mmSites[at].blocks;
+}
+} // namespace

@@ -183,6 +183,22 @@ struct MemoryManagerCounters {
     std::int32_t poolChunks; // heap blocks that are pool chunks (counted in liveBlocks too)
 };
 MemoryManagerCounters MemoryManager_GetCounters();
+// Diagnostics: where the heap blocks in use were asked for (a request that no size class serves,
+// and the pools' chunks; not the pools' elements). From MemoryManager_TraceSites(true) on, each
+// new heap block is counted to its site, the return addresses of the frames that asked for it
+// (innermost first, the manager's own among them): each takes a backtrace then, so only for a
+// diagnostic run. Off, a heap block costs one load more. Blocks made while it was off have no site.
+constexpr int kMemoryManagerSiteFrames = 10;
+struct MemoryManagerSite {
+    void* frames[kMemoryManagerSiteFrames]; // null past the last
+    std::int64_t bytes;
+    std::int32_t blocks;
+};
+void MemoryManager_TraceSites(bool on);
+// The sites that hold blocks now, the most bytes first, at most `max` written; returns how many
+// sites hold blocks.
+int MemoryManager_SitesInUse(MemoryManagerSite* out, int max);
+
 // The allocation requests the calling thread has made so far (every size, pool or heap; a
 // reallocation that moves counts once): what a benchmark takes the difference of.
 std::int64_t MemoryManager_ThreadRequests();

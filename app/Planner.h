@@ -161,6 +161,7 @@
     X(ob_persistent, Other, 25)                                                                                        \
     X(ob_persistent, Other, 62)                                                                                        \
     X(ob_persistent_events, Create, 0)                                                                                 \
+    X(ob_persistent_events, Destroy, 0)                                                                                \
     X(ob_persistent_events, Other, 62)                                                                                 \
     X(ob_calendar, Create, 0)                                                                                          \
     X(ob_course, Create, 0)                                                                                            \

@@ -63,8 +63,13 @@ std::size_t BlockSize(const benchmark::State& state) {
     return size;
 }
 
+// Each timed function starts on a cache line, so that its loop has the same placement in every
+// build: a loop moved by 16 bytes (the program's read-only data a little shorter) made the batch
+// rows 10 % slower on both sides of a comparison, with not one instruction of theirs changed.
+#define QF_BENCH_LOOP [[gnu::aligned(64)]]
+
 // One block allocated and released at once.
-template <class A> void BM_AllocFree(benchmark::State& state) {
+template <class A> QF_BENCH_LOOP void BM_AllocFree(benchmark::State& state) {
     MemoryManager_Init();
     const std::size_t size = BlockSize(state);
     for (auto _ : state) {
@@ -76,7 +81,7 @@ template <class A> void BM_AllocFree(benchmark::State& state) {
 }
 
 // A batch of 1,000 blocks allocated, then released in allocation order.
-template <class A> void BM_Batch(benchmark::State& state) {
+template <class A> QF_BENCH_LOOP void BM_Batch(benchmark::State& state) {
     MemoryManager_Init();
     constexpr int kBatch = 1000;
     const std::size_t size = BlockSize(state);
@@ -151,7 +156,7 @@ std::array<BatchQueue, kRingThreads> s_ringQueues;
 std::barrier<> s_ringDone(kRingThreads);
 std::atomic<std::int64_t> s_ringWaits{0};
 
-template <class A> void BM_CrossThreadFree(benchmark::State& state) {
+template <class A> QF_BENCH_LOOP void BM_CrossThreadFree(benchmark::State& state) {
     MemoryManager_Init();
     const int me = state.thread_index() % kRingThreads;
     const std::size_t size = BlockSize(state);

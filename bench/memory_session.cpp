@@ -22,6 +22,7 @@
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Support/DS_Tables.h"
 #include "Platform/MemoryManager.h"
+#include "app/scheduler/Scheduler.h"
 #include "app/server/Settings.h"
 #include "tools/testserver/Server.h"
 
@@ -41,6 +42,7 @@
 #include <cstring>
 #include <vector>
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -141,9 +143,21 @@ std::string Counts() {
     int highest = 0, slots = 0;
     const int lists = DsList_CountLive(&highest, &slots), maps = DsMap_CountLive(&highest, &slots),
               grids = DsGrid_CountLive(&highest, &slots);
-    char text[160];
-    std::snprintf(text, sizeof text, " | objects %lld, lists %d, maps %d, grids %d, sprites %d",
-                  static_cast<long long>(objects), lists, maps, grids, Sprite_CountLive());
+    // Of the lists, those the free time's holders name: the event store, the courses, the controller.
+    int held = 0;
+    {
+        qf::Ctx c = C();
+        auto count = [&](const V& holder) {
+            const V lists = app::Of(holder, app::v::time_free_array);
+            for (int i = 0; i < qf::Length(lists); ++i) held += app::sched::LiveList(c, app::At(lists, i)) ? 1 : 0;
+        };
+        if (app::Exists(c, app::ob_persistent_events)) count(V(app::ob_persistent_events));
+        if (app::Exists(c, app::ob_persistent)) count(V(app::ob_persistent));
+        for (qf::With w(c, V(app::ob_course)); w.next();) count(qf::BuiltinGet(c, app::v::id));
+    }
+    char text[192];
+    std::snprintf(text, sizeof text, " | objects %lld, lists %d (free time's %d), maps %d, grids %d, sprites %d",
+                  static_cast<long long>(objects), lists, held, maps, grids, Sprite_CountLive());
     return text;
 }
 
@@ -184,6 +198,94 @@ std::string Pools() {
     return out;
 }
 
+std::string ProgramPath() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+// With QF_SESSION_SITES the manager counts its heap blocks by site from the start of the session:
+// the sites holding the most, each as its first frames outside the manager (function and source
+// line, from addr2line on the program), in MB and blocks.
+std::string Sites() {
+    std::vector<MemoryManagerSite> sites(400);
+    const int count = MemoryManager_SitesInUse(sites.data(), static_cast<int>(sites.size()));
+    sites.resize(static_cast<std::size_t>(std::min<int>(count, static_cast<int>(sites.size()))));
+    // One addr2line over every frame of the program's own: "function\nfile:line" pairs.
+    std::ostringstream addresses;
+    std::vector<std::pair<std::size_t, int>> asked;
+    std::vector<std::vector<std::string>> named(sites.size(), std::vector<std::string>(kMemoryManagerSiteFrames));
+    for (std::size_t k = 0; k < sites.size(); ++k)
+        for (int f = 0; f < kMemoryManagerSiteFrames && sites[k].frames[f]; ++f) {
+            Dl_info info{};
+            if (!dladdr(sites[k].frames[f], &info) || !info.dli_fbase) continue;
+            const auto offset = reinterpret_cast<std::uintptr_t>(sites[k].frames[f]) -
+                                reinterpret_cast<std::uintptr_t>(info.dli_fbase) - 1;
+            const std::string module = info.dli_fname ? info.dli_fname : "";
+            if (module != ProgramPath()) {
+                // A library's frame: its file's name.
+                named[k][static_cast<std::size_t>(f)] = "(" + module.substr(module.rfind('/') + 1) + ")";
+                continue;
+            }
+            addresses << " 0x" << std::hex << offset;
+            asked.push_back({k, f});
+        }
+    if (!asked.empty()) {
+        std::string command = "addr2line -f -C -e /proc/" + std::to_string(getpid()) + "/exe" + addresses.str();
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char function[4096], line[4096];
+            for (const auto& [k, f] : asked) {
+                if (!std::fgets(function, sizeof function, pipe) || !std::fgets(line, sizeof line, pipe)) break;
+                std::string name = function, place = line;
+                name.erase(name.find_last_not_of('\n') + 1);
+                place.erase(place.find_last_not_of('\n') + 1);
+                if (const auto slash = place.find("/work/"); slash != std::string::npos)
+                    place = place.substr(place.find('/', slash + 6) + 1);
+                if (const auto paren = name.find('('); paren != std::string::npos && paren > 0) name.resize(paren);
+                named[k][static_cast<std::size_t>(f)] = name + " " + place;
+            }
+            pclose(pipe);
+        }
+    }
+    // Sites that read the same in their shown frames are added up.
+    struct Held {
+        std::string where;
+        std::int64_t bytes = 0;
+        int blocks = 0;
+    };
+    std::vector<Held> held;
+    std::int64_t traced = 0;
+    for (std::size_t k = 0; k < sites.size(); ++k) {
+        // The manager's own frames (and operator new's) are left out; four frames after them.
+        // A pool's chunk is named as one: the request that made it is only the first of its elements.
+        std::string where;
+        int shown = 0;
+        for (int f = 0; f < kMemoryManagerSiteFrames && sites[k].frames[f] && shown < 4; ++f) {
+            const std::string& name = named[k][static_cast<std::size_t>(f)];
+            if (name.rfind("CBucketBase::AddChunkLocked", 0) == 0) {
+                where = " a size class's pool chunk (2 MB chunks with a 2 MB pad never touched), first asked by";
+                continue;
+            }
+            if (name.empty() || name.find("Platform/MemoryManager") != std::string::npos) continue;
+            where += (shown++ ? " <- " : " ") + name;
+        }
+        auto it = std::find_if(held.begin(), held.end(), [&](const Held& h) { return h.where == where; });
+        if (it == held.end()) it = held.insert(held.end(), Held{where});
+        it->bytes += sites[k].bytes, it->blocks += sites[k].blocks;
+        traced += sites[k].bytes;
+    }
+    std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.bytes > b.bytes; });
+    char head[160];
+    std::snprintf(head, sizeof head, "%d sites hold blocks; the first %zu hold %.1f MB:", count, sites.size(),
+                  double(traced) / 1048576.0);
+    std::string out = head;
+    for (std::size_t k = 0; k < held.size() && k < 30; ++k) {
+        char figures[64];
+        std::snprintf(figures, sizeof figures, "\n  %.2f MB %d:", double(held[k].bytes) / 1048576.0, held[k].blocks);
+        out += figures + held[k].where;
+    }
+    return out;
+}
+
 // One line of figures, in MB.
 std::string Figures() {
     auto mb = [](double kb) { return kb / 1024.0; };
@@ -216,11 +318,11 @@ constexpr const char* kPassword = "Secret9";
 
 // The child's session as a state machine played one step a frame.
 struct Session {
-    enum Phase { kFirstScreen, kSignIn, kEnter, kUse, kFinalEnter, kFinalSettle };
+    enum Phase { kFirstScreen, kSignIn, kEnter, kUse, kFinishActs, kFinalEnter, kFinalSettle };
     Phase phase = kFirstScreen;
     double since = 0, end = 0, dwell = 20;
     std::size_t room = 1; // IdleRooms() index; 0 is the sign-in room
-    int waited = 0, step = 0, visits = 0;
+    int waited = 0, step = 0, visits = 0, settleTries = 0;
     int width = 0, height = 0;
     std::unique_ptr<RandomUser> user;
 
@@ -283,12 +385,38 @@ struct Session {
                 p.Put("visit", std::to_string(++visits) + " " + rooms[room].name + ": " + Figures());
                 room = room + 1 < rooms.size() ? room + 1 : 1;
                 phase = Now() < end ? kEnter : kFinalEnter;
-                if (phase == kFinalEnter) room = 1, user->Finish();
+                if (phase == kFinalEnter) {
+                    // The user's last act is finished (a button or key released) and played out in
+                    // the room it was made in: a release still queued when the next room is asked
+                    // for is handled after that request in the same frame, and a click on a day of
+                    // the year view, say, opens the month view in place of the room asked for.
+                    room = 1, user->Finish();
+                    phase = kFinishActs, waited = 0;
+                }
+                return false;
+            case kFinishActs:
+                if (++waited < 10) return false;
+                phase = kFinalEnter, waited = 0;
                 return false;
             case kFinalSettle:
+                // Figures only of the room named: one left meanwhile (a pop-up's pending switch) is
+                // entered again.
+                if (!rooms[room].entered() && ++settleTries < 5) {
+                    phase = kFinalEnter, waited = 0;
+                    return false;
+                }
                 if (Now() - since < 5) return false;
-                p.Put("after the session", std::string(rooms[room].name) + ": " + Figures());
-                if (room + 1 == rooms.size()) p.Put("newest lists", NewestLists());
+                p.Put("after the session",
+                      std::string(rooms[room].name) +
+                          (rooms[room].entered()
+                               ? std::string()
+                               : " (left for " + app::Text(app::bi::room_get_name(C(), app::CurrentRoom(C()))) + ")") +
+                          ": " + Figures());
+                settleTries = 0;
+                if (room + 1 == rooms.size()) {
+                    p.Put("newest lists", NewestLists());
+                    if (std::getenv("QF_SESSION_SITES")) p.Put("sites", Sites());
+                }
                 if (++room >= rooms.size()) return true;
                 phase = kFinalEnter;
                 return false;
@@ -321,6 +449,8 @@ void BM_MemorySession(benchmark::State& state) {
         std::filesystem::permissions(bin + "/" + program, std::filesystem::perms::owner_all);
     }
     const char* path = std::getenv("PATH");
+    // The planner's child starts with the trace on, so that every heap block it makes has a site.
+    if (std::getenv("QF_SESSION_SITES")) MemoryManager_TraceSites(true);
     for (auto _ : state) {
         auto session = std::make_shared<Session>();
         session->user = std::make_unique<RandomUser>(
@@ -347,9 +477,12 @@ void BM_MemorySession(benchmark::State& state) {
             std::printf("visit %s\n", it->second.c_str());
         for (auto [it, last] = r.probe.equal_range("after the session"); it != last; ++it)
             std::printf("after the session, %s\n", it->second.c_str());
-        for (const char* key : {"gave up", "not entered", "newest lists"})
-            for (auto [it, last] = r.probe.equal_range(key); it != last; ++it)
-                std::printf("%s: %s\n", key, it->second.c_str());
+        for (const char* key : {"gave up", "not entered", "newest lists", "sites"})
+            for (auto [it, last] = r.probe.equal_range(key); it != last; ++it) {
+                std::string text = it->second; // the probe keeps a value on one line
+                for (std::size_t at = 0; (at = text.find("\\n", at)) != std::string::npos;) text.replace(at, 2, "\n");
+                std::printf("%s: %s\n", key, text.c_str());
+            }
         std::fflush(stdout);
         if (r.Count("after the session") == 0) {
             state.SkipWithError(("the session did not end in every room:\n" + r.output).c_str());

@@ -59,9 +59,11 @@ fuzz_run() { # target, folder of kept inputs
 # planner's tests (the sanitizer one, on a small machine the plain one), whose programs it reuses.
 # CI's minute takes one fixed seed, so that a run it fails is the same run on the next try; a
 # longer soak by hand picks a fresh one unless QF_SOAK_SEED names it.
+# Its last line counts the sessions of each kind, which the first round always has.
 soak_run() { # build folder
   QF_SOAK_SEED=${QF_SOAK_SEED:-777} QF_SOAK_SECONDS=${QF_SOAK_SECONDS:-60} QF_SOAK_BUILD=$1 QF_JOBS=$jobs bash scripts/soak-planner.sh > "$1/soak.log" 2>&1 || {
     tail -n 60 "$1/soak.log"; echo "the soak found a fault (its log: $1/soak.log)"; return 1; }
+  grep -E '^soak: [0-9]+ sessions' "$1/soak.log"
 }
 
 # Both configurations build with warnings as errors.

@@ -7,17 +7,39 @@
 #
 #   QF_SOAK_SECONDS=N   how long it drives the planner (default 1800)
 #   QF_SOAK_SEED=N      the seed of its choices (default: a fresh one, printed)
-#   QF_SOAK_BUILD=DIR   a configured build folder to use (default build/asan, the sanitizer
-#                       configuration of the test command, configured here when it is not yet)
+#   QF_SOAK_BUILD=DIR   a build folder to use, configured here as the sanitizer build when it is
+#                       not yet; one configured already must build the planner's tests (default:
+#                       build/asan, the sanitizer configuration of the test command, when it has
+#                       them; else build/soak, a sanitizer configuration of its own: on fewer than
+#                       four cores the test command's build/asan leaves the planner's tests out)
 #   QF_JOBS=N           build with N jobs (default: every core)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/install-packages.sh || exit 1
-build=${QF_SOAK_BUILD:-build/asan}
+# True when the configured folder has the targets the soak runs.
+has_soak_targets() { # build folder
+  local targets
+  [ -f "$1/CMakeCache.txt" ] || return 1
+  targets=$(cmake --build "$1" --target help 2>/dev/null) || return 1
+  grep -qE '^(\.\.\. )?test_planner(:|$)' <<< "$targets" && grep -qE '^(\.\.\. )?testserver(:|$)' <<< "$targets"
+}
+if [ -n "${QF_SOAK_BUILD:-}" ]; then
+  build=$QF_SOAK_BUILD
+  if [ -f "$build/CMakeCache.txt" ] && ! has_soak_targets "$build"; then
+    echo "$build does not build the planner's tests (test_planner) or the test server: configure it with" \
+      "-DQF_PLANNER_TESTS=ON, or leave QF_SOAK_BUILD unset to use a folder of the soak's own" >&2
+    exit 1
+  fi
+elif has_soak_targets build/asan; then
+  build=build/asan
+else
+  build=build/soak
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   compiler=()
   command -v clang++ >/dev/null 2>&1 && compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  echo "Configuring $build (the sanitizer build with the planner's tests)"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Test -DQF_WERROR=ON -DQF_SANITIZE=ON -DQF_BENCH=OFF \
     -DQF_TEST_AREAS= -DQF_PLANNER_TESTS=ON "${compiler[@]}" >/dev/null || exit 1
 fi

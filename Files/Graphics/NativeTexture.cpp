@@ -150,7 +150,8 @@ NativeTexture* GR_D3D_NewTexture(int width, int height, int mipCount, std::uint3
     if (t->width > 0 && !(createFlags & kCreateRenderTarget)) {
         if (createFlags & kCreateDepth) {
             t->flags |= kNtDepth;
-        } else {
+        } else if (!(createFlags & kCreateBorrowPixels) || Surface_IsBlockCompressed(format) || t->width != width ||
+                   t->height != height) {
             // The pixel copy keeps the requested size; the device texture is capped.
             const std::uint64_t bytes =
                 Surface_IsBlockCompressed(format)
@@ -168,7 +169,17 @@ NativeTexture* GR_D3D_NewTexture(int width, int height, int mipCount, std::uint3
 NativeTexture* GR_D3D_CreateTextureFromPixels(const void* bytes, std::uint32_t byteCount, int width, int height,
                                               TextureImageInfo* info, int format, std::uint32_t createFlags) {
     NativeTexture* t = GR_D3D_NewTexture(width, height, 0, createFlags, format);
-    if (t->cpuPixels && bytes) {
+    if ((createFlags & kCreateBorrowPixels) && t->width > 0 && !t->cpuAlloc && !(t->flags & kNtDepth) &&
+        !(createFlags & kCreateRenderTarget)) {
+        // Borrowed: read in place from now on. Without enough of them there are none to read.
+        const std::uint64_t need = std::uint64_t(width) * std::uint64_t(height) * Surface_BytesPerPixel(format);
+        if (bytes && byteCount >= need) {
+            t->cpuPixels = static_cast<std::uint8_t*>(const_cast<void*>(bytes));
+        } else {
+            t->cpuAlloc = MemoryManager_Alloc(need ? need : 1, __FILE__, __LINE__, true);
+            t->cpuPixels = static_cast<std::uint8_t*>(t->cpuAlloc);
+        }
+    } else if (t->cpuPixels && bytes) {
         if (createFlags & kCreateRawCopy) {
             const std::uint64_t room = std::uint64_t(width) * std::uint64_t(height) * Surface_BytesPerPixel(format);
             std::memcpy(t->cpuPixels, bytes, std::min<std::uint64_t>(room, byteCount));

@@ -29,6 +29,11 @@ constexpr std::uint32_t kNtNoDownscale = 0x2, kNtWantsMips = 0x10, kNtHasMipChai
 // Create flags of GR_D3D_NewTexture.
 constexpr std::uint32_t kCreateRenderTarget = 0x2, kCreateDepth = 0x4, kCreateWantMips = 0x20,
                         kCreateKeepOnUnbind = 0x40, kCreateRawCopy = 0x80;
+// GR_D3D_CreateTextureFromPixels: the texture reads the caller's pixels in place (every device
+// set-up and read-back) instead of keeping a copy, and never writes or frees them; the caller keeps
+// them unchanged and alive until it has freed the texture. (A texture capped below the pixels'
+// size, or of a compressed format, still copies them.)
+constexpr std::uint32_t kCreateBorrowPixels = 0x100;
 
 // The GL side of a texture.
 struct NativeTextureDevice {
@@ -52,8 +57,8 @@ struct NativeTexture {
     std::int32_t sampleCount = 1;
     std::uint32_t flags = 0;
     NativeTextureDevice* device = nullptr;
-    void* cpuAlloc = nullptr;
-    std::uint8_t* cpuPixels = nullptr;
+    void* cpuAlloc = nullptr;          // the texture's own pixel copy; null when it has none or borrows them
+    std::uint8_t* cpuPixels = nullptr; // the copy, or the borrowed pixels (kCreateBorrowPixels)
     const std::uint8_t* sourceBlob = nullptr;
     std::uint32_t sourceLength = 0;
     // The blob's image as its loader already decoded it (owned, the image codecs' block): the next

@@ -69,6 +69,11 @@ SpriteMask* SpriteMask_NewArray(int count, std::uint32_t bytes) {
     return masks;
 }
 
+int SpriteFrameBitmap::MakeTexture() const {
+    // A window-sized picture (a screenshot made into a sprite) would otherwise be held twice.
+    return GR_Texture_CreateFromPixels(width, height, pixels, ByteSize(), kSurfaceRGBA8, kCreateBorrowPixels);
+}
+
 void SpriteFrameBitmap::OpaqueBounds(int out[4]) const {
     int l = width, t = height, r = -1, b = -1;
     for (int y = 0; y < height; ++y)
@@ -119,16 +124,16 @@ void CSprite::Reset() {
     pageEntryCount = 0;
     ownedPageEntryCount = 0;
     ownsPageEntries = false;
-    // 2. Frame bitmaps, nine-slice settings, frame textures.
+    // 2. Frame textures (which read the frame bitmaps' pixels), frame bitmaps, nine-slice settings.
+    FreeFrameTextures();
+    QF_FREE(frameTextures);
+    frameTextures = nullptr;
+    frameTextureCount = 0;
     for (int i = 0; i < frameBitmapCount; ++i) delete frameBitmaps[i];
     QF_FREE(frameBitmaps);
     frameBitmaps = nullptr;
     frameBitmapCount = 0;
     SetNineSlice(nullptr);
-    FreeFrameTextures();
-    QF_FREE(frameTextures);
-    frameTextures = nullptr;
-    frameTextureCount = 0;
     delete skeleton;
     skeleton = nullptr;
     if (vector) Vector_FreeTextures(*vector);
@@ -195,9 +200,7 @@ void CSprite::CopyFrom(const CSprite& s) {
         frameTextures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * std::size_t(frameCount)));
         frameTextureCount = frameTextures ? frameCount : 0; // refused (reported): no textures
         for (int i = 0; i < frameTextureCount; ++i) {
-            const SpriteFrameBitmap* b = frameBitmaps[i];
-            frameTextures[i] =
-                GR_Texture_CreateFromPixels(b->width, b->height, b->pixels, b->ByteSize(), kSurfaceRGBA8, 0);
+            frameTextures[i] = frameBitmaps[i]->MakeTexture();
             if (preload && frameTextures[i] >= 0) GR_Texture_Prefetch(frameTextures[i]);
         }
     }

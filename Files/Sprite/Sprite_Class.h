@@ -34,6 +34,10 @@ struct SpriteFrameBitmap {
     bool Made() const { return pixels != &emptyPixel; }
     // The least rectangle of pixels whose alpha is not 0, inclusive; (0, 0, 0, 0) for none.
     void OpaqueBounds(int out[4]) const;
+    // A texture of the frame that reads these pixels in place instead of keeping a copy of its
+    // own (-1 when none could be made): the sprite frees it before the frame, and a frame whose
+    // pixels change gets a new one.
+    int MakeTexture() const;
 };
 
 struct SpriteMask {

@@ -111,6 +111,8 @@ bool CSprite::ReadBackFrames() {
         DeleteBitmaps(read);
         return false;
     }
+    // Textures of the old frames read their pixels: they are made again from the new ones first.
+    if (oldCount > 0) BuildFrameTextures();
     for (int i = 0; i < oldCount; ++i) delete old[i];
     QF_FREE(old);
     return true;
@@ -171,8 +173,7 @@ void CSprite::AddFromSurface(const std::uint32_t* pixels, int w, int h, bool rem
     // A frame of the old list without a texture (none was ever made for it) gets one too.
     for (int i = 0; i < frameTextureCount && i < frameBitmapCount; ++i) {
         if (frameTextures[i] >= 0) continue;
-        const SpriteFrameBitmap* b = frameBitmaps[i];
-        frameTextures[i] = GR_Texture_CreateFromPixels(b->width, b->height, b->pixels, b->ByteSize(), kSurfaceRGBA8, 0);
+        frameTextures[i] = frameBitmaps[i]->MakeTexture();
         if (preload && frameTextures[i] >= 0) GR_Texture_Prefetch(frameTextures[i]);
     }
     BuildFrameTPEs();

@@ -216,8 +216,7 @@ void CSprite::BuildFrameTextures() {
     frameTextureCount = frameTextures ? frameCount : 0; // refused (reported): no textures
     for (int i = 0; i < frameTextureCount; ++i) {
         const SpriteFrameBitmap* b = i < frameBitmapCount ? frameBitmaps[i] : nullptr;
-        frameTextures[i] =
-            b ? GR_Texture_CreateFromPixels(b->width, b->height, b->pixels, b->ByteSize(), kSurfaceRGBA8, 0) : -1;
+        frameTextures[i] = b ? b->MakeTexture() : -1;
         if (preload && frameTextures[i] >= 0) GR_Texture_Prefetch(frameTextures[i]);
     }
 }

@@ -52,6 +52,15 @@ QF_EVENT(ob_persistent_events, Create, 0) {
     APP_CALL(sc_load_view);
 }
 
+// The store owns the shared free-time lists of its days; closing the account destroys the store,
+// and the lists go with it.
+QF_EVENT(ob_persistent_events, Destroy, 0) {
+    qf::Event s(__func__, self, other);
+    V lists = M(s, v::time_free_array);
+    for (int i = 0; i < qf::Length(lists); ++i) bi::ds_list_destroy(s, At(lists, i));
+    M(s, v::time_free_array) = qf::NewArray();
+}
+
 QF_EVENT(ob_persistent_events, Other, 62) {
     qf::Event s(__func__, self, other);
     V load = qf::BuiltinGet(s, v::async_load);

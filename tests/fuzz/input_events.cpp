@@ -105,6 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (slots[k].state < 0)
             Window_Proc(nullptr, Host::HostMsg_PointerUp, static_cast<std::uint64_t>(slots[k].pointerId & 0xFFFF), 0);
     IO_Step();
+    // A modifier let go in the frame in which it made a chord keeps its release for the next
+    // frame: one more frame, and then nothing is held.
+    IO_SavePreviousState();
+    IO_Step();
     for (int k = 0; k < 256; ++k)
         if (IO_KeyDown(k)) __builtin_trap();
     for (int b = 1; b <= 5; ++b)

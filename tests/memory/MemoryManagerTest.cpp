@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <barrier>
 #include <chrono>
 #include <malloc.h>
@@ -211,6 +212,56 @@ TEST_F(MemoryManagerTest, IsBlockTellsHeapBlocksApart) {
     MemoryManager_Free(heap);
     MemoryManager_Free(aligned);
     MemoryManager_Free(pool);
+}
+
+// The site trace: heap blocks made while it is on are counted to where they were asked for, and
+// leave the count when released (also after the trace is off); blocks from before it and pool
+// elements are not counted, and an aligned block or a reallocated one is still recognised.
+[[gnu::noinline]] void* TracedSiteA(std::uint64_t size) {
+    return Alloc(size);
+}
+[[gnu::noinline]] void* TracedSiteB(std::uint64_t size) {
+    return Alloc(size);
+}
+// Whether a site holds exactly this many bytes in this many blocks (the test's sizes are odd ones
+// that nothing else asks for while it runs). The sites are read into static storage, not the heap.
+bool HasSite(std::int64_t bytes, int blocks) {
+    static MemoryManagerSite sites[4096];
+    const int n = std::min(MemoryManager_SitesInUse(sites, 4096), 4096);
+    for (int i = 0; i < n; ++i)
+        if (sites[i].bytes == bytes && sites[i].blocks == blocks) return true;
+    return false;
+}
+TEST_F(MemoryManagerTest, TheSiteTraceCountsHeapBlocksWhereTheyWereAskedFor) {
+    void* before = Alloc(70001);
+    MemoryManager_TraceSites(true);
+    // One site: the same chain of calls (a loop the compiler cannot unroll into two).
+    void* a[2];
+    static volatile int two = 2;
+    for (int i = 0; i < two; ++i) a[i] = TracedSiteA(60001);
+    void* b = TracedSiteB(50001);
+    void* aligned = MemoryManager_AllocAligned(40001, 256, kTestTag, __LINE__);
+    EXPECT_TRUE(HasSite(120002, 2));
+    EXPECT_TRUE(HasSite(50001, 1));
+    EXPECT_TRUE(HasSite(40001 + 255, 1));
+    EXPECT_FALSE(HasSite(70001, 1));
+    // The most bytes first.
+    MemoryManagerSite top[2];
+    ASSERT_GE(MemoryManager_SitesInUse(top, 2), 3);
+    EXPECT_GE(top[0].bytes, top[1].bytes);
+    EXPECT_TRUE(MemoryManager_IsBlock(aligned));
+    EXPECT_TRUE(MemoryManager_IsBlock(b));
+    // A block that moves leaves its site; the new one counts where the reallocation was asked for.
+    b = MemoryManager_Realloc(b, 30001, kTestTag, __LINE__, true);
+    EXPECT_FALSE(HasSite(50001, 1));
+    EXPECT_TRUE(HasSite(30001, 1));
+    MemoryManager_TraceSites(false);
+    MemoryManager_Free(a[0]);
+    EXPECT_TRUE(HasSite(60001, 1));
+    for (void* p : {a[1], b, aligned, before}) MemoryManager_Free(p);
+    EXPECT_FALSE(HasSite(60001, 1));
+    EXPECT_FALSE(HasSite(30001, 1));
+    EXPECT_FALSE(HasSite(40001 + 255, 1));
 }
 
 // The heap's top backed ahead: a block cut from it afterwards is resident before anything writes

@@ -160,7 +160,10 @@ TEST_F(PlannerTest, TheQuietCloseSavesTheDataButNotTheAccountFileAndSendsNothing
         app::SetOf(course, v::unique_id, "kept");
         app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_student);
         app::SetOf(V(app::ob_persistent), v::alarm, V(-1));
+        const int before = RequestRecords();
         qf::CallScript(c, &qfl_Script_sc_close_account);
+        // What the close itself sent: the upload pump sends the queue later, at its own time.
+        p.Put("sent", V(RequestRecords() - before));
         for (int object : {app::ob_persistent_events, app::ob_calendar, app::ob_course, app::ob_student})
             p.Put("left " + std::to_string(object), app::bi::instance_number(c, object));
         p.Put("queue", Queue());
@@ -171,7 +174,8 @@ TEST_F(PlannerTest, TheQuietCloseSavesTheDataButNotTheAccountFileAndSendsNothing
     EXPECT_TRUE(std::filesystem::exists(SaveFile(m_saveArea, "tea@x.org/kept.course")));
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "tea@x.org/account.info")));
     EXPECT_EQ(r.First("queue").find("account.info"), std::string::npos) << r.First("queue");
-    EXPECT_EQ(LogCount("upload"), 0u);
+    EXPECT_EQ(r.First("sent"), "0");
+    for (const std::string& request : Requests()) EXPECT_EQ(request.find("account.info"), std::string::npos) << request;
 }
 
 TEST_F(PlannerTest, ForgettingRemovesEveryMarkedFolderAndNoOther) {

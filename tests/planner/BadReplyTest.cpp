@@ -6,7 +6,6 @@
 
 #include "app/server/Settings.h"
 
-#include <chrono>
 #include <filesystem>
 
 using namespace planner_test;
@@ -166,24 +165,36 @@ TEST_F(BadReplyTest, AMissingOrCutFileIsNeitherCreatedNorChangedNorRecorded) {
     }
 }
 
+// The sign-in's file list is held until the account file, saved meanwhile, has gone up: the
+// uploads go on while the list is on its way, and the list is handled once when it comes.
 TEST_F(BadReplyTest, ASlowFileListIsHandledOnceWhenItArrivesWhileUploadsGoOn) {
-    m_server->QueueOverride({"download", "DOWNLOAD:", 200, 3000});
+    m_server->TestControl().Hold("download");
     Launch run = NewRun();
-    auto opened = std::make_shared<int>(0);
+    run.cues["account file up"] = [this] {
+        EXPECT_TRUE(
+            test_support::WaitFor([this] { return m_server->Storage().ReadFile(kEmail, "account.info").has_value(); },
+                                  "the account file on the server"));
+    };
     run.hook = Play({
         {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return qf::Length(G(v::accounts)) > 0; }, nullptr},
-        {[] { qf::CallScript(Controller(), &qfl_Script_sc_save_account); }, [] { return EventStoreOpen(); },
-         [](Probe& p) { ProbeState(p); }},
+        {[] { qf::CallScript(Controller(), &qfl_Script_sc_save_account); },
+         [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0; },
+         [](Probe& p) {
+             Cue("account file up");
+             p.Put("store while held", V(EventStoreOpen()));
+             ReleaseReplies("download");
+         },
+         kCeilingSteps, "the account file's upload to be sent"},
+        {nullptr, [] { return EventStoreOpen(); }, [](Probe& p) { ProbeState(p); }},
         {nullptr, nullptr,
          [](Probe& p) { p.Put("stores", app::bi::instance_number(Controller(), app::ob_persistent_events)); }, 60},
     });
-    const auto start = std::chrono::steady_clock::now();
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("store while held"), "0");
     EXPECT_EQ(r.First("store"), "1");
     EXPECT_EQ(r.First("stores"), "1"); // once
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    // The account file went up while the list was on its way.
     EXPECT_TRUE(m_server->Storage().ReadFile(kEmail, "account.info").has_value());
 }
 

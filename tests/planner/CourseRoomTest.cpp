@@ -116,6 +116,12 @@ std::string ItemNames(const V& items) {
 bool Room(int room) {
     return app::CurrentRoom(C()) == V(room);
 }
+// The course room with its editor, and the replies to what its opening asked (the library's
+// status of the course, which lays the editor out again) handled: a test of the editor's frames
+// starts from there, whenever the reply comes.
+bool CourseRoomReady() {
+    return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor) && RepliesHandled();
+}
 } // namespace
 
 // [SECTION] The view tabs and the course pages
@@ -136,8 +142,7 @@ TEST_F(WidgetTest, CourseTabsRebuildThePagesAndKeepTheEditedCourse) {
                     Item("Three", -1, G(v::one_blank_entry_ds_list_string), G(v::one_false_entry_ds_list_string))},
                    "automatic");
     });
-    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
-                           "the course room with its editor"));
+    frames.push_back(Until(CourseRoomReady, "the course room with its editor"));
     frames.push_back([](Probe& p) {
         qf::Ctx c = C();
         p.Put("menu", Menu());
@@ -344,24 +349,25 @@ TEST_F(WidgetTest, CalendarTabsMoveBetweenTheViews) {
 // [SECTION] The editor's rows, pointer and saving
 namespace {
 // The editor and the Edit page's buttons placed where a window would put them (the window's own
-// layout is another area's): the editor at (20, 60), 540 high, the buttons in a column at x 600.
+// layout is another area's): the editor at (20, 60), 540 high, the buttons in a column 20 pixels
+// right of its scrollbar. Placed once the course room's replies are in (CourseRoomReady): the
+// library's status lays the window out again, which would undo this.
 void PlaceEditPage() {
     const V editor = app::Of(V(app::ob_course_editor), v::id);
-    const V e = G(v::event_height_max);
     app::SetOf(editor, v::x, 20);
     app::SetOf(editor, v::y, 60);
     app::SetOf(editor, v::h, 540);
     const V bar = app::Of(editor, cpv::scrollbar_id);
     app::SetOf(bar, v::x, V(20) + app::Of(editor, v::w));
     app::SetOf(bar, v::y, 60);
+    const V column = app::Of(bar, v::x) + app::Of(bar, v::w) + V(20);
     int y = 60;
     for (const qf::Var* button : {&cpv::add_item_button_id, &cpv::expand_all_button_id, &cpv::collapse_all_button_id}) {
         const V id = PickerField(*button);
-        app::SetOf(id, v::x, 600);
+        app::SetOf(id, v::x, column);
         app::SetOf(id, v::y, y);
         y += 60;
     }
-    (void)e;
 }
 V Ed(const qf::Var& field) {
     return EditorField(field);
@@ -405,8 +411,7 @@ TEST_F(WidgetTest, CourseEditorRowsPointerAndSave) {
                     Item("C", today + V(70), ListText({"y"}), ListText({false}))},
                    "automatic");
     });
-    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
-                           "the course room with its editor"));
+    frames.push_back(Until(CourseRoomReady, "the course room with its editor"));
     frames.push_back([](Probe&) { PlaceEditPage(); });
     frames.push_back([](Probe& p) {
         const V e = G(v::event_height_max);
@@ -577,8 +582,7 @@ TEST_F(WidgetTest, CourseEditorPictureFollowsWhatItShowsAndRestsWhileIdle) {
             {Item("A", -1, ListText({"x"}), ListText({false})), Item("B", -1, ListText({"y"}), ListText({false}))},
             "manual");
     });
-    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
-                           "the course room with its editor"));
+    frames.push_back(Until(CourseRoomReady, "the course room with its editor"));
     frames.push_back([](Probe&) {
         PlaceEditPage();
         PushMotion(2, 2);
@@ -650,8 +654,7 @@ TEST_F(WidgetTest, GeneratedAssignmentsOpenOnTheEditPage) {
     auto driver = std::make_shared<GestureDriver>();
     std::vector<Frame> frames;
     frames.push_back([](Probe&) { OpenCourse({}, "manual"); });
-    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
-                           "the course room with its editor"));
+    frames.push_back(Until(CourseRoomReady, "the course room with its editor"));
     AddClick(frames, [] { return Tab(1); });
     frames.push_back(Until([] { return Alive(PickerField(cpv::assignment_generate_id)); }, "the Generate page"));
     // The empty editor left its copy: no items, no open rows, the flag set.
@@ -736,8 +739,7 @@ TEST_F(WidgetTest, CourseEditorTakesDamagedItems) {
                     Item("Short", -1, ListText({"a", "b", "c"}), ListText({true}))},
                    "manual");
     });
-    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
-                           "the course room with its editor"));
+    frames.push_back(Until(CourseRoomReady, "the course room with its editor"));
     frames.push_back([](Probe&) { PlaceEditPage(); });
     AddClick(frames, [] { return ButtonPoint(cpv::expand_all_button_id); });
     frames.push_back([](Probe&) {});
@@ -788,8 +790,7 @@ TEST_F(WidgetTest, AnOpenRowIsPlacedAgainWithoutActivatingItsWidgets) {
         for (int k = 0; k < 40; ++k) qf::SetIndex(content, 3 + k, Item("D", -1, ListText({"z"}), ListText({false})));
         app::SetOf(course, v::course_content, content);
     });
-    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
-                           "the course room with its editor"));
+    frames.push_back(Until(CourseRoomReady, "the course room with its editor"));
     frames.push_back([](Probe&) { PlaceEditPage(); });
     AddClick(frames, [] { return ToggleOf(0); });
     frames.push_back([](Probe&) {});
@@ -892,8 +893,7 @@ TEST_F(WidgetTest, CourseEditorPaintsItsRows) {
                    "automatic");
         app::SetOf(V(app::ob_persistent), cpv::course_event_expand, 1);
     });
-    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
-                           "the course room with its editor"));
+    frames.push_back(Until(CourseRoomReady, "the course room with its editor"));
     frames.push_back([](Probe&) {
         PlaceEditPage();
         PushMotion(1000, 700);
@@ -1004,8 +1004,7 @@ TEST_F(WidgetTest, TabMovesTheFocusThroughTheOpenRows) {
                    "manual");
         app::SetOf(V(app::ob_persistent), cpv::course_event_expand, 2);
     });
-    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
-                           "the course room with its editor"));
+    frames.push_back(Until(CourseRoomReady, "the course room with its editor"));
     frames.push_back([](Probe&) {
         PlaceEditPage();
         PushMotion(1000, 700);
@@ -1085,8 +1084,7 @@ TEST_F(WidgetTest, CourseEditorRowWidgetsAreMadeAgainFromTheItems) {
                    "manual");
         app::SetOf(V(app::ob_persistent), cpv::course_event_expand, 1);
     });
-    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
-                           "the course room with its editor"));
+    frames.push_back(Until(CourseRoomReady, "the course room with its editor"));
     frames.push_back([foreign](Probe& p) {
         // The row width the editor was made with, where the course window laid it out.
         p.Put("creation width", Show(Ed(cpv::item_width)));
@@ -1168,8 +1166,7 @@ TEST_F(WidgetTest, LeavingTheEditPageKeepsTheEditedCourse) {
                    "manual");
         app::SetOf(V(app::ob_persistent), cpv::course_event_expand, 2);
     });
-    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
-                           "the course room with its editor"));
+    frames.push_back(Until(CourseRoomReady, "the course room with its editor"));
     // The tab is aimed at where the room's layout puts the picker (a place of the test's own would
     // be taken back by the next layout pass, which may come between the aim and the press).
     AddClick(frames, [] { return Tab(1); });
@@ -1268,8 +1265,7 @@ TEST_F(WidgetTest, VisitsOfTheCourseRoomLeaveNothingBehind) {
                    "manual");
     });
     for (int visit = 0; visit <= 20; ++visit) {
-        frames.push_back(
-            Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); }, "the course room"));
+        frames.push_back(Until(CourseRoomReady, "the course room"));
         frames.push_back([](Probe&) {
             app::SetOf(V(app::ob_course_editor), v::w, 300);
             app::SetOf(V(app::ob_course_editor), v::h, 540);

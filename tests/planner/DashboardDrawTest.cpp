@@ -366,7 +366,7 @@ TEST_F(DashboardTest, TheShareRowsAndTheirHighlight) {
                          app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
                          app::bi::room_goto(C(), app::RoomDashboard);
                      },
-                     [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr});
+                     DashboardSettled, nullptr});
     steps.push_back(
         {[share, draw] {
              qf::Ctx c = C();

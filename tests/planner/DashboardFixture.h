@@ -113,6 +113,16 @@ inline std::string ListDump(const V& list, double day = 0) {
 }
 } // namespace planner_test
 
+namespace planner_test {
+// The dashboard room shown and the replies to what it asked for as it opened handled: the
+// students' files, whose arrival builds the pages again and lays the room out (on a loaded
+// machine frames later, on a quick one at once). A test that acts in the room over several frames
+// starts from there.
+inline bool DashboardSettled() {
+    return app::CurrentRoom(C()) == V(app::RoomDashboard) && RepliesHandled();
+}
+} // namespace planner_test
+
 class DashboardTest : public PlannerTest {
 protected:
     // Runs `body` once the dashboard room shows, on the tests' clock and the box fonts.

@@ -74,7 +74,7 @@ TEST_F(DashboardTest, TheDayButtonsMoveTheShownDay) {
                          app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
                          app::bi::room_goto(C(), app::RoomDashboard);
                      },
-                     [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr});
+                     DashboardSettled, nullptr});
     steps.push_back({[] {
                          const double D = app::Num(G(v::today));
                          StudentRecord("Dee", "dee@x.org", 0x40A040);

@@ -92,7 +92,7 @@ TEST_F(DashboardTest, ControllerTabsDaysSpinAndGrades) {
                          SetRows(qf::NewArray());
                          app::bi::room_goto(C(), app::RoomDashboard);
                      },
-                     [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr});
+                     DashboardSettled, nullptr});
     steps.push_back({[] { OneStudent(app::Num(G(v::today))); }, [] { return Kind() == "today"; },
                      [](Probe& p) { p.Put("first tabs", TabColours()); }, kCeilingSteps, "the today page"});
     steps.push_back({[] { PushMotion(5, 5); }, nullptr,

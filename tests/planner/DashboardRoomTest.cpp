@@ -90,7 +90,7 @@ TEST_F(DashboardTest, RoomNineShowsEachPageAndTakesAGrade) {
                          SetRows(qf::NewArray());
                          app::bi::room_goto(C(), app::RoomDashboard);
                      },
-                     [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr});
+                     DashboardSettled, nullptr});
     // The students' files, then the controller's first page: the "Schedule" tab pressed.
     steps.push_back({[] { Fixture(app::Num(G(v::today))); }, [] { return Kind() == "today"; },
                      [](Probe& p) {
@@ -272,7 +272,7 @@ TEST_F(DashboardTest, TheTitlesReadOnTheirBandsInBothThemes) {
                              SetRows(qf::NewArray());
                              app::bi::room_goto(c, app::RoomDashboard);
                          },
-                         [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr});
+                         DashboardSettled, nullptr});
         steps.push_back({[] { Fixture(app::Num(G(v::today))); }, [] { return Kind() == "today"; }, nullptr,
                          kCeilingSteps, "the today page"});
         auto probe = [folder, theme](const std::string& page) {

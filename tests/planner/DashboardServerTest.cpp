@@ -355,12 +355,10 @@ std::vector<Scenario> TeacherSteps(
         steps.push_back({[stroke] { StrokeDown(stroke); }, nullptr, nullptr, 1});
         steps.push_back({[stroke] { StrokeUp(stroke); }, nullptr, nullptr, 1});
     }
-    steps.push_back({nullptr, nullptr,
-                     [](Probe& p) {
-                         p.Put("grade sent", At(At(app::Of(Panel(), v::assignments_array), RowNamed("Quiz")), 9));
-                         p.Put("queued", Queue());
-                     },
-                     5});
+    steps.push_back(
+        {nullptr, nullptr,
+         [](Probe& p) { p.Put("grade sent", At(At(app::Of(Panel(), v::assignments_array), RowNamed("Quiz")), 9)); },
+         5});
     // The upload pump sends the student's file.
     steps.push_back({nullptr, [] { return Queue().empty() && RepliesHandled(); }, nullptr, kCeilingSteps,
                      "the student's file to go up"});
@@ -377,8 +375,12 @@ TEST_F(DashboardServerTest, AGradeReachesTheStudentAndARestartShowsTheSamePages)
     EXPECT_LT(std::atoi(first.First("built after").c_str()), 1000);
     EXPECT_EQ(first.First("quiz field"), "");
     EXPECT_EQ(first.First("grade sent"), "93");
-    // Queued under Amy's identity (once for each digit typed: each is a grade sent).
-    EXPECT_EQ(first.First("queued").rfind("amy@x.org(" + password + ")/c1.course;", 0), 0u) << first.First("queued");
+    // Sent under Amy's identity, by the upload pump at its own turn (the queue may be sent already
+    // in the frames of the typing, so it is what reached the server that is looked at).
+    std::size_t sentAsAmy = 0;
+    for (const std::string& request : Requests())
+        sentAsAmy += request.rfind("/php/sync.php?action=upload&url=amy@x.org(" + password + ")/c1.course&", 0) == 0;
+    EXPECT_GE(sentAsAmy, 1u);
     const std::optional<std::string> served = m_server->Storage().ReadFile("amy@x.org", "c1.course");
     ASSERT_TRUE(served.has_value());
     // The Quiz item of the student's file holds the grade in its grade slot.

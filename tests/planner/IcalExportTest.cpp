@@ -125,8 +125,13 @@ TEST_F(PlannerTest, ThePublishedFeedParsesAndReadsBack) {
                           app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
                           FixedStore();
                           qf::CallScript(C(), &qfl_Script_sc_ical_save_to_cloud);
+                          // The feed published here is the one read back: the upload pump's next
+                          // turn (with the courses' uploads) would publish it again from the store
+                          // as the frames then leave it, and the service keeps the last feed that
+                          // comes.
+                          app::SetG(v::ban_uploads, true);
                       },
-                      [published] { return std::filesystem::exists(published); },
+                      [published] { return std::filesystem::exists(published) && RepliesHandled(); },
                       [](Probe& p) {
                           // Our own feed read back into a store of its own.
                           V before = Rows();

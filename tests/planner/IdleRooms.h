@@ -104,10 +104,13 @@ inline void AddIdleSignIn(std::vector<Frame>& frames, const char* email, const c
     frames.push_back(Until([] { return EventStoreOpen() && !InSignInRoom(); }, "the sign-in"));
     frames.push_back([](Probe&) { MakeIdleCourses(); });
 }
-// Frames that enter the room (when it is not where the program starts) and wait for it.
+// Frames that enter the room (when it is not where the program starts) and wait for it, and for
+// the replies to every request so far: what a room asks for as it opens (the dashboard's student
+// files, the course's library status) changes what it shows when the reply comes, which may be
+// any frame later.
 inline void AddEnterIdleRoom(std::vector<Frame>& frames, const IdleRoom& room) {
     if (room.enter) frames.push_back([room](Probe&) { room.enter(); });
-    frames.push_back(Until(room.entered, room.name));
+    frames.push_back(Until([entered = room.entered] { return entered() && RepliesHandled(); }, room.name));
 }
 
 } // namespace planner_test

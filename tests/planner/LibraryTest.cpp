@@ -70,6 +70,36 @@ std::pair<int, int> Marker(int i) {
     for (int k = 0; k < i; ++k) ry = ry + ih + At(open, k);
     return {kCpX + kCpW - int(Num(ih / V(2))), int(Num(ry + ih / V(2)))};
 }
+// The requests of course packages, which the late-reply frames hold.
+constexpr const char* kPackages = "download_course_files_content";
+// Frames that let the two held package requests go the wrong way round, the second first (once
+// its package is shown), then the first, and wait for both; `note` (when set) runs at each.
+void AddLateFirst(std::vector<Frame>& frames, std::function<void()> note) {
+    const auto noted = [note] {
+        if (note) note();
+    };
+    frames.push_back([noted](Probe&) {
+        noted();
+        AwaitHeldReplies(kPackages, 2);
+        ReleaseOneReply(kPackages, true);
+    });
+    frames.push_back(Until(
+        [noted] {
+            noted();
+            return Slots(Import(gv::list), 0) == "Early";
+        },
+        "the second package"));
+    frames.push_back([noted](Probe&) {
+        noted();
+        ReleaseReplies(kPackages);
+    });
+    frames.push_back(Until(
+        [noted] {
+            noted();
+            return RepliesHandled();
+        },
+        "both packages"));
+}
 void AddSearch(std::vector<Frame>& frames, const std::string& text) {
     AddApartClick(frames, [] { return std::pair<int, int>{kLbX + 20, int(Num(V(40) + E() / V(2)))}; });
     AddStrokes(frames, {Press(kKeyA, false, true), text.empty() ? Press(kKeyBackspace) : Type(text)}, 3);
@@ -101,8 +131,8 @@ protected:
         m_server->Storage().CreateAccount(user, "pw1234");
         const std::string body = "action=upload_course_files&course_id=" + id + "&ag_id=x.ag&course_name=" + name +
                                  "&course_description=d&account=" + user + "&identity=" + user +
-                                 "(pw1234)&course_content=" + Escaped(file) +
-                                 "&ag_content=" + generator + "&key=" + app::Settings_DefaultAccessKey();
+                                 "(pw1234)&course_content=" + Escaped(file) + "&ag_content=" + generator +
+                                 "&key=" + app::Settings_DefaultAccessKey();
         ASSERT_EQ(m_server->Post("/php/library.php", body).body, "LIBRARY:ADDED_TO");
     }
 };
@@ -298,8 +328,9 @@ TEST_F(LibraryTest, TheImportPageListsSearchesAndImportsACourse) {
 
 // Replies of the wrong shape, and clicks they cannot mislead: no list at all (the rows take no
 // click and nothing is asked for), lists that are an object's number, a number or a page of
-// HTML (no rows); two package replies arriving in the wrong order (the last to arrive shows);
-// packages that are no JSON, lack their items, or hold a hole and a short item.
+// HTML (no rows); two package replies arriving in the wrong order (the server holds both and lets
+// the second go first: the last to arrive shows); packages that are no JSON, lack their items, or
+// hold a hole and a short item.
 TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
     testserver::Override lost{"get_library", ""};
     lost.close = true;
@@ -312,12 +343,10 @@ TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
                                                 Entry("Plain", 3, "ann@x.org", "plain-id", "") + "]}"});
     const std::string nine = Item({Quoted("Kept"), Quoted(""), "10", "-1", "1", Quoted(""), "0", Quoted(""), "-1"});
     const auto package = [](const std::string& file) { return "LIBRARY:DOWNLOAD:" + file; };
-    testserver::Override late{"download_course_files_content",
-                              package(CourseFile(R"("0":)" + Item({Quoted("Late"), Quoted(""), "10", "-1", "1",
-                                                                   Quoted(""), "0", Quoted(""), "-1"}),
-                                                 R"(["Late course","",1,2])")),
-                              200, 1500};
-    m_server->QueueOverride(late);
+    m_server->QueueOverride(
+        {"download_course_files_content", package(CourseFile(R"("0":)" + Item({Quoted("Late"), Quoted(""), "10", "-1",
+                                                                               "1", Quoted(""), "0", Quoted(""), "-1"}),
+                                                             R"(["Late course","",1,2])"))});
     m_server->QueueOverride(
         {"download_course_files_content", package(CourseFile(R"("0":)" + Item({Quoted("Early"), Quoted(""), "10", "-1",
                                                                                "1", Quoted(""), "0", Quoted(""), "-1"}),
@@ -354,10 +383,11 @@ TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
     AddPage(frames, 2, Listed, "the list");
     frames.push_back([](Probe&) { PlaceImportPage(); });
     frames.push_back([](Probe&) {});
-    // Two courses chosen one after the other; the first one's answer is held back.
+    // Two courses chosen one after the other; the first one's answer comes after the second's.
+    frames.push_back([](Probe&) { HoldReplies(kPackages); });
     AddApartClick(frames, [] { return RowAt(0); });
     AddApartClick(frames, [] { return RowAt(1); });
-    frames.push_back(Until([] { return RepliesHandled(); }, "both packages"));
+    AddLateFirst(frames, nullptr);
     frames.push_back([](Probe& p) {
         p.Put("order items", Slots(Import(gv::list), 0));
         p.Put("order name", Import(gv::course_name));
@@ -387,10 +417,8 @@ TEST_F(LibraryTest, RepliesOfTheWrongShapeChangeNothingThatWorks) {
         EXPECT_EQ(r.First(std::string(shape) + " rows"), "0") << shape;
         EXPECT_EQ(r.First(std::string(shape) + " none found"), "1") << shape;
     }
-    // The late reply normally arrives last; on a machine slow enough to send the second click after
-    // it, the prompt one does (RefusedCutLostAndLateReplies... follows the arrivals frame by frame).
     const std::string last = r.First("order items");
-    EXPECT_TRUE(last == "Late" || last == "Early") << last;
+    EXPECT_EQ(last, "Late");
     EXPECT_EQ(r.First("order name"), last + " course");
     EXPECT_EQ(r.First("order id"), "bio.course") << "the last row clicked";
     EXPECT_EQ(r.First("not json items"), last);
@@ -476,7 +504,7 @@ TEST_F(LibraryTest, OpeningALowRowScrollsItsDetailsIntoView) {
 // late, through the server's test controls: a list that never arrives whole leaves no rows that
 // could be clicked; a package that never arrives whole leaves the preview as it was; once the
 // server is back the next click is answered; of two packages asked for one after the other, the
-// one whose reply arrives last is shown, whichever that is.
+// one whose reply arrives last is shown (the server holds both and lets the second go first).
 TEST_F(LibraryTest, RefusedCutLostAndLateRepliesThroughTheServersControls) {
     const std::string list = "LIBRARY:CONTENTS:{\"courses\":[" + Entry("Algebra", 1, "rosa@x.org", "alg.course", "") +
                              "," + Entry("Biology", 2, "ann@x.org", "bio.course", "") + "]}";
@@ -502,7 +530,7 @@ TEST_F(LibraryTest, RefusedCutLostAndLateRepliesThroughTheServersControls) {
     m_server->QueueOverride(closed);
     m_server->QueueOverride({"download_course_files_content", package("First")});
     m_server->QueueOverride({"download_course_files_content", package("Second")});
-    m_server->QueueOverride({"download_course_files_content", package("Late"), 200, 4000});
+    m_server->QueueOverride({"download_course_files_content", package("Late")});
     m_server->QueueOverride({"download_course_files_content", package("Early")});
     auto driver = std::make_shared<GestureDriver>();
     std::vector<Frame> frames;
@@ -548,12 +576,13 @@ TEST_F(LibraryTest, RefusedCutLostAndLateRepliesThroughTheServersControls) {
     frames.push_back(Until([] { return RepliesHandled(); }, "the package once the server is back"));
     frames.push_back([](Probe& p) { p.Put("back items", Slots(Import(gv::list), 0)); });
     // The late reply: every package shown on the way is noted, frame by frame from the first
-    // click's frames on (the prompt reply may be shown before the second click's frames end).
+    // click's frames on.
     auto seen = std::make_shared<std::vector<std::string>>();
     const auto note = [seen] {
         const std::string now = Slots(Import(gv::list), 0);
         if (seen->empty() || seen->back() != now) seen->push_back(now);
     };
+    frames.push_back([](Probe&) { HoldReplies(kPackages); });
     std::vector<Frame> clicks;
     AddApartClick(clicks, [] { return RowAt(0); });
     AddApartClick(clicks, [] { return RowAt(1); });
@@ -562,12 +591,7 @@ TEST_F(LibraryTest, RefusedCutLostAndLateRepliesThroughTheServersControls) {
             note();
             run(p);
         });
-    frames.push_back(Until(
-        [note] {
-            note();
-            return RepliesHandled();
-        },
-        "both packages"));
+    AddLateFirst(frames, note);
     frames.push_back([seen](Probe& p) {
         std::string order;
         for (const std::string& name : *seen) order += (order.empty() ? "" : ">") + name;
@@ -599,11 +623,9 @@ TEST_F(LibraryTest, RefusedCutLostAndLateRepliesThroughTheServersControls) {
     EXPECT_EQ(r.First("down items"), "First");
     EXPECT_EQ(r.First("down chosen"), "bio.course");
     EXPECT_EQ(r.First("back items"), "Second");
-    // Whichever came last is shown: the late one after the prompt one, unless the machine was so
-    // slow that the second click went out after the late reply had come.
-    const std::string arrivals = r.First("arrivals");
-    EXPECT_TRUE(arrivals == "Second>Early>Late" || arrivals == "Second>Late>Early") << arrivals;
-    EXPECT_EQ(r.First("shown at the end"), arrivals.substr(arrivals.rfind('>') + 1));
+    // The last to come is shown: the late one after the prompt one.
+    EXPECT_EQ(r.First("arrivals"), "Second>Early>Late");
+    EXPECT_EQ(r.First("shown at the end"), "Late");
     EXPECT_EQ(r.First("last chosen"), "bio.course");
     std::size_t asked = 0;
     for (const testserver::Received& request : m_server->Requests())

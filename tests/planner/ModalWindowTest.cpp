@@ -575,16 +575,29 @@ TEST_F(ModalWindowTest, WindowsMoveAndResizeWithinTheRoom) {
 }
 
 // The add-calendar window asks for the server's calendars and the about button for one update
-// check per press.
+// check per press, which shows its result: the reply "no update" clears the flag as it opens its
+// notice. The reply is held until the press's own frames have been read, so that they see the
+// press and not the reply, however soon the reply would come.
 TEST_F(ModalWindowTest, OpeningAndPressingSendTheirRequests) {
     std::vector<Frame> frames;
     AddOpen(frames, app::RoomAddCalendars, "Add Calendars", [] { SignedIn(false); });
     AddOpen(frames, app::RoomAbout, "About");
     frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
-    frames.push_back([](Probe&) { Cue("before"); });
+    frames.push_back([](Probe&) {
+        Cue("before");
+        HoldReplies("update_check");
+    });
     AddClickAt(frames, [] { return Inside(WinField(wv::updates_check_id), 10, 5); });
-    frames.push_back([](Probe& p) { p.Put("show result", G(wv::show_update_result)); });
+    frames.push_back([](Probe& p) {
+        p.Put("show result", G(wv::show_update_result));
+        p.Put("notices at the press", Notices());
+        ReleaseReplies("update_check");
+    });
     frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+    frames.push_back([](Probe& p) {
+        p.Put("show result after the reply", G(wv::show_update_result));
+        p.Put("notices after the reply", Notices());
+    });
     std::size_t checks = 0, before = 0;
     Result r = Play(frames, {{"before", [this, &checks, &before] {
                                   checks = LogCount("update_check");
@@ -593,6 +606,9 @@ TEST_F(ModalWindowTest, OpeningAndPressingSendTheirRequests) {
     EXPECT_EQ(LogCount("get_calendars"), 1u);
     EXPECT_EQ(LogCount("update_check"), checks + 1) << "one check for one press";
     EXPECT_EQ(r.First("show result"), "1");
+    EXPECT_EQ(r.First("notices at the press"), "");
+    EXPECT_EQ(r.First("show result after the reply"), "0");
+    EXPECT_EQ(r.First("notices after the reply"), "Updates|There are no updates at this time\\n");
     // Each body exactly as the server took it.
     const std::string key = app::Settings_DefaultAccessKey();
     const std::vector<std::string> requests = Requests();

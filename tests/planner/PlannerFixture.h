@@ -7,13 +7,16 @@
 
 #include "Files/Networking/Net_Socket.h"
 #include "app/server/Settings.h"
+#include "support/WaitFor.h"
 #include "tools/testserver/Server.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +30,34 @@ inline bool RestartOnItsPort(testserver::Server& server, std::string& error) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+}
+
+// Runs a cue of HoldReplies and its kin on the server; false for another cue.
+inline bool RunHoldCue(testserver::Control& control, const std::string& name) {
+    const auto verb = [&name](const char* cue, std::string& rest) {
+        const std::string prefix = std::string(cue) + " ";
+        if (name.rfind(prefix, 0) != 0) return false;
+        rest = name.substr(prefix.size());
+        return true;
+    };
+    std::string match;
+    if (verb(planner_test::kHoldCue, match)) {
+        control.Hold(match);
+    } else if (verb(planner_test::kReleaseCue, match)) {
+        control.Release(match);
+    } else if (verb(planner_test::kAwaitHeldCue, match)) {
+        const std::size_t count = std::strtoul(match.c_str(), nullptr, 10);
+        match = match.substr(match.find(' ') + 1);
+        EXPECT_TRUE(test_support::WaitFor([&] { return control.Held(match) >= count; },
+                                          std::to_string(count) + " requests of " + match + " to be held"));
+    } else if (verb(planner_test::kReleaseOneCue, match) || verb(planner_test::kReleaseNewestCue, match)) {
+        EXPECT_TRUE(
+            test_support::WaitFor([&] { return control.Held(match) > 0; }, "a request of " + match + " to be held"));
+        control.ReleaseOne(match, name.rfind(planner_test::kReleaseNewestCue, 0) == 0);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 class PlannerTest : public ::testing::Test {
@@ -60,6 +91,10 @@ protected:
             m_requests.push_back(endpoint + "?" + body);
         };
         m_server = std::make_unique<testserver::Server>(options);
+        // QF_TEST_REPLY_DELAY_MS=N delays each reply by up to N ms at random: a suite that passes so
+        // and with QF_TEST_FRAME_SLEEP_MS assumes nothing of when a reply arrives (tests/README.md).
+        if (const char* delay = std::getenv("QF_TEST_REPLY_DELAY_MS"))
+            m_server->TestControl().DelayReplies(std::atoi(delay), std::random_device{}());
         std::string error;
         ASSERT_TRUE(m_server->Bind(error)) << error;
         m_port = m_server->Port();
@@ -79,6 +114,7 @@ protected:
                 EXPECT_TRUE(RestartOnItsPort(*m_server, error)) << error;
             }
         };
+        run.otherCues = [this](const std::string& name) { return RunHoldCue(m_server->TestControl(), name); };
         return run;
     }
     // Runs the planner until the sign-in room shows, runs `body` there once, and ends it once the

@@ -23,6 +23,7 @@
 #include <signal.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace planner_test {
@@ -32,6 +33,13 @@ Probe g_probe;
 int g_step = 0;
 void (*g_defaultStep)(int) = nullptr;
 int g_cueAsk = -1, g_cueDone = -1; // the child's ends of the two cue pipes
+
+// QF_TEST_FRAME_SLEEP_MS=N: each step sleeps N ms after it, so that replies come within fewer frames
+// than on a fast machine (an audit of the tests, with QF_TEST_REPLY_DELAY_MS; see tests/README.md).
+int FrameSleepMs() {
+    static const int ms = std::getenv("QF_TEST_FRAME_SLEEP_MS") ? std::atoi(std::getenv("QF_TEST_FRAME_SLEEP_MS")) : 0;
+    return ms;
+}
 
 void StepPass(int kind) {
     if (kind == 0 && g_run && g_run->hook) {
@@ -43,6 +51,9 @@ void StepPass(int kind) {
         if (end) g_PendingRoom = kRoomEndGame;
     }
     g_defaultStep(kind);
+    // After the step, where requests are sent: their replies are in by the next frame's events.
+    if (kind == 0 && g_run && g_run->hook && FrameSleepMs() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(FrameSleepMs()));
 }
 
 bool FirstLive(CInstance* instance, void* out) {
@@ -82,6 +93,22 @@ void Cue(const std::string& name) {
     }
 }
 
+void HoldReplies(const std::string& match) {
+    Cue(std::string(kHoldCue) + " " + match);
+}
+
+void ReleaseReplies(const std::string& match) {
+    Cue(std::string(kReleaseCue) + " " + match);
+}
+
+void AwaitHeldReplies(const std::string& match, int count) {
+    Cue(std::string(kAwaitHeldCue) + " " + std::to_string(count) + " " + match);
+}
+
+void ReleaseOneReply(const std::string& match, bool newest) {
+    Cue(std::string(newest ? kReleaseNewestCue : kReleaseOneCue) + " " + match);
+}
+
 // Runs the cues the child asked for since the last call, answering each once it has run.
 void RunCues(const Launch& run, int ask, int done, std::string& pending) {
     char bytes[256];
@@ -92,7 +119,7 @@ void RunCues(const Launch& run, int ask, int done, std::string& pending) {
         auto cue = run.cues.find(name);
         if (cue != run.cues.end())
             cue->second();
-        else
+        else if (!run.otherCues || !run.otherCues(name))
             ADD_FAILURE() << "the planner asked for a cue the test does not have: " << name;
         const char answer = 1;
         if (write(done, &answer, 1) != 1) ADD_FAILURE() << "the cue " << name << " could not be answered";

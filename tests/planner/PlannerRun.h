@@ -43,6 +43,9 @@ struct Launch {
     // Run in this process when the planner asks for them by name (Cue) and waits: what a scenario
     // needs done on this side at a point of its run, such as the server stopped or started again.
     std::map<std::string, std::function<void()>> cues;
+    // Runs a cue that `cues` does not name; false when it does not know it either. The fixture's
+    // runs answer the cues of HoldReplies and its kin with it.
+    std::function<bool(const std::string& name)> otherCues;
     // When set, the child is killed with SIGKILL `killAfterMs` after its probe first holds a line
     // of this key (a run that never writes it ends as usual).
     std::string killAfterKey;
@@ -65,6 +68,28 @@ struct Result {
 Result RunPlanner(const Launch& run, int seconds = 300);
 // From a hook: asks the test process to run the launch's cue `name`, and waits until it has.
 void Cue(const std::string& name);
+
+// From a hook, at the fixture's test server: the replies to the requests of an action
+// ("update_check") or of a GET path's start ("/php/hidden/accounts/") are held from now on, unmade,
+// until the hook lets them go, so that the frames between see what sending a request caused and
+// nothing a reply does. Holding before the act and letting go after the probe is the way to read
+// a state that a reply changes (a flag the reply clears, a notice or a list it replaces).
+void HoldReplies(const std::string& match);
+// Ends that hold: the held requests and every later one are answered.
+void ReleaseReplies(const std::string& match);
+// Waits (in the test process) until `count` requests of that hold are held: every request the
+// frames so far sent has reached the server.
+void AwaitHeldReplies(const std::string& match, int count);
+// Lets the oldest (or the newest) held request of that hold be answered, first waiting until one
+// is held; the hold goes on. Replies let go one at a time arrive in the order chosen, each with
+// the override queued for it when it came.
+void ReleaseOneReply(const std::string& match, bool newest = false);
+// The cues these ask for: the verb, a space, the match (the count first for kAwaitHeldCue).
+constexpr const char* kHoldCue = "hold replies";
+constexpr const char* kReleaseCue = "release replies";
+constexpr const char* kAwaitHeldCue = "await held replies";
+constexpr const char* kReleaseOneCue = "release one reply";
+constexpr const char* kReleaseNewestCue = "release the newest reply";
 
 // The planner's data file built again for tests: its "fonts" replaced by the given JSON array items
 // (boxes of fixed metrics, for instance). Built once per set of fonts and kept for the run.

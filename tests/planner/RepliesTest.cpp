@@ -252,12 +252,6 @@ TEST_F(PlannerTest, Alarm1OpensOnlyTheAccountItWasArmedFor) {
 
 namespace {
 // The runner's request records: those on their way and those waiting for a worker.
-int RequestRecords() {
-    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
-    int n = 0;
-    for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) ++n;
-    return n;
-}
 long ResidentBytes() {
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {

@@ -79,6 +79,16 @@ inline bool RepliesHandled() {
     return Http_FirstRequest() == nullptr;
 }
 
+// The planner's HTTP requests not yet handled: on their way, or in and waiting for their event.
+// Counted before and after an act in one frame, the difference is what the act itself sent,
+// whenever the replies come.
+inline int RequestRecords() {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    int n = 0;
+    for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) ++n;
+    return n;
+}
+
 // The ceiling of a scenario's waits in frames: a minute at the planner's speed, and longer still
 // when a loaded machine slows the frames down.
 constexpr int kCeilingSteps = 3600;

@@ -10,6 +10,8 @@
 //   [SECTION] The tests
 #include "SchedulerFixture.h"
 
+#include "Files/Support/DS_Tables.h"
+
 // This file's helpers keep names of their own when the file shares a unit with others.
 namespace scheduler_pass_tests {
 
@@ -823,6 +825,54 @@ TEST_P(SchedulerPass, TheDueDateClamp) {
 }
 TEST_P(SchedulerPass, TheEndDateTextInTheCourseRoom) {
     CheckCases(*this, NewRun(), GetParam(), app::RoomCourse, EndDateCases());
+}
+
+// The day lists of the free time belong to their holders: a pass fills the lists it has again, a
+// range that shrinks gives some back, and a closed account takes its store's lists with it. Over
+// repeated passes and over accounts closed and opened again the count of live lists stays level.
+TEST_F(PlannerTest, TheFreeTimeDayListsStayLevelOverPassesAndAccounts) {
+    Result r = InCalendarRoom(
+        *this, app::RoomMonth,
+        [](Probe& p) {
+            auto live = [] { return std::to_string(DsList_CountLive(nullptr, nullptr)); };
+            Reset();
+            CourseRecipe recipe;
+            recipe.items = {Item(60), Item(90, 6)};
+            V course = NewCourse(recipe);
+            app::SetOf(course, v::unique_id, "listed");
+            Change(true, true);
+            p.Put("first pass", live());
+            for (double end : {40, 10, 20}) {
+                app::SetOf(course, v::course_end, Base() + end);
+                Change(true, true);
+                Change(true, true);
+                p.Put("pass to " + std::to_string(static_cast<int>(end)), live());
+            }
+            const std::string opened = live();
+            for (int round = 0; round < 3; ++round) {
+                qf::CallScript(C(), &qfl_Script_sc_close_account);
+                p.Put("closed " + std::to_string(round), live());
+                // The account opened again loads the course from its file and plans it.
+                app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+                SetRows(qf::NewArray());
+                Change(true, true);
+                p.Put("opened " + std::to_string(round), live());
+                p.Put("courses " + std::to_string(round), app::bi::instance_number(C(), app::ob_course));
+            }
+            Reset();
+        },
+        NewRun());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string first = r.First("first pass");
+    EXPECT_EQ(r.First("pass to 20"), first);
+    EXPECT_LT(std::stoi(r.First("pass to 10")), std::stoi(first));
+    EXPECT_LT(std::stoi(r.First("closed 0")), std::stoi(r.First("pass to 20")));
+    for (int round = 0; round < 3; ++round) {
+        const std::string k = std::to_string(round);
+        EXPECT_EQ(r.First("courses " + k), "1") << round;
+        EXPECT_EQ(r.First("closed " + k), r.First("closed 0")) << round;
+        EXPECT_EQ(r.First("opened " + k), r.First("pass to 20")) << round;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, SchedulerPass, ::testing::ValuesIn(kZones), [](const auto& info) {

@@ -3,8 +3,11 @@
 // without modifiers, typed text and window resizes, so rooms change through the menus, the tabs
 // and the buttons) for a student, a teacher and a student the teacher made, each with a course of
 // automatic scheduling, one session after another until QF_SOAK_SECONDS (default 1800) have
-// passed. The seed is QF_SOAK_SEED (a fresh one by default) and is printed, with each session's.
-// A script error (the planner's crash report), a crash, a hang or a sanitizer report fails it.
+// passed; the first round has a session of every kind (the teacher's set-up, the teacher's
+// student, the student, the teacher's random input) however short the soak, and the last line
+// counts the sessions of each kind. The seed is QF_SOAK_SEED (a fresh one by default) and is
+// printed, with each session's. A script error (the planner's crash report), a crash, a hang, a
+// sanitizer report or a kind of session that never ran fails it.
 //
 // It runs against the test server named by TIDEWELL_SERVER, whose control routes take the token in
 // QF_SOAK_CONTROL: scripts/soak-planner.sh builds everything, starts that server and runs it.
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -168,20 +172,32 @@ TEST_F(PlannerSoak, DISABLED_RandomInputForAStudentATeacherAndTheTeachersStudent
                                      {"teacher", "soak.teacher" + tag + "@example.org", "Soak9pass"}};
     for (const Account& a : accounts) remote.Register(a.email, a.password);
     const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    // The kinds of session, in the order of the first round, and how many of each ran.
+    const char* const kinds[] = {"teacher's set-up", "teacher's student", "student", "teacher's random input"};
+    constexpr int kFirstRound = 4;
+    std::map<std::string, int> met;
     int session = 0;
-    while (Clock::now() < end) {
-        // The first session makes the teacher's account, as a student's (the server makes it a
+    while (Clock::now() < end || session < kFirstRound) {
+        // The first round: the teacher's account made, as a student's (the server makes it a
         // teacher's once its account file is there, and the teacher's student with it); then the
-        // teacher's student, the student and the teacher each have one, so that a short soak meets
-        // them all, and after that the accounts come at random.
+        // teacher's student, the student and the teacher each have a session, which shares the
+        // time left with the rest of the round, so that a short soak meets every kind (the round
+        // ends even after the soak's time, each of its sessions playing a few frames at least).
+        // After it the accounts come at random.
         const std::size_t first[] = {1, accounts.size() - 1, 0, 1};
-        const std::size_t who = session < 4 ? first[session] : rng() % accounts.size();
+        const bool firstRound = session < kFirstRound;
+        const std::size_t who = firstRound ? first[session] : rng() % accounts.size();
         Account& account = accounts[who];
         const bool setup = account.kind == "teacher" && !account.teacherYet;
+        const std::string kind = setup ? kinds[0] : account.kind == "teacher" ? kinds[3] : account.kind;
         const std::uint64_t sessionSeed = rng();
         const int frames = setup ? 0 : 900 + static_cast<int>(rng() % 4200);
-        std::printf("soak: session %d, %s %s, %d frames, seed %llu\n", session, account.kind.c_str(),
-                    account.email.c_str(), frames, static_cast<unsigned long long>(sessionSeed));
+        const Clock::time_point sessionEnd =
+            firstRound ? Clock::now() + std::max(Clock::duration::zero(), end - Clock::now()) / (kFirstRound - session)
+                       : end;
+        constexpr int kLeastFrames = 120;
+        std::printf("soak: session %d, %s %s, %d frames, seed %llu\n", session, kind.c_str(), account.email.c_str(),
+                    frames, static_cast<unsigned long long>(sessionSeed));
         std::fflush(stdout);
 
         Launch run;
@@ -200,7 +216,10 @@ TEST_F(PlannerSoak, DISABLED_RandomInputForAStudentATeacherAndTheTeachersStudent
         const std::string email = account.email, password = account.password, courseTag = tag + std::to_string(who);
         run.hook = [=](int, Probe& p) {
             State& st = *state;
-            if (Clock::now() > end) return true;
+            if (Clock::now() > end && !firstRound) {
+                p.Put("played", V(st.played));
+                return true;
+            }
             switch (st.phase) {
                 case 0: // the sign-in screen, then the sign-in as the account
                     if (!InSignInRoom()) return ++st.waited > 3 * kCeilingSteps;
@@ -226,7 +245,11 @@ TEST_F(PlannerSoak, DISABLED_RandomInputForAStudentATeacherAndTheTeachersStudent
                     return (qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled()) ||
                            ++st.waited > kCeilingSteps;
                 default: {
-                    if (st.played++ >= frames) return true;
+                    if (st.played >= frames || (Clock::now() > sessionEnd && st.played >= kLeastFrames)) {
+                        p.Put("played", V(st.played));
+                        return true;
+                    }
+                    ++st.played;
                     const std::string act = st.user.Act();
                     if (!act.empty()) p.Put("act", act);
                     return false;
@@ -238,6 +261,10 @@ TEST_F(PlannerSoak, DISABLED_RandomInputForAStudentATeacherAndTheTeachersStudent
         const long left =
             static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(end - Clock::now()).count());
         Result r = RunPlanner(run, static_cast<int>(std::max(0L, left) + 600));
+        if (!setup)
+            std::printf("soak: session %d played %s frames of random input\n", session,
+                        r.Count("played") ? r.First("played").c_str() : "no");
+        std::fflush(stdout);
         const std::string finding = Finding(r);
         if (!finding.empty() || HasFailure()) {
             std::string acts;
@@ -256,9 +283,15 @@ TEST_F(PlannerSoak, DISABLED_RandomInputForAStudentATeacherAndTheTeachersStudent
             const std::string kidPassword = remote.CreateStudent(account.email, account.password, kid);
             if (!kidPassword.empty()) accounts.push_back({"teacher's student", kid, kidPassword});
         }
+        ++met[kind];
         ++session;
     }
-    std::printf("soak: %d sessions, no finding\n", session);
+    std::string counts;
+    for (const char* kind : kinds) {
+        counts += std::string(counts.empty() ? "" : ", ") + kind + " " + std::to_string(met[kind]);
+        if (met[kind] == 0) ADD_FAILURE() << "the soak had no session of the kind " << kind;
+    }
+    std::printf("soak: %d sessions (%s), %s\n", session, counts.c_str(), HasFailure() ? "FAILED" : "no finding");
 }
 
 } // namespace soak_tests

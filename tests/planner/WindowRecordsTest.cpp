@@ -298,9 +298,11 @@ TEST_F(WindowActionsTest, ASecondOkInTheFrameOfTheFirstDoesNothing) {
         p.Put("pushed", V(true));
     });
     AddLeft(frames, "left");
-    frames.push_back(Until([] { return RepliesHandled(); }, "the uploads"));
+    // The uploads go at the upload pump's next turn: the queue worked through and the replies in.
+    const auto sent = [] { return Queue().empty() && RepliesHandled(); };
+    frames.push_back(Until(sent, "the uploads"));
     for (int i = 0; i < 30; ++i) frames.push_back([](Probe&) {});
-    frames.push_back(Until([] { return RepliesHandled(); }, "the uploads"));
+    frames.push_back(Until(sent, "the uploads"));
     std::size_t before = 0;
     Result r = Play(frames, {{"before", [this, &before] { before = Requests().size(); }}});
     EXPECT_EQ(r.First("left"), "1");

@@ -74,6 +74,44 @@ TEST_F(SpriteComposeTest, APartOfASurfaceBecomesASprite) {
     EXPECT_TRUE(PixelIs(img, 54, 50, kBlack));
 }
 
+// A frame's texture reads the frame's own pixels instead of keeping a second copy of them: taken
+// out of video memory and made again, merged into, copied, it still draws what the frame holds.
+TEST_F(SpriteComposeTest, AFramesTextureReadsTheFramesPixelsAndKeepsNoCopy) {
+    const int s = HalvesSurface(16, 16);
+    const int id = FromSurface(s, 0, 0, 16, 16);
+    ASSERT_GE(id, 0);
+    const auto native = [](int sprite, int frame) {
+        return GR_Texture_GetHandle(Sprite_Data(sprite)->FrameTextureId(frame));
+    };
+    ASSERT_NE(native(id, 0), nullptr);
+    EXPECT_EQ(native(id, 0)->cpuAlloc, nullptr);
+    EXPECT_EQ(static_cast<const void*>(native(id, 0)->cpuPixels), Sprite_Data(id)->frameBitmaps[0]->pixels);
+    const auto drawsHalves = [](int sprite, int frame) {
+        Call("draw_sprite", {Num(sprite), Num(frame), Num(20), Num(20)});
+        const Image img = DrawnFrame();
+        return PixelIs(img, 21, 21, kRedPx) && PixelIs(img, 34, 34, kGreenPx);
+    };
+    EXPECT_TRUE(drawsHalves(id, 0));
+    EXPECT_EQ(Call("sprite_flush", {Num(id)}).AsReal(), 0);
+    EXPECT_EQ(native(id, 0)->device, nullptr);
+    EXPECT_TRUE(drawsHalves(id, 0)) << "made again from the frame's pixels";
+    // A frame added and a sprite merged in get textures of their own frames; a copy, of its copies.
+    Call("sprite_add_from_surface", {Num(id), Num(s), Num(0), Num(0), Num(16), Num(16), Num(0), Num(0)});
+    Call("sprite_merge", {Num(id), Num(id)});
+    const int copy = IndexOf(Call("sprite_duplicate", {Num(id)}));
+    ASSERT_GE(copy, 0);
+    for (int frame = 0; frame < 4; ++frame) {
+        ASSERT_NE(native(id, frame), nullptr) << frame;
+        EXPECT_EQ(native(id, frame)->cpuAlloc, nullptr) << frame;
+        EXPECT_EQ(static_cast<const void*>(native(copy, frame)->cpuPixels),
+                  Sprite_Data(copy)->frameBitmaps[frame]->pixels)
+            << frame;
+    }
+    Call("sprite_delete", {Num(id)});
+    EXPECT_TRUE(drawsHalves(copy, 3));
+    Call("sprite_delete", {Num(copy)});
+}
+
 TEST_F(SpriteComposeTest, AnEmptyRectangleMakesNoSlotAndAFreedSurfaceAnEmptySprite) {
     const int s = HalvesSurface(8, 8);
     const int before = Sprite_Count();

@@ -1,5 +1,5 @@
-// The test server's test control: queued replies and faults, remembered requests, listening stopped
-// and started again, the teacher marker, and the control routes' token.
+// The test server's test control: queued replies and faults, held requests, remembered requests,
+// listening stopped and started again, the teacher marker, and the control routes' token.
 #include "tools/testserver/Control.h"
 #include "tools/testserver/Server.h"
 
@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 
 namespace {
@@ -140,6 +141,99 @@ TEST_F(ControlTest, ControlRoutesWantLoopbackAndTheToken) {
     EXPECT_NE(listed->body.find("POST /php/login.php login\n"), std::string::npos);
     EXPECT_EQ(listed->body.find(kKey), std::string::npos);
     EXPECT_EQ(client_->Get("/control/requests", bad)->status, 403);
+}
+
+// A held request waits unanswered (though remembered) until the test lets it go: the oldest or
+// the newest, each with the override queued for it when it came, while the others keep waiting;
+// ending the hold lets every one go and holds no more.
+TEST_F(ControlTest, HeldRequestsWaitUntilTheTestLetsThemGo) {
+    testserver::Control& control = server_->TestControl();
+    control.Hold("login");
+    server_->QueueOverride({"login", "FIRST"});
+    auto first = std::async(std::launch::async, [&] { return Login(*Client()); });
+    ASSERT_TRUE(test_support::WaitFor([&] { return control.Held("login") == 1; }, "the first login to be held"));
+    auto second = std::async(std::launch::async, [&] { return Login(*Client()); });
+    ASSERT_TRUE(test_support::WaitFor([&] { return control.Held("login") == 2; }, "the second login to be held"));
+    server_->QueueOverride({"login", "THIRD"});
+    auto third = std::async(std::launch::async, [&] { return Login(*Client()); });
+    ASSERT_TRUE(test_support::WaitFor([&] { return control.Held("login") == 3; }, "the third login to be held"));
+    // Another action goes by; the logins are known to the server, none is answered.
+    server_->QueueOverride({"upload", "SYNC:X"});
+    auto upload = Client()->Post("/php/sync.php", "action=upload&key=" + kKey, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->body, "SYNC:X");
+    std::size_t logins = 0;
+    for (const testserver::Received& r : server_->Requests()) logins += r.action == "login";
+    EXPECT_EQ(logins, 3u);
+    for (auto* waiting : {&first, &second, &third})
+        EXPECT_EQ(waiting->wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_TRUE(control.ReleaseOne("login", true));
+    EXPECT_EQ(third.get(), "200 THIRD");
+    EXPECT_TRUE(control.ReleaseOne("login"));
+    EXPECT_EQ(first.get(), "200 FIRST");
+    EXPECT_EQ(control.Held("login"), 1u);
+    EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    control.Release("login");
+    EXPECT_EQ(second.get(), "200 NO LOGIN");
+    EXPECT_FALSE(control.ReleaseOne("login"));
+    EXPECT_EQ(Login(*client_), "200 NO LOGIN"); // no longer held
+    // A GET path is held by its start.
+    control.Hold("/php/hidden/accounts/");
+    auto get = std::async(std::launch::async, [&] {
+        auto result = Client()->Get("/php/hidden/accounts/a@b.cc(pw)/x.info");
+        return result ? result->status : 0;
+    });
+    ASSERT_TRUE(test_support::WaitFor([&] { return control.Held("/php/hidden/accounts/") == 1; }, "the GET held"));
+    control.Release("");
+    EXPECT_EQ(get.get(), 404);
+}
+
+// A stop does not wait for ever on a held request: it goes on and is answered, and the hold
+// applies again once the server listens again.
+TEST_F(ControlTest, AStopLetsHeldRequestsGoAndTheHoldStays) {
+    testserver::Control& control = server_->TestControl();
+    control.Hold("login");
+    auto held = std::async(std::launch::async, [&] { return Login(*Client()); });
+    ASSERT_TRUE(test_support::WaitFor([&] { return control.Held("login") == 1; }, "the login to be held"));
+    server_->StopListening();
+    EXPECT_EQ(held.get(), "200 NO LOGIN");
+    std::string error;
+    ASSERT_TRUE(server_->Restart(error)) << error;
+    auto again = std::async(std::launch::async, [&] { return Login(*Client()); });
+    ASSERT_TRUE(test_support::WaitFor([&] { return control.Held("login") == 1; }, "the next login to be held"));
+    server_.reset(); // destroyed with a request held
+    EXPECT_EQ(again.get(), "200 NO LOGIN");
+}
+
+// The hold routes: a hold, the count of requests held, the oldest let go, then the hold ended;
+// each wants the token.
+TEST_F(ControlTest, HoldRoutes) {
+    const httplib::Headers good = {{"X-Test-Control", "control-token"}}, bad = {{"X-Test-Control", "guess"}};
+    auto Control = [&](const char* path, const std::string& body, const httplib::Headers& token) {
+        auto result = Client()->Post(path, token, body, "application/x-www-form-urlencoded");
+        return result ? std::to_string(result->status) + " " + result->body : std::string("no reply");
+    };
+    auto Held = [&](const httplib::Headers& token) {
+        auto result = Client()->Get("/control/held?match=login", token);
+        return result ? std::to_string(result->status) + " " + result->body : std::string("no reply");
+    };
+    EXPECT_EQ(Control("/control/hold", "match=login", bad), "403 ");
+    EXPECT_EQ(Control("/control/hold", "match=", good), "400 ");
+    EXPECT_EQ(Control("/control/hold", "match=login", good), "200 holding");
+    EXPECT_EQ(Held(bad), "403 ");
+    EXPECT_EQ(Held(good), "200 0");
+    EXPECT_EQ(Control("/control/release", "match=login&one=1", good), "200 none held");
+    auto first = std::async(std::launch::async, [&] { return Login(*Client()); });
+    ASSERT_TRUE(test_support::WaitFor([&] { return Held(good) == "200 1"; }, "the login to be held"));
+    auto second = std::async(std::launch::async, [&] { return Login(*Client()); });
+    ASSERT_TRUE(test_support::WaitFor([&] { return Held(good) == "200 2"; }, "the second login to be held"));
+    EXPECT_EQ(Control("/control/release", "match=login&one=1", bad), "403 ");
+    EXPECT_EQ(Control("/control/release", "match=login&one=1&newest=1", good), "200 released");
+    EXPECT_EQ(second.get(), "200 NO LOGIN");
+    EXPECT_EQ(Held(good), "200 1");
+    EXPECT_EQ(Control("/control/release", "match=login", good), "200 released");
+    EXPECT_EQ(first.get(), "200 NO LOGIN");
+    EXPECT_EQ(Login(*client_), "200 NO LOGIN");
 }
 
 TEST(TestServerTeacher, MarkerIsTheEscapedEncipheredEmail) {

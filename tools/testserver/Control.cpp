@@ -1,14 +1,28 @@
-// Test control: queued replies, remembered requests and the teacher marker.
+// Test control: queued replies, held requests, remembered requests and the teacher marker.
 #include "testserver/Control.h"
 
 #include "testserver/Fields.h"
 
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 namespace testserver {
+
+namespace {
+// An override or a hold names an action, or the start of a GET path ("/...").
+bool Matches(const std::string& match, const std::string& action, const std::string& path) {
+    const bool byAction = !action.empty() && match == action;
+    const bool byPath = !match.empty() && match[0] == '/' && path.rfind(match, 0) == 0;
+    return byAction || byPath;
+}
+} // namespace
 
 void Control::Queue(Override o) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -18,9 +32,7 @@ void Control::Queue(Override o) {
 std::optional<Override> Control::Take(const std::string& action, const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-        const bool byAction = !action.empty() && it->match == action;
-        const bool byPath = !it->match.empty() && it->match[0] == '/' && path.rfind(it->match, 0) == 0;
-        if (byAction || byPath) {
+        if (Matches(it->match, action, path)) {
             Override o = *it;
             queue_.erase(it);
             return o;
@@ -40,9 +52,105 @@ std::vector<Received> Control::Requests() {
 }
 
 void Control::Clear() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.clear();
+        received_.clear();
+    }
+    Release("");
+}
+
+void Control::Hold(const std::string& match) {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.clear();
-    received_.clear();
+    if (!match.empty() && std::find(holds_.begin(), holds_.end(), match) == holds_.end()) holds_.push_back(match);
+}
+
+std::size_t Control::Held(const std::string& match) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(waiting_.begin(), waiting_.end(),
+                                                  [&](const Waiting& w) { return w.hold == match && !w.released; }));
+}
+
+bool Control::ReleaseOne(const std::string& match, bool newest) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Waiting* chosen = nullptr;
+    for (Waiting& w : waiting_) // in the order they came
+        if (w.hold == match && !w.released) {
+            chosen = &w;
+            if (!newest) break;
+        }
+    if (!chosen) return false;
+    chosen->released = true;
+    released_.notify_all();
+    return true;
+}
+
+void Control::Release(const std::string& match) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holds_.erase(std::remove_if(holds_.begin(), holds_.end(),
+                                [&](const std::string& hold) { return match.empty() || hold == match; }),
+                 holds_.end());
+    for (Waiting& w : waiting_)
+        if (match.empty() || w.hold == match) w.released = true;
+    released_.notify_all();
+}
+
+void Control::DelayReplies(int max_ms, unsigned seed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    delay_ms_ = std::max(0, max_ms);
+    delays_.seed(seed);
+}
+
+const std::string* Control::HoldFor(const std::string& action, const std::string& path) const {
+    for (const std::string& hold : holds_)
+        if (Matches(hold, action, path)) return &hold;
+    return nullptr;
+}
+
+void Control::Gate(const std::string& action, const std::string& path) {
+    int delay = 0;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (const std::string* hold = serving_ ? HoldFor(action, path) : nullptr) {
+            auto me = waiting_.insert(waiting_.end(), Waiting{*hold});
+            released_.wait(lock, [&] { return me->released; });
+            waiting_.erase(me);
+        }
+        if (delay_ms_ > 0) delay = std::uniform_int_distribution<int>(0, delay_ms_)(delays_);
+    }
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+}
+
+void Control::Serving(bool serving) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    serving_ = serving;
+    if (serving) return;
+    for (Waiting& w : waiting_) w.released = true;
+    released_.notify_all();
+}
+
+void Control::AddRoutes(httplib::Server& http, std::function<bool(const httplib::Request&)> allowed) {
+    http.Post("/control/hold", [this, allowed](const httplib::Request& request, httplib::Response& response) {
+        if (!allowed(request)) return void(response.status = 403);
+        const std::string match = request.get_param_value("match");
+        if (match.empty()) return void(response.status = 400);
+        Hold(match);
+        response.set_content("holding", "text/plain");
+    });
+    http.Post("/control/release", [this, allowed](const httplib::Request& request, httplib::Response& response) {
+        if (!allowed(request)) return void(response.status = 403);
+        const std::string match = request.get_param_value("match");
+        if (request.get_param_value("one") != "1") {
+            Release(match);
+            return response.set_content("released", "text/plain");
+        }
+        const bool newest = request.get_param_value("newest") == "1";
+        response.set_content(ReleaseOne(match, newest) ? "released" : "none held", "text/plain");
+    });
+    http.Get("/control/held", [this, allowed](const httplib::Request& request, httplib::Response& response) {
+        if (!allowed(request)) return void(response.status = 403);
+        response.set_content(std::to_string(Held(request.get_param_value("match"))), "text/plain");
+    });
 }
 
 std::string Encipher(const std::string& text, const std::string& key) {

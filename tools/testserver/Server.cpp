@@ -262,7 +262,10 @@ bool Server::Listen(std::string& error) {
 }
 
 bool Server::Overridden(const std::string& action, const std::string& path, httplib::Response& response) {
+    // An override is taken as its request comes, so that held requests keep the order of the
+    // queued replies whatever order they are let go in.
     std::optional<Override> o = control_.Take(action, path);
+    control_.Gate(action, path);
     if (!o) return false;
     if (o->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o->delay_ms));
     response.status = o->status;
@@ -458,6 +461,7 @@ void Server::RegisterControlRoutes() {
         for (const Received& r : control_.Requests()) text += r.method + " " + r.path + " " + r.action + "\n";
         response.set_content(text, "text/plain");
     });
+    control_.AddRoutes(*http_, allowed);
 }
 
 void Server::StopListening() {
@@ -536,6 +540,7 @@ void Server::Start() {
 }
 
 void Server::StartLocked() {
+    control_.Serving(true);
     httplib::Server* http = http_.get();
     thread_ = std::thread([http] { http->listen_after_bind(); });
     // A stop before the serving thread has begun would be lost and the join would never end, so wait
@@ -559,6 +564,7 @@ void Server::Stop() {
 }
 
 void Server::StopLocked() {
+    control_.Serving(false); // a held request would keep the stop waiting for its answer
     http_->stop();
     if (thread_.joinable()) thread_.join();
 }

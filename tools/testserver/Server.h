@@ -115,6 +115,8 @@ public:
     // to an action or a GET path, the requests received, listening stopped and started again, and
     // an account made a teacher's (its account file's role marker, which the next download brings).
     void QueueOverride(Override o) { control_.Queue(std::move(o)); }
+    // Holds and reply delays (see Control).
+    Control& TestControl() { return control_; }
     std::vector<Received> Requests() { return control_.Requests(); }
     void StopListening();
     bool Listening() const;
@@ -174,7 +176,8 @@ private:
     void StopLocked();
     void RegisterRoutes();
     void RegisterControlRoutes();
-    // Answers with a queued override when there is one for this request; true when it did.
+    // Takes the queued override for this request if there is one, waits while a hold keeps the
+    // request (and for the reply delay), then answers with the override; true when there was one.
     bool Overridden(const std::string& action, const std::string& path, httplib::Response& response);
 
     Options options_;
