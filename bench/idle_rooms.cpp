@@ -14,13 +14,12 @@
 #include "planner/IdleRooms.h"
 #include "planner/IdleStates.h"
 #include "planner/PlannerRun.h"
+#include "ServedRun.h"
 
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/VertexBuilderEnds.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
-#include "app/server/Settings.h"
-#include "tools/testserver/Server.h"
 
 #include <benchmark/benchmark.h>
 
@@ -167,44 +166,6 @@ void AddMeasure(std::vector<Frame>& frames, double settle, double window, const 
     });
 }
 
-// The benchmark's test server on a free port (two runs of the rows, callgrind's of each room at
-// once, do not meet), with an account made on it unless `email` is null; null once the row is
-// skipped.
-std::unique_ptr<testserver::Server> StartServer(benchmark::State& state, const char* folder, const char* email,
-                                                const char* password) {
-    testserver::Options options;
-    options.data = TempFolder(folder);
-    options.port = 0;
-    auto server = std::make_unique<testserver::Server>(options);
-    std::string error;
-    if (!server->Bind(error)) {
-        state.SkipWithError(error.c_str());
-        return nullptr;
-    }
-    server->Start();
-    if (email)
-        server->Post("/php/login.php", std::string("action=new&argument0=") + email + "&argument1=" + password +
-                                           "&key=" + app::Settings_DefaultAccessKey());
-    return server;
-}
-// A run of the planner in the X server's window against the server, its save area in `save`.
-Launch WindowRun(const XServer& x, testserver::Server& server, const char* save) {
-    Launch run;
-    run.saveArea = TempFolder(save);
-    run.env = {{"SDL_VIDEODRIVER", "x11"},
-               {"DISPLAY", x.display},
-               {"TIDEWELL_SERVER", "http://127.0.0.1:" + std::to_string(server.Port())}};
-    run.maxSteps = 1 << 30;
-    // The server's threads stand still over the fork (a child forked while one of them holds an
-    // allocator lock would wait on it for ever).
-    run.beforeFork = [&server] { server.StopListening(); };
-    run.afterFork = [&server] {
-        std::string again;
-        server.Restart(again);
-    };
-    return run;
-}
-
 // Argument: the room's place in IdleRooms().
 void BM_RoomIdleCpu(benchmark::State& state) {
     const IdleRoom& room = IdleRooms()[std::size_t(state.range(0))];
@@ -216,14 +177,14 @@ void BM_RoomIdleCpu(benchmark::State& state) {
     }
     constexpr const char* kEmail = "ida@example.org";
     constexpr const char* kPassword = "Secret9";
-    const auto server = StartServer(state, "idle_rooms_server", kEmail, kPassword);
+    const auto server = StartBenchServer(state, "idle_rooms_server", kEmail, kPassword);
     if (!server) return;
     for (auto _ : state) {
         std::vector<Frame> frames;
         if (room.enter) AddIdleSignIn(frames, kEmail, kPassword);
         AddEnterIdleRoom(frames, room);
         AddMeasure(frames, 2, Smoke() ? 2 : 20);
-        Launch run = WindowRun(x, *server, "idle_rooms_save");
+        Launch run = WindowRun(x.display, *server, "idle_rooms_save");
         run.hook = PlayFrames(std::move(frames));
         const Result r = RunPlanner(run, 300);
         if (r.Count("total") == 0) {
@@ -256,7 +217,7 @@ void BM_StateIdleCpu(benchmark::State& state) {
         state.SkipWithError("no Xvfb");
         return;
     }
-    const auto server = StartServer(state, "idle_states_server", walk.account.first, walk.account.second);
+    const auto server = StartBenchServer(state, "idle_states_server", walk.account.first, walk.account.second);
     if (!server) return;
     for (auto _ : state) {
         std::vector<Frame> frames;
@@ -265,7 +226,7 @@ void BM_StateIdleCpu(benchmark::State& state) {
             idle::AddEntry(frames, s);
             AddMeasure(frames, 1, window, s.name + " ");
         }
-        Launch run = WindowRun(x, *server, "idle_states_save");
+        Launch run = WindowRun(x.display, *server, "idle_states_save");
         run.clockSeconds = walk.clockSeconds;
         run.hook = idle::PacedFrames(std::move(frames));
         const Result r = RunPlanner(run, int(120 + walk.states.size() * (window + 15)));
