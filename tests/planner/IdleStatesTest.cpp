@@ -27,6 +27,10 @@ using namespace planner_test::idle;
 
 namespace {
 constexpr int kRestFrames = 300;
+// Frames before the counted ones in which the blinks and day checks are followed but nothing is
+// counted: a blink or a check just before the rest draws in the two frames after it, and how many
+// frames the state's entry took (its waits for the server's replies) moves where they fall.
+constexpr int kLeadFrames = 3;
 
 // The carets drawn now: each focused field's id and whether its caret shows.
 std::uint64_t Carets() {
@@ -71,11 +75,11 @@ void AddState(std::vector<Frame>& frames, const IdleState& state) {
         rest->checkAlarm = DayCheckAlarm();
         if (rest->checkAlarm >= 15 * app::Num(app::bi::game_get_speed(C(), 0))) rest->sinceCheck = 0;
     });
-    for (int i = 0; i < kRestFrames; ++i)
-        frames.push_back([rest](Probe&) {
+    for (int i = 0; i < kLeadFrames + kRestFrames; ++i)
+        frames.push_back([rest, counted = i >= kLeadFrames](Probe&) {
             const int presented = g_FramePacing.presentedFrames - rest->presentedBefore;
             const std::int64_t redrawn = g_SurfaceTargetsSet - rest->targetsBefore;
-            ++rest->frames;
+            if (counted) ++rest->frames;
             // The hook runs after the alarms: the caret read now is the one this step draws, and
             // the counts read now are those of the last step, which drew the caret read then.
             const std::uint64_t caret = Carets();
@@ -87,7 +91,10 @@ void AddState(std::vector<Frame>& frames, const IdleState& state) {
             const bool checked = rest->sinceCheck <= 1;
             rest->sinceCheck = alarm > rest->checkAlarm ? 0 : rest->sinceCheck + 1;
             rest->checkAlarm = alarm;
-            if (checked) {
+            if (!counted) {
+                // Its frames may be the first counted ones.
+                rest->blinks += blinked ? 1 : 0;
+            } else if (checked) {
                 rest->checkPresented += presented;
             } else if (rest->sinceBlink <= 2) {
                 // A frame drawn into a surface it did not clear leaves the next one to be made
@@ -100,8 +107,10 @@ void AddState(std::vector<Frame>& frames, const IdleState& state) {
                 rest->presented += presented;
                 rest->redrawn += redrawn;
                 if ((presented || redrawn) && rest->firstChange.empty())
-                    rest->firstChange =
-                        "frame " + std::to_string(rest->frames) + ", made because " + g_GLRecorderStats.lastMadeBecause;
+                    rest->firstChange = "frame " + std::to_string(rest->frames) + ", made because " +
+                                        g_GLRecorderStats.lastMadeBecause + ", frames since a blink " +
+                                        std::to_string(rest->sinceBlink) + ", since the day check " +
+                                        std::to_string(rest->sinceCheck);
             }
             rest->presentedBefore = g_FramePacing.presentedFrames;
             rest->targetsBefore = g_SurfaceTargetsSet;
