@@ -8,18 +8,22 @@
 // in the kernel and its sleeps a second), frames presented a second, and its resident set at the
 // end. The program is linked with the planner's placement of its frame functions. The hook that
 // plays the frames reads a clock each frame and nothing more while it measures.
+// The states' rows (BM_StateIdleCpu) walk the states of the idle tests (tests/planner/IdleStates.h)
+// the same way: every state a user reaches in the sign-in screen, a student's calendar views, a
+// teacher's dashboard and course window, each measured in turn in one run of its walk.
 #include "planner/IdleRooms.h"
+#include "planner/IdleStates.h"
 #include "planner/PlannerRun.h"
+#include "ServedRun.h"
 
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/VertexBuilderEnds.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
-#include "app/server/Settings.h"
-#include "tools/testserver/Server.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -132,8 +136,9 @@ std::string PerFrame(const Sample& start, const Sample& end) {
     return text;
 }
 
-// Frames that wait `seconds` of wall time, then measure the next `window` seconds into the probe.
-void AddMeasure(std::vector<Frame>& frames, double settle, double window) {
+// Frames that wait `seconds` of wall time, then measure the next `window` seconds into the probe,
+// under keys that begin with `prefix`.
+void AddMeasure(std::vector<Frame>& frames, double settle, double window, const std::string& prefix = "") {
     auto since = std::make_shared<double>(0);
     auto start = std::make_shared<Sample>();
     frames.push_back([since](Probe&) { *since = Now(); });
@@ -146,18 +151,18 @@ void AddMeasure(std::vector<Frame>& frames, double settle, double window) {
         *start = Sample::Take();
     });
     frames.push_back(Until([start, window] { return Now() - start->wall >= window; }, "the measured window"));
-    frames.push_back([start](Probe& p) {
+    frames.push_back([start, prefix](Probe& p) {
         const Sample end = Sample::Take();
         CALLGRIND_DUMP_STATS_AT("the measured window");
         const double wall = end.wall - start->wall;
-        p.Put("total", std::to_string(100.0 * (end.total - start->total) / wall));
-        p.Put("main", std::to_string(100.0 * (end.main - start->main) / wall));
-        p.Put("main system", std::to_string(100.0 * (end.mainSystem - start->mainSystem) / wall));
-        p.Put("main waits", std::to_string(double(end.mainWaits - start->mainWaits) / wall));
-        p.Put("presents", std::to_string(double(end.presented - start->presented) / wall));
-        p.Put("rss", std::to_string(double(ResidentKilobytes()) / 1024.0));
-        p.Put("made because", std::string(g_GLRecorderStats.lastMadeBecause));
-        p.Put("per frame", PerFrame(*start, end));
+        p.Put(prefix + "total", std::to_string(100.0 * (end.total - start->total) / wall));
+        p.Put(prefix + "main", std::to_string(100.0 * (end.main - start->main) / wall));
+        p.Put(prefix + "main system", std::to_string(100.0 * (end.mainSystem - start->mainSystem) / wall));
+        p.Put(prefix + "main waits", std::to_string(double(end.mainWaits - start->mainWaits) / wall));
+        p.Put(prefix + "presents", std::to_string(double(end.presented - start->presented) / wall));
+        p.Put(prefix + "rss", std::to_string(double(ResidentKilobytes()) / 1024.0));
+        p.Put(prefix + "made because", std::string(g_GLRecorderStats.lastMadeBecause));
+        p.Put(prefix + "per frame", PerFrame(*start, end));
     });
 }
 
@@ -170,39 +175,17 @@ void BM_RoomIdleCpu(benchmark::State& state) {
         state.SkipWithError("no Xvfb");
         return;
     }
-    testserver::Options options;
-    options.data = TempFolder("idle_rooms_server");
-    options.port = 0; // a free one: two runs of the rows (callgrind's of each room at once) do not meet
-    testserver::Server server(options);
-    std::string error;
-    if (!server.Bind(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    server.Start();
     constexpr const char* kEmail = "ida@example.org";
     constexpr const char* kPassword = "Secret9";
-    server.Post("/php/login.php", std::string("action=new&argument0=") + kEmail + "&argument1=" + kPassword +
-                                      "&key=" + app::Settings_DefaultAccessKey());
+    const auto server = StartBenchServer(state, "idle_rooms_server", kEmail, kPassword);
+    if (!server) return;
     for (auto _ : state) {
         std::vector<Frame> frames;
         if (room.enter) AddIdleSignIn(frames, kEmail, kPassword);
         AddEnterIdleRoom(frames, room);
         AddMeasure(frames, 2, Smoke() ? 2 : 20);
-        Launch run;
-        run.saveArea = TempFolder("idle_rooms_save");
-        run.env = {{"SDL_VIDEODRIVER", "x11"},
-                   {"DISPLAY", x.display},
-                   {"TIDEWELL_SERVER", "http://127.0.0.1:" + std::to_string(server.Port())}};
-        run.maxSteps = 1 << 30;
+        Launch run = WindowRun(x.display, *server, "idle_rooms_save");
         run.hook = PlayFrames(std::move(frames));
-        // The server's threads stand still over the fork (a child forked while one of them holds
-        // an allocator lock would wait on it for ever).
-        run.beforeFork = [&server] { server.StopListening(); };
-        run.afterFork = [&server] {
-            std::string again;
-            server.Restart(again);
-        };
         const Result r = RunPlanner(run, 300);
         if (r.Count("total") == 0) {
             state.SkipWithError(("the room was not measured: " + r.First("gave up") + "\n" + r.output).c_str());
@@ -216,9 +199,67 @@ void BM_RoomIdleCpu(benchmark::State& state) {
         state.counters["rss_MB"] = std::atof(r.First("rss").c_str());
         std::printf("%s: %s\n", room.name, r.First("per frame").c_str());
     }
-    server.Stop();
+    server->Stop();
 }
 BENCHMARK(BM_RoomIdleCpu)->ArgName("room")->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Argument: the walk's place in idle::IdleWalks(). Each state of the walk is entered as a user
+// enters it and measured as a room is, for QF_IDLE_STATE_SECONDS (default 5; QF_BENCH_SMOKE: 1)
+// after a second to settle, the scripts' clock moving on a frame's time at each frame. A line a
+// state is printed; the row's counters are its worst state's (and the largest resident set).
+void BM_StateIdleCpu(benchmark::State& state) {
+    const idle::IdleWalk& walk = idle::IdleWalks()[std::size_t(state.range(0))];
+    state.SetLabel(walk.name);
+    const char* seconds = std::getenv("QF_IDLE_STATE_SECONDS");
+    const double window = Smoke() ? 1 : seconds ? std::atof(seconds) : 5;
+    XServer x;
+    if (x.display.empty()) {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    const auto server = StartBenchServer(state, "idle_states_server", walk.account.first, walk.account.second);
+    if (!server) return;
+    for (auto _ : state) {
+        std::vector<Frame> frames;
+        if (walk.before) walk.before(frames);
+        for (const idle::IdleState& s : walk.states) {
+            idle::AddEntry(frames, s);
+            AddMeasure(frames, 1, window, s.name + " ");
+        }
+        Launch run = WindowRun(x.display, *server, "idle_states_save");
+        run.clockSeconds = walk.clockSeconds;
+        run.hook = idle::PacedFrames(std::move(frames));
+        const Result r = RunPlanner(run, int(120 + walk.states.size() * (window + 15)));
+        if (r.Count("gave up") > 0) {
+            state.SkipWithError(("the walk gave up: " + r.First("gave up") + "\n" + r.output).c_str());
+            break;
+        }
+        double worstTotal = 0, worstMain = 0, worstPresents = 0, rss = 0;
+        for (const idle::IdleState& s : walk.states) {
+            const std::string key = s.name + " ";
+            if (r.Count(key + "total") == 0) {
+                state.SkipWithError(("the state was not measured: " + s.name + "\n" + r.output).c_str());
+                return;
+            }
+            const double total = std::atof(r.First(key + "total").c_str()),
+                         main = std::atof(r.First(key + "main").c_str()),
+                         presents = std::atof(r.First(key + "presents").c_str()),
+                         resident = std::atof(r.First(key + "rss").c_str());
+            std::printf("%-58s main %5.2f %%  total %5.2f %%  presents/s %5.2f  RSS %5.1f MB\n", s.name.c_str(), main,
+                        total, presents, resident);
+            worstTotal = std::max(worstTotal, total);
+            worstMain = std::max(worstMain, main);
+            worstPresents = std::max(worstPresents, presents);
+            rss = std::max(rss, resident);
+        }
+        state.counters["worst_total_cpu_pct"] = worstTotal;
+        state.counters["worst_main_cpu_pct"] = worstMain;
+        state.counters["worst_presents_per_s"] = worstPresents;
+        state.counters["max_rss_MB"] = rss;
+    }
+    server->Stop();
+}
+BENCHMARK(BM_StateIdleCpu)->ArgName("walk")->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "planner/IdleRooms.h"
 #include "planner/PlannerRun.h"
 #include "planner/RandomUser.h"
+#include "ServedRun.h"
 
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Graphics/NativeTexture.h"
@@ -23,8 +24,6 @@
 #include "Files/Support/DS_Tables.h"
 #include "Platform/MemoryManager.h"
 #include "app/scheduler/Scheduler.h"
-#include "app/server/Settings.h"
-#include "tools/testserver/Server.h"
 
 #include <benchmark/benchmark.h>
 
@@ -430,18 +429,8 @@ void BM_MemorySession(benchmark::State& state) {
         state.SkipWithError("no DISPLAY, and xvfb-run did not start an X server");
         return;
     }
-    testserver::Options options;
-    options.data = TempFolder("memory_session_server");
-    options.port = 0;
-    testserver::Server server(options);
-    std::string error;
-    if (!server.Bind(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    server.Start();
-    server.Post("/php/login.php", std::string("action=new&argument0=") + kEmail + "&argument1=" + kPassword +
-                                      "&key=" + app::Settings_DefaultAccessKey());
+    const auto server = StartBenchServer(state, "memory_session_server", kEmail, kPassword);
+    if (!server) return;
     // Stand-ins for the programs the planner starts for a user (the browser, the dialogs): cancelled.
     const std::string bin = TempFolder("memory_session_bin");
     for (const char* program : {"xdg-open", "zenity", "kdialog"}) {
@@ -455,21 +444,11 @@ void BM_MemorySession(benchmark::State& state) {
         auto session = std::make_shared<Session>();
         session->user = std::make_unique<RandomUser>(
             std::strtoull(std::getenv("QF_SESSION_SEED") ? std::getenv("QF_SESSION_SEED") : "106", nullptr, 10));
-        Launch run;
-        run.saveArea = TempFolder("memory_session_save");
-        run.env = {{"SDL_VIDEODRIVER", "x11"},
-                   {"DISPLAY", std::getenv("DISPLAY")},
-                   {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")},
-                   {"QF_DIALOG_PROGRAM", bin + "/zenity"},
-                   {"QF_FILE_DIALOG", bin + "/zenity"},
-                   {"TIDEWELL_SERVER", "http://127.0.0.1:" + std::to_string(server.Port())}};
-        run.maxSteps = 1 << 30;
+        Launch run = WindowRun(std::getenv("DISPLAY"), *server, "memory_session_save");
+        run.env["PATH"] = bin + ":" + (path ? path : "/usr/bin:/bin");
+        run.env["QF_DIALOG_PROGRAM"] = bin + "/zenity";
+        run.env["QF_FILE_DIALOG"] = bin + "/zenity";
         run.hook = [session](int, Probe& p) { return session->Step(p); };
-        run.beforeFork = [&server] { server.StopListening(); };
-        run.afterFork = [&server] {
-            std::string again;
-            server.Restart(again);
-        };
         const double seconds = EnvSeconds("QF_SESSION_SECONDS", std::getenv("QF_BENCH_SMOKE") ? 20 : 1800);
         const Result r = RunPlanner(run, static_cast<int>(seconds) + 900);
         std::printf("first sign-in screen: %s\n", r.First("first sign-in screen").c_str());
@@ -489,7 +468,7 @@ void BM_MemorySession(benchmark::State& state) {
             break;
         }
     }
-    server.Stop();
+    server->Stop();
 }
 BENCHMARK(BM_MemorySession)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -202,11 +202,13 @@ QF_BUILTIN(F_SurfaceGetDepthDisable) {
     Result_Number(result, g_SurfaceDepthEnabled ? 0 : 1);
 }
 QF_BUILTIN(F_SurfaceSetTarget) {
+    ++g_SurfaceTargetsSet;
     const int id = SurfaceArg(args, 0);
     const int depth = argc > 1 ? SurfaceArg(args, 1) : id;
     Result_Number(result, Surface_SetTargetStage(0, id, depth) ? 1 : 0);
 }
 QF_BUILTIN(F_SurfaceSetTargetExt) {
+    ++g_SurfaceTargetsSet;
     Result_Number(result, Surface_SetTargetStage(Arg_GetInt32(args, 0), SurfaceArg(args, 1), -1) ? 1 : 0);
 }
 QF_BUILTIN(F_SurfaceResetTarget) {

@@ -99,6 +99,7 @@ bool Surface_CopyPart(int destination, int x, int y, int source, int sx, int sy,
     const SurfaceRecord* d = Surface_Find(destination);
     const SurfaceRecord* s = Surface_Find(source);
     if (!d || !s) return false;
+    ++g_SurfaceTargetsSet;
     // A refused target would copy into whatever is current: the copy is skipped instead.
     if (!Surface_SetTargetStage(0, destination, -1)) return true;
     g_RenderStateManager.PushState();

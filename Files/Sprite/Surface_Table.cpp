@@ -213,6 +213,8 @@ bool Surface_IsTargetInUse(int id) {
     return false;
 }
 
+std::int64_t g_SurfaceTargetsSet = 0;
+
 bool Surface_SetTargetStage(int stage, int id, int depthId) {
     // 1. The stage.
     if (stage == 0 && depthId == -1) depthId = id;

@@ -44,6 +44,10 @@ bool Surface_IsFormatValid(int format);
 
 // Makes a surface the target of a stage (0..3); stage 0 pushes a level. True on success.
 bool Surface_SetTargetStage(int stage, int id, int depthId);
+// The times the scripts made a surface a target (surface_set_target, _ext) or copied into one
+// (surface_copy, surface_copy_part) since the start: a surface drawn again. An idle program adds
+// nothing to it (tests and benchmarks).
+extern std::int64_t g_SurfaceTargetsSet;
 // The application's entry: stage 0, depth -1 meaning the surface's own depth.
 bool Surface_SetTarget(int id, int depthId);
 bool Surface_ResetTarget();

@@ -4,6 +4,7 @@
 // painted into the selector's own surface; the header straight into the room.
 #include "app/accounts/Accounts.h"
 #include "app/ui/TextMeasure.h"
+#include "app/ui/TextEntry.h"
 #include "app/ui/Widget.h"
 
 #include <cmath>
@@ -116,6 +117,7 @@ void DrawRing(const qf::Ctx& c, const V& x, const V& y, const V& scale) {
 // What Destroy and Clean Up release: the surfaces and the sprites made from picture files or
 // picked, never the default picture; each slot forgets its sprite so a second release is harmless.
 void Release(const qf::Ctx& s) {
+    ForgetPicture(s);
     for (const qf::Var* field : {&v::surface, &v::surface_to_save}) {
         if (Is(bi::surface_exists(s, M(s, *field)))) bi::surface_free(s, M(s, *field));
         M(s, *field) = -1;
@@ -431,6 +433,15 @@ QF_EVENT(ob_account_selector, Draw, 72) {
     const V w = M(s, v::w), h = M(s, v::h), dh = M(s, v::dropdown_h);
     const V cx = M(s, v::center_x), cy = M(s, v::center_y), half = big / V(2);
     if (!Is(bi::surface_exists(s, M(s, v::surface)))) M(s, v::surface) = bi::surface_create(s, w + V(1), h + dh + V(1));
+    // Rendered when what it shows changed (while a picture loads, its ring turns at every frame);
+    // the buttons and the name line copy themselves into it after each render.
+    PictureKey key;
+    key << M(s, v::surface) << w << h << dh << cx << cy << P << A << H << G(v::primary_inverse) << ehm
+        << selector::Picture(s) << V(double(qf::SpriteEdits())) << M(s, v::save_loading)
+        << V(selector::OverBigPicture(s)) << V(selector::Live(s, M(s, v::account_name_text_id)))
+        << selector::Row0(s, 1, Literal("")) << G(v::font_button_bold) << G(v::font_main);
+    if (SameKey(s, std::move(key)) && !Is(M(s, v::save_loading))) return;
+    NoteOwnerRendered(s);
     bi::surface_set_target(s, M(s, v::surface));
     bi::draw_clear_alpha(s, P, 0);
     auto fill = [&](const V& colour, const V& alpha, const V& x1, const V& y1, const V& x2, const V& y2) {
@@ -511,6 +522,8 @@ QF_EVENT(ob_account_selector, Draw, 73) {
                   selector::ClippedName(s, selector::Row0(s, 1, Literal("")), w - h - V(10) - (top - x), font));
     bi::draw_set_valign(s, 0);
     bi::draw_set_font(s, G(v::font_main));
-    if (Is(M(s, v::dropdown)) && Is(bi::surface_exists(s, M(s, v::surface))))
+    if (Is(M(s, v::dropdown)) && Is(bi::surface_exists(s, M(s, v::surface)))) {
         bi::draw_surface(s, M(s, v::surface), x, y);
+        te::DrawCaretsOver(s, x, y, x + w, y + h + V(M(s, v::dropdown_h)));
+    }
 }

@@ -195,7 +195,7 @@ void Release(const qf::Ctx& s) {
     if (Is(bi::surface_exists(s, M(s, v::surface)))) bi::surface_free(s, M(s, v::surface));
     M(s, v::surface) = -1;
     Renders().erase(s.self);
-    ForgetOwner(s);
+    ForgetPicture(s);
 }
 // The views to refresh after the visibility of a row's record changed.
 void RefreshAfterVisibility(qf::Ctx& s, const V& record) {
@@ -662,8 +662,15 @@ QF_EVENT(ob_calendar_course_selector, Draw, 72) {
         bi::surface_resize(s, M(s, v::surface), w, h);
         M(s, v::update) = true;
     }
-    // B. Rendering, only when asked.
-    if (!Is(M(s, v::update)) && !Is(M(s, v::hover)) && !Is(M(s, v::dragging))) return;
+    // B. Rendering, only when asked, or while the pointer is over the panel when what the hover
+    // shows may have changed: the pointer moved, a row was chosen, a menu or pop-up came or went.
+    const bool asked = Is(M(s, v::update)) || Is(M(s, v::dragging));
+    if (!asked && !Is(M(s, v::hover))) return;
+    PictureKey hover;
+    hover << MouseX(s) << MouseY(s) << M(s, v::selected) << M(s, v::draw_y_offset)
+          << FieldOr(s, ob_account_selector, v::dropdown, false) << FieldOr(s, ob_toolbar_text, v::selected_1, -1)
+          << V(Exists(s, ob_calendar_course_selector_settings)) << V(Is(M(s, v::hover)));
+    if (SameKey(s, std::move(hover)) && !asked) return;
     const V x = M(s, v::x), y = M(s, v::y), ih = M(s, v::item_height), dyo = M(s, v::draw_y_offset);
     const V gap = M(s, v::section_gap), views = M(s, v::views), list = M(s, v::list);
     const V visible = M(s, v::visible_id), settings = M(s, v::settings_id);

@@ -5,6 +5,7 @@
 // its surface.
 #include "app/accounts/Accounts.h"
 #include "app/server/Protocol.h"
+#include "app/ui/TextEntry.h"
 #include "app/ui/Widget.h"
 
 #include <algorithm>
@@ -255,6 +256,7 @@ QF_EVENT(ob_calendar_course_selector_settings, Destroy, 0) {
     qf::Event s(__func__, self, other);
     if (Is(bi::surface_exists(s, M(s, v::surface)))) bi::surface_free(s, M(s, v::surface));
     M(s, v::surface) = -1;
+    ForgetOwner(s);
     for (const qf::Var* field :
          {&v::ob_color_picker_id, &v::ob_checkbox_id, &v::ob_edit_id, &v::ob_name_id, &v::ob_delete_id})
         if (Live(s, M(s, *field))) bi::instance_destroy(s, M(s, *field));
@@ -266,6 +268,7 @@ QF_EVENT(ob_calendar_course_selector_settings, CleanUp, 0) {
     qf::Event s(__func__, self, other);
     if (Is(bi::surface_exists(s, M(s, v::surface)))) bi::surface_free(s, M(s, v::surface));
     M(s, v::surface) = -1;
+    ForgetOwner(s);
 }
 
 // Step: what the user changed in the widgets, carried out on the entry.
@@ -398,12 +401,14 @@ QF_EVENT(ob_calendar_course_selector_settings, Draw, 72) {
     }
     if (!Is(M(s, v::update))) return;
     bi::surface_set_target(s, M(s, v::surface));
-    bi::draw_set_colour(s, G(v::primary));
-    bi::draw_rectangle(s, 0, 0, w, h, false);
+    bi::draw_clear(s, G(v::primary));
     bi::draw_set_colour(s, 12632256);
     bi::draw_rectangle(s, 1, 1, w - V(2), h - V(2), true);
     bi::surface_reset_target(s);
     M(s, v::update) = false;
+    // Its colour bars, box, button and name field copy themselves into the new picture; one whose
+    // copy changed (the name's caret) asks for another.
+    NoteOwnerRendered(s, true);
 }
 
 QF_EVENT(ob_calendar_course_selector_settings, Draw, 73) {
@@ -412,4 +417,5 @@ QF_EVENT(ob_calendar_course_selector_settings, Draw, 73) {
     bi::draw_set_alpha(s, M(s, v::alpha));
     bi::draw_surface(s, M(s, v::surface), M(s, v::x), M(s, v::y));
     bi::draw_set_alpha(s, 1);
+    te::DrawCaretsOver(s);
 }

@@ -10,6 +10,9 @@ V Panel();
 V Hm();
 int ViewDays();
 double Progress(const qf::Ctx& c, const V& text);
+// Whether the pointer came onto the block, left it or moved over it since the block last asked
+// (`over`: it is over the block now).
+bool HoverMoved(const qf::Ctx& c, bool over);
 // Surface upkeep (a partial block's surface is at least one pixel high), the hover flag and the
 // render test; when it answers true the block's surface is the target and the base colour set.
 bool BeginRender(const qf::Ctx& c, bool partial);

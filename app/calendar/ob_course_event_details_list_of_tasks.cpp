@@ -100,6 +100,8 @@ QF_EVENT(ob_course_event_details_list_of_tasks, Create, 0) {
 QF_EVENT(ob_course_event_details_list_of_tasks, Destroy, 0) {
     qf::Event s(__func__, self, other);
     FreeSurface(s);
+    ForgetPicture(s);
+    ForgetCopy(s);
     M(s, v::surface) = -1;
     const V boxes = M(s, v::checkbox_list);
     for (int k = 0; k < qf::Length(boxes); ++k)
@@ -113,6 +115,8 @@ QF_EVENT(ob_course_event_details_list_of_tasks, Destroy, 0) {
 QF_EVENT(ob_course_event_details_list_of_tasks, CleanUp, 0) {
     qf::Event s(__func__, self, other);
     FreeSurface(s);
+    ForgetPicture(s);
+    ForgetCopy(s);
     M(s, v::surface) = -1;
 }
 
@@ -437,15 +441,20 @@ V DrawRows(const qf::Ctx& c, const std::vector<int>& rows, V top, const V& linkC
 }
 } // namespace
 
-// Draw Begin: the rows rendered into the list's surface when asked, and while the pointer is over
-// the list (its links light up under the pointer).
+// Draw Begin: the rows rendered into the list's surface when asked, and when the pointer moved
+// over the list or left it (its links light up under the pointer).
 QF_EVENT(ob_course_event_details_list_of_tasks, Draw, 72) {
     qf::Event s(__func__, self, other);
     if (!Drawable(s)) return;
     KeepSurface(s, true, true);
     const bool over = MouseOver(s);
-    if (over) M(s, v::hover) = true;
-    if (Is(M(s, v::update)) || Is(M(s, v::hover))) {
+    M(s, v::hover) = over;
+    PictureKey pointer;
+    pointer << V(over);
+    if (over) pointer << MouseX(s) << MouseY(s);
+    const bool moved = !SameKey(s, std::move(pointer));
+    if (Is(M(s, v::update)) || moved) {
+        NoteOwnerRendered(s);
         M(s, v::update) = false;
         bi::event_user(s, 0);
         bi::surface_set_target(s, M(s, v::surface));
@@ -467,11 +476,10 @@ QF_EVENT(ob_course_event_details_list_of_tasks, Draw, 72) {
             DrawRows(s, done, top, bi::merge_colour(s, G(v::blue), kGrey, 0.75), true);
         bi::surface_reset_target(s);
     }
-    if (!over) M(s, v::hover) = false;
 }
 
-// Draw: the surface where the room shows it: into the catch-up panel, into the day view's lower
-// panel, or straight into the room.
+// Draw: the surface where the room shows it: into the catch-up panel or the day view's lower panel
+// (when the list's picture, its place or the panel's picture changed), or straight into the room.
 QF_EVENT(ob_course_event_details_list_of_tasks, Draw, 0) {
     qf::Event s(__func__, self, other);
     if (!Drawable(s) || !Is(bi::surface_exists(s, M(s, v::surface)))) return;
@@ -486,7 +494,9 @@ QF_EVENT(ob_course_event_details_list_of_tasks, Draw, 0) {
     if (!Exists(s, host)) return;
     const V panel(host), target = Of(panel, v::surface);
     if (!Is(bi::surface_exists(s, target))) return;
+    const V px = x - Of(panel, v::x), py = y - Of(panel, v::y);
+    if (!CopyNeeded(s, Of(panel, v::id), px, py, false)) return;
     bi::surface_set_target(s, target);
-    bi::draw_surface(s, surface, x - Of(panel, v::x), y - Of(panel, v::y));
+    bi::draw_surface(s, surface, px, py);
     bi::surface_reset_target(s);
 }

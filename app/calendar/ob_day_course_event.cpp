@@ -119,6 +119,12 @@ void KeepSurface(const qf::Ctx& c, bool partial) {
         M(c, v::update) = true;
     }
 }
+bool HoverMoved(const qf::Ctx& c, bool over) {
+    PictureKey key;
+    key << V(over);
+    if (over) key << MouseX(c) << MouseY(c);
+    return !SameKey(c, std::move(key));
+}
 bool BeginRender(const qf::Ctx& c, bool partial) {
     if (!Exists(c, ob_days_bottom) || !Exists(c, ob_days)) return false;
     if (days::BlocksPainted() && !Is(M(c, v::update))) return false;
@@ -126,7 +132,10 @@ bool BeginRender(const qf::Ctx& c, bool partial) {
     KeepSurface(c, partial);
     const bool over = InLivePanel(c) && OverBlock(c);
     if (over && !EventOpen(c)) M(c, v::mouse_hover) = true;
-    if (!Is(M(c, v::mouse_hover)) && !Is(M(c, v::update)) && !Is(Of(Panel(), v::update))) return false;
+    const bool asked = Is(M(c, v::update)) || Is(Of(Panel(), v::update));
+    if (!Is(M(c, v::mouse_hover)) && !asked) return false;
+    // Under a resting pointer the picture stands.
+    if (!HoverMoved(c, over) && !asked) return false;
     const V course = M(c, v::course);
     if (!sched::LiveInstance(c, course)) return false;
     bi::surface_set_target(c, M(c, v::surface));
@@ -196,6 +205,7 @@ QF_EVENT(ob_day_course_event, Destroy, 0) {
         SetG(v::course_drag, drag);
     }
     FreeSurface(s);
+    ForgetPicture(s);
     const V tasks = M(s, v::tasks_id);
     if (sched::LiveInstance(s, tasks)) bi::instance_destroy(s, tasks);
 }
@@ -384,9 +394,13 @@ QF_EVENT(ob_day_course_event, Draw, 72) {
     // Nothing asked: the panel's picture holds the block's, and the block's own surface is looked
     // at (made again, or resized, which asks for a render) when the block or the panel next asks.
     if (!Is(M(s, v::mouse_hover)) && !Is(M(s, v::update)) && !days::Asks(s).panelUpdate) return;
+    // Under a resting pointer the picture stands: the block renders when the pointer came, went or
+    // moved over it (its darker band, the corner and the links follow the pointer).
+    const bool hoverMoved = HoverMoved(s, over);
+    if (!hoverMoved && !Is(M(s, v::update)) && !days::Asks(s).panelUpdate) return;
     visit.acting = true;
     KeepSurface(s, false);
-    const bool asked = Is(M(s, v::mouse_hover)) || Is(M(s, v::update));
+    const bool asked = hoverMoved || Is(M(s, v::update));
     const V course = M(s, v::course);
     if (!sched::LiveInstance(s, course)) return;
     const V tasks = M(s, v::tasks_id);

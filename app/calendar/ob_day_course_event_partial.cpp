@@ -23,6 +23,7 @@ QF_EVENT(ob_day_course_event_partial, Create, 0) {
 QF_EVENT(ob_day_course_event_partial, Destroy, 0) {
     qf::Event s(__func__, self, other);
     FreeSurface(s);
+    ForgetPicture(s);
 }
 
 QF_EVENT(ob_day_course_event_partial, Draw, 72) {

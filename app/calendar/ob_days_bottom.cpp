@@ -141,6 +141,8 @@ void Render(const qf::Ctx& c) {
     days::BeginBackground(c, -1);
     days::Separators(c);
     bi::surface_reset_target(c);
+    // The task lists copy themselves into the new background (see CopyNeeded).
+    NoteOwnerRendered(c);
 }
 
 // The day's free time against its school work, or nothing when the day lies outside the arrays.
@@ -205,6 +207,7 @@ QF_EVENT(ob_days_bottom, Create, 0) {
 QF_EVENT(ob_days_bottom, Destroy, 0) {
     qf::Event s(__func__, self, other);
     FreeSurface(s);
+    ForgetOwner(s);
 }
 
 // The re-clamp timer the side panel arms after its list changed the content.

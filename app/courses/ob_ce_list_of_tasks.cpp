@@ -3,6 +3,7 @@
 // tasks and their progress flags are kept as serialised lists of the same length; every insert
 // and removal changes both at the same index. The list draws into its owner's surface.
 #include "app/courses/Pages.h"
+#include "app/ui/Widget.h"
 
 using namespace app;
 namespace pv = app::cp::v;
@@ -244,18 +245,29 @@ QF_EVENT(ob_ce_list_of_tasks, Draw, 0) {
     if (!Is(bi::surface_exists(s, surface))) return;
     const V rows = Rows(s);
     if (qf::Length(rows) == 0) return;
+    const V e = E();
+    // Each icon in turn: the add icon above the first row, then each row's remove and add icons.
+    auto icons = [&](auto&& each) {
+        each(kAddIcon, AddX(s, At(rows, 0)), V(M(s, pv::y)) - Of(owner, pv::y), V(M(s, pv::color)));
+        for (int k = 0; k < qf::Length(rows); ++k) {
+            const V row = At(rows, k);
+            each(kRemoveIcon, RemoveX(s), RemoveY(s, row), V(kRed));
+            each(kAddIcon, AddX(s, row), AddBelowY(s, row), V(M(s, pv::color)));
+        }
+    };
+    // The icons are drawn half seen, full under the pointer: into an owner that counts its
+    // renders they go again only when one of them, its place or its hover changed, or the owner
+    // rendered.
+    PictureKey look;
+    look << e;
+    icons([&](int sprite, const V& x, const V& y, const V& colour) {
+        look << sprite << x << y << colour << V(Hit(s, x, y));
+    });
+    if (!CopyNeeded(s, owner, 0, 0, false, look.Hash())) return;
     bi::surface_set_target(s, surface);
     bi::draw_set_colour(s, M(s, pv::color));
-    const V e = E();
-    auto icon = [&](int sprite, const V& bx, const V& by, const V& colour) {
-        const V alpha = Hit(s, bx, by) ? V(1) : V(0.5);
-        bi::draw_sprite_stretched_ext(s, sprite, 0, bx, by, e, e, colour, alpha);
-    };
-    icon(kAddIcon, AddX(s, At(rows, 0)), V(M(s, pv::y)) - Of(owner, pv::y), M(s, pv::color));
-    for (int k = 0; k < qf::Length(rows); ++k) {
-        const V row = At(rows, k);
-        icon(kRemoveIcon, RemoveX(s), RemoveY(s, row), kRed);
-        icon(kAddIcon, AddX(s, row), AddBelowY(s, row), M(s, pv::color));
-    }
+    icons([&](int sprite, const V& x, const V& y, const V& colour) {
+        bi::draw_sprite_stretched_ext(s, sprite, 0, x, y, e, e, colour, Hit(s, x, y) ? V(1) : V(0.5));
+    });
     bi::surface_reset_target(s);
 }

@@ -13,6 +13,7 @@
 //   [SECTION] Drawing
 #include "app/courses/Courses.h"
 #include "app/courses/Pages.h"
+#include "app/ui/TextEntry.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -347,6 +348,7 @@ QF_EVENT(ob_course_editor, Create, 0) {
 QF_EVENT(ob_course_editor, Destroy, 0) {
     qf::Event s(__func__, self, other);
     if (Is(bi::surface_exists(s, M(s, pv::surface)))) bi::surface_free(s, M(s, pv::surface));
+    ForgetPicture(s);
     for (int i = 0; i < cp::Rows(s); ++i) Activate(s, i, M(s, pv::y));
     DropWidgets(s);
     cp::Drop(s, M(s, pv::scrollbar_id));
@@ -357,6 +359,7 @@ QF_EVENT(ob_course_editor, CleanUp, 0) {
     qf::Event s(__func__, self, other);
     if (Is(bi::surface_exists(s, M(s, pv::surface)))) bi::surface_free(s, M(s, pv::surface));
     PaintedLooks().erase(SelfId(s).i32());
+    ForgetPicture(s);
 }
 
 QF_EVENT(ob_course_editor, Alarm, 0) {
@@ -1103,6 +1106,16 @@ QF_EVENT(ob_course_editor, Draw, 72) {
     }
     std::uint64_t& painted = PaintedLooks()[SelfId(s).i32()];
     if (look.h != painted) M(s, pv::update) = true;
+    // The rows' widgets are placed by the Step when an update is asked: a picture made after the
+    // panel moved, was resized or scrolled, or a row opened or closed, asks for one more, so that
+    // the widgets stand where this one shows them.
+    PictureKey placed;
+    placed << x << y << w << h << ih << iw << M(s, pv::draw_y_offset) << V(double(qf::Length(M(s, pv::list))));
+    {
+        const V heights = M(s, pv::dropdown);
+        for (int i = 0; i < qf::Length(M(s, pv::list)); ++i) placed << Slot(heights, i, 0);
+    }
+    const bool replaced = !SameKey(s, std::move(placed));
     // 3. Nothing asked for a new picture: the last one stays.
     if (!Is(M(s, pv::update)) && !Is(M(s, pv::dragging))) return;
     painted = look.h;
@@ -1236,7 +1249,10 @@ QF_EVENT(ob_course_editor, Draw, 72) {
     // the scrollbar told.
     bi::draw_set_valign(s, 0);
     bi::surface_reset_target(s);
-    M(s, pv::update) = moved;
+    M(s, pv::update) = moved || replaced;
+    // The rows' widgets copy themselves into the new picture; one whose copy changed asks for
+    // another (see CopyNeeded).
+    NoteOwnerRendered(s, true);
     qf::Ctx in = s;
     for (qf::With wb(in, M(s, pv::scrollbar_id)); wb.next();) bi::event_user(in, 0);
 }
@@ -1246,6 +1262,7 @@ QF_EVENT(ob_course_editor, Draw, 73) {
     qf::Event s(__func__, self, other);
     const V x = M(s, pv::x), y = M(s, pv::y);
     if (Is(bi::surface_exists(s, M(s, pv::surface)))) bi::draw_surface(s, M(s, pv::surface), x, y);
+    te::DrawCaretsOver(s);
     bi::draw_set_colour(s, G(pv::primary_inverse));
     bi::draw_rectangle(s, x, y, x + V(M(s, pv::w)), y + V(M(s, pv::h)), true);
 }

@@ -4,6 +4,7 @@
 // into the preview beside it; the panel renders into its own surface, which its widgets draw
 // into too.
 #include "app/dashboard/Generator.h"
+#include "app/ui/TextEntry.h"
 
 using namespace app;
 namespace gv = app::gen::v;
@@ -68,6 +69,27 @@ void DropRows(const qf::Ctx& c) {
 V WidgetW(const qf::Ctx& c, int i, int j) {
     return gen::FieldOf(Widget(c, i, j), gv::w, E() * V(5));
 }
+// Where the layout put every type's widgets, and their sizes.
+PictureKey Placed(const qf::Ctx& c) {
+    PictureKey key;
+    for (int i = 0; i < gen::Len(M(c, gv::list)); ++i)
+        for (int j = 0; j < 5; ++j) {
+            const V widget = Widget(c, i, j);
+            key << gen::FieldOf(widget, gv::x, -1) << gen::FieldOf(widget, gv::y, -1) << WidgetW(c, i, j)
+                << WidgetH(c, i, j);
+        }
+    return key;
+}
+// What the chips of the types' fields show where they are drawn over the panel's picture, with
+// the panel's renders: drawn again over a fresh picture only (see Draw End).
+struct ChipsDrawn {
+    std::int64_t renders = -1;
+    PictureKey key;
+};
+ByInstance<ChipsDrawn>& DrawnChips() {
+    static ByInstance<ChipsDrawn> drawn;
+    return drawn;
+}
 // A slot that should hold a text: anything else reads as none.
 V TextSlot(const V& value) {
     return value.kind() == VALUE_STRING ? value : V("");
@@ -111,6 +133,8 @@ QF_EVENT(ob_assignment_generator, Destroy, 0) {
     gen_editor::DropRows(s);
     gen::Drop(s, M(s, gv::scrollbar_id));
     if (Is(gb::surface_exists(s, M(s, gv::surface)))) gb::surface_free(s, M(s, gv::surface));
+    ForgetPicture(s);
+    gen_editor::DrawnChips().erase(SelfId(s).i32());
 }
 
 // Two steps after a type was added: the panel scrolled to its end (the redraw clamps it there).
@@ -296,7 +320,15 @@ QF_EVENT(ob_assignment_generator, Other, 12) {
 QF_EVENT(ob_assignment_generator, Draw, 72) {
     qf::Event s(__func__, self, other);
     using namespace gen_editor;
-    if (!gen::KeepPanelSurface(s) || !Is(M(s, gv::update))) return;
+    if (!gen::KeepPanelSurface(s)) return;
+    // Under the pointer the panel lights its add row and delete links, and takes their presses as
+    // it draws them: it renders when asked, when the pointer moved over it or pressed there, and
+    // when it was scrolled.
+    const bool over = MouseOver(s);
+    PictureKey pointer;
+    pointer << V(over) << M(s, gv::draw_y_offset);
+    if (over) pointer << MouseX(s) << MouseY(s) << gb::mouse_check_button_pressed(s, 1);
+    if (SameKey(s, std::move(pointer)) && !Is(M(s, gv::update))) return;
     gb::draw_set_font(s, G(gv::font_main));
     M(s, gv::item_width) = M(s, gv::w).get();
     const V x = M(s, gv::x), y = M(s, gv::y), w = M(s, gv::w), h = M(s, gv::h), e = E(), hm = Hm();
@@ -374,8 +406,14 @@ QF_EVENT(ob_assignment_generator, Draw, 72) {
     }
     M(s, gv::surface_total_h) = cy - V(M(s, gv::draw_y_offset));
     gb::surface_reset_target(s);
-    M(s, gv::update) = false;
+    // The types' widgets copy themselves into the new picture; one whose copy changed asks for
+    // another (see CopyNeeded).
+    NoteOwnerRendered(s, true);
+    // The layout asks for a render; one that left every widget where this render found it has
+    // nothing new to show.
+    const PictureKey placed = Placed(s);
     gb::event_user(s, 0);
+    M(s, gv::update) = !(Placed(s) == placed);
     gen::RefreshScrollbar(s);
 }
 
@@ -385,23 +423,47 @@ QF_EVENT(ob_assignment_generator, Draw, 73) {
     const V surface = M(s, gv::surface);
     if (!Is(gb::surface_exists(s, surface))) return;
     const V x = M(s, gv::x), y = M(s, gv::y);
-    gb::surface_set_target(s, surface);
-    V open = -4;
-    qf::Ctx in = s;
-    for (qf::With w(in, V(ob_smart_text)); w.next();) {
-        const V chip = M(in, gv::surface);
-        if (Is(M(in, gv::dropdown))) {
-            open = SelfId(in);
-            continue;
+    // The chips go over the picture when they or the picture changed. Half seen at their edges,
+    // they are never drawn over their last copies: the panel is asked to render first.
+    PictureKey chips;
+    {
+        qf::Ctx in = s;
+        for (qf::With w(in, V(ob_smart_text)); w.next();) {
+            const auto changes = PictureChanges().find(SelfId(in).i32());
+            chips << SelfId(in) << M(in, gv::surface) << M(in, gv::x) << M(in, gv::y) << M(in, gv::dropdown)
+                  << V(double(changes == PictureChanges().end() ? 0 : changes->second));
         }
-        if (Is(gb::surface_exists(in, chip))) gb::draw_surface(in, chip, V(M(in, gv::x)) - x, V(M(in, gv::y)) - y);
     }
-    for (qf::With w(in, open); w.next();) {
-        const V chip = M(in, gv::surface);
-        if (Is(gb::surface_exists(in, chip))) gb::draw_surface(in, chip, V(M(in, gv::x)) - x, V(M(in, gv::y)) - y);
+    const auto renders = OwnerRenders().find(SelfId(s).i32());
+    const std::int64_t rendered = renders == OwnerRenders().end() ? -1 : renders->second;
+    gen_editor::ChipsDrawn& drawn = gen_editor::DrawnChips()[SelfId(s).i32()];
+    if (!(drawn.key == chips) || drawn.renders != rendered) {
+        if (drawn.renders == rendered && rendered >= 0) {
+            M(s, gv::update) = true;
+        } else {
+            drawn = {rendered, std::move(chips)};
+            gb::surface_set_target(s, surface);
+            V open = -4;
+            qf::Ctx in = s;
+            for (qf::With w(in, V(ob_smart_text)); w.next();) {
+                const V chip = M(in, gv::surface);
+                if (Is(M(in, gv::dropdown))) {
+                    open = SelfId(in);
+                    continue;
+                }
+                if (Is(gb::surface_exists(in, chip)))
+                    gb::draw_surface(in, chip, V(M(in, gv::x)) - x, V(M(in, gv::y)) - y);
+            }
+            for (qf::With w(in, open); w.next();) {
+                const V chip = M(in, gv::surface);
+                if (Is(gb::surface_exists(in, chip)))
+                    gb::draw_surface(in, chip, V(M(in, gv::x)) - x, V(M(in, gv::y)) - y);
+            }
+            gb::surface_reset_target(s);
+        }
     }
-    gb::surface_reset_target(s);
     gb::draw_surface(s, surface, x, y);
+    te::DrawCaretsOver(s);
     gb::draw_set_colour(s, G(gv::primary_inverse));
     gb::draw_rectangle(s, x, y, x + V(M(s, gv::w)), y + V(M(s, gv::h)), true);
 }

@@ -1,8 +1,9 @@
 // The scrolling panel: its content drawn by the drawing script of its kind into a surface of its
-// size, only when asked or while the pointer is over it; the surface shown every frame under an
+// size, only when asked or when the pointer moved over it; the surface shown every frame under an
 // optional header band and inside an optional outline; a scrollbar attached while the content is
 // taller than the panel.
 #include "app/dashboard/Panels.h"
+#include "app/ui/TextEntry.h"
 #include "app/ui/Widget.h"
 
 using namespace app;
@@ -100,6 +101,7 @@ QF_EVENT(ob_surface_scrollable, Destroy, 0) {
         for (const qf::Var* field : {&v::ds_list, &pnv::ds_progress})
             if (dash::IsListId(s, M(s, *field))) bi::ds_list_destroy(s, M(s, *field));
         if (Is(bi::surface_exists(s, M(s, v::surface)))) bi::surface_free(s, M(s, v::surface));
+        ForgetPicture(s);
         if (Live(s, M(s, v::scrollbar_id))) bi::instance_destroy(s, M(s, v::scrollbar_id));
         if (kind == "back_on_track" && Exists(s, ob_persistent)) {
             const V rows = Of(V(ob_persistent), v::list_of_tasks_to_get_back_on_track_ids);
@@ -116,7 +118,7 @@ QF_EVENT(ob_surface_scrollable, Alarm, 0) {
     M(s, v::update) = true;
 }
 
-// Draw Begin: the surface made or sized; the content rendered while asked, while the pointer is
+// Draw Begin: the surface made or sized; the content rendered while asked, when the pointer moved
 // over the panel and once after it leaves; the scrollbar made, told the height, or removed.
 QF_EVENT(ob_surface_scrollable, Draw, 72) {
     qf::Event s(__func__, self, other);
@@ -137,7 +139,17 @@ QF_EVENT(ob_surface_scrollable, Draw, 72) {
             M(s, v::update) = true;
         }
         if (Is(APP_CALL(sc_mouse))) M(s, v::hover) = true;
-        if (!Is(M(s, v::update)) && !Is(M(s, v::hover))) return;
+        const bool asked = Is(M(s, v::update));
+        if (!asked && !Is(M(s, v::hover))) return;
+        // Under the pointer the content follows it (its highlights and tooltips): it is rendered
+        // again when the pointer moved, and stands while the pointer rests.
+        PictureKey pointer;
+        pointer << MouseX(s) << MouseY(s) << M(s, v::hover) << M(s, v::draw_y_offset);
+        if (SameKey(s, std::move(pointer)) && !asked) return;
+        // The rows' widgets copy themselves into the new content; one whose copy changed (a
+        // caret that blinked) asks for another: a picture cleared and drawn whole at each change
+        // is one the frame can be compared with, where a copy over the last one is not.
+        NoteOwnerRendered(s, true);
         bi::surface_set_target(s, surface);
         targeted = true;
         bi::draw_clear(s, G(v::primary));
@@ -205,6 +217,7 @@ QF_EVENT(ob_surface_scrollable, Draw, 73) {
         bi::draw_set_valign(s, 0);
         bi::draw_set_font(s, G(v::font_main));
         if (Is(bi::surface_exists(s, M(s, v::surface)))) bi::draw_surface(s, M(s, v::surface), x, y);
+        te::DrawCaretsOver(s);
         bi::draw_set_colour(s, G(v::accent));
         if (Is(M(s, v::border_visible))) bi::draw_rectangle(s, x + V(1), y + V(1), x + w - V(2), y + h - V(2), true);
         const std::string kind = Text(M(s, v::version));

@@ -80,6 +80,7 @@ bool Highlighted(const qf::Ctx& c) {
 
 void FreeOverlay(const qf::Ctx& c) {
     FreeSurface(c);
+    ForgetPicture(c);
     M(c, v::surface) = -1;
 }
 } // namespace
@@ -143,17 +144,21 @@ bool ShownInDayWindow(const qf::Ctx& s, const month::HoverFrame& f) {
 }
 } // namespace
 
-// Whether the pointer is over the item; a change asks for a repaint. The grid runs it.
+// Whether the pointer is over the item, and over its due-date square (as ItemPaint tests it); a
+// change of either asks for a repaint. The grid runs it.
 void month::ItemHover(const qf::Ctx& s, const HoverFrame& f) {
     const V course = M(s, v::course);
     if (!Live(s, course)) return;
     const bool was = Is(M(s, v::mouse_hover));
     const V left = f.ox + M(s, v::draw_x);
     const V top = f.oy + M(s, v::draw_y) + V(ShownInDayWindow(s, f) ? f.wOffset : 0);
-    const bool hover =
-        PointIn(f.mx, f.my, left, top, M(s, v::w).get() - M(s, v::indent).get(), Of(course, v::event_height));
+    const V right = left + M(s, v::w).get() - M(s, v::indent).get(), E = Of(course, v::event_height);
+    const bool hover = PointIn(f.mx, f.my, left, top, right - left, E);
+    const bool onSquare = hover && PointIn(f.mx, f.my, right - E - V(1), top + V(1), E, E - V(2));
     M(s, v::mouse_hover) = hover;
-    if (hover != was) M(s, v::update) = true;
+    PictureKey key;
+    key << V(hover) << V(onSquare);
+    if (!SameKey(s, std::move(key)) || hover != was) M(s, v::update) = true;
 }
 
 // The item as ItemHover places it.
@@ -293,7 +298,9 @@ void month::ItemPaint(const qf::Ctx& s) {
         M(s, v::update) = true;
         return;
     }
-    if (!Is(M(s, v::mouse_hover))) M(s, v::update) = false;
+    // Painted again when asked: the hover test asks whenever the pointer comes, goes or moves
+    // onto or off the due-date square.
+    M(s, v::update) = false;
     const bool barsOnly = Is(Of(course, v::bars_only));
     if (!windowed && M(s, v::draw_order) + V(barsOnly ? 0 : 1) >= Of(month, v::items_max_shown)) return;
     V X = M(s, v::draw_x), Y = M(s, v::draw_y);

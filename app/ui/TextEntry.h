@@ -225,6 +225,19 @@ bool OwnerExists(const qf::Ctx& c);
 void DestroyField(const qf::Ctx& c);
 // The caret's blink on alarm 0.
 void BlinkCaret(const qf::Ctx& c);
+// A field drawn into an owner's surface leaves its caret out of that picture when the owner draws
+// its fields' carets itself, over its picture in the room (DrawCaretsOver, in the owner's Draw End
+// once its surface is drawn): the caret's blink then changes the caret's pixels alone, where a
+// new copy into the owner's surface changes all of the owner's picture.
+bool OwnerDrawsCarets(const V& owner);
+// The carets of the owner's focused fields, where they fall within the owner's x, y, w and h (or
+// the rectangle given).
+void DrawCaretsOver(const qf::Ctx& owner);
+void DrawCaretsOver(const qf::Ctx& owner, const V& left, const V& top, const V& right, const V& bottom);
+// The shown caret of a field in the room: its line from (x, top) to (x, bottom) and its colour.
+// False when the field shows no caret now.
+bool LineCaret(const qf::Ctx& c, V& x, V& top, V& bottom, V& colour);
+bool MultilineCaret(const qf::Ctx& c, V& x, V& top, V& bottom, V& colour);
 // The owner is an open question window (whose fields keep working over the dialogs).
 bool InQuestionWindow(const qf::Ctx& c);
 // The object of an existing instance (an object reference read as its number).

@@ -210,6 +210,44 @@ void DestroyField(const qf::Ctx& c) {
     for (qf::With w(in, V(ob_smart_text)); w.next();)
         if (FieldOr(F(in, v::id), v::parent, -4) == me) bi::instance_destroy(in);
     if (bi::surface_exists(c, F(c, v::surface)).truthy()) bi::surface_free(c, F(c, v::surface));
+    ForgetCopy(c);
+}
+
+qf::Builtin<> gpuSetBlendEnable{"gpu_set_blendenable"};
+ByInstance<bool>& CaretDrawers() {
+    static ByInstance<bool> owners;
+    return owners;
+}
+bool OwnerDrawsCarets(const V& owner) {
+    return CaretDrawers().find(owner.i32()) != CaretDrawers().end();
+}
+void DrawCaretsOver(const qf::Ctx& owner) {
+    const V left = M(owner, v::x), top = M(owner, v::y);
+    DrawCaretsOver(owner, left, top, left + V(M(owner, v::w)), top + V(M(owner, v::h)));
+}
+void DrawCaretsOver(const qf::Ctx& owner, const V& left, const V& top, const V& right, const V& bottom) {
+    const V id = SelfId(owner);
+    CaretDrawers()[id.i32()] = true;
+    qf::Ctx in = owner;
+    for (int object : {ob_text_line, ob_text_multiline})
+        for (qf::With w(in, V(object)); w.next();) {
+            if (F(in, v::draw_to_surface) != id || !Is(F(in, v::active))) continue;
+            V x, y0, y1, colour;
+            if (!(object == ob_text_line ? LineCaret(in, x, y0, y1, colour) : MultilineCaret(in, x, y0, y1, colour)))
+                continue;
+            // Only where the owner shows the field.
+            if (x < left || x > right) continue;
+            y0 = bi::max(in, y0, top);
+            y1 = bi::min(in, y1, bottom);
+            if (!(y0 < y1)) continue;
+            // In a batch of its own (the blend switched off and on around it, an opaque line
+            // drawing the same either way): the caret that comes or goes then changes no other
+            // draw's place in the frame's lists, and the frame is made where the caret is only.
+            gpuSetBlendEnable(in, false);
+            bi::draw_set_colour(in, colour);
+            bi::draw_line_width(in, x, y0, x, y1, 2);
+            gpuSetBlendEnable(in, true);
+        }
 }
 
 void BlinkCaret(const qf::Ctx& c) {

@@ -5,8 +5,11 @@
 #include "app/Planner.h"
 #include "app/ui/TextMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 namespace app {
@@ -125,47 +128,193 @@ inline V OwnerSurface(const V& owner) {
     CInstance* instance = Instance_FindById(owner.i32());
     return instance ? OwnerSurfaceOf(instance) : V(-1);
 }
-// An owner that keeps its surface between renders, its widgets' copies in it, counts its renders
-// here (NoteOwnerRendered, by owner id). A widget's copy into such an owner's surface that would be
-// the same as its last one, with no render of the owner since, is left out: the surface holds it
-// already, and a copy blended again over itself changes its soft edges, so an idle owner's picture
-// would never stand still. Owners that do not count their renders get every copy.
-struct KeptCopy {
-    std::int64_t renders = -1;
-    int owner = -1, surface = -1; // the owner's id, the widget's own surface (a handle, no number)
-    double x = 0, y = 0, alpha = 0;
-};
-inline std::unordered_map<int, std::int64_t>& OwnerRenders() {
-    static std::unordered_map<int, std::int64_t> renders;
-    return renders;
-}
-inline std::unordered_map<int, KeptCopy>& KeptCopies() {
-    static std::unordered_map<int, KeptCopy> copies;
-    return copies;
-}
-inline void NoteOwnerRendered(const qf::Ctx& owner) {
-    ++OwnerRenders()[SelfId(owner).i32()];
-}
-inline void ForgetOwner(const qf::Ctx& owner) {
-    OwnerRenders().erase(SelfId(owner).i32());
-}
-inline void ForgetCopy(const qf::Ctx& c) {
-    KeptCopies().erase(SelfId(c).i32());
-}
 // The widget's `alpha`, 1 for a widget that has none.
 inline V OwnAlpha(const qf::Ctx& c) {
     const qf::Member alpha(c.self, v::alpha);
     return alpha.exists() ? alpha.get() : V(1);
 }
+// An owner that keeps its surface between renders, its widgets' copies in it, counts its renders
+// here (NoteOwnerRendered, by owner id). A widget's copy into such an owner's surface that would be
+// the same as its last one, with no render of the owner since, is left out: the surface holds it
+// already, and a copy blended again over itself changes its soft edges, so an idle owner's picture
+// would never stand still. Owners that do not count their renders get every copy.
+// An owner's picture changes when it renders and when a widget's copy goes into it: an owner that
+// is itself copied into another surface (a task list into its panel) copies again only then.
+// An owner that repaints for its widgets (NoteOwnerRendered's `repaints`) is asked to render again
+// when a widget's copy changed, rather than have the new copy blended over the old one: its
+// widgets copy themselves only into a fresh picture.
+struct KeptCopy {
+    std::int64_t renders = -1, changes = -1; // the owner's renders, the widget's own picture changes
+    int owner = -1, surface = -1;            // the owner's id, the widget's own surface (a handle, no number)
+    double x = 0, y = 0, alpha = 0;
+    std::uint64_t look = 0; // what the widget draws over its copy (a hover highlight), as it names it
+};
+// What is kept by instance id goes with its instance: a room's end removes instances without
+// their Destroy events, so a table is swept of the ids no live instance holds whenever it has
+// doubled since its last sweep.
+template <class T> class ByInstance {
+public:
+    T& operator[](int id) {
+        if (m_map.size() >= m_sweepAt) Sweep();
+        return m_map[id];
+    }
+    auto find(int id) { return m_map.find(id); }
+    auto end() { return m_map.end(); }
+    void erase(int id) { m_map.erase(id); }
+    std::size_t size() const { return m_map.size(); }
+
+private:
+    void Sweep() {
+        for (auto it = m_map.begin(); it != m_map.end();) {
+            CInstance* instance = Instance_FindById(it->first);
+            it = instance && qf::IsLive(instance) ? std::next(it) : m_map.erase(it);
+        }
+        m_sweepAt = std::max<std::size_t>(256, 2 * m_map.size());
+    }
+    std::unordered_map<int, T> m_map;
+    std::size_t m_sweepAt = 256;
+};
+inline ByInstance<std::int64_t>& OwnerRenders() {
+    static ByInstance<std::int64_t> renders;
+    return renders;
+}
+inline ByInstance<std::int64_t>& PictureChanges() {
+    static ByInstance<std::int64_t> changes;
+    return changes;
+}
+inline ByInstance<KeptCopy>& KeptCopies() {
+    static ByInstance<KeptCopy> copies;
+    return copies;
+}
+inline ByInstance<bool>& RepaintingOwners() {
+    static ByInstance<bool> owners;
+    return owners;
+}
+inline void NoteOwnerRendered(const qf::Ctx& owner, bool repaints = false) {
+    const int id = SelfId(owner).i32();
+    ++OwnerRenders()[id];
+    ++PictureChanges()[id];
+    if (repaints) RepaintingOwners()[id] = true;
+}
+inline void ForgetOwner(const qf::Ctx& owner) {
+    const int id = SelfId(owner).i32();
+    OwnerRenders().erase(id);
+    PictureChanges().erase(id);
+    RepaintingOwners().erase(id);
+}
+inline void ForgetCopy(const qf::Ctx& c) {
+    KeptCopies().erase(SelfId(c).i32());
+}
+// Whether the calling widget's copy into `owner`'s surface at (x, y) is to be made: always for an
+// owner that does not count its renders; otherwise when the widget's face may differ (`changed`),
+// its look, place, alpha or surface changed, its own picture changed (see above) or the owner
+// rendered since the last copy. A copy to be made is kept as made, and changes the owner's picture.
+// An owner that repaints for its widgets gets the copy only once it rendered since the last one;
+// until then it is asked (its `update`) to render again.
+inline bool CopyNeeded(const qf::Ctx& c, const V& owner, const V& x, const V& y, bool changed, std::uint64_t look = 0) {
+    const int id = owner.i32();
+    const auto counted = OwnerRenders().find(id);
+    if (counted == OwnerRenders().end()) {
+        ++PictureChanges()[id];
+        return true;
+    }
+    const int self = SelfId(c).i32();
+    const auto own = PictureChanges().find(self);
+    const qf::Member surface(c.self, v::surface);
+    const KeptCopy now{counted->second,
+                       own == PictureChanges().end() ? 0 : own->second,
+                       id,
+                       surface.exists() ? surface.get().i32() : -1,
+                       Num(x),
+                       Num(y),
+                       Num(OwnAlpha(c)),
+                       look};
+    KeptCopy& kept = KeptCopies()[self];
+    const bool same = kept.renders == now.renders && kept.changes == now.changes && kept.owner == now.owner &&
+                      kept.surface == now.surface && kept.x == now.x && kept.y == now.y && kept.alpha == now.alpha &&
+                      kept.look == now.look;
+    if (same && !changed) return false;
+    if (kept.owner == id && kept.renders == now.renders && RepaintingOwners().find(id) != RepaintingOwners().end()) {
+        SetOf(owner, v::update, true);
+        return false;
+    }
+    kept = now;
+    ++PictureChanges()[id];
+    return true;
+}
+// What a picture kept in a surface was made from: values read by their kind and bits (a text by
+// its characters), hashed as they come (FNV-1a, 64 bits: no allocation, as an idle frame makes
+// none). A picture about to be made from the same values as the last, into the same surface, is
+// the one the surface holds already, and is not made again.
+class PictureKey {
+public:
+    PictureKey& operator<<(const V& value) {
+        Mix(value.kind());
+        switch (value.kind()) {
+            case VALUE_STRING: {
+                const char* text = value.text();
+                std::uint64_t n = 0;
+                for (; text[n]; ++n) Byte(static_cast<unsigned char>(text[n]));
+                Mix(n);
+                break;
+            }
+            case VALUE_REAL:
+            case VALUE_INT32:
+            case VALUE_INT64:
+            case VALUE_BOOL: {
+                const double n = value.real();
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &n, sizeof bits);
+                Mix(bits);
+                break;
+            }
+            case VALUE_REF:
+                Mix(static_cast<std::uint64_t>(value.raw().v64));
+                break;
+            default:
+                break;
+        }
+        return *this;
+    }
+    PictureKey& operator<<(double n) { return *this << V(n); }
+    bool operator==(const PictureKey& other) const = default;
+    // A look for CopyNeeded.
+    std::uint64_t Hash() const { return m_hash; }
+
+private:
+    void Byte(unsigned char b) { m_hash = (m_hash ^ b) * 1099511628211ull; }
+    void Mix(std::uint64_t word) {
+        for (int i = 0; i < 8; ++i, word >>= 8) Byte(static_cast<unsigned char>(word & 0xFF));
+    }
+    std::uint64_t m_hash = 1469598103934665603ull;
+};
+inline ByInstance<PictureKey>& KeptPictures() {
+    static ByInstance<PictureKey> pictures;
+    return pictures;
+}
+// Whether the calling instance's picture was last made from `key` (its surface holds it already).
+// When it was not, `key` is kept as what the picture is about to be made from.
+inline bool SameKey(const qf::Ctx& c, PictureKey&& key) {
+    PictureKey& kept = KeptPictures()[SelfId(c).i32()];
+    if (kept == key) return true;
+    kept = std::move(key);
+    return false;
+}
+// The instance's picture is no longer known (it is destroyed, or its surface is going).
+inline void ForgetPicture(const qf::Ctx& c) {
+    KeptPictures().erase(SelfId(c).i32());
+    ForgetOwner(c);
+}
 // The widget's place in the copy's target, as DrawX and DrawY give it after BeginCopy.
 struct CopyPlace {
     V x, y;
 };
-// `changed`: the widget's face (its surface, or what it draws over it) may differ from its last
-// copy; the copy is then made whatever the owner holds. Without an owner, or with one that does
-// not count its renders, the copy is always made (`changed` is not looked at). With `place`, the
-// widget's place in the target is given there (with the offsets just set).
-inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true, CopyPlace* place = nullptr) {
+// `changed`: the widget's face (its surface) may differ from its last copy; the copy is then made
+// whatever the owner holds. `look` names what the widget draws over its copy (0: nothing), so that
+// a copy whose look changed is made again. Without an owner, or with one that does not count its
+// renders, the copy is always made (`changed` is not looked at). With `place`, the widget's place
+// in the target is given there (with the offsets just set).
+inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true, CopyPlace* place = nullptr, std::uint64_t look = 0) {
     const V owner = M(c, v::draw_to_surface);
     CInstance* live = LiveOwner(owner);
     if (live || (owner != V(-4) && Is(bi::instance_exists(c, owner)))) {
@@ -177,16 +326,7 @@ inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true, CopyPlace* pl
         if (!Is(bi::surface_exists(c, surface))) return CopyTarget::Nowhere;
         const V x = V(M(c, v::x)) + dx, y = V(M(c, v::y)) + dy;
         if (place) *place = {x, y};
-        const auto counted = OwnerRenders().find(owner.i32());
-        if (counted != OwnerRenders().end()) {
-            const KeptCopy now{counted->second, owner.i32(), M(c, v::surface).get().i32(),
-                               Num(x),          Num(y),      Num(OwnAlpha(c))};
-            KeptCopy& kept = KeptCopies()[SelfId(c).i32()];
-            const bool same = kept.renders == now.renders && kept.owner == now.owner && kept.surface == now.surface &&
-                              kept.x == now.x && kept.y == now.y && kept.alpha == now.alpha;
-            if (same && !changed) return CopyTarget::Nowhere;
-            kept = now;
-        }
+        if (!CopyNeeded(c, owner, x, y, changed, look)) return CopyTarget::Nowhere;
         bi::surface_set_target(c, surface);
         return CopyTarget::Owner;
     }

@@ -182,6 +182,9 @@ QF_EVENT(ob_button, Draw, 0) {
     // A surface made or resized now holds no face yet.
     const bool fresh = KeepSurface(s, w, h, false, true);
     const V surface = M(s, v::surface), color = M(s, v::color), alpha = M(s, v::alpha);
+    // Whether the face may differ from the one last copied (an owner that counts its renders
+    // keeps the copy while the face and the owner's picture stay).
+    bool rendered = true;
     if (Is(M(s, v::update))) {
         const V background = M(s, v::color_background);
         const V primary = G(v::primary), highlight = G(v::alpha_highlight);
@@ -233,9 +236,10 @@ QF_EVENT(ob_button, Draw, 0) {
             }
         }
         if (!unchanged) Render(s, face, kept, hovered);
+        rendered = !unchanged;
     }
     CopyPlace place;
-    const CopyTarget target = BeginCopy(s, true, &place);
+    const CopyTarget target = BeginCopy(s, rendered, &place);
     if (target == CopyTarget::Nowhere) return;
     bi::draw_set_alpha(s, alpha);
     bi::draw_surface(s, surface, place.x, place.y);

@@ -1,6 +1,7 @@
 // The single toggle: an h x h box at the left with its label to the right. A click anywhere on it
 // toggles `value` and raises `change`; the face is rendered into its own surface only when asked
-// (`update`) and copied each Draw with the hover highlight over the box.
+// (`update`) and copied with the hover highlight over the box: into the room at each Draw, into
+// an owner's surface when the face, the highlight or the owner's picture changed.
 #include "app/ui/Widget.h"
 #include "app/ui/TextMeasure.h"
 
@@ -103,10 +104,10 @@ QF_EVENT(ob_checkbox, Draw, 0) {
         bi::surface_reset_target(s);
         M(s, v::update) = false;
     }
-    // The hover highlight is blended over the copy: a copy with it is always made.
+    // The hover highlight is blended over the copy: a copy is made again when it comes or goes.
     const bool admitted = Admitted(s);
     CopyPlace place;
-    const CopyTarget target = BeginCopy(s, rendered || admitted, &place);
+    const CopyTarget target = BeginCopy(s, rendered, &place, admitted ? 1 : 0);
     if (target == CopyTarget::Nowhere) return;
     const V& x = place.x;
     const V& y = place.y;

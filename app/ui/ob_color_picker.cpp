@@ -103,6 +103,8 @@ QF_EVENT(ob_color_picker, Create, 0) {
 QF_EVENT(ob_color_picker, Destroy, 0) {
     qf::Event s(__func__, self, other);
     FreeSurface(s);
+    ForgetPicture(s);
+    ForgetCopy(s);
 }
 
 QF_EVENT(ob_color_picker, Step, 0) {
@@ -167,8 +169,16 @@ QF_EVENT(ob_color_picker, Draw, 0) {
     qf::Event s(__func__, self, other);
     if (!Drawable(s)) return;
     KeepSurface(s, false, true);
-    if (Is(M(s, v::update)) || Is(M(s, v::hover))) Render(s);
-    const CopyTarget target = BeginCopy(s);
+    // Under the pointer the bars light where it is: rendered again when it moved, not while it
+    // rests; the copy goes into an owner when the face or the owner's picture changed.
+    const bool over = MouseOver(s);
+    PictureKey pointer;
+    pointer << V(over) << M(s, v::primary_change) << M(s, v::secondary_change);
+    if (over) pointer << MouseX(s) << MouseY(s);
+    const bool moved = !SameKey(s, std::move(pointer));
+    const bool rendered = Is(M(s, v::update)) || (Is(M(s, v::hover)) && moved);
+    if (rendered) Render(s);
+    const CopyTarget target = BeginCopy(s, rendered);
     if (target == CopyTarget::Nowhere) return;
     bi::draw_set_alpha(s, M(s, v::alpha));
     bi::draw_surface(s, M(s, v::surface), DrawX(s), DrawY(s));

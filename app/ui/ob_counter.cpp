@@ -65,6 +65,7 @@ QF_EVENT(ob_counter, Create, 0) {
 QF_EVENT(ob_counter, Destroy, 0) {
     qf::Event s(__func__, self, other);
     FreeSurface(s);
+    ForgetCopy(s);
 }
 
 // Global left pressed: a press on the arrows steps at once and arms the hold; a readonly counter
@@ -103,7 +104,8 @@ QF_EVENT(ob_counter, Draw, 0) {
     if (!Drawable(s)) return;
     KeepSurface(s, true, false);
     const V w = M(s, v::w), h = M(s, v::h), accent = M(s, v::color_accent);
-    if (Is(M(s, v::update))) {
+    const bool rendered = Is(M(s, v::update));
+    if (rendered) {
         const V e = G(v::event_height_max), middle = w - h / V(2), arrow = e / V(5);
         const V ink = G(v::primary_inverse);
         bi::surface_set_target(s, M(s, v::surface));
@@ -123,13 +125,14 @@ QF_EVENT(ob_counter, Draw, 0) {
         bi::surface_reset_target(s);
         M(s, v::update) = false;
     }
-    const CopyTarget target = BeginCopy(s);
+    const bool lit = MouseOver(s) && MouseInSurface(s);
+    const CopyTarget target = BeginCopy(s, rendered, nullptr, lit ? 1 : 0);
     if (target == CopyTarget::Nowhere) return;
     const V x = DrawX(s), y = DrawY(s);
     bi::draw_set_colour(s, accent);
     bi::draw_line_width(s, x, y + h, x + w, y + h, 2);
     bi::draw_surface(s, M(s, v::surface), x, y);
-    if (MouseOver(s) && MouseInSurface(s)) {
+    if (lit) {
         bi::draw_set_alpha(s, G(v::alpha_highlight));
         bi::draw_rectangle(s, x, y, x + w, y + h, false);
         bi::draw_set_alpha(s, 1);

@@ -208,6 +208,8 @@ QF_EVENT(ob_date_picker, Create, 0) {
 QF_EVENT(ob_date_picker, Destroy, 0) {
     qf::Event s(__func__, self, other);
     FreeSurface(s);
+    ForgetPicture(s);
+    ForgetCopy(s);
 }
 
 namespace {
@@ -277,14 +279,33 @@ QF_EVENT(ob_date_picker, Draw, 0) {
     if (!Drawable(s)) return;
     bi::draw_set_halign(s, 1);
     bi::draw_set_valign(s, 0);
-    const CopyTarget target = BeginCopy(s);
     const Geometry g = Calendar(s);
     const bool open = M(s, v::mode) == V(1);
+    bool rendered = false;
     if (open) {
         KeepSurface(s, true, false);
-        if (Hovering(s, g)) M(s, v::mouse_hover) = true;
-        if (Is(M(s, v::mouse_hover)) || Is(M(s, v::update))) RenderCalendar(s, g);
+        const bool hovering = Hovering(s, g);
+        if (hovering) M(s, v::mouse_hover) = true;
+        // Under the pointer the calendar lights the day it is on: rendered again when the pointer
+        // moved, not while it rests.
+        PictureKey pointer;
+        pointer << V(hovering);
+        if (hovering) pointer << MouseX(s) << MouseY(s);
+        const bool moved = !SameKey(s, std::move(pointer));
+        if ((Is(M(s, v::mouse_hover)) && moved) || Is(M(s, v::update))) {
+            RenderCalendar(s, g);
+            rendered = true;
+        }
     }
+    // What is drawn over the copy's place besides the calendar: the text, the line, the highlights.
+    const bool opened = M(s, v::mode) > V(0);
+    const bool fieldLit = opened || (OnField(s) && MouseInSurface(s));
+    const bool noDateLit = Is(M(s, v::allow_no_date)) && opened && At(s, g.left, g.top + g.h, g.w, g.row);
+    PictureKey look;
+    look << M(s, v::date) << M(s, v::allow_no_date_value) << M(s, v::allow_no_date_text) << G(v::month_3)
+         << M(s, v::color_accent) << G(v::primary_inverse) << M(s, v::w_min) << M(s, v::h_min) << V(open) << V(opened)
+         << V(fieldLit) << V(noDateLit) << g.w << g.h << M(s, v::allow_no_date);
+    const CopyTarget target = BeginCopy(s, rendered, nullptr, look.Hash());
     // Nothing to draw into while the owner has no surface; the calendar above still renders, so
     // that a click finds its days.
     if (target == CopyTarget::Nowhere) {
@@ -304,9 +325,8 @@ QF_EVENT(ob_date_picker, Draw, 0) {
         bi::draw_set_colour(s, accent);
         bi::draw_rectangle(s, px, py, px + g.w, py + g.h, true);
     }
-    const bool opened = M(s, v::mode) > V(0);
     if (Is(M(s, v::allow_no_date)) && opened) {
-        if (At(s, g.left, g.top + g.h, g.w, g.row)) Highlight(s, px, py + g.h, px + g.w, py + g.h + g.row);
+        if (noDateLit) Highlight(s, px, py + g.h, px + g.w, py + g.h + g.row);
         bi::draw_set_colour(s, accent);
         bi::draw_rectangle(s, px, py + g.h, px + g.w, py + g.h + g.row, true);
         bi::draw_set_colour(s, G(v::primary_inverse));
@@ -314,10 +334,7 @@ QF_EVENT(ob_date_picker, Draw, 0) {
         bi::draw_text(s, px + g.w / V(2), py + g.h + g.row / V(2), M(s, v::allow_no_date_text));
         bi::draw_set_valign(s, 0);
     }
-    if (opened || (OnField(s) && MouseInSurface(s))) {
-        Highlight(s, x, y, x + wMin, y + hMin);
-        if (target == CopyTarget::Owner && Exists(s, ob_course_editor)) SetOf(V(ob_course_editor), v::update, true);
-    }
+    if (fieldLit) Highlight(s, x, y, x + wMin, y + hMin);
     bi::draw_set_halign(s, 0);
     EndCopy(s, target);
 }

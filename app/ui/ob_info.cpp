@@ -35,6 +35,7 @@ QF_EVENT(ob_info, Destroy, 0) {
     qf::Event s(__func__, self, other);
     using namespace app::te;
     if (Is(tb::surface_exists(s, F(s, tv::surface)))) tb::surface_free(s, F(s, tv::surface));
+    ForgetCopy(s);
 }
 
 QF_EVENT(ob_info, Mouse, 10) {
@@ -61,7 +62,8 @@ QF_EVENT(ob_info, Draw, 0) {
         tb::surface_resize(s, F(s, tv::surface), side, side);
         F(s, tv::update) = true;
     }
-    if (Is(F(s, tv::update))) {
+    const bool rendered = Is(F(s, tv::update));
+    if (rendered) {
         tb::surface_set_target(s, F(s, tv::surface));
         tb::draw_clear_alpha(s, G(tv::primary), 0);
         tb::draw_sprite_ext(s, icon, -1, 0, 0, 1, 1, 0, F(s, tv::color), 1);
@@ -74,9 +76,11 @@ QF_EVENT(ob_info, Draw, 0) {
     if (owned && !Is(tb::surface_exists(s, FieldOr(owner, tv::surface, -1)))) return;
     F(s, tv::draw_to_surface_x) = owned ? V(0) - Of(owner, tv::x) : V(0);
     F(s, tv::draw_to_surface_y) = owned ? V(0) - Of(owner, tv::y) : V(0);
+    const V x = V(F(s, tv::x)) + F(s, tv::draw_to_surface_x), y = V(F(s, tv::y)) + F(s, tv::draw_to_surface_y);
+    // Into an owner that counts its renders the icon goes when it or the owner's picture changed.
+    if (owned && !CopyNeeded(s, owner, x, y, rendered)) return;
     if (owned) tb::surface_set_target(s, Of(owner, tv::surface));
-    tb::draw_surface(s, F(s, tv::surface), V(F(s, tv::x)) + F(s, tv::draw_to_surface_x),
-                     V(F(s, tv::y)) + F(s, tv::draw_to_surface_y));
+    tb::draw_surface(s, F(s, tv::surface), x, y);
     if (owned) tb::surface_reset_target(s);
 }
 

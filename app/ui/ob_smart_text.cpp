@@ -220,18 +220,27 @@ bool PlaceInRows(const qf::Ctx& c, const V& host) {
 void Render(const qf::Ctx& c) {
     const V w = F(c, tv::w), h = F(c, tv::h);
     const bool open = Is(F(c, tv::dropdown));
-    tb::surface_set_target(c, F(c, tv::surface));
-    tb::draw_clear_alpha(c, 16777215, 0);
     const bool hover = open || (MouseOver(c) && MouseInSurface(c));
-    tb::draw_set_colour(c, hover ? tb::merge_colour(c, G(tv::accent), G(tv::primary), G(tv::alpha_highlight) * V(2))
-                                 : G(tv::accent));
-    tb::draw_rectangle(c, 1, 2, w - V(2), h - V(2), false);
     qf::Ctx s = c;
-    tb::draw_set_colour(c, APP_CALL(sc_text_color, G(tv::accent)));
-    tb::draw_set_halign(c, 1);
     const V code = F(c, tv::code);
     auto value = [&](int n) { return APP_CALL(sc_assignment_generator_filter_text, code, n, true); };
     const V preview = Cat(value(1), V(", "), value(2), V(", "), value(3), V("..."));
+    // Rendered when what the chip shows changed; its renders are counted for those that draw it.
+    PictureKey key;
+    key << F(c, tv::surface) << w << h << V(open) << V(hover) << G(tv::accent) << G(tv::primary)
+        << G(tv::primary_inverse) << G(tv::alpha_highlight) << preview << E() << F(c, tv::w_dropdown)
+        << F(c, tv::h_dropdown);
+    if (open)
+        if (const Kind* kind = KindOf(Parts(c))) key << V(kind->label);
+    if (SameKey(c, std::move(key))) return;
+    NoteOwnerRendered(c);
+    tb::surface_set_target(c, F(c, tv::surface));
+    tb::draw_clear_alpha(c, 16777215, 0);
+    tb::draw_set_colour(c, hover ? tb::merge_colour(c, G(tv::accent), G(tv::primary), G(tv::alpha_highlight) * V(2))
+                                 : G(tv::accent));
+    tb::draw_rectangle(c, 1, 2, w - V(2), h - V(2), false);
+    tb::draw_set_colour(c, APP_CALL(sc_text_color, G(tv::accent)));
+    tb::draw_set_halign(c, 1);
     tb::draw_text(c, tb::floor(c, w / V(2)), 0, APP_CALL(sc_text_clip, preview, w - E()));
     tb::draw_set_halign(c, 0);
     if (open) {
@@ -280,6 +289,7 @@ QF_EVENT(ob_smart_text, Destroy, 0) {
     using namespace app::te;
     chip::DestroyCounters(s);
     if (Is(tb::surface_exists(s, F(s, tv::surface)))) tb::surface_free(s, F(s, tv::surface));
+    ForgetPicture(s);
 }
 
 QF_EVENT(ob_smart_text, Step, 0) {

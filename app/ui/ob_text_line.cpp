@@ -458,6 +458,16 @@ QF_EVENT(ob_text_line, Draw, 73) {
 }
 
 namespace app::te {
+bool LineCaret(const qf::Ctx& c, V& x, V& top, V& bottom, V& colour) {
+    if (!Is(F(c, tv::active)) || !(Is(F(c, tv::cursor)) || tb::mouse_check_button(c, 1).truthy())) return false;
+    UseFont font(c, F(c, tv::font));
+    x = V(F(c, tv::x)) + V(F(c, tv::text_x)) + PrefixWidth(c, F(c, tv::text_drawn), F(c, tv::cursor_position_2)) - V(1);
+    top = F(c, tv::y);
+    bottom = top + V(F(c, tv::h));
+    colour = F(c, tv::color_text);
+    return true;
+}
+
 int PlaceholderColour(const qf::Ctx& c) {
     const bool dark = Is(G(tv::dark_mode));
     const bool plainText = F(c, tv::color_text) == G(tv::primary_inverse);
@@ -512,9 +522,9 @@ void DrawField(qf::Event& s) {
     }
     KeepSurface(s);
     UseFont font(s, F(s, tv::font));
-    if (Is(F(s, tv::update))) Render(s, owner);
+    const bool rendered = Is(F(s, tv::update));
+    if (rendered) Render(s, owner);
     if (owner) {
-        tb::surface_set_target(s, FieldOr(ownerId, tv::surface, -1));
         F(s, tv::draw_to_surface_x) = -Num(FieldOr(ownerId, tv::x, 0));
         F(s, tv::draw_to_surface_y) = -Num(FieldOr(ownerId, tv::y, 0));
     } else {
@@ -523,24 +533,31 @@ void DrawField(qf::Event& s) {
     }
     const V X = V(F(s, tv::x)) + V(F(s, tv::draw_to_surface_x)), Y = V(F(s, tv::y)) + V(F(s, tv::draw_to_surface_y));
     const V w = F(s, tv::w), h = F(s, tv::h);
+    const bool active = Is(F(s, tv::active));
+    // An owner that draws its fields' carets over its picture gets the field without its caret.
+    const bool caretShown = active && (Is(F(s, tv::cursor)) || tb::mouse_check_button(s, 1).truthy()) &&
+                            !(owner && OwnerDrawsCarets(ownerId));
+    const bool modalOk = !DialogOpen(s) || InQuestionWindow(s);
+    const bool lit =
+        modalOk && (active || (!Is(F(s, tv::readonly)) && Is(APP_CALL(sc_mouse)) && Is(APP_CALL(sc_mouse_in_surface))));
+    // Into an owner that counts its renders the field copies itself only when its face, caret or
+    // highlight changed, or the owner rendered.
+    if (owner && !CopyNeeded(s, ownerId, X, Y, rendered, (caretShown ? 1 : 0) + (lit ? 2 : 0))) return;
+    if (owner) tb::surface_set_target(s, FieldOr(ownerId, tv::surface, -1));
     tb::draw_surface(s, F(s, tv::surface), X, Y);
     tb::draw_set_colour(s, F(s, tv::color_accent));
     tb::draw_line_width(s, X, Y + h, X + w, Y + h, 2);
-    const bool active = Is(F(s, tv::active));
-    if (active && (Is(F(s, tv::cursor)) || tb::mouse_check_button(s, 1).truthy())) {
+    if (caretShown) {
         tb::draw_set_colour(s, F(s, tv::color_text));
         const V caret =
             X + V(F(s, tv::text_x)) + PrefixWidth(s, F(s, tv::text_drawn), F(s, tv::cursor_position_2)) - V(1);
         tb::draw_line_width(s, caret, Y, caret, Y + h, 2);
     }
-    const bool modalOk = !DialogOpen(s) || InQuestionWindow(s);
-    if (modalOk &&
-        (active || (!Is(F(s, tv::readonly)) && Is(APP_CALL(sc_mouse)) && Is(APP_CALL(sc_mouse_in_surface))))) {
+    if (lit) {
         tb::draw_set_alpha(s, G(tv::alpha_highlight));
         tb::draw_set_colour(s, F(s, tv::color_accent));
         tb::draw_rectangle(s, X, Y, X + w, Y + h, false);
         tb::draw_set_alpha(s, 1);
-        if (owner && tb::instance_exists(s, ob_course_editor).truthy()) SetOf(V(ob_course_editor), tv::update, true);
     }
     if (owner) tb::surface_reset_target(s);
 }

@@ -509,6 +509,24 @@ void Bands(const qf::Ctx& c) {
             tb::draw_rectangle(c, 0, top, width(b - s), bottom, false);
     }
 }
+// The caret's line of the field drawn at (X, Y): in the row that holds the caret's position.
+bool CaretAt(const qf::Ctx& c, const V& X, const V& Y, V& x, V& top, V& bottom) {
+    const V rows = Rows(c);
+    const int n = qf::Length(rows);
+    int k = -1;
+    const double length = TextLength(c);
+    for (int i = 0; i < n; ++i) {
+        const double end = i + 1 < n ? Start(rows, i + 1) : length;
+        if (Start(rows, i) <= P2(c) && P2(c) <= end) k = i;
+    }
+    if (k < 0) return false;
+    x = X + PrefixWidth(c, At(At(rows, k), 0), P2(c) - Start(rows, k)) - V(1);
+    const double rowH = RowHeight();
+    top = Y + V(k * rowH);
+    bottom = Y + V((k + 1) * rowH);
+    return true;
+}
+
 void Draw(qf::Event& s) {
     const bool dark = Is(G(tv::dark_mode));
     if (!(Num(F(s, tv::w)) >= 1 && Num(F(s, tv::w)) <= 8192)) return;
@@ -530,7 +548,8 @@ void Draw(qf::Event& s) {
         return;
     }
     KeepSurface(s);
-    if (Is(F(s, tv::update))) {
+    const bool rendered = Is(F(s, tv::update));
+    if (rendered) {
         tb::draw_set_halign(s, 0);
         tb::draw_set_valign(s, 0);
         tb::surface_set_target(s, F(s, tv::surface));
@@ -557,7 +576,6 @@ void Draw(qf::Event& s) {
         F(s, tv::update) = false;
     }
     if (owner) {
-        tb::surface_set_target(s, FieldOr(ownerId, tv::surface, -1));
         F(s, tv::draw_to_surface_x) = -Num(FieldOr(ownerId, tv::x, 0));
         F(s, tv::draw_to_surface_y) = -Num(FieldOr(ownerId, tv::y, 0));
     } else {
@@ -566,36 +584,40 @@ void Draw(qf::Event& s) {
     }
     const V X = V(F(s, tv::x)) + V(F(s, tv::draw_to_surface_x)), Y = V(F(s, tv::y)) + V(F(s, tv::draw_to_surface_y));
     const V w = F(s, tv::w), h = F(s, tv::h);
+    const bool active = Is(F(s, tv::active));
+    // An owner that draws its fields' carets over its picture gets the field without its caret.
+    const bool caretShown = active && (Is(F(s, tv::cursor)) || tb::mouse_check_button(s, 1).truthy()) &&
+                            !(owner && OwnerDrawsCarets(ownerId));
+    const bool lit = active || (!Is(F(s, tv::readonly)) && Is(APP_CALL(sc_mouse)) && Is(APP_CALL(sc_mouse_in_surface)));
+    // Into an owner that counts its renders the field copies itself only when its face, caret (and
+    // its place) or highlight changed, or the owner rendered.
+    const std::uint64_t look = (caretShown ? 1u : 0u) + (lit ? 2u : 0u) + (std::uint64_t(P2(s)) << 2);
+    if (owner && !CopyNeeded(s, ownerId, X, Y, rendered, look)) return;
+    if (owner) tb::surface_set_target(s, FieldOr(ownerId, tv::surface, -1));
     tb::draw_surface(s, F(s, tv::surface), X, Y);
     tb::draw_set_colour(s, F(s, tv::color_accent));
     tb::draw_line_width(s, X, Y + h, X + w, Y + h, 2);
-    const bool active = Is(F(s, tv::active));
-    if (active && (Is(F(s, tv::cursor)) || tb::mouse_check_button(s, 1).truthy())) {
-        const V rows = Rows(s);
-        const int n = qf::Length(rows);
-        int k = -1;
-        const double length = TextLength(s);
-        for (int i = 0; i < n; ++i) {
-            const double end = i + 1 < n ? Start(rows, i + 1) : length;
-            if (Start(rows, i) <= P2(s) && P2(s) <= end) k = i;
-        }
-        if (k >= 0) {
-            tb::draw_set_colour(s, G(tv::primary_inverse));
-            const V caret = X + PrefixWidth(s, At(At(rows, k), 0), P2(s) - Start(rows, k)) - V(1);
-            const double rowH = RowHeight();
-            tb::draw_line_width(s, caret, Y + V(k * rowH), caret, Y + V((k + 1) * rowH), 2);
-        }
+    V caretX, caretTop, caretBottom;
+    if (caretShown && CaretAt(s, X, Y, caretX, caretTop, caretBottom)) {
+        tb::draw_set_colour(s, G(tv::primary_inverse));
+        tb::draw_line_width(s, caretX, caretTop, caretX, caretBottom, 2);
     }
-    if (active || (!Is(F(s, tv::readonly)) && Is(APP_CALL(sc_mouse)) && Is(APP_CALL(sc_mouse_in_surface)))) {
+    if (lit) {
         tb::draw_set_alpha(s, G(tv::alpha_highlight));
         tb::draw_set_colour(s, F(s, tv::color_accent));
         tb::draw_rectangle(s, X, Y, X + w, Y + h, false);
         tb::draw_set_alpha(s, 1);
-        if (owner && tb::instance_exists(s, ob_course_editor).truthy()) SetOf(V(ob_course_editor), tv::update, true);
     }
     if (owner) tb::surface_reset_target(s);
 }
 } // namespace app::te::ml
+
+bool app::te::MultilineCaret(const qf::Ctx& c, V& x, V& top, V& bottom, V& colour) {
+    if (!Is(F(c, tv::active)) || !(Is(F(c, tv::cursor)) || tb::mouse_check_button(c, 1).truthy())) return false;
+    UseFont font(c, G(tv::font_main));
+    colour = G(tv::primary_inverse);
+    return ml::CaretAt(c, F(c, tv::x), F(c, tv::y), x, top, bottom);
+}
 
 QF_EVENT(ob_text_multiline, Draw, 0) {
     qf::Event s(__func__, self, other);

@@ -6,6 +6,7 @@
 
 #include "app/ui/Layout.h"
 #include "app/ui/TextMeasure.h"
+#include "app/ui/TextEntry.h"
 #include "app/ui/Widget.h"
 
 #include <algorithm>
@@ -57,6 +58,7 @@ QF_EVENT(ob_window_question, Create, 0) {
 QF_EVENT(ob_window_question, Destroy, 0) {
     qf::Event s(__func__, self, other);
     if (Is(wb::surface_exists(s, M(s, wv::surface)))) wb::surface_free(s, M(s, wv::surface));
+    ForgetPicture(s);
     for (const qf::Var* field : {&wv::button_0, &wv::button_1})
         if (Made(M(s, *field))) wb::instance_destroy(s, M(s, *field));
     const V amount = M(s, wv::shift_amount_id);
@@ -130,8 +132,9 @@ QF_EVENT(ob_window_question, Other, 25) {
     M(s, wv::dragging) = false;
 }
 
-// Draw Begin: the dialog rendered afresh into its surface (made again when lost, fitted when its
-// size changed); its buttons draw into it in the Draw event after.
+// Draw Begin: the dialog rendered into its surface (made again when lost, fitted when its size
+// changed) when what it shows changed; its buttons and the amount field draw into it in the Draw
+// event after, when their faces or the dialog's picture changed.
 QF_EVENT(ob_window_question, Draw, 72) {
     qf::Event s(__func__, self, other);
     const V w = M(s, wv::w), h = M(s, wv::h), hm = G(wv::height_mid), colour = M(s, wv::color);
@@ -141,6 +144,19 @@ QF_EVENT(ob_window_question, Draw, 72) {
                wb::surface_get_height(s, M(s, wv::surface)) != wb::floor(s, h)) {
         wb::surface_resize(s, M(s, wv::surface), w, h);
     }
+    PictureKey key;
+    key << M(s, wv::surface) << w << h << hm << colour << M(s, wv::title) << M(s, wv::text) << G(wv::primary)
+        << G(wv::primary_inverse) << G(wv::font_button) << G(wv::font_main) << V(OverCloseBox(s));
+    const V amount = M(s, wv::shift_amount_id);
+    if (amount != V(-4) && Made(amount)) {
+        // The preview of the shifted dates follows the typed amount and the course in the editor.
+        key << FieldOf(amount, wv::text_actual) << FieldOf(amount, v::x) << FieldOf(amount, v::y)
+            << FieldOf(amount, wv::w) << M(s, v::x) << M(s, v::y) << G(wv::terminology_course);
+        qf::Ctx in = s;
+        for (qf::With e(in, V(ob_course_editor)); e.next();) key << M(in, wv::course_start) << M(in, wv::course_end);
+    }
+    if (SameKey(s, std::move(key))) return;
+    NoteOwnerRendered(s);
     wb::surface_set_target(s, M(s, wv::surface));
     wb::draw_set_halign(s, 0);
     wb::draw_set_alpha(s, 1);
@@ -177,6 +193,8 @@ QF_EVENT(ob_window_question, Draw, 73) {
     wb::draw_set_alpha(s, 0.5);
     wb::draw_rectangle(s, 0, 0, RoomWidth(s), RoomHeight(s), false);
     wb::draw_set_alpha(s, 1);
-    if (Is(wb::surface_exists(s, M(s, wv::surface))))
+    if (Is(wb::surface_exists(s, M(s, wv::surface)))) {
         wb::draw_surface(s, M(s, wv::surface), wb::floor(s, M(s, v::x)), wb::floor(s, M(s, v::y)));
+        te::DrawCaretsOver(s);
+    }
 }

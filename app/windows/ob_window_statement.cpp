@@ -53,6 +53,7 @@ QF_EVENT(ob_window_statement, Destroy, 0) {
     qf::Event s(__func__, self, other);
     if (V(M(s, v::id_text)) == V("new_student_created")) wb::room_goto(s, RoomDashboard);
     if (Is(wb::surface_exists(s, M(s, wv::surface)))) wb::surface_free(s, M(s, wv::surface));
+    ForgetPicture(s);
     if (Made(M(s, v::button))) wb::instance_destroy(s, M(s, v::button));
 }
 
@@ -119,8 +120,9 @@ QF_EVENT(ob_window_statement, Other, 25) {
     M(s, wv::dragging) = false;
 }
 
-// Draw Begin: the notice rendered afresh into its surface (made again when lost, fitted when its
-// size changed); its button draws into it in the Draw event after.
+// Draw Begin: the notice rendered into its surface (made again when lost, fitted when its size
+// changed) when what it shows changed; its button draws into it in the Draw event after, when
+// its face or the notice's picture changed.
 QF_EVENT(ob_window_statement, Draw, 72) {
     qf::Event s(__func__, self, other);
     const V w = M(s, wv::w), h = M(s, wv::h), hm = G(wv::height_mid), colour = M(s, wv::color);
@@ -131,6 +133,11 @@ QF_EVENT(ob_window_statement, Draw, 72) {
     } else {
         M(s, wv::surface) = wb::surface_create(s, w + V(1), h + V(1));
     }
+    PictureKey key;
+    key << M(s, wv::surface) << w << h << hm << colour << M(s, v::title) << M(s, v::text) << G(wv::primary)
+        << G(wv::primary_inverse) << G(wv::font_button) << G(wv::font_main) << V(OverCloseBox(s));
+    if (SameKey(s, std::move(key))) return;
+    NoteOwnerRendered(s);
     wb::surface_set_target(s, M(s, wv::surface));
     wb::draw_set_halign(s, 0);
     wb::draw_set_alpha(s, 1);

@@ -382,7 +382,9 @@ TEST_P(PanelTest, RendersClampsScrollsAndSurvivesItsDrawer) {
                                  p.Put("small surface", app::M(c, v::surface));
                      },
                      1});
-    // The pointer resting on the panel renders it every frame; leaving it makes one more render.
+    // The pointer coming onto the panel renders it once (the render asked for comes first, the
+    // motion reaches the planner a frame after it is pushed); resting there it renders no more;
+    // leaving makes one more render.
     auto calls = std::make_shared<int>();
     steps.push_back({Render(80, 0,
                             [calls] {
@@ -424,10 +426,9 @@ TEST_P(PanelTest, RendersClampsScrollsAndSurvivesItsDrawer) {
     EXPECT_EQ(r.First("eighty"), "total 80 offset 0 calls 10 bar -4");
     EXPECT_EQ(r.First("w 0.5").substr(0, 8), "total 80");
     EXPECT_EQ(r.First("small surface"), "-1");
-    EXPECT_EQ(r.First("hover renders"), "5");
-    // The motion reaches the planner a frame after it is pushed: one render with the pointer
-    // still over the panel, one after it left, then none.
-    EXPECT_EQ(r.First("after leaving"), "2");
+    EXPECT_EQ(r.First("hover renders"), "2");
+    // One render once the pointer left, then none.
+    EXPECT_EQ(r.First("after leaving"), "1");
     EXPECT_EQ(r.First("idle again"), "0");
 }
 

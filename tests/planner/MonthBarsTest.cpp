@@ -638,7 +638,9 @@ TEST_F(PlannerTest, AnIdleGridPaintsWhatAsksThroughEveryWriter) {
          },
          frames(3), nullptr},
     };
-    // A hovered item paints in every frame without a write: its course's new colour shows lit.
+    // A hovered item paints when the pointer comes onto it, lit, and then stands under the resting
+    // pointer: its course's new colour set without a write does not show until it is asked (here
+    // by the pointer leaving).
     play.push_back({[] {
                         const Piece i = ItemAt(0);
                         PushMouse(SDL_MOUSEMOTION, i.x + 30, i.y + i.h / 2);
@@ -646,7 +648,7 @@ TEST_F(PlannerTest, AnIdleGridPaintsWhatAsksThroughEveryWriter) {
                     frames(3), [item](Probe&) { app::SetOf(app::Of(item(), v::course), v::color, 0x2060C0); }});
     play.push_back({nullptr, frames(3), [](Probe& p) {
                         const Piece i = ItemAt(0);
-                        const int lit = qf::CallScript(C(), &qfl_Script_sc_color_selected, 0x2060C0).i32();
+                        const int lit = qf::CallScript(C(), &qfl_Script_sc_color_selected, 0x00A000).i32();
                         p.Put("a hovered item, with no write", Shows(i.x + 20, i.y + i.h / 2, lit));
                         PushMouse(SDL_MOUSEMOTION, 5, 700);
                     }});
