@@ -78,9 +78,17 @@ bool Io_Keeping() {
     return keeping;
 }
 
-// True when the message was kept for the next frame (a full list lets it through at once).
+void Io_TakeWhatWasKeptBack();
+
+// True when the message was kept for the next frame. A full list first lets what it holds in, in
+// order (the chord then shares its frame with what followed it), so that no key's release ever
+// comes before its press.
 bool Io_KeepForLater(IoLateMessage::Kind kind, int value, bool repeat) {
-    if (!Io_Keeping() || s_ioLateCount == kIoLateMessageCount) return false;
+    if (!Io_Keeping()) return false;
+    if (s_ioLateCount == kIoLateMessageCount) {
+        Io_TakeWhatWasKeptBack();
+        if (!Io_Keeping() || s_ioLateCount == kIoLateMessageCount) return false;
+    }
     s_ioLate[s_ioLateCount++] = {kind, repeat, value};
     return true;
 }
