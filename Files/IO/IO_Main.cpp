@@ -55,9 +55,49 @@ void Io_ClearKeyArrays(IoKeyArrays& k) {
 bool Io_IsModifier(int key) {
     return (key >= 16 && key <= 18) || (key >= 160 && key <= 165);
 }
+
+// The key and text messages that came after a chord's modifier was let go in the same gap
+// between frames: they wait for the frame after the chord's, in their order. A letter typed
+// right after a quick Control+A would otherwise reach the frame that selects all, and a field
+// that empties the typed text on the chord would lose it; two chords in one gap act one a frame.
+struct IoLateMessage {
+    enum Kind : std::uint8_t { KeyDown, KeyUp, Char } kind;
+    bool repeat;
+    int value;
+};
+constexpr int kIoLateMessageCount = 512;
+IoLateMessage s_ioLate[kIoLateMessageCount];
+int s_ioLateCount = 0;
+
+// Set once a frame has seen the chord that kept them: the next frame starts by taking them.
+bool s_ioKeptDue = false;
+
+bool Io_Keeping() {
+    bool keeping = s_ioLateCount > 0;
+    for (int k = 0; k < kIOKeyCount && !keeping; ++k) keeping = g_IoMessage.releaseLater[k] != 0;
+    return keeping;
+}
+
+void Io_TakeWhatWasKeptBack();
+
+// True when the message was kept for the next frame. A full list first lets what it holds in, in
+// order (the chord then shares its frame with what followed it), so that no key's release ever
+// comes before its press.
+bool Io_KeepForLater(IoLateMessage::Kind kind, int value, bool repeat) {
+    if (!Io_Keeping()) return false;
+    if (s_ioLateCount == kIoLateMessageCount) {
+        Io_TakeWhatWasKeptBack();
+        if (!Io_Keeping() || s_ioLateCount == kIoLateMessageCount) return false;
+    }
+    s_ioLate[s_ioLateCount++] = {kind, repeat, value};
+    return true;
+}
+
 void Io_ClearChords() {
     std::memset(g_IoMessage.chorded, 0, sizeof g_IoMessage.chorded);
     std::memset(g_IoMessage.releaseLater, 0, sizeof g_IoMessage.releaseLater);
+    s_ioLateCount = 0;
+    s_ioKeptDue = false;
 }
 
 void Io_ClearKeyboardBothSides() {
@@ -174,6 +214,7 @@ void IO_SetDeviceTouch(int device, int x, int y, bool down) {
 
 void IO_KeyDownMsg(int virtualKey, int, bool repeat) {
     if (!Io_KeyOk(virtualKey)) return;
+    if (Io_KeepForLater(IoLateMessage::KeyDown, virtualKey, repeat)) return;
     const int key = g_IoFrame.keyMap[virtualKey];
     if (!Io_KeyOk(key)) return;
     g_IoMessage.previousKey = g_IoMessage.keyboardKey;
@@ -181,8 +222,6 @@ void IO_KeyDownMsg(int virtualKey, int, bool repeat) {
     g_IoMessage.lastKey = key;
     if (!g_IoMessage.keys.held[key] && !repeat) g_IoMessage.keys.pressed[key] = 1;
     g_IoMessage.keys.held[key] = 1;
-    // Pressed again before a frame took its late release: it is simply held on.
-    g_IoMessage.releaseLater[key] = 0;
     if (Io_IsModifier(key)) return;
     for (int m = 0; m < kIOKeyCount; ++m)
         if (Io_IsModifier(m) && g_IoMessage.keys.held[m]) g_IoMessage.chorded[m] = 1;
@@ -203,6 +242,7 @@ void Io_ReleaseKey(int key) {
 
 void IO_KeyUpMsg(int virtualKey, int) {
     if (!Io_KeyOk(virtualKey)) return;
+    if (Io_KeepForLater(IoLateMessage::KeyUp, virtualKey, false)) return;
     const int key = g_IoFrame.keyMap[virtualKey];
     if (!Io_KeyOk(key)) return;
     // A chord quicker than a frame (Control down, A tapped, Control up, with a frame between the
@@ -216,6 +256,7 @@ void IO_KeyUpMsg(int virtualKey, int) {
 }
 
 void IO_CharMsg(int character) {
+    if (Io_KeepForLater(IoLateMessage::Char, character, false)) return;
     g_IoMessage.lastChar = character;
     if (g_IoStringLength >= kIOKeyboardStringCells - 2) {
         // A full string starts again from its last character.
@@ -317,6 +358,36 @@ void IO_LiveStep() {
     InputRecord_Step();
 }
 
+namespace {
+// What the last frame's chords kept back comes in as the next frame starts, after the scripts of
+// the chord's frame have run (one that empties the typed text on the chord must not take the
+// letters that came after it): first the modifiers' late releases, then the messages behind them
+// in their order. Another chord among those keeps what follows it for the frame after.
+void Io_TakeWhatWasKeptBack() {
+    for (int k = 0; k < kIOKeyCount; ++k)
+        if (g_IoMessage.releaseLater[k]) {
+            g_IoMessage.releaseLater[k] = 0;
+            Io_ReleaseKey(k);
+        }
+    const int late = s_ioLateCount;
+    if (late == 0) return;
+    IoLateMessage kept[kIoLateMessageCount];
+    std::memcpy(kept, s_ioLate, sizeof(IoLateMessage) * std::size_t(late));
+    s_ioLateCount = 0;
+    for (int i = 0; i < late; ++i) switch (kept[i].kind) {
+            case IoLateMessage::KeyDown:
+                IO_KeyDownMsg(kept[i].value, 0, kept[i].repeat);
+                break;
+            case IoLateMessage::KeyUp:
+                IO_KeyUpMsg(kept[i].value, 0);
+                break;
+            case IoLateMessage::Char:
+                IO_CharMsg(kept[i].value);
+                break;
+        }
+}
+} // namespace
+
 void IO_RefreshKeyState() {
     // 1. The first refresh after a load starts the message side from the frame side.
     if (s_ioFirstRefresh) {
@@ -333,6 +404,10 @@ void IO_RefreshKeyState() {
         g_IoMessage.wheelDown = g_IoFrame.wheelDown[0];
         g_IoMessage.wheelDX = g_IoFrame.wheelDX[0];
         g_IoMessage.wheelDY = g_IoFrame.wheelDY[0];
+    }
+    if (s_ioKeptDue) {
+        s_ioKeptDue = false;
+        Io_TakeWhatWasKeptBack();
     }
     // 2. Left and right shift, from the system's key state.
     for (int vk : {kIoVkLShift, kIoVkRShift}) {
@@ -403,13 +478,10 @@ void IO_RefreshKeyState() {
     // 9. The message side's edges are spent; held flags stay.
     std::memset(g_IoMessage.keys.pressed, 0, kIOKeyCount);
     std::memset(g_IoMessage.keys.released, 0, kIOKeyCount);
-    // The releases kept back for this frame's chords come in now, for the next frame to see.
+    // A chord's mark lasts for the gap in which its key went down.
     std::memset(g_IoMessage.chorded, 0, sizeof g_IoMessage.chorded);
-    for (int k = 0; k < kIOKeyCount; ++k)
-        if (g_IoMessage.releaseLater[k]) {
-            g_IoMessage.releaseLater[k] = 0;
-            Io_ReleaseKey(k);
-        }
+    // What this frame's chords kept back is taken as the next one starts.
+    s_ioKeptDue = Io_Keeping();
     std::memset(g_IoMessage.buttons.pressed, 0, kIOButtonCount);
     std::memset(g_IoMessage.buttons.released, 0, kIOButtonCount);
     g_IoMessage.wheelUp = g_IoMessage.wheelDown = 0;

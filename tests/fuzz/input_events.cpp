@@ -105,10 +105,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (slots[k].state < 0)
             Window_Proc(nullptr, Host::HostMsg_PointerUp, static_cast<std::uint64_t>(slots[k].pointerId & 0xFFFF), 0);
     IO_Step();
-    // A modifier let go in the frame in which it made a chord keeps its release for the next
-    // frame: one more frame, and then nothing is held.
-    IO_SavePreviousState();
-    IO_Step();
+    // A modifier let go in the frame in which it made a chord keeps its release, and what came
+    // after it, for the next frame; a chord among those keeps the rest for the frame after. Each
+    // frame takes one chord at least, so after as many frames as messages can wait nothing is held.
+    auto anyKeyDown = [] {
+        for (int k = 0; k < 256; ++k)
+            if (IO_KeyDown(k)) return true;
+        return false;
+    };
+    for (int frame = 0; frame <= 520 && (frame == 0 || anyKeyDown()); ++frame) {
+        IO_SavePreviousState();
+        IO_Step();
+    }
     for (int k = 0; k < 256; ++k)
         if (IO_KeyDown(k)) __builtin_trap();
     for (int b = 1; b <= 5; ++b)

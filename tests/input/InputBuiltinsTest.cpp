@@ -153,8 +153,9 @@ TEST_F(InputBuiltinsTest, TapsWithinOneFrameArePressedAndReleased) {
 // A chord whose keys all come between two frames, or with a frame between the modifier's press
 // and the rest (a program sending "ctrl+a": Control down, A down, A up, Control up): the frame that
 // sees the key sees its modifier held, and the modifier's release comes in the frame after. Each
-// script is messages ("d17" down, "u17" up, "c17" keyboard_clear) and frames ("|"); each frame
-// names the keys it holds (h), presses (p) and releases (r).
+// script is messages ("d17" down, "u17" up, "c17" keyboard_clear, "x98" the character 98 typed)
+// and frames ("|"); each frame names the keys it holds (h), presses (p) and releases (r), and the
+// typed text (s:). What comes after a chord's late release waits for the frame after the chord's.
 TEST_F(InputBuiltinsTest, AChordsModifierStaysHeldForTheFrameOfItsKey) {
     struct Case {
         const char* name;
@@ -166,8 +167,12 @@ TEST_F(InputBuiltinsTest, AChordsModifierStaysHeldForTheFrameOfItsKey) {
         {"ctrl+a within one frame", "d17 d65 u65 u17||", "17hp 65pr|17r"},
         {"ctrl+a held across frames", "d17|d65|u65 u17|", "17hp|17h 65hp|17r 65r"},
         {"shift+left with a frame after Shift's press", "d16|d37 u37 u16||", "16hp|16h 37pr|16r"},
-        {"two chords in one frame, Control pressed twice", "d17|d65 u65 u17 d17 d67 u67 u17||",
-         "17hp|17h 65pr 67pr|17r"},
+        {"two chords in one gap act a frame each", "d17|d65 u65 u17 d17 d67 u67 u17|||",
+         "17hp|17h 65pr|17hpr 67pr|17r"},
+        {"a letter typed right after the chord waits for the next frame", "d17|d65 u65 u17 d67 x99 u67||",
+         "17hp|17h 65pr|17r 67pr s:c"},
+        {"letters after a chord within one gap", "d17 d65 u65 u17 x98 x99||", "17hp 65pr|17r s:bc"},
+        {"a chord cleared by the script keeps what came after it", "d17|d65 u65 u17 x98|c17|", "17hp|17h 65pr|s:b"},
         {"Control tapped alone", "d17 u17|", "17pr"},
         {"Control let go before A goes down", "d17|u17 d65 u65|", "17hp|17r 65pr"},
         {"Control held on over the chord", "d17|d65 u65||u17|", "17hp|17h 65pr|17h|17r"},
@@ -183,6 +188,8 @@ TEST_F(InputBuiltinsTest, AChordsModifierStaysHeldForTheFrameOfItsKey) {
             if (Call("keyboard_check_released", {double(key)})) flags += 'r';
             if (!flags.empty()) out += (out.empty() ? "" : " ") + std::to_string(key) + flags;
         }
+        const std::string typed = IO_GetKeyboardString();
+        if (!typed.empty()) out += (out.empty() ? "s:" : " s:") + typed;
         return out;
     };
     for (const Case& c : kCases) {
@@ -200,6 +207,7 @@ TEST_F(InputBuiltinsTest, AChordsModifierStaysHeldForTheFrameOfItsKey) {
                 if (word[0] == 'd') IO_KeyDownMsg(key, 0, false);
                 if (word[0] == 'u') IO_KeyUpMsg(key, 0);
                 if (word[0] == 'c') IO_ClearKey(key);
+                if (word[0] == 'x') IO_CharMsg(key);
                 word.clear();
             }
             if (!*p) break;

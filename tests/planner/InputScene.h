@@ -158,17 +158,25 @@ enum class StrokeTiming {
                         // that no frame sees its keys held
     kChordAcrossFrames, // the modifiers down in one frame, the key tapped and the modifiers let go
                         // before the next, as a program sending "ctrl+a" may give it
+    kChordThenNext,     // as kChordAcrossFrames, with the stroke after a chord sent in the same gap
+                        // (a program sending "ctrl+a" and typing straight after)
 };
 // Appends frames that play the strokes as `timing` says, then `settle` empty frames.
 inline void AddStrokes(std::vector<Frame>& frames, const std::vector<Stroke>& strokes, int settle = 2,
                        StrokeTiming timing = StrokeTiming::kHeld) {
     for (std::size_t i = 0; i < strokes.size(); ++i) {
         const Stroke down = strokes[i];
-        if (timing == StrokeTiming::kChordAcrossFrames) {
+        if (timing == StrokeTiming::kChordAcrossFrames || timing == StrokeTiming::kChordThenNext) {
+            const bool next =
+                timing == StrokeTiming::kChordThenNext && (down.shift || down.control) && i + 1 < strokes.size();
+            const Stroke after = next ? strokes[++i] : Stroke{};
             frames.push_back([down](Probe&) { ModifiersDown(down); });
-            frames.push_back([down](Probe&) {
+            frames.push_back([down, next, after](Probe&) {
                 KeyAndTextDown(down);
                 StrokeUp(down);
+                if (!next) return;
+                StrokeDown(after);
+                StrokeUp(after);
             });
             continue;
         }

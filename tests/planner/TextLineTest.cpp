@@ -356,6 +356,13 @@ TEST_F(PlannerTest, TextLineKeysChordedAcrossAFrame) {
     PlayKeyCases(BoxFontRun(), StrokeTiming::kChordAcrossFrames);
 }
 
+// The same, with the stroke after each chord sent before the next frame too (Control+A and the
+// new name typed at once): the chord acts first, so the typed letters replace the selection and
+// none of them is lost.
+TEST_F(PlannerTest, TextLineKeysTypedRightAfterAChord) {
+    PlayKeyCases(BoxFontRun(), StrokeTiming::kChordThenNext);
+}
+
 namespace {
 qf::Builtin<> surfaceGetPixel{"surface_getpixel"}, surfaceSave{"surface_save"};
 

@@ -297,6 +297,12 @@ TEST_F(PlannerTest, TextMultilineKeysChordedAcrossAFrame) {
     PlayCases(BoxFontRun(), StrokeTiming::kChordAcrossFrames);
 }
 
+// The same, with the stroke after each chord sent before the next frame too: nothing typed
+// straight after a chord is lost.
+TEST_F(PlannerTest, TextMultilineKeysTypedRightAfterAChord) {
+    PlayCases(BoxFontRun(), StrokeTiming::kChordThenNext);
+}
+
 // Presses by rows 20 high (the row height), the character by half widths; a drag below the field
 // reaches into its last row; the height follows the rows, and change_h is true for one Draw.
 TEST_F(PlannerTest, TextMultilineMouseAndHeight) {
