@@ -591,7 +591,9 @@ void Draw(qf::Event& s) {
     const bool lit = active || (!Is(F(s, tv::readonly)) && Is(APP_CALL(sc_mouse)) && Is(APP_CALL(sc_mouse_in_surface)));
     // Into an owner that counts its renders the field copies itself only when its face, caret (and
     // its place) or highlight changed, or the owner rendered.
-    const std::uint64_t look = (caretShown ? 1u : 0u) + (lit ? 2u : 0u) + (std::uint64_t(P2(s)) << 2);
+    // The caret's place is hashed, not cast: a field whose position is not yet a number (NaN) is
+    // drawn too.
+    const std::uint64_t look = (PictureKey() << double(caretShown) << double(lit) << P2(s)).Hash();
     if (owner && !CopyNeeded(s, ownerId, X, Y, rendered, look)) return;
     if (owner) tb::surface_set_target(s, FieldOr(ownerId, tv::surface, -1));
     tb::draw_surface(s, F(s, tv::surface), X, Y);
