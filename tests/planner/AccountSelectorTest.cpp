@@ -291,12 +291,8 @@ TEST_F(PlannerTest, ForgettingAnAccountAsksFirstThenRemovesItsFolder) {
 }
 
 namespace {
-// The middle of the "Students" view tab: on the view picker, or on the panel when a narrow window
-// hands the tabs to it.
+// The middle of the view picker's "Students" tab.
 std::pair<int, int> StudentsTab() {
-    const V views = Panel(v::views);
-    for (int i = 0; i < qf::Length(views); ++i)
-        if (At(views, i) == V("Students")) return RowMiddle(i);
     qf::Ctx c = C();
     const V picker(app::ob_view_picker);
     app::bi::draw_set_font(c, G(v::font_button));
