@@ -290,6 +290,106 @@ TEST_F(PlannerTest, ForgettingAnAccountAsksFirstThenRemovesItsFolder) {
     EXPECT_NE(served->find("Ann"), std::string::npos) << *served;
 }
 
+namespace {
+// The middle of the view picker's "Students" tab.
+std::pair<int, int> StudentsTab() {
+    qf::Ctx c = C();
+    const V picker(app::ob_view_picker);
+    app::bi::draw_set_font(c, G(v::font_button));
+    const V menu = app::Of(picker, v::menu), gap = app::Of(picker, v::gap);
+    V tx = app::Of(picker, v::x);
+    for (int k = 0; k < qf::Length(menu) && At(menu, k) != V("Students"); ++k)
+        tx = tx + app::bi::string_width(c, At(menu, k)) + gap;
+    const V tw = app::bi::string_width(c, "Students") + gap;
+    app::bi::draw_set_font(c, G(v::font_main));
+    return {int(app::Num(tx + tw / V(2))), int(app::Num(app::Of(picker, v::y) + app::Of(picker, v::h) / V(2)))};
+}
+// The colour of the panel's row for the course "bio1", or "no row".
+std::string CourseColour() {
+    const V list = Panel(v::list);
+    for (int i = 0; i < qf::Length(list); ++i) {
+        const V record = At(At(list, i), 2);
+        if (app::Of(record, v::unique_id) == V("bio1"))
+            return app::Text(app::bi::string(C(), app::Of(record, v::color)));
+    }
+    return "no row";
+}
+std::string SavedPanel(const char* folder) {
+    return ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Tidewell/" + folder + "/ccs.info");
+}
+} // namespace
+
+// A course the teacher has just made, whose row no save has stored yet, keeps its colour and its
+// row when the teacher opens a student's planner from the dashboard ("View/Edit") and comes back
+// ("Return to teacher account"): the teacher's records are made again from the files then. The
+// student's planner shows none of the teacher's rows.
+TEST_F(PlannerTest, ATeachersNewCourseKeepsItsColourAcrossAStudentsPlanner) {
+    constexpr int kColour = 3389836;
+    Launch run = NewRun();
+    std::vector<Scenario> steps{EnterMonth(false)};
+    steps.push_back({[] {
+                         // The course as the course editor's save leaves it; its colour is the one
+                         // it was given when it was made.
+                         qf::Ctx c = C();
+                         for (qf::With w(c, V(app::ob_course)); w.next();) app::M(c, v::color) = kColour;
+                         qf::CallScript(c, &qfl_Script_sc_save_courses);
+                     },
+                     nullptr,
+                     [](Probe& p) {
+                         p.Put("teacher's rows", Names());
+                         p.Put("stored before", SavedPanel("ann@x.org"));
+                     },
+                     2});
+    Unfold(steps);
+    AddClick(steps, StudentsTab);
+    steps.push_back({[] {
+                         V student = app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_student);
+                         app::SetOf(student, v::name, "Kid");
+                         app::SetOf(student, v::username, "class1#kid@x.org");
+                         app::SetOf(student, v::password, "spw");
+                         qf::Ctx c = C();
+                         for (qf::With w(c, kPanel); w.next();) app::bi::event_user(c, 1);
+                     },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomDashboard) && qf::Length(Panel(v::list)) == 1; },
+                     nullptr, kCeilingSteps, "the dashboard with the student's row"});
+    OpenPopup(steps, 0);
+    AddClick(steps, [] { return PopupWidget(v::ob_edit_id); });
+    steps.push_back({nullptr,
+                     [] {
+                         return app::Is(G(v::loaded_student_from_teacher)) &&
+                                app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() && SelectorShows();
+                     },
+                     [](Probe& p) { p.Put("student's rows", Names()); }, kCeilingSteps, "the student's planner"});
+    Unfold(steps);
+    AddClick(steps, [] { return Header(10); });
+    AddClick(steps, [] { return CentreOfWidget(Selector(v::switch_user_id)); });
+    steps.push_back({nullptr,
+                     [] {
+                         return !app::Is(G(v::loaded_student_from_teacher)) &&
+                                app::CurrentRoom(C()) == V(app::RoomDashboard) &&
+                                app::Exists(C(), app::ob_persistent_events);
+                     },
+                     [](Probe& p) { p.Put("stored after", SavedPanel("ann@x.org")); }, kCeilingSteps,
+                     "the teacher's account again"});
+    steps.push_back({[] { app::bi::room_goto(C(), app::RoomMonth); },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows(); },
+                     [](Probe& p) {
+                         p.Put("account", At(At(G(v::accounts), 0), 3));
+                         p.Put("colour", CourseColour());
+                     },
+                     kCeilingSteps, "the teacher's month view"});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("teacher's rows"), "No School Events;Notes;Biology;Feed;");
+    EXPECT_EQ(r.First("stored before").find("bio1"), std::string::npos) << r.First("stored before");
+    EXPECT_EQ(r.First("student's rows"), "No School Events;Notes;");
+    EXPECT_NE(r.First("stored after").find("bio1"), std::string::npos) << r.First("stored after");
+    EXPECT_EQ(r.First("account"), "ann@x.org");
+    EXPECT_EQ(r.First("colour"), std::to_string(kColour));
+}
+
 // [SECTION] Pictures, tiles and presses under a question
 
 // A stored picture is read only from a file of a 100 x 100 surface's size; a picked PNG is stored
