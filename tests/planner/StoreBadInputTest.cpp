@@ -6,6 +6,7 @@
 
 #include "Files/Run/Run_Room.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -143,9 +144,9 @@ TEST_F(StoreTest, DamagedFilesOfEveryKindLoadWithoutHarmAndUnreadableOnesAreKept
 
 TEST_F(StoreTest, AViewOrStateFileCannotSendThePlannerOffOrItsWindowOffScreen) {
     struct Case {
-        const char* view;
+        const char* view; // null: no file
         const char* days; // ob_persistent.days after loading
-        const char* date; // view_date
+        const char* date; // view_date ("today": the day the planner runs)
         const char* room; // requested room
     };
     const std::vector<Case> views = {
@@ -153,20 +154,29 @@ TEST_F(StoreTest, AViewOrStateFileCannotSendThePlannerOffOrItsWindowOffScreen) {
         {R"({"view":["RoomBoot",7,46100]})", "1", "46100", "6"},
         // Restored: a teacher outside the dashboard goes there.
         {R"({"view":["RoomDays",1000,46100]})", "1", "46100", "9"},
-        {R"({"view":["RoomDays",7,1e300]})", "7", "46000", "9"},
-        {R"({"view":["RoomDays",7,"46100"],"day":[5],"year":["secret"]})", "7", "46000", "9"},
+        // What the file does not set starts from the first start's values, not the last account's.
+        {R"({"view":["RoomDays",7,1e300]})", "7", "today", "9"},
+        {R"({"view":["RoomDays",7,"46100"],"day":[5],"year":["secret"]})", "7", "today", "9"},
+        {nullptr, "1", "today", "6"},
     };
     const std::string area = m_saveArea;
     Result r = InSignInRoom(
         [&](Probe& p) {
             UseAccount();
             for (std::size_t i = 0; i < views.size(); ++i) {
-                SetOf(V(app::ob_persistent), v::days, 1);
+                // What the account before left.
+                SetOf(V(app::ob_persistent), v::days, 7);
                 SetOf(V(app::ob_persistent), v::view_date, 46000);
-                WriteFile(SaveFile(area, "ann@x.org/view.info"), views[i].view);
+                SetG(v::day_display_type, "24");
+                SetG(v::year_display_type, "skew");
+                if (views[i].view)
+                    WriteFile(SaveFile(area, "ann@x.org/view.info"), views[i].view);
+                else
+                    std::remove(SaveFile(area, "ann@x.org/view.info").c_str());
                 g_PendingRoom = kRoomNone;
                 qf::CallScript(C(), &qfl_Script_sc_load_view);
                 const std::string n = std::to_string(i);
+                p.Put("today", G(v::today));
                 p.Put("days " + n, app::Of(V(app::ob_persistent), v::days));
                 p.Put("date " + n, app::Of(V(app::ob_persistent), v::view_date));
                 p.Put("room " + n, V(g_PendingRoom));
@@ -189,7 +199,7 @@ TEST_F(StoreTest, AViewOrStateFileCannotSendThePlannerOffOrItsWindowOffScreen) {
     for (std::size_t i = 0; i < views.size(); ++i) {
         const std::string n = std::to_string(i);
         EXPECT_EQ(r.First("days " + n), views[i].days) << i;
-        EXPECT_EQ(r.First("date " + n), views[i].date) << i;
+        EXPECT_EQ(r.First("date " + n), std::string(views[i].date) == "today" ? r.First("today") : views[i].date) << i;
         EXPECT_EQ(r.First("room " + n), views[i].room) << i;
         EXPECT_EQ(r.First("day type " + n), "school");
         EXPECT_EQ(r.First("year type " + n), "events");
