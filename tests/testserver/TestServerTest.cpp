@@ -916,9 +916,13 @@ TEST_F(TestServerEndpoints, BodiesInMemoryHaveABudgetAndUploadsAreSpooled) {
     const std::string start =
         "POST /php/library.php HTTP/1.1\r\nHost: x\r\nContent-Length: 800000\r\n\r\n" + std::string(700000, 'a');
     ASSERT_EQ(::send(held, start.data(), start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(start.size()));
-    // Its room is charged as it grows, up to the length it announced.
-    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() == 800000; }, "the held body"));
-    const std::string pad = "&pad=" + std::string(200000, 'p');
+    // Its room is charged as it grows, in steps that follow how the reads fall (one read of the
+    // whole may charge just what came), never past the length it announced.
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() >= 700000; }, "the held body"));
+    const std::size_t heldCharge = server_->MemoryInFlight();
+    EXPECT_LE(heldCharge, 800000u);
+    // A body that needs more than the budget has left is refused.
+    const std::string pad = "&pad=" + std::string(options.memory - heldCharge, 'p');
     EXPECT_EQ(Post("/php/library.php", "action=get_library" + pad), "503 ");
     ::close(held);
     ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() == 0; }, "the held body given back"));
