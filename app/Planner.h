@@ -542,6 +542,10 @@ V AlarmOf(int object, int n);
 // The current room, and whether an instance of an object exists.
 V CurrentRoom(const qf::Ctx& c);
 bool Exists(const qf::Ctx& c, int object);
+// The day/week, month and year views: the rooms that show the calendars and courses side panel.
+inline bool CalendarRoom(const V& room) {
+    return room == V(RoomDays) || room == V(RoomMonth) || room == V(RoomYear);
+}
 // The built-in debug_mode (false while the runner has no such variable).
 bool DebugMode();
 // Whether the account in use is a student's; false while no account is signed in.

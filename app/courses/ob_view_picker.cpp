@@ -690,9 +690,7 @@ QF_EVENT(ob_view_picker, Mouse, 53) {
 QF_EVENT(ob_view_picker, Other, 10) {
     qf::Event s(__func__, self, other);
     APP_CALL(sc_save_view);
-    const V room = ShownRoom(s);
-    if ((room == V(RoomDays) || room == V(RoomMonth) || room == V(RoomYear)) && qf::Length(G(pv::accounts)) > 0)
-        APP_CALL(sc_save_ccs);
+    if (CalendarRoom(ShownRoom(s)) && qf::Length(G(pv::accounts)) > 0) APP_CALL(sc_save_ccs);
     WriteBack(s, ob_day_calendar_event, false);
     WriteBack(s, ob_month_calendar_event, true);
 }

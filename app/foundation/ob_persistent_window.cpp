@@ -40,10 +40,6 @@ namespace {
 // The toast's pieces: frame 0 the rounded end, frame 1 the middle that stretches.
 constexpr int kToastSprite = 6;
 
-bool CalendarRoom(const V& room) {
-    return room == V(RoomDays) || room == V(RoomMonth) || room == V(RoomYear);
-}
-
 // Queues the outdated files of the account in use, as "address(password)" + separator + name;
 // the other accounts' files wait for their account.
 void UploadOutdatedFiles(const qf::Ctx& s, const V& entry) {

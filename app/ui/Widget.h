@@ -148,6 +148,7 @@ struct KeptCopy {
     int owner = -1, surface = -1;            // the owner's id, the widget's own surface (a handle, no number)
     double x = 0, y = 0, alpha = 0;
     std::uint64_t look = 0; // what the widget draws over its copy (a hover highlight), as it names it
+    bool operator==(const KeptCopy& other) const = default;
 };
 // What is kept by instance id goes with its instance: a room's end removes instances without
 // their Destroy events, so a table is swept of the ids no live instance holds whenever it has
@@ -230,10 +231,7 @@ inline bool CopyNeeded(const qf::Ctx& c, const V& owner, const V& x, const V& y,
                        Num(OwnAlpha(c)),
                        look};
     KeptCopy& kept = KeptCopies()[self];
-    const bool same = kept.renders == now.renders && kept.changes == now.changes && kept.owner == now.owner &&
-                      kept.surface == now.surface && kept.x == now.x && kept.y == now.y && kept.alpha == now.alpha &&
-                      kept.look == now.look;
-    if (same && !changed) return false;
+    if (kept == now && !changed) return false;
     if (kept.owner == id && kept.renders == now.renders && RepaintingOwners().find(id) != RepaintingOwners().end()) {
         SetOf(owner, v::update, true);
         return false;
