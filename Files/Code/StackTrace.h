@@ -4,6 +4,8 @@
 // its own record for them and nothing else. Events and built-ins have no arguments of their own.
 #pragma once
 
+#include <atomic>
+
 struct RValue;
 
 struct StackTraceRecord {
@@ -23,6 +25,13 @@ inline StackTraceRecord* StackTrace_Push(StackTraceRecord* record, const char* n
     record->line = line;
     record->argumentCount = -1;
     record->arguments = nullptr;
+    // The crash handler reads the list from a signal, which the compiler cannot see: where the code
+    // after the push reaches a callee that it knows never returns and reads nothing (a helper that
+    // always writes through null, a trap), GCC drops the record's stores as dead while keeping the
+    // head's, and the handler would walk whatever the stack held. The fence keeps the record
+    // written before the head names it; it is no machine instruction, only an order the compiler
+    // keeps.
+    std::atomic_signal_fence(std::memory_order_release);
     g_StackTraceHead = record;
     return record;
 }

@@ -26,8 +26,19 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-__attribute__((noinline)) void DereferenceNull(volatile int* p) {
-    *p = 1;
+// Writes through null and never comes back. Where the compiler sees a callee that never returns
+// and reads nothing, it may drop the caller's stores that only the crash handler reads (GCC does
+// at -O1 already): the crash then shows whether every trace record is complete once the head
+// names it.
+[[noreturn, gnu::noinline]] void DereferenceNull() {
+    *static_cast<volatile int*>(nullptr) = 1;
+    __builtin_trap();
+}
+
+// The script stack of the crashing child, innermost first, as the report lists it.
+std::string ExpectedStack(bool inScript) {
+    return inScript ? "string_length\nqfl_Script_crashy:13\nqfl_Object_planner_Step_0:4\n"
+                    : "qfl_Object_planner_Step_0:4\n";
 }
 
 class CrashReport : public testing::Test {
@@ -38,7 +49,8 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_folder); }
 
-    // Runs a child that crashes; its standard output goes to "out.txt". Returns its exit code.
+    // Runs a child that crashes in an event or, with inScript, in a built-in that a script called
+    // from the event; its standard output goes to "out.txt". Returns its exit code.
     int CrashChild(bool fullDump, const std::string& dumpFolder, bool inScript) {
         const std::string out = m_folder + "/out.txt";
         const pid_t pid = fork();
@@ -47,14 +59,16 @@ protected:
             dup2(fd, 1);
             Crash_InstallHandlers(fullDump, dumpFolder.c_str());
             g_OutputConsole->Output("the line before the crash, %d\n", 42);
-            StackTraceRecord event = {}, script = {};
+            // Not zeroed, as a compiled function's record is not: what the push leaves unwritten
+            // is whatever the stack held.
+            StackTraceRecord event, script, builtin;
             StackTrace_Push(&event, "qfl_Object_planner_Step_0", 3);
             if (inScript) {
                 StackTrace_Push(&script, "qfl_Script_crashy", 12);
                 script.argumentCount = 0;
+                StackTrace_Push(&builtin, "string_length", -1);
             }
-            DereferenceNull(nullptr);
-            _exit(99);
+            DereferenceNull();
         }
         int status = 0;
         while (waitpid(pid, &status, 0) < 0) {
@@ -83,7 +97,12 @@ TEST_F(CrashReport, ACrashLeavesOneReportAndEndsWithCodeOne) {
         SCOPED_TRACE(c.sub);
         const std::string folder = m_folder + "/" + c.sub;
         ASSERT_EQ(CrashChild(c.fullDump, folder, c.inScript), 1) << m_out;
-        EXPECT_TRUE(Has(m_out, "\nException detected during headless!\nQFL stack frame is!\n")) << m_out;
+        // Every record whole, in order, and nothing else; the failing function is the script, not
+        // the built-in above it.
+        const std::string failing = c.inScript ? "Failing function is\nqfl_Script_crashy\n" : "";
+        EXPECT_TRUE(Has(m_out, "\nException detected during headless!\nQFL stack frame is!\n" +
+                                   ExpectedStack(c.inScript) + failing))
+            << m_out;
         EXPECT_EQ(Has(m_out, "Failing function is\nqfl_Script_crashy\n"), c.inScript) << m_out;
         EXPECT_TRUE(Has(m_out, "Exception happened code=0000000b address=0x0\n")) << m_out;
         const std::vector<std::filesystem::path> reports = Reports(folder);
@@ -97,9 +116,7 @@ TEST_F(CrashReport, ACrashLeavesOneReportAndEndsWithCodeOne) {
         EXPECT_EQ(report.rfind("Quillfen crash report\nException happened code=0000000b (SIGSEGV) address=0x0\n", 0),
                   0u)
             << report;
-        EXPECT_EQ(Has(report, "qfl_Script_crashy:13\n"), c.inScript);
-        EXPECT_TRUE(Has(report, "qfl_Object_planner_Step_0:4\n"));
-        EXPECT_TRUE(Has(report, "\nNative stack:\n"));
+        EXPECT_TRUE(Has(report, "\n\nScript stack:\n" + ExpectedStack(c.inScript) + "\nNative stack:\n")) << report;
         EXPECT_TRUE(Has(report, "test_shell")) << "the native stack names the program";
         EXPECT_TRUE(Has(report, "\nLog tail:\n"));
         EXPECT_TRUE(Has(report, "the line before the crash, 42\n"));
