@@ -11,6 +11,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
+#include "Files/Code/NumberParse.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/ValueText.h"
 #include "Files/Code/ZDObjectBase.h"
@@ -215,9 +216,11 @@ CSequence* FrameSequence(const CSprite* s, const std::vector<ParsedMessage>& mes
         const double frame = messages[m].frame;
         for (; m < messages.size() && messages[m].frame == frame; ++m) key->events.push_back(messages[m].text);
         KeyframeChannelMap channels{{0, key}};
-        // A refused keyframe leaves its key to the collector.
+        // A refused keyframe leaves its key to the collector. A frame past the integers (a bad
+        // file's) gives the channel the conversion instruction's smallest integer, not undefined
+        // behaviour.
         if (sequence->messageEventKeyframes->AddKeyframe(float(frame), 0, false, std::move(channels)))
-            key->channel = int(frame);
+            key->channel = Double_TruncToInt32(frame);
     }
     CSequenceBaseTrack* track = sequence->AddTrack(kTrackSpriteFrames);
     auto add = [&](float start, float length, std::int32_t image) {

@@ -410,7 +410,8 @@ TEST_F(TextureGroupAddTest, FrameTimingAndMessagesMakeTheSpritesSequence) {
                                      {"frame": 0, "duration": 3, "image_index": 1},
                                      {"frame": 3, "duration": 5, "image_index": 1}],
                       "messages": [{"frame": 1.5, "message": "hit"}, {"frame": 1.5, "message": "again"},
-                                   {"frame": 2, "message": 7}, {"frame": 1.5, "message": "late"}]},
+                                   {"frame": 2, "message": 7}, {"frame": 1.5, "message": "late"},
+                                   {"frame": 4000000000, "message": "far"}]},
         "spr_told": {"width": 4, "height": 8, "frames": [{}, {}, {}], "messages": [{"message": "start"}]},
         "spr_plain": {"width": 4, "height": 8, "frames": [{}]}}})");
     ASSERT_TRUE(Errors().empty());
@@ -450,7 +451,9 @@ TEST_F(TextureGroupAddTest, FrameTimingAndMessagesMakeTheSpritesSequence) {
         for (const std::string& text : key->events) row += " " + text;
         messages.push_back(row);
     }
-    EXPECT_EQ(messages, (std::vector<std::string>{"1.500000@1 hit again", "2.000000@2 7"}));
+    // A frame past the integers keeps its key time; its channel is the smallest integer.
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"1.500000@1 hit again", "2.000000@2 7", "4000000000.000000@-2147483648 far"}));
     // Messages alone: one key a frame.
     const CSprite* told = SpriteNamed("spr_told");
     ASSERT_NE(told->sequence, nullptr);
