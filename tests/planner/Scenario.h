@@ -89,6 +89,17 @@ inline int RequestRecords() {
     return n;
 }
 
+// Whether a request of the planner whose address ends with `end` is on its way or waiting for its
+// event: a test that holds its reply asks the server to wait for it only once it was sent.
+inline bool RequestOnItsWay(const std::string& end) {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) {
+        const std::string url = r->url ? r->url : "";
+        if (url.size() >= end.size() && url.compare(url.size() - end.size(), end.size(), end) == 0) return true;
+    }
+    return false;
+}
+
 // The ceiling of a scenario's waits in frames: a minute at the planner's speed, and longer still
 // when a loaded machine slows the frames down.
 constexpr int kCeilingSteps = 3600;
