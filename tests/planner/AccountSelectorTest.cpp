@@ -316,6 +316,34 @@ std::string CourseColour(const char* id = "bio1") {
 std::string SavedPanel(const char* folder) {
     return ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Tidewell/" + folder + "/ccs.info");
 }
+// From the teacher's dashboard: its first row's student's planner opened ("View/Edit") and left
+// ("Return to teacher account"), which makes the teacher's records again from the files, then the
+// teacher's month view. The probes run in the student's planner, back at the dashboard, and in the
+// month view.
+void ThroughAStudentsPlanner(std::vector<Scenario>& steps, std::function<void(Probe&)> inStudents,
+                             std::function<void(Probe&)> back, std::function<void(Probe&)> inMonth) {
+    OpenPopup(steps, 0);
+    AddClick(steps, [] { return PopupWidget(v::ob_edit_id); });
+    steps.push_back({nullptr,
+                     [] {
+                         return app::Is(G(v::loaded_student_from_teacher)) &&
+                                app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() && SelectorShows();
+                     },
+                     inStudents, kCeilingSteps, "the student's planner"});
+    Unfold(steps);
+    AddClick(steps, [] { return Header(10); });
+    AddClick(steps, [] { return CentreOfWidget(Selector(v::switch_user_id)); });
+    steps.push_back({nullptr,
+                     [] {
+                         return !app::Is(G(v::loaded_student_from_teacher)) &&
+                                app::CurrentRoom(C()) == V(app::RoomDashboard) &&
+                                app::Exists(C(), app::ob_persistent_events);
+                     },
+                     back, kCeilingSteps, "the teacher's account again"});
+    steps.push_back({[] { app::bi::room_goto(C(), app::RoomMonth); },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows(); }, inMonth, kCeilingSteps,
+                     "the teacher's month view"});
+}
 } // namespace
 
 // A course the teacher has just made, whose row no save has stored yet, keeps its colour and its
@@ -351,32 +379,13 @@ TEST_F(PlannerTest, ATeachersNewCourseKeepsItsColourAcrossAStudentsPlanner) {
                      },
                      [] { return app::CurrentRoom(C()) == V(app::RoomDashboard) && qf::Length(Panel(v::list)) == 1; },
                      nullptr, kCeilingSteps, "the dashboard with the student's row"});
-    OpenPopup(steps, 0);
-    AddClick(steps, [] { return PopupWidget(v::ob_edit_id); });
-    steps.push_back({nullptr,
-                     [] {
-                         return app::Is(G(v::loaded_student_from_teacher)) &&
-                                app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() && SelectorShows();
-                     },
-                     [](Probe& p) { p.Put("student's rows", Names()); }, kCeilingSteps, "the student's planner"});
-    Unfold(steps);
-    AddClick(steps, [] { return Header(10); });
-    AddClick(steps, [] { return CentreOfWidget(Selector(v::switch_user_id)); });
-    steps.push_back({nullptr,
-                     [] {
-                         return !app::Is(G(v::loaded_student_from_teacher)) &&
-                                app::CurrentRoom(C()) == V(app::RoomDashboard) &&
-                                app::Exists(C(), app::ob_persistent_events);
-                     },
-                     [](Probe& p) { p.Put("stored after", SavedPanel("ann@x.org")); }, kCeilingSteps,
-                     "the teacher's account again"});
-    steps.push_back({[] { app::bi::room_goto(C(), app::RoomMonth); },
-                     [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows(); },
-                     [](Probe& p) {
-                         p.Put("account", At(At(G(v::accounts), 0), 3));
-                         p.Put("colour", CourseColour());
-                     },
-                     kCeilingSteps, "the teacher's month view"});
+    ThroughAStudentsPlanner(
+        steps, [](Probe& p) { p.Put("student's rows", Names()); },
+        [](Probe& p) { p.Put("stored after", SavedPanel("ann@x.org")); },
+        [](Probe& p) {
+            p.Put("account", At(At(G(v::accounts), 0), 3));
+            p.Put("colour", CourseColour());
+        });
     run.hook = Play(steps);
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -451,29 +460,9 @@ TEST_F(PlannerTest, ACourseMadeBeforeTheTeacherMarkerKeepsItsColour) {
                      },
                      [](Probe& p) { p.Put("stored at the dashboard", SavedPanel(kTeacher)); }, kCeilingSteps,
                      "the teacher's dashboard with her student's row"});
-    OpenPopup(steps, 0);
-    AddClick(steps, [] { return PopupWidget(v::ob_edit_id); });
-    steps.push_back({nullptr,
-                     [] {
-                         return app::Is(G(v::loaded_student_from_teacher)) &&
-                                app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() && SelectorShows();
-                     },
-                     [](Probe& p) { p.Put("student's colour", CourseColour("geo1")); }, kCeilingSteps,
-                     "the student's planner"});
-    Unfold(steps);
-    AddClick(steps, [] { return Header(10); });
-    AddClick(steps, [] { return CentreOfWidget(Selector(v::switch_user_id)); });
-    steps.push_back({nullptr,
-                     [] {
-                         return !app::Is(G(v::loaded_student_from_teacher)) &&
-                                app::CurrentRoom(C()) == V(app::RoomDashboard) &&
-                                app::Exists(C(), app::ob_persistent_events);
-                     },
-                     nullptr, kCeilingSteps, "the teacher's account again"});
-    steps.push_back({[] { app::bi::room_goto(C(), app::RoomMonth); },
-                     [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows(); },
-                     [](Probe& p) { p.Put("colour", CourseColour("geo1")); }, kCeilingSteps,
-                     "the teacher's month view"});
+    ThroughAStudentsPlanner(
+        steps, [](Probe& p) { p.Put("student's colour", CourseColour("geo1")); }, nullptr,
+        [](Probe& p) { p.Put("colour", CourseColour("geo1")); });
     run.hook = Play(steps);
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
