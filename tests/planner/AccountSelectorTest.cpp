@@ -477,6 +477,95 @@ TEST_F(PlannerTest, ACourseMadeBeforeTheTeacherMarkerKeepsItsColour) {
     EXPECT_EQ(r.First("colour"), std::to_string(kColour));
 }
 
+namespace {
+// The unique id of the panel's only course row, or "no row".
+std::string OnlyCourse() {
+    const V list = Panel(v::list);
+    for (int i = 0; i < qf::Length(list); ++i) {
+        const V record = At(At(list, i), 2);
+        if (app::Of(record, v::object_index) == V(app::ob_course))
+            return app::Text(app::bi::string(C(), app::Of(record, v::unique_id)));
+    }
+    return "no row";
+}
+} // namespace
+
+// A course a student makes in the month view (the panel's add button, then the course window's
+// OK), whose row no save has stored yet, keeps the colour it was given when the student closes
+// the planner's window there and opens the account again at the next start: the row is stored as
+// the run ends, before the month view's panel goes.
+TEST_F(PlannerTest, ACourseMadeBeforeTheWindowIsClosedKeepsItsColourAtTheNextStart) {
+    static constexpr const char* kStudent = "amy@example.org";
+    static constexpr const char* kPassword = "Secret9";
+    ServerAccount(kStudent, kPassword);
+    std::vector<Scenario> steps;
+    steps.push_back({[] { TypeAndSignIn(kStudent, kPassword); },
+                     [] {
+                         return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() && app::StudentAccount() &&
+                                RepliesHandled();
+                     },
+                     nullptr, kCeilingSteps, "the student's month view"});
+    // The right to add courses, as a teacher's settings give it, and the view shown again with it.
+    steps.push_back({[] {
+                         V permissions = G(v::permissions);
+                         qf::SetIndex(permissions, 0, true);
+                         app::bi::room_goto(C(), app::RoomMonth);
+                     },
+                     [] {
+                         return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() &&
+                                !app::Is(app::Of(Panel(v::add_course_id), v::disabled));
+                     },
+                     nullptr, kCeilingSteps, "the add button open to the student"});
+    AddClick(steps, [] { return CentreOfWidget(Panel(v::add_course_id)); });
+    steps.push_back({nullptr,
+                     [] {
+                         return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_window) &&
+                                RepliesHandled();
+                     },
+                     nullptr, kCeilingSteps, "the new course's window"});
+    AddClick(steps, [] { return CentreOfWidget(app::Of(V(app::ob_window), v::button_0)); });
+    steps.push_back(
+        {nullptr, [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() && OnlyCourse() != "no row"; },
+         [](Probe& p) {
+             p.Put("course", OnlyCourse());
+             p.Put("colour made", CourseColour(OnlyCourse().c_str()));
+             p.Put("stored before the close", SavedPanel(kStudent));
+         },
+         kCeilingSteps, "the month view with the new course"});
+    // The run ends by the window's close alone: a run that goes on gives up here.
+    steps.push_back({[] { PushWindowClose(); }, [] { return false; }, nullptr, kCeilingSteps, "the window to close"});
+    Launch first = NewRun();
+    first.hook = Play(steps);
+    Result r = RunPlanner(first);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    const std::string course = r.First("course"), colour = r.First("colour made");
+    ASSERT_NE(course, "no row");
+    EXPECT_EQ(r.First("stored before the close").find(course), std::string::npos) << r.First("stored before the close");
+    const std::string stored = ReadFile(SaveFile(m_saveArea, std::string(kStudent) + "/ccs.info"));
+    EXPECT_NE(stored.find("\"" + course + "\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find(colour), std::string::npos) << stored;
+
+    // The next start: the stored account's row on the sign-in screen, then its month view.
+    std::vector<Scenario> again;
+    again.push_back({nullptr, [] { return app::Exists(C(), app::ob_login) && RepliesHandled(); }, nullptr,
+                     kCeilingSteps, "the sign-in screen with the stored account"});
+    AddClick(again, [] { return StoredRowCentre(0); });
+    again.push_back({nullptr,
+                     [course] {
+                         return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() &&
+                                CourseColour(course.c_str()) != "no row" && RepliesHandled();
+                     },
+                     [course](Probe& p) { p.Put("colour", CourseColour(course.c_str())); }, kCeilingSteps,
+                     "the month view with the course again"});
+    Launch second = NewRun();
+    second.hook = Play(again);
+    Result back = RunPlanner(second);
+    ASSERT_EQ(back.exitCode, 0) << back.output;
+    ASSERT_EQ(back.First("gave up"), "<none>");
+    EXPECT_EQ(back.First("colour"), colour);
+}
+
 // [SECTION] Pictures, tiles and presses under a question
 
 // A stored picture is read only from a file of a 100 x 100 surface's size; a picked PNG is stored

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace planner_test {
 namespace v = app::v;
@@ -66,6 +67,13 @@ inline void SignedIn(bool student) {
     qf::Ctx c = Controller();
     if (!app::bi::instance_exists(c, app::ob_persistent_events).truthy())
         app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_persistent_events);
+}
+// The middle of the sign-in room's stored account row i, where the room draws it.
+inline std::pair<int, int> StoredRowCentre(int i) {
+    qf::Ctx c = Controller();
+    const double W = app::Num(qf::BuiltinGet(c, v::room_width)), H = app::Num(qf::BuiltinGet(c, v::room_height));
+    const double h = app::Num(app::Of(V(app::ob_login), v::h_offset)), e = app::Num(app::G(v::event_height_max));
+    return {static_cast<int>(W / 2), static_cast<int>(H / 2 - h + i * (2 * e + 10) + e)};
 }
 inline bool InSignInRoom() {
     qf::Ctx c = Controller();
