@@ -546,6 +546,12 @@ bool Exists(const qf::Ctx& c, int object);
 inline bool CalendarRoom(const V& room) {
     return room == V(RoomDays) || room == V(RoomMonth) || room == V(RoomYear);
 }
+// Before a calendar view is left for another room, and as the run ends in one: with an account in
+// use, its side panel's rows stored. The row of a course just made is stored nowhere else (its
+// colour was drawn at random), and the dashboard's panel lists students, so the teacher's records
+// made again from the files (a student's planner opened from there, and the way back), or the
+// next start, would give the course another colour.
+void SaveCalendarPanelRows(const qf::Ctx& c);
 // The built-in debug_mode (false while the runner has no such variable).
 bool DebugMode();
 // Whether the account in use is a student's; false while no account is signed in.

@@ -682,15 +682,12 @@ QF_EVENT(ob_view_picker, Mouse, 53) {
     bi::draw_set_font(s, G(pv::font_main));
 }
 
-// Before the room is left: the view saved and the open event blocks written back. A calendar view
-// also stores its side panel's rows: the row of a course just made is stored nowhere else (its
-// colour was drawn at random), and the dashboard's panel lists students, so the teacher's records
-// made again from the files (a student's planner opened from there, and the way back) would give
-// the course another colour.
+// Before the room is left: the view saved, a calendar view's side panel rows stored and the open
+// event blocks written back.
 QF_EVENT(ob_view_picker, Other, 10) {
     qf::Event s(__func__, self, other);
     APP_CALL(sc_save_view);
-    if (CalendarRoom(ShownRoom(s)) && qf::Length(G(pv::accounts)) > 0) APP_CALL(sc_save_ccs);
+    SaveCalendarPanelRows(s);
     WriteBack(s, ob_day_calendar_event, false);
     WriteBack(s, ob_month_calendar_event, true);
 }

@@ -119,8 +119,12 @@ QF_EVENT(ob_persistent, Other, 4) {
 }
 
 // Room End: every instance that does not live through room changes goes, with its Destroy event.
+// The run's last calendar view stores its side panel's rows first: the panel goes here, before the
+// Game End that saves the rest, and the row of a course made since the last save (its colour drawn
+// at random) is stored nowhere else.
 QF_EVENT(ob_persistent, Other, 5) {
     qf::Event s(__func__, self, other);
+    if (qf::RunEnding()) SaveCalendarPanelRows(s);
     qf::Ctx in = s;
     for (qf::With w(in, V(-3)); w.next();)
         if (!Is(qf::BuiltinGet(in, v::persistent))) bi::instance_destroy(in);

@@ -39,6 +39,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/RValue.h"
+#include "Files/Code/ShellHooks.h"
 #include "Files/Code/String.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_DataStructures.h"
@@ -1313,6 +1314,12 @@ inline void GridSet(const V& grid, std::int32_t x, std::int32_t y, const V& valu
 // The number of the frame being run, counted from the start: what "at most once per step" keys on.
 inline std::int64_t StepNumber() {
     return g_RunTotalFrames;
+}
+
+// Whether the run is ending: the message loop has stopped (the window was closed, or the game's end
+// was asked for), so a room that ends now is the run's last and Game End follows.
+inline bool RunEnding() {
+    return !ShellHook_Running();
 }
 
 } // namespace qf

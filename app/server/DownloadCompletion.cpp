@@ -62,13 +62,16 @@ void DeleteIfThere(const qf::Ctx& c, const V& path) {
 // The account file of the account in use came in with the teacher marker while the account is
 // held here as a student's (the server made it a teacher's): it is a teacher's from now on, its
 // caption says so and the teacher's screens open, the dashboard first, without another sign-in.
-// A sign-in still waiting for its files reads the role from the file itself.
+// A sign-in still waiting for its files reads the role from the file itself. The calendar view
+// shown is left as its view tabs leave it, its side panel's rows stored: a course made in the
+// account's first moments has its row nowhere else.
 void TakeTeacherMarker(const qf::Ctx& c, const V& local) {
     if (!StudentAccount() || Is(G(v::loaded_student_from_teacher)) || !Exists(c, ob_persistent_events)) return;
     V entry = At(G(v::accounts), 0);
     const V folder = At(entry, 3);
     if (local != Cat(folder, G(v::slash), "account.info")) return;
     if (qf::CallScript(c, &qfl_Script_sc_account_type, folder) != V("teacher")) return;
+    SaveCalendarPanelRows(c);
     qf::SetIndex(entry, 2, false);
     qf::CallScript(c, &qfl_Script_sc_window_set_caption);
     bi::room_goto(c, RoomDashboard);

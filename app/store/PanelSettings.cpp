@@ -49,6 +49,10 @@ QF_SCRIPT(sc_save_ccs) {
     return s.ret();
 }
 
+void app::SaveCalendarPanelRows(const qf::Ctx& c) {
+    if (CalendarRoom(CurrentRoom(c)) && qf::Length(G(v::accounts)) > 0) qf::CallScript(c, &qfl_Script_sc_save_ccs);
+}
+
 QF_SCRIPT(sc_load_ccs) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const bool students = Dashboard(s);

@@ -304,18 +304,45 @@ std::pair<int, int> StudentsTab() {
     app::bi::draw_set_font(c, G(v::font_main));
     return {int(app::Num(tx + tw / V(2))), int(app::Num(app::Of(picker, v::y) + app::Of(picker, v::h) / V(2)))};
 }
-// The colour of the panel's row for the course "bio1", or "no row".
-std::string CourseColour() {
+// The colour of the panel's row for the course `id`, or "no row".
+std::string CourseColour(const char* id = "bio1") {
     const V list = Panel(v::list);
     for (int i = 0; i < qf::Length(list); ++i) {
         const V record = At(At(list, i), 2);
-        if (app::Of(record, v::unique_id) == V("bio1"))
-            return app::Text(app::bi::string(C(), app::Of(record, v::color)));
+        if (app::Of(record, v::unique_id) == V(id)) return app::Text(app::bi::string(C(), app::Of(record, v::color)));
     }
     return "no row";
 }
 std::string SavedPanel(const char* folder) {
     return ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Tidewell/" + folder + "/ccs.info");
+}
+// From the teacher's dashboard: its first row's student's planner opened ("View/Edit") and left
+// ("Return to teacher account"), which makes the teacher's records again from the files, then the
+// teacher's month view. The probes run in the student's planner, back at the dashboard, and in the
+// month view.
+void ThroughAStudentsPlanner(std::vector<Scenario>& steps, std::function<void(Probe&)> inStudents,
+                             std::function<void(Probe&)> back, std::function<void(Probe&)> inMonth) {
+    OpenPopup(steps, 0);
+    AddClick(steps, [] { return PopupWidget(v::ob_edit_id); });
+    steps.push_back({nullptr,
+                     [] {
+                         return app::Is(G(v::loaded_student_from_teacher)) &&
+                                app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() && SelectorShows();
+                     },
+                     inStudents, kCeilingSteps, "the student's planner"});
+    Unfold(steps);
+    AddClick(steps, [] { return Header(10); });
+    AddClick(steps, [] { return CentreOfWidget(Selector(v::switch_user_id)); });
+    steps.push_back({nullptr,
+                     [] {
+                         return !app::Is(G(v::loaded_student_from_teacher)) &&
+                                app::CurrentRoom(C()) == V(app::RoomDashboard) &&
+                                app::Exists(C(), app::ob_persistent_events);
+                     },
+                     back, kCeilingSteps, "the teacher's account again"});
+    steps.push_back({[] { app::bi::room_goto(C(), app::RoomMonth); },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows(); }, inMonth, kCeilingSteps,
+                     "the teacher's month view"});
 }
 } // namespace
 
@@ -352,32 +379,13 @@ TEST_F(PlannerTest, ATeachersNewCourseKeepsItsColourAcrossAStudentsPlanner) {
                      },
                      [] { return app::CurrentRoom(C()) == V(app::RoomDashboard) && qf::Length(Panel(v::list)) == 1; },
                      nullptr, kCeilingSteps, "the dashboard with the student's row"});
-    OpenPopup(steps, 0);
-    AddClick(steps, [] { return PopupWidget(v::ob_edit_id); });
-    steps.push_back({nullptr,
-                     [] {
-                         return app::Is(G(v::loaded_student_from_teacher)) &&
-                                app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() && SelectorShows();
-                     },
-                     [](Probe& p) { p.Put("student's rows", Names()); }, kCeilingSteps, "the student's planner"});
-    Unfold(steps);
-    AddClick(steps, [] { return Header(10); });
-    AddClick(steps, [] { return CentreOfWidget(Selector(v::switch_user_id)); });
-    steps.push_back({nullptr,
-                     [] {
-                         return !app::Is(G(v::loaded_student_from_teacher)) &&
-                                app::CurrentRoom(C()) == V(app::RoomDashboard) &&
-                                app::Exists(C(), app::ob_persistent_events);
-                     },
-                     [](Probe& p) { p.Put("stored after", SavedPanel("ann@x.org")); }, kCeilingSteps,
-                     "the teacher's account again"});
-    steps.push_back({[] { app::bi::room_goto(C(), app::RoomMonth); },
-                     [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows(); },
-                     [](Probe& p) {
-                         p.Put("account", At(At(G(v::accounts), 0), 3));
-                         p.Put("colour", CourseColour());
-                     },
-                     kCeilingSteps, "the teacher's month view"});
+    ThroughAStudentsPlanner(
+        steps, [](Probe& p) { p.Put("student's rows", Names()); },
+        [](Probe& p) { p.Put("stored after", SavedPanel("ann@x.org")); },
+        [](Probe& p) {
+            p.Put("account", At(At(G(v::accounts), 0), 3));
+            p.Put("colour", CourseColour());
+        });
     run.hook = Play(steps);
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -388,6 +396,174 @@ TEST_F(PlannerTest, ATeachersNewCourseKeepsItsColourAcrossAStudentsPlanner) {
     EXPECT_NE(r.First("stored after").find("bio1"), std::string::npos) << r.First("stored after");
     EXPECT_EQ(r.First("account"), "ann@x.org");
     EXPECT_EQ(r.First("colour"), std::to_string(kColour));
+}
+
+// A course made in a new account's first seconds, while the account still shows as a student's
+// (the server has made it a teacher's; its account file with the marker is on its way), keeps its
+// row and colour: the marker's change to the dashboard stores the panel's rows first, as the view
+// tabs do, so the teacher's records made again from the files (a student's planner opened from
+// the dashboard, and the way back) give the course the colour it had. The fetch of the account
+// file is held until the course is made.
+TEST_F(PlannerTest, ACourseMadeBeforeTheTeacherMarkerKeepsItsColour) {
+    constexpr int kColour = 0x4080F0; // a picked colour, none a new course is given
+    static constexpr const char* kTeacher = "lee@example.org";
+    static constexpr const char* kPassword = "Secret9";
+    m_server.reset();
+    m_teachers = {kTeacher};
+    StartServer();
+    ServerAccount(kTeacher, kPassword);
+    // A student of hers, so that her dashboard has a row to open.
+    ASSERT_EQ(m_server
+                  ->Post("/php/students.php",
+                         std::string("action=create_student&email=") + kTeacher + "#kid&teacher=" + kTeacher +
+                             "&account=" + kTeacher + "(" + kPassword +
+                             ")&welcome=Hi&student_no_email=TRUE&key=" + app::Settings_DefaultAccessKey())
+                  .body.rfind("CREATE_STUDENT:DONE", 0),
+              0u);
+    static const std::string kFetch =
+        std::string("/php/hidden/accounts/") + kTeacher + "(" + kPassword + ")/account.info";
+    Launch run = NewRun();
+    std::vector<Scenario> steps;
+    steps.push_back({[] {
+                         HoldReplies(kFetch);
+                         TypeAndSignIn(kTeacher, kPassword);
+                     },
+                     [] {
+                         return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() && SelectorShows() &&
+                                app::StudentAccount() && RequestOnItsWay("/account.info");
+                     },
+                     nullptr, kCeilingSteps, "the student's month view and the account file's fetch"});
+    steps.push_back({[] { AwaitHeldReplies(kFetch, 1); }, nullptr, nullptr, 1});
+    // The course as the course editor's save leaves it, and the month view again, as its window's
+    // OK returns there; its colour the one it was given.
+    steps.push_back(
+        {[] {
+             qf::Ctx c = C();
+             const V course = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_course);
+             app::SetOf(course, v::course_name, "Geography");
+             app::SetOf(course, v::unique_id, "geo1");
+             app::SetOf(course, v::color, kColour);
+             qf::CallScript(c, &qfl_Script_sc_save_courses);
+             app::bi::room_goto(c, app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() && CourseColour("geo1") != "no row"; },
+         [](Probe& p) {
+             p.Put("student", V(app::StudentAccount()));
+             p.Put("colour made", CourseColour("geo1"));
+             p.Put("stored before", SavedPanel(kTeacher));
+         },
+         kCeilingSteps, "the month view with the new course"});
+    steps.push_back({[] { ReleaseReplies(kFetch); },
+                     [] {
+                         return app::CurrentRoom(C()) == V(app::RoomDashboard) && !app::StudentAccount() &&
+                                PanelShows() && qf::Length(Panel(v::list)) == 1 && RepliesHandled();
+                     },
+                     [](Probe& p) { p.Put("stored at the dashboard", SavedPanel(kTeacher)); }, kCeilingSteps,
+                     "the teacher's dashboard with her student's row"});
+    ThroughAStudentsPlanner(
+        steps, [](Probe& p) { p.Put("student's colour", CourseColour("geo1")); }, nullptr,
+        [](Probe& p) { p.Put("colour", CourseColour("geo1")); });
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("student"), "1");
+    EXPECT_EQ(r.First("colour made"), std::to_string(kColour));
+    EXPECT_EQ(r.First("stored before").find("geo1"), std::string::npos) << r.First("stored before");
+    const std::string stored = r.First("stored at the dashboard");
+    EXPECT_NE(stored.find("\"geo1\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find(std::to_string(kColour)), std::string::npos) << stored;
+    EXPECT_EQ(r.First("student's colour"), "no row");
+    EXPECT_EQ(r.First("colour"), std::to_string(kColour));
+}
+
+namespace {
+// The unique id of the panel's only course row, or "no row".
+std::string OnlyCourse() {
+    const V list = Panel(v::list);
+    for (int i = 0; i < qf::Length(list); ++i) {
+        const V record = At(At(list, i), 2);
+        if (app::Of(record, v::object_index) == V(app::ob_course))
+            return app::Text(app::bi::string(C(), app::Of(record, v::unique_id)));
+    }
+    return "no row";
+}
+} // namespace
+
+// A course a student makes in the month view (the panel's add button, then the course window's
+// OK), whose row no save has stored yet, keeps the colour it was given when the student closes
+// the planner's window there and opens the account again at the next start: the row is stored as
+// the run ends, before the month view's panel goes.
+TEST_F(PlannerTest, ACourseMadeBeforeTheWindowIsClosedKeepsItsColourAtTheNextStart) {
+    static constexpr const char* kStudent = "amy@example.org";
+    static constexpr const char* kPassword = "Secret9";
+    ServerAccount(kStudent, kPassword);
+    std::vector<Scenario> steps;
+    steps.push_back({[] { TypeAndSignIn(kStudent, kPassword); },
+                     [] {
+                         return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() && app::StudentAccount() &&
+                                RepliesHandled();
+                     },
+                     nullptr, kCeilingSteps, "the student's month view"});
+    // The right to add courses, as a teacher's settings give it, and the view shown again with it.
+    steps.push_back({[] {
+                         V permissions = G(v::permissions);
+                         qf::SetIndex(permissions, 0, true);
+                         app::bi::room_goto(C(), app::RoomMonth);
+                     },
+                     [] {
+                         return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() &&
+                                !app::Is(app::Of(Panel(v::add_course_id), v::disabled));
+                     },
+                     nullptr, kCeilingSteps, "the add button open to the student"});
+    AddClick(steps, [] { return CentreOfWidget(Panel(v::add_course_id)); });
+    steps.push_back({nullptr,
+                     [] {
+                         return app::CurrentRoom(C()) == V(app::RoomCourse) && app::Exists(C(), app::ob_window) &&
+                                RepliesHandled();
+                     },
+                     nullptr, kCeilingSteps, "the new course's window"});
+    AddClick(steps, [] { return CentreOfWidget(app::Of(V(app::ob_window), v::button_0)); });
+    steps.push_back(
+        {nullptr, [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() && OnlyCourse() != "no row"; },
+         [](Probe& p) {
+             p.Put("course", OnlyCourse());
+             p.Put("colour made", CourseColour(OnlyCourse().c_str()));
+             p.Put("stored before the close", SavedPanel(kStudent));
+         },
+         kCeilingSteps, "the month view with the new course"});
+    // The run ends by the window's close alone: a run that goes on gives up here.
+    steps.push_back({[] { PushWindowClose(); }, [] { return false; }, nullptr, kCeilingSteps, "the window to close"});
+    Launch first = NewRun();
+    first.hook = Play(steps);
+    Result r = RunPlanner(first);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    const std::string course = r.First("course"), colour = r.First("colour made");
+    ASSERT_NE(course, "no row");
+    EXPECT_EQ(r.First("stored before the close").find(course), std::string::npos) << r.First("stored before the close");
+    const std::string stored = ReadFile(SaveFile(m_saveArea, std::string(kStudent) + "/ccs.info"));
+    EXPECT_NE(stored.find("\"" + course + "\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find(colour), std::string::npos) << stored;
+
+    // The next start: the stored account's row on the sign-in screen, then its month view.
+    std::vector<Scenario> again;
+    again.push_back({nullptr, [] { return app::Exists(C(), app::ob_login) && RepliesHandled(); }, nullptr,
+                     kCeilingSteps, "the sign-in screen with the stored account"});
+    AddClick(again, [] { return StoredRowCentre(0); });
+    again.push_back({nullptr,
+                     [course] {
+                         return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() &&
+                                CourseColour(course.c_str()) != "no row" && RepliesHandled();
+                     },
+                     [course](Probe& p) { p.Put("colour", CourseColour(course.c_str())); }, kCeilingSteps,
+                     "the month view with the course again"});
+    Launch second = NewRun();
+    second.hook = Play(again);
+    Result back = RunPlanner(second);
+    ASSERT_EQ(back.exitCode, 0) << back.output;
+    ASSERT_EQ(back.First("gave up"), "<none>");
+    EXPECT_EQ(back.First("colour"), colour);
 }
 
 // [SECTION] Pictures, tiles and presses under a question

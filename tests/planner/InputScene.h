@@ -59,6 +59,14 @@ inline void PushButton(bool down, int x, int y, Uint8 button = SDL_BUTTON_LEFT, 
     e.button.y = y;
     SDL_PushEvent(&e);
 }
+// The window's close, as the window system delivers a press of its close button.
+inline void PushWindowClose() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    e.window.windowID = WindowId();
+    SDL_PushEvent(&e);
+}
 inline void PushWheel(int dy) {
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;

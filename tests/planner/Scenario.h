@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace planner_test {
 namespace v = app::v;
@@ -67,6 +68,13 @@ inline void SignedIn(bool student) {
     if (!app::bi::instance_exists(c, app::ob_persistent_events).truthy())
         app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_persistent_events);
 }
+// The middle of the sign-in room's stored account row i, where the room draws it.
+inline std::pair<int, int> StoredRowCentre(int i) {
+    qf::Ctx c = Controller();
+    const double W = app::Num(qf::BuiltinGet(c, v::room_width)), H = app::Num(qf::BuiltinGet(c, v::room_height));
+    const double h = app::Num(app::Of(V(app::ob_login), v::h_offset)), e = app::Num(app::G(v::event_height_max));
+    return {static_cast<int>(W / 2), static_cast<int>(H / 2 - h + i * (2 * e + 10) + e)};
+}
 inline bool InSignInRoom() {
     qf::Ctx c = Controller();
     return c.self && app::CurrentRoom(c) == V(app::RoomLogin);
@@ -87,6 +95,17 @@ inline int RequestRecords() {
     int n = 0;
     for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) ++n;
     return n;
+}
+
+// Whether a request of the planner whose address ends with `end` is on its way or waiting for its
+// event: a test that holds its reply asks the server to wait for it only once it was sent.
+inline bool RequestOnItsWay(const std::string& end) {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) {
+        const std::string url = r->url ? r->url : "";
+        if (url.size() >= end.size() && url.compare(url.size() - end.size(), end.size(), end) == 0) return true;
+    }
+    return false;
 }
 
 // The ceiling of a scenario's waits in frames: a minute at the planner's speed, and longer still

@@ -98,6 +98,8 @@ TEST_F(PlannerTest, AClickOnARowsCheckboxHidesItsEntryUnlessAStudentMayNot) {
                              p.Put("shown", app::Of(notes, v::show));
                              p.Put("ticked", app::Of(At(Panel(v::visible_id), 1), v::value));
                              p.Put("course shown", app::Of(At(At(Panel(v::list), 2), 2), v::show));
+                             p.Put("stored at the click", ReadFile(std::string(std::getenv("XDG_DATA_HOME")) +
+                                                                   "/Tidewell/ann@x.org/ccs.info"));
                          },
                          2});
         run.hook = Play(steps);
@@ -106,11 +108,17 @@ TEST_F(PlannerTest, AClickOnARowsCheckboxHidesItsEntryUnlessAStudentMayNot) {
         EXPECT_EQ(r.First("shown"), mayNot ? "1" : "0");
         EXPECT_EQ(r.First("ticked"), mayNot ? "1" : "0");
         EXPECT_EQ(r.First("course shown"), "1");
-        const std::string ccs = ReadFile(SaveFile(m_saveArea, "ann@x.org/ccs.info"));
+        // A refused click stores nothing; an accepted one stores the rows at once.
+        const std::string atClick = r.First("stored at the click");
         if (mayNot)
-            EXPECT_EQ(ccs.find("\"visible\""), std::string::npos) << ccs;
+            EXPECT_EQ(atClick.find("\"visible\""), std::string::npos) << atClick;
         else
-            EXPECT_NE(ccs.find("\"visible\":[true,false,true,true]"), std::string::npos) << ccs;
+            EXPECT_NE(atClick.find("\"visible\":[true,false,true,true]"), std::string::npos) << atClick;
+        // The run's end in the view stores the rows as they are shown.
+        const std::string ccs = ReadFile(SaveFile(m_saveArea, "ann@x.org/ccs.info"));
+        EXPECT_NE(ccs.find(mayNot ? "\"visible\":[true,true,true,true]" : "\"visible\":[true,false,true,true]"),
+                  std::string::npos)
+            << ccs;
     }
 }
 

@@ -71,13 +71,6 @@ void StoreAccounts(std::initializer_list<std::pair<const char*, bool>> accounts)
     app::SetG(v::accounts, list);
     app::bi::room_goto(C(), app::RoomLogin);
 }
-// The middle of stored row i, where the screen draws it.
-std::pair<int, int> RowCentre(int i) {
-    qf::Ctx c = C();
-    const double W = app::Num(qf::BuiltinGet(c, v::room_width)), H = app::Num(qf::BuiltinGet(c, v::room_height));
-    const double h = app::Num(Of(V(app::ob_login), v::h_offset)), e = app::Num(app::G(v::event_height_max));
-    return {static_cast<int>(W / 2), static_cast<int>(H / 2 - h + i * (2 * e + 10) + e)};
-}
 // A left click where `at` says, pressed in one frame and released in the next.
 void ClickAt(std::vector<Frame>& frames, std::function<std::pair<int, int>()> at) {
     auto point = std::make_shared<std::pair<int, int>>();
@@ -401,7 +394,7 @@ TEST_F(SignInScreenTest, StoredRowsOpenAStudentAndAskATeacherForThePassword) {
     std::vector<Frame> frames;
     frames.push_back([](Probe&) { StoreAccounts({{"stu@x.org", true}, {"teach@x.org", false}}); });
     for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
-    ClickAt(frames, [] { return RowCentre(1); });
+    ClickAt(frames, [] { return StoredRowCentre(1); });
     frames.push_back([](Probe& p) {
         p.Put("address", Of(Login(v::username_id), v::text_actual));
         p.Put("password active", Of(Login(v::password_id), v::active));
@@ -421,7 +414,7 @@ TEST_F(SignInScreenTest, StoredRowsOpenAStudentAndAskATeacherForThePassword) {
         StoreAccounts({{"teach@x.org", false}, {"stu@x.org", true}});
     });
     for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
-    ClickAt(frames, [] { return RowCentre(1); });
+    ClickAt(frames, [] { return StoredRowCentre(1); });
     frames.push_back([](Probe& p) {
         p.Put("student alarm", V(app::AlarmOf(app::ob_persistent, 1) > V(0)));
         p.Put("student entry 0", app::At(app::At(app::G(v::accounts), 0), 3));
@@ -456,7 +449,7 @@ TEST_F(SignInScreenTest, TheRightPasswordTypedAfterAClickOnATeachersRowOpensIt) 
         // Typed with no field active: the e-mail field lets go at a press beside the form.
         frames.push_back([](Probe&) { SetOf(Login(v::username_id), v::active, false); });
         AddStrokes(frames, {Type("zz")}, 1, timing);
-        TapAt(frames, [] { return RowCentre(1); });
+        TapAt(frames, [] { return StoredRowCentre(1); });
         frames.push_back([](Probe& p) { p.Put("password active", Of(Login(v::password_id), v::active)); });
         AddStrokes(frames, {Type("r"), Type("i"), Type("g"), Type("h"), Type("t"), Type("9")}, 0, timing);
         frames.push_back([](Probe& p) { p.Put("typed", Of(Login(v::password_id), v::text_actual)); });
@@ -701,8 +694,8 @@ TEST_F(SignInScreenTest, ADoubleClickOnAStudentRowOpensThatAccountOnce) {
     std::vector<Frame> frames;
     frames.push_back([](Probe&) { StoreAccounts({{"first@x.org", true}, {"second@x.org", true}}); });
     for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
-    ClickAt(frames, [] { return RowCentre(1); });
-    ClickAt(frames, [] { return RowCentre(1); });
+    ClickAt(frames, [] { return StoredRowCentre(1); });
+    ClickAt(frames, [] { return StoredRowCentre(1); });
     frames.push_back([](Probe& p) { p.Put("entry 0", app::At(app::At(app::G(v::accounts), 0), 3)); });
     frames.push_back(Until([] { return RepliesHandled(); }, "the download to be answered"));
     Launch run = NewRun();
@@ -837,7 +830,7 @@ TEST_F(SignInScreenTest, OfflineAStoredStudentRowOpensFromItsOwnFiles) {
     frames.push_back([](Probe&) { StoreAccounts({{"stu@x.org", true}}); });
     frames.push_back(Until([] { return RepliesHandled(); }, "the room's refresh downloads"));
     frames.push_back([](Probe&) { Cue("click"); });
-    ClickAt(frames, [] { return RowCentre(0); });
+    ClickAt(frames, [] { return StoredRowCentre(0); });
     frames.push_back(Until([] { return EventStoreOpen(); }, "the account to open"));
     frames.push_back([](Probe& p) {
         p.Put("entry 0", app::At(app::At(app::G(v::accounts), 0), 3));
@@ -872,7 +865,7 @@ TEST_F(SignInScreenTest, AStoredRowOpensFromItsFilesWhenTheServerIsDown) {
     frames.push_back([](Probe&) { StoreAccounts({{"stu@x.org", true}}); });
     frames.push_back(Until([] { return RepliesHandled(); }, "the room's refresh downloads"));
     frames.push_back([](Probe&) { Cue("server down"); });
-    ClickAt(frames, [] { return RowCentre(0); });
+    ClickAt(frames, [] { return StoredRowCentre(0); });
     // Without its end on the failed request the wait would last 30,000 frames, past this ceiling.
     frames.push_back(Until([] { return EventStoreOpen(); }, "the account to open"));
     frames.push_back([](Probe& p) {
