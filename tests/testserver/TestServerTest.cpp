@@ -911,6 +911,10 @@ TEST_F(TestServerEndpoints, BodiesInMemoryHaveABudgetAndUploadsAreSpooled) {
               "200 SYNC:NO ACCOUNT");
     EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/data/spool"));
 
+    // The requests before have answered, but their charges are given back when their handling
+    // ends, which may come after the client has read the answer.
+    ASSERT_TRUE(
+        test_support::WaitFor([&] { return server_->MemoryInFlight() == 0; }, "the earlier charges given back"));
     const int held = Connect(server_->Port());
     ASSERT_GE(held, 0);
     const std::string start =
