@@ -54,11 +54,8 @@ TEST_F(IniZipTest, IniBuiltinsRoundTripAndReportWithoutAFile) {
 }
 
 TEST_F(IniZipTest, ZipRoundTripAndRefusals) {
-    const std::vector<ZipEntryData> entries{{"a.txt", {'h', 'i'}},
-                                            {"dir/b.txt", {'x'}},
-                                            {"../evil.txt", {'e'}},
-                                            {"empty.txt", {}},
-                                            {"kept.txt", {}}};
+    const std::vector<ZipEntryData> entries{
+        {"a.txt", {'h', 'i'}}, {"dir/b.txt", {'x'}}, {"../evil.txt", {'e'}}, {"empty.txt", {}}, {"kept.txt", {}}};
     const std::vector<std::uint8_t> archive = Zip_BuildMemory(entries);
     ASSERT_FALSE(archive.empty());
     WriteFile(Save("in.zip"), std::string(archive.begin(), archive.end()));
