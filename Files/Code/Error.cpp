@@ -3,6 +3,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/String.h"
 #include "Files/Code/ValueHooks.h"
@@ -10,7 +11,9 @@
 #include "Files/Code/ValueText.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Code/ShellHooks.h"
+#include "Files/Script/Script.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -202,19 +205,48 @@ const RValue& Error_LastText() {
     return s_lastErrorText;
 }
 
+int ErrorDisplay_ActionOf(const char* script) {
+    if (!script || std::strncmp(script, "qfl_Object", 10) != 0) return 1;
+    const char* digits = script + std::strlen(script);
+    while (digits > script && *(digits - 1) >= '0' && *(digits - 1) <= '9') --digits;
+    // More digits than a number holds give the largest one.
+    long long number = 0;
+    for (const char* d = digits; *d; ++d) {
+        number = number * 10 + (*d - '0');
+        if (number > INT_MAX) return INT_MAX;
+    }
+    return int(number);
+}
+
 void Error_Display(const char* message, bool abort, bool noThrow) {
     if (!message) message = "";
-    // The long text: the headline with the place of the error. No byte-code runs here, so the
-    // action number is 1 and the line 0.
+    // The place of the running byte code, when its unit came with debug information: its line,
+    // and the script named there (a line directive's, else the unit's own) gives the action
+    // number. Compiled code has neither: the first action, line 0. Byte code runs on the main
+    // thread alone; a report from another thread does not read its context while it changes.
+    const bool mainThread = ShellHook_IsMainThread();
+    const VMContext* running = mainThread ? g_VMCurrentContext : nullptr;
+    const char* unit = running && running->code && running->code->name ? running->code->name : nullptr;
+    ErrorCodePlace place;
+    const bool lines = running && ErrorDisplay_CodePlace(running->buffer, running->lastPc, &place);
+    const char* debugName = !lines ? nullptr : !place.script.empty() ? place.script.c_str() : unit;
+    const int action = lines ? ErrorDisplay_ActionOf(debugName) : 1;
+    // The script named below: the innermost trace record's (a compiled script, or the built-in
+    // that byte code called), else the one the debug information names.
+    const char* script = g_StackTraceHead && g_StackTraceHead->name ? g_StackTraceHead->name : debugName;
+    const char* named = script ? script : unit ? unit : "unknown";
     TErrStreamConsole longText;
-    longText.Output("%s\n", ErrorDisplay_Headline(message).c_str());
-    if (!noThrow && s_gameLoaded && ShellHook_IsMainThread()) {
-        const char* script = g_StackTraceHead && g_StackTraceHead->name ? g_StackTraceHead->name : "unknown";
-        char** lines = nullptr;
-        const int count = Exception_CollectStackLines(&lines);
+    longText.Output("%s\n", ErrorDisplay_Headline(message, action).c_str());
+    if (running && lines)
+        longText.Output(" at %s (line %d) - %s\n", named, place.line, place.sourceLine.c_str());
+    else if (running)
+        longText.Output("at %s\n", unit ? unit : "unknown");
+    if (!noThrow && s_gameLoaded && mainThread) {
+        char** stack = nullptr;
+        const int count = Exception_CollectStackLines(&stack);
         RValue exception;
-        ZDQFLException_Create(&exception, message, longText.GetText(), script, 0, lines, count);
-        QF_FREE(lines);
+        ZDQFLException_Create(&exception, message, longText.GetText(), named, lines ? place.line : 0, stack, count);
+        QF_FREE(stack);
         throw ZDQFLException(exception);
     }
     // A long text refused its room (memory ran out) shows the message alone.

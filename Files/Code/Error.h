@@ -2,10 +2,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 struct RValue;
 struct VMContext;
+class VMBuffer;
 
 // Process-wide flags. Reports may come from any thread, so both are atomic.
 extern std::atomic<bool> g_ErrorSuppress; // while set, reports only mark g_ErrorRaised
@@ -34,16 +36,32 @@ bool Error_GameLoaded();
 
 // The error display. On the main thread of a loaded game (no-throw clear) it raises the report as
 // a ZDQFLException carrying the exception struct with its long text (the headline with the place
-// of the error, then the message). Otherwise it shows that long text through Error_DisplayText.
+// of the error, then the message, then, while byte code runs, its script, line and source line).
+// Otherwise it shows that long text through Error_DisplayText.
 void Error_Display(const char* message, bool abort, bool noThrow);
 // The running event and object for the headline. The event dispatcher provides them; without one
 // both read as "<undefined>".
 const char* ErrorDisplay_EventName();
 const char* ErrorDisplay_ObjectName();
 // The headline of the place the error happened, with the message: the room creation code, a
-// shader being compiled, a time line's moment, or else the event of an object. The runner shell
-// provides it.
-std::string ErrorDisplay_Headline(const char* message);
+// shader being compiled, a time line's moment, or else the event of an object, with the number of
+// the action that ran. The runner shell provides it.
+std::string ErrorDisplay_Headline(const char* message, int action);
+// Where a block of byte code is at an offset, as the debug information beside the data file
+// tells: the line (-1 when no line covers the offset), the name of the script that a line
+// directive gives that line (empty under none) and the text of the line. False when the block
+// came without a line table and a text. The runner shell provides it: the line maps belong to
+// the debugger's symbols.
+struct ErrorCodePlace {
+    int line = -1;
+    std::string script;
+    std::string sourceLine;
+};
+bool ErrorDisplay_CodePlace(const VMBuffer* buffer, std::uint32_t offset, ErrorCodePlace* place);
+// The action number that a code unit's script name gives an error's headline: the number its
+// last decimal digits form when the name is that of an object's event ("qfl_Object..."; 0 when it
+// ends in no digit), else the first action's, 1.
+int ErrorDisplay_ActionOf(const char* script);
 // Shows a finished text: the form when the runner has one, "ERROR!!! :: %s\n" on the output
 // console (unless errors are suppressed), the texts of error_last and error_occurred; with abort
 // the game is asked to quit and later errors are no longer shown.

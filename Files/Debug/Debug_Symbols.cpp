@@ -260,7 +260,8 @@ const char* VMDebugInfo_GetSourceLine(const VMDebugLineEntry* entry, const char*
     const std::vector<std::size_t> at = CodePoints(source);
     const std::size_t points = at.size() - 1;
     if (points == 0) return "";
-    const std::size_t p = std::min<std::size_t>(std::size_t(std::max(entry->sourcePosition, 0)), points - 1);
+    const std::int32_t position = entry->sourcePosition; // (a copy: no reference to a packed field)
+    const std::size_t p = std::min<std::size_t>(std::size_t(std::max(position, 0)), points - 1);
     std::size_t start = 0;
     for (std::size_t k = 0; k < p; ++k)
         if (source[at[k]] == '\n') start = at[k + 1];

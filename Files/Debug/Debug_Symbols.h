@@ -10,7 +10,9 @@
 class DbgWriter;
 struct tagIConsole;
 
-struct VMDebugLineEntry {
+// Read in place from the debug-symbol file, whose tables may stand at any offset: packed, so that
+// an entry at an odd address is read byte by byte instead of as a misaligned word.
+struct __attribute__((packed)) VMDebugLineEntry {
     std::int32_t codeOffset;
     std::int32_t sourcePosition; // code points from the start of the source text
 };

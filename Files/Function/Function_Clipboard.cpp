@@ -16,12 +16,14 @@ QF_BUILTIN(F_ClipboardGetText) {
 }
 
 QF_BUILTIN(F_ClipboardSetText) {
-    // A value that is no string sets nothing: the clipboard keeps what it holds.
-    if (args[0].Kind() != VALUE_STRING) {
+    // Any value sets its text, as a string argument of any built-in reads it (42 sets "42");
+    // only an argument that gives no text at all answers 0 and sets nothing.
+    const char* text = Arg_GetString(args, 0);
+    if (!text) {
         Result_Number(result, 0);
         return;
     }
-    Host::Clipboard_SetText(Arg_GetString(args, 0));
+    Host::Clipboard_SetText(text);
     Result_Undefined(result);
 }
 

@@ -1,5 +1,6 @@
 #include "Files/Function/Function_Date.h"
 
+#include "Files/Code/NumberParse.h"
 #include "Files/Function/Function_Common.h"
 #include "Platform/Clock.h"
 
@@ -153,10 +154,10 @@ QF_BUILTIN(F_DateCompareDatetime) {
     Result_Number(result, a == b ? 0.0 : a > b ? 1.0 : -1.0);
 }
 QF_BUILTIN(F_DateCompareDate) {
-    // Whole days: the integer parts, kept as doubles, so that a day number beyond any integer's
-    // range (a damaged file's date) still compares instead of overflowing a conversion.
-    const double a = std::trunc(Arg_GetReal(args, 0));
-    const double b = std::trunc(Arg_GetReal(args, 1));
+    // Whole days as 32-bit day numbers, truncated toward zero. A day outside their range (or NaN)
+    // is the smallest of them, as the machine's conversion gives it, without the undefined cast.
+    const std::int32_t a = Double_TruncToInt32(Arg_GetReal(args, 0));
+    const std::int32_t b = Double_TruncToInt32(Arg_GetReal(args, 1));
     Result_Number(result, a == b ? 0.0 : a > b ? 1.0 : -1.0);
 }
 QF_BUILTIN(F_DateCompareTime) {

@@ -161,7 +161,9 @@ int Command_Unzip(const char* archivePath, const char* destination) {
             g_OutputConsole->Output("UNZIP: Suspicious zip entry file will be ignored: %s\n", e.name.c_str());
             continue;
         }
-        if (!e.name.empty() && Host::Path::IsSeparator(e.name.back())) continue; // a folder entry
+        // An entry of size 0 writes nothing, a folder's among them: a file already at its path
+        // stays as it is, as with the asynchronous extraction.
+        if (e.bytes.empty()) continue;
         const std::string target = std::string(destination) + "/" + e.name;
         if (!LoadSave_WriteSaveFile(target.c_str(), e.bytes.data(), e.bytes.size()))
             g_OutputConsole->Output("UNZIP: Failed to write compressed file entry :o\n");

@@ -191,7 +191,7 @@ void Event_PerformObject(CInstance* self, CInstance* other, int objectIndex, int
 // One moment of a timeline on an instance (the timeline pass).
 void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int timelineIndex, int momentIndex);
 // What a timeline moment holds: a handler, or a script id; and its time. False when the timeline
-// or the moment does not exist. Timelines provide it; until they are built no timeline exists.
+// or the moment does not exist. The timelines (Files/Run/TimeLine) provide it.
 bool TimeLine_GetMoment(int timelineIndex, int momentIndex, CEvent** event, int* scriptId, int* time);
 // User event n of self's object (other event 10 + n).
 bool Instance_PerformUserEvent(CInstance* self, CInstance* other, int n);

@@ -1,10 +1,12 @@
-// The runner's side of the error display: the headline naming where an error happened, the
-// errors-are-fatal option, the input reset and the quit of the game after an aborting error, and
-// the shutdown before an unhandled exception ends the process. The form "Code Error" is a message
-// box with Abort (and Ignore when the error can be ignored); a connected debugger holds the game
-// at the error instead.
+// The runner's side of the error display: the headline naming where an error happened, the line
+// and source line of running byte code from its debug information, the errors-are-fatal option,
+// the input reset and the quit of the game after an aborting error, and the shutdown before an
+// unhandled exception ends the process. The form "Code Error" is a message box with Abort (and
+// Ignore when the error can be ignored); a connected debugger holds the game at the error instead.
 #include "Files/Code/Error.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Debug/Debug_Symbols.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/Option/Options.h"
 #include "Files/Object/EventNumbers.h"
@@ -29,10 +31,8 @@ constexpr int kErrorInRoomCreationCode = -2;
 constexpr int kErrorInShaderCompilation = -1;
 } // namespace
 
-std::string ErrorDisplay_Headline(const char* message) {
+std::string ErrorDisplay_Headline(const char* message, int action) {
     if (!message) message = "";
-    // No byte-code runs in this program, so the action number is always the first action's.
-    constexpr int kAction = 1;
     std::string text(32768, '\0');
     int n;
     if (Event_CurrentType == kErrorInRoomCreationCode) {
@@ -45,13 +45,22 @@ std::string ErrorDisplay_Headline(const char* message) {
     } else if (Event_CurrentType == kEventTimelineType) {
         const char* name = TimeLine_GetName(Event_CurrentObject);
         n = std::snprintf(text.data(), text.size(), "%sERROR in action number %d\nat time step%d of time line %s:\n%s",
-                          "", kAction, Event_CurrentSubtype, name ? name : "<undefined>", message);
+                          "", action, Event_CurrentSubtype, name ? name : "<undefined>", message);
     } else {
-        n = std::snprintf(text.data(), text.size(), "%sERROR in action number %d\nof %s for object %s:\n%s", "",
-                          kAction, ErrorDisplay_EventName(), ErrorDisplay_ObjectName(), message);
+        n = std::snprintf(text.data(), text.size(), "%sERROR in action number %d\nof %s for object %s:\n%s", "", action,
+                          ErrorDisplay_EventName(), ErrorDisplay_ObjectName(), message);
     }
     text.resize(n < 0 ? 0 : std::min<std::size_t>(std::size_t(n), text.size() - 1));
     return text;
+}
+
+bool ErrorDisplay_CodePlace(const VMBuffer* buffer, std::uint32_t offset, ErrorCodePlace* place) {
+    if (!buffer || !buffer->lines || !buffer->source) return false;
+    const VMDebugLineEntry* entry = VMDebugInfo_FindEntry(buffer->lines, buffer->lineBytes, std::int32_t(offset));
+    place->script.clear();
+    place->line = VMDebugInfo_GetLineNumber(entry, buffer->source, &place->script);
+    place->sourceLine = VMDebugInfo_GetSourceLine(entry, buffer->source);
+    return true;
 }
 
 std::string ErrorForm_LayoutText(const char* text) {

@@ -72,6 +72,16 @@ TEST(LineTable, FindsTheLastEntryAtOrBeforeTheOffsetWithinItsBytes) {
     // A word count larger than the table is not followed past its bytes.
     table[0] = 1000;
     EXPECT_EQ(VMDebugInfo_FindEntry(bytes, size, 99)->sourcePosition, 30);
+    // The file may put a table at any offset, an odd one too (the sanitizers check the reads).
+    table[0] = 6;
+    std::vector<std::uint8_t> odd(size + 1);
+    std::memcpy(odd.data() + 1, bytes, size);
+    const VMDebugLineEntry* entry = VMDebugInfo_FindEntry(odd.data() + 1, size, 12);
+    ASSERT_NE(entry, nullptr);
+    const std::int32_t codeOffset = entry->codeOffset; // (a packed field is read, not referred to)
+    EXPECT_EQ(codeOffset, 8);
+    EXPECT_EQ(VMDebugInfo_GetLineNumber(entry, "01234\nline two", nullptr), 2);
+    EXPECT_STREQ(VMDebugInfo_GetSourceLine(entry, "01234\nline two"), "line two");
 }
 
 std::vector<std::uint8_t> Words(std::initializer_list<std::uint32_t> words) {

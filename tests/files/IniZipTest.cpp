@@ -54,13 +54,18 @@ TEST_F(IniZipTest, IniBuiltinsRoundTripAndReportWithoutAFile) {
 }
 
 TEST_F(IniZipTest, ZipRoundTripAndRefusals) {
-    const std::vector<ZipEntryData> entries{{"a.txt", {'h', 'i'}}, {"dir/b.txt", {'x'}}, {"../evil.txt", {'e'}}};
+    const std::vector<ZipEntryData> entries{
+        {"a.txt", {'h', 'i'}}, {"dir/b.txt", {'x'}}, {"../evil.txt", {'e'}}, {"empty.txt", {}}, {"kept.txt", {}}};
     const std::vector<std::uint8_t> archive = Zip_BuildMemory(entries);
     ASSERT_FALSE(archive.empty());
     WriteFile(Save("in.zip"), std::string(archive.begin(), archive.end()));
-    EXPECT_EQ(Num("zip_unzip", {S("in.zip"), S("out")}), 3);
+    WriteFile(Save("out/kept.txt"), "before");
+    // Every entry counts; the empty ones write nothing, and a file at such a path keeps its bytes.
+    EXPECT_EQ(Num("zip_unzip", {S("in.zip"), S("out")}), 5);
     EXPECT_EQ(ReadFile(Save("out/a.txt")), "hi");
     EXPECT_EQ(ReadFile(Save("out/dir/b.txt")), "x");
+    EXPECT_FALSE(std::filesystem::exists(Save("out/empty.txt")));
+    EXPECT_EQ(ReadFile(Save("out/kept.txt")), "before");
     EXPECT_FALSE(std::filesystem::exists(m_root / "save" / "evil.txt"));
     EXPECT_NE(m_console.text.find("UNZIP: Suspicious zip entry file will be ignored: ../evil.txt"), std::string::npos);
     WriteFile(Save("not.zip"), "this is not a zip file at all");

@@ -1,13 +1,15 @@
 // One fuzz input: the bytes as a data file image, walked by both passes over the container with
 // the readers of the header, the options, the language table, the string list, the feature list
-// and the code walk; then the same bytes as a debug-information file. Its kept inputs are the
-// crash inputs found so far (tests/fuzz/datafile/), which replay_datafile feeds to it in every
-// configuration. The readers of the other chunks are fuzzed by fuzz_chunks.
+// and the code walk; then the same bytes as a debug-information file, its units' lines read as the
+// debugger's steps and the error display read them. Its kept inputs are the crash inputs found so
+// far (tests/fuzz/datafile/), which replay_datafile feeds to it in every configuration. The
+// readers of the other chunks are fuzzed by fuzz_chunks.
 //
 // The extension chunk is left out on purpose: its reader loads native libraries named by the
 // file. The registrars are left out too (they run once per process, not once per input).
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Debug/Debug_Symbols.h"
 #include "Files/Language/Language.h"
 #include "Files/Option/Options.h"
@@ -73,6 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (source) sum += std::char_traits<char>::length(source);
         if (const VMDebugLineEntry* line = VMDebugInfo_FindEntry(entry, Code_EntryBytes(entry), INT32_MAX))
             sum += std::size_t(VMDebugInfo_GetLineNumber(line, source ? source : "", nullptr) + 1);
+        // And as the error display reads them for running code: the line, the script that a
+        // line directive names and the line's text, at the first and the last offset.
+        static VMBuffer* const unitCode = new VMBuffer(nullptr, 0, 0, 0, 0);
+        unitCode->lines = entry, unitCode->lineBytes = Code_EntryBytes(entry), unitCode->source = source;
+        for (const std::uint32_t at : {0u, 0x7FFFFFFFu}) {
+            ErrorCodePlace place;
+            if (ErrorDisplay_CodePlace(unitCode, at, &place))
+                sum += std::size_t(place.line + 1) + place.script.size() + place.sourceLine.size();
+        }
     }
     // Line maps are kept by the text's address, which the next input reuses.
     VMDebugInfo_FreeLineMaps();

@@ -695,43 +695,44 @@ TEST_F(OpsFixture, WindowHandleAndDeviceArePointers) {
     Function_ResetRegistry();
 }
 
-// clipboard_set_text takes strings only: any other value answers 0 and leaves the clipboard as it
-// was; a string sets it (the empty one empties it).
-TEST_F(OpsFixture, TheClipboardTakesStringsOnly) {
+// clipboard_set_text sets the text that any value gives as a string argument: a string itself, a
+// number's text, a bool's "1", "undefined", an array's elements; each call answers undefined.
+TEST_F(OpsFixture, TheClipboardTakesTheTextOfAnyValue) {
+    Runner_MarkMainThread(); // the array is made on the main thread
     Function_ResetRegistry();
     Function_Clipboard_Register();
-    auto text = [](const char* t) {
-        RValue v;
-        v.InitUndefined();
-        v.SetString(t);
-        return v;
-    };
     auto getText = [] {
         RValue r = CallBuiltin("clipboard_get_text", {}, true);
         std::string out = r.GetStringOrEmpty();
         r.Release();
         return out;
     };
-    RValue kept = text("kept");
-    RValue set = CallBuiltin("clipboard_set_text", {kept}, true);
-    EXPECT_EQ(set.Kind(), static_cast<std::uint32_t>(VALUE_UNDEFINED));
-    kept.Release();
-    ASSERT_EQ(getText(), "kept");
-    RValue number, undefined, boolean;
-    number.InitNumber(42);
-    undefined.InitUndefined();
-    boolean.InitBool(true);
-    for (const RValue& v : {number, undefined, boolean}) {
-        SCOPED_TRACE(v.KindName());
-        const RValue r = CallBuiltin("clipboard_set_text", {v}, true);
-        EXPECT_EQ(r.Kind(), static_cast<std::uint32_t>(VALUE_REAL));
-        EXPECT_EQ(r.val, 0);
-        EXPECT_EQ(getText(), "kept");
+    RValue text, empty, whole, half, boolean, undefined, array;
+    text.InitUndefined(), text.SetString("kept");
+    empty.InitUndefined(), empty.SetString("");
+    whole.InitNumber(42), half.InitNumber(2.5), boolean.InitBool(true), undefined.InitUndefined();
+    array.v64 = 0, array.flags = 0, array.kind = VALUE_ARRAY, array.pArray = Array_Create();
+    Array_WriteElement(array, whole, nullptr, 0);
+    Array_WriteElement(array, text, nullptr, 1);
+    const struct {
+        const RValue& value;
+        const char* clipboard;
+    } cases[] = {
+        {text, "kept"},
+        {whole, "42"},
+        {half, "2.50"},
+        {boolean, "1"},
+        {empty, ""},
+        {undefined, "undefined"},
+        {array, "[ 42,\"kept\" ]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        const RValue r = CallBuiltin("clipboard_set_text", {c.value}, true);
+        EXPECT_EQ(r.Kind(), static_cast<std::uint32_t>(VALUE_UNDEFINED));
+        EXPECT_EQ(getText(), c.clipboard);
     }
-    RValue empty = text("");
-    CallBuiltin("clipboard_set_text", {empty}, true);
-    empty.Release();
-    EXPECT_EQ(getText(), "");
+    text.Release(), empty.Release(), array.Release();
     Function_ResetRegistry();
 }
 
