@@ -206,7 +206,9 @@ BENCHMARK(BM_RoomIdleCpu)->ArgName("room")->DenseRange(0, 7)->Iterations(1)->Uni
 // Argument: the walk's place in idle::IdleWalks(). Each state of the walk is entered as a user
 // enters it and measured as a room is, for QF_IDLE_STATE_SECONDS (default 5; QF_BENCH_SMOKE: 1)
 // after a second to settle, the scripts' clock moving on a frame's time at each frame. A line a
-// state is printed; the row's counters are its worst state's (and the largest resident set).
+// state is printed; the row's counters are its worst state's (and the largest resident set). The
+// smoke run takes the walk's first two states only: it shows that the walk still runs, in seconds
+// (every state of every walk took nine minutes of the test command).
 void BM_StateIdleCpu(benchmark::State& state) {
     const idle::IdleWalk& walk = idle::IdleWalks()[std::size_t(state.range(0))];
     state.SetLabel(walk.name);
@@ -219,23 +221,26 @@ void BM_StateIdleCpu(benchmark::State& state) {
     }
     const auto server = StartBenchServer(state, "idle_states_server", walk.account.first, walk.account.second);
     if (!server) return;
+    const std::vector<idle::IdleState> states(
+        walk.states.begin(), walk.states.begin() + std::ptrdiff_t(Smoke() ? std::min<std::size_t>(2, walk.states.size())
+                                                                          : walk.states.size()));
     for (auto _ : state) {
         std::vector<Frame> frames;
         if (walk.before) walk.before(frames);
-        for (const idle::IdleState& s : walk.states) {
+        for (const idle::IdleState& s : states) {
             idle::AddEntry(frames, s);
             AddMeasure(frames, 1, window, s.name + " ");
         }
         Launch run = WindowRun(x.display, *server, "idle_states_save");
         run.clockSeconds = walk.clockSeconds;
         run.hook = idle::PacedFrames(std::move(frames));
-        const Result r = RunPlanner(run, int(120 + walk.states.size() * (window + 15)));
+        const Result r = RunPlanner(run, int(120 + states.size() * (window + 15)));
         if (r.Count("gave up") > 0) {
             state.SkipWithError(("the walk gave up: " + r.First("gave up") + "\n" + r.output).c_str());
             break;
         }
         double worstTotal = 0, worstMain = 0, worstPresents = 0, rss = 0;
-        for (const idle::IdleState& s : walk.states) {
+        for (const idle::IdleState& s : states) {
             const std::string key = s.name + " ";
             if (r.Count(key + "total") == 0) {
                 state.SkipWithError(("the state was not measured: " + s.name + "\n" + r.output).c_str());

@@ -121,8 +121,8 @@ if configure_and_build build/test -DQF_BENCH=$bench_option -DQF_PLANNER_TESTS=ON
   # Smoke run of the benchmark programs, so that none rots: every benchmark once, with a tiny
   # minimum time and the fixed-size workloads shrunk (QF_BENCH_SMOKE); the figures are not kept.
   # The ceiling only catches a hang: the calendar's smoke run starts the planner for each of its
-  # rows and took 53 s on a quiet machine and over three minutes at a load of 45; the idle rooms'
-  # walks a second in each of their 118 states, and took over ten minutes at a load of 25.
+  # rows and took 53 s on a quiet machine and over three minutes at a load of 45 (the idle rooms'
+  # smoke run, eight rooms and the first two states of each walk, 72 s on a quiet machine).
   for bench in build/test/bench/bench_*; do
     [ "$bench_option" = ON ] && [ -x "$bench" ] || continue
     QF_BENCH_SMOKE=1 timeout 2400 "$bench" --benchmark_min_time=0.001 > "$bench.smoke.log" 2>&1 || {

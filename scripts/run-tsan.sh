@@ -1,29 +1,41 @@
 #!/usr/bin/env bash
-# Builds the ThreadSanitizer configuration (QF_SANITIZE=thread, clang) and runs the test areas
-# whose code runs on several threads: the job manager, objects with the collector's thread, the
-# HTTP client when its tests exist (tests/http or tests/networking), the sockets with the
-# WebSocket client's thread (tests/network), the test server (its connection threads, the pause
-# and restart of its listener), the planner (run in child processes against the server in the
-# test's own) and the audio engine (its output, null-device, capture and decoding threads). Any
-# report fails the run (halt_on_error).
+# Builds the ThreadSanitizer configuration (QF_SANITIZE=thread, clang) with every test program and
+# runs each program the build made, but those named below, each with its reason: the job manager,
+# the collector's thread, the HTTP client's transfer threads, the sockets, the test server's
+# connection threads, the planner in its child processes against the server in the test's own,
+# the audio engine's threads, and the single-threaded rest beside them. Any report fails the run
+# (halt_on_error). A test that cannot run under the tool skips itself with its reason.
 #
 # Usage: scripts/run-tsan.sh [jobs]   (default 2)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=${1:-2}
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}
-areas=(jobs objects http networking network testserver planner zdal)
-targets=()
-for area in "${areas[@]}"; do
-  [ -d "tests/$area" ] && targets+=("test_$area")
-done
+# Programs left out, one line each: the program, then why.
+left_out=(
+  "test_memory: it tests the memory manager's own operators new and delete, which this build replaces with the sanitizer's"
+)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Test -DQF_SANITIZE=thread -DQF_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
-cmake --build build/tsan -j"$jobs" --target "${targets[@]}" || exit 1
+  -DQF_PLANNER_TESTS=ON -DQF_TEST_AREAS= -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
+cmake --build build/tsan -j"$jobs" || exit 1
 status=0
-for target in "${targets[@]}"; do
-  echo "ThreadSanitizer: $target"
-  "build/tsan/tests/$target" --gtest_brief=1 || status=1
+ran=0
+for program in build/tsan/tests/test_*; do
+  [ -f "$program" ] && [ -x "$program" ] || continue
+  name=$(basename "$program")
+  skip=""
+  for entry in "${left_out[@]}"; do
+    [ "${entry%%:*}" = "$name" ] && skip=${entry#*: }
+  done
+  if [ -n "$skip" ]; then
+    echo "ThreadSanitizer: $name left out: $skip"
+    continue
+  fi
+  echo "ThreadSanitizer: $name"
+  ran=$((ran + 1))
+  "$program" --gtest_brief=1 || { status=1; echo "ThreadSanitizer: $name failed"; }
 done
+echo "ThreadSanitizer: $ran programs run"
+[ "$ran" -gt 0 ] || status=1
 exit $status

@@ -58,6 +58,8 @@ bool Curl_Load(const char* file, CurlLibrary* lib, std::string* error) {
     Curl_Find(handle, "curl_slist_free_all", &lib->slistFreeAll, &missing);
     Curl_Find(handle, "curl_url", &lib->url, &missing);
     Curl_Find(handle, "curl_url_set", &lib->urlSet, &missing);
+    Curl_Find(handle, "curl_url_get", &lib->urlGet, &missing);
+    Curl_Find(handle, "curl_free", &lib->free, &missing);
     Curl_Find(handle, "curl_url_cleanup", &lib->urlCleanup, &missing);
     if (!missing.empty()) {
         *error = "the HTTP library " + std::string(file) + " has no " + missing;

@@ -27,6 +27,8 @@ struct CurlLibrary {
     decltype(&::curl_slist_free_all) slistFreeAll;
     decltype(&::curl_url) url;
     decltype(&::curl_url_set) urlSet;
+    decltype(&::curl_url_get) urlGet;
+    decltype(&::curl_free) free;
     decltype(&::curl_url_cleanup) urlCleanup;
     // The cookies, host names and TLS sessions that every transfer shares (null when the library
     // could not make the share: transfers then keep their own).

@@ -15,7 +15,51 @@ struct HttpCallbackState {
     int status = 0;
     CURL* curl;
     const CurlLibrary* lib;
+    // A request that carries a body goes to the server its address names and no other: a redirect
+    // (a 307 or 308 keeps the method and the body) to another scheme, host or port is refused
+    // before anything is sent there, so a form with a password never reaches a host the caller
+    // did not choose.
+    bool sameOriginOnly = false;
+    std::string origin;        // of the first hop
+    std::string refusedOrigin; // of the hop refused, when one was
 };
+
+// "scheme://host:port" of a URL, the port given even where it is the scheme's default; "" when
+// the URL cannot be read.
+std::string Http_Origin(const CurlLibrary* lib, const char* url) {
+    std::string origin;
+    CURLU* u = lib->url();
+    if (!u) return origin;
+    if (lib->urlSet(u, CURLUPART_URL, url, 0) == CURLUE_OK) {
+        char *scheme = nullptr, *host = nullptr, *port = nullptr;
+        if (lib->urlGet(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            lib->urlGet(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            lib->urlGet(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+            origin = std::string(scheme) + "://" + host + ":" + port;
+        lib->free(scheme);
+        lib->free(host);
+        lib->free(port);
+    }
+    lib->urlCleanup(u);
+    return origin;
+}
+
+// Called before each hop's request is sent (the first one included), with the hop's address as
+// the effective URL.
+int Http_BeforeRequest(void* user, char*, char*, int, int) {
+    auto* st = static_cast<HttpCallbackState*>(user);
+    if (!st->sameOriginOnly) return CURL_PREREQFUNC_OK;
+    char* url = nullptr;
+    st->lib->easyGetinfo(st->curl, CURLINFO_EFFECTIVE_URL, &url);
+    const std::string origin = Http_Origin(st->lib, url ? url : "");
+    if (st->origin.empty()) {
+        st->origin = origin;
+        return CURL_PREREQFUNC_OK;
+    }
+    if (origin == st->origin) return CURL_PREREQFUNC_OK;
+    st->refusedOrigin = origin.empty() ? std::string(url ? url : "") : origin;
+    return CURL_PREREQFUNC_ABORT;
+}
 
 std::size_t Http_HeaderCallback(char* data, std::size_t size, std::size_t count, void* user) {
     auto* st = static_cast<HttpCallbackState*>(user);
@@ -106,7 +150,7 @@ HttpOutcome HttpPerform(const HttpTransfer& t, HttpSink& sink) {
         out.message = "out of memory";
         return out;
     }
-    HttpCallbackState st{&sink, false, false, 0, curl, lib};
+    HttpCallbackState st{&sink, false, false, 0, curl, lib, t.hasBody || t.method == "POST", {}, {}};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     // The URL: spaces and other characters outside the URL alphabet are escaped in the path.
@@ -119,6 +163,10 @@ HttpOutcome HttpPerform(const HttpTransfer& t, HttpSink& sink) {
     lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
     lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     lib->easySetopt(curl, CURLOPT_MAXREDIRS, 20L);
+    // Redirects lead to web addresses only, never to a file, a mail or a directory protocol.
+    lib->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easySetopt(curl, CURLOPT_PREREQFUNCTION, Http_BeforeRequest);
+    lib->easySetopt(curl, CURLOPT_PREREQDATA, &st);
     lib->easySetopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, t.connectTimeoutMs);
     if (t.transferTimeoutMs > 0) lib->easySetopt(curl, CURLOPT_TIMEOUT_MS, t.transferTimeoutMs);
@@ -166,7 +214,10 @@ HttpOutcome HttpPerform(const HttpTransfer& t, HttpSink& sink) {
     } else {
         const bool receiving = st.headersDone;
         out.step = receiving ? "InternetReadFile" : "HttpSendRequest";
-        out.message = errorBuffer[0] ? errorBuffer : lib->easyStrerror(rc);
+        out.message = !st.refusedOrigin.empty() ? "a redirect to another server (" + st.refusedOrigin +
+                                                      ") was not followed with the request's body"
+                      : errorBuffer[0] ? errorBuffer
+                                       : lib->easyStrerror(rc);
     }
     lib->slistFreeAll(headers);
     lib->easyCleanup(curl);

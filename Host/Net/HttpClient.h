@@ -1,5 +1,6 @@
 // One HTTP transfer on the calling thread through libcurl (the stand-in for the system's HTTP
-// client): redirects followed, HTTP/1.1, TLS certificates verified against the system store, no
+// client): redirects followed (to http and https only; a request with a body only to its own
+// scheme, host and port), HTTP/1.1, TLS certificates verified against the system store, no
 // automatic decompression. The sink receives the status of each response, its header lines and
 // the body of the final response.
 #pragma once

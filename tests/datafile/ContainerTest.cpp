@@ -216,6 +216,17 @@ TEST_F(DataFileTest, StringFieldsOutsideTheImageReadAsNone) {
 // bytes, a chunk reader's patch stays in the process (the file keeps its bytes), and giving the
 // texture pages' images back to the file when nothing draws loses neither a byte nor a patch.
 TEST_F(DataFileTest, AMappedImageIsTheFileAndKeepsItsPatchesWhenItsPixelsGoBack) {
+#if defined(__SANITIZE_THREAD__)
+    constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+    constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+    constexpr bool kThreadSanitizer = false;
+#endif
+    // The image becomes a copy of its own in the lease's signal handler, which must run while the
+    // writer's open waits; ThreadSanitizer holds a signal back until the thread's next call it
+    // watches, so the writer's truncation came first and the next read of the image died of SIGBUS.
+    if (kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer delays the lease's signal that this test relies on";
     std::vector<std::uint8_t> pixels(3 * 65536 + 123);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 7 + 3);
     const std::vector<std::uint8_t> bytes = ContainerBytes({{"STRG", {1, 2, 3, 4}}, {"TXTR", pixels}, {"ROOM", {9}}});

@@ -497,3 +497,64 @@ TEST_F(HttpTest, AMissingHttpLibraryFailsTheRequestWithTheReason) {
     EXPECT_EQ(second[int(served)]["status"].number, 0);
     EXPECT_EQ(second[int(served)]["result"].text, "hello ");
 }
+
+// A redirect is followed to web addresses only, and a request with a body (a form holding a
+// password, say) only to its own scheme, host and port: a 307 or 308, which keeps the method and
+// the body, to another listener never reaches it, and the request fails with the redirect's status.
+TEST_F(HttpTest, RedirectsKeepARequestsBodyOnItsOwnServer) {
+    httplib::Server other;
+    std::atomic<int> otherHits{0};
+    const auto count = [&](const httplib::Request&, httplib::Response& res) {
+        ++otherHits;
+        res.set_content("other", "text/plain");
+    };
+    other.Get("/target", count);
+    other.Post("/target", count);
+    const int otherPort = other.bind_to_any_port("127.0.0.1");
+    std::thread otherThread([&] { other.listen_after_bind(); });
+    ASSERT_TRUE(test_support::WaitFor([&] { return other.is_running(); }, "the second HTTP server to listen"));
+    const std::string elsewhere = "http://127.0.0.1:" + std::to_string(otherPort) + "/target";
+    const auto redirect = [](int status, std::string to) {
+        return [status, to](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_header("Location", to);
+        };
+    };
+    m_server.Post("/307-away", redirect(307, elsewhere));
+    m_server.Post("/308-away", redirect(308, elsewhere));
+    m_server.Post("/307-home", redirect(307, "/echo"));
+    m_server.Get("/302-away", redirect(302, elsewhere));
+    m_server.Get("/302-file", redirect(302, "file:///etc/hostname"));
+
+    struct Case {
+        const char* name;
+        bool post;
+        const char* path;
+        double status;
+        double httpStatus;
+        const char* result; // the start of the reply's text
+    };
+    const Case cases[] = {
+        {"a 307 of a post to another server", true, "/307-away", -1, 307, ""},
+        {"a 308 of a post to another server", true, "/308-away", -1, 308, ""},
+        {"a 307 of a post on its own server", true, "/307-home", 0, 500, "application/x-www-form-urlencoded|p=secret"},
+        {"a 302 of a get to another server", false, "/302-away", 0, 200, "other"},
+        {"a 302 of a get to a file", false, "/302-file", -1, 302, ""},
+    };
+    std::vector<std::pair<double, const Case*>> sent;
+    for (const Case& c : cases)
+        sent.emplace_back(c.post ? Num("http_post_string", {S(Url(c.path)), S("p=secret")})
+                                 : Num("http_get", {S(Url(c.path))}),
+                          &c);
+    auto results = Deliver(sent.size());
+    for (const auto& [id, c] : sent) {
+        Result& r = results[int(id)];
+        EXPECT_EQ(r["status"].number, c->status) << c->name;
+        EXPECT_EQ(r["http_status"].number, c->httpStatus) << c->name;
+        EXPECT_EQ(r["result"].text.substr(0, std::string(c->result).size()), c->result) << c->name;
+    }
+    EXPECT_EQ(otherHits.load(), 1); // the get alone
+    EXPECT_NE(m_console.text.find("was not followed with the request's body"), std::string::npos);
+    other.stop();
+    otherThread.join();
+}
