@@ -112,6 +112,8 @@ TEST_F(DashboardTest, TheTodayTimelinesLayout) {
             {"no minutes", Array({Work(0, D, -1, -1)}), Array({s})},
             {"from last night", Array({Event(0, D - 1, D, 1200, 510)}), Array({s})},
             {"into the night", Array({Event(0, D, D + 1, 930, 300)}), Array({s})},
+            // Days stored with the date built-ins' half second are the shown day.
+            {"half second", Array({Event(0, D + 0.5 / 86400, D + 0.5 / 86400, 780, 840)}), Array({s})},
             {"early work", Array({Work(0, D, 420, 480)}), Array({Settings(0, 510, 900)})},
             {"empty range", Array({Work(0, D, -1, -1)}), Array({Settings(0, 600, 600)})},
             {"two groups", Array({Work(0, D, 540, 600), Work(0, D, 550, 610), Event(1, D, D, 600, 660)}),
@@ -172,6 +174,7 @@ TEST_F(DashboardTest, TheTodayTimelinesLayout) {
     // From 15:30 into the next morning: the range ends an hour after its start, at 16:30.
     EXPECT_EQ(r.First("into the night blocks"),
               "[728 " + n(top) + " 840 " + n(top + lane - 5) + " 930 1439 540 990 0]");
+    EXPECT_EQ(r.First("half second blocks"), "[480 " + n(top) + " 600 " + n(top + lane - 5) + " 780 840 540 960 0]");
     EXPECT_NE(r.First("early work blocks").find(" 420 480 420 900 0]"), std::string::npos)
         << r.First("early work blocks");
     // School starting when it ends: the range is given an hour.
