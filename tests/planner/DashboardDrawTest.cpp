@@ -522,12 +522,12 @@ TEST_F(DashboardTest, NamesThatAreNotUtf8AreCutAndEnd) {
             p.Put(key + " today", result);
             surfaceResetTargetForTest(c);
             app::bi::surface_free(c, surface);
-            // A day view's course block: the title wrapped to a narrow segment, then trimmed from
-            // the end to a row of one line.
+            // A day view's course block: the title wrapped to its segment, then trimmed from the
+            // end to a row of one line.
             app::bi::instance_destroy(c, app::ob_days);
             V days = Make(app::ob_days);
             const double line = app::bi::string_height(c, "E").real();
-            Set(days, {{&v::header_h, 30}, {&v::day_h, line + 4}, {&v::view_start_date, D}, {&v::minute_w, 1}});
+            Set(days, {{&v::header_h, 30}, {&v::day_h, line + 4}, {&v::view_start_date, D}, {&v::minute_w, 5}});
             const V heightMin = G(v::event_height_min);
             app::SetG(v::event_height_min, line);
             V course = Make(app::ob_course);
