@@ -59,7 +59,7 @@ void Click(std::vector<Scenario>& steps, const char* kind, const char* what) {
                      nullptr,
                      [what](Probe& p) {
                          const double shown = app::Num(app::Of(V(app::ob_dashboard), v::date_showing));
-                         // A day moved by date_inc_day keeps the runtime's half second.
+                         // The shown day, in days from today.
                          p.Put(std::string(what) + " day", V(std::round(shown - app::Num(G(v::today)))));
                          p.Put(std::string(what) + " entries", V(Entries().c_str()));
                      },
