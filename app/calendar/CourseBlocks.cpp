@@ -2,6 +2,7 @@
 // in the row, and per work segment the left edge, the width and the text (title, description,
 // length in words, mark weight) wrapped to the segment and trimmed to the block's height.
 #include "app/Planner.h"
+#include "app/ui/TextMeasure.h"
 
 #include <cmath>
 #include <string>
@@ -58,8 +59,7 @@ QF_SCRIPT(sc_ob_day_course_process_drawing) {
         V shown = V(joined.c_str());
         if (bi::string_width(s, shown) > width - V(6)) shown = "";
         // A row too low for even the empty text ends the trimming there.
-        while (shown != V("") && bi::string_height(s, shown) - V(2) > height)
-            shown = bi::string_delete(s, shown, bi::string_length(s, shown), 1);
+        while (shown != V("") && bi::string_height(s, shown) - V(2) > height) shown = WithoutLastCharacter(s, shown);
         qf::SetIndex(t, k, shown);
         M(s, v::draw_t) = t;
     }

@@ -2,6 +2,7 @@
 // student a name, an "Average Grade" ring (or the one course's ring) and rows of course rings; and
 // the box beside the pointer over a course ring with how many of its marked items are graded.
 #include "app/dashboard/Dashboard.h"
+#include "app/ui/TextMeasure.h"
 
 #include "app/store/Store.h"
 
@@ -181,7 +182,7 @@ QF_SCRIPT(sc_draw_dashboard_grades) {
                 bi::draw_set_halign(s, 1);
                 V name = At(courses, k), label = name;
                 while (bi::string_width(s, label).real() > courseR * 2 + gap - 10) {
-                    name = bi::string_copy(s, name, 1, bi::string_length(s, name) - V(1));
+                    name = WithoutLastCharacter(s, name);
                     label = Cat(bi::string_trim(s, name), "...");
                     if (Text(name).empty()) break;
                 }

@@ -3,6 +3,7 @@
 // the partly-done days tinted, the fully-done days filled and a marker at today; and the box
 // beside the pointer over a course bar with the course's name and dates.
 #include "app/dashboard/Dashboard.h"
+#include "app/ui/TextMeasure.h"
 
 #include <algorithm>
 #include <array>
@@ -169,7 +170,7 @@ QF_SCRIPT(sc_draw_dashboard_progress) {
                 text = Cat(percent, "%");
                 break;
             }
-            V shorter = bi::string_copy(s, V(name.c_str()), 1, bi::string_length(s, V(name.c_str())) - V(1));
+            V shorter = WithoutLastCharacter(s, V(name.c_str()));
             name = Text(shorter);
             text = Cat(bi::string_trim(s, shorter), "... ", percent, "%");
             if (name.empty()) break;

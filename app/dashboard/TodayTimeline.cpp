@@ -44,6 +44,12 @@ struct Lanes {
 double Slot(const qf::Ctx& c, const V& list, int k) {
     return Num(EntryOf(c, list, k));
 }
+// Whether slot k of an event's list is the shown day, by the runtime's rule for numbers (within
+// 0.00001), as the page's data chose the event: a day stored with the date built-ins' half second
+// is still that day, and its event is laid out at its own times rather than across the range.
+bool OnShown(const qf::Ctx& c, const V& list, int k, const V& shown) {
+    return EntryOf(c, list, k) == shown;
+}
 
 // The first day settings of an account, if it has any.
 V SettingsOf(const V& settings, const V& key) {
@@ -103,7 +109,6 @@ QF_SCRIPT(sc_draw_dashboard_today) {
     const double w = Num(M(s, v::w)), h = Num(M(s, v::h));
     const V entries = M(s, v::today_array), settings = M(s, v::settings_array);
     const V shown = FieldOf(s, V(ob_dashboard), v::date_showing);
-    const double D = Num(shown);
     M(s, v::area_drawn) = qf::NewArray();
     M(s, v::tooltip_array) = -1;
     const int count = qf::Length(entries);
@@ -135,11 +140,12 @@ QF_SCRIPT(sc_draw_dashboard_today) {
                         tmin = std::min(tmin, Slot(s, l, 12)), tmax = std::max(tmax, Slot(s, l, 13));
                     continue;
                 }
-                const double d0 = Slot(s, l, 0), d1 = Slot(s, l, 1), m0 = Slot(s, l, 2), m1 = Slot(s, l, 3);
-                if (d0 == D && m0 > 0) tmin = std::min(tmin, m0);
-                if (d0 != D && d1 == D) tmin = std::min(tmin, std::max(0.0, m1 - 60));
-                if (d1 == D && m1 < 1439) tmax = std::max(tmax, m1);
-                if (d1 != D && d0 == D) tmax = std::max(tmax, std::min(1439.0, m0 + 60));
+                const bool d0 = OnShown(s, l, 0, shown), d1 = OnShown(s, l, 1, shown);
+                const double m0 = Slot(s, l, 2), m1 = Slot(s, l, 3);
+                if (d0 && m0 > 0) tmin = std::min(tmin, m0);
+                if (!d0 && d1) tmin = std::min(tmin, std::max(0.0, m1 - 60));
+                if (d1 && m1 < 1439) tmax = std::max(tmax, m1);
+                if (!d1 && d0) tmax = std::max(tmax, std::min(1439.0, m0 + 60));
             }
             // A range without length (school starting when it ends) is given an hour.
             if (!(tmax > tmin)) tmax = tmin + 60;
@@ -154,8 +160,8 @@ QF_SCRIPT(sc_draw_dashboard_today) {
             left = std::floor(((se - tmin) / R) * w);
             width = std::floor(w * ((ee - se) / R));
         } else {
-            se = Slot(s, L, 0) == D ? Slot(s, L, 2) : 0;
-            ee = Slot(s, L, 1) == D ? Slot(s, L, 3) : 1439;
+            se = OnShown(s, L, 0, shown) ? Slot(s, L, 2) : 0;
+            ee = OnShown(s, L, 1, shown) ? Slot(s, L, 3) : 1439;
             left = std::floor(((std::max(se, tmin) - tmin) / R) * w);
             width = std::floor(w * ((std::min(ee, tmax) - std::max(se, tmin)) / R));
         }
@@ -243,8 +249,8 @@ QF_SCRIPT(sc_draw_dashboard_today) {
         if (kind == 0) {
             text = bi::string(s, EntryOf(s, L, 0));
         } else if (kind == 1 || kind == 2) {
-            leftArrow = !(Slot(s, L, 0) == D && b.s >= b.tmin);
-            rightArrow = !(Slot(s, L, 1) == D && b.e <= b.tmax);
+            leftArrow = !(OnShown(s, L, 0, shown) && b.s >= b.tmin);
+            rightArrow = !(OnShown(s, L, 1, shown) && b.e <= b.tmax);
             text = bi::string(s, EntryOf(s, L, 4));
         }
         // The bar.

@@ -1,6 +1,7 @@
 // The dashboard's controller: the refresh button and its download, the page tabs and the page they
 // open, the filter and day buttons of the pages, grade edits sent to the student, the title band
 // above the panel, today's date in the top bar and the spinning loading and refresh icons.
+#include "app/calendar/Calendar.h"
 #include "app/dashboard/Panels.h"
 #include "app/ui/TextMeasure.h"
 
@@ -257,10 +258,13 @@ QF_EVENT(ob_dashboard, Step, 0) {
             if (version == "today") {
                 if (M(s, v::date_showing).get() == G(v::today)) continue;
                 M(s, v::date_showing) = G(v::today);
-            } else if (version == "backward") {
-                M(s, v::date_showing) = bi::date_inc_day(s, M(s, v::date_showing), -1);
-            } else if (version == "forward") {
-                M(s, v::date_showing) = bi::date_inc_day(s, M(s, v::date_showing), 1);
+            } else if (version == "backward" || version == "forward") {
+                // The whole day number of the day before or after: date_inc_day keeps the time of
+                // day it was given and adds the half second the date built-ins add, and across a
+                // change of the clocks it lands an hour off that day's number, where the course work
+                // and events planned for the day would no longer be found on it.
+                const V moved = bi::date_inc_day(s, M(s, v::date_showing), version == "forward" ? 1 : -1);
+                M(s, v::date_showing) = WholeDayOf(s, moved);
             }
             if (!Live(s, now)) continue;
             SetOf(now, v::update, true);

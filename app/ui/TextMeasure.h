@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace app {
 
@@ -74,6 +75,19 @@ template <class Fits> int LongestFitBy(int limit, Fits fits, int guess = 0) {
 // greater than `width`; 0 when not even one character fits.
 inline int LongestFit(const qf::Ctx& c, const V& text, const V& width, int limit) {
     return LongestFitBy(limit, [&](int n) { return bi::string_width(c, bi::string_copy(c, text, 1, n)) <= width; });
+}
+
+// `text` without its last character, characters counted as string_length counts them: every byte
+// that is not a continuation byte starts one. A loop that counts with string_length and cuts with
+// this therefore ends, whatever bytes the text holds; string_copy steps by each lead byte's
+// length instead, so on bytes that are not UTF-8 (a run of 0xE0) it keeps more than the count
+// asks for and a text cut by it may never get shorter. On UTF-8 both agree.
+inline V WithoutLastCharacter(const qf::Ctx& c, const V& text) {
+    std::string bytes = Text(TextArg(c, text));
+    std::size_t end = bytes.size();
+    while (end > 0 && (static_cast<unsigned char>(bytes[end - 1]) & 0xC0) == 0x80) --end;
+    bytes.resize(end > 0 ? end - 1 : 0);
+    return V(bytes.c_str());
 }
 
 constexpr double kNotFound = std::numeric_limits<double>::infinity();

@@ -6,6 +6,7 @@
 #include "WidgetPixels.h"
 
 #include "app/store/Store.h"
+#include "app/ui/TextMeasure.h"
 
 #include <memory>
 #include <random>
@@ -111,6 +112,8 @@ TEST_F(DashboardTest, TheTodayTimelinesLayout) {
             {"no minutes", Array({Work(0, D, -1, -1)}), Array({s})},
             {"from last night", Array({Event(0, D - 1, D, 1200, 510)}), Array({s})},
             {"into the night", Array({Event(0, D, D + 1, 930, 300)}), Array({s})},
+            // Days stored with the date built-ins' half second are the shown day.
+            {"half second", Array({Event(0, D + 0.5 / 86400, D + 0.5 / 86400, 780, 840)}), Array({s})},
             {"early work", Array({Work(0, D, 420, 480)}), Array({Settings(0, 510, 900)})},
             {"empty range", Array({Work(0, D, -1, -1)}), Array({Settings(0, 600, 600)})},
             {"two groups", Array({Work(0, D, 540, 600), Work(0, D, 550, 610), Event(1, D, D, 600, 660)}),
@@ -171,6 +174,7 @@ TEST_F(DashboardTest, TheTodayTimelinesLayout) {
     // From 15:30 into the next morning: the range ends an hour after its start, at 16:30.
     EXPECT_EQ(r.First("into the night blocks"),
               "[728 " + n(top) + " 840 " + n(top + lane - 5) + " 930 1439 540 990 0]");
+    EXPECT_EQ(r.First("half second blocks"), "[480 " + n(top) + " 600 " + n(top + lane - 5) + " 780 840 540 960 0]");
     EXPECT_NE(r.First("early work blocks").find(" 420 480 420 900 0]"), std::string::npos)
         << r.First("early work blocks");
     // School starting when it ends: the range is given an hour.
@@ -442,4 +446,124 @@ TEST_F(DashboardTest, TheShareRowsAndTheirHighlight) {
     EXPECT_EQ(r.First("item"), "1");
     EXPECT_EQ(r.First("band"), r.First("tint"));
     EXPECT_EQ(r.First("first row"), "404040");
+}
+
+namespace cut_names {
+// Names as a teacher's, a library's or a damaged file's may hold them: invalid UTF-8 (a run of
+// lead bytes, lone continuation bytes, bytes no UTF-8 holds), overlong forms, lead bytes followed
+// by plain letters, invalid bytes among valid text, and valid text for comparison.
+std::vector<std::string> Names() {
+    return {std::string(100, '\xE0'),
+            std::string(100, '\x80'),
+            std::string(60, '\xFF') + std::string(40, '\xFE'),
+            [] {
+                std::string s;
+                for (int i = 0; i < 30; ++i) s += "\xC0\xAF\xE0\x80\xAF\xF0\x80\x80\xAF";
+                return s;
+            }(),
+            [] {
+                std::string s;
+                for (int i = 0; i < 40; ++i)
+                    s += "\xF0"
+                         "ab\xE0"
+                         "c";
+                return s;
+            }(),
+            "Math\xC3\xA9matiques \xE0\xE0 avanc\xC3\xA9"
+            "es \xC3 et \xF0\x9F\x93 g\xC3\xA9om\xC3\xA9trie \xE2\x82",
+            "Math\xC3\xA9matiques avanc\xC3\xA9"
+            "es et g\xC3\xA9om\xC3\xA9trie dans l'espace"};
+}
+} // namespace cut_names
+
+// Course names that are not UTF-8 are cut to their bars, rings and blocks like any other: every
+// loop that shortens a text by characters ends, counting and cutting by the same measure.
+TEST_F(DashboardTest, NamesThatAreNotUtf8AreCutAndEnd) {
+    Result r = InDashboard([](Probe& p) {
+        qf::Ctx c = C();
+        const double D = app::Num(G(v::today));
+        const std::vector<std::string> names = cut_names::Names();
+        V record = StudentRecord("Amy", "amy@x.org", 0x00FF00);
+        RebuildRows();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string key = "name " + std::to_string(i);
+            const V name = V(names[i].c_str());
+            // The cut's own measure: as many cuts to nothing as string_length counts characters,
+            // and one more for continuation bytes before the first (which it does not count).
+            int cuts = (static_cast<unsigned char>(names[i][0]) & 0xC0) == 0x80 ? -1 : 0;
+            for (V left = name; app::Text(left) != "" && cuts < 1000; ++cuts) left = app::WithoutLastCharacter(c, left);
+            p.Put(key + " cuts", V((std::to_string(cuts) + "/" + Dump(app::bi::string_length(c, name))).c_str()));
+            V surface = surfaceCreateForTest(c, 300, 400);
+            surfaceSetTargetForTest(c, surface);
+            // The progress timeline's label, on a bar far narrower than the name.
+            V progress = Make(app::ob_surface_scrollable);
+            Set(progress, {{&v::w, 300}, {&v::h, 400}, {&v::x, 0}, {&v::y, 0}});
+            app::SetOf(progress, v::progress_array, Array({Array({name, 0, 0.15, 0, 0, 0})}));
+            app::SetOf(progress, v::progress_start, Array({D}));
+            app::SetOf(progress, v::progress_end, Array({D + 10}));
+            app::SetOf(progress, v::progress_color, Array({0xFF0000}));
+            for (qf::With w(c, progress); w.next();)
+                p.Put(key + " progress", qf::CallScript(c, &qfl_Script_sc_draw_dashboard_progress, progress, 0));
+            // The grades page's ring labels (two courses, so each has a ring of its own).
+            V grades = Make(app::ob_surface_scrollable);
+            Set(grades, {{&v::w, 300}, {&v::h, 400}, {&v::x, 0}, {&v::y, 0}});
+            app::SetOf(grades, v::grades_array, Array({50, 60}));
+            app::SetOf(grades, v::grades_username, Array({"amy@x.org", "amy@x.org"}));
+            app::SetOf(grades, v::grades_name, Array({"Amy", "Amy"}));
+            app::SetOf(grades, v::grades_course_name, Array({name, name}));
+            app::SetOf(grades, v::grades_color, Array({0xFF0000, 0x0000FF}));
+            for (qf::With w(c, grades); w.next();)
+                p.Put(key + " grades", qf::CallScript(c, &qfl_Script_sc_draw_dashboard_grades, grades, 0));
+            // The today timeline's clipped bar text.
+            V today = TodayPanel(300, 400, D);
+            V result;
+            app::bi::surface_free(c, DrawToday(today, Array({Work(0, D, 540, 560, names[i].c_str())}),
+                                               Array({Settings(0, 540, 960)}), 0, result));
+            p.Put(key + " today", result);
+            surfaceResetTargetForTest(c);
+            app::bi::surface_free(c, surface);
+            // A day view's course block: the title wrapped to its segment, then trimmed from the
+            // end to a row of one line.
+            app::bi::instance_destroy(c, app::ob_days);
+            V days = Make(app::ob_days);
+            const double line = app::bi::string_height(c, "E").real();
+            Set(days, {{&v::header_h, 30}, {&v::day_h, line + 4}, {&v::view_start_date, D}, {&v::minute_w, 5}});
+            const V heightMin = G(v::event_height_min);
+            app::SetG(v::event_height_min, line);
+            V course = Make(app::ob_course);
+            app::SetOf(course, v::course_content, Array({Array({name, "", 0, 0, 3})}));
+            V block = Make(app::ob_day_course_event);
+            Set(block, {{&v::start_date, D},
+                        {&v::title, name},
+                        {&v::description, ""},
+                        {&v::course, course},
+                        {&v::course_item, 0},
+                        {&v::time_array, Array({0, 60})},
+                        {&v::draw_t, "untouched"}});
+            for (qf::With w(c, block); w.next();) qf::CallScript(c, &qfl_Script_sc_ob_day_course_process_drawing);
+            V drawn = app::Of(block, v::draw_t);
+            p.Put(key + " block",
+                  V(qf::Length(drawn) > 0 ? Dump(app::bi::string_height(c, At(drawn, 0))).c_str() : "none"));
+            app::SetG(v::event_height_min, heightMin);
+            for (const V& made : {progress, grades, today, block, course}) app::bi::instance_destroy(c, made);
+            app::bi::instance_destroy(c, app::ob_days);
+        }
+        app::bi::instance_destroy(c, record);
+        p.Put("line", app::bi::string_height(c, "E"));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    const std::vector<std::string> names = cut_names::Names();
+    const double line = std::stod(r.First("line"));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string key = "name " + std::to_string(i);
+        const std::string cuts = r.First(key + " cuts");
+        EXPECT_EQ(cuts.substr(0, cuts.find('/')), cuts.substr(cuts.find('/') + 1)) << key;
+        for (const char* page : {" progress", " grades", " today"})
+            EXPECT_NE(r.First(key + page), "<none>") << key << page;
+        // Trimmed to the row: no taller than a line and its margin.
+        const std::string block = r.First(key + " block");
+        ASSERT_NE(block, "<none>") << key;
+        EXPECT_LE(std::stod(block), line + 2) << key;
+    }
 }

@@ -59,7 +59,7 @@ void Click(std::vector<Scenario>& steps, const char* kind, const char* what) {
                      nullptr,
                      [what](Probe& p) {
                          const double shown = app::Num(app::Of(V(app::ob_dashboard), v::date_showing));
-                         // A day moved by date_inc_day keeps the runtime's half second.
+                         // The shown day, in days from today.
                          p.Put(std::string(what) + " day", V(std::round(shown - app::Num(G(v::today)))));
                          p.Put(std::string(what) + " entries", V(Entries().c_str()));
                      },
@@ -338,4 +338,72 @@ TEST_F(DashboardTest, ScrollingTheAssignmentsHoldsNothingOfThePassedRows) {
     // The rows in view have their widgets: the count covers them.
     EXPECT_GT(std::stoi(r.First("fields at the top")), 3) << top;
     EXPECT_EQ(r.First("back at the top"), top) << "scrolled: " << r.First("scrolled");
+}
+
+// Forward a day at a time over the night the clocks go forward (New York, 8 March 2026): the shown
+// day stays the whole day number of each date, so the work planned for the days after the change
+// is listed, and a feed's 13:00-14:00 event is laid out at its own times, not across the day.
+TEST_F(DashboardTest, TheDayButtonsKeepWholeDays) {
+    std::vector<Scenario> steps;
+    steps.push_back({[] {
+                         UseAccount("ann@x.org", "pw", false);
+                         app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+                         app::bi::room_goto(C(), app::RoomDashboard);
+                     },
+                     DashboardSettled, nullptr});
+    steps.push_back(
+        {[] {
+             qf::Ctx c = C();
+             auto day = [&](int d) { return app::Num(app::WholeDay(c, 2026, 3, d)); };
+             StudentRecord("Amy", "amy@x.org", 0x3080E0);
+             const std::string none = Serialised({});
+             StudentFile("amy@x.org", "c1.course",
+                         CourseJson("Maths", day(1),
+                                    {ItemJson("Fri", 1, 1, none, -1, none, day(6), 540, 600),
+                                     ItemJson("Sun", 1, 1, none, -1, none, day(8), 540, 600),
+                                     ItemJson("Mon", 1, 1, none, -1, none, day(9), 540, 600)}));
+             StudentFile("amy@x.org", "g_club.ics",
+                         "BEGIN:VCALENDAR\r\nX-WR-CALNAME:club\r\nBEGIN:VEVENT\r\nDTSTART:20260306T130000\r\n"
+                         "DTEND:20260306T140000\r\nSUMMARY:Club\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+             RebuildRows();
+             for (qf::With w(c, V(app::ob_dashboard)); w.next();) app::bi::event_user(c, 0);
+         },
+         [] {
+             return app::bi::instance_exists(C(), TodayPanel()).truthy() &&
+                    app::Text(app::Of(TodayPanel(), v::version)) == "today" && !DayButton("forward").undefined();
+         },
+         nullptr, kCeilingSteps, "the today page"});
+    for (int d = 6; d <= 9; ++d) {
+        Click(steps, "forward", "forward");
+        steps.push_back({nullptr, nullptr,
+                         [d](Probe& p) {
+                             qf::Ctx c = C();
+                             const std::string key = "3/" + std::to_string(d);
+                             const V shown = app::Of(V(app::ob_dashboard), v::date_showing);
+                             p.Put(key + " off", V(app::Num(shown) - app::Num(app::WholeDay(c, 2026, 3, d))));
+                             p.Put(key + " entries", V(Entries().c_str()));
+                             // The layout's start and end minutes of each block.
+                             V area = app::Of(TodayPanel(), v::area_drawn);
+                             std::string minutes;
+                             for (int i = 0; i < qf::Length(area); ++i)
+                                 minutes += (i ? " " : "") + Dump(At(At(area, i), 4)) + "-" + Dump(At(At(area, i), 5));
+                             p.Put(key + " minutes", V(minutes.c_str()));
+                         },
+                         1});
+    }
+    Launch run = BoxFontRun();
+    run.clockSeconds = kDashboardClock;
+    run.env["TZ"] = "America/New_York";
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("script error"), "<none>");
+    for (int d = 6; d <= 9; ++d) EXPECT_EQ(r.First("3/" + std::to_string(d) + " off"), "0") << d;
+    EXPECT_EQ(r.First("3/6 entries"), "Fri Club");
+    EXPECT_EQ(r.First("3/6 minutes"), "540-600 780-840");
+    EXPECT_EQ(r.First("3/7 entries"), "");
+    EXPECT_EQ(r.First("3/8 entries"), "Sun");
+    EXPECT_EQ(r.First("3/9 entries"), "Mon");
+    EXPECT_EQ(r.First("3/9 minutes"), "540-600");
 }
