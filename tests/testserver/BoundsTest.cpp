@@ -630,7 +630,7 @@ TEST_F(TestServerStoreLimits, AnUploadThatFailsLeavesTheOldFile) {
     for (const std::string& text : {std::string("new"), std::string(2 * kMiB, 'n')}) {
         EXPECT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/c.course&text=" + text + "&sync_id=t"),
                   "500 ");
-        EXPECT_EQ(Stored("c.course"), "old");
+        EXPECT_EQ(Stored("c.course").substr(0, 16), "old") << text.size();
         EXPECT_EQ(Storage().SyncId("amy.lee@school.test", "c.course"), std::optional<std::string>("s"));
     }
     EXPECT_EQ(Upload("d.course", "new"), "500 ");
