@@ -342,7 +342,7 @@ TEST(TestServerBounds, AStopBetweenAFilesMoveAndItsRowIsFinishedAtTheNextStart) 
         std::string error;
         ASSERT_TRUE(store.Open(data, error)) << error;
         ASSERT_EQ(store.CreateAccount("amy@x.yz", "secret1"), testserver::Store::Created::kDone);
-        ASSERT_EQ(store.WriteFile("amy@x.yz", "c.course", "old", "1"), testserver::Store::Stored::kDone);
+        ASSERT_TRUE(store.WriteFile("amy@x.yz", "c.course", "old", "1"));
     }
     for (const bool spooled : {false, true}) {
         const std::string id = spooled ? "3" : "2", text = spooled ? "spooled" : "written";

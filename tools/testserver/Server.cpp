@@ -505,7 +505,7 @@ bool Server::MakeTeacher(const std::string& email, std::string& error) {
         return false;
     }
     std::optional<std::string> syncId = store_.SyncId(email, "account.info");
-    if (store_.WriteFile(email, "account.info", *teacher, syncId ? *syncId : "") != Store::Stored::kDone) {
+    if (!store_.WriteFile(email, "account.info", *teacher, syncId ? *syncId : "")) {
         error = "cannot write the account file";
         return false;
     }
@@ -682,7 +682,7 @@ std::string FullAnswer(const Store::Quota& quota) {
            " files). Changes are kept on this computer but not on the server until files are removed.";
 }
 Reply Uploaded(Store::Stored stored, const std::string& name, const Store::Quota& quota) {
-    switch (stored) {
+    switch (stored.kind) {
         case Store::Stored::kDone:
             return {200, "UPLOADED:" + name};
         case Store::Stored::kFull:

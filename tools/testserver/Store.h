@@ -143,7 +143,13 @@ public:
         std::size_t files = kQuotaFiles;
     };
     void SetQuota(Quota quota) { quota_ = quota; }
-    enum class Stored { kDone, kFailed, kFull };
+    // What a write did; true when the file is stored.
+    struct Stored {
+        enum Kind { kDone, kFailed, kFull } kind;
+        Stored(Kind k) : kind(k) {}
+        explicit operator bool() const { return kind == kDone; }
+        bool operator==(Kind k) const { return kind == k; }
+    };
     // Account files; `name` must already have been checked as a plain name. A file and its row
     // change together: the row is written first, with a note of the move that puts the file in
     // place, so that a row that cannot be written leaves the old file, and a stop before the move
