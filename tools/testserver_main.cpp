@@ -24,11 +24,12 @@ int main(int argc, char** argv) {
         files.rlim_cur = files.rlim_max;
         setrlimit(RLIMIT_NOFILE, &files);
     }
-    // A serving thread needs a few hundred KiB of stack; the default reserves 8 MiB of address space
-    // for each, and hundreds of them would spend an address-space limit on stacks alone.
+    // A serving thread needs at most some 1.5 MiB of stack (a request path is bounded, and the routes'
+    // patterns are matched by recursion over it); the default reserves 8 MiB of address space for
+    // each, and hundreds of them would spend an address-space limit on stacks alone.
     pthread_attr_t threads;
     if (pthread_attr_init(&threads) == 0) {
-        pthread_attr_setstacksize(&threads, std::size_t{1} << 20);
+        pthread_attr_setstacksize(&threads, std::size_t{4} << 20);
         pthread_setattr_default_np(&threads);
         pthread_attr_destroy(&threads);
     }

@@ -543,6 +543,22 @@ TEST_F(TestServerStoreLimits, AnAccountsFilesHaveAQuota) {
     EXPECT_EQ(server_->SpoolInFlight(), 0u);
 }
 
+// A path longer than any identity and file name is refused before the routes' patterns are matched
+// (by recursion over it, a serving thread's stack spent on its length).
+TEST_F(TestServerStoreLimits, APathPastItsBoundIsRefusedBeforeTheRoutes) {
+    Register();
+    ASSERT_EQ(Upload("a.course", "x"), "200 UPLOADED:a.course");
+    const std::string longest = "/php/hidden/accounts/" + std::string(testserver::kMaxEmail - 7, 'e') + "@x.test(" +
+                                std::string(testserver::kMaxPassword, 'p') + ")/" +
+                                std::string(testserver::kMaxName - 7, 'n') + ".course";
+    ASSERT_LE(longest.size(), testserver::kMaxPath);
+    EXPECT_EQ(Get(longest), "404 ");
+    EXPECT_EQ(Get("/php/hidden/accounts/" + kIdentity + "/a.course"), "200 x");
+    for (const std::string& path : {"/php/hidden/accounts/" + std::string(testserver::kMaxPath, 'a'),
+                                    "/php/calendars/" + std::string(testserver::kMaxPath, 'c')})
+        EXPECT_EQ(Get(path), "414 ") << path.size();
+}
+
 // New accounts a minute are bounded for everyone together; a registration past the bound is told
 // to try again, and the minute after takes new ones again.
 TEST_F(TestServerStoreLimits, NewAccountsAMinuteAreBounded) {

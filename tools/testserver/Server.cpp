@@ -340,6 +340,14 @@ void SetFile(httplib::Response& response, int fd, const char* type) {
 
 void Server::RegisterRoutes() {
     http_->set_payload_max_length(options_.max_body);
+    // The routes' patterns are matched by recursion, a few hundred bytes of stack a character: a
+    // path longer than any the planner sends (an identity and a file name) is refused before them,
+    // so that a serving thread's stack is bounded whatever a client sends.
+    http_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (request.path.size() <= kMaxPath) return httplib::Server::HandlerResponse::Unhandled;
+        response.status = 414;
+        return httplib::Server::HandlerResponse::Handled;
+    });
     // A route that runs out of memory (an address-space limit) is answered as one past the budget.
     http_->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
         response.status = 500;

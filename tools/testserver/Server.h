@@ -81,6 +81,10 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
 // The id of an account's published feed: the letters and digits of the Base64 of its e-mail.
 std::string FeedId(const std::string& email);
 
+// The longest request path served: more than an identity (e-mail and password at their bounds) and a
+// file name take.
+constexpr std::size_t kMaxPath = 2048;
+
 // A numeric loopback address: 127.x.y.z or ::1.
 bool IsLoopbackAddress(const std::string& host);
 
