@@ -263,8 +263,20 @@ bool BreaksText(char32_t code) {
 }
 
 std::string JsonText(const std::string& text) {
-    std::string out = "\"";
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // A run of plain ASCII goes as it is, at once.
+        std::size_t plain = i;
+        while (plain < text.size()) {
+            const unsigned char byte = static_cast<unsigned char>(text[plain]);
+            if (byte < 32 || byte >= 128 || byte == '"' || byte == '\\') break;
+            ++plain;
+        }
+        out.append(text, i, plain - i);
+        if ((i = plain) == text.size()) break;
         char32_t code = 0;
         const std::size_t length = Utf8Sequence(text, i, code);
         if (length == 0) {
@@ -276,9 +288,9 @@ std::string JsonText(const std::string& text) {
             out += '\\';
             out += static_cast<char>(code);
         } else if (code < 32) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
-            out += escaped;
+            out += "\\u00";
+            out += kDigits[code >> 4];
+            out += kDigits[code & 15];
         } else {
             out.append(text, i, length);
         }

@@ -166,15 +166,20 @@ int OpenForReading(const std::string& path) {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-// A transaction that is rolled back unless it was committed (a statement in it may throw).
+// A transaction that is rolled back unless it was committed (a statement in it may throw). Refused
+// memory throws Unavailable, as a statement's does.
+int Checked(int result) {
+    if (result == SQLITE_NOMEM) throw Store::Unavailable("a transaction was refused memory");
+    return result;
+}
 struct Transaction {
     sqlite3* db;
     bool open;
     explicit Transaction(sqlite3* database)
-        : db(database), open(sqlite3_exec(database, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+        : db(database), open(Checked(sqlite3_exec(database, "BEGIN", nullptr, nullptr, nullptr)) == SQLITE_OK) {}
     bool Commit() {
         if (!open || Faulted(Store::Fault::kWrite, "COMMIT") ||
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            Checked(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
             return false;
         open = false;
         return true;
