@@ -6,9 +6,11 @@
 # after), sign-ins for a known and an unknown address, a sign-in beside 1,000 connections that
 # announce 64 MiB and send nothing and 16 uploads of 64 MiB without the key (the spool's and the
 # memory's peaks, the server still running), the library listed three times at once after 13 large
-# courses, and eight readers that stall on a 64 MiB account file (the memory each costs). The server
-# runs under an address-space limit of 2 GB (prlimit --as). Loopback only; every probe has a fixed
-# count and a ceiling, and the server it starts is stopped at the end, whatever happens.
+# courses, eight readers that stall on a 64 MiB account file (the memory each costs), ten lists at
+# once of a library of control bytes, an account past its quota, 200 sign-ins at once and forty
+# registrations in a row. The server runs under an address-space limit of 2 GB (prlimit --as).
+# Loopback only; every probe has a fixed count and a ceiling, and the server it starts is stopped at
+# the end, whatever happens.
 #   QF_LOAD_SERVER  the server program (default: build/test/tools/testserver, built when missing)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -254,16 +256,19 @@ print(f"library listed 3 times at once after {stored} more 60 MiB courses: {seco
       f"{sorted({a[0] for a in answers if a})}, answers of {sizes} bytes, server resident peak "
       f"{before / 1000:.0f} MB before, {peak_kb() / 1000:.0f} MB after")
 
-# 8. Eight readers that stall on a 64 MiB account file: each reads a byte and no more for 3 s.
+# 8. Eight readers that stall on a 64 MiB account file: each reads a byte and no more for 3 s (an
+# account of their own: the uploads above have filled load@x.org's quota).
+READER = "reader@x.org(secret1)"
+post("/php/login.php", f"action=new&argument0=reader@x.org&argument1=secret1&key={KEY}")
 text = b"f" * ((64 << 20) - 300)
-status, body = post("/php/sync.php", f"action=upload&url={ME}/huge.course&text=".encode() + text + f"&key={KEY}".encode())
+status, body = post("/php/sync.php", f"action=upload&url={READER}/huge.course&text=".encode() + text + f"&key={KEY}".encode())
 del text
 reset_peak()
 before = peak_kb()
 readers = []
 for i in range(8):
     s = socket.create_connection(("127.0.0.1", port), timeout=60)
-    s.sendall(f"GET /php/hidden/accounts/{ME}/huge.course HTTP/1.1\r\nHost: x\r\n\r\n".encode())
+    s.sendall(f"GET /php/hidden/accounts/{READER}/huge.course HTTP/1.1\r\nHost: x\r\n\r\n".encode())
     s.recv(1)
     readers.append(s)
 time.sleep(3)
@@ -271,5 +276,100 @@ print(f"8 readers stalled on a 64 MiB account file ({status} {body.decode()}): s
       f"{before / 1000:.0f} MB before, {peak_kb() / 1000:.0f} MB with them")
 for s in readers:
     s.close()
+
+# The store's limits: each a function of its own, run in this order.
+def resident_kb():
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+def library_of_control_bytes():
+    # One account publishes courses whose names and descriptions are control bytes (each a six-byte
+    # escape in the list) until the library refuses; then ten lists at once.
+    name, description = "%01" * (4 << 10), "%02" * (64 << 10)
+    published = 0
+    for i in range(239):
+        status, body = post("/php/library.php", f"action=upload_course_files&course_id=ctl{i}.course&account=load@x.org"
+                            f"&identity={ME}&course_name={name}&course_description={description}"
+                            f"&course_content=c&ag_content=&key={KEY}")
+        if not body.startswith(b"LIBRARY:"):
+            break
+        published += 1
+    reset_peak()
+    before = resident_kb()
+    answers = [None] * 10
+    def listing(i):
+        answers[i] = post("/php/library.php", f"action=get_library&key={KEY}")
+    seconds = run_threads([threading.Thread(target=listing, args=(i,)) for i in range(10)])
+    answered = sum(1 for a in answers if a and a[0] == 200)
+    largest = max((len(a[1]) for a in answers if a), default=0)
+    grown = (peak_kb() - before) / 1024
+    print(f"10 get_library at once of {published} courses of control bytes: {seconds:.1f} s, {answered} answered 200, "
+          f"statuses {sorted(a[0] for a in answers if a)}, largest answer {largest / 1e6:.1f} MB, server resident "
+          f"{before / 1024:.0f} MB before, peak {grown:.0f} MiB above it (budget 256 MiB)")
+
+def account_past_its_quota():
+    # A fresh account uploads 64 MiB files until its 256 MiB are full, then 10,001 small files' worth
+    # of names; what it was refused is nowhere on disk.
+    post("/php/login.php", f"action=new&argument0=quota@x.org&argument1=secret1&key={KEY}")
+    who = "quota@x.org(secret1)"
+    big = b"q" * ((64 << 20) - 300)
+    answers = []
+    for i in range(5):
+        status, body = post("/php/sync.php", f"action=upload&url={who}/q{i}.course&text=".encode() + big + f"&key={KEY}".encode())
+        answers.append(body[:20].decode())
+    del big
+    folder = os.path.join(store, "accounts", "quota@x.org")
+    names = sorted(n for n in os.listdir(folder) if not n.startswith("."))
+    stored = sum(os.path.getsize(os.path.join(folder, n)) for n in names)
+    print(f"an account's five 64 MiB uploads: answers {answers}; on disk {names}, {stored / (1 << 20):.0f} MiB, "
+          f"q4.course there: {os.path.exists(os.path.join(folder, 'q4.course'))}")
+    for name in names:
+        post("/php/sync.php", f"action=remove&url={who}/{name}&key={KEY}")
+    start = time.monotonic()
+    refused = 0
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+    for i in range(10001):
+        c.request("POST", "/php/sync.php", body=f"action=upload&url={who}/f{i}.events&text=x&key={KEY}",
+                  headers={"Content-Type": "application/x-www-form-urlencoded"})
+        r = c.getresponse()
+        refused += r.read().startswith(b"SYNC:FULL:")
+    c.close()
+    count = len([n for n in os.listdir(folder) if not n.startswith(".")])
+    print(f"the same account's 10,001 small uploads: {time.monotonic() - start:.0f} s, {refused} refused as full, "
+          f"{count} files on disk")
+
+def sign_ins_at_once():
+    # 200 sign-ins with the right password at once, under the address-space limit: none is told
+    # the password is wrong.
+    answers = [None] * 200
+    def sign_in(i):
+        try:
+            answers[i] = post("/php/login.php", f"action=login&url={ME}&key={KEY}")
+        except OSError as e:
+            answers[i] = (0, str(e).encode())
+    seconds = run_threads([threading.Thread(target=sign_in, args=(i,)) for i in range(200)])
+    counts = {}
+    for status, body in answers:
+        key = f"{status} {body.decode()[:20]}"
+        counts[key] = counts.get(key, 0) + 1
+    print(f"200 right sign-ins at once: {seconds:.1f} s, answers {counts}")
+
+def registrations_at_once():
+    # Forty registrations in a row: the bound of new accounts a minute (30, those made above in the
+    # last minute among them) answers the rest with a message.
+    counts = {}
+    for i in range(40):
+        status, body = post("/php/login.php", f"action=new&argument0=burst{i}@x.org&argument1=secret1&key={KEY}")
+        key = body.decode()[:40]
+        counts[key] = counts.get(key, 0) + 1
+    print(f"40 registrations in a row: {counts}")
+
+library_of_control_bytes()
+account_past_its_quota()
+sign_ins_at_once()
+registrations_at_once()
 print(f"server running at the end: {alive()}")
 EOF

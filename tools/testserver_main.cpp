@@ -2,6 +2,7 @@
 #include "testserver/Server.h"
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -22,6 +23,15 @@ int main(int argc, char** argv) {
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
         files.rlim_cur = files.rlim_max;
         setrlimit(RLIMIT_NOFILE, &files);
+    }
+    // A serving thread needs at most some 1.5 MiB of stack (a request path is bounded, and the routes'
+    // patterns are matched by recursion over it); the default reserves 8 MiB of address space for
+    // each, and hundreds of them would spend an address-space limit on stacks alone.
+    pthread_attr_t threads;
+    if (pthread_attr_init(&threads) == 0) {
+        pthread_attr_setstacksize(&threads, std::size_t{4} << 20);
+        pthread_setattr_default_np(&threads);
+        pthread_attr_destroy(&threads);
     }
     options.log = [](const std::string& line) { std::fprintf(stderr, "testserver: %s\n", line.c_str()); };
     // The stop signals are taken by sigwait here, so the serving threads never see them.

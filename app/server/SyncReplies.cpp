@@ -64,6 +64,16 @@ void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
         qf::CallScript(s, &qfl_Script_sc_show_debug_message, "SYNC:NO ACCOUNT");
         return;
     }
+    // The server keeps no more of this account's files: its reason is shown, once while that notice
+    // is open, as every upload of a drain may be answered so.
+    if (text.rfind("SYNC:FULL:", 0) == 0) {
+        const std::string reason = text.substr(10);
+        qf::Ctx here = s;
+        for (qf::With w(here, V(ob_window_statement)); w.next();)
+            if (Text(M(here, v::text)) == reason) return;
+        Notice(s, "Server storage", V(reason.c_str()));
+        return;
+    }
     if (text.rfind("SYNC:", 0) == 0) {
         const long refused = EachListed(text, 5, kMostListedNames, [&s](const std::string& order) {
             if (order.rfind("UPLOAD", 0) == 0) {

@@ -200,6 +200,24 @@ TEST_F(PlannerTest, SyncOrdersAndAnEmptyFileList) {
     EXPECT_EQ(r.First("store"), "1");
 }
 
+// An upload past the account's space on the server is answered with the reason, shown once while
+// its notice is open; it orders nothing.
+TEST_F(PlannerTest, AFullAccountOnTheServerIsShownOnce) {
+    Result r = InSignInRoom([](Probe& p) {
+        Dispatch("SYNC:FULL:No more room.");
+        Dispatch("SYNC:FULL:No more room.");
+        p.Put("full", TakeNotices());
+        Dispatch("SYNC:FULL:No more room.");
+        p.Put("again", TakeNotices());
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("full"), "Server storage|No more room.\\n");
+    EXPECT_EQ(r.First("again"), "Server storage|No more room.\\n");
+    std::size_t syncs = 0;
+    for (const std::string& request : Requests()) syncs += request.rfind("/php/sync.php", 0) == 0;
+    EXPECT_EQ(syncs, 0u);
+}
+
 // A teacher's students come from this answer at every sign-in: one with no files yet is listed as
 // an identity and a colon alone, the last section too.
 TEST_F(PlannerTest, StudentsWithNoFilesYetAreListed) {

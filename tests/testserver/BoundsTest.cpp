@@ -1,7 +1,10 @@
 // The test server's bounds, through real requests on loopback: the spool's quota for uploads that
 // are checked only once their key arrives, answers charged to the memory budget, the library's list
 // made from its columns, files streamed to their readers, lengths announced and bodies held under an
-// address-space limit, and a stop between a file's move into place and its row.
+// address-space limit, and a stop between a file's move into place and its row; the library's list
+// bounded as it is written, each account's quota, new accounts a minute, the outbox an hour, names
+// that read as what they are, a store that cannot look answered 503, and a row that cannot be
+// written leaving the old file.
 //
 // The tests that measure a process's memory or stop it run in a child of their own (forked while no
 // server thread runs, or the program itself), so that nothing else in this process counts.
@@ -16,6 +19,8 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cstring>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -446,6 +451,210 @@ TEST(TestServerBounds, AnAddressSpaceLimitIsMetWith503AndTheServerRunsOn) {
     EXPECT_TRUE(alive());
     EXPECT_EQ(post(signIn), "HTTP/1.1 200 OK");
     for (int fd : announced) ::close(fd);
+}
+
+// What one account or one client may make the store hold or spend, and how the store's own
+// failures are answered.
+using testserver::Store;
+
+// The fixture's server, as a suite of this file's own; faults set by a test end with it.
+class TestServerStoreLimits : public ServerFixture {
+protected:
+    void TearDown() override {
+        Store::SetFault(nullptr);
+        ServerFixture::TearDown();
+    }
+    std::string Upload(const std::string& name, const std::string& text) {
+        return Post("/php/sync.php", "action=upload&url=" + kIdentity + "/" + name + "&text=" + text + "&sync_id=s");
+    }
+    std::string Stored(const std::string& name) {
+        std::ifstream in(folder_ + "/data/accounts/amy.lee@school.test/" + name, std::ios::binary);
+        if (!in) return "(none)";
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+
+Store::Published PublishControlBytes(Store& store, int i) {
+    // A description of control bytes, each written as a six-byte escape in the list.
+    static const std::string description(Store::kMaxCourseDescription, '\x01');
+    Store::Publication course;
+    const std::string id = "c" + std::to_string(i) + ".course";
+    course.course_id = id;
+    course.user = "t@x.yz";
+    course.course_name = "\x02\x03";
+    course.course_description = description;
+    course.course_content = "c";
+    return store.PublishCourse(course);
+}
+
+// The list's bound counts the entries as they are written, escapes and all, and the answer is
+// charged once with the list's known size: a budget of 12 MiB answers a list of some 9 MiB (a
+// charge that doubled as it grew would ask 16), and the full list stays within its bound.
+TEST_F(TestServerStoreLimits, TheLibrarysListIsBoundedAsWrittenAndChargedOnce) {
+    Options options;
+    options.memory = 12 * kMiB;
+    Launch(options);
+    int published = 0;
+    for (; published < 24; ++published) ASSERT_EQ(PublishControlBytes(Storage(), published), Store::Published::kAdded);
+    const std::string some = Post("/php/library.php", "action=get_library");
+    EXPECT_EQ(some.substr(0, 4), "200 ");
+    EXPECT_GT(some.size(), 8 * kMiB);
+    EXPECT_NE(some.find("\"course_name\":\"\\u0002\\u0003\""), std::string::npos);
+
+    Launch(Options());
+    Store::Published last = Store::Published::kAdded;
+    while (last == Store::Published::kAdded && published < 1000) last = PublishControlBytes(Storage(), published++);
+    EXPECT_EQ(last, Store::Published::kFull);
+    const std::string all = Post("/php/library.php", "action=get_library");
+    EXPECT_EQ(all.substr(0, 4), "200 ");
+    EXPECT_LE(all.size(), Store::kMaxListing + 64);
+    EXPECT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() == 0; }, "the answers given back"));
+}
+
+// Each account has a quota of bytes and files: an upload past either is refused with the message
+// the planner shows and nothing stored (spooled or not); a file replaced counts with its new size.
+TEST_F(TestServerStoreLimits, AnAccountsFilesHaveAQuota) {
+    Options options;
+    options.quota.bytes = 1000;
+    options.quota.files = 3;
+    Launch(options);
+    Register();
+    const std::string full = "200 SYNC:FULL:This account's space on the server is full (1000 bytes or 3 files)."
+                             " Changes are kept on this computer but not on the server until files are removed.";
+    EXPECT_EQ(full.find(','), std::string::npos) << "a planner that does not know it reads no order in it";
+    EXPECT_EQ(Upload("a.course", std::string(600, 'a')), "200 UPLOADED:a.course");
+    EXPECT_EQ(Upload("b.course", std::string(401, 'b')), full);
+    EXPECT_EQ(Stored("b.course"), "(none)");
+    EXPECT_EQ(Storage().SyncId("amy.lee@school.test", "b.course"), std::nullopt);
+    EXPECT_EQ(Upload("a.course", std::string(900, 'A')), "200 UPLOADED:a.course");
+    EXPECT_EQ(Upload("b.course", std::string(100, 'b')), "200 UPLOADED:b.course");
+    EXPECT_EQ(Upload("b.course", std::string(101, 'b')), full);
+    EXPECT_EQ(Stored("b.course"), std::string(100, 'b'));
+    EXPECT_EQ(Upload("a.course", std::string(10, 'a')), "200 UPLOADED:a.course");
+    EXPECT_EQ(Upload("c.course", "c"), "200 UPLOADED:c.course");
+    EXPECT_EQ(Upload("d.course", "d"), full);
+    EXPECT_EQ(Post("/php/sync.php", "action=remove&url=" + kIdentity + "/c.course"), "200 REMOVED:c.course");
+    EXPECT_EQ(Upload("d.course", "d"), "200 UPLOADED:d.course");
+    // Another account has a quota of its own.
+    ASSERT_EQ(Post("/php/login.php", "action=new&argument0=bo@x.org&argument1=bopass1"), "200 USER CREATED");
+    EXPECT_EQ(Post("/php/sync.php", "action=upload&url=bo@x.org(bopass1)/a.course&text=" + std::string(1000, 'x')),
+              "200 UPLOADED:a.course");
+    EXPECT_EQ(Post("/php/sync.php", "action=download&url=" + kIdentity), "200 DOWNLOAD:a.course,b.course,d.course,");
+    EXPECT_EQ(server_->SpoolInFlight(), 0u);
+}
+
+// A path longer than any identity and file name is refused before the routes' patterns are matched
+// (by recursion over it, a serving thread's stack spent on its length).
+TEST_F(TestServerStoreLimits, APathPastItsBoundIsRefusedBeforeTheRoutes) {
+    Register();
+    ASSERT_EQ(Upload("a.course", "x"), "200 UPLOADED:a.course");
+    const std::string longest = "/php/hidden/accounts/" + std::string(testserver::kMaxEmail - 7, 'e') + "@x.test(" +
+                                std::string(testserver::kMaxPassword, 'p') + ")/" +
+                                std::string(testserver::kMaxName - 7, 'n') + ".course";
+    ASSERT_LE(longest.size(), testserver::kMaxPath);
+    EXPECT_EQ(Get(longest), "404 ");
+    EXPECT_EQ(Get("/php/hidden/accounts/" + kIdentity + "/a.course"), "200 x");
+    for (const std::string& path : {"/php/hidden/accounts/" + std::string(testserver::kMaxPath, 'a'),
+                                    "/php/calendars/" + std::string(testserver::kMaxPath, 'c')})
+        EXPECT_EQ(Get(path), "414 ") << path.size();
+}
+
+// New accounts a minute are bounded for everyone together; a registration past the bound is told
+// to try again, and the minute after takes new ones again.
+TEST_F(TestServerStoreLimits, NewAccountsAMinuteAreBounded) {
+    static std::atomic<int> seconds{0};
+    Options options;
+    options.new_accounts_per_minute = 3;
+    options.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds.load())); };
+    Launch(options);
+    const auto make = [&](int i) {
+        return Post("/php/login.php", "action=new&argument0=a" + std::to_string(i) + "@x.org&argument1=secret1");
+    };
+    EXPECT_EQ(make(0), "200 USER CREATED");
+    EXPECT_EQ(Post("/php/login.php", "action=new&argument0=a0@x.org&argument1=secret1"),
+              "200 USER_NEW:An account with this email address already exists.");
+    seconds = 30;
+    EXPECT_EQ(make(1), "200 USER CREATED");
+    EXPECT_EQ(make(2), "200 USER CREATED");
+    EXPECT_EQ(make(3), "200 USER_NEW:Too many accounts are being made just now. Please try again in a minute.");
+    EXPECT_FALSE(Storage().AccountExists("a3@x.org"));
+    seconds = 60; // the first of them is a minute old
+    EXPECT_EQ(make(3), "200 USER CREATED");
+    EXPECT_EQ(make(4), "200 USER_NEW:Too many accounts are being made just now. Please try again in a minute.");
+    seconds = 90;
+    EXPECT_EQ(make(4), "200 USER CREATED");
+}
+
+// Mails to one address are bounded an hour, however often a client asks for them.
+TEST_F(TestServerStoreLimits, TheOutboxIsBoundedForEachAddressAnHour) {
+    Register();
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(Post("/php/login.php", "action=forgot_password&email=amy.lee@school.test"), "200 ");
+    EXPECT_EQ(Storage().OutboxCount("welcome"), 1u);
+    EXPECT_EQ(Storage().OutboxCount("forgot_password"), Store::kOutboxPerHour - 1);
+    ASSERT_EQ(Post("/php/login.php", "action=new&argument0=bo@x.org&argument1=bopass1"), "200 USER CREATED");
+    EXPECT_EQ(Post("/php/login.php", "action=forgot_password&email=bo@x.org"), "200 ");
+    EXPECT_EQ(Storage().OutboxCount("forgot_password"), Store::kOutboxPerHour);
+}
+
+// Names that would not read as what they are (a direction turned, a line broken, a slash drawn,
+// bytes that are no text) are refused as an unsafe name is, stored nowhere and never listed.
+TEST_F(TestServerStoreLimits, NamesThatDoNotReadAsWhatTheyAreAreRefused) {
+    Register();
+    // U+202E, U+2028, U+FF0F, U+FF3C, U+2215, an overlong form, U+0085, U+FEFF, a byte of no text.
+    for (const char* inside : {"\xE2\x80\xAE", "\xE2\x80\xA8", "\xEF\xBC\x8F", "\xEF\xBC\xBC", "\xE2\x88\x95",
+                               "\xE0\x80", "\xC2\x85", "\xEF\xBB\xBF", "\xFF"}) {
+        const std::string name = "a" + std::string(inside) + "b.course";
+        EXPECT_FALSE(testserver::IsPlainName(name)) << name;
+        EXPECT_EQ(Upload(name, "x"), "200 ") << name;
+    }
+    EXPECT_TRUE(testserver::IsServedName("Caf\xC3\xA9 \xE6\x97\xA5.course"));
+    EXPECT_EQ(Upload("Caf\xC3\xA9.course", "x"), "200 UPLOADED:Caf\xC3\xA9.course");
+    // A name stored before it was refused is not listed.
+    std::ofstream(folder_ + "/data/accounts/amy.lee@school.test/a" + std::string("\xE2\x80\xAE") + "b.course") << "x";
+    EXPECT_EQ(Post("/php/sync.php", "action=download&url=" + kIdentity), "200 DOWNLOAD:Caf\xC3\xA9.course,");
+}
+
+// A store that cannot look (the hash refused its memory, a statement not prepared) answers 503:
+// never "NO LOGIN" for a right password, never "SYNC:NO ACCOUNT" for an account that exists.
+TEST_F(TestServerStoreLimits, AStoreThatCannotLookAnswers503) {
+    Register();
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+    Store::SetFault([](Store::Fault kind, const char*) { return kind == Store::Fault::kHash; });
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "503 ");
+    EXPECT_EQ(Post("/php/login.php", "action=new&argument0=bo@x.org&argument1=bopass1"), "503 ");
+    Store::SetFault([](Store::Fault kind, const char* what) {
+        return kind == Store::Fault::kPrepare && std::strstr(what, "FROM accounts") != nullptr;
+    });
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "503 ");
+    EXPECT_EQ(Upload("a.course", "x"), "503 ");
+    EXPECT_EQ(Post("/php/sync.php", "action=download&url=" + kIdentity), "503 ");
+    Store::SetFault(nullptr);
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+    EXPECT_EQ(Upload("a.course", "x"), "200 UPLOADED:a.course");
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity + "x"), "200 NO LOGIN");
+}
+
+// An upload whose row cannot be written (a full disk) answers 500 and leaves the old file and its
+// row, whether its text was written or spooled.
+TEST_F(TestServerStoreLimits, AnUploadThatFailsLeavesTheOldFile) {
+    Register();
+    ASSERT_EQ(Upload("c.course", "old"), "200 UPLOADED:c.course");
+    Store::SetFault([](Store::Fault kind, const char* what) {
+        return kind == Store::Fault::kWrite && std::strncmp(what, "INSERT OR REPLACE INTO files", 28) == 0;
+    });
+    for (const std::string& text : {std::string("new"), std::string(2 * kMiB, 'n')}) {
+        EXPECT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/c.course&text=" + text + "&sync_id=t"),
+                  "500 ");
+        EXPECT_EQ(Stored("c.course").substr(0, 16), "old") << text.size();
+        EXPECT_EQ(Storage().SyncId("amy.lee@school.test", "c.course"), std::optional<std::string>("s"));
+    }
+    EXPECT_EQ(Upload("d.course", "new"), "500 ");
+    EXPECT_EQ(Stored("d.course"), "(none)");
+    Store::SetFault(nullptr);
+    EXPECT_EQ(Upload("c.course", "new"), "200 UPLOADED:c.course");
+    EXPECT_EQ(Stored("c.course"), "new");
+    EXPECT_EQ(Post("/php/sync.php", "action=download&url=" + kIdentity), "200 DOWNLOAD:c.course,");
 }
 
 } // namespace

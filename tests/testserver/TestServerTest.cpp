@@ -429,7 +429,7 @@ TEST_F(TestServerEndpoints, FormFieldsAreDecodedAsAnyServerReadsThem) {
 }
 
 // A library course's download is counted once for each signed-in account that takes it; without an
-// identity that signs in nothing is counted.
+// identity that signs in, or without the course, nothing is counted.
 TEST_F(TestServerEndpoints, ADownloadIsCountedOnceForEachSignedInAccount) {
     Register();
     Storage().CreateAccount("bo@x.org", "bopass1");
@@ -450,8 +450,8 @@ TEST_F(TestServerEndpoints, ADownloadIsCountedOnceForEachSignedInAccount) {
     EXPECT_EQ(downloads(), 1);
     EXPECT_EQ(Post("/php/library.php", increment + "&identity=bo@x.org(bopass1)"), "200 LIBRARY:INCREMENTED");
     EXPECT_EQ(downloads(), 2);
-    EXPECT_EQ(Post("/php/library.php", "action=library_increment&course_id=none.course&identity=" + kIdentity),
-              "200 LIBRARY:INCREMENTED");
+    // Only a course that exists is counted, or said to be.
+    EXPECT_EQ(Post("/php/library.php", "action=library_increment&course_id=none.course&identity=" + kIdentity), "200 ");
     EXPECT_FALSE(Storage().HasCourse("none.course"));
 }
 

@@ -1,7 +1,9 @@
 #include "testserver/Fields.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
+#include <iterator>
 
 namespace testserver {
 
@@ -255,11 +257,71 @@ std::string Unescape(std::string_view text) {
     return out;
 }
 
+bool BreaksText(char32_t code) {
+    return code == 0x2028 || code == 0x2029 || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+std::string JsonText(const std::string& text) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        // A run of plain ASCII goes as it is, at once.
+        std::size_t plain = i;
+        while (plain < text.size()) {
+            const unsigned char byte = static_cast<unsigned char>(text[plain]);
+            if (byte < 32 || byte >= 128 || byte == '"' || byte == '\\') break;
+            ++plain;
+        }
+        out.append(text, i, plain - i);
+        if ((i = plain) == text.size()) break;
+        char32_t code = 0;
+        const std::size_t length = Utf8Sequence(text, i, code);
+        if (length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (code == '"' || code == '\\') {
+            out += '\\';
+            out += static_cast<char>(code);
+        } else if (code < 32) {
+            out += "\\u00";
+            out += kDigits[code >> 4];
+            out += kDigits[code & 15];
+        } else {
+            out.append(text, i, length);
+        }
+        i += length;
+    }
+    return out + "\"";
+}
+
+namespace {
+// Code points drawn as a slash, a backslash or a colon: a name that holds one reads as a path.
+bool LooksLikeSeparator(char32_t code) {
+    static const char32_t kLookalikes[] = {0x2044, 0x2215, 0x2216, 0x29F5, 0x29F8, 0x29F9,
+                                           0xFE68, 0xFF0F, 0xFF1A, 0xFF3C, 0x2236, 0xFE13};
+    return std::find(std::begin(kLookalikes), std::end(kLookalikes), code) != std::end(kLookalikes);
+}
+} // namespace
+
 bool IsPlainName(const std::string& name) {
     // A name is a file of its own: no longer than a file name may be.
     if (name.empty() || name.size() > kMaxName || name[0] == '.' || name.find("..") != std::string::npos) return false;
     for (unsigned char c : name)
         if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':' || c == ',') return false;
+    // Shown in a list and in the planner, a name must read as what it is.
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t code = 0;
+        const std::size_t length = Utf8Sequence(name, i, code);
+        if (length == 0 || (code >= 0x80 && code < 0xA0) || BreaksText(code) || LooksLikeSeparator(code) ||
+            code == 0xFEFF)
+            return false;
+        i += length;
+    }
     return true;
 }
 

@@ -73,6 +73,15 @@ std::string Lower(const std::string& text);
 // code point past U+10FFFF), with its code point; 0 when the bytes there are not one.
 std::size_t Utf8Sequence(const std::string& text, std::size_t at, char32_t& code);
 
+// Code points that end a line or turn the direction of the text in a viewer without being control
+// characters: the line and paragraph separators and the directional marks, embeddings, overrides
+// and isolates. A log line, a message shown to a user or a file name must not hold them raw.
+bool BreaksText(char32_t code);
+
+// A JSON string of stored text; bytes that are not UTF-8 become U+FFFD, so the answer is valid JSON
+// whatever a request stored.
+std::string JsonText(const std::string& text);
+
 // Form decoding of text that arrives in pieces (a spooled value): "+" becomes a space and "%" with
 // two hex digits its byte, also when the three are split between pieces.
 class FormDecoder {
@@ -101,7 +110,8 @@ constexpr std::size_t kMaxEmail = 254; // bytes of an e-mail address
 constexpr std::size_t kMaxPassword = 1024;
 
 // A plain file name: at most kMaxName bytes, not empty, no "/", "\\", "..", ":", ",", control character, and no leading
-// ".".
+// "."; UTF-8 without the C1 controls, the code points that break text (BreaksText) or those that look
+// like a slash or a colon, none of which a planner's own name holds.
 bool IsPlainName(const std::string& name);
 // A plain name whose extension is one the planner fetches (".ag", ".events", ".course", ".info", ".img", ".ics").
 bool IsServedName(const std::string& name);

@@ -154,14 +154,6 @@ Server::~Server() {
 }
 
 namespace {
-// Code points that end a line or turn the direction of the text in a viewer without being control
-// characters: the line and paragraph separators and the directional marks, embeddings, overrides
-// and isolates. A log line or a message shown to a user must not hold them raw.
-bool BreaksText(char32_t code) {
-    return code == 0x2028 || code == 0x2029 || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069);
-}
-
 // A logged field with its control characters (C0, DEL and C1), backslashes, bytes that are not
 // UTF-8 and the code points that break a viewer's line escaped, so that no request can forge or
 // break a log line, or make it unreadable.
@@ -223,6 +215,7 @@ bool Server::Bind(std::string& error) {
     }
     if (!store_.Open(options_.data, error)) return false;
     store_.SetCrashLimits(options_.crash_limits);
+    store_.SetQuota(options_.quota);
     for (const std::string& teacher : options_.teachers)
         if (store_.AccountExists(teacher)) MakeListedTeacher(teacher);
     RegisterRoutes();
@@ -347,12 +340,23 @@ void SetFile(httplib::Response& response, int fd, const char* type) {
 
 void Server::RegisterRoutes() {
     http_->set_payload_max_length(options_.max_body);
+    // The routes' patterns are matched by recursion, a few hundred bytes of stack a character: a
+    // path longer than any the planner sends (an identity and a file name) is refused before them,
+    // so that a serving thread's stack is bounded whatever a client sends.
+    http_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (request.path.size() <= kMaxPath) return httplib::Server::HandlerResponse::Unhandled;
+        response.status = 414;
+        return httplib::Server::HandlerResponse::Handled;
+    });
     // A route that runs out of memory (an address-space limit) is answered as one past the budget.
     http_->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
         response.status = 500;
         try {
             std::rethrow_exception(error);
         } catch (const std::bad_alloc&) {
+            response.status = 503;
+        } catch (const Store::Unavailable&) {
+            // The store could not look: the answer says so, never "no such account".
             response.status = 503;
         } catch (...) {
         }
@@ -624,7 +628,17 @@ Reply Server::Login(const Fields& fields) {
             return {200, "USER_NEW:The email address or password is not valid."};
         }
         Log(action, Lower(email));
-        switch (store_.CreateAccount(email, password)) {
+        if (!TakeAccountSlot())
+            return {200, "USER_NEW:Too many accounts are being made just now. Please try again in a minute."};
+        Store::Created created = Store::Created::kFailed;
+        try {
+            created = store_.CreateAccount(email, password);
+        } catch (...) {
+            Unmade();
+            throw;
+        }
+        if (created != Store::Created::kDone) Unmade();
+        switch (created) {
             case Store::Created::kDone:
                 store_.AddOutbox("welcome", Lower(email));
                 if (ListedTeacher(email) && store_.SetTeacher(email)) Log("teacher", Lower(email));
@@ -651,6 +665,49 @@ Reply Server::Login(const Fields& fields) {
     return {200, ""};
 }
 
+bool Server::TakeAccountSlot() {
+    const auto now = options_.clock();
+    std::lock_guard<std::mutex> lock(accounts_mutex_);
+    while (!accounts_made_.empty() && now - accounts_made_.front() >= std::chrono::minutes(1))
+        accounts_made_.pop_front();
+    if (accounts_made_.size() >= options_.new_accounts_per_minute) return false;
+    accounts_made_.push_back(now);
+    return true;
+}
+
+void Server::Unmade() {
+    std::lock_guard<std::mutex> lock(accounts_mutex_);
+    if (!accounts_made_.empty()) accounts_made_.pop_back();
+}
+
+namespace {
+// The answer to an upload past its account's quota. A planner shows it; one that does not know it
+// reads a list of orders without a comma in it, which orders nothing.
+std::string FullAnswer(const Store::Quota& quota) {
+    const std::string bytes = quota.bytes >= (std::size_t{1} << 20) ? std::to_string(quota.bytes >> 20) + " MiB"
+                                                                    : std::to_string(quota.bytes) + " bytes";
+    return "SYNC:FULL:This account's space on the server is full (" + bytes + " or " + std::to_string(quota.files) +
+           " files). Changes are kept on this computer but not on the server until files are removed.";
+}
+Reply Uploaded(Store::Stored stored, const std::string& name, const Store::Quota& quota) {
+    switch (stored.kind) {
+        case Store::Stored::kDone:
+            return {200, "UPLOADED:" + name};
+        case Store::Stored::kFull:
+            return {200, FullAnswer(quota)};
+        case Store::Stored::kFailed:
+            break;
+    }
+    return {500, ""};
+}
+// The bytes of a list of names, each with its comma.
+std::size_t ListedSize(const std::vector<std::string>& names) {
+    std::size_t bytes = 0;
+    for (const std::string& name : names) bytes += IsServedName(name) ? name.size() + 1 : 0;
+    return bytes;
+}
+} // namespace
+
 Reply Server::Sync(const Fields& fields) {
     const std::string& action = fields.Get("action");
     Identity identity;
@@ -670,23 +727,22 @@ Reply Server::Sync(const Fields& fields) {
             std::optional<std::string> teacher;
             if (text && !IsTeacherAccountFile(*text, options_.scrambler_key))
                 teacher = MakeTeacherAccountFile(*text, options_.scrambler_key);
-            if (teacher) {
-                if (!store_.WriteFile(identity.email, name, *teacher, fields.Get("sync_id"))) return {500, ""};
-                return {200, "UPLOADED:" + name};
-            }
+            if (teacher)
+                return Uploaded(store_.WriteFile(identity.email, name, *teacher, fields.Get("sync_id")), name,
+                                options_.quota);
         }
         // A text spooled to a file as it arrived is moved into place, never read into memory.
         const std::string* spooled = fields.Spooled("text");
-        const bool written = spooled
-                                 ? store_.MoveFileIn(identity.email, name, *spooled, fields.Get("sync_id"))
-                                 : store_.WriteFile(identity.email, name, fields.Get("text"), fields.Get("sync_id"));
-        if (!written) return {500, ""};
-        return {200, "UPLOADED:" + name};
+        return Uploaded(spooled ? store_.MoveFileIn(identity.email, name, *spooled, fields.Get("sync_id"))
+                                : store_.WriteFile(identity.email, name, fields.Get("text"), fields.Get("sync_id")),
+                        name, options_.quota);
     }
     if (action == "download") {
         Answered reply(*this, "DOWNLOAD:");
         if (name.empty()) {
-            for (const std::string& stored : store_.ListFiles(identity.email))
+            const std::vector<std::string> names = store_.ListFiles(identity.email);
+            reply.Expect(ListedSize(names));
+            for (const std::string& stored : names)
                 if (IsServedName(stored)) reply.Add(stored, ",");
         } else if (IsServedName(name) && store_.HasFile(identity.email, name)) {
             reply.Add(name, ",");
@@ -722,8 +778,11 @@ Reply Server::Students(const Fields& fields) {
         Answered reply(*this, "DOWNLOAD_STUDENT_FILES:");
         if (!known) return reply.Done();
         for (const Store::Student& student : store_.StudentsOf(teacher.email)) {
-            reply.Add(student.email + "(" + student.password + "):");
-            for (const std::string& name : store_.ListFiles(student.email))
+            const std::vector<std::string> names = store_.ListFiles(student.email);
+            const std::string section = student.email + "(" + student.password + "):";
+            reply.Expect(section.size() + ListedSize(names));
+            reply.Add(section);
+            for (const std::string& name : names)
                 if (IsServedName(name)) reply.Add(name, ",");
         }
         return reply.Done();
@@ -753,37 +812,6 @@ Reply Server::Students(const Fields& fields) {
     return {200, ""};
 }
 
-namespace {
-
-// A JSON string of stored text; bytes that are not UTF-8 become U+FFFD, so the answer is valid JSON
-// whatever a request stored.
-std::string JsonText(const std::string& text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t code = 0;
-        const std::size_t length = Utf8Sequence(text, i, code);
-        if (length == 0) {
-            out += "\\ufffd";
-            ++i;
-            continue;
-        }
-        if (code == '"' || code == '\\') {
-            out += '\\';
-            out += static_cast<char>(code);
-        } else if (code < 32) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
-            out += escaped;
-        } else {
-            out.append(text, i, length);
-        }
-        i += length;
-    }
-    return out + "\"";
-}
-
-} // namespace
-
 Reply Server::Library(const Fields& fields) {
     const std::string& action = fields.Get("action");
     const std::string& course_id = fields.Get("course_id");
@@ -792,16 +820,15 @@ Reply Server::Library(const Fields& fields) {
     const std::string account = Unescape(fields.Get("account"));
     Log(action, action == "upload_course_files" ? Lower(account.substr(0, account.find('('))) : "");
     if (action == "get_library") {
-        // Made from the list's columns alone, each course's entry bounded when it was published.
+        // Made from the list's columns alone, one course at a time, each course's entry bounded as
+        // it is written when it was published: the whole answer is charged once, before it is made.
         Answered json(*this, "LIBRARY:CONTENTS:{\"courses\":[");
         bool first = true;
-        for (const Store::Course& course : store_.Courses()) {
-            json.Add(first ? "" : ",", "{\"course_name\":" + JsonText(course.course_name) + ",\"downloads\":" +
-                                           std::to_string(course.downloads) + ",\"user\":" + JsonText(course.user) +
-                                           ",\"course_id\":" + JsonText(course.course_id) +
-                                           ",\"course_description\":" + JsonText(course.course_description) + "}");
-            first = false;
-        }
+        store_.EachCourse([&json](std::size_t total) { return json.Expect(total + 2); },
+                          [&](const Store::Course& course) {
+                              json.Add(first ? "" : ",", Store::ListingEntry(course));
+                              first = false;
+                          });
         json.Add("]}");
         return json.Done();
     }
@@ -809,8 +836,7 @@ Reply Server::Library(const Fields& fields) {
         // Counted once for each signed-in account that takes the course.
         Identity identity;
         if (!SignedIn(fields.Get("identity"), identity)) return {200, ""};
-        store_.CountDownload(course_id, identity.email);
-        return {200, "LIBRARY:INCREMENTED"};
+        return {200, store_.CountDownload(course_id, identity.email) ? "LIBRARY:INCREMENTED" : ""};
     }
     if (action == "download_course_files_content") {
         std::string reply = "LIBRARY:DOWNLOAD:";
@@ -880,10 +906,25 @@ Server::Answered::Answered(Server& server, std::string_view start) : server_(ser
     Add(start);
 }
 
+bool Server::Answered::Expect(std::size_t bytes) {
+    if (!fits_) return false;
+    const std::size_t need = text_.size() + bytes;
+    if (need <= charged_) return true;
+    if (!server_.Reserve(need - charged_)) {
+        fits_ = false;
+        text_ = std::string();
+        return false;
+    }
+    charged_ = need;
+    text_.reserve(need);
+    return true;
+}
+
 void Server::Answered::Add(std::string_view a, std::string_view b) {
     if (!fits_) return;
     const std::size_t need = text_.size() + a.size() + b.size();
     if (need > charged_) {
+        // More than was expected: room for it and as much again.
         const std::size_t room = std::max({need, charged_ * 2, std::size_t{4096}});
         if (!server_.Reserve(room - charged_)) {
             fits_ = false;

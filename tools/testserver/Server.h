@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -57,6 +59,13 @@ struct Options {
     // A request's headers must be in within one deadline and its body within the other after them,
     // or its connection is shut down.
     Deadlines deadlines;
+    // New accounts made in any minute, by everyone: registration needs only the planner's public
+    // key, so this bounds what a script can make. A registration past it is refused with a message.
+    std::size_t new_accounts_per_minute = 30;
+    // The clock of that minute (tests set their own).
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+    // What each account may store; an upload past it is refused with a message and nothing stored.
+    Store::Quota quota;
     // How much of the crash reports is kept.
     Store::CrashLimits crash_limits;
     // Receives one line per request: the action and the e-mail only, never a password, key or body.
@@ -71,6 +80,10 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
 
 // The id of an account's published feed: the letters and digits of the Base64 of its e-mail.
 std::string FeedId(const std::string& email);
+
+// The longest request path served: more than an identity (e-mail and password at their bounds) and a
+// file name take.
+constexpr std::size_t kMaxPath = 2048;
 
 // A numeric loopback address: 127.x.y.z or ::1.
 bool IsLoopbackAddress(const std::string& host);
@@ -153,6 +166,8 @@ private:
     class Answered {
     public:
         Answered(Server& server, std::string_view start);
+        // `bytes` more are known to come: charged (and held) at once, exactly; false when they do not fit.
+        bool Expect(std::size_t bytes);
         void Add(std::string_view a, std::string_view b = {});
         Reply Done();
 
@@ -169,6 +184,9 @@ private:
     // The text of an account file upload, read from its spool file when it was spooled; nothing when
     // it is too long to be an account file.
     std::optional<std::string> UploadedText(const Fields& fields) const;
+    // True when a new account may be made now; the slot taken is given back by Unmade when none was.
+    bool TakeAccountSlot();
+    void Unmade();
     bool Listen(std::string& error);
     Intake TheIntake() const;
     // Under lifecycle_.
@@ -192,6 +210,8 @@ private:
     std::atomic<bool> pausing_{false};
     bool closing_ = false; // under lifecycle_: the server is being destroyed
     int port_ = 0;         // under lifecycle_ once serving (a pause listens again)
+    std::mutex accounts_mutex_;
+    std::deque<std::chrono::steady_clock::time_point> accounts_made_; // under accounts_mutex_: the last minute's
 };
 
 } // namespace testserver

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,14 +40,22 @@ std::string Hex(const unsigned char* bytes, size_t size) {
 
 std::atomic<unsigned long long> g_hashes{0}, g_digests{0};
 void (*g_move_hook)() = nullptr;
+std::atomic<bool (*)(Store::Fault, const char*)> g_fault{nullptr};
 
+bool Faulted(Store::Fault kind, const char* what) {
+    bool (*fault)(Store::Fault, const char*) = g_fault.load();
+    return fault && fault(kind, what ? what : "");
+}
+
+// A hash that could not be made (the library refused its memory) is no answer about the password.
 std::string Hash(const std::string& password, const std::string& salt) {
     ++g_hashes;
     unsigned char out[kHashSize];
-    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+    if (Faulted(Store::Fault::kHash, "") ||
+        PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                           reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
                           kIterations, EVP_sha256(), sizeof out, out) != 1)
-        return "";
+        throw Store::Unavailable("the password hash failed");
     return Hex(out, sizeof out);
 }
 
@@ -75,11 +84,21 @@ bool MakeFolder(const std::string& path) {
     return false;
 }
 
-// A prepared statement that finalises itself.
+// A prepared statement that finalises itself. A statement that cannot be prepared, a read that
+// fails and a write refused memory throw Unavailable: none of them is an answer about the data
+// (a look-up that failed is not "no such account"). Another failed write (a full disk) is false.
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+    Statement(sqlite3* db, const char* sql) {
+        if (Faulted(Store::Fault::kPrepare, sql) || sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK ||
+            !stmt) {
+            sqlite3_finalize(stmt);
+            throw Store::Unavailable(std::string("a statement could not be prepared: ") + sqlite3_errmsg(db));
+        }
+    }
     ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
     Statement& Bind(int index, std::string_view text) {
         sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         return *this;
@@ -89,8 +108,19 @@ struct Statement {
         sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         return *this;
     }
-    bool Step() { return stmt && sqlite3_step(stmt) == SQLITE_ROW; }
-    bool Run() { return stmt && sqlite3_step(stmt) == SQLITE_DONE; }
+    bool Step() {
+        const int result = sqlite3_step(stmt);
+        if (result == SQLITE_ROW) return true;
+        if (result == SQLITE_DONE) return false;
+        throw Store::Unavailable(std::string("a read failed: ") + sqlite3_errstr(result));
+    }
+    bool Run() {
+        if (Faulted(Store::Fault::kWrite, sqlite3_sql(stmt))) return false;
+        const int result = sqlite3_step(stmt);
+        if (result == SQLITE_NOMEM) throw Store::Unavailable("a write was refused memory");
+        return result == SQLITE_DONE;
+    }
+    long long Integer(int column) { return sqlite3_column_int64(stmt, column); }
     std::string Text(int column) {
         const unsigned char* text = sqlite3_column_text(stmt, column);
         return text ? std::string(reinterpret_cast<const char*>(text),
@@ -136,7 +166,49 @@ int OpenForReading(const std::string& path) {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
+// A transaction that is rolled back unless it was committed (a statement in it may throw). Refused
+// memory throws Unavailable, as a statement's does.
+int Checked(int result) {
+    if (result == SQLITE_NOMEM) throw Store::Unavailable("a transaction was refused memory");
+    return result;
+}
+struct Transaction {
+    sqlite3* db;
+    bool open;
+    explicit Transaction(sqlite3* database)
+        : db(database), open(Checked(sqlite3_exec(database, "BEGIN", nullptr, nullptr, nullptr)) == SQLITE_OK) {}
+    bool Commit() {
+        if (!open || Faulted(Store::Fault::kWrite, "COMMIT") ||
+            Checked(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return false;
+        open = false;
+        return true;
+    }
+    ~Transaction() {
+        if (open) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+};
+
+long long SizeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
 } // namespace
+
+namespace {
+// A course's entry as the list writes it, with the room its download count may ever take and its
+// separator: what it adds to the list's bound.
+std::size_t ListedBytes(const Store::Course& course) {
+    Store::Course widest = course;
+    widest.downloads = std::numeric_limits<long long>::max();
+    return Store::ListingEntry(widest).size() + 1;
+}
+} // namespace
+
+void Store::SetFault(bool (*fault)(Fault kind, const char* what)) {
+    g_fault = fault;
+}
 
 std::optional<std::string> Store::ReadDataFile(const std::string& folder, const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -164,6 +236,15 @@ bool Store::Exec(const char* sql) {
 
 bool Store::Open(const std::string& data_folder, std::string& error) {
     data_ = data_folder;
+    try {
+        return OpenTables(error);
+    } catch (const Unavailable& failure) {
+        error = std::string("cannot set up the database: ") + failure.what();
+        return false;
+    }
+}
+
+bool Store::OpenTables(std::string& error) {
     if (!MakeFolder(data_) || !MakeFolder(data_ + "/accounts") || !MakeFolder(data_ + "/spool")) {
         error = "cannot make the data folder " + data_ + ": " + std::strerror(errno);
         return false;
@@ -194,17 +275,26 @@ bool Store::Open(const std::string& data_folder, std::string& error) {
         error = std::string("cannot set up the database: ") + sqlite3_errmsg(db_);
         return false;
     }
-    // A database from before the teacher column gets it (its teachers are made again).
-    bool teacherColumn = false;
-    {
-        Statement columns(db_, "PRAGMA table_info(accounts)");
-        while (columns.Step()) teacherColumn = teacherColumn || columns.Text(1) == "teacher";
+    // A database from before a column gets it: the teacher role (its teachers are made again), the
+    // sizes of files and of library entries (filled in below), and what a move replaces.
+    static const char* const kColumns[][3] = {{"accounts", "teacher", "INTEGER DEFAULT 0"},
+                                              {"files", "size", "INTEGER"},
+                                              {"library", "listed", "INTEGER"},
+                                              {"moves", "had_row", "INTEGER"},
+                                              {"moves", "old_sync_id", "TEXT"},
+                                              {"moves", "old_size", "INTEGER"}};
+    for (const auto& [table, column, type] : kColumns) {
+        bool present = false;
+        {
+            Statement columns(db_, (std::string("PRAGMA table_info(") + table + ")").c_str());
+            while (columns.Step()) present = present || columns.Text(1) == column;
+        }
+        if (!present && !Exec((std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + type).c_str())) {
+            error = std::string("cannot set up the database: ") + sqlite3_errmsg(db_);
+            return false;
+        }
     }
-    if (!teacherColumn && !Exec("ALTER TABLE accounts ADD COLUMN teacher INTEGER DEFAULT 0")) {
-        error = std::string("cannot set up the database: ") + sqlite3_errmsg(db_);
-        return false;
-    }
-    if (!FinishMoves(error)) return false;
+    if (!FinishMoves(error) || !FillSizes(error)) return false;
     // Spool files a stopped run left behind belong to no request any more.
     if (DIR* spool = opendir((data_ + "/spool").c_str())) {
         while (dirent* entry = readdir(spool))
@@ -216,27 +306,81 @@ bool Store::Open(const std::string& data_folder, std::string& error) {
 
 bool Store::FinishMoves(std::string& error) {
     struct Move {
-        std::string email, name, sync_id, source;
+        std::string email, name, sync_id, source, old_sync_id;
+        long long had_row = -1, old_size = 0; // had_row -1: a note of an older run, its row not yet written
     };
     std::vector<Move> moves;
     {
-        Statement all(db_, "SELECT email, name, sync_id, source FROM moves");
-        while (all.Step()) moves.push_back({all.Text(0), all.Text(1), all.Text(2), all.Text(3)});
+        Statement all(db_, "SELECT email, name, sync_id, source, old_sync_id, IFNULL(had_row, -1),"
+                           " IFNULL(old_size, 0) FROM moves");
+        while (all.Step())
+            moves.push_back(
+                {all.Text(0), all.Text(1), all.Text(2), all.Text(3), all.Text(4), all.Integer(5), all.Integer(6)});
     }
     for (const Move& m : moves) {
-        // A source still there was not moved: the file and its row are both the old ones.
+        // A source still there was not moved: the file is the old one, and so its row must be.
         const bool moved = ::access(m.source.c_str(), F_OK) != 0;
         if (!moved) std::remove(m.source.c_str());
-        bool done = Exec("BEGIN");
+        Transaction change(db_);
+        bool done = change.open;
+        const std::string path = AccountFolder(m.email) + "/" + m.name;
         if (moved) {
-            Statement upsert(db_, "INSERT OR REPLACE INTO files(email, name, sync_id) VALUES(?1, ?2, ?3)");
-            done = done && upsert.Bind(1, m.email).Bind(2, m.name).Bind(3, m.sync_id).Run();
+            Statement upsert(db_, "INSERT OR REPLACE INTO files(email, name, sync_id, size) VALUES(?1, ?2, ?3, ?4)");
+            upsert.Bind(1, m.email).Bind(2, m.name).Bind(3, m.sync_id);
+            done = done && upsert.Bind(4, std::to_string(std::max(0LL, SizeOf(path)))).Run();
+        } else if (m.had_row == 1) {
+            Statement back(db_, "INSERT OR REPLACE INTO files(email, name, sync_id, size) VALUES(?1, ?2, ?3, ?4)");
+            done =
+                done &&
+                back.Bind(1, m.email).Bind(2, m.name).Bind(3, m.old_sync_id).Bind(4, std::to_string(m.old_size)).Run();
+        } else if (m.had_row == 0) {
+            Statement none(db_, "DELETE FROM files WHERE email = ?1 AND name = ?2");
+            done = done && none.Bind(1, m.email).Bind(2, m.name).Run();
         }
         Statement drop(db_, "DELETE FROM moves WHERE email = ?1 AND name = ?2");
-        done = done && drop.Bind(1, m.email).Bind(2, m.name).Run() && Exec("COMMIT");
+        done = done && drop.Bind(1, m.email).Bind(2, m.name).Run() && change.Commit();
         if (!done) {
-            Exec("ROLLBACK");
             error = std::string("cannot finish the moves of the last run: ") + sqlite3_errmsg(db_);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Store::FillSizes(std::string& error) {
+    struct Row {
+        std::string email, name;
+    };
+    std::vector<Row> files;
+    {
+        Statement unsized(db_, "SELECT email, name FROM files WHERE size IS NULL");
+        while (unsized.Step()) files.push_back({unsized.Text(0), unsized.Text(1)});
+    }
+    for (const Row& row : files) {
+        Statement size(db_, "UPDATE files SET size = ?3 WHERE email = ?1 AND name = ?2");
+        const long long bytes = std::max(0LL, SizeOf(AccountFolder(row.email) + "/" + row.name));
+        if (!size.Bind(1, row.email).Bind(2, row.name).Bind(3, std::to_string(bytes)).Run()) {
+            error = std::string("cannot count the stored files: ") + sqlite3_errmsg(db_);
+            return false;
+        }
+    }
+    std::vector<Course> courses;
+    {
+        Statement unlisted(db_, "SELECT course_id, ag_id, course_name, course_description, user, NULL, NULL, 0"
+                                " FROM library WHERE listed IS NULL");
+        while (unlisted.Step()) {
+            Course course;
+            course.course_id = unlisted.Text(0);
+            course.course_name = unlisted.Text(2);
+            course.course_description = unlisted.Text(3);
+            course.user = unlisted.Text(4);
+            courses.push_back(std::move(course));
+        }
+    }
+    for (const Course& course : courses) {
+        Statement listed(db_, "UPDATE library SET listed = ?2 WHERE course_id = ?1");
+        if (!listed.Bind(1, course.course_id).Bind(2, std::to_string(ListedBytes(course))).Run()) {
+            error = std::string("cannot measure the library: ") + sqlite3_errmsg(db_);
             return false;
         }
     }
@@ -254,7 +398,6 @@ Store::Created Store::CreateAccount(const std::string& email, const std::string&
     if (RAND_bytes(salt_bytes, sizeof salt_bytes) != 1) return Created::kFailed;
     std::string salt = Hex(salt_bytes, sizeof salt_bytes);
     std::string hash = Hash(password, salt);
-    if (hash.empty()) return Created::kFailed;
     std::lock_guard<std::mutex> lock(mutex_);
     {
         Statement find(db_, "SELECT 1 FROM accounts WHERE email = ?1");
@@ -395,31 +538,39 @@ Store::Published Store::PublishCourse(const Publication& course) {
     if (course.course_name.size() > kMaxCourseName || course.course_description.size() > kMaxCourseDescription)
         return Published::kRefused;
     std::lock_guard<std::mutex> lock(mutex_);
-    // What the other courses' entries of the list hold (their contents are not read for it).
+    // What the entries of the list hold as they are written (their contents are not read for it).
+    Course entry;
+    entry.course_id = course.course_id;
+    entry.course_name = course.course_name;
+    entry.course_description = course.course_description;
+    entry.user = course.user;
+    const std::string mine = std::to_string(ListedBytes(entry));
     {
-        Statement listed(db_, "SELECT TOTAL(length(CAST(course_id AS BLOB)) + length(CAST(course_name AS BLOB)) +"
-                              " length(CAST(course_description AS BLOB)) + length(CAST(user AS BLOB)))"
-                              " FROM library WHERE course_id != ?1");
+        Statement listed(db_, "SELECT TOTAL(listed) FROM library WHERE course_id != ?1");
         const double others = listed.Bind(1, course.course_id).Step() ? sqlite3_column_double(listed.stmt, 0) : 0;
-        const std::size_t mine =
-            course.course_id.size() + course.course_name.size() + course.course_description.size() + course.user.size();
-        if (others + static_cast<double>(mine) > static_cast<double>(kMaxListing)) return Published::kFull;
+        if (others + std::stod(mine) > static_cast<double>(kMaxListing)) return Published::kFull;
     }
     Statement find(db_, "SELECT user FROM library WHERE course_id = ?1");
     if (find.Bind(1, course.course_id).Step()) {
         if (Lower(find.Text(0)) != Lower(std::string(course.user))) return Published::kRefused;
         Statement update(db_, "UPDATE library SET ag_id = ?2, course_name = ?3, course_description = ?4,"
-                              " course_content = ?5, ag_content = ?6 WHERE course_id = ?1");
+                              " course_content = ?5, ag_content = ?6, listed = ?7 WHERE course_id = ?1");
         update.Bind(1, course.course_id).Bind(2, course.ag_id).Bind(3, course.course_name);
         update.Bind(4, course.course_description).BindKept(5, course.course_content).BindKept(6, course.ag_content);
-        return update.Run() ? Published::kUpdated : Published::kRefused;
+        return update.Bind(7, mine).Run() ? Published::kUpdated : Published::kRefused;
     }
     Statement insert(db_, "INSERT INTO library(course_id, ag_id, course_name, course_description, user, course_content,"
-                          " ag_content, downloads) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)");
+                          " ag_content, downloads, listed) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, ?8)");
     insert.Bind(1, course.course_id).Bind(2, course.ag_id).Bind(3, course.course_name);
     insert.Bind(4, course.course_description).Bind(5, course.user).BindKept(6, course.course_content);
-    insert.BindKept(7, course.ag_content);
+    insert.BindKept(7, course.ag_content).Bind(8, mine);
     return insert.Run() ? Published::kAdded : Published::kRefused;
+}
+
+std::string Store::ListingEntry(const Course& course) {
+    return "{\"course_name\":" + JsonText(course.course_name) + ",\"downloads\":" + std::to_string(course.downloads) +
+           ",\"user\":" + JsonText(course.user) + ",\"course_id\":" + JsonText(course.course_id) +
+           ",\"course_description\":" + JsonText(course.course_description) + "}";
 }
 
 namespace {
@@ -441,13 +592,23 @@ constexpr const char* kCourseColumns =
 } // namespace
 
 std::vector<Store::Course> Store::Courses() {
-    std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Course> out;
+    EachCourse([](std::size_t) { return true; }, [&out](const Course& course) { out.push_back(course); });
+    return out;
+}
+
+bool Store::EachCourse(const std::function<bool(std::size_t total)>& total,
+                       const std::function<void(const Course&)>& visit) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    {
+        Statement listed(db_, "SELECT TOTAL(listed) FROM library");
+        if (!total(listed.Step() ? static_cast<std::size_t>(sqlite3_column_double(listed.stmt, 0)) : 0)) return false;
+    }
     // The list's columns only: a course's contents stay on their pages.
     Statement all(db_, "SELECT course_id, ag_id, course_name, course_description, user, NULL, NULL, downloads"
                        " FROM library ORDER BY rowid");
-    while (all.Step()) out.push_back(CourseRow(all));
-    return out;
+    while (all.Step()) visit(CourseRow(all));
+    return true;
 }
 
 std::optional<Store::Course> Store::FindCourse(const std::string& course_id) {
@@ -502,14 +663,15 @@ bool Store::CoursePackage(const std::string& course_id, std::string& out, const 
     return true;
 }
 
-void Store::CountDownload(const std::string& course_id, const std::string& email) {
+bool Store::CountDownload(const std::string& course_id, const std::string& email) {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement course(db_, "SELECT 1 FROM library WHERE course_id = ?1");
-    if (!course.Bind(1, course_id).Step()) return;
+    if (!course.Bind(1, course_id).Step()) return false;
     Statement counted(db_, "INSERT OR IGNORE INTO downloads(course_id, email) VALUES(?1, ?2)");
-    if (!counted.Bind(1, course_id).Bind(2, Lower(email)).Run() || sqlite3_changes(db_) == 0) return;
+    if (!counted.Bind(1, course_id).Bind(2, Lower(email)).Run() || sqlite3_changes(db_) == 0) return true;
     Statement update(db_, "UPDATE library SET downloads = downloads + 1 WHERE course_id = ?1");
     update.Bind(1, course_id).Run();
+    return true;
 }
 
 bool Store::DeleteCourse(const std::string& course_id) {
@@ -531,8 +693,15 @@ std::optional<std::string> Store::Publisher(const std::string& course_id) {
 
 void Store::AddOutbox(const std::string& kind, const std::string& email) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement insert(db_, "INSERT INTO outbox(kind, email, time) VALUES(?1, ?2, ?3)");
-    insert.Bind(1, kind).Bind(2, email).Bind(3, std::to_string(std::time(nullptr))).Run();
+    const long long now = static_cast<long long>(std::time(nullptr));
+    {
+        Statement recent(db_, "SELECT COUNT(*) FROM outbox WHERE email = ?1 AND time > CAST(?2 AS INTEGER)");
+        if (recent.Bind(1, email).Bind(2, std::to_string(now - 3600)).Step() &&
+            recent.Integer(0) >= static_cast<long long>(kOutboxPerHour))
+            return;
+    }
+    Statement insert(db_, "INSERT INTO outbox(kind, email, time) VALUES(?1, ?2, CAST(?3 AS INTEGER))");
+    insert.Bind(1, kind).Bind(2, email).Bind(3, std::to_string(now)).Run();
 }
 
 size_t Store::OutboxCount(const std::string& kind) {
@@ -571,46 +740,78 @@ std::vector<std::string> Store::CrashReports() {
     return out;
 }
 
-bool Store::WriteFile(const std::string& email, const std::string& name, const std::string& bytes,
-                      const std::string& sync_id) {
+Store::Stored Store::WriteFile(const std::string& email, const std::string& name, const std::string& bytes,
+                               const std::string& sync_id) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string folder = AccountFolder(email), temporary;
-    if (!MakeFolder(folder) || !WriteBeside(folder, bytes, temporary)) return false;
-    if (PlaceLocked(email, name, temporary, sync_id)) return true;
-    std::remove(temporary.c_str());
-    return false;
+    if (!MakeFolder(folder) || !WriteBeside(folder, bytes, temporary)) return Stored::kFailed;
+    const Stored stored = PlaceLocked(email, name, temporary, sync_id, bytes.size());
+    if (stored != Stored::kDone) std::remove(temporary.c_str());
+    return stored;
 }
 
-bool Store::MoveFileIn(const std::string& email, const std::string& name, const std::string& spooled,
-                       const std::string& sync_id) {
+Store::Stored Store::MoveFileIn(const std::string& email, const std::string& name, const std::string& spooled,
+                                const std::string& sync_id) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return MakeFolder(AccountFolder(email)) && PlaceLocked(email, name, spooled, sync_id);
+    const long long size = SizeOf(spooled);
+    if (size < 0 || !MakeFolder(AccountFolder(email))) return Stored::kFailed;
+    return PlaceLocked(email, name, spooled, sync_id, static_cast<std::size_t>(size));
 }
 
 void Store::SetMoveHook(void (*hook)()) {
     g_move_hook = hook;
 }
 
-bool Store::PlaceLocked(const std::string& email, const std::string& name, const std::string& source,
-                        const std::string& sync_id) {
+Store::Stored Store::PlaceLocked(const std::string& email, const std::string& name, const std::string& source,
+                                 const std::string& sync_id, std::size_t size) {
     const std::string key = Lower(email);
+    // The account's other files, and the one this replaces.
     {
-        Statement note(db_, "INSERT OR REPLACE INTO moves(email, name, sync_id, source) VALUES(?1, ?2, ?3, ?4)");
-        if (!note.Bind(1, key).Bind(2, name).Bind(3, sync_id).Bind(4, source).Run()) return false;
+        Statement others(db_, "SELECT COUNT(*), TOTAL(size) FROM files WHERE email = ?1 AND name != ?2");
+        if (others.Bind(1, key).Bind(2, name).Step() &&
+            (static_cast<std::size_t>(others.Integer(0)) + 1 > quota_.files ||
+             sqlite3_column_double(others.stmt, 1) + static_cast<double>(size) > static_cast<double>(quota_.bytes)))
+            return Stored::kFull;
+    }
+    bool had_row = false;
+    std::string old_sync_id, old_size = "0";
+    {
+        Statement old(db_, "SELECT sync_id, IFNULL(size, 0) FROM files WHERE email = ?1 AND name = ?2");
+        if (old.Bind(1, key).Bind(2, name).Step()) {
+            had_row = true;
+            old_sync_id = old.Text(0);
+            old_size = old.Text(1);
+        }
+    }
+    // The row first, with a note of the move and of the row it replaces, as one change: when it
+    // cannot be written (a full disk) nothing has changed, and the answer that says so is true.
+    {
+        Transaction change(db_);
+        Statement note(db_, "INSERT OR REPLACE INTO moves(email, name, sync_id, source, had_row, old_sync_id, old_size)"
+                            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        note.Bind(1, key).Bind(2, name).Bind(3, sync_id).Bind(4, source).Bind(5, had_row ? "1" : "0");
+        note.Bind(6, old_sync_id).Bind(7, old_size);
+        Statement upsert(db_, "INSERT OR REPLACE INTO files(email, name, sync_id, size) VALUES(?1, ?2, ?3, ?4)");
+        upsert.Bind(1, key).Bind(2, name).Bind(3, sync_id).Bind(4, std::to_string(size));
+        if (!change.open || !note.Run() || !upsert.Run() || !change.Commit()) return Stored::kFailed;
     }
     Statement drop(db_, "DELETE FROM moves WHERE email = ?1 AND name = ?2");
     drop.Bind(1, key).Bind(2, name);
     if (std::rename(source.c_str(), (AccountFolder(email) + "/" + name).c_str()) != 0) {
-        drop.Run();
-        return false;
+        // The old row back; when even that cannot be written, the note stays and the next Open puts
+        // it back (the source is still there: it was not moved).
+        Transaction change(db_);
+        Statement back(db_, had_row ? "INSERT OR REPLACE INTO files(email, name, sync_id, size) VALUES(?1, ?2, ?3, ?4)"
+                                    : "DELETE FROM files WHERE email = ?1 AND name = ?2");
+        back.Bind(1, key).Bind(2, name);
+        if (had_row) back.Bind(3, old_sync_id).Bind(4, old_size);
+        if (back.Run() && drop.Run()) change.Commit();
+        return Stored::kFailed;
     }
     if (g_move_hook) g_move_hook();
-    Statement upsert(db_, "INSERT OR REPLACE INTO files(email, name, sync_id) VALUES(?1, ?2, ?3)");
-    if (Exec("BEGIN") && upsert.Bind(1, key).Bind(2, name).Bind(3, sync_id).Run() && drop.Run() && Exec("COMMIT"))
-        return true;
-    // The move stays recorded: the next Open sets the row.
-    Exec("ROLLBACK");
-    return false;
+    // The file and its row agree now; a note that cannot be dropped is dropped at the next Open.
+    drop.Run();
+    return Stored::kDone;
 }
 
 std::optional<std::string> Store::ReadFile(const std::string& email, const std::string& name) {
