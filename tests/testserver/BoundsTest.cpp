@@ -105,14 +105,20 @@ std::size_t FilesIn(const std::string& folder) {
 }
 
 // The key comes last in a body, so an upload's text is spooled before the upload is checked: the
-// spool has a quota in total and for each account an upload names, one past either is refused at
-// once with what it spooled removed, and a refused upload gives its bytes back as soon as it ends.
+// spool has a quota in total and for each account whose identity passed a check before, one past
+// either is refused at once with what it spooled removed, and a refused upload gives its bytes
+// back as soon as it ends.
 TEST_F(TestServerLimits, UploadsAreSpooledWithinAQuotaAndGiveItBackWhenRefused) {
     Options options;
     options.spool_total = 3 * kMiB;
     options.spool_account = 2 * kMiB;
     Launch(options);
     Register();
+    for (const char* email : {"bo@x.yz", "cy@x.yz"})
+        ASSERT_EQ(Post("/php/login.php", std::string("action=new&argument0=") + email + "&argument1=secret2"),
+                  "200 USER CREATED");
+    for (const std::string& identity : {kIdentity, std::string("bo@x.yz(secret2)"), std::string("cy@x.yz(secret2)")})
+        ASSERT_EQ(Post("/php/login.php", "action=login&url=" + identity), "200 LOGIN");
     const int port = server_->Port();
     const std::string spool = folder_ + "/data/spool";
     const std::string unkeyed = "&sync_id=1";
@@ -120,13 +126,13 @@ TEST_F(TestServerLimits, UploadsAreSpooledWithinAQuotaAndGiveItBackWhenRefused) 
     Upload amy(port, kIdentity + "/a.course", 2 * kMiB, 3 * kMiB / 2, unkeyed);
     ASSERT_TRUE(test_support::WaitFor([&] { return server_->SpoolInFlight() == 3 * kMiB / 2; }, "amy's spool"));
     // Another naming amy is past her quota: refused at once, and what it spooled goes.
-    Upload twin(port, "Amy.Lee@School.test(guess)/b.course", kMiB, kMiB, unkeyed);
+    Upload twin(port, "Amy.Lee@School.test(secret1)/b.course", kMiB, kMiB, unkeyed);
     EXPECT_EQ(twin.Finish(), "HTTP/1.1 503 Service Unavailable ");
     EXPECT_EQ(server_->SpoolInFlight(), 3 * kMiB / 2);
     // One naming another account fits beside it, up to the total; a third account's is past it.
-    Upload bo(port, "bo@x.yz(pw)/b.course", 2 * kMiB, kMiB, unkeyed);
+    Upload bo(port, "bo@x.yz(secret2)/b.course", 2 * kMiB, kMiB, unkeyed);
     ASSERT_TRUE(test_support::WaitFor([&] { return server_->SpoolInFlight() == 5 * kMiB / 2; }, "bo's spool"));
-    Upload cy(port, "cy@x.yz(pw)/c.course", kMiB, kMiB, unkeyed);
+    Upload cy(port, "cy@x.yz(secret2)/c.course", kMiB, kMiB, unkeyed);
     EXPECT_EQ(cy.Finish(), "HTTP/1.1 503 Service Unavailable ");
     EXPECT_EQ(server_->SpoolInFlight(), 5 * kMiB / 2);
     EXPECT_EQ(FilesIn(spool), 2u);
@@ -139,6 +145,37 @@ TEST_F(TestServerLimits, UploadsAreSpooledWithinAQuotaAndGiveItBackWhenRefused) 
     Upload keyed(port, kIdentity + "/a.course", 3 * kMiB / 2, 0, "&sync_id=2&key=" + kKey);
     EXPECT_EQ(keyed.Finish(), "HTTP/1.1 200 OK UPLOADED:a.course");
     EXPECT_EQ(Storage().ReadFile("amy.lee@school.test", "a.course"), std::string(3 * kMiB / 2, 'u'));
+}
+
+// An upload whose identity has not passed a check (a made-up e-mail, a wrong password, an
+// identity not seen since the start) is spooled in one small pool shared by all of them: held
+// unchecked uploads fill that pool and no more, so they hold neither an account's share nor the
+// total, and the uploads of an account that signed in are stored beside them.
+TEST_F(TestServerLimits, UncheckedUploadsShareOneSmallPool) {
+    Options options;
+    options.spool_total = 4 * kMiB;
+    options.spool_account = 2 * kMiB;
+    options.spool_unchecked = kMiB;
+    Launch(options);
+    Register();
+    const int port = server_->Port();
+    const std::string unkeyed = "&sync_id=1";
+    // Amy has not signed in since the start: her own identity is not known yet.
+    Upload early(port, kIdentity + "/e.course", kMiB, kMiB, unkeyed);
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->SpoolInFlight() == kMiB; }, "the first held upload"));
+    for (const std::string& url :
+         {std::string("made.up@x.yz(pw1234)/a.course"), std::string("other@x.yz(pw1234)/b.course"),
+          std::string("Amy.Lee@School.test(guess1)/c.course")}) {
+        Upload held(port, url, 2 * kMiB, kMiB, unkeyed);
+        EXPECT_EQ(held.Finish(), "HTTP/1.1 503 Service Unavailable ") << url;
+        EXPECT_EQ(server_->SpoolInFlight(), kMiB) << url;
+    }
+    // Once she has signed in, her upload has her account's share beside the held ones.
+    ASSERT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+    Upload keyed(port, kIdentity + "/a.course", 3 * kMiB / 2, 0, "&sync_id=2&key=" + kKey);
+    EXPECT_EQ(keyed.Finish(), "HTTP/1.1 200 OK UPLOADED:a.course");
+    EXPECT_EQ(early.Finish(), "HTTP/1.1 403 Forbidden ");
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->SpoolInFlight() == 0; }, "the pool given back"));
 }
 
 // The server's own address space, in kB.

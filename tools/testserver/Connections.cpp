@@ -340,7 +340,7 @@ DeadlineServer::DeadlineServer(Intake intake)
     : intake_(std::move(intake)),
       // A sixteenth of the budget is kept for small requests.
       budget_(std::make_shared<MemoryBudget>(intake_.memory, intake_.memory / 16)),
-      quota_(std::make_shared<SpoolQuota>(intake_.spool_total, intake_.spool_account)) {
+      quota_(std::make_shared<SpoolQuota>(intake_.spool_total, intake_.spool_account, intake_.spool_unchecked)) {
     new_task_queue = [this] { return new InlineQueue(*this); };
 }
 

@@ -1,6 +1,10 @@
 #include "testserver/Requests.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,7 +60,8 @@ bool MemoryBudget::Take(std::size_t bytes, bool large) {
 bool SpoolQuota::Take(const std::string& account, std::size_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::size_t& mine = accounts_[account];
-    if (bytes > total_ - std::min(used_, total_) || bytes > per_account_ - std::min(mine, per_account_)) {
+    const std::size_t share = account.empty() ? unchecked_ : per_account_;
+    if (bytes > total_ - std::min(used_, total_) || bytes > share - std::min(mine, share)) {
         if (mine == 0) accounts_.erase(account);
         return false;
     }
@@ -77,6 +82,42 @@ void SpoolQuota::Give(const std::string& account, std::size_t bytes) {
 std::size_t SpoolQuota::Used() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return used_;
+}
+
+CheckedIdentities::CheckedIdentities() {
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) == 1) key_.assign(reinterpret_cast<char*>(bytes), sizeof bytes);
+}
+
+std::string CheckedIdentities::Digest(const std::string& email, const std::string& password) const {
+    if (key_.empty()) return "";
+    std::string text = Lower(email);
+    text += '\0';
+    text += password;
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    const bool made = HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()),
+                           reinterpret_cast<const unsigned char*>(text.data()), text.size(), out, &size) != nullptr;
+    OPENSSL_cleanse(text.data(), text.size());
+    return made ? std::string(reinterpret_cast<const char*>(out), size) : "";
+}
+
+void CheckedIdentities::Add(const std::string& email, const std::string& password) {
+    std::string digest = Digest(email, password);
+    if (digest.empty()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (digests_.size() >= kMax) digests_.clear();
+    digests_[Lower(email)] = std::move(digest);
+}
+
+bool CheckedIdentities::Has(const std::string& email, const std::string& password) const {
+    if (!IsPasswordText(password)) return false;
+    const std::string digest = Digest(email, password);
+    if (digest.empty()) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = digests_.find(Lower(email));
+    return it != digests_.end() && it->second.size() == digest.size() &&
+           CRYPTO_memcmp(it->second.data(), digest.data(), digest.size()) == 0;
 }
 
 Gathered::~Gathered() {
@@ -309,13 +350,15 @@ bool RequestParser::StartSpool() {
     request_->spool_path = path;
     request_->spool_field = "text";
     request_->spool_at = request_->body.size();
-    // The quota of the account the upload names (its identity comes before its text); what names
-    // none, or buries its identity under more than an upload's fields, shares the quota of "".
+    // The quota of the account the upload names (its identity comes before its text) when that
+    // identity is known to be right; what names none, a wrong or unknown one, or buries it under
+    // more than an upload's fields, shares the small quota of "".
     constexpr std::size_t kFieldsBeforeText = 64 << 10;
-    if (request_->body.size() <= kFieldsBeforeText) {
+    if (request_->body.size() <= kFieldsBeforeText && intake_.known_identity) {
         Identity identity;
         std::string name;
-        if (ParseIdentityPath(Fields(request_->body).Get("url"), identity, name))
+        if (ParseIdentityPath(Fields(request_->body).Get("url"), identity, name) &&
+            intake_.known_identity(identity.email, identity.password))
             request_->spool_account = Lower(identity.email);
     }
     return true;

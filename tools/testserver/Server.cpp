@@ -129,7 +129,9 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
     return true;
 }
 
-Server::Server(Options options) : options_(std::move(options)), http_(std::make_unique<DeadlineServer>(TheIntake())) {}
+Server::Server(Options options)
+    : options_(std::move(options)), checked_(std::make_shared<CheckedIdentities>()),
+      http_(std::make_unique<DeadlineServer>(TheIntake())) {}
 
 Intake Server::TheIntake() const {
     Intake intake;
@@ -139,6 +141,10 @@ Intake Server::TheIntake() const {
     intake.spool_folder = options_.data + "/spool";
     intake.spool_total = options_.spool_total;
     intake.spool_account = std::min(options_.spool_account, options_.spool_total);
+    intake.spool_unchecked = std::min(options_.spool_unchecked, options_.spool_total);
+    intake.known_identity = [checked = checked_](const std::string& email, const std::string& password) {
+        return checked->Has(email, password);
+    };
     return intake;
 }
 
@@ -612,6 +618,7 @@ Reply Server::Login(const Fields& fields) {
         bool known = ParseIdentity(fields.Get("url"), identity);
         Log(action, known ? Lower(identity.email) : "");
         if (!known || !store_.CheckPassword(identity.email, identity.password, true)) return {200, "NO LOGIN"};
+        checked_->Add(identity.email, identity.password);
         if (std::optional<std::string> welcome = store_.TakeWelcome(identity.email))
             return {200, "LOGIN:" + CleanWelcome(*welcome)};
         return {200, "LOGIN"};
@@ -658,6 +665,7 @@ Reply Server::Sync(const Fields& fields) {
     bool parsed = ParseIdentityPath(fields.Get("url"), identity, name);
     bool known = parsed && store_.CheckPassword(identity.email, identity.password);
     Log(action, known ? Lower(identity.email) : "");
+    if (known) checked_->Add(identity.email, identity.password);
     if (action != "upload" && action != "download" && action != "remove") return {200, ""};
     if (!known) return {200, "SYNC:NO ACCOUNT"};
     if (action == "upload") {

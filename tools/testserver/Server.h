@@ -24,6 +24,7 @@ struct Response;
 
 namespace testserver {
 
+class CheckedIdentities;
 class DeadlineServer;
 struct Intake;
 
@@ -50,10 +51,12 @@ struct Options {
     // The request bodies and large answers held in memory at once, by every request in flight; a
     // request that would pass it is answered 503. (An upload's file text is spooled to disk, not held.)
     std::size_t memory = std::size_t{256} << 20;
-    // The spooled upload texts of the requests in flight, in total and naming one account; past
-    // either an upload is answered 503 and its spool removed at once.
+    // The spooled upload texts of the requests in flight, in total, naming one account whose
+    // identity passed a check before, and of all the others together; past any an upload is
+    // answered 503 and its spool removed at once.
     std::size_t spool_total = std::size_t{128} << 20;
     std::size_t spool_account = std::size_t{64} << 20;
+    std::size_t spool_unchecked = std::size_t{8} << 20;
     // A request's headers must be in within one deadline and its body within the other after them,
     // or its connection is shut down.
     Deadlines deadlines;
@@ -181,6 +184,9 @@ private:
     bool Overridden(const std::string& action, const std::string& path, httplib::Response& response);
 
     Options options_;
+    // The identities that passed a check, which the request reader asks about as an upload's
+    // spool starts.
+    std::shared_ptr<CheckedIdentities> checked_;
     Store store_;
     Control control_;
     // Serves the start, stop and restart of the listener, which the pause route runs on a thread of
