@@ -364,6 +364,85 @@ TEST(TestServerBounds, AccountFilesAreStreamedToTheirReaders) {
     }));
 }
 
+// A GET of `path` from a client that takes almost nothing (its receive buffer a few KiB), its
+// answer's status line read and no more; -1 when that fails.
+int StalledGet(int port, const std::string& path, std::string& status) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string get = "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || !SendAll(fd, get.data(), get.size())) {
+        ::close(fd);
+        return -1;
+    }
+    status.clear();
+    for (char byte; status.find("\r\n") == std::string::npos;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 120000) != 1 || ::recv(fd, &byte, 1, 0) != 1) break;
+        status += byte;
+    }
+    status = status.substr(0, status.find("\r\n"));
+    return fd;
+}
+
+// Files and large answers written as their clients read them hold an answer thread each: those
+// of one account hold at most an eighth of the threads (here one of eight), so readers that stall
+// on one account's files leave the others, a sign-in among them, answered at once.
+TEST_F(TestServerLimits, StalledReadersOfOneAccountHoldABoundedShareOfTheThreads) {
+    Options options;
+    options.answer_threads = 8;
+    options.deadlines.quiet = std::chrono::minutes(10);
+    Launch(options);
+    Register();
+    ASSERT_EQ(Post("/php/login.php", "action=new&argument0=bo@x.yz&argument1=secret2"), "200 USER CREATED");
+    WriteBytes(folder_ + "/data/accounts/amy.lee@school.test/big.course", 32 * kMiB, 'f');
+    WriteBytes(folder_ + "/data/accounts/amy.lee@school.test/b.course", 10, 'b');
+    WriteBytes(folder_ + "/data/accounts/bo@x.yz/big.course", 32 * kMiB, 'f');
+    const int port = server_->Port();
+    const std::string amy = "/php/hidden/accounts/" + kIdentity, bo = "/php/hidden/accounts/bo@x.yz(secret2)";
+    std::string status;
+    const int held = StalledGet(port, amy + "/big.course", status);
+    EXPECT_EQ(status, "HTTP/1.1 200 OK");
+    ASSERT_EQ(server_->LongAnswers(), 1u);
+    // Amy's share is taken: her other readers are answered 503 at once, the same file or another.
+    for (const std::string& path : {amy + "/big.course", amy + "/b.course"}) {
+        const int refused = StalledGet(port, path, status);
+        EXPECT_EQ(status, "HTTP/1.1 503 Service Unavailable") << path;
+        ::close(refused);
+    }
+    // Another account's reader has its own share, and a sign-in is answered beside them.
+    const int other = StalledGet(port, bo + "/big.course", status);
+    EXPECT_EQ(status, "HTTP/1.1 200 OK");
+    EXPECT_EQ(server_->LongAnswers(), 2u);
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+    EXPECT_EQ(server_->LongAnswers(), 2u);
+    ::close(held);
+    ::close(other);
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->LongAnswers() == 0; }, "the threads given back"));
+}
+
+// An answer is written while its reader takes it at the least rate: one that takes less over a
+// window (here 1 MiB/s over 200 ms; it takes nothing after its status line) is closed, long
+// before the quiet time would close it, and gives its thread back.
+TEST_F(TestServerLimits, AReaderSlowerThanTheLeastRateIsClosed) {
+    Options options;
+    options.deadlines.quiet = std::chrono::minutes(10);
+    options.deadlines.window = std::chrono::milliseconds(200);
+    options.deadlines.min_rate = kMiB;
+    Launch(options);
+    Register();
+    WriteBytes(folder_ + "/data/accounts/amy.lee@school.test/big.course", 32 * kMiB, 'f');
+    std::string status;
+    const int slow = StalledGet(server_->Port(), "/php/hidden/accounts/" + kIdentity + "/big.course", status);
+    EXPECT_EQ(status, "HTTP/1.1 200 OK");
+    EXPECT_TRUE(test_support::WaitFor([&] { return server_->LongAnswers() == 0; }, "the slow reader closed"));
+    ::close(slow);
+}
+
 // A stop between a file's move into place and its row's update (here, the process ends there, as
 // a kill would) is finished at the next start: the row names the stored bytes' sync id.
 TEST(TestServerBounds, AStopBetweenAFilesMoveAndItsRowIsFinishedAtTheNextStart) {

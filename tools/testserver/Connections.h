@@ -24,11 +24,32 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 namespace testserver {
 
 class ConnectionPool;
 class Reader;
+
+// The answer threads that long answers hold (a file or a large body written as its client reads
+// it): at most `total` at once, and at most `each` for one key (an account, a file), so that the
+// rest of the threads are always free for the short requests, a sign-in among them, whatever such
+// readers do.
+class AnswerShares {
+public:
+    AnswerShares(std::size_t total, std::size_t each) : total_(total), each_(each) {}
+    // A hold on one thread for `key`, given back when its last copy goes; null when `key` or all
+    // the long answers have their share.
+    std::shared_ptr<void> Hold(const std::string& key);
+    std::size_t Held() const;
+
+private:
+    void Give(const std::string& key);
+    const std::size_t total_, each_;
+    mutable std::mutex mutex_;
+    std::size_t held_ = 0;
+    std::unordered_map<std::string, std::size_t> keys_;
+};
 
 class DeadlineServer : public httplib::Server {
 public:
@@ -36,6 +57,10 @@ public:
     ~DeadlineServer() override;
     // The request the calling route's thread answers (nothing outside a route).
     static Gathered* Current();
+    // A hold on one of the long answers' threads for `key`, to be kept while the calling route's
+    // answer is written; null when `key` has its share (outside a route, a hold on nothing).
+    static std::shared_ptr<void> HoldAnswer(const std::string& key);
+    const AnswerShares& Shares() const { return *shares_; }
     // Once bound: room for this many connections waiting to be accepted (the library asks for 5,
     // and a burst of clients past that is dropped).
     void WidenBacklog(int connections);
@@ -53,6 +78,7 @@ private:
     Intake intake_;
     std::shared_ptr<MemoryBudget> budget_;
     std::shared_ptr<SpoolQuota> quota_;
+    std::shared_ptr<AnswerShares> shares_;
     std::unique_ptr<ConnectionPool> pool_;
     std::unique_ptr<Reader> reader_;
     std::mutex reader_mutex_;

@@ -40,6 +40,9 @@ struct Intake {
     // account's share or much of the total.
     std::function<bool(const std::string& email, const std::string& password)> known_identity;
     std::size_t spool_unchecked = std::size_t{8} << 20;
+    // The threads that answer requests; long answers (files, large bodies) hold at most three
+    // quarters of them, and those of one account or one file at most an eighth.
+    std::size_t answer_threads = 512;
 };
 
 // The identities that passed a password check, remembered as keyed digests (never a password) so

@@ -58,8 +58,11 @@ struct Options {
     std::size_t spool_account = std::size_t{64} << 20;
     std::size_t spool_unchecked = std::size_t{8} << 20;
     // A request's headers must be in within one deadline and its body within the other after them,
-    // or its connection is shut down.
+    // and its answer taken at the least rate, or its connection is shut down.
     Deadlines deadlines;
+    // The threads that answer; long answers hold at most three quarters of them, and those of one
+    // account or one file at most an eighth (past it such an answer is 503).
+    std::size_t answer_threads = 512;
     // How much of the crash reports is kept.
     Store::CrashLimits crash_limits;
     // Receives one line per request: the action and the e-mail only, never a password, key or body.
@@ -113,6 +116,8 @@ public:
     // bytes they have spooled.
     std::size_t MemoryInFlight() const;
     std::size_t SpoolInFlight() const;
+    // The answer threads that long answers (files, large bodies) hold now.
+    std::size_t LongAnswers() const;
 
     // Test control (also reached over HTTP with --test-control): replies queued for the next request
     // to an action or a GET path, the requests received, listening stopped and started again, and
