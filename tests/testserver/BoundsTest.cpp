@@ -18,6 +18,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -441,6 +442,39 @@ TEST_F(TestServerLimits, AReaderSlowerThanTheLeastRateIsClosed) {
     EXPECT_EQ(status, "HTTP/1.1 200 OK");
     EXPECT_TRUE(test_support::WaitFor([&] { return server_->LongAnswers() == 0; }, "the slow reader closed"));
     ::close(slow);
+}
+
+// The budget holds what a body takes at its peak: a library post is charged twice while it is
+// answered (the database makes a record of the course from it), and a body of no announced length
+// that grows has its old and its new room charged while it moves (here 3 MiB, whose step from
+// 2 MiB to 4 MiB of room holds 6 MiB, is past a budget of 6 MiB less its reserve; 1.5 MiB fits).
+TEST_F(TestServerLimits, WhatABodysCopiesTakeIsCharged) {
+    Register();
+    testserver::Control& control = server_->TestControl();
+    control.Hold("upload_course_files");
+    const std::string content(4 * kMiB, 'c');
+    auto posted = std::async(std::launch::async, [&] {
+        return Post("/php/library.php", "action=upload_course_files&course_id=c1.course&account=amy.lee@school.test"
+                                        "&identity=" + kIdentity + "&course_content=" + content);
+    });
+    ASSERT_TRUE(test_support::WaitFor([&] { return control.Held("upload_course_files") == 1; }, "the post held"));
+    EXPECT_GE(server_->MemoryInFlight(), 8 * kMiB);
+    control.Release("");
+    EXPECT_EQ(posted.get(), "200 LIBRARY:ADDED_TO");
+
+    Options options;
+    options.memory = 6 * kMiB;
+    Launch(options);
+    for (const auto& [bytes, status] : {std::pair{3 * kMiB / 2, "HTTP/1.1 200 OK"},
+                                        std::pair{3 * kMiB, "HTTP/1.1 503 Service Unavailable"}}) {
+        const std::string body = "action=update_check&version=1&key=" + kKey + "&pad=" + std::string(bytes, 'p');
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx", body.size());
+        const std::string answer = Exchange(server_->Port(), "POST /php/update.php HTTP/1.1\r\nHost: x\r\n"
+                                                             "Transfer-Encoding: chunked\r\n\r\n" +
+                                                                 std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n");
+        EXPECT_EQ(StatusOf(answer), status) << bytes;
+    }
 }
 
 // A stop between a file's move into place and its row's update (here, the process ends there, as

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/epoll.h>
@@ -259,6 +260,12 @@ void Reader::Refuse(int fd, Connection& c, int status) {
 // ---------------------------------------------------------------------------------------- Replay
 
 namespace {
+// The long answers' shares of the server whose request this thread answers, and the key of the
+// thread its answer holds, if it holds one.
+thread_local AnswerShares* t_shares = nullptr;
+thread_local std::string t_hold_key;
+thread_local bool t_holding = false;
+
 // The stream of one gathered request: its head and body from memory, the answer to the socket.
 class ReplayStream final : public httplib::Stream {
 public:
@@ -307,6 +314,8 @@ private:
             window_from_ = written_;
         }
         for (;;) {
+            // A long answer past its share (the threads there can be fell) ends.
+            if (t_holding && t_shares && t_shares->Over(t_hold_key)) return false;
             const auto at = Clock::now();
             if (at >= window_end_) {
                 const auto ms = static_cast<std::size_t>(deadlines_.window.count());
@@ -354,7 +363,6 @@ private:
 };
 
 thread_local Gathered* t_current = nullptr;
-thread_local AnswerShares* t_shares = nullptr;
 } // namespace
 
 // ---------------------------------------------------------------------------------------- Server
@@ -376,9 +384,14 @@ DeadlineServer::DeadlineServer(Intake intake)
       // A sixteenth of the budget is kept for small requests.
       budget_(std::make_shared<MemoryBudget>(intake_.memory, intake_.memory / 16)),
       quota_(std::make_shared<SpoolQuota>(intake_.spool_total, intake_.spool_account, intake_.spool_unchecked)),
-      shares_(std::make_shared<AnswerShares>(std::max<std::size_t>(1, intake_.answer_threads * 3 / 4),
-                                             std::max<std::size_t>(1, intake_.answer_threads / 8))) {
+      capacity_(std::make_shared<std::atomic<std::size_t>>(intake_.answer_threads)),
+      shares_(std::make_shared<AnswerShares>(capacity_)) {
     new_task_queue = [this] { return new InlineQueue(*this); };
+    // Blocks of this size and more are mapped each on its own and unmapped when freed: the
+    // allocator's own threshold rises with every large block freed, and then holds bodies in its
+    // heaps, which stay resident after a burst.
+    static std::once_flag fixed;
+    std::call_once(fixed, [] { ::mallopt(M_MMAP_THRESHOLD, 256 << 10); });
 }
 
 DeadlineServer::~DeadlineServer() {
@@ -391,14 +404,19 @@ Gathered* DeadlineServer::Current() {
 
 std::shared_ptr<void> DeadlineServer::HoldAnswer(const std::string& key) {
     if (!t_shares) return std::make_shared<int>(0);
-    return t_shares->Hold(key);
+    std::shared_ptr<void> hold = t_shares->Hold(key);
+    if (hold) {
+        t_hold_key = key;
+        t_holding = true;
+    }
+    return hold;
 }
 
 std::shared_ptr<void> AnswerShares::Hold(const std::string& key) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         std::size_t& mine = keys_[key];
-        if (held_ >= total_ || mine >= each_) {
+        if (held_ >= Total() || mine >= Each()) {
             if (mine == 0) keys_.erase(key);
             return nullptr;
         }
@@ -421,6 +439,12 @@ void AnswerShares::Give(const std::string& key) {
     if (it != keys_.end() && --it->second == 0) keys_.erase(it);
 }
 
+bool AnswerShares::Over(const std::string& key) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = keys_.find(key);
+    return held_ > Total() || (it != keys_.end() && it->second > Each());
+}
+
 std::size_t AnswerShares::Held() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return held_;
@@ -434,7 +458,7 @@ void DeadlineServer::WidenBacklog(int connections) {
 bool DeadlineServer::process_and_close_socket(socket_t sock) {
     std::lock_guard<std::mutex> lock(reader_mutex_);
     if (!reader_) {
-        pool_ = std::make_unique<ConnectionPool>(intake_.answer_threads);
+        pool_ = std::make_unique<ConnectionPool>(intake_.answer_threads, capacity_);
         reader_ = std::make_unique<Reader>(intake_, budget_, quota_,
                                            [this](std::unique_ptr<Gathered> request) { Answer(std::move(request)); });
     }
@@ -456,6 +480,7 @@ void DeadlineServer::Answer(std::unique_ptr<Gathered> request) {
         }
         t_current = nullptr;
         t_shares = nullptr;
+        t_holding = false;
         ::shutdown(shared->fd, SHUT_RDWR);
     };
     if (pool_->enqueue(job)) return;
@@ -480,12 +505,14 @@ bool ConnectionPool::enqueue(std::function<void()>& fn) {
         try {
             worker->thread = std::thread([this, worker, job = fn]() mutable { Serve(worker, std::move(job)); });
             ++running_;
+            if (capacity_ && running_ > capacity_->load()) capacity_->store(running_);
             fn = nullptr;
             return true;
         } catch (const std::system_error&) {
             // No thread to be had (their stacks past an address-space limit): the job waits for a
-            // running one, if there is any.
+            // running one, if there is any, and the threads there can be are those that run.
             workers_.erase(worker);
+            if (capacity_) capacity_->store(std::max<std::size_t>(1, running_));
         }
     }
     if (running_ == 0) return false;

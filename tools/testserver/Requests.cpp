@@ -1,6 +1,7 @@
 #include "testserver/Requests.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -121,7 +123,7 @@ bool CheckedIdentities::Has(const std::string& email, const std::string& passwor
 }
 
 Gathered::~Gathered() {
-    budget_->Give(charged_);
+    Release(charged_);
     DropSpool();
     if (fd >= 0) ::close(fd);
 }
@@ -135,8 +137,17 @@ void Gathered::DropSpool() {
 
 void Gathered::DropBody() {
     body = std::string();
-    budget_->Give(charged_);
-    charged_ = body_room_ = 0;
+    Release(charged_);
+    body_room_ = 0;
+}
+
+void Gathered::Release(std::size_t bytes, bool trim) {
+    budget_->Give(bytes);
+    charged_ -= bytes;
+    // The allocator keeps what it freed for the next requests, pages and all: once a large body or
+    // answer is gone it is told to give back what it holds unused, so a burst leaves little resident.
+    constexpr std::size_t kLarge = std::size_t{1} << 20;
+    if (trim && bytes >= kLarge) ::malloc_trim(0);
 }
 
 bool Gathered::Charge(std::size_t bytes) {
@@ -151,14 +162,23 @@ bool Gathered::Append(const char* data, std::size_t n, std::size_t expected) {
         // Room is taken in steps that at least double, up to what the length announces, and is
         // charged before it is taken. It is made anew at exactly that size (a string's own reserve
         // may double it past the charge), and while the body moves into it the old room is held too.
+        // The new room is charged whole, beside the old, and the old given back once it is freed:
+        // the budget holds the moment both are there too (and each copy the body will have).
+        // A body of an announced length takes its whole room once it is past a mebibyte: further
+        // steps would each hold the old room beside the new, and many bodies growing at once would
+        // fill the budget before any of them is whole.
+        constexpr std::size_t kWhole = std::size_t{1} << 20;
         std::size_t room = std::max({need, body_room_ * 2, std::size_t{4096}});
-        if (expected >= need) room = std::min(room, expected);
-        if (!Charge(room - body_room_)) return false;
+        if (expected >= need) room = need > kWhole ? expected : std::min(room, expected);
+        if (room > SIZE_MAX / copies_ || !Charge(room * copies_)) return false;
+        {
+            std::string grown;
+            grown.reserve(room);
+            grown.append(body);
+            body.swap(grown);
+        }
+        Release(body_room_ * copies_, false);
         body_room_ = room;
-        std::string grown;
-        grown.reserve(room);
-        grown.append(body);
-        body.swap(grown);
     }
     body.append(data, n);
     return true;
@@ -265,6 +285,7 @@ RequestParser::Step RequestParser::Head(const char* data, std::size_t n) {
     if (chunked && has_length) return Refuse(400);
     if (length > intake_.max_body) return Refuse(413); // answered unread
     request_->head = kept;
+    if (target.substr(0, target.find('?')) == intake_.copied_endpoint) request_->ChargeCopies(2);
     spooling_ = method == "POST" && !intake_.spool_folder.empty() &&
                 target.substr(0, target.find('?')) == intake_.spool_endpoint;
     // Nothing is reserved for what the length announces: a client that announces 64 MiB and sends

@@ -25,6 +25,9 @@ struct Intake {
     Deadlines deadlines;
     std::size_t max_body = std::size_t{64} << 20;
     std::size_t memory = std::size_t{256} << 20; // all bodies in memory at once
+    // The endpoint whose bodies are copied once more before they are stored (the library's posts:
+    // the database makes its record of a course from them), whose bytes are charged twice.
+    std::string copied_endpoint = "/php/library.php";
     // The endpoint whose first "text" field is spooled, and the folder of the spool files.
     std::string spool_endpoint = "/php/sync.php";
     std::string spool_folder;
@@ -117,6 +120,8 @@ struct Gathered {
     // Appends to the body, its room charged as it grows (to at most `expected` bytes when that is
     // known, so a body of an announced length is held once); false when the budget has no room.
     bool Append(const char* data, std::size_t n, std::size_t expected);
+    // The body's bytes are charged this many times (once more for each copy made of it later).
+    void ChargeCopies(std::size_t copies) { copies_ = copies; }
     // Drops the body and gives its memory back.
     void DropBody();
     // The spool's bytes are charged to `account`; false when the quota has no room for `bytes` more.
@@ -132,7 +137,10 @@ struct Gathered {
 private:
     std::shared_ptr<MemoryBudget> budget_;
     std::shared_ptr<SpoolQuota> quota_;
-    std::size_t charged_ = 0, body_room_ = 0, spooled_ = 0;
+    // Gives `bytes` of the charge back; with `trim`, after a large one, the memory freed goes back
+    // to the system.
+    void Release(std::size_t bytes, bool trim = true);
+    std::size_t charged_ = 0, body_room_ = 0, spooled_ = 0, copies_ = 1;
 };
 
 class RequestParser {
