@@ -452,11 +452,10 @@ TEST_F(TestServerLimits, WhatABodysCopiesTakeIsCharged) {
     Register();
     testserver::Control& control = server_->TestControl();
     control.Hold("upload_course_files");
-    const std::string content(4 * kMiB, 'c');
-    auto posted = std::async(std::launch::async, [&] {
-        return Post("/php/library.php", "action=upload_course_files&course_id=c1.course&account=amy.lee@school.test"
-                                        "&identity=" + kIdentity + "&course_content=" + content);
-    });
+    const std::string course =
+        "action=upload_course_files&course_id=c1.course&account=amy.lee@school.test&identity=" + kIdentity +
+        "&course_content=" + std::string(4 * kMiB, 'c');
+    auto posted = std::async(std::launch::async, [&] { return Post("/php/library.php", course); });
     ASSERT_TRUE(test_support::WaitFor([&] { return control.Held("upload_course_files") == 1; }, "the post held"));
     EXPECT_GE(server_->MemoryInFlight(), 8 * kMiB);
     control.Release("");
@@ -465,8 +464,8 @@ TEST_F(TestServerLimits, WhatABodysCopiesTakeIsCharged) {
     Options options;
     options.memory = 6 * kMiB;
     Launch(options);
-    for (const auto& [bytes, status] : {std::pair{3 * kMiB / 2, "HTTP/1.1 200 OK"},
-                                        std::pair{3 * kMiB, "HTTP/1.1 503 Service Unavailable"}}) {
+    for (const auto& [bytes, status] :
+         {std::pair{3 * kMiB / 2, "HTTP/1.1 200 OK"}, std::pair{3 * kMiB, "HTTP/1.1 503 Service Unavailable"}}) {
         const std::string body = "action=update_check&version=1&key=" + kKey + "&pad=" + std::string(bytes, 'p');
         char size[32];
         std::snprintf(size, sizeof size, "%zx", body.size());
