@@ -6,7 +6,10 @@
 # after), sign-ins for a known and an unknown address, a sign-in beside 1,000 connections that
 # announce 64 MiB and send nothing and 16 uploads of 64 MiB without the key (the spool's and the
 # memory's peaks, the server still running), the library listed three times at once after 13 large
-# courses, and eight readers that stall on a 64 MiB account file (the memory each costs). The server
+# courses, and eight readers that stall on a 64 MiB account file (the memory each costs); then, in a
+# block of its own, unkeyed uploads held beside an account's 1 KiB upload, 530 readers of one 32 MiB
+# file at 64 KiB/s beside sign-ins, and 16 parallel 64 MiB library posts (the resident peak against
+# the budget, and what stays after). The server
 # runs under an address-space limit of 2 GB (prlimit --as). Loopback only; every probe has a fixed
 # count and a ceiling, and the server it starts is stopped at the end, whatever happens.
 #   QF_LOAD_SERVER  the server program (default: build/test/tools/testserver, built when missing)
