@@ -13,6 +13,7 @@
 # runs under an address-space limit of 2 GB (prlimit --as). Loopback only; every probe has a fixed
 # count and a ceiling, and the server it starts is stopped at the end, whatever happens.
 #   QF_LOAD_SERVER  the server program (default: build/test/tools/testserver, built when missing)
+#   QF_LOAD_ROWS    "held": only the last block
 set -uo pipefail
 cd "$(dirname "$0")/.."
 program=${QF_LOAD_SERVER:-build/test/tools/testserver}

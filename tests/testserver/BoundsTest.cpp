@@ -7,6 +7,7 @@
 // server thread runs, or the program itself), so that nothing else in this process counts.
 #include "ServerFixture.h"
 #include "support/WaitFor.h"
+#include "tools/testserver/Connections.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,14 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 namespace test_server_tests {
@@ -474,6 +478,62 @@ TEST_F(TestServerLimits, WhatABodysCopiesTakeIsCharged) {
                                                                  std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n");
         EXPECT_EQ(StatusOf(answer), status) << bytes;
     }
+}
+
+// The long answers' shares follow the threads there can be: three quarters of them in all and an
+// eighth for one key; when the system refuses a thread (here an address-space limit, in a child)
+// the pool's capacity falls to the threads that run, and the answers then past their share are
+// told so.
+TEST(TestServerBounds, LongAnswersSharesFollowTheThreadsThereAre) {
+    auto capacity = std::make_shared<std::atomic<std::size_t>>(16);
+    testserver::AnswerShares shares(capacity);
+    std::vector<std::shared_ptr<void>> holds;
+    for (const char* key : {"a", "a", "b", "b", "c", "c", "d", "d", "e", "e", "f", "f"})
+        holds.push_back(shares.Hold(key));
+    EXPECT_TRUE(std::all_of(holds.begin(), holds.end(), [](const auto& h) { return h != nullptr; }));
+    EXPECT_EQ(shares.Hold("a"), nullptr); // a's eighth of 16
+    EXPECT_EQ(shares.Hold("g"), nullptr); // three quarters of 16 in all
+    EXPECT_FALSE(shares.Over("a"));
+    capacity->store(8);
+    EXPECT_TRUE(shares.Over("a"));
+    holds.clear();
+    EXPECT_EQ(shares.Held(), 0u);
+    EXPECT_FALSE(shares.Over("a"));
+
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+    EXPECT_TRUE(InChild([] {
+        auto seen = std::make_shared<std::atomic<std::size_t>>(512);
+        testserver::ConnectionPool pool(512, seen);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool go = false;
+        std::size_t started = 0;
+        // Room for a few dozen thread stacks past what the process holds now.
+        std::ifstream status("/proc/self/status");
+        long kb = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) kb = std::atol(line.c_str() + 7);
+        rlimit space{};
+        space.rlim_cur = space.rlim_max = static_cast<rlim_t>(kb + 256 * 1024) * 1024;
+        ::setrlimit(RLIMIT_AS, &space);
+        for (int i = 0; i < 200; ++i) {
+            std::function<void()> job = [&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++started;
+                changed.notify_all();
+                changed.wait(lock, [&] { return go; });
+            };
+            if (!pool.enqueue(job)) return false;
+        }
+        const std::size_t capacity = seen->load();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            go = true;
+            changed.notify_all();
+        }
+        pool.shutdown();
+        return capacity > 0 && capacity < 200 && started == 200;
+    }));
 }
 
 // A stop between a file's move into place and its row's update (here, the process ends there, as
