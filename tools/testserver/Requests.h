@@ -90,7 +90,7 @@ private:
 // uploads whose identity is not known) has the unchecked bound instead of an account's.
 class SpoolQuota {
 public:
-    SpoolQuota(std::size_t total, std::size_t per_account, std::size_t unchecked = 0)
+    SpoolQuota(std::size_t total, std::size_t per_account, std::size_t unchecked)
         : total_(total), per_account_(per_account), unchecked_(unchecked) {}
     // False, with nothing taken, when `bytes` more would pass either bound.
     bool Take(const std::string& account, std::size_t bytes);
