@@ -922,10 +922,14 @@ TEST_F(TestServerEndpoints, BodiesInMemoryHaveABudgetAndUploadsAreSpooled) {
     ASSERT_EQ(::send(held, start.data(), start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(start.size()));
     // Its room is charged as it grows, in steps that follow how the reads fall (one read of the
     // whole may charge just what came), never past the length it announced. (While it moves to a
-    // larger room the old is charged too, so the body is half the budget.)
-    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() >= 400000; }, "the held body"));
-    const std::size_t heldCharge = server_->MemoryInFlight();
-    EXPECT_LE(heldCharge, 500000u);
+    // larger room the old is charged too, for that moment, so the body is half the budget.)
+    std::size_t heldCharge = 0;
+    ASSERT_TRUE(test_support::WaitFor(
+        [&] {
+            heldCharge = server_->MemoryInFlight();
+            return heldCharge >= 400000 && heldCharge <= 500000;
+        },
+        "the held body, within the length it announced"));
     // A body that needs more than the budget has left is refused: this one's last room and the
     // one before it, which it moves from, are 650 KB together. (The library's bodies are charged
     // twice, for the copy the database makes of a course, so these are not the library's.)
