@@ -8,10 +8,13 @@
 # memory's peaks, the server still running), the library listed three times at once after 13 large
 # courses, eight readers that stall on a 64 MiB account file (the memory each costs), ten lists at
 # once of a library of control bytes, an account past its quota, 200 sign-ins at once and forty
-# registrations in a row. The server runs under an address-space limit of 2 GB (prlimit --as).
-# Loopback only; every probe has a fixed count and a ceiling, and the server it starts is stopped at
-# the end, whatever happens.
+# registrations in a row; then, in a block of its own, unkeyed uploads held beside an account's
+# 1 KiB upload, 530 readers of one 32 MiB file at 64 KiB/s beside sign-ins, and 16 parallel 64 MiB
+# library posts (the resident peak against the budget, and what stays after). The server runs
+# under an address-space limit of 2 GB (prlimit --as). Loopback only; every probe has a fixed
+# count and a ceiling, and the server it starts is stopped at the end, whatever happens.
 #   QF_LOAD_SERVER  the server program (default: build/test/tools/testserver, built when missing)
+#   QF_LOAD_ROWS    "held": only the last block
 set -uo pipefail
 cd "$(dirname "$0")/.."
 program=${QF_LOAD_SERVER:-build/test/tools/testserver}
@@ -38,6 +41,8 @@ for _ in $(seq 100); do
 done
 [ -n "$port" ] || { echo "the server did not start:"; cat "$log"; exit 1; }
 
+# QF_LOAD_ROWS=held runs only the last block (held uploads, slow readers, the library posts' memory).
+if [ "${QF_LOAD_ROWS:-all}" != held ]; then
 timeout 900 python3 - "$port" "$server" "$data/store" <<'EOF'
 import http.client, os, resource, socket, sqlite3, sys, threading, time
 
@@ -367,9 +372,143 @@ def registrations_at_once():
         counts[key] = counts.get(key, 0) + 1
     print(f"40 registrations in a row: {counts}")
 
+# The held block's account, made before the burst of registrations fills the minute's bound.
+post("/php/login.php", f"action=new&argument0=held@x.org&argument1=secret1&key={KEY}")
 library_of_control_bytes()
 account_past_its_quota()
 sign_ins_at_once()
 registrations_at_once()
 print(f"server running at the end: {alive()}")
+EOF
+fi
+
+# Held uploads, slow readers and the library posts' memory: three unkeyed uploads naming made-up
+# accounts (and one naming an account with a wrong password) held beside that account's 1 KiB
+# upload, 530 readers of one account's 32 MiB file at 64 KiB/s beside sign-ins, and 16 parallel
+# 64 MiB library posts (the resident peak and what stays after).
+timeout 600 python3 - "$port" "$server" <<'EOF'
+import http.client, resource, socket, sys, threading, time
+
+port, pid = int(sys.argv[1]), int(sys.argv[2])
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 8192), hard))
+KEY = "tidewell-local-test-key-000000000000000000000000000000"
+ME = "held@x.org(secret1)"
+
+def post(path, body, timeout=120):
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+    c.request("POST", path, body=body, headers={"Content-Type": "application/x-www-form-urlencoded"})
+    r = c.getresponse()
+    answer = (r.status, r.read())
+    c.close()
+    return answer
+
+def status_kb(field):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+def timed_sign_in():
+    start = time.monotonic()
+    status, body = post("/php/login.php", f"action=login&url={ME}&key={KEY}")
+    return (time.monotonic() - start) * 1000, status, body
+
+post("/php/login.php", f"action=new&argument0=held@x.org&argument1=secret1&key={KEY}")
+timed_sign_in()  # the account's identity is known from here on
+
+# Three uploads without a key naming made-up accounts, and one naming the account with a wrong
+# password, each announcing 64 MiB and sending 8 MiB of its text, then held; the account's own
+# 1 KiB upload beside them.
+held, refused = [], 0
+for url in ["a1@x.org(pw1234)", "a2@x.org(pw1234)", "a3@x.org(pw1234)", "held@x.org(guess1)"]:
+    s = socket.create_connection(("127.0.0.1", port), timeout=30)
+    s.sendall(b"POST /php/sync.php HTTP/1.1\r\nHost: x\r\nContent-Length: 67108864\r\n\r\n"
+              + f"action=upload&url={url}/big.course&text=".encode())
+    try:
+        s.sendall(b"u" * (8 << 20))
+    except OSError:
+        pass
+    held.append(s)
+time.sleep(1)  # the held uploads are in
+for s in held:
+    s.setblocking(False)
+    try:
+        refused += s.recv(64).startswith(b"HTTP/1.1 503")
+    except OSError:
+        pass
+start = time.monotonic()
+status, body = post("/php/sync.php", f"action=upload&url={ME}/small.course&text={'s' * 1024}&sync_id=1&key={KEY}")
+print(f"4 unkeyed held uploads ({refused} of them refused 503 at once) and the account's 1 KiB upload beside them: "
+      f"{(time.monotonic() - start) * 1000:.1f} ms, {status} {body.decode()}")
+for s in held:
+    s.close()
+
+# 530 readers of one account's 32 MiB file, each reading at about 64 KiB/s, and sign-ins meanwhile.
+text = b"f" * (32 << 20)
+post("/php/sync.php", f"action=upload&url={ME}/huge.course&text=".encode() + text + f"&sync_id=2&key={KEY}".encode())
+del text
+readers = []
+for i in range(530):
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16384)
+    s.connect(("127.0.0.1", port))
+    s.sendall(f"GET /php/hidden/accounts/{ME}/huge.course HTTP/1.1\r\nHost: x\r\n\r\n".encode())
+    s.setblocking(False)
+    readers.append(s)
+heads = [b""] * len(readers)
+done = threading.Event()
+def read_slowly():
+    # A read of a tenth of 64 KiB from each reader every tenth of a second.
+    while not done.wait(0.1):
+        for i, s in enumerate(readers):
+            try:
+                got = s.recv(6554)
+                if len(heads[i]) < 16:
+                    heads[i] += got
+            except OSError:
+                pass
+t = threading.Thread(target=read_slowly)
+t.start()
+time.sleep(3)  # the readers are reading
+worst = 0
+for _ in range(10):
+    ms, status, body = timed_sign_in()
+    worst = max(worst, ms)
+done.set()
+t.join()
+for s in readers:
+    s.close()
+statuses = {}
+for head in heads:
+    line = head.split(b"\r\n")[0].decode() or "nothing yet"
+    statuses[line] = statuses.get(line, 0) + 1
+print(f"530 readers of a 32 MiB file at 64 KiB/s: answers {statuses}; 10 sign-ins beside them: worst "
+      f"{worst:.1f} ms ({status} {body.decode()})")
+
+# 16 parallel 64 MiB library posts: the resident peak against the 256 MB budget, and what stays after.
+content = b"x" * ((64 << 20) - 300)
+with open(f"/proc/{pid}/clear_refs", "w") as f:
+    f.write("5")
+before = status_kb("VmRSS")
+results = [None] * 16
+def library_post(i):
+    try:
+        results[i] = post("/php/library.php", f"action=upload_course_files&course_id=h{i}.course&account=held@x.org"
+                          f"&identity={ME}&course_content=".encode() + content + f"&ag_content=&key={KEY}".encode())[0]
+    except OSError as e:
+        results[i] = f"error {e}"
+threads = [threading.Thread(target=library_post, args=(i,)) for i in range(16)]
+for th in threads:
+    th.start()
+for th in threads:
+    th.join()
+del content
+time.sleep(1)
+counts = {}
+for r in results:
+    counts[r] = counts.get(r, 0) + 1
+print(f"16 parallel 64 MiB library posts: statuses {counts}; server resident {before / 1000:.0f} MB before, "
+      f"peak {status_kb('VmHWM') / 1000:.0f} MB, {status_kb('VmRSS') / 1000:.0f} MB after")
 EOF

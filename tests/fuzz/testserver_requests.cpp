@@ -23,6 +23,12 @@ const testserver::Intake& TheIntake() {
         made.memory = 1 << 15;
         made.spool_total = 1 << 14;
         made.spool_account = 1 << 13;
+        made.spool_unchecked = 1 << 12;
+        // One identity is known, so that uploads are spooled under an account's share and the pool
+        // of the others both.
+        made.known_identity = [](const std::string& email, const std::string& password) {
+            return testserver::Lower(email) == "a@b.c" && password == "pw";
+        };
         made.spool_folder = spool.string();
         return made;
     }();
@@ -34,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const testserver::Intake& intake = TheIntake();
     auto budget = std::make_shared<testserver::MemoryBudget>(intake.memory, intake.memory / 16);
-    auto quota = std::make_shared<testserver::SpoolQuota>(intake.spool_total, intake.spool_account);
+    auto quota =
+        std::make_shared<testserver::SpoolQuota>(intake.spool_total, intake.spool_account, intake.spool_unchecked);
     const std::size_t slice = 1 + data[0] % 64;
     std::string spooled;
     {

@@ -10,6 +10,7 @@
 // server thread runs, or the program itself), so that nothing else in this process counts.
 #include "ServerFixture.h"
 #include "support/WaitFor.h"
+#include "tools/testserver/Connections.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,16 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 namespace test_server_tests {
@@ -110,14 +115,20 @@ std::size_t FilesIn(const std::string& folder) {
 }
 
 // The key comes last in a body, so an upload's text is spooled before the upload is checked: the
-// spool has a quota in total and for each account an upload names, one past either is refused at
-// once with what it spooled removed, and a refused upload gives its bytes back as soon as it ends.
+// spool has a quota in total and for each account whose identity passed a check before, one past
+// either is refused at once with what it spooled removed, and a refused upload gives its bytes
+// back as soon as it ends.
 TEST_F(TestServerLimits, UploadsAreSpooledWithinAQuotaAndGiveItBackWhenRefused) {
     Options options;
     options.spool_total = 3 * kMiB;
     options.spool_account = 2 * kMiB;
     Launch(options);
     Register();
+    for (const char* email : {"bo@x.yz", "cy@x.yz"})
+        ASSERT_EQ(Post("/php/login.php", std::string("action=new&argument0=") + email + "&argument1=secret2"),
+                  "200 USER CREATED");
+    for (const std::string& identity : {kIdentity, std::string("bo@x.yz(secret2)"), std::string("cy@x.yz(secret2)")})
+        ASSERT_EQ(Post("/php/login.php", "action=login&url=" + identity), "200 LOGIN");
     const int port = server_->Port();
     const std::string spool = folder_ + "/data/spool";
     const std::string unkeyed = "&sync_id=1";
@@ -125,13 +136,13 @@ TEST_F(TestServerLimits, UploadsAreSpooledWithinAQuotaAndGiveItBackWhenRefused) 
     Upload amy(port, kIdentity + "/a.course", 2 * kMiB, 3 * kMiB / 2, unkeyed);
     ASSERT_TRUE(test_support::WaitFor([&] { return server_->SpoolInFlight() == 3 * kMiB / 2; }, "amy's spool"));
     // Another naming amy is past her quota: refused at once, and what it spooled goes.
-    Upload twin(port, "Amy.Lee@School.test(guess)/b.course", kMiB, kMiB, unkeyed);
+    Upload twin(port, "Amy.Lee@School.test(secret1)/b.course", kMiB, kMiB, unkeyed);
     EXPECT_EQ(twin.Finish(), "HTTP/1.1 503 Service Unavailable ");
     EXPECT_EQ(server_->SpoolInFlight(), 3 * kMiB / 2);
     // One naming another account fits beside it, up to the total; a third account's is past it.
-    Upload bo(port, "bo@x.yz(pw)/b.course", 2 * kMiB, kMiB, unkeyed);
+    Upload bo(port, "bo@x.yz(secret2)/b.course", 2 * kMiB, kMiB, unkeyed);
     ASSERT_TRUE(test_support::WaitFor([&] { return server_->SpoolInFlight() == 5 * kMiB / 2; }, "bo's spool"));
-    Upload cy(port, "cy@x.yz(pw)/c.course", kMiB, kMiB, unkeyed);
+    Upload cy(port, "cy@x.yz(secret2)/c.course", kMiB, kMiB, unkeyed);
     EXPECT_EQ(cy.Finish(), "HTTP/1.1 503 Service Unavailable ");
     EXPECT_EQ(server_->SpoolInFlight(), 5 * kMiB / 2);
     EXPECT_EQ(FilesIn(spool), 2u);
@@ -144,6 +155,37 @@ TEST_F(TestServerLimits, UploadsAreSpooledWithinAQuotaAndGiveItBackWhenRefused) 
     Upload keyed(port, kIdentity + "/a.course", 3 * kMiB / 2, 0, "&sync_id=2&key=" + kKey);
     EXPECT_EQ(keyed.Finish(), "HTTP/1.1 200 OK UPLOADED:a.course");
     EXPECT_EQ(Storage().ReadFile("amy.lee@school.test", "a.course"), std::string(3 * kMiB / 2, 'u'));
+}
+
+// An upload whose identity has not passed a check (a made-up e-mail, a wrong password, an
+// identity not seen since the start) is spooled in one small pool shared by all of them: held
+// unchecked uploads fill that pool and no more, so they hold neither an account's share nor the
+// total, and the uploads of an account that signed in are stored beside them.
+TEST_F(TestServerLimits, UncheckedUploadsShareOneSmallPool) {
+    Options options;
+    options.spool_total = 4 * kMiB;
+    options.spool_account = 2 * kMiB;
+    options.spool_unchecked = kMiB;
+    Launch(options);
+    Register();
+    const int port = server_->Port();
+    const std::string unkeyed = "&sync_id=1";
+    // Amy has not signed in since the start: her own identity is not known yet.
+    Upload early(port, kIdentity + "/e.course", kMiB, kMiB, unkeyed);
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->SpoolInFlight() == kMiB; }, "the first held upload"));
+    for (const std::string& url :
+         {std::string("made.up@x.yz(pw1234)/a.course"), std::string("other@x.yz(pw1234)/b.course"),
+          std::string("Amy.Lee@School.test(guess1)/c.course")}) {
+        Upload held(port, url, 2 * kMiB, kMiB, unkeyed);
+        EXPECT_EQ(held.Finish(), "HTTP/1.1 503 Service Unavailable ") << url;
+        EXPECT_EQ(server_->SpoolInFlight(), kMiB) << url;
+    }
+    // Once she has signed in, her upload has her account's share beside the held ones.
+    ASSERT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+    Upload keyed(port, kIdentity + "/a.course", 3 * kMiB / 2, 0, "&sync_id=2&key=" + kKey);
+    EXPECT_EQ(keyed.Finish(), "HTTP/1.1 200 OK UPLOADED:a.course");
+    EXPECT_EQ(early.Finish(), "HTTP/1.1 403 Forbidden ");
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->SpoolInFlight() == 0; }, "the pool given back"));
 }
 
 // The server's own address space, in kB.
@@ -329,6 +371,173 @@ TEST(TestServerBounds, AccountFilesAreStreamedToTheirReaders) {
         for (int fd : readers) ::close(fd);
         server.Stop();
         return grown < 32 * 1024;
+    }));
+}
+
+// A GET of `path` from a client that takes almost nothing (its receive buffer a few KiB), its
+// answer's status line read and no more; -1 when that fails.
+int StalledGet(int port, const std::string& path, std::string& status) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string get = "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || !SendAll(fd, get.data(), get.size())) {
+        ::close(fd);
+        return -1;
+    }
+    status.clear();
+    for (char byte; status.find("\r\n") == std::string::npos;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 120000) != 1 || ::recv(fd, &byte, 1, 0) != 1) break;
+        status += byte;
+    }
+    status = status.substr(0, status.find("\r\n"));
+    return fd;
+}
+
+// Files and large answers written as their clients read them hold an answer thread each: those
+// of one account hold at most an eighth of the threads (here one of eight), so readers that stall
+// on one account's files leave the others, a sign-in among them, answered at once.
+TEST_F(TestServerLimits, StalledReadersOfOneAccountHoldABoundedShareOfTheThreads) {
+    Options options;
+    options.answer_threads = 8;
+    options.deadlines.quiet = std::chrono::minutes(10);
+    Launch(options);
+    Register();
+    ASSERT_EQ(Post("/php/login.php", "action=new&argument0=bo@x.yz&argument1=secret2"), "200 USER CREATED");
+    WriteBytes(folder_ + "/data/accounts/amy.lee@school.test/big.course", 32 * kMiB, 'f');
+    WriteBytes(folder_ + "/data/accounts/amy.lee@school.test/b.course", 10, 'b');
+    WriteBytes(folder_ + "/data/accounts/bo@x.yz/big.course", 32 * kMiB, 'f');
+    const int port = server_->Port();
+    const std::string amy = "/php/hidden/accounts/" + kIdentity, bo = "/php/hidden/accounts/bo@x.yz(secret2)";
+    std::string status;
+    const int held = StalledGet(port, amy + "/big.course", status);
+    EXPECT_EQ(status, "HTTP/1.1 200 OK");
+    ASSERT_EQ(server_->LongAnswers(), 1u);
+    // Amy's share is taken: her other readers are answered 503 at once, the same file or another.
+    for (const std::string& path : {amy + "/big.course", amy + "/b.course"}) {
+        const int refused = StalledGet(port, path, status);
+        EXPECT_EQ(status, "HTTP/1.1 503 Service Unavailable") << path;
+        ::close(refused);
+    }
+    // Another account's reader has its own share, and a sign-in is answered beside them.
+    const int other = StalledGet(port, bo + "/big.course", status);
+    EXPECT_EQ(status, "HTTP/1.1 200 OK");
+    EXPECT_EQ(server_->LongAnswers(), 2u);
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+    EXPECT_EQ(server_->LongAnswers(), 2u);
+    ::close(held);
+    ::close(other);
+    ASSERT_TRUE(test_support::WaitFor([&] { return server_->LongAnswers() == 0; }, "the threads given back"));
+}
+
+// An answer is written while its reader takes it at the least rate: one that takes less over a
+// window (here 1 MiB/s over 200 ms; it takes nothing after its status line) is closed, long
+// before the quiet time would close it, and gives its thread back.
+TEST_F(TestServerLimits, AReaderSlowerThanTheLeastRateIsClosed) {
+    Options options;
+    options.deadlines.quiet = std::chrono::minutes(10);
+    options.deadlines.window = std::chrono::milliseconds(200);
+    options.deadlines.min_rate = kMiB;
+    Launch(options);
+    Register();
+    WriteBytes(folder_ + "/data/accounts/amy.lee@school.test/big.course", 32 * kMiB, 'f');
+    std::string status;
+    const int slow = StalledGet(server_->Port(), "/php/hidden/accounts/" + kIdentity + "/big.course", status);
+    EXPECT_EQ(status, "HTTP/1.1 200 OK");
+    EXPECT_TRUE(test_support::WaitFor([&] { return server_->LongAnswers() == 0; }, "the slow reader closed"));
+    ::close(slow);
+}
+
+// The budget holds what a body takes at its peak: a library post is charged twice while it is
+// answered (the database makes a record of the course from it), and a body of no announced length
+// that grows has its old and its new room charged while it moves (here 3 MiB, whose step from
+// 2 MiB to 4 MiB of room holds 6 MiB, is past a budget of 6 MiB less its reserve; 1.5 MiB fits).
+TEST_F(TestServerLimits, WhatABodysCopiesTakeIsCharged) {
+    Register();
+    testserver::Control& control = server_->TestControl();
+    control.Hold("upload_course_files");
+    const std::string course =
+        "action=upload_course_files&course_id=c1.course&account=amy.lee@school.test&identity=" + kIdentity +
+        "&course_content=" + std::string(4 * kMiB, 'c');
+    auto posted = std::async(std::launch::async, [&] { return Post("/php/library.php", course); });
+    ASSERT_TRUE(test_support::WaitFor([&] { return control.Held("upload_course_files") == 1; }, "the post held"));
+    EXPECT_GE(server_->MemoryInFlight(), 8 * kMiB);
+    control.Release("");
+    EXPECT_EQ(posted.get(), "200 LIBRARY:ADDED_TO");
+
+    Options options;
+    options.memory = 6 * kMiB;
+    Launch(options);
+    for (const auto& [bytes, status] :
+         {std::pair{3 * kMiB / 2, "HTTP/1.1 200 OK"}, std::pair{3 * kMiB, "HTTP/1.1 503 Service Unavailable"}}) {
+        const std::string body = "action=update_check&version=1&key=" + kKey + "&pad=" + std::string(bytes, 'p');
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx", body.size());
+        const std::string answer = Exchange(server_->Port(), "POST /php/update.php HTTP/1.1\r\nHost: x\r\n"
+                                                             "Transfer-Encoding: chunked\r\n\r\n" +
+                                                                 std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n");
+        EXPECT_EQ(StatusOf(answer), status) << bytes;
+    }
+}
+
+// The long answers' shares follow the threads there can be: three quarters of them in all and an
+// eighth for one key; when the system refuses a thread (here an address-space limit, in a child)
+// the pool's capacity falls to the threads that run, and the answers then past their share are
+// told so.
+TEST(TestServerBounds, LongAnswersSharesFollowTheThreadsThereAre) {
+    auto capacity = std::make_shared<std::atomic<std::size_t>>(16);
+    testserver::AnswerShares shares(capacity);
+    std::vector<std::shared_ptr<void>> holds;
+    for (const char* key : {"a", "a", "b", "b", "c", "c", "d", "d", "e", "e", "f", "f"})
+        holds.push_back(shares.Hold(key));
+    EXPECT_TRUE(std::all_of(holds.begin(), holds.end(), [](const auto& h) { return h != nullptr; }));
+    EXPECT_EQ(shares.Hold("a"), nullptr); // a's eighth of 16
+    EXPECT_EQ(shares.Hold("g"), nullptr); // three quarters of 16 in all
+    EXPECT_FALSE(shares.Over("a"));
+    capacity->store(8);
+    EXPECT_TRUE(shares.Over("a"));
+    holds.clear();
+    EXPECT_EQ(shares.Held(), 0u);
+    EXPECT_FALSE(shares.Over("a"));
+
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+    EXPECT_TRUE(InChild([] {
+        auto seen = std::make_shared<std::atomic<std::size_t>>(512);
+        testserver::ConnectionPool pool(512, seen);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool go = false;
+        std::size_t started = 0;
+        // Room for a few dozen thread stacks past what the process holds now.
+        std::ifstream status("/proc/self/status");
+        long kb = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) kb = std::atol(line.c_str() + 7);
+        rlimit space{};
+        space.rlim_cur = space.rlim_max = static_cast<rlim_t>(kb + 256 * 1024) * 1024;
+        ::setrlimit(RLIMIT_AS, &space);
+        for (int i = 0; i < 200; ++i) {
+            std::function<void()> job = [&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++started;
+                changed.notify_all();
+                changed.wait(lock, [&] { return go; });
+            };
+            if (!pool.enqueue(job)) return false;
+        }
+        const std::size_t capacity = seen->load();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            go = true;
+            changed.notify_all();
+        }
+        pool.shutdown();
+        return capacity > 0 && capacity < 200 && started == 200;
     }));
 }
 

@@ -918,19 +918,27 @@ TEST_F(TestServerEndpoints, BodiesInMemoryHaveABudgetAndUploadsAreSpooled) {
     const int held = Connect(server_->Port());
     ASSERT_GE(held, 0);
     const std::string start =
-        "POST /php/library.php HTTP/1.1\r\nHost: x\r\nContent-Length: 800000\r\n\r\n" + std::string(700000, 'a');
+        "POST /php/login.php HTTP/1.1\r\nHost: x\r\nContent-Length: 500000\r\n\r\n" + std::string(400000, 'a');
     ASSERT_EQ(::send(held, start.data(), start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(start.size()));
     // Its room is charged as it grows, in steps that follow how the reads fall (one read of the
-    // whole may charge just what came), never past the length it announced.
-    ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() >= 700000; }, "the held body"));
-    const std::size_t heldCharge = server_->MemoryInFlight();
-    EXPECT_LE(heldCharge, 800000u);
-    // A body that needs more than the budget has left is refused.
-    const std::string pad = "&pad=" + std::string(options.memory - heldCharge, 'p');
-    EXPECT_EQ(Post("/php/library.php", "action=get_library" + pad), "503 ");
+    // whole may charge just what came), never past the length it announced. (While it moves to a
+    // larger room the old is charged too, for that moment, so the body is half the budget.)
+    std::size_t heldCharge = 0;
+    ASSERT_TRUE(test_support::WaitFor(
+        [&] {
+            heldCharge = server_->MemoryInFlight();
+            return heldCharge >= 400000 && heldCharge <= 500000;
+        },
+        "the held body, within the length it announced"));
+    // A body that needs more than the budget has left is refused: this one's last room and the
+    // one before it, which it moves from, are 650 KB together. (The library's bodies are charged
+    // twice, for the copy the database makes of a course, so these are not the library's.)
+    const std::string pad = "&pad=" + std::string(400000, 'p');
+    EXPECT_GT(heldCharge + 650000, options.memory);
+    EXPECT_EQ(Post("/php/update.php", "action=update_check&version=1" + pad), "503 ");
     ::close(held);
     ASSERT_TRUE(test_support::WaitFor([&] { return server_->MemoryInFlight() == 0; }, "the held body given back"));
-    EXPECT_EQ(Post("/php/library.php", "action=get_library" + pad), "200 LIBRARY:CONTENTS:{\"courses\":[]}");
+    EXPECT_EQ(Post("/php/update.php", "action=update_check&version=1" + pad), "200 UPDATE:NONE");
 }
 
 // The framing of a body is read as it is sent: an announced length, chunks, an expected

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/epoll.h>
@@ -30,7 +31,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kLinger{2};      // reading on after a refusal, so that it is seen
 constexpr std::chrono::milliseconds kTick{100}; // how often the deadlines are looked at
-constexpr int kQuietMs = 5000;                  // the longest a client may leave an answer unread
 
 void SetBlocking(int fd, bool blocking) {
     const int flags = ::fcntl(fd, F_GETFL, 0);
@@ -260,10 +260,16 @@ void Reader::Refuse(int fd, Connection& c, int status) {
 // ---------------------------------------------------------------------------------------- Replay
 
 namespace {
+// The long answers' shares of the server whose request this thread answers, and the key of the
+// thread its answer holds, if it holds one.
+thread_local AnswerShares* t_shares = nullptr;
+thread_local std::string t_hold_key;
+thread_local bool t_holding = false;
+
 // The stream of one gathered request: its head and body from memory, the answer to the socket.
 class ReplayStream final : public httplib::Stream {
 public:
-    explicit ReplayStream(Gathered& request) : r_(request) {}
+    ReplayStream(Gathered& request, const Deadlines& deadlines) : r_(request), deadlines_(deadlines) {}
 
     bool is_readable() const override { return at_ < r_.head.size() + r_.body.size(); }
     bool is_writable() const override { return Writable(); }
@@ -277,24 +283,55 @@ public:
         at_ += n;
         return static_cast<ssize_t>(n);
     }
+    // What fits now is sent (never waiting inside the send, where no deadline is looked at).
     ssize_t write(const char* ptr, size_t size) override {
-        if (!Writable()) return -1;
-        ssize_t n;
-        do n = ::send(r_.fd, ptr, size, MSG_NOSIGNAL);
-        while (n < 0 && errno == EINTR);
-        return n;
+        for (;;) {
+            if (!Writable()) return -1;
+            const ssize_t n = ::send(r_.fd, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                written_ += static_cast<std::size_t>(n);
+                last_ = Clock::now();
+                return n;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+            return -1;
+        }
     }
     void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(true, ip, port); }
     void get_local_ip_and_port(std::string& ip, int& port) const override { Address(false, ip, port); }
     socket_t socket() const override { return r_.fd; }
 
 private:
+    // Waits for room to write: false once the client has left the answer unread for the quiet
+    // time, or has taken less than the least rate over a window (the first window starts with the
+    // first wait, so the time a route takes to make its answer does not count).
     bool Writable() const {
-        pollfd p{r_.fd, POLLOUT, 0};
-        int ready;
-        do ready = ::poll(&p, 1, kQuietMs);
-        while (ready < 0 && errno == EINTR);
-        return ready > 0 && (p.revents & POLLOUT);
+        const auto now = Clock::now();
+        if (!started_) {
+            started_ = true;
+            last_ = now;
+            window_end_ = now + deadlines_.window;
+            window_from_ = written_;
+        }
+        for (;;) {
+            // A long answer past its share (the threads there can be fell) ends.
+            if (t_holding && t_shares && t_shares->Over(t_hold_key)) return false;
+            const auto at = Clock::now();
+            if (at >= window_end_) {
+                const auto ms = static_cast<std::size_t>(deadlines_.window.count());
+                if ((written_ - window_from_) * 1000 < deadlines_.min_rate * ms) return false;
+                window_end_ = at + deadlines_.window;
+                window_from_ = written_;
+            }
+            const auto quiet_end = last_ + deadlines_.quiet;
+            if (at >= quiet_end) return false;
+            const auto until = std::min(quiet_end, window_end_);
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - at).count() + 1;
+            pollfd p{r_.fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(wait, 1000)));
+            if (ready < 0 && errno != EINTR) return false;
+            if (ready > 0) return (p.revents & POLLOUT) != 0;
+        }
     }
     void Address(bool peer, std::string& ip, int& port) const {
         sockaddr_storage a{};
@@ -316,7 +353,13 @@ private:
     }
 
     Gathered& r_;
+    const Deadlines& deadlines_;
     std::size_t at_ = 0;
+    // The bytes written, those written when the window began, and when it ends; the last write.
+    std::size_t written_ = 0;
+    mutable std::size_t window_from_ = 0;
+    mutable Clock::time_point window_end_, last_;
+    mutable bool started_ = false;
 };
 
 thread_local Gathered* t_current = nullptr;
@@ -340,8 +383,15 @@ DeadlineServer::DeadlineServer(Intake intake)
     : intake_(std::move(intake)),
       // A sixteenth of the budget is kept for small requests.
       budget_(std::make_shared<MemoryBudget>(intake_.memory, intake_.memory / 16)),
-      quota_(std::make_shared<SpoolQuota>(intake_.spool_total, intake_.spool_account)) {
+      quota_(std::make_shared<SpoolQuota>(intake_.spool_total, intake_.spool_account, intake_.spool_unchecked)),
+      capacity_(std::make_shared<std::atomic<std::size_t>>(intake_.answer_threads)),
+      shares_(std::make_shared<AnswerShares>(capacity_)) {
     new_task_queue = [this] { return new InlineQueue(*this); };
+    // Blocks of this size and more are mapped each on its own and unmapped when freed: the
+    // allocator's own threshold rises with every large block freed, and then holds bodies in its
+    // heaps, which stay resident after a burst.
+    static std::once_flag fixed;
+    std::call_once(fixed, [] { ::mallopt(M_MMAP_THRESHOLD, 256 << 10); });
 }
 
 DeadlineServer::~DeadlineServer() {
@@ -352,6 +402,54 @@ Gathered* DeadlineServer::Current() {
     return t_current;
 }
 
+std::shared_ptr<void> DeadlineServer::HoldAnswer(const std::string& key) {
+    if (!t_shares) return std::make_shared<int>(0);
+    std::shared_ptr<void> hold = t_shares->Hold(key);
+    if (hold) {
+        t_hold_key = key;
+        t_holding = true;
+    }
+    return hold;
+}
+
+std::shared_ptr<void> AnswerShares::Hold(const std::string& key) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::size_t& mine = keys_[key];
+        if (held_ >= Total() || mine >= Each()) {
+            if (mine == 0) keys_.erase(key);
+            return nullptr;
+        }
+        ++mine;
+        ++held_;
+    }
+    // The deleter gives the thread back; a failed allocation of the hold gives it back at once.
+    try {
+        return std::shared_ptr<void>(static_cast<void*>(this), [this, key](void*) { Give(key); });
+    } catch (...) {
+        Give(key);
+        return nullptr;
+    }
+}
+
+void AnswerShares::Give(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --held_;
+    auto it = keys_.find(key);
+    if (it != keys_.end() && --it->second == 0) keys_.erase(it);
+}
+
+bool AnswerShares::Over(const std::string& key) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = keys_.find(key);
+    return held_ > Total() || (it != keys_.end() && it->second > Each());
+}
+
+std::size_t AnswerShares::Held() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
+}
+
 void DeadlineServer::WidenBacklog(int connections) {
     const int sock = svr_sock_;
     if (sock != -1) ::listen(sock, connections);
@@ -360,7 +458,7 @@ void DeadlineServer::WidenBacklog(int connections) {
 bool DeadlineServer::process_and_close_socket(socket_t sock) {
     std::lock_guard<std::mutex> lock(reader_mutex_);
     if (!reader_) {
-        pool_ = std::make_unique<ConnectionPool>();
+        pool_ = std::make_unique<ConnectionPool>(intake_.answer_threads, capacity_);
         reader_ = std::make_unique<Reader>(intake_, budget_, quota_,
                                            [this](std::unique_ptr<Gathered> request) { Answer(std::move(request)); });
     }
@@ -371,8 +469,9 @@ bool DeadlineServer::process_and_close_socket(socket_t sock) {
 void DeadlineServer::Answer(std::unique_ptr<Gathered> request) {
     std::shared_ptr<Gathered> shared(std::move(request));
     std::function<void()> job = [this, shared] {
-        ReplayStream stream(*shared);
+        ReplayStream stream(*shared, intake_.deadlines);
         t_current = shared.get();
+        t_shares = shares_.get();
         bool closed = false;
         try {
             process_request(stream, true, closed, nullptr);
@@ -380,6 +479,8 @@ void DeadlineServer::Answer(std::unique_ptr<Gathered> request) {
             // Writing the answer ran out of memory: the connection ends without it.
         }
         t_current = nullptr;
+        t_shares = nullptr;
+        t_holding = false;
         ::shutdown(shared->fd, SHUT_RDWR);
     };
     if (pool_->enqueue(job)) return;
@@ -404,12 +505,14 @@ bool ConnectionPool::enqueue(std::function<void()>& fn) {
         try {
             worker->thread = std::thread([this, worker, job = fn]() mutable { Serve(worker, std::move(job)); });
             ++running_;
+            if (capacity_ && running_ > capacity_->load()) capacity_->store(running_);
             fn = nullptr;
             return true;
         } catch (const std::system_error&) {
             // No thread to be had (their stacks past an address-space limit): the job waits for a
-            // running one, if there is any.
+            // running one, if there is any, and the threads there can be are those that run.
             workers_.erase(worker);
+            if (capacity_) capacity_->store(std::max<std::size_t>(1, running_));
         }
     }
     if (running_ == 0) return false;

@@ -1,11 +1,17 @@
 #include "testserver/Requests.h"
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,7 +62,8 @@ bool MemoryBudget::Take(std::size_t bytes, bool large) {
 bool SpoolQuota::Take(const std::string& account, std::size_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::size_t& mine = accounts_[account];
-    if (bytes > total_ - std::min(used_, total_) || bytes > per_account_ - std::min(mine, per_account_)) {
+    const std::size_t share = account.empty() ? unchecked_ : per_account_;
+    if (bytes > total_ - std::min(used_, total_) || bytes > share - std::min(mine, share)) {
         if (mine == 0) accounts_.erase(account);
         return false;
     }
@@ -79,8 +86,44 @@ std::size_t SpoolQuota::Used() const {
     return used_;
 }
 
+CheckedIdentities::CheckedIdentities() {
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) == 1) key_.assign(reinterpret_cast<char*>(bytes), sizeof bytes);
+}
+
+std::string CheckedIdentities::Digest(const std::string& email, const std::string& password) const {
+    if (key_.empty()) return "";
+    std::string text = Lower(email);
+    text += '\0';
+    text += password;
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    const bool made = HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()),
+                           reinterpret_cast<const unsigned char*>(text.data()), text.size(), out, &size) != nullptr;
+    OPENSSL_cleanse(text.data(), text.size());
+    return made ? std::string(reinterpret_cast<const char*>(out), size) : "";
+}
+
+void CheckedIdentities::Add(const std::string& email, const std::string& password) {
+    std::string digest = Digest(email, password);
+    if (digest.empty()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (digests_.size() >= kMax) digests_.clear();
+    digests_[Lower(email)] = std::move(digest);
+}
+
+bool CheckedIdentities::Has(const std::string& email, const std::string& password) const {
+    if (!IsPasswordText(password)) return false;
+    const std::string digest = Digest(email, password);
+    if (digest.empty()) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = digests_.find(Lower(email));
+    return it != digests_.end() && it->second.size() == digest.size() &&
+           CRYPTO_memcmp(it->second.data(), digest.data(), digest.size()) == 0;
+}
+
 Gathered::~Gathered() {
-    budget_->Give(charged_);
+    Release(charged_);
     DropSpool();
     if (fd >= 0) ::close(fd);
 }
@@ -94,8 +137,17 @@ void Gathered::DropSpool() {
 
 void Gathered::DropBody() {
     body = std::string();
-    budget_->Give(charged_);
-    charged_ = body_room_ = 0;
+    Release(charged_);
+    body_room_ = 0;
+}
+
+void Gathered::Release(std::size_t bytes, bool trim) {
+    budget_->Give(bytes);
+    charged_ -= bytes;
+    // The allocator keeps what it freed for the next requests, pages and all: once a large body or
+    // answer is gone it is told to give back what it holds unused, so a burst leaves little resident.
+    constexpr std::size_t kLarge = std::size_t{1} << 20;
+    if (trim && bytes >= kLarge) ::malloc_trim(0);
 }
 
 bool Gathered::Charge(std::size_t bytes) {
@@ -110,14 +162,23 @@ bool Gathered::Append(const char* data, std::size_t n, std::size_t expected) {
         // Room is taken in steps that at least double, up to what the length announces, and is
         // charged before it is taken. It is made anew at exactly that size (a string's own reserve
         // may double it past the charge), and while the body moves into it the old room is held too.
+        // The new room is charged whole, beside the old, and the old given back once it is freed:
+        // the budget holds the moment both are there too (and each copy the body will have).
+        // A body of an announced length takes its whole room once it is past a mebibyte: further
+        // steps would each hold the old room beside the new, and many bodies growing at once would
+        // fill the budget before any of them is whole.
+        constexpr std::size_t kWhole = std::size_t{1} << 20;
         std::size_t room = std::max({need, body_room_ * 2, std::size_t{4096}});
-        if (expected >= need) room = std::min(room, expected);
-        if (!Charge(room - body_room_)) return false;
+        if (expected >= need) room = need > kWhole ? expected : std::min(room, expected);
+        if (room > SIZE_MAX / copies_ || !Charge(room * copies_)) return false;
+        {
+            std::string grown;
+            grown.reserve(room);
+            grown.append(body);
+            body.swap(grown);
+        }
+        Release(body_room_ * copies_, false);
         body_room_ = room;
-        std::string grown;
-        grown.reserve(room);
-        grown.append(body);
-        body.swap(grown);
     }
     body.append(data, n);
     return true;
@@ -224,6 +285,7 @@ RequestParser::Step RequestParser::Head(const char* data, std::size_t n) {
     if (chunked && has_length) return Refuse(400);
     if (length > intake_.max_body) return Refuse(413); // answered unread
     request_->head = kept;
+    if (target.substr(0, target.find('?')) == intake_.copied_endpoint) request_->ChargeCopies(2);
     spooling_ = method == "POST" && !intake_.spool_folder.empty() &&
                 target.substr(0, target.find('?')) == intake_.spool_endpoint;
     // Nothing is reserved for what the length announces: a client that announces 64 MiB and sends
@@ -309,13 +371,15 @@ bool RequestParser::StartSpool() {
     request_->spool_path = path;
     request_->spool_field = "text";
     request_->spool_at = request_->body.size();
-    // The quota of the account the upload names (its identity comes before its text); what names
-    // none, or buries its identity under more than an upload's fields, shares the quota of "".
+    // The quota of the account the upload names (its identity comes before its text) when that
+    // identity is known to be right; what names none, a wrong or unknown one, or buries it under
+    // more than an upload's fields, shares the small quota of "".
     constexpr std::size_t kFieldsBeforeText = 64 << 10;
-    if (request_->body.size() <= kFieldsBeforeText) {
+    if (request_->body.size() <= kFieldsBeforeText && intake_.known_identity) {
         Identity identity;
         std::string name;
-        if (ParseIdentityPath(Fields(request_->body).Get("url"), identity, name))
+        if (ParseIdentityPath(Fields(request_->body).Get("url"), identity, name) &&
+            intake_.known_identity(identity.email, identity.password))
             request_->spool_account = Lower(identity.email);
     }
     return true;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,15 +25,44 @@ struct Intake {
     Deadlines deadlines;
     std::size_t max_body = std::size_t{64} << 20;
     std::size_t memory = std::size_t{256} << 20; // all bodies in memory at once
+    // The endpoint whose bodies are copied once more before they are stored (the library's posts:
+    // the database makes its record of a course from them), whose bytes are charged twice.
+    std::string copied_endpoint = "/php/library.php";
     // The endpoint whose first "text" field is spooled, and the folder of the spool files.
     std::string spool_endpoint = "/php/sync.php";
     std::string spool_folder;
-    // The spooled bytes of all requests in flight, and of those that name one account (a request
-    // whose account is not known before its text shares one quota with the others like it). The
-    // key comes last in a body, so an upload is spooled before it is checked: these bound what
-    // uploads that are then refused can hold, and a refused one gives its bytes back at once.
+    // The spooled bytes of all requests in flight, and of those that name one account. The key
+    // comes last in a body, so an upload is spooled before it is checked: these bound what uploads
+    // that are then refused can hold, and a refused one gives its bytes back at once.
     std::size_t spool_total = std::size_t{128} << 20;
     std::size_t spool_account = std::size_t{64} << 20;
+    // Only an upload whose identity has passed a check before is spooled under its account's
+    // share: `known_identity` answers that as the spool starts (from what the server remembers,
+    // nothing hashed). Every other upload (a made-up e-mail, a wrong password, an identity not
+    // seen since the start) shares one small pool, so that no unchecked client holds an
+    // account's share or much of the total.
+    std::function<bool(const std::string& email, const std::string& password)> known_identity;
+    std::size_t spool_unchecked = std::size_t{8} << 20;
+    // The threads that answer requests; long answers (files, large bodies) hold at most three
+    // quarters of them, and those of one account or one file at most an eighth.
+    std::size_t answer_threads = 512;
+};
+
+// The identities that passed a password check, remembered as keyed digests (never a password) so
+// that the request reader can ask, cheaply and without the store, whether an upload's identity is
+// known. At most kMax are kept; past it the memory starts again.
+class CheckedIdentities {
+public:
+    CheckedIdentities();
+    void Add(const std::string& email, const std::string& password);
+    bool Has(const std::string& email, const std::string& password) const;
+
+private:
+    static constexpr std::size_t kMax = 4096;
+    std::string Digest(const std::string& email, const std::string& password) const;
+    std::string key_;
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, std::string> digests_; // by lower-case e-mail
 };
 
 // A request that holds more than this is large: it may not take the budget's reserve.
@@ -56,17 +86,19 @@ private:
     std::atomic<std::size_t> used_{0};
 };
 
-// The spooled bytes of the requests in flight, in total and by account.
+// The spooled bytes of the requests in flight, in total and by account; the account "" (the
+// uploads whose identity is not known) has the unchecked bound instead of an account's.
 class SpoolQuota {
 public:
-    SpoolQuota(std::size_t total, std::size_t per_account) : total_(total), per_account_(per_account) {}
+    SpoolQuota(std::size_t total, std::size_t per_account, std::size_t unchecked)
+        : total_(total), per_account_(per_account), unchecked_(unchecked) {}
     // False, with nothing taken, when `bytes` more would pass either bound.
     bool Take(const std::string& account, std::size_t bytes);
     void Give(const std::string& account, std::size_t bytes);
     std::size_t Used() const;
 
 private:
-    const std::size_t total_, per_account_;
+    const std::size_t total_, per_account_, unchecked_;
     mutable std::mutex mutex_;
     std::size_t used_ = 0;
     std::unordered_map<std::string, std::size_t> accounts_;
@@ -88,6 +120,8 @@ struct Gathered {
     // Appends to the body, its room charged as it grows (to at most `expected` bytes when that is
     // known, so a body of an announced length is held once); false when the budget has no room.
     bool Append(const char* data, std::size_t n, std::size_t expected);
+    // The body's bytes are charged this many times (once more for each copy made of it later).
+    void ChargeCopies(std::size_t copies) { copies_ = copies; }
     // Drops the body and gives its memory back.
     void DropBody();
     // The spool's bytes are charged to `account`; false when the quota has no room for `bytes` more.
@@ -103,7 +137,10 @@ struct Gathered {
 private:
     std::shared_ptr<MemoryBudget> budget_;
     std::shared_ptr<SpoolQuota> quota_;
-    std::size_t charged_ = 0, body_room_ = 0, spooled_ = 0;
+    // Gives `bytes` of the charge back; with `trim`, after a large one, the memory freed goes back
+    // to the system.
+    void Release(std::size_t bytes, bool trim = true);
+    std::size_t charged_ = 0, body_room_ = 0, spooled_ = 0, copies_ = 1;
 };
 
 class RequestParser {

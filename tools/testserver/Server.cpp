@@ -129,7 +129,9 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
     return true;
 }
 
-Server::Server(Options options) : options_(std::move(options)), http_(std::make_unique<DeadlineServer>(TheIntake())) {}
+Server::Server(Options options)
+    : options_(std::move(options)), checked_(std::make_shared<CheckedIdentities>()),
+      http_(std::make_unique<DeadlineServer>(TheIntake())) {}
 
 Intake Server::TheIntake() const {
     Intake intake;
@@ -139,6 +141,11 @@ Intake Server::TheIntake() const {
     intake.spool_folder = options_.data + "/spool";
     intake.spool_total = options_.spool_total;
     intake.spool_account = std::min(options_.spool_account, options_.spool_total);
+    intake.spool_unchecked = std::min(options_.spool_unchecked, options_.spool_total);
+    intake.answer_threads = std::max<std::size_t>(1, options_.answer_threads);
+    intake.known_identity = [checked = checked_](const std::string& email, const std::string& password) {
+        return checked->Has(email, password);
+    };
     return intake;
 }
 
@@ -300,24 +307,29 @@ std::string WholeBody(const std::string& body, const Gathered& gathered) {
     return whole + FormEncode(value) + body.substr(gathered.spool_at);
 }
 
-// An answer's bytes given to the response without a copy: a large one is written from where it lies.
-void SetBody(httplib::Response& response, std::string body, const char* type) {
+// An answer's bytes given to the response without a copy: a large one is written from where it lies,
+// holding one of the long answers' threads for `key` (503 when that key has its share).
+void SetBody(httplib::Response& response, std::string body, const char* type, const std::string& key) {
     constexpr std::size_t kSmall = 64 << 10;
     if (body.size() <= kSmall) return response.set_content(body, type);
+    std::shared_ptr<void> thread = DeadlineServer::HoldAnswer(key);
+    if (!thread) return void(response.status = 503);
     auto held = std::make_shared<const std::string>(std::move(body));
     response.set_content_provider(held->size(), type,
-                                  [held](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                  [held, thread](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                       return sink.write(held->data() + offset, std::min(length, held->size() - offset));
                                   });
 }
 
 // A file's bytes written as the client reads them, a piece at a time, from the open file (which
-// the response closes): a large file costs the answer no more than one piece.
-void SetFile(httplib::Response& response, int fd, const char* type) {
+// the response closes): a large file costs the answer no more than one piece. It holds one of the
+// long answers' threads for `key` (its account, or the file): 503 when that key has its share.
+void SetFile(httplib::Response& response, int fd, const char* type, const std::string& key) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    std::shared_ptr<void> thread = DeadlineServer::HoldAnswer(key);
+    if (!thread || ::fstat(fd, &st) != 0) {
         ::close(fd);
-        response.status = 404;
+        response.status = thread ? 404 : 503;
         return;
     }
     struct Closer {
@@ -329,7 +341,7 @@ void SetFile(httplib::Response& response, int fd, const char* type) {
     };
     auto file = std::make_shared<Closer>(fd);
     response.set_content_provider(static_cast<std::size_t>(st.st_size), type,
-                                  [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                  [file, thread](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                       char piece[64 << 10];
                                       const ssize_t n = ::pread(file->fd, piece, std::min(length, sizeof piece),
                                                                 static_cast<off_t>(offset));
@@ -384,7 +396,7 @@ void Server::RegisterRoutes() {
             if (Overridden(action, endpoint, response)) return;
             Reply reply = Answer(endpoint, fields);
             response.status = reply.status;
-            SetBody(response, std::move(reply.body), "text/plain");
+            SetBody(response, std::move(reply.body), "text/plain", endpoint + " " + action);
         });
     };
     for (const char* endpoint : {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/library.php",
@@ -395,15 +407,21 @@ void Server::RegisterRoutes() {
         if (Overridden("", request.path, response)) return;
         const int fd = OpenAccountFile(request.matches[1]);
         response.status = fd >= 0 ? 200 : 404;
-        if (fd >= 0) SetFile(response, fd, "application/octet-stream");
+        Identity identity;
+        std::string name;
+        if (fd >= 0 && ParseIdentityPath(request.matches[1], identity, name))
+            SetFile(response, fd, "application/octet-stream", "account " + Lower(identity.email));
+        else if (fd >= 0)
+            ::close(fd);
     });
     auto file_route = [this](const char* pattern, const char* folder, const char* suffix, const char* type) {
         http_->Get(pattern, [this, folder, suffix, type](const httplib::Request& request, httplib::Response& response) {
             control_.Remember({"GET", request.path, ""});
             if (Overridden("", request.path, response)) return;
-            const int fd = OpenDataFile(folder, std::string(request.matches[1]) + suffix);
+            const std::string name = std::string(request.matches[1]) + suffix;
+            const int fd = OpenDataFile(folder, name);
             response.status = fd >= 0 ? 200 : 404;
-            if (fd >= 0) SetFile(response, fd, type);
+            if (fd >= 0) SetFile(response, fd, type, std::string("file ") + folder + "/" + name);
         });
     };
     // The calendar list files are fetched with a doubled "/", which a pattern accepts as well as a single one.
@@ -480,6 +498,11 @@ std::size_t Server::MemoryInFlight() const {
 std::size_t Server::SpoolInFlight() const {
     std::lock_guard<std::mutex> lock(lifecycle_);
     return http_->Spool().Used();
+}
+
+std::size_t Server::LongAnswers() const {
+    std::lock_guard<std::mutex> lock(lifecycle_);
+    return http_->Shares().Held();
 }
 
 bool Server::Listening() const {
@@ -616,6 +639,7 @@ Reply Server::Login(const Fields& fields) {
         bool known = ParseIdentity(fields.Get("url"), identity);
         Log(action, known ? Lower(identity.email) : "");
         if (!known || !store_.CheckPassword(identity.email, identity.password, true)) return {200, "NO LOGIN"};
+        checked_->Add(identity.email, identity.password);
         if (std::optional<std::string> welcome = store_.TakeWelcome(identity.email))
             return {200, "LOGIN:" + CleanWelcome(*welcome)};
         return {200, "LOGIN"};
@@ -715,6 +739,7 @@ Reply Server::Sync(const Fields& fields) {
     bool parsed = ParseIdentityPath(fields.Get("url"), identity, name);
     bool known = parsed && store_.CheckPassword(identity.email, identity.password);
     Log(action, known ? Lower(identity.email) : "");
+    if (known) checked_->Add(identity.email, identity.password);
     if (action != "upload" && action != "download" && action != "remove") return {200, ""};
     if (!known) return {200, "SYNC:NO ACCOUNT"};
     if (action == "upload") {

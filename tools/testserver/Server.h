@@ -26,6 +26,7 @@ struct Response;
 
 namespace testserver {
 
+class CheckedIdentities;
 class DeadlineServer;
 struct Intake;
 
@@ -52,12 +53,14 @@ struct Options {
     // The request bodies and large answers held in memory at once, by every request in flight; a
     // request that would pass it is answered 503. (An upload's file text is spooled to disk, not held.)
     std::size_t memory = std::size_t{256} << 20;
-    // The spooled upload texts of the requests in flight, in total and naming one account; past
-    // either an upload is answered 503 and its spool removed at once.
+    // The spooled upload texts of the requests in flight, in total, naming one account whose
+    // identity passed a check before, and of all the others together; past any an upload is
+    // answered 503 and its spool removed at once.
     std::size_t spool_total = std::size_t{128} << 20;
     std::size_t spool_account = std::size_t{64} << 20;
+    std::size_t spool_unchecked = std::size_t{8} << 20;
     // A request's headers must be in within one deadline and its body within the other after them,
-    // or its connection is shut down.
+    // and its answer taken at the least rate, or its connection is shut down.
     Deadlines deadlines;
     // New accounts made in any minute, by everyone: registration needs only the planner's public
     // key, so this bounds what a script can make. A registration past it is refused with a message.
@@ -66,6 +69,9 @@ struct Options {
     std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
     // What each account may store; an upload past it is refused with a message and nothing stored.
     Store::Quota quota;
+    // The threads that answer; long answers hold at most three quarters of them, and those of one
+    // account or one file at most an eighth (past it such an answer is 503).
+    std::size_t answer_threads = 512;
     // How much of the crash reports is kept.
     Store::CrashLimits crash_limits;
     // Receives one line per request: the action and the e-mail only, never a password, key or body.
@@ -123,6 +129,8 @@ public:
     // bytes they have spooled.
     std::size_t MemoryInFlight() const;
     std::size_t SpoolInFlight() const;
+    // The answer threads that long answers (files, large bodies) hold now.
+    std::size_t LongAnswers() const;
 
     // Test control (also reached over HTTP with --test-control): replies queued for the next request
     // to an action or a GET path, the requests received, listening stopped and started again, and
@@ -199,6 +207,9 @@ private:
     bool Overridden(const std::string& action, const std::string& path, httplib::Response& response);
 
     Options options_;
+    // The identities that passed a check, which the request reader asks about as an upload's
+    // spool starts.
+    std::shared_ptr<CheckedIdentities> checked_;
     Store store_;
     Control control_;
     // Serves the start, stop and restart of the listener, which the pause route runs on a thread of
