@@ -320,6 +320,7 @@ def account_past_its_quota():
     # of names; what it was refused is nowhere on disk.
     post("/php/login.php", f"action=new&argument0=quota@x.org&argument1=secret1&key={KEY}")
     who = "quota@x.org(secret1)"
+    post("/php/login.php", f"action=login&url={who}&key={KEY}")  # its uploads spool under its own share
     big = b"q" * ((64 << 20) - 300)
     answers = []
     for i in range(5):
