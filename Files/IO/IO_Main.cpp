@@ -72,6 +72,16 @@ int s_ioLateCount = 0;
 // Set once a frame has seen the chord that kept them: the next frame starts by taking them.
 bool s_ioKeptDue = false;
 
+// BackSpace went down since the last frame. A key or a typed character that follows it in the
+// same gap waits for the next frame, with all behind it: a frame sees only which keys went down
+// and the typed text, not their order, and a text field that types the letter and then acts on
+// BackSpace erases the letter typed after it. What a chord kept back is split so once more as it
+// comes in (Control+A, BackSpace and a letter in one gap act in three frames); other messages
+// coming in from the list are not, so that a flood of keys still comes in within two frames.
+bool s_ioErasedThisGap = false;
+enum class IoReplay { None, Plain, Chord } s_ioReplay = IoReplay::None;
+bool s_ioErasedInReplay = false;
+
 bool Io_Keeping() {
     bool keeping = s_ioLateCount > 0;
     for (int k = 0; k < kIOKeyCount && !keeping; ++k) keeping = g_IoMessage.releaseLater[k] != 0;
@@ -93,11 +103,25 @@ bool Io_KeepForLater(IoLateMessage::Kind kind, int value, bool repeat) {
     return true;
 }
 
+// True when the message follows a BackSpace of this gap and so starts what waits for the next
+// frame. BackSpace's own character (8, or 127 with Control) and release, further BackSpaces and
+// other keys' releases go on in this gap.
+bool Io_KeepAfterErase(IoLateMessage::Kind kind, int value, bool repeat) {
+    const bool erased = s_ioReplay == IoReplay::None ? s_ioErasedThisGap : s_ioErasedInReplay;
+    if (!erased || s_ioLateCount == kIoLateMessageCount) return false;
+    if (kind == IoLateMessage::KeyUp || value == kIoVkBackspace) return false;
+    if (kind == IoLateMessage::Char && (value <= 31 || value == 127)) return false;
+    s_ioLate[s_ioLateCount++] = {kind, repeat, value};
+    return true;
+}
+
 void Io_ClearChords() {
     std::memset(g_IoMessage.chorded, 0, sizeof g_IoMessage.chorded);
     std::memset(g_IoMessage.releaseLater, 0, sizeof g_IoMessage.releaseLater);
     s_ioLateCount = 0;
     s_ioKeptDue = false;
+    s_ioErasedThisGap = false;
+    s_ioErasedInReplay = false;
 }
 
 void Io_ClearKeyboardBothSides() {
@@ -215,8 +239,13 @@ void IO_SetDeviceTouch(int device, int x, int y, bool down) {
 void IO_KeyDownMsg(int virtualKey, int, bool repeat) {
     if (!Io_KeyOk(virtualKey)) return;
     if (Io_KeepForLater(IoLateMessage::KeyDown, virtualKey, repeat)) return;
+    if (Io_KeepAfterErase(IoLateMessage::KeyDown, virtualKey, repeat)) return;
     const int key = g_IoFrame.keyMap[virtualKey];
     if (!Io_KeyOk(key)) return;
+    if (virtualKey == kIoVkBackspace && !repeat) {
+        if (s_ioReplay == IoReplay::None) s_ioErasedThisGap = true;
+        if (s_ioReplay == IoReplay::Chord) s_ioErasedInReplay = true;
+    }
     g_IoMessage.previousKey = g_IoMessage.keyboardKey;
     g_IoMessage.keyboardKey = key;
     g_IoMessage.lastKey = key;
@@ -257,6 +286,7 @@ void IO_KeyUpMsg(int virtualKey, int) {
 
 void IO_CharMsg(int character) {
     if (Io_KeepForLater(IoLateMessage::Char, character, false)) return;
+    if (Io_KeepAfterErase(IoLateMessage::Char, character, false)) return;
     g_IoMessage.lastChar = character;
     if (g_IoStringLength >= kIOKeyboardStringCells - 2) {
         // A full string starts again from its last character.
@@ -364,16 +394,22 @@ namespace {
 // letters that came after it): first the modifiers' late releases, then the messages behind them
 // in their order. Another chord among those keeps what follows it for the frame after.
 void Io_TakeWhatWasKeptBack() {
+    bool chord = false;
     for (int k = 0; k < kIOKeyCount; ++k)
         if (g_IoMessage.releaseLater[k]) {
             g_IoMessage.releaseLater[k] = 0;
             Io_ReleaseKey(k);
+            chord = true;
         }
     const int late = s_ioLateCount;
     if (late == 0) return;
     IoLateMessage kept[kIoLateMessageCount];
     std::memcpy(kept, s_ioLate, sizeof(IoLateMessage) * std::size_t(late));
     s_ioLateCount = 0;
+    const IoReplay outer = s_ioReplay;
+    const bool outerErased = s_ioErasedInReplay;
+    s_ioReplay = chord && outer == IoReplay::None ? IoReplay::Chord : IoReplay::Plain;
+    s_ioErasedInReplay = false;
     for (int i = 0; i < late; ++i) switch (kept[i].kind) {
             case IoLateMessage::KeyDown:
                 IO_KeyDownMsg(kept[i].value, 0, kept[i].repeat);
@@ -385,6 +421,8 @@ void Io_TakeWhatWasKeptBack() {
                 IO_CharMsg(kept[i].value);
                 break;
         }
+    s_ioReplay = outer;
+    s_ioErasedInReplay = outerErased;
 }
 } // namespace
 
@@ -478,8 +516,9 @@ void IO_RefreshKeyState() {
     // 9. The message side's edges are spent; held flags stay.
     std::memset(g_IoMessage.keys.pressed, 0, kIOKeyCount);
     std::memset(g_IoMessage.keys.released, 0, kIOKeyCount);
-    // A chord's mark lasts for the gap in which its key went down.
+    // A chord's mark lasts for the gap in which its key went down, and so does BackSpace's.
     std::memset(g_IoMessage.chorded, 0, sizeof g_IoMessage.chorded);
+    s_ioErasedThisGap = false;
     // What this frame's chords kept back is taken as the next one starts.
     s_ioKeptDue = Io_Keeping();
     std::memset(g_IoMessage.buttons.pressed, 0, kIOButtonCount);

@@ -543,7 +543,6 @@ QF_EVENT(ob_calendar_event_details, Other, 25) {
 
 QF_EVENT(ob_calendar_event_details, Draw, 0) {
     qf::Event s(__func__, self, other);
-    if (HeldForEnd(DaysRoom(s))) return;
     const V E = M(s, v::active_event);
     if (!Live(s, E)) return;
     const V K = FieldOf(E, v::calendar, -4);
@@ -591,7 +590,7 @@ QF_EVENT(ob_calendar_event_details, Draw, 0) {
     bi::draw_text(s, x + w - bi::string_width(s, T) - V(5), y + h - ehm, T);
 }
 
-// In the day and week room the window paints above the views, as its widgets do, and only there.
+// In the day and week room the window paints again above the views, as its widgets do.
 QF_EVENT(ob_calendar_event_details, Draw, 73) {
     qf::Event s(__func__, self, other);
     if (DaysRoom(s)) DrawAtEnd(s);

@@ -260,15 +260,17 @@ QF_EVENT(ob_month_course_event, Other, 23) {
     SetOf(V(ob_month), v::dragging, SelfId(s));
 }
 
-// The due date follows the day under the pointer within its course's bounds, the window's day
-// included; each new day goes into the course and plans it again.
+// The due date follows the day under the pointer within its course's bounds; over the open day
+// window it takes the window's day as it is. Each new day goes into the course and plans it again.
 QF_EVENT(ob_month_course_event, Other, 24) {
     qf::Event s(__func__, self, other);
     if (!Is(M(s, v::change)) || ItemSlot(s, 3).undefined()) return;
     const V mx = MouseX(s), my = MouseY(s);
     const V first = Of(V(ob_month), v::view_start_date);
-    const V day = month::OverDayWindow(s, mx, my) ? month::WindowDay(s) : bi::max(s, first, month::DayUnder(s, mx, my));
-    const V to = APP_CALL(sc_due_date_clamp, day, M(s, v::course), M(s, v::course_item));
+    const V to = month::OverDayWindow(s, mx, my)
+                     ? month::WindowDay(s)
+                     : APP_CALL(sc_due_date_clamp, bi::max(s, first, month::DayUnder(s, mx, my)), M(s, v::course),
+                                M(s, v::course_item));
     if (to == M(s, v::start_date)) return;
     M(s, v::start_date) = to;
     V item = At(Of(M(s, v::course), v::course_content), M(s, v::course_item).get().i32());

@@ -1,6 +1,8 @@
 // The layouts of the day and week, month and year rooms: each starts with the general layout,
 // then fits its view below the view tabs and places the view's header row.
+#include "app/calendar/Calendar.h"
 #include "app/calendar/CourseItems.h"
+#include "app/scheduler/Scheduler.h"
 #include "app/ui/Layout.h"
 #include "app/ui/TextMeasure.h"
 
@@ -9,6 +11,23 @@ using namespace app;
 namespace {
 V Floor(const qf::Ctx& c, const V& value) {
     return bi::floor(c, value);
+}
+// The title the fit test measures: the day's or the range's shortest form (the title drawn is
+// chosen by the view to fit the room the row leaves it, so it fits whenever this one does).
+V EstimatedTitle(const qf::Ctx& c, bool oneDay) {
+    const V start = M(c, v::view_start_date);
+    auto name = [&](const qf::Var& list, const V& index) { return sched::Slot(G(list), index.i32()); };
+    const DateFields first = FieldsOf(c, start);
+    if (oneDay) {
+        const DateFields shown = FieldsOf(c, Of(V(ob_persistent), v::view_date));
+        return name(v::weekday_3, first.weekday) + V(", ") + name(v::month_3, shown.month - V(1)) + V(" ") +
+               bi::string(c, shown.day);
+    }
+    const DateFields last = FieldsOf(c, start + V(M(c, v::days)) - V(1));
+    V endMonth = name(v::month, last.month - V(1)) + V(" ");
+    if (name(v::month, first.month - V(1)) + V(" ") == endMonth) endMonth = "";
+    return name(v::month_3, first.month - V(1)) + V(" ") + bi::string(c, first.day) + V(" - ") + endMonth +
+           bi::string(c, last.day);
 }
 } // namespace
 
@@ -26,24 +45,31 @@ QF_SCRIPT(sc_rm_calendar_days_arrange_objects) {
         V today = M(s, v::today_id), back = M(s, v::back_id), forward = M(s, v::forward_id);
         V school = M(s, v::toggle_school_id), hours = M(s, v::toggle_24_id), due = M(s, v::only_due_dates_id);
         PlaceNavigation(s, today, back, forward);
-        // 3. The title is built first and measured as drawn, so the toggles never run under the tabs.
+        // 3. The fit test measures the shortest form of the title; the toggles then follow the
+        // title the view builds, in the font it is drawn in.
         bi::draw_set_font(s, G(v::font_button));
         V zoom = bi::string_width(s, Literal("Zoom:"));
         bi::draw_set_font(s, G(v::font_main));
-        bi::event_user(s, 0);
         bi::draw_set_font(s, G(v::font_button_bold));
         const bool oneDay = V(M(s, v::days)) == V(1);
         V group = oneDay ? zoom + V(5) + Of(school, v::w) + Of(hours, v::w) + V(15) + Of(due, v::w) : Of(due, v::w);
-        V title = bi::string_width(s, TextArg(s, M(s, v::days_title)));
+        V estimate = bi::string_width(s, EstimatedTitle(s, oneDay));
         V tabsX = tabs ? Of(picker, v::x) : RoomWidth(s);
         V tabsH = tabs ? Of(picker, v::h) : V(0);
         // 4. One row when the title and the group fit between the forward button and the tabs.
-        const bool oneRow = tabsX - (Of(forward, v::x) + Of(forward, v::w) + V(5) + title) > group + V(5);
+        const bool oneRow = tabsX - (Of(forward, v::x) + Of(forward, v::w) + V(5) + estimate) > group + V(5);
+        // The title the view draws, built once the first widget after it is placed.
+        auto title = [&] {
+            bi::event_user(s, 0);
+            return bi::string_width(s, TextArg(s, M(s, v::days_title)));
+        };
         if (oneDay) {
             if (oneRow) {
-                SetOf(school, v::x, zoom + V(5) + Of(forward, v::x) + Of(forward, v::w) + title + V(10));
+                SetOf(school, v::x, zoom + V(5) + Of(forward, v::x) + Of(forward, v::w));
                 SetOf(school, v::y, Of(today, v::y));
+                const V width = title();
                 SetG(v::general_header_height, tabsH);
+                SetOf(school, v::x, V(Of(school, v::x)) + width + V(10));
             } else {
                 SetG(v::general_header_height, tabsH * V(2) + V(5));
                 SetOf(school, v::x, zoom + V(5) + V(M(s, v::x)) + V(5));
@@ -54,9 +80,11 @@ QF_SCRIPT(sc_rm_calendar_days_arrange_objects) {
             SetOf(due, v::x, Of(hours, v::x) + Of(hours, v::w) + V(15));
             SetOf(due, v::y, Floor(s, Of(school, v::y) + (Of(school, v::h) - Of(due, v::h)) / V(2)));
         } else if (oneRow) {
-            SetOf(due, v::x, Of(forward, v::x) + Of(forward, v::w) + title + V(10));
+            SetOf(due, v::x, Of(forward, v::x) + Of(forward, v::w));
             SetOf(due, v::y, Floor(s, Of(today, v::y) + (Of(today, v::h) - Of(due, v::h)) / V(2)));
+            const V width = title();
             SetG(v::general_header_height, tabsH);
+            SetOf(due, v::x, V(Of(due, v::x)) + width + V(10));
         } else {
             SetG(v::general_header_height, tabsH * V(2) + V(5));
             SetOf(due, v::x, V(M(s, v::x)) + V(5));

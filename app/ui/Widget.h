@@ -336,25 +336,14 @@ inline CopyTarget BeginCopy(const qf::Ctx& c, bool changed = true, CopyPlace* pl
 inline void EndCopy(const qf::Ctx& c, CopyTarget target) {
     if (target == CopyTarget::Owner) bi::surface_reset_target(c);
 }
-// A widget drawn in Draw End (above the layers' Draw) performs its Draw there, and its own Draw
-// leaves it out: drawn in both, its face was rendered and copied twice a frame, the second time
-// over the first.
-inline bool& DrawingAtEnd() {
-    static bool atEnd = false;
-    return atEnd;
-}
-// Whether a widget's rule `drawEnd` keeps it out of the Draw now running.
-inline bool HeldForEnd(bool drawEnd) {
-    return drawEnd && !DrawingAtEnd();
-}
 // The draw rule a text field, time picker or checkbox takes to be drawn in Draw End.
 inline bool EndRule(const V& rule) {
     return rule == app::Literal("draw_end");
 }
+// A widget asked for Draw End performs its Draw once more there: drawn in the Draw pass and again
+// above what the pass drew after it, so a translucent face or highlight blends twice.
 inline void DrawAtEnd(const qf::Ctx& c) {
-    DrawingAtEnd() = true;
     bi::event_perform(c, 8, 0);
-    DrawingAtEnd() = false;
 }
 // The widget's place in the copy's target.
 inline V DrawX(const qf::Ctx& c) {

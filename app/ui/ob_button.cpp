@@ -178,7 +178,7 @@ QF_EVENT(ob_button, Draw, 0) {
     if (Is(M(s, v::disabled))) return;
     // Each field is read once: an idle frame draws every button, and a read is a look-up.
     const V w = M(s, v::w), h = M(s, v::h);
-    if (!Drawable(w, h) || HeldForEnd(Is(M(s, v::draw_end)))) return;
+    if (!Drawable(w, h)) return;
     // A surface made or resized now holds no face yet.
     const bool fresh = KeepSurface(s, w, h, false, true);
     const V surface = M(s, v::surface), color = M(s, v::color), alpha = M(s, v::alpha);

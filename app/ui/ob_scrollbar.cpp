@@ -297,11 +297,10 @@ void Draw(qf::Event& s) {
 
 QF_EVENT(ob_scrollbar, Draw, 0) {
     qf::Event s(__func__, self, other);
-    if (HeldForEnd(Is(app::te::F(s, tv::draw_end)))) return;
     app::te::bar::Draw(s);
 }
 
-// Drawn whole above every layer, and only there, when the owner asks for it.
+// Drawn whole once more, above every layer, when the owner asks for it.
 QF_EVENT(ob_scrollbar, Draw, 73) {
     qf::Event s(__func__, self, other);
     if (Is(app::te::F(s, tv::draw_end))) DrawAtEnd(s);

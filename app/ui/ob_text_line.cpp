@@ -447,7 +447,6 @@ QF_EVENT(ob_text_line, Mouse, 54) {
 QF_EVENT(ob_text_line, Draw, 0) {
     qf::Event s(__func__, self, other);
     using namespace app::te;
-    if (HeldForEnd(EndRule(F(s, tv::draw_rule)))) return;
     DrawField(s);
 }
 

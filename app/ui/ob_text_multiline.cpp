@@ -623,7 +623,6 @@ bool app::te::MultilineCaret(const qf::Ctx& c, V& x, V& top, V& bottom, V& colou
 
 QF_EVENT(ob_text_multiline, Draw, 0) {
     qf::Event s(__func__, self, other);
-    if (HeldForEnd(EndRule(app::te::F(s, tv::draw_rule)))) return;
     app::te::ml::Draw(s);
 }
 

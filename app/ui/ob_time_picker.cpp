@@ -389,7 +389,6 @@ void DrawPanel(const qf::Ctx& c) {
 
 QF_EVENT(ob_time_picker, Draw, 0) {
     qf::Event s(__func__, self, other);
-    if (HeldForEnd(EndRule(M(s, tv::draw_rule)))) return;
     DrawBox(s);
     if (V(M(s, tv::mode)) > V(0)) DrawPanel(s);
     tb::draw_set_colour(s, M(s, tv::color_accent));
@@ -397,7 +396,7 @@ QF_EVENT(ob_time_picker, Draw, 0) {
     tb::draw_set_font(s, G(tv::font_main));
 }
 
-// Drawn above every instance, instead of in its own Draw, when the owner asks for it.
+// Drawn a second time, above every instance, when the owner asks for it.
 QF_EVENT(ob_time_picker, Draw, 73) {
     qf::Event s(__func__, self, other);
     if (EndRule(M(s, tv::draw_rule))) DrawAtEnd(s);

@@ -178,10 +178,18 @@ TEST_F(InputBuiltinsTest, AChordsModifierStaysHeldForTheFrameOfItsKey) {
         {"Control held on over the chord", "d17|d65 u65||u17|", "17hp|17h 65pr|17h|17r"},
         {"a chord's Control cleared by a script before its late release", "d17|d65 u65 u17|c17|", "17hp|17h 65pr|"},
         {"A held while Control comes and goes", "d65|d17 u17|u65|", "65hp|17pr 65h|65r"},
+        // A frame does not see the order of BackSpace and a letter: the letter waits for the next.
+        {"a letter typed right after BackSpace waits for the next frame", "x97 d8 x8 u8 d72 x104 u72||",
+         "8pr|72pr s:h"},
+        {"BackSpace held while the letter goes down", "d8 x8 d72 x104 u8 u72||", "8hp|8r 72pr s:h"},
+        {"BackSpace after the letter erases it in the same frame", "d72 x104 u72 d8 x8 u8|", "8pr 72pr"},
+        {"ctrl+a, BackSpace and a letter in one gap: a frame each", "d17|d65 u65 u17 d8 x8 u8 d72 x104 u72|||",
+         "17hp|17h 65pr|8pr 17r|72pr s:h"},
+        {"BackSpace tapped twice, then a letter", "d8 x8 u8 d8 x8 u8 d72 x104 u72||", "8pr|72pr s:h"},
     };
     auto shown = [] {
         std::string out;
-        for (int key : {16, 17, 37, 65, 67}) {
+        for (int key : {8, 16, 17, 37, 65, 67, 72}) {
             std::string flags;
             if (Call("keyboard_check", {double(key)})) flags += 'h';
             if (Call("keyboard_check_pressed", {double(key)})) flags += 'p';

@@ -1,7 +1,7 @@
-// Fields, pickers and scrollbars asked for Draw End (as the event window of the day room asks it
-// of its widgets, and the side panel of its scrollbar) are drawn there only: a frame with one of
-// them draws as much as a frame with the same widget drawn in its own Draw, and the same pixels. A
-// checkbox asked for Draw End draws in both.
+// Widgets asked for Draw End (as the event window of the day room asks it of its widgets, and the
+// side panel of its scrollbar) are drawn in their Draw and once more in Draw End, over what the
+// Draw pass drew after them: an idle frame with one of them draws its picture twice, the same
+// picture in the same place, and a translucent one blends twice.
 // Every other instance of the room is hidden for the rows, so that what the room's draw reserves
 // of the vertex builder is the widget's.
 #include "InputScene.h"
@@ -60,19 +60,25 @@ struct Kind {
     int object;
     double w;     // 0: the widget's own width
     bool flagged; // asked for Draw End by its `draw_end` flag, not by its draw rule
+    double alpha; // 0: the widget's own alpha
 };
 const Kind kKinds[] = {
-    {"text line", app::ob_text_line, 200, false},
-    {"multi-line text", app::ob_text_multiline, 200, false},
-    {"time picker", app::ob_time_picker, 0, false},
-    {"scrollbar", app::ob_scrollbar, 0, true},
+    {"button", app::ob_button, 0, true, 0},
+    {"translucent button", app::ob_button, 0, true, 0.5},
+    {"text line", app::ob_text_line, 200, false, 0},
+    {"multi-line text", app::ob_text_multiline, 200, false, 0},
+    {"time picker", app::ob_time_picker, 0, false, 0},
+    {"scrollbar", app::ob_scrollbar, 0, true, 0},
 };
-constexpr int kCounted = 4; // frames counted from the widget's creation
+constexpr int kCounted = 4; // frames after the widget's creation before the one measured
 const std::vector<std::pair<int, int>> kPoints = {{103, 103}, {110, 110}, {150, 105}};
 
 class DrawEndTest : public WidgetTest {};
 
-TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
+// Each widget's idle frame drawn with no widget, with the widget in its own Draw only, and asked for
+// Draw End: asked for it, the frame draws the widget's part twice; an opaque widget's pixels are
+// those of its own Draw, a translucent one's are its face blended twice.
+TEST_F(DrawEndTest, AWidgetAskedForDrawEndDrawsInBoth) {
     std::vector<Frame> frames;
     frames.push_back([](Probe&) { CountTheDraw(); });
     auto hidden = std::make_shared<std::vector<V>>();
@@ -83,17 +89,17 @@ TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
             frames.push_back([hidden, widget, kind, rule](Probe&) {
                 qf::Ctx c = C();
                 HideAll(*hidden);
-                if (std::string(rule) != "none") {
-                    *widget = Create(c, kind.object, 100, 100);
-                    if (kind.w > 0) app::SetOf(*widget, v::w, kind.w);
-                    if (kind.flagged)
-                        app::SetOf(*widget, v::draw_end, std::string(rule) == "draw_end");
-                    else
-                        app::SetOf(*widget, v::draw_rule, rule);
-                }
-                g_reserved = 0;
+                if (std::string(rule) == "none") return;
+                *widget = Create(c, kind.object, 100, 100);
+                if (kind.w > 0) app::SetOf(*widget, v::w, kind.w);
+                if (kind.alpha > 0) app::SetOf(*widget, v::alpha, kind.alpha);
+                if (kind.flagged)
+                    app::SetOf(*widget, v::draw_end, std::string(rule) == "draw_end");
+                else
+                    app::SetOf(*widget, v::draw_rule, rule);
             });
             for (int k = 1; k < kCounted; ++k) frames.push_back([](Probe&) {});
+            frames.push_back([](Probe&) { g_reserved = 0; });
             frames.push_back([hidden, widget, key](Probe& p) { MeasureAndRestore(p, key, kPoints, *widget, *hidden); });
         }
     }
@@ -108,9 +114,12 @@ TEST_F(DrawEndTest, AWidgetDrawnAtTheEndDrawsOnceAFrame) {
         const long none = std::stol(r.First(name + " none reserved"));
         const long own = std::stol(r.First(name + " own draw reserved"));
         EXPECT_GT(own, none);
-        EXPECT_EQ(r.First(name + " draw_end reserved"), std::to_string(own));
-        EXPECT_EQ(r.First(name + " draw_end pixels"), r.First(name + " own draw pixels"));
+        EXPECT_EQ(std::stol(r.First(name + " draw_end reserved")), none + 2 * (own - none));
         EXPECT_NE(r.First(name + " own draw pixels"), r.First(name + " none pixels"));
+        if (kind.alpha > 0)
+            EXPECT_NE(r.First(name + " draw_end pixels"), r.First(name + " own draw pixels"));
+        else
+            EXPECT_EQ(r.First(name + " draw_end pixels"), r.First(name + " own draw pixels"));
     }
 }
 
@@ -151,10 +160,10 @@ TEST_F(DrawEndTest, ACheckboxAskedForDrawEndDrawsInBoth) {
     EXPECT_NE(r.First("checkbox own draw pixels"), r.First("checkbox none pixels"));
 }
 
-// The event window draws in its Draw in the month room and only in its Draw End in the day room:
-// in both it costs one picture a frame. Everything else is hidden, so what a frame reserves with
-// the window open beyond a frame with it closed is the window's own draw.
-TEST_F(DrawEndTest, TheEventWindowDrawsOnceAFrameInEitherRoom) {
+// The event window draws in its Draw in the month room, and in the day room in its Draw and again
+// in its Draw End: twice the month room's picture, the same picture in the same place. Everything else is hidden, so
+// what a frame reserves with the window open beyond a frame with it closed is the window's own draw.
+TEST_F(DrawEndTest, TheEventWindowDrawsAgainInTheDayRoom) {
     std::vector<Frame> frames;
     frames.push_back([](Probe&) {
         CountTheDraw();
@@ -201,7 +210,7 @@ TEST_F(DrawEndTest, TheEventWindowDrawsOnceAFrameInEitherRoom) {
     const long month = std::stol(r.First("month open reserved")) - std::stol(r.First("month closed reserved"));
     const long day = std::stol(r.First("day open reserved")) - std::stol(r.First("day closed reserved"));
     EXPECT_GT(month, 0);
-    EXPECT_EQ(day, month);
+    EXPECT_EQ(day, 2 * month);
     EXPECT_NE(r.First("day open pixels"), r.First("day closed pixels"));
     EXPECT_EQ(r.First("day open pixels"), r.First("month open pixels"));
 }

@@ -248,6 +248,36 @@ TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
         {"a press on the day window over another day's item", "m 619 306|d|u|m 680 437|d|m 686 437|m 700 560|u||",
          "crowded", untouched},
         {"the same press without the window", "m 680 437|d|m 686 437|m 700 560|u||", "", "08 15 - 25 "},
+        // The 22nd's item moved over the open day window of the 14th (its drag armed, moved and
+        // ended by hand, as a press outside the window closes it): it takes the window's day as it
+        // is, before its previous item's due date.
+        {"the last item over the day window of an earlier day", "m 619 306|d|u|m 619 350||do arm3|do move3|do end3||",
+         "crowded", "08 15 - 14 "},
+    };
+    // A drag of the course's item 3 by hand: armed as a press on it arms it, moved as the gesture
+    // object moves it, and ended as a drop ends it (the day window closed).
+    driver->actions["arm3"] = [](const qf::Ctx&) {
+        qf::Ctx c = C();
+        for (qf::With w(c, V(app::ob_month_course_event)); w.next();)
+            if (app::M(c, v::course_item) == V(3)) {
+                app::M(c, v::change) = true;
+                app::SetOf(V(app::ob_month), v::dragging, app::SelfId(c));
+            }
+    };
+    driver->actions["move3"] = [](const qf::Ctx&) {
+        qf::Ctx c = C();
+        std::vector<V> items;
+        for (qf::With w(c, V(app::ob_month_course_event)); w.next();)
+            if (Is(app::M(c, v::change))) items.push_back(app::SelfId(c));
+        for (const V& item : items)
+            for (qf::With w(c, item); w.next();) app::bi::event_user(c, 14);
+    };
+    driver->actions["end3"] = [](const qf::Ctx&) {
+        qf::Ctx c = C();
+        for (qf::With w(c, V(app::ob_month_course_event)); w.next();) app::M(c, v::change) = false;
+        app::SetOf(V(app::ob_month), v::dragging, -1);
+        app::SetG(v::course_drag, qf::NewArray());
+        app::month::CloseOpenDayWindow(c);
     };
     // The wheel down and up again makes the month's items anew for each row.
     for (const Case& k : cases) driver->Add(k.name, std::string("wd|wu|") + k.frames, k.setup);

@@ -364,6 +364,104 @@ TEST_F(PlannerTest, TextLineKeysTypedRightAfterAChord) {
 }
 
 namespace {
+// One message of a user's keyboard: a key going down (with the text it types) or up.
+struct KeyMessage {
+    KeyName key;
+    bool down;
+    std::string text;
+};
+constexpr KeyName kKeyH{SDL_SCANCODE_H, SDLK_h}, kKeyI{SDL_SCANCODE_I, SDLK_i};
+// Control+A, BackSpace and "hi" as a user types them: `rolled` lets BackSpace go after H went
+// down, `late` lets A go after Control did.
+std::vector<KeyMessage> SelectEraseAndType(bool rolled, bool late) {
+    std::vector<KeyMessage> m = {{kKeyControl, true, ""}, {kKeyA, true, ""}};
+    if (late)
+        m.insert(m.end(), {{kKeyControl, false, ""}, {kKeyA, false, ""}});
+    else
+        m.insert(m.end(), {{kKeyA, false, ""}, {kKeyControl, false, ""}});
+    m.push_back({kKeyBackspace, true, ""});
+    if (rolled)
+        m.insert(m.end(), {{kKeyH, true, "h"}, {kKeyBackspace, false, ""}});
+    else
+        m.insert(m.end(), {{kKeyBackspace, false, ""}, {kKeyH, true, "h"}});
+    m.insert(m.end(), {{kKeyH, false, ""}, {kKeyI, true, "i"}, {kKeyI, false, ""}});
+    return m;
+}
+// Pushes the messages of one gap, each key with Control in its modifiers while Control is down.
+void PushKeyMessages(const std::vector<KeyMessage>& gap, bool& control) {
+    for (const KeyMessage& m : gap) {
+        if (m.key.code == kKeyControl.code) control = m.down;
+        PushKey(m.key.code, m.key.sym, m.down, control ? KMOD_LCTRL : 0);
+        if (!m.text.empty()) PushText(m.text);
+    }
+}
+// The messages split into the frames' gaps: a frame starts before each message whose bit is set in
+// `cuts` (bit i: before message i + 1).
+std::vector<std::vector<KeyMessage>> Split(const std::vector<KeyMessage>& messages, unsigned cuts) {
+    std::vector<std::vector<KeyMessage>> gaps(1);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (i > 0 && (cuts >> (i - 1) & 1u)) gaps.emplace_back();
+        gaps.back().push_back(messages[i]);
+    }
+    return gaps;
+}
+} // namespace
+
+// Control+A, BackSpace, then "hi" typed into a named field, single-line and multi-line, the
+// messages falling into the frames' gaps at every offset: all in one gap, each in its own, cut in
+// two at every place and in one gap less than messages at every place; with BackSpace let go
+// before H and Control after A, or BackSpace after H and Control before A. Every way leaves "hi": no letter is lost to
+// the BackSpace before it.
+TEST_F(PlannerTest, TextFieldsSelectAllEraseAndTypeAtEveryFrameOffset) {
+    auto field = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    std::vector<std::string> names;
+    struct Object {
+        const char* name;
+        int index;
+        const qf::Var* text; // the field that holds the text
+    };
+    const Object objects[] = {{"line", app::ob_text_line, &tv::text_actual},
+                              {"multi-line", app::ob_text_multiline, &tv::text}};
+    const std::pair<bool, bool> orders[] = {{false, false}, {true, true}};
+    for (const Object& object : objects)
+        for (const auto& [rolled, late] : orders) {
+            const std::vector<KeyMessage> messages = SelectEraseAndType(rolled, late);
+            const unsigned gaps = unsigned(messages.size() - 1), all = (1u << gaps) - 1u;
+            std::set<unsigned> cutSets = {0u, all};
+            for (unsigned a = 0; a < gaps; ++a) cutSets.insert({1u << a, all & ~(1u << a)});
+            for (unsigned cuts : cutSets) {
+                const std::string name = std::string(object.name) + (rolled ? " rolled" : " apart") +
+                                         (late ? " late" : "") + " cuts " + std::to_string(cuts);
+                names.push_back(name);
+                frames.push_back([field, object](Probe&) {
+                    qf::Ctx c = C();
+                    SetOf(Of(V(app::ob_login), app::v::username_id), tv::active, false);
+                    *field = app::bi::instance_create_layer(c, 100, 100, "la_10", object.index);
+                    SetOf(*field, tv::w, 400);
+                    SetOf(*field, *object.text, "Tom Jones");
+                    SetOf(*field, tv::active, true);
+                });
+                frames.push_back([](Probe&) {});
+                auto control = std::make_shared<bool>(false);
+                for (const auto& gap : Split(messages, cuts))
+                    frames.push_back([gap, control](Probe&) { PushKeyMessages(gap, *control); });
+                for (int i = 0; i < 2; ++i) frames.push_back([](Probe&) {});
+                frames.push_back([field, name, object](Probe& p) {
+                    qf::Ctx c = C();
+                    p.Put(name, app::Text(Of(*field, *object.text)));
+                    app::bi::instance_destroy(c, *field);
+                });
+            }
+        }
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(std::move(frames));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const std::string& name : names) EXPECT_EQ(r.First(name), "hi") << name;
+}
+
+namespace {
 qf::Builtin<> surfaceGetPixel{"surface_getpixel"}, surfaceSave{"surface_save"};
 
 int FramePixel(int x, int y) {

@@ -189,27 +189,33 @@ TEST_F(UiLayoutTest, SidePanelFollowsTheThresholdOnResize) {
         EXPECT_EQ(r.First("step " + std::to_string(i)), kSteps[i].after ? "1" : "0") << i;
 }
 
-// The day header in one row while the real title and the toggles fit before the tabs, else in
-// two rows; the grids below move with it.
+// The day header in one row while the title's shortest form and the toggles fit before the tabs,
+// else in two rows; the grids below move with it. The toggles follow the title the view draws.
 TEST_F(UiLayoutTest, DayHeaderInOneOrTwoRows) {
     struct Title {
-        int length; // characters of the title, 10 pixels each in the bold button font
+        int length;   // characters of the title, 10 pixels each in the bold button font
+        int shortest; // characters of its shortest form, with the short day names
         const char *header, *school, *due, *view, *top, *bottom;
     };
     // forward ends at 398; the group is 390 wide; the tabs start at 910: one row while
-    // 910 - (403 + 10 n) > 395, that is up to 11 characters.
+    // 910 - (403 + 10 n) > 395, that is up to 11 characters of the shortest form. A title that
+    // fits while its shortest form does not (short day names longer than the full ones) still
+    // takes two rows.
     static const Title kTitles[] = {
-        {10, "40", "563,25", "738,28", "266,20,994,93", "266,113,994", "266,214,994,506"},
-        {11, "40", "573,25", "748,28", "266,20,994,93", "266,113,994", "266,214,994,506"},
-        {12, "85", "326,70", "501,73", "266,65,994,93", "266,158,994", "266,259,994,461"},
+        {10, 10, "40", "563,25", "738,28", "266,20,994,93", "266,113,994", "266,214,994,506"},
+        {11, 11, "40", "573,25", "748,28", "266,20,994,93", "266,113,994", "266,214,994,506"},
+        {12, 12, "85", "326,70", "501,73", "266,65,994,93", "266,158,994", "266,259,994,461"},
+        {10, 12, "85", "326,70", "501,73", "266,65,994,93", "266,158,994", "266,259,994,461"},
     };
-    Result r = In(app::RoomDays, [](Probe& p) {
+    auto keyOf = [](const Title& t) { return std::to_string(t.length) + "/" + std::to_string(t.shortest); };
+    Result r = In(app::RoomDays, [keyOf](Probe& p) {
         app::SetG(v::calendar_course_selector_show, true);
         V days = V(app::ob_days);
-        // The layout builds the title itself: with day names of n letters and empty month names,
-        // the one form that fits nothing is "<name>,  4", n + 4 characters, on Monday 4 March 2024.
+        // The view builds the title itself: with day names of n letters and empty month names,
+        // the forms but the first are "<name>,  4", n + 4 characters, on Monday 4 March 2024.
         const V names[] = {G(v::weekday), G(v::weekday_3), G(v::month), G(v::month_3)};
         app::SetOf(days, v::view_start_date, app::WholeDay(C(), 2024, 3, 4));
+        app::SetOf(V(app::ob_persistent), v::view_date, app::WholeDay(C(), 2024, 3, 4));
         auto fill = [](int count, const std::string& text) {
             V array = qf::NewArray();
             for (int i = 0; i < count; ++i) qf::SetIndex(array, i, text.c_str());
@@ -230,9 +236,9 @@ TEST_F(UiLayoutTest, DayHeaderInOneOrTwoRows) {
         app::SetG(v::month_3, fill(12, ""));
         for (const Title& t : kTitles) {
             app::SetG(v::weekday, fill(7, std::string(std::size_t(t.length - 4), 'T')));
-            app::SetG(v::weekday_3, fill(7, std::string(std::size_t(t.length - 4), 'T')));
+            app::SetG(v::weekday_3, fill(7, std::string(std::size_t(t.shortest - 4), 'T')));
             Arrange(&qfl_Script_sc_rm_calendar_days_arrange_objects, 1280, 720);
-            const std::string k = std::to_string(t.length) + " ";
+            const std::string k = keyOf(t) + " ";
             p.Put(k + "header", Num(G(v::general_header_height)));
             p.Put(k + "title", Of(days, v::days_title));
             p.Put(k + "school", XY(Of(days, v::toggle_school_id)));
@@ -263,8 +269,8 @@ TEST_F(UiLayoutTest, DayHeaderInOneOrTwoRows) {
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Title& t : kTitles) {
-        SCOPED_TRACE(t.length);
-        ExpectFields(r, std::to_string(t.length),
+        SCOPED_TRACE(keyOf(t));
+        ExpectFields(r, keyOf(t),
                      {{"header", t.header},
                       {"school", t.school},
                       {"due", t.due},
