@@ -87,28 +87,7 @@ constexpr const char* kMarkerCopy = "account_marker.info";
 void TakeMarkerOnly(const qf::Ctx& c, const V& staged) {
     if (!StudentAccount() || Is(G(v::loaded_student_from_teacher)) || !Exists(c, ob_persistent_events)) return;
     V entry = At(G(v::accounts), 0);
-    V file = bi::file_text_open_read(c, staged);
-    V map = V(-1);
-    if (file != V(-1)) {
-        map = bi::json_decode(c, bi::file_text_read_string(c, file));
-        bi::file_text_close(c, file);
-    }
-    if (map == V(-1)) {
-        qf::CallScript(c, &qfl_Script_sc_show_debug_message, "Download failure");
-        return;
-    }
-    // The account file's rule: slot 2 deciphered is the account's address for a teacher's.
-    V main = bi::ds_map_find_value(c, map, "main");
-    bool teacher = false;
-    if (IsList(c, main) && Num(bi::ds_list_size(c, main)) >= 6) {
-        const V email = qf::CallScript(c, &qfl_Script_sc_safe_for_server_reverse, bi::ds_list_find_value(c, main, 3));
-        const V marker = qf::CallScript(
-            c, &qfl_Script_sc_decipher,
-            qf::CallScript(c, &qfl_Script_sc_safe_for_server_reverse, bi::ds_list_find_value(c, main, 2)));
-        teacher = email == At(entry, 3) && marker == email;
-    }
-    bi::ds_map_destroy(c, map);
-    if (!teacher) return;
+    if (!Downloads_TeachersCopy(c, staged, At(entry, 3))) return;
     SaveCalendarPanelRows(c);
     qf::SetIndex(entry, 2, false);
     qf::CallScript(c, &qfl_Script_sc_save_account);
@@ -260,4 +239,27 @@ void app::Downloads_FetchTeacherMarker(const qf::Ctx& c) {
     const V entry = At(G(v::accounts), 0);
     DownloadQueue_Add(c, Url_AccountFile(Cat(At(entry, 3), "(", At(entry, 4), ")"), "account.info"),
                       Cat(V("downloads"), G(v::slash), At(entry, 3), G(v::slash), kMarkerCopy));
+}
+
+bool app::Downloads_TeachersCopy(const qf::Ctx& c, const V& staged, const V& email) {
+    V file = bi::file_text_open_read(c, staged);
+    V map = V(-1);
+    if (file != V(-1)) {
+        map = bi::json_decode(c, bi::file_text_read_string(c, file));
+        bi::file_text_close(c, file);
+    }
+    // The account file's rule: slot 2 deciphered is the account's address (slot 3) for a teacher's.
+    const V main = map == V(-1) ? V() : bi::ds_map_find_value(c, map, "main");
+    const bool full = map != V(-1) && IsList(c, main) && Num(bi::ds_list_size(c, main)) >= 6;
+    bool teacher = false;
+    if (full) {
+        const V own = qf::CallScript(c, &qfl_Script_sc_safe_for_server_reverse, bi::ds_list_find_value(c, main, 3));
+        const V marker = qf::CallScript(
+            c, &qfl_Script_sc_decipher,
+            qf::CallScript(c, &qfl_Script_sc_safe_for_server_reverse, bi::ds_list_find_value(c, main, 2)));
+        teacher = own == email && marker == own;
+    }
+    if (map != V(-1)) bi::ds_map_destroy(c, map);
+    if (!full) qf::CallScript(c, &qfl_Script_sc_show_debug_message, "Download failure: not an account file");
+    return teacher;
 }
