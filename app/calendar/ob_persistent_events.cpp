@@ -128,7 +128,6 @@ QF_EVENT(ob_persistent_events, Other, 62) {
         }
         V calendar = At(G(v::google_id), i);
         V base = At(At(G(v::accounts), 0), 3) + G(v::slash) + Of(calendar, v::unique_id);
-        const bool answered = Answered(s, load, status);
         if (calendarFile) {
             if (Is(APP_CALL(sc_file_exists, base + V(".ics")))) APP_CALL(sc_file_delete, base + V(".ics"));
             APP_CALL(sc_file_rename, base + V("_new.ics"), base + V(".ics"));
@@ -150,6 +149,7 @@ QF_EVENT(ob_persistent_events, Other, 62) {
         }
         // A new calendar whose download got no answer stays as it is, to be fetched again at the
         // next start; what the failed transfer left is no file of it (nor one to upload).
+        const bool answered = Answered(s, load, status);
         if (Is(APP_CALL(sc_file_exists, base + V("_new.ics")))) APP_CALL(sc_file_delete, base + V("_new.ics"));
         if (!answered) continue;
         // A calendar whose address answered with no calendar file (nothing, or a page that is
