@@ -1,12 +1,11 @@
 // Fuzz target of the planner's readers of what its server sends and of the files it keeps: the
 // first byte picks a reply prefix, whose reply (the prefix, then the rest of the bytes) goes
 // through the reply dispatcher to its handler, or one of the local files (the list of files, an
-// account file, the profile image, the server's copy of the account file fetched for its teacher
-// marker, an entry of the upload queue) that the rest becomes before its reader runs. The events
-// of the requests an input starts (which no server answers) come only after the next input when
-// its first byte's top bit is set, and on every second input, so that replies meet requests on
-// their way without a search for that bit. The planner runs in this process
-// (fuzz/PlannerInProcess.h).
+// account file, read also as the server's copy fetched for its teacher marker, the profile image,
+// an entry of the upload queue) that the rest becomes before its reader runs. The events of the
+// requests an input starts (which no server answers) come only after the next input when its first
+// byte's top bit is set, and on every second input, so that replies meet requests on their way
+// without a search for that bit. The planner runs in this process (fuzz/PlannerInProcess.h).
 #include "fuzz/PlannerInProcess.h"
 #include "app/server/Replies.h"
 
@@ -22,7 +21,7 @@ const char* const kPrefixes[] = {
     "UPLOADED:", "REMOVED:",        "NEWINVITE:",     "ACCEPTTEACHER:", "DECLINETEACHER:",
     "LIBRARY:",  "CALENDARS:",      "CREATE_STUDENT:"};
 constexpr unsigned kPrefixCount = sizeof kPrefixes / sizeof kPrefixes[0];
-constexpr unsigned kChoices = kPrefixCount + 5;
+constexpr unsigned kChoices = kPrefixCount + 4;
 
 void Handle(const qf::Ctx& c, const std::string& input) {
     const unsigned char first = static_cast<unsigned char>(input[0]);
@@ -41,14 +40,13 @@ void Handle(const qf::Ctx& c, const std::string& input) {
         WriteSaveFile("fuzz@x.org/account.info", rest);
         qf::CallScript(s, &qfl_Script_sc_get_list_of_files);
         qf::CallScript(s, &qfl_Script_sc_load_accounts_from_file);
+        // The same bytes as the server's copy of the account file, fetched for its teacher marker.
+        WriteSaveFile("downloads/fuzz@x.org/account_marker.info", rest);
+        Downloads_TeachersCopy(s, "downloads/fuzz@x.org/account_marker.info", "fuzz@x.org");
     } else if (pick == kPrefixCount + 2) {
         planner_fuzz::UseAccount("fuzz@x.org", false);
         WriteSaveFile("fuzz@x.org/profile.img", rest);
         qf::CallScript(s, &qfl_Script_sc_load_image, 0);
-    } else if (pick == kPrefixCount + 3) {
-        // The server's copy of the account file, fetched for its teacher marker.
-        WriteSaveFile("downloads/fuzz@x.org/account_marker.info", rest);
-        Downloads_TeachersCopy(s, "downloads/fuzz@x.org/account_marker.info", "fuzz@x.org");
     } else {
         planner_fuzz::UseAccount("fuzz@x.org", false);
         WriteSaveFile("fuzz@x.org/a.course", "{\"sync_time\":[1]}");
