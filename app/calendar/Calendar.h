@@ -39,9 +39,9 @@ struct IcalPlaced {
 };
 struct IcalStamp;
 IcalPlaced IcalPlace(const qf::Ctx& c, const IcalStamp& stamp, const std::string& zone);
-// The published feed's text at the moment `now`: every shared event and every shared course's
-// planned work, each line folded and ended with CRLF.
-std::string PublishedFeed(const qf::Ctx& c, const V& now);
+// The published feed's text: every shared event and every shared course's planned work, its
+// lines ended by a line feed (none after the last).
+std::string PublishedFeed(const qf::Ctx& c);
 // The first entry of `id` in the side-panel settings file at `path`, with its colour, bar and
 // visibility, taken out and the file written again; a file without it is left as it was.
 void DropPanelEntry(const qf::Ctx& c, const V& path, const V& id);

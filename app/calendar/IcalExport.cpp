@@ -1,8 +1,10 @@
 // The published feed: the shared calendars' events and the shared courses' planned work as one
-// iCalendar text, posted to the public-calendar service. Titles and descriptions come from other
-// people's feeds too, so every text is escaped and every line folded: no text can start a property.
+// iCalendar text, posted to the public-calendar service. Lines end in a line feed and are not
+// folded; texts go in as they stand, save for their line breaks: a line break in a title, a
+// description or a category would end its property there and let the rest of the text be read as
+// properties of the event (a second start, say), so each line feed is written as a backslash and
+// "n" and each carriage return, which readers take as a line end too, is left out.
 #include "app/calendar/Calendar.h"
-#include "app/calendar/IcalText.h"
 
 #include "app/server/Protocol.h"
 
@@ -22,11 +24,23 @@ std::string TextOf(const qf::Ctx& c, const V& value) {
     return value.kind() == VALUE_STRING ? std::string(value.text()) : Text(bi::string(c, value));
 }
 
-// The feed's text as it is built: each line folded and ended with CRLF.
+// The feed's text as it is built: each line ended by a line feed, but the last.
 struct FeedText {
     std::string text;
-    void Line(const std::string& line) { text += Ical_Fold(line); }
+    void Line(const std::string& line) { text += (text.empty() ? "" : "\n") + line; }
 };
+
+// A text with its line breaks made harmless: a backslash and "n" for a line feed, no carriage
+// return.
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (char ch : text)
+        if (ch == '\n')
+            out += "\\n";
+        else if (ch != '\r')
+            out += ch;
+    return out;
+}
 
 // A day and minutes after midnight as the UTC date-time of the feed.
 std::string When(const qf::Ctx& c, const V& day, const V& minutes) {
@@ -37,30 +51,21 @@ std::string When(const qf::Ctx& c, const V& day, const V& minutes) {
     return Text(text);
 }
 
-void Event(FeedText& feed, const qf::Ctx& c, const std::string& uid, const std::string& stamp, const V& summary,
-           const V& description, const V& startDay, const V& startTime, const V& endDay, const V& endTime,
-           const V& category) {
+void Event(FeedText& feed, const qf::Ctx& c, const V& summary, const V& description, const V& startDay,
+           const V& startTime, const V& endDay, const V& endTime, const V& category) {
     feed.Line("BEGIN:VEVENT");
-    feed.Line("UID:" + uid);
-    feed.Line("DTSTAMP:" + stamp);
-    feed.Line("SUMMARY:" + Ical_Escape(TextOf(c, summary)));
-    feed.Line("DESCRIPTION:" + Ical_Escape(TextOf(c, description)));
+    feed.Line("SUMMARY:" + OneLine(TextOf(c, summary)));
+    feed.Line("DESCRIPTION:" + OneLine(TextOf(c, description)));
     feed.Line("DTSTART:" + When(c, startDay, startTime));
     feed.Line("DTEND:" + When(c, endDay, endTime));
-    const std::string name = TextOf(c, category);
-    if (!name.empty()) feed.Line("CATEGORIES:" + Ical_Escape(name));
+    feed.Line("CATEGORIES:" + OneLine(TextOf(c, category)));
     feed.Line("STATUS:CONFIRMED");
     feed.Line("END:VEVENT");
 }
 } // namespace
 
 namespace app {
-std::string PublishedFeed(const qf::Ctx& s, const V& now) {
-    V email = At(At(G(v::accounts), 0), 3);
-    const std::string user = Text(bi::string_lettersdigits(s, bi::base64_encode(s, email)));
-    const std::string stamp = Text(qf::CallScript(
-        s, &qfl_Script_sc_date_to_ical_format, bi::date_get_year(s, now), bi::date_get_month(s, now),
-        bi::date_get_day(s, now), bi::date_get_hour(s, now), bi::date_get_minute(s, now), bi::date_get_second(s, now)));
+std::string PublishedFeed(const qf::Ctx& s) {
     FeedText feed;
     for (const char* line : {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Vantrel/QFL Calendar//EN",
                              "CALSCALE:GREGORIAN", "METHOD:PUBLISH"})
@@ -78,15 +83,13 @@ std::string PublishedFeed(const qf::Ctx& s, const V& now) {
         V calendar = At(row, 6);
         if (!Is(bi::instance_exists(s, calendar)) || !Is(Of(calendar, v::share))) continue;
         if (At(row, 0) == V(-1)) continue;
-        Event(feed, s, "tw-e" + std::to_string(i) + "-" + user + "@tidewell", stamp, At(row, 4), At(row, 5), At(row, 0),
-              At(row, 2), At(row, 1), At(row, 3), Of(calendar, v::name));
+        Event(feed, s, At(row, 4), At(row, 5), At(row, 0), At(row, 2), At(row, 1), At(row, 3), Of(calendar, v::name));
     }
     // The planned work of the shared courses, an item with its tasks.
     V tasks = bi::ds_list_create(s);
     qf::Ctx course = s;
     for (qf::With w(course, V(ob_course)); w.next();) {
         if (!Is(M(course, v::share))) continue;
-        const std::string id = Text(bi::string_lettersdigits(course, M(course, v::unique_id)));
         for (int i = 0; i < APP_CALL(sc_array_length, M(course, v::course_ai_dates)).i32(); ++i) {
             V content = M(course, v::course_content), starts = M(course, v::start_times),
               ends = M(course, v::end_times);
@@ -109,8 +112,8 @@ std::string PublishedFeed(const qf::Ctx& s, const V& now) {
             // An item the plan left without a day (-1, or no date at all) has nothing to publish;
             // formatting it would stop the whole feed.
             if (!(Num(day) >= 25569)) continue;
-            Event(feed, course, "tw-c-" + id + "-" + std::to_string(i) + "-" + user + "@tidewell", stamp, At(item, 0),
-                  description, day, At(starts, i), day, At(ends, i), M(course, v::course_name));
+            Event(feed, course, At(item, 0), description, day, At(starts, i), day, At(ends, i),
+                  M(course, v::course_name));
         }
     }
     bi::ds_list_destroy(s, tasks);
@@ -123,7 +126,7 @@ QF_SCRIPT(sc_ical_save_to_cloud) {
     qf::Script s(__func__, self, other, result, argc, argv);
     V accounts = G(v::accounts);
     if (qf::Length(accounts) == 0) return s.ret();
-    const std::string text = PublishedFeed(s, bi::date_current_datetime(s));
+    const std::string text = PublishedFeed(s);
     const V account = At(accounts, 0);
     PostPublic(s, kPathPublicCalendars,
                Body_upload_calendar(s, At(account, 3), V(text.c_str()), Cat(At(account, 3), "(", At(account, 4), ")")));

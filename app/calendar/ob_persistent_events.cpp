@@ -3,9 +3,54 @@
 #include "app/Planner.h"
 
 #include "app/accounts/Accounts.h"
+#include "app/server/Paths.h"
+#include "app/server/Protocol.h"
 #include "app/server/Replies.h"
+#include "app/store/Store.h"
 
 using namespace app;
+
+namespace {
+// Whether a finished download of a calendar is the server's answer. None came when the transfer
+// failed (no connection, a time-out: no reply headers at all, or fewer bytes than the reply
+// announced), the file could not be written, or the server failed (5xx): that says nothing of
+// the calendar, which is kept and fetched again at the next start.
+bool Answered(const qf::Ctx& c, const V& load, const V& status) {
+    if (status != V(0) || Num(bi::ds_map_find_value(c, load, "http_status")) >= 500) return false;
+    const V headers = bi::ds_map_find_value(c, load, "response_headers");
+    if (!Is(bi::ds_exists(c, headers, 1)) || Num(store::bi::ds_map_size(c, headers)) <= 0) return false;
+    V announced = bi::ds_map_find_value(c, headers, "Content-Length");
+    if (announced.undefined()) announced = bi::ds_map_find_value(c, headers, "content-length");
+    if (announced.kind() != VALUE_STRING) return true;
+    // A buffer is a reference; -1 when the file cannot be read.
+    const V file = bi::buffer_load(c, bi::ds_map_find_value(c, load, "result"));
+    const bool read = file.kind() == VALUE_REF;
+    const double size = read ? Num(bi::buffer_get_size(c, file)) : 0;
+    if (read) bi::buffer_delete(c, file);
+    return !(Num(bi::real(c, announced)) > size);
+}
+
+// A subscribed public calendar that has no file of its own yet (its first download got no answer,
+// or the planner closed before it came) is fetched again, into its id + "_new.ics" as when it was
+// added; the event store imports it when it comes. A library calendar keeps only its name, not
+// the path it was fetched from, so only public calendars are fetched again.
+void FetchMissingFeeds(const qf::Event& s, const V& folder) {
+    const V feeds = G(v::google_id);
+    for (int i = 0; i < APP_CALL(sc_array_length, feeds).i32(); ++i) {
+        const V calendar = At(feeds, i);
+        if (!Is(bi::instance_exists(s, calendar)) || !Is(Of(calendar, v::google))) continue;
+        const V id = Of(calendar, v::unique_id);
+        if (id.kind() != VALUE_STRING || !Is(bi::string_starts_with(s, id, "g_"))) continue;
+        const std::string bare = Text(id).substr(2);
+        if (!IsSafeCalendarId(bare) || Is(APP_CALL(sc_file_exists, folder + id + V(".ics")))) continue;
+        const V address = bi::string_replace_all(s, Url_CalendarFeed(V(bare.c_str())), "#", "%23");
+        V pending = M(s, v::file);
+        if (pending.kind() != VALUE_ARRAY) pending = qf::NewArray();
+        qf::SetIndex(pending, i, bi::http_get_file(s, address, folder + id + V("_new.ics")));
+        M(s, v::file) = pending;
+    }
+}
+} // namespace
 
 QF_EVENT(ob_persistent_events, Create, 0) {
     qf::Event s(__func__, self, other);
@@ -45,6 +90,7 @@ QF_EVENT(ob_persistent_events, Create, 0) {
                 qf::CallScript(here, &qfl_Script_sc_ical_load, folder + V(M(here, v::unique_id)) + V(".ics"),
                                V(qf::Obj(here.self)));
     }
+    FetchMissingFeeds(s, folder);
     // 7. Alarm 1 is set, and has no handler in this object.
     SetAlarm(s, 1, 1);
     M(s, v::uninitiated) = true;
@@ -101,11 +147,15 @@ QF_EVENT(ob_persistent_events, Other, 62) {
                          "events were left as they were.")));
             continue;
         }
-        // A calendar whose download gave no calendar file (none at all, nothing, or a page that is
+        // A new calendar whose download got no answer stays as it is, to be fetched again at the
+        // next start; what the failed transfer left is no file of it (nor one to upload).
+        const bool answered = Answered(s, load, status);
+        if (Is(APP_CALL(sc_file_exists, base + V("_new.ics")))) APP_CALL(sc_file_delete, base + V("_new.ics"));
+        if (!answered) continue;
+        // A calendar whose address answered with no calendar file (nothing, or a page that is
         // none) before it ever had a file of its own is no calendar: it is not kept as an empty
         // one named by its id, its row goes from the side panel and the account's list of
         // calendars is saved without it.
-        if (Is(APP_CALL(sc_file_exists, base + V("_new.ics")))) APP_CALL(sc_file_delete, base + V("_new.ics"));
         Notice(s, "Calendar",
                Cat(V("The calendar \""), Of(calendar, v::name),
                    V("\" could not be read: its address did not give a calendar file, so it was not added.")));

@@ -5,6 +5,7 @@
 
 #include "app/server/DownloadQueue.h"
 #include "app/server/Paths.h"
+#include "app/server/Protocol.h"
 
 using namespace app;
 
@@ -73,6 +74,23 @@ void TakeTeacherMarker(const qf::Ctx& c, const V& local) {
     if (qf::CallScript(c, &qfl_Script_sc_account_type, folder) != V("teacher")) return;
     SaveCalendarPanelRows(c);
     qf::SetIndex(entry, 2, false);
+    qf::CallScript(c, &qfl_Script_sc_window_set_caption);
+    bi::room_goto(c, RoomDashboard);
+}
+// The staged name of the account file fetched for its teacher marker alone: a name of its own, so
+// that this download is told from the account's sync downloads, which bring the whole file.
+constexpr const char* kMarkerCopy = "account_marker.info";
+// The server's copy fetched after the account file's upload holds the file as it was uploaded; a
+// local edit made since (a new name, say) is not in it, so only its teacher marker is taken: the
+// account held here becomes the teacher's, as TakeTeacherMarker makes it, and its file is written
+// again from it, the edit kept.
+void TakeMarkerOnly(const qf::Ctx& c, const V& staged) {
+    if (!StudentAccount() || Is(G(v::loaded_student_from_teacher)) || !Exists(c, ob_persistent_events)) return;
+    V entry = At(G(v::accounts), 0);
+    if (!Downloads_TeachersCopy(c, staged, At(entry, 3))) return;
+    SaveCalendarPanelRows(c);
+    qf::SetIndex(entry, 2, false);
+    qf::CallScript(c, &qfl_Script_sc_save_account);
     qf::CallScript(c, &qfl_Script_sc_window_set_caption);
     bi::room_goto(c, RoomDashboard);
 }
@@ -177,7 +195,9 @@ bool app::Downloads_Complete(const qf::Ctx& c, const V& load) {
             V prefix = V("downloads") + G(v::slash);
             if (Is(bi::string_starts_with(s, path, prefix))) {
                 V local = bi::string_delete(s, path, 1, 10);
-                if (ReadsAsItsKind(s, path)) {
+                if (Is(bi::string_ends_with(s, path, G(v::slash) + V(kMarkerCopy)))) {
+                    TakeMarkerOnly(s, path);
+                } else if (ReadsAsItsKind(s, path)) {
                     const int newer = qf::CallScript(s, &qfl_Script_sc_file_is_newer, path, local).i32();
                     if (newer == 0 || !Is(qf::CallScript(s, &qfl_Script_sc_file_exists, local)) ||
                         Is(bi::string_ends_with(s, path, ".ics")))
@@ -208,4 +228,38 @@ bool app::Downloads_Complete(const qf::Ctx& c, const V& load) {
         break;
     }
     return mine;
+}
+
+// The server keeps an account's role in the account file it holds: a teacher's comes back with
+// the teacher marker, even when the planner sent it as a student's (an account made a teacher on
+// the server before this planner knew). So once the account in use, held here as a student's, has
+// sent its file, the server's copy is fetched for its marker.
+void app::Downloads_FetchTeacherMarker(const qf::Ctx& c) {
+    if (!StudentAccount() || Is(G(v::loaded_student_from_teacher)) || !Exists(c, ob_persistent_events)) return;
+    const V entry = At(G(v::accounts), 0);
+    DownloadQueue_Add(c, Url_AccountFile(Cat(At(entry, 3), "(", At(entry, 4), ")"), "account.info"),
+                      Cat(V("downloads"), G(v::slash), At(entry, 3), G(v::slash), kMarkerCopy));
+}
+
+bool app::Downloads_TeachersCopy(const qf::Ctx& c, const V& staged, const V& email) {
+    V file = bi::file_text_open_read(c, staged);
+    V map = V(-1);
+    if (file != V(-1)) {
+        map = bi::json_decode(c, bi::file_text_read_string(c, file));
+        bi::file_text_close(c, file);
+    }
+    // The account file's rule: slot 2 deciphered is the account's address (slot 3) for a teacher's.
+    const V main = map == V(-1) ? V() : bi::ds_map_find_value(c, map, "main");
+    const bool full = map != V(-1) && IsList(c, main) && Num(bi::ds_list_size(c, main)) >= 6;
+    bool teacher = false;
+    if (full) {
+        const V own = qf::CallScript(c, &qfl_Script_sc_safe_for_server_reverse, bi::ds_list_find_value(c, main, 3));
+        const V marker = qf::CallScript(
+            c, &qfl_Script_sc_decipher,
+            qf::CallScript(c, &qfl_Script_sc_safe_for_server_reverse, bi::ds_list_find_value(c, main, 2)));
+        teacher = own == email && marker == own;
+    }
+    if (map != V(-1)) bi::ds_map_destroy(c, map);
+    if (!full) qf::CallScript(c, &qfl_Script_sc_show_debug_message, "Download failure: not an account file");
+    return teacher;
 }

@@ -15,6 +15,12 @@ void Reply_Dispatch(const qf::Ctx& c, const std::string& text);
 
 // The completion of pending refresh and account file downloads; true when the event was one.
 bool Downloads_Complete(const qf::Ctx& c, const V& load);
+// Fetches the server's copy of the account file of the account in use, held here as a student's,
+// for its teacher marker alone (after the file's upload: the server keeps the account's role).
+void Downloads_FetchTeacherMarker(const qf::Ctx& c);
+// Whether the staged account file is a teacher's file of the account `email`; a file that is no
+// account file says so in a debug line.
+bool Downloads_TeachersCopy(const qf::Ctx& c, const V& staged, const V& email);
 
 void Reply_SignIn(const qf::Ctx& c, const std::string& text);   // USER CREATED, USER_NEW:, LOGIN...
 void Reply_Sync(const qf::Ctx& c, const std::string& text);     // SYNC:, DOWNLOAD:, UPLOADED:, REMOVED:

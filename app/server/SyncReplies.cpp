@@ -46,16 +46,6 @@ template <class Take> long EachListed(const std::string& text, std::size_t at, l
     }
     return refused;
 }
-// The server keeps an account's role in the account file it holds: a teacher's comes back with
-// the teacher marker, even when the planner sent it as a student's (an account made a teacher
-// on the server before this planner knew). So once the account in use, held here as a student's,
-// has sent its file, the server's copy is fetched; its download takes the marker at once.
-void FetchOwnAccountFile(const qf::Ctx& c) {
-    if (!StudentAccount() || Is(G(v::loaded_student_from_teacher)) || !Exists(c, ob_persistent_events)) return;
-    const V entry = At(G(v::accounts), 0);
-    qf::CallScript(c, &qfl_Script_sc_download_file, "account.info", Cat(At(entry, 3), "(", At(entry, 4), ")"),
-                   At(entry, 3));
-}
 } // namespace
 
 void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
@@ -110,7 +100,7 @@ void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
     }
     if (text.rfind("UPLOADED:", 0) == 0) {
         qf::CallScript(s, &qfl_Script_sc_show_debug_message, "UPLOADED");
-        if (text == "UPLOADED:account.info") FetchOwnAccountFile(s);
+        if (text == "UPLOADED:account.info") Downloads_FetchTeacherMarker(s);
         return;
     }
     if (text.rfind("REMOVED:", 0) == 0) qf::CallScript(s, &qfl_Script_sc_show_debug_message, "removed");

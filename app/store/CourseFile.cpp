@@ -270,11 +270,11 @@ std::string SavedKey(const V& path) {
 }
 
 // Item j of the course in context from its list, by the list's length: the 9-, 10- and 11-entry
-// layouts of older writers (13 slots, the last two 0), and every longer one, whose slots up to 13
-// that the list lacks read as 0.
+// layouts of older writers (13 slots, the last two 0), and every other one, whose slots up to 13
+// that the list lacks read as undefined, as entries past a list's end do.
 void FillItem(const qf::Script& s, const V& list, int j) {
     const int n = Size(s, list);
-    auto e = [&](int k) { return k < n ? Entry(s, list, k) : V(0); };
+    auto e = [&](int k) { return k < n ? Entry(s, list, k) : V(); };
     V item = qf::NewArray();
     V name = Unescape(s, e(0)), description = Unescape(s, e(1));
     qf::SetIndex(item, 0, name.kind() == VALUE_STRING ? name : V(""));
@@ -287,8 +287,9 @@ void FillItem(const qf::Script& s, const V& list, int j) {
     } else {
         for (int k = 7; k <= 9; ++k) qf::SetIndex(item, k, e(k));
     }
-    qf::SetIndex(item, 10, n <= 10 ? G(v::blank_ds_list_string) : e(10));
-    if (n <= 11) {
+    const bool oldLayout = n >= 9 && n <= 11;
+    qf::SetIndex(item, 10, oldLayout && n <= 10 ? G(v::blank_ds_list_string) : e(10));
+    if (oldLayout) {
         qf::SetIndex(item, 11, 0);
         qf::SetIndex(item, 12, 0);
     } else {

@@ -1,11 +1,11 @@
 // Fuzz target of the planner's readers of what its server sends and of the files it keeps: the
 // first byte picks a reply prefix, whose reply (the prefix, then the rest of the bytes) goes
 // through the reply dispatcher to its handler, or one of the local files (the list of files, an
-// account file, the profile image, an entry of the upload queue) that the rest becomes before its
-// reader runs. The events of the requests an input starts (which no server answers) come only
-// after the next input when its first byte's top bit is set, and on every second input, so that
-// replies meet requests on their way without a search for that bit. The planner runs in this
-// process (fuzz/PlannerInProcess.h).
+// account file, read also as the server's copy fetched for its teacher marker, the profile image,
+// an entry of the upload queue) that the rest becomes before its reader runs. The events of the
+// requests an input starts (which no server answers) come only after the next input when its first
+// byte's top bit is set, and on every second input, so that replies meet requests on their way
+// without a search for that bit. The planner runs in this process (fuzz/PlannerInProcess.h).
 #include "fuzz/PlannerInProcess.h"
 #include "app/server/Replies.h"
 
@@ -40,6 +40,9 @@ void Handle(const qf::Ctx& c, const std::string& input) {
         WriteSaveFile("fuzz@x.org/account.info", rest);
         qf::CallScript(s, &qfl_Script_sc_get_list_of_files);
         qf::CallScript(s, &qfl_Script_sc_load_accounts_from_file);
+        // The same bytes as the server's copy of the account file, fetched for its teacher marker.
+        WriteSaveFile("downloads/fuzz@x.org/account_marker.info", rest);
+        Downloads_TeachersCopy(s, "downloads/fuzz@x.org/account_marker.info", "fuzz@x.org");
     } else if (pick == kPrefixCount + 2) {
         planner_fuzz::UseAccount("fuzz@x.org", false);
         WriteSaveFile("fuzz@x.org/profile.img", rest);

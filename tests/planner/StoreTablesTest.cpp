@@ -37,8 +37,12 @@ TEST_F(StoreTest, CourseItemsAndSettingsOfEveryLayoutLoad) {
         const char* slots; // the item after loading; B is the blank task list
     };
     const std::vector<Item> items = {
-        {9, "n&,d,2,3,4,5,6,0,7,8,B,0,0"},        {10, "n&,d,2,3,4,5,6,7,8,9,B,0,0"},
-        {11, "n&,d,2,3,4,5,6,7,8,9,10,0,0"},      {12, "n&,d,2,3,4,5,6,7,8,9,10,11,0,0"},
+        {9, "n&,d,2,3,4,5,6,0,7,8,B,0,0"},
+        {10, "n&,d,2,3,4,5,6,7,8,9,B,0,0"},
+        {11, "n&,d,2,3,4,5,6,7,8,9,10,0,0"},
+        // Any other length: a slot past the stored list reads as undefined.
+        {12, "n&,d,2,3,4,5,6,7,8,9,10,11,undefined,undefined"},
+        {8, "n&,d,2,3,4,5,6,7,undefined,undefined,undefined,undefined,undefined,undefined"},
         {14, "n&,d,2,3,4,5,6,7,8,9,10,11,12,13"},
     };
     struct Main {

@@ -72,8 +72,8 @@ TEST_F(StoreTest, EverySaverWritesItsGoldenTextAndALoadedFileSavesAgainUnchanged
                 continue;
             }
             // The course's item of 11 slots reads back with 13 and is written with 12 entries;
-            // those read back with 14 slots (the missing two 0), written whole from then on.
-            EXPECT_EQ(std::regex_replace(second, std::regex("(\"item 11 desc\"[^\\]]*,0\\.0)\\]"), "$1,0.0,0.0]"),
+            // those read back with 14 slots (the missing two undefined), written whole from then on.
+            EXPECT_EQ(std::regex_replace(second, std::regex("(\"item 11 desc\"[^\\]]*,0\\.0)\\]"), "$1,null,null]"),
                       third);
             EXPECT_EQ(third, WithoutTimestamp(r.First(std::string(kind.name) + " 4")));
         }

@@ -158,6 +158,72 @@ INSTANTIATE_TEST_SUITE_P(FirstUse, TeacherMarkerTest,
                                            MarkerCase{"RegistersOnTheSignInScreen", true, "nia@example.org"}),
                          test_support::CaseTestName<MarkerCase>);
 
+// The server's copy that the planner fetches after the account file's upload is the file as it
+// was uploaded: an edit of the account made before it comes (a new name) stays, on screen and in
+// the account file, and the copy's teacher marker alone is taken. The planner's clock stands
+// before the server's, so that the copy is the newer file by its stamp.
+TEST_F(TeacherTest, AnEditBeforeTheFetchedAccountFileComesStaysAndTheMarkerIsTaken) {
+    m_server.reset();
+    m_teachers = {kEmail};
+    StartServer();
+    const auto storedName = [] {
+        const V folder = At(At(G(v::accounts), 0), 3);
+        const V file = app::bi::file_text_open_read(C(), app::Cat(folder, G(v::slash), "account.info"));
+        const V map = app::bi::json_decode(C(), app::bi::file_text_read_string(C(), file));
+        app::bi::file_text_close(C(), file);
+        const V name =
+            qf::CallScript(C(), &qfl_Script_sc_safe_for_server_reverse,
+                           app::bi::ds_list_find_value(C(), app::bi::ds_map_find_value(C(), map, "main"), 1));
+        app::bi::ds_map_destroy(C(), map);
+        return name;
+    };
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        // The account file's upload waits until the account is open, so that its fetched copy comes
+        // to an open account.
+        HoldReplies("upload");
+        TypeAndSignIn(kEmail, kPassword);
+    });
+    frames.push_back(Until([] { return EventStoreOpen(); }, "the account to open"));
+    frames.push_back([](Probe&) {
+        HoldReplies("/php/hidden/accounts/");
+        ReleaseReplies("upload");
+    });
+    frames.push_back(
+        Until([] { return app::bi::ds_list_size(C(), app::Of(V(app::ob_persistent), v::list_of_downloads)) > V(0); },
+              "the server's copy asked for"));
+    frames.push_back([](Probe&) {
+        AwaitHeldReplies("/php/hidden/accounts/", 1);
+        // The edit's own upload stays on its way, so that the server's copy is the first upload's.
+        HoldReplies("upload");
+        V entry = At(G(v::accounts), 0);
+        qf::SetIndex(entry, 1, "Ann Edited");
+        qf::CallScript(C(), &qfl_Script_sc_save_account);
+    });
+    frames.push_back([](Probe&) { ReleaseReplies("/php/hidden/accounts/"); });
+    frames.push_back(
+        Until([] { return app::CurrentRoom(C()) == V(app::RoomDashboard) && !app::Is(At(At(G(v::accounts), 0), 2)); },
+              "the teacher's dashboard"));
+    frames.push_back([storedName](Probe& p) {
+        p.Put("name", At(At(G(v::accounts), 0), 1));
+        p.Put("stored name", storedName());
+        p.Put("stored role", qf::CallScript(C(), &qfl_Script_sc_account_type, At(At(G(v::accounts), 0), 3)));
+        ReleaseReplies("upload");
+    });
+    frames.push_back(Until([] { return Queue().empty() && RepliesHandled(); }, "the uploads answered"));
+    frames.push_back([storedName](Probe& p) { p.Put("stored name at the end", storedName()); });
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600; // 1 January 2026
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("name"), "Ann Edited");
+    EXPECT_EQ(r.First("stored name"), "Ann Edited");
+    EXPECT_EQ(r.First("stored role"), "teacher");
+    EXPECT_EQ(r.First("stored name at the end"), "Ann Edited");
+}
+
 TEST_F(TeacherTest, TheStudentsFilesComeIntoTheirFoldersOnline) {
     ASSERT_TRUE(m_server->Storage().SetTeacher(kEmail)); // only a teacher creates students
     const testserver::Reply created =

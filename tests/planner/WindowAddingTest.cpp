@@ -317,4 +317,98 @@ TEST_F(WindowActionsTest, AddCalendarSubscribesAndDownloads) {
     EXPECT_EQ(last.find("g_gone"), std::string::npos) << "the list saved without the unread calendars: " << last;
 }
 
+// A new calendar whose address gets no answer (no connection, a server error with or without a
+// page, a reply that ends before its body) says nothing of the calendar: it stays subscribed, with
+// its row and no notice, and is fetched again at the next start, when its file comes in.
+TEST_F(WindowActionsTest, ANewCalendarWithoutAnAnswerStaysAndComesAtTheNextStart) {
+    const std::string server = "http://127.0.0.1:" + std::to_string(m_port);
+    // A port bound and never listened on refuses every connection.
+    int refusing = -1, deadPort = 0;
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        refusing = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(refusing, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t n = sizeof a;
+        ::getsockname(refusing, reinterpret_cast<sockaddr*>(&a), &n);
+        deadPort = ntohs(a.sin_port);
+    }
+    struct Case {
+        std::string name, id;
+        bool noConnection;
+        testserver::Override o;
+    };
+    const std::vector<Case> cases = {
+        {"no connection", "late1", true, {}},
+        {"server error", "late2", false, {"/calendar/ical/", "", 500}},
+        {"server error page", "late3", false, {"/calendar/ical/", "<html><body>Unavailable</body></html>", 503}},
+        {"closed before its body", "late4", false, {"/calendar/ical/", "", 200, 0, -1, true}},
+    };
+    for (const Case& k : cases) {
+        m_saveArea = planner_test::TempFolder("save");
+        WriteServerFile(m_serverData + "/feeds/" + k.id + ".ics", kFeed);
+        const std::string service = k.noConnection ? "http://127.0.0.1:" + std::to_string(deadPort) : server;
+        const std::string id = "g_" + k.id, P = service + "/calendar/ical/", S = "/public/basic.ics";
+        m_env["TIDEWELL_CALENDAR_SERVICE"] = service;
+        if (!k.noConnection) m_server->QueueOverride(k.o);
+        std::vector<Frame> frames;
+        frames.push_back([](Probe&) {
+            SignedIn(false);
+            InView();
+        });
+        AddOpen(frames, app::RoomAddCalendars, "Add Calendars");
+        frames.push_back(Until([] { return RepliesHandled(); }, "the calendar list"));
+        frames.push_back([P, S, k](Probe&) {
+            SetOf(WinField(wv::google_ical_id), wv::text_actual, (P + k.id + S).c_str());
+            NoLibrary();
+        });
+        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        AddLeft(frames, "left");
+        // The download has failed and been handled once no request is left on its way.
+        frames.push_back(Until([] { return RepliesHandled(); }, "the download's end"));
+        frames.push_back([](Probe&) {});
+        frames.push_back([this, id](Probe& p) {
+            p.Put("subscribed", Subscriptions());
+            p.Put("notices", Notices());
+            std::string rows;
+            const V panel = Of(V(app::ob_calendar_course_selector), v::list);
+            for (int i = 0; panel.kind() == VALUE_ARRAY && i < qf::Length(panel); ++i)
+                rows += (i ? "," : "") + Str(At(At(panel, i), 0));
+            p.Put("panel rows", rows);
+            p.Put("files", V(AccountFile(m_saveArea, id + ".ics") || AccountFile(m_saveArea, id + "_new.ics")));
+        });
+        frames.push_back(
+            Until([] { return qf::Length(Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); },
+                  "the uploads sent"));
+        Result first = Play(frames);
+        EXPECT_EQ(first.First("subscribed"), id) << k.name;
+        EXPECT_EQ(first.First("notices"), "") << k.name;
+        EXPECT_NE(("," + first.First("panel rows") + ",").find("," + k.id + ","), std::string::npos)
+            << k.name << ": " << first.First("panel rows");
+        EXPECT_EQ(first.First("files"), "0") << k.name;
+        // The next start, with the calendar's address answering.
+        m_env["TIDEWELL_CALENDAR_SERVICE"] = server;
+        std::vector<Frame> next;
+        next.push_back([](Probe&) {
+            SignedIn(false);
+            InView();
+        });
+        next.push_back(Until([this, id] { return AccountFile(m_saveArea, id + ".ics") && RepliesHandled(); },
+                             "the calendar fetched again"));
+        next.push_back([](Probe& p) {
+            p.Put("subscribed", Subscriptions());
+            int events = 0;
+            const V list = Of(V(app::ob_persistent_events), v::calendar_event);
+            for (int i = 0; i < qf::Length(list); ++i)
+                if (Str(At(At(list, i), 4)) == "Holiday") ++events;
+            p.Put("events", V(events));
+        });
+        Result second = Play(next);
+        EXPECT_EQ(second.First("subscribed"), id) << k.name;
+        EXPECT_EQ(second.First("events"), "1") << k.name;
+    }
+    ::close(refusing);
+}
+
 } // namespace window_adding_tests
