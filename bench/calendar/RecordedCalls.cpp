@@ -154,7 +154,7 @@ void BM_ImportTenThousandEvents(benchmark::State& state) {
 // student's, whom the dashboard sends on to the month view (a wait for the dashboard never ended).
 void BM_ExportTenThousandEvents(benchmark::State& state) {
     const Job job{app::RoomMonth, [] { SetRows(ManyRows(NewCalendar("a", true), NewCalendar("b", true))); }, nullptr,
-                  [] { benchmark::DoNotOptimize(app::PublishedFeed(C(), V(D + 0.5))); }};
+                  [] { benchmark::DoNotOptimize(app::PublishedFeed(C())); }};
     Report(state, Timed("export", job, Reps(5)));
 }
 void BM_DeleteFromTenThousandRows(benchmark::State& state) {
