@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,24 @@ struct HttpThreadTable : std::vector<HttpThreadEntry> {
     }
 };
 HttpThreadTable s_httpThreads;
+
+// The console's "HttpError:" line, once for each failure that repeats: a server that is down,
+// asked again and again, fails every request the same way. The same error (its figures, such as a
+// port or the milliseconds a connect took, aside) is printed again only after a request ended
+// without one. Main thread only, as the reaper.
+std::string s_lastError;
+void Http_ReportError(const char* errorText) {
+    if (!errorText[0]) {
+        s_lastError.clear();
+        return;
+    }
+    std::string key;
+    for (const char* p = errorText; *p; ++p)
+        if (*p < '0' || *p > '9') key += *p;
+    if (key == s_lastError) return;
+    s_lastError = std::move(key);
+    g_OutputConsole->Output("HttpError:%s\n", errorText);
+}
 
 char* Http_Dup(const char* text) {
     if (!text) return nullptr;
@@ -329,7 +348,7 @@ void Http_ReapThreads() {
             continue;
         }
         e.thread.join();
-        if (e.request->errorText[0] && g_http_used) g_OutputConsole->Output("HttpError:%s\n", e.request->errorText);
+        if (g_http_used) Http_ReportError(e.request->errorText);
         const bool wasFull = s_httpThreads.size() == kHttpMaxThreads;
         e.request->state = kHttpStateFinished;
         HttpThreadEntry moved = std::move(s_httpThreads.back());
@@ -356,6 +375,7 @@ void Http_ReapThreads() {
 void Http_StopAll() {
     for (HttpThreadEntry& e : s_httpThreads) e.thread.join();
     s_httpThreads.clear();
+    s_lastError.clear();
 }
 
 bool Http_WaitForWorkers(int waitMs) {

@@ -178,12 +178,16 @@ QF_SCRIPT(sc_account_type) {
     return s.ret(type);
 }
 
+void app::accounts::SetCaption(const qf::Ctx& c, const V& name) {
+    V entry = At(G(v::accounts), 0);
+    V caption = Cat(V("The Tidewell - "), app::bi::string(c, name),
+                    Is(At(entry, 2)) ? " (student account)" : " (teacher account)");
+    app::bi::window_set_caption(c, caption);
+}
+
 QF_SCRIPT(sc_window_set_caption) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    V entry = At(G(v::accounts), 0);
-    V caption = Cat(V("The Tidewell - "), bi::string(s, At(entry, 1)),
-                    Is(At(entry, 2)) ? " (student account)" : " (teacher account)");
-    bi::window_set_caption(s, caption);
+    accounts::SetCaption(s, At(At(G(v::accounts), 0), 1));
     return s.ret();
 }
 

@@ -41,6 +41,10 @@ inline V SlotOr(const V& array, int k, const V& none) {
     return array.kind() == VALUE_ARRAY && qf::Length(array) > k ? At(array, k) : none;
 }
 
+// The window's caption for the account in use, named `name` (its entry's name, or the one being
+// typed for it).
+void SetCaption(const qf::Ctx& c, const V& name);
+
 // The side panel's rows of `record` go, with their checkbox and settings button, and the panel is
 // drawn again; false when the panel showed no row of it.
 bool DropPanelRows(const qf::Ctx& c, const V& record);

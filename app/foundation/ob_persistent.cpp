@@ -141,10 +141,12 @@ QF_EVENT(ob_persistent, Alarm, 11) {
     APP_CALL(sc_load_image);
 }
 
-// Alarm 2: the upload pump, which also sends again a crash report the server has not taken.
+// Alarm 2: the upload pump, which also sends again a crash report the server has not taken. After
+// a post that did not arrive it skips the turns of its back-off.
 QF_EVENT(ob_persistent, Alarm, 2) {
     qf::Event s(__func__, self, other);
     SetAlarm(s, 2, 90);
+    if (!Delivery_PumpTurn(s)) return;
     if (Is(G(v::not_a_browser))) Delivery_SendCrashReport(s);
     APP_CALL(sc_upload_array);
 }

@@ -2,6 +2,7 @@
 
 #include "app/server/Protocol.h"
 
+#include <algorithm>
 #include <map>
 
 using namespace app;
@@ -10,6 +11,7 @@ namespace {
 struct Tracked {
     DeliveryKind kind;
     std::string entry;
+    unsigned attempt; // the pump turn that sent it
 };
 // The frame loop's thread only, as every script.
 std::map<double, Tracked>& TrackedPosts() {
@@ -20,6 +22,38 @@ std::map<double, Tracked>& TrackedPosts() {
 // when the changes stop reaching the server and once when they reach it again, not at every
 // attempt of the upload pump.
 bool s_uploadsHeld = false;
+// The back-off of a server that does not take the posts: the pump's turns still to skip, the turns
+// to skip after the next failure, and the attempt whose failure set them (the posts of one turn
+// fail together, and count as one failed attempt).
+int s_turnsToWait = 0;
+int s_turnsBetween = 1;
+unsigned s_attempt = 0, s_failedAttempt = ~0u;
+int s_sent[2] = {0, 0};
+
+void AttemptFailed(unsigned attempt) {
+    if (attempt == s_failedAttempt) return;
+    s_failedAttempt = attempt;
+    s_turnsToWait = s_turnsBetween;
+    s_turnsBetween = std::min(2 * s_turnsBetween, kMostTurnsBetweenAttempts);
+}
+void AttemptArrived() {
+    s_turnsToWait = 0;
+    s_turnsBetween = 1;
+    s_failedAttempt = ~0u;
+}
+// The toast fades after five seconds; while changes wait it is shown again, at full strength (its
+// alarm within the band where the toast is opaque), unless another notice is being shown.
+void KeepHeldNotice(const qf::Ctx& c) {
+    if (!s_uploadsHeld) return;
+    if (!Delivery_InFlight(DeliveryKind::kUpload) && qf::Length(M(c, v::upload_array)) == 0) return;
+    const std::string shown = Text(M(c, v::notification_text));
+    if (shown.empty()) {
+        qf::CallScript(c, &qfl_Script_sc_notification_text, Literal(kUploadsHeldText));
+    } else if (shown == kUploadsHeldText) {
+        const V opaque = bi::game_get_speed(c, 0) * V(4);
+        if (Alarm(c, 10) < opaque) SetAlarm(c, 10, opaque);
+    }
+}
 } // namespace
 
 const char* const app::kUploadsHeldText =
@@ -28,7 +62,27 @@ const char* const app::kUploadsSentText = "Your changes have reached the server"
 
 namespace app {
 void Delivery_Track(const V& id, DeliveryKind kind, const std::string& entry) {
-    if (Num(id) >= 0) TrackedPosts()[Num(id)] = {kind, entry};
+    if (Num(id) < 0) return;
+    TrackedPosts()[Num(id)] = {kind, entry, s_attempt};
+    ++s_sent[static_cast<int>(kind)];
+}
+
+int Delivery_SentCount(DeliveryKind kind) {
+    return s_sent[static_cast<int>(kind)];
+}
+
+bool Delivery_UploadsHeld() {
+    return s_uploadsHeld;
+}
+
+bool Delivery_PumpTurn(const qf::Ctx& c) {
+    KeepHeldNotice(c);
+    if (s_turnsToWait > 0) {
+        --s_turnsToWait;
+        return false;
+    }
+    ++s_attempt;
+    return true;
 }
 
 bool Delivery_InFlight(DeliveryKind kind) {
@@ -46,14 +100,21 @@ void Delivery_Settle(const qf::Ctx& c, const V& load) {
     const bool delivered = status == 0 && http >= 200 && http <= 299;
     const Tracked post = found->second;
     TrackedPosts().erase(found);
+    if (delivered)
+        AttemptArrived();
+    else
+        AttemptFailed(post.attempt);
     if (post.kind == DeliveryKind::kCrashReport) {
         if (delivered) qf::CallScript(c, &qfl_Script_sc_file_delete, "crash_current.txt");
         return;
     }
     if (!delivered) bi::array_push(c, Of(V(ob_persistent), v::upload_array), V(post.entry.c_str()));
     if (delivered == s_uploadsHeld) {
+        // Once per change, in the log too: not at every attempt of the pump.
         s_uploadsHeld = !delivered;
         qf::CallScript(c, &qfl_Script_sc_notification_text, Literal(delivered ? kUploadsSentText : kUploadsHeldText));
+        bi::show_debug_message(c, delivered ? "Uploads reach the server again"
+                                            : "Uploads wait: the server did not take them; they are sent again");
     }
 }
 

@@ -17,6 +17,9 @@ constexpr int kDownloadsInFlight = 4;
 constexpr int kMostListedNames = 10000;
 constexpr int kMostNamesPerAccount = 2000;
 constexpr int kMostListedStudents = 500;
+// The most student records an account holds, whatever replies named them: each reply may name new
+// ones, and records (with their rows in the side panel) are kept until the account closes.
+constexpr int kMostHeldStudents = kMostListedStudents;
 
 // The most downloads waiting at once, whatever replies queued them.
 constexpr std::size_t kMostQueuedDownloads = 20000;

@@ -16,6 +16,19 @@ bool HasStudent(const qf::Ctx& c, const V& username) {
 } // namespace app
 
 namespace {
+// Whether another student record may be made: replies naming ever new students (a damaged or
+// hostile server's) would otherwise grow the account's records, and the memory they hold, without
+// end. One debug line until there is room again.
+bool RoomForStudent(const qf::Ctx& c) {
+    static bool reported = false;
+    if (bi::instance_number(c, ob_student).i32() < kMostHeldStudents) {
+        reported = false;
+        return true;
+    }
+    if (!reported) bi::show_debug_message(c, "Refused a student: the account holds the most");
+    reported = true;
+    return false;
+}
 V NewStudent(const qf::Ctx& c, const V& colour, const V& name, const V& username, const V& password) {
     V student = bi::instance_create_layer(c, 0, 0, "la_9", ob_student);
     SetOf(student, v::color, colour);
@@ -70,11 +83,16 @@ void app::Reply_Students(const qf::Ctx& c, const std::string& text) {
                         qf::CallScript(s, &qfl_Script_sc_show_debug_message, "Refused a student name from the server");
                 }
                 if (usable && !HasStudent(s, V(username.c_str()))) {
-                    V colour = bi::make_color_hsv(s, bi::random(s, 255), 128, bi::random(s, 255));
-                    // Its name until the panel's settings give it one: a student they do not list
-                    // (one made since they were last saved) would otherwise have a blank label.
-                    NewStudent(s, colour, V(NameInUsername(username).c_str()), V(username.c_str()),
-                               V(password.c_str()));
+                    // A student past the most held is refused, its files with it.
+                    usable = RoomForStudent(s);
+                    if (usable) {
+                        V colour = bi::make_color_hsv(s, bi::random(s, 255), 128, bi::random(s, 255));
+                        // Its name until the panel's settings give it one: a student they do not
+                        // list (one made since they were last saved) would otherwise have a blank
+                        // label.
+                        NewStudent(s, colour, V(NameInUsername(username).c_str()), V(username.c_str()),
+                                   V(password.c_str()));
+                    }
                 }
                 at = colon + 1;
                 continue;
@@ -111,7 +129,7 @@ void app::Reply_Students(const qf::Ctx& c, const std::string& text) {
             const std::size_t bar = data.find('|');
             const std::string username = data.substr(0, bar);
             const std::string password = bar == std::string::npos ? "" : data.substr(bar + 1);
-            if (!ValidStudentName(s, username)) return;
+            if (!ValidStudentName(s, username) || !RoomForStudent(s)) return;
             const std::string name = NameInUsername(username);
             const std::string email = username.substr(0, username.find('#'));
             V colour = bi::make_color_hsv(s, bi::random(s, 255), 128, bi::random_range(s, 50, 200));

@@ -331,6 +331,29 @@ TEST_F(HttpTest, ConnectFailureAndAServerClosingMidReply) {
     EXPECT_NE(m_console.text.find("HttpError:"), std::string::npos);
 }
 
+// A failure that repeats (a server that is down, asked request after request) is one console line,
+// whatever port or connect time its text names; after a request that ended well the same failure
+// is printed again.
+TEST_F(HttpTest, ARepeatedFailureIsPrintedOnceUntilARequestSucceeds) {
+    const auto lines = [this] {
+        std::size_t n = 0;
+        for (std::size_t at = m_console.text.find("HttpError:"); at != std::string::npos;
+             at = m_console.text.find("HttpError:", at + 1))
+            ++n;
+        return n;
+    };
+    for (int i = 0; i < 3; ++i) {
+        Num("http_get", {S("http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/x")});
+        Deliver(1);
+    }
+    EXPECT_EQ(lines(), 1u) << m_console.text;
+    Num("http_get", {S(Url("/hello"))});
+    Deliver(1);
+    Num("http_get", {S("http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/x")});
+    Deliver(1);
+    EXPECT_EQ(lines(), 2u) << m_console.text;
+}
+
 // At exit the running workers get their while and every record is freed: the eight that ran and
 // the four still queued (the sanitizer build would report any record left behind).
 TEST_F(HttpTest, AtExitFinishedAndQueuedRequestsAreFreed) {

@@ -159,9 +159,9 @@ TEST_F(PlannerTest, TheSelectorsPanelOffersTheButtonsOfTheAccountKind) {
     }
 }
 
-// "Change name" selects the whole name, so typing replaces it; the name is stored in the account
-// entry and its file when the panel closes and as soon as the line is left with the panel open.
-// An emptied line keeps the old name.
+// "Change name" selects the whole name, so typing replaces it; the header and the window's caption
+// follow the typing; the name is stored in the account entry and its file when the panel closes
+// and as soon as the line is left with the panel open. An emptied line keeps the old name.
 TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIsLeft) {
     struct Case {
         const char* name;
@@ -201,7 +201,11 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
         const Stroke stroke = typed.empty() ? Press(kKeyBackspace) : Type(typed);
         steps.push_back({[stroke] { StrokeDown(stroke); }, nullptr, nullptr, 1});
         steps.push_back({[stroke] { StrokeUp(stroke); }, nullptr,
-                         [](Probe& p) { p.Put("header", app::At(app::At(Selector(v::list), 0), 1)); }, 3});
+                         [](Probe& p) {
+                             p.Put("header", app::At(app::At(Selector(v::list), 0), 1));
+                             p.Put("caption while typing", windowGetCaption(C()));
+                         },
+                         3});
         if (k.leaveLineOnly)
             AddClick(steps, [] {
                 return std::pair<int, int>{int(app::Num(Selector(v::x))) + 3,
@@ -226,6 +230,8 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
         ASSERT_EQ(r.First("gave up"), "<none>");
         if (!typed.empty()) {
             EXPECT_EQ(r.First("header"), k.typed); // the header follows the typing
+            // So does the caption, before the line is left (Enter leaves it open).
+            EXPECT_EQ(r.First("caption while typing"), std::string("The Tidewell - ") + k.typed + " (teacher account)");
         }
         EXPECT_EQ(r.First("entry"), k.stored);
         // The window's caption names the account by its new name at once.

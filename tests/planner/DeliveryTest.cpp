@@ -141,6 +141,95 @@ TEST_P(DeliveryTest, APostThatDidNotArriveIsSentAgain) {
     }
 }
 
+// While the server is down the notice that changes wait stays up, longer than a notice lasts, and
+// the pump asks the server again after 1, 2, 4... of its turns (at most a set number), not at
+// each: the attempts of a stretch of turns are few and the log names the failure once. The notice
+// goes once the server is back and the file has reached it. The pump's turns come every 90 frames
+// for the notice's part, then at every frame (its alarm brought forward) to count the attempts of
+// many turns in few frames.
+TEST_F(DeliveryTest, WhileTheServerIsDownTheNoticeStaysAndTheAttemptsBackOff) {
+    constexpr int kNoticeFrames = 8 * 60, kTurns = 60;
+    m_server->StopListening();
+    WriteFile(SaveFile(m_saveArea, std::string(kEmail) + "/big.course"), Text(2'000, 5));
+    Launch run = NewRun();
+    run.cues["server back"] = [this] {
+        std::string error;
+        EXPECT_TRUE(RestartOnItsPort(*m_server, error)) << error;
+    };
+    auto waiting = [] {
+        return app::Delivery_InFlight(app::DeliveryKind::kUpload) ||
+               qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) > 0;
+    };
+    auto shown = [] { return app::Text(app::Of(V(app::ob_persistent), v::notification_text)); };
+    // The pump's next turn in the next frame; true when the last one has come (its alarm was set
+    // again), so that each counted turn is one.
+    auto turn = [] {
+        const bool came = app::Num(app::AlarmOf(app::ob_persistent, 2)) > 1;
+        app::SetAlarmOf(app::ob_persistent, 2, 1);
+        return came;
+    };
+    auto unmarked = std::make_shared<int>(0), frames = std::make_shared<int>(0), turns = std::make_shared<int>(0);
+    auto sentBefore = std::make_shared<int>(0);
+    std::vector<Scenario> steps;
+    steps.push_back({[] {
+                         qf::Ctx c = Controller();
+                         app::bi::array_push(c, app::Of(V(app::ob_persistent), v::upload_array), kEntry);
+                         qf::CallScript(c, &qfl_Script_sc_upload_array);
+                     },
+                     [shown] { return shown() == app::kUploadsHeldText; }, nullptr, kCeilingSteps,
+                     "the first upload to fail"});
+    steps.push_back({nullptr,
+                     [=] {
+                         if (waiting() && shown() != app::kUploadsHeldText) ++*unmarked;
+                         return ++*frames >= kNoticeFrames;
+                     },
+                     [=](Probe& p) {
+                         p.Put("unmarked", V(*unmarked));
+                         p.Put("waiting", V(waiting()));
+                     },
+                     kNoticeFrames + 10, "the notice's frames while the server is down"});
+    steps.push_back({[=] {
+                         *sentBefore = app::Delivery_SentCount(app::DeliveryKind::kUpload);
+                         turn();
+                     },
+                     [=] {
+                         if (waiting() && shown() != app::kUploadsHeldText) ++*unmarked;
+                         if (turn()) ++*turns;
+                         return *turns >= kTurns;
+                     },
+                     [=](Probe& p) {
+                         p.Put("attempts", V(app::Delivery_SentCount(app::DeliveryKind::kUpload) - *sentBefore));
+                         p.Put("unmarked later", V(*unmarked));
+                     },
+                     4 * kTurns, "the pump's turns while the server is down"});
+    steps.push_back({[] { Cue("server back"); },
+                     [=] {
+                         turn();
+                         return !waiting() && shown() == app::kUploadsSentText;
+                     },
+                     nullptr, 4 * (app::kMostTurnsBetweenAttempts + 2),
+                     "the course to arrive once the server is back"});
+    steps.push_back({nullptr, [shown] { return shown().empty(); }, nullptr, 10 * 60, "the notice to go"});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("waiting"), "1");
+    EXPECT_EQ(r.First("unmarked"), "0");
+    EXPECT_EQ(r.First("unmarked later"), "0");
+    // Turns 1, 3, 7, 15, 31 and then every kMostTurnsBetweenAttempts + 1: a handful in 60 turns,
+    // where each turn made one before.
+    const int attempts = std::stoi(r.First("attempts"));
+    EXPECT_GE(attempts, 3);
+    EXPECT_LE(attempts, 7);
+    std::size_t errors = 0;
+    for (std::size_t at = r.output.find("HttpError:"); at != std::string::npos;
+         at = r.output.find("HttpError:", at + 1))
+        ++errors;
+    EXPECT_LE(errors, 2u) << r.output; // the upload's failure, and the update check's
+    ASSERT_TRUE(m_server->Storage().ReadFile(kEmail, "big.course").has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, DeliveryTest,
     ::testing::Values(

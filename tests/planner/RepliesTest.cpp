@@ -247,6 +247,48 @@ TEST_F(PlannerTest, StudentsWithNoFilesYetAreListed) {
               (std::vector<std::string>{"ann@x.org#kid1|k1|kid1", "ann@x.org#kid2|k2|kid2", "ann@x.org#kid3|k3|kid3"}));
 }
 
+// Each reply may name new students, and an account keeps its records until it closes: however
+// many replies name new ones, the account holds at most kMostHeldStudents, one debug line says
+// so, and a student already held is still known.
+TEST_F(PlannerTest, RepliesNamingEverNewStudentsHoldAtMostTheBound) {
+    auto list = [](const char* prefix, int n) {
+        std::string reply = "DOWNLOAD_STUDENT_FILES:";
+        for (int i = 0; i < n; ++i) reply += std::string(prefix) + std::to_string(i) + "@x.org(k):";
+        return reply;
+    };
+    const std::string first = list("s", app::kMostHeldStudents - 1), second = list("t", 20);
+    Launch run = NewRun();
+    run.hook = Play({
+        {[first, second] {
+             UseAccount("ann@x.org", "pw", false);
+             app::Reply_Dispatch(C(), first);
+             app::Reply_Dispatch(C(), second);
+             Dispatch("CREATE_STUDENT:DONEann@x.org#late|pw2");
+             Dispatch("DOWNLOAD_STUDENT_FILES:s0@x.org(k):");
+             CloseNotices();
+         },
+         nullptr,
+         [](Probe& p) {
+             p.Put("students", app::bi::instance_number(C(), app::ob_student));
+             p.Put("first kept", V(app::HasStudent(C(), "s0@x.org")));
+             p.Put("last taken", V(app::HasStudent(C(), "t0@x.org")));
+             p.Put("past the bound", V(app::HasStudent(C(), "t1@x.org")));
+         },
+         5},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 3000);
+    EXPECT_EQ(r.First("students"), std::to_string(app::kMostHeldStudents));
+    EXPECT_EQ(r.First("first kept"), "1");
+    EXPECT_EQ(r.First("last taken"), "1");
+    EXPECT_EQ(r.First("past the bound"), "0");
+    std::size_t refusals = 0;
+    for (std::size_t at = r.output.find("Refused a student: the account holds the most"); at != std::string::npos;
+         at = r.output.find("Refused a student: the account holds the most", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 1u) << r.output.substr(0, 3000);
+}
+
 TEST_F(PlannerTest, Alarm1OpensOnlyTheAccountItWasArmedFor) {
     Launch run = NewRun();
     run.hook = Play({
