@@ -425,6 +425,72 @@ TEST_F(ModalWindowTest, PermissionsStayConsistentAndTheLinkIsCopied) {
     EXPECT_EQ(r.First("toast"), "The URL has been copied to the clipboard");
 }
 
+// A permission ticked and the window confirmed is kept however the two clicks fall into frames: a
+// press and a release each in a frame of its own, the tick quicker than a frame, the tick's
+// release and OK's press in one frame, or both clicks in one slow frame (a frame that also handles
+// a reply, or a loaded machine). P and R press and release on "Add/delete calendars", p and r on
+// OK; "|" starts a new frame.
+//
+// Not run yet: it fails where the tick's release and OK's press reach the runner between the same
+// two frames ("P|Rp|r", "PRp|r", "P|Rpr", "PRpr"): a frame sees one press and one release of a
+// button and the pointer where it was last, so the tick is read as part of a click on OK and the
+// box never toggles. It fails as well for the first window of the run with every click in a frame
+// of its own ("P|R|p|r" first; the same pattern later passes), not yet explained. Run it with
+// --gtest_also_run_disabled_tests.
+TEST_F(ModalWindowTest, DISABLED_ATickedPermissionIsKeptWhateverFramesTheClicksShare) {
+    const char* cases[] = {"P|R|p|r", "P|R||p|r", "P|R||||p|r", "PR|p|r", "PR|pr",
+                           "P|Rp|r",  "P|R|pr",   "PRp|r",      "P|Rpr",  "PRpr"};
+    const std::string page = app::win::kPagePermissions;
+    std::vector<Frame> frames;
+    for (const char* pattern : cases) {
+        AddOpen(frames, app::RoomSettings, "Preferences", [] {
+            SignedIn(true);
+            SetG(wv::loaded_student_from_teacher, true);
+            SetG(wv::permissions, Array({}));
+        });
+        AddClickAt(frames, [page] {
+            const V list = WinField(wv::navigation_id), items = FieldOfId(list, wv::items);
+            int k = 0;
+            while (k < qf::Length(items) && app::Text(At(items, k)) != page) ++k;
+            return std::pair<int, int>{int(Num(FieldOfId(list, v::x)) + 5),
+                                       int(Num(FieldOfId(list, v::y)) + Num(G(v::event_height_max)) * (k + 0.5))};
+        });
+        frames.push_back([](Probe&) { StepClock(1000000); });
+        // The points are taken while the window is open and kept for the frames after OK.
+        auto box = std::make_shared<std::pair<int, int>>(), ok = std::make_shared<std::pair<int, int>>();
+        frames.push_back([box, ok](Probe&) {
+            *box = Inside(At(WinField(wv::permissions_id), 7));
+            *ok = Inside(WinField(wv::button_0), 10, 5);
+        });
+        std::string frame;
+        auto flush = [&frames, box, ok](const std::string& events) {
+            frames.push_back([events, box, ok](Probe&) {
+                for (char e : events) {
+                    const auto [x, y] = (e == 'P' || e == 'R') ? *box : *ok;
+                    PushMotion(x, y);
+                    PushButton(e == 'P' || e == 'p', x, y);
+                }
+            });
+        };
+        for (const char* e = pattern; *e; ++e)
+            if (*e == '|') {
+                flush(frame);
+                frame.clear();
+            } else {
+                frame += *e;
+            }
+        flush(frame);
+        const std::string key = pattern;
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window); }, "the window to close"));
+        frames.push_back([key](Probe& p) {
+            const V permissions = G(wv::permissions);
+            p.Put(key, qf::Length(permissions) > 7 ? Str(At(permissions, 7)) : "none");
+        });
+    }
+    Result r = Play(frames);
+    for (const char* pattern : cases) EXPECT_EQ(r.First(pattern), "1") << pattern;
+}
+
 // The school day stays at least 15 minutes long within the day: the picker moved wins.
 TEST_F(ModalWindowTest, TheSchoolHoursPushEachOther) {
     std::vector<Frame> frames;
