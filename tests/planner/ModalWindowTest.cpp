@@ -430,24 +430,34 @@ TEST_F(ModalWindowTest, PermissionsStayConsistentAndTheLinkIsCopied) {
 // release and OK's press in one frame, or both clicks in one slow frame (a frame that also handles
 // a reply, or a loaded machine). P and R press and release on "Add/delete calendars", p and r on
 // OK; "|" starts a new frame.
-//
-// Not run yet: it fails where the tick's release and OK's press reach the runner between the same
-// two frames ("P|Rp|r", "PRp|r", "P|Rpr", "PRpr"): a frame sees one press and one release of a
-// button and the pointer where it was last, so the tick is read as part of a click on OK and the
-// box never toggles. It fails as well for the first window of the run with every click in a frame
-// of its own ("P|R|p|r" first; the same pattern later passes), not yet explained. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(ModalWindowTest, DISABLED_ATickedPermissionIsKeptWhateverFramesTheClicksShare) {
+TEST_F(ModalWindowTest, ATickedPermissionIsKeptWhateverFramesTheClicksShare) {
     const char* cases[] = {"P|R|p|r", "P|R||p|r", "P|R||||p|r", "PR|p|r", "PR|pr",
                            "P|Rp|r",  "P|R|pr",   "PRp|r",      "P|Rpr",  "PRpr"};
     const std::string page = app::win::kPagePermissions;
     std::vector<Frame> frames;
+    // Signed in before the first window: leaving the sign-in room ends a teacher's view of a
+    // student, and the first window would lose its permissions page.
+    frames.push_back([](Probe&) { SignedIn(true); });
+    frames.push_back([](Probe&) {});
     for (const char* pattern : cases) {
         AddOpen(frames, app::RoomSettings, "Preferences", [] {
             SignedIn(true);
             SetG(wv::loaded_student_from_teacher, true);
             SetG(wv::permissions, Array({}));
         });
+        // The window grows to its size in its first frames: the page is chosen where its name
+        // then stays, and the page is shown before its box is ticked.
+        auto last = std::make_shared<std::string>();
+        frames.push_back(Until(
+            [last] {
+                const V list = WinField(wv::navigation_id);
+                const std::string now = Str(FieldOfId(list, v::x)) + "," + Str(FieldOfId(list, v::y)) + " " +
+                                        Str(WinField(wv::w)) + "x" + Str(WinField(wv::h));
+                const bool still = now == *last;
+                *last = now;
+                return still;
+            },
+            "the window at its size"));
         AddClickAt(frames, [page] {
             const V list = WinField(wv::navigation_id), items = FieldOfId(list, wv::items);
             int k = 0;
@@ -455,6 +465,8 @@ TEST_F(ModalWindowTest, DISABLED_ATickedPermissionIsKeptWhateverFramesTheClicksS
             return std::pair<int, int>{int(Num(FieldOfId(list, v::x)) + 5),
                                        int(Num(FieldOfId(list, v::y)) + Num(G(v::event_height_max)) * (k + 0.5))};
         });
+        frames.push_back(Until([] { return Is(app::bi::instance_exists(C(), At(WinField(wv::permissions_id), 7))); },
+                               "the permissions page"));
         frames.push_back([](Probe&) { StepClock(1000000); });
         // The points are taken while the window is open and kept for the frames after OK.
         auto box = std::make_shared<std::pair<int, int>>(), ok = std::make_shared<std::pair<int, int>>();
