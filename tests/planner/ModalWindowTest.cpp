@@ -12,6 +12,9 @@
 //   [SECTION] Pictures
 #include "ModalWindowFixture.h"
 
+#include <fstream>
+#include <iterator>
+
 // [SECTION] Opening a window
 
 // Every kind: its title, buttons, size, centred place and opening size, with the row heights and
@@ -428,20 +431,30 @@ TEST_F(ModalWindowTest, PermissionsStayConsistentAndTheLinkIsCopied) {
 // A permission ticked and the window confirmed is kept however the two clicks fall into frames: a
 // press and a release each in a frame of its own, the tick quicker than a frame, the tick's
 // release and OK's press in one frame, or both clicks in one slow frame (a frame that also handles
-// a reply, or a loaded machine). P and R press and release on "Add/delete calendars", p and r on
-// OK; "|" starts a new frame.
+// a reply, or a loaded machine), and with the reply to an earlier upload of the preferences
+// landing between the tick and OK or with OK. P and R press and release on "Add/delete
+// calendars", p and r on OK; h saves and sends the preferences with the upload's reply held, u
+// lets the reply go; "|" starts a new frame. The setting is read back from the saved file once
+// every upload is answered, and the server holds the last one.
 TEST_F(ModalWindowTest, ATickedPermissionIsKeptWhateverFramesTheClicksShare) {
-    const char* cases[] = {"P|R|p|r", "P|R||p|r", "P|R||||p|r", "PR|p|r", "PR|pr",
-                           "P|Rp|r",  "P|R|pr",   "PRp|r",      "P|Rpr",  "PRpr"};
+    const char* cases[] = {"P|R|p|r",    "P|R||p|r",  "P|R||||p|r", "PR|p|r",    "PR|pr",
+                           "P|Rp|r",     "P|R|pr",    "PRp|r",      "P|Rpr",     "PRpr",
+                           "hP|R|u|p|r", "hP|Ru|p|r", "hP|R|up|r",  "hP|R|p|ur", "hPR|upr"};
+    ServerAccount("ann@x.org", "a1pass");
     const std::string page = app::win::kPagePermissions;
     std::vector<Frame> frames;
     // Signed in before the first window: leaving the sign-in room ends a teacher's view of a
     // student, and the first window would lose its permissions page.
-    frames.push_back([](Probe&) { SignedIn(true); });
+    auto signedIn = [] {
+        UseAccount("ann@x.org", "a1pass", true);
+        if (!app::Exists(C(), app::ob_persistent_events))
+            app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+    };
+    frames.push_back([signedIn](Probe&) { signedIn(); });
     frames.push_back([](Probe&) {});
     for (const char* pattern : cases) {
-        AddOpen(frames, app::RoomSettings, "Preferences", [] {
-            SignedIn(true);
+        AddOpen(frames, app::RoomSettings, "Preferences", [signedIn] {
+            signedIn();
             SetG(wv::loaded_student_from_teacher, true);
             SetG(wv::permissions, Array({}));
         });
@@ -478,6 +491,16 @@ TEST_F(ModalWindowTest, ATickedPermissionIsKeptWhateverFramesTheClicksShare) {
         auto flush = [&frames, box, ok](const std::string& events) {
             frames.push_back([events, box, ok](Probe&) {
                 for (char e : events) {
+                    if (e == 'h') {
+                        HoldReplies("upload");
+                        qf::CallScript(C(), &qfl_Script_sc_save_preferences);
+                        qf::CallScript(C(), &qfl_Script_sc_upload_array);
+                        continue;
+                    }
+                    if (e == 'u') {
+                        ReleaseReplies("upload");
+                        continue;
+                    }
                     const auto [x, y] = (e == 'P' || e == 'R') ? *box : *ok;
                     PushMotion(x, y);
                     PushButton(e == 'P' || e == 'p', x, y);
@@ -494,13 +517,20 @@ TEST_F(ModalWindowTest, ATickedPermissionIsKeptWhateverFramesTheClicksShare) {
         flush(frame);
         const std::string key = pattern;
         frames.push_back(Until([] { return !app::Exists(C(), app::ob_window); }, "the window to close"));
+        frames.push_back(Until([] { return Queue().empty() && RepliesHandled(); }, "the uploads answered"));
         frames.push_back([key](Probe& p) {
+            SetG(wv::permissions, Array({}));
+            qf::CallScript(C(), &qfl_Script_sc_load_preferences);
             const V permissions = G(wv::permissions);
             p.Put(key, qf::Length(permissions) > 7 ? Str(At(permissions, 7)) : "none");
         });
     }
     Result r = Play(frames);
     for (const char* pattern : cases) EXPECT_EQ(r.First(pattern), "1") << pattern;
+    const auto served = m_server->Storage().ReadFile("ann@x.org", "preferences.info");
+    ASSERT_TRUE(served.has_value()) << "no upload of preferences.info";
+    std::ifstream saved(SaveFile(m_saveArea, "ann@x.org/preferences.info"), std::ios::binary);
+    EXPECT_EQ(*served, std::string(std::istreambuf_iterator<char>(saved), {}));
 }
 
 // The school day stays at least 15 minutes long within the day: the picker moved wins.
