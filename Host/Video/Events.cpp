@@ -261,6 +261,16 @@ bool Pump_MayWait(bool* incoming) {
     }
     return x == XConnectionState::Quiet && s_pumpSettle == 0 && s_pumpSinceFull + 1 < kPumpFullEvery;
 }
+
+// Whether a button press waits in SDL's queue. A frame sees one pointer position and one press
+// and release of each button, so a click's release followed by another press in the same gap
+// between frames is read with it, at the second press's position: a box ticked just before OK is
+// clicked (both clicks in one slow frame) becomes part of the click on OK and never toggles. The
+// pump leaves what follows such a release for the next frame.
+bool Pump_PressQueued() {
+    SDL_Event next;
+    return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN) == 1;
+}
 } // namespace
 
 PumpCounts Pump_Counts() {
@@ -305,6 +315,7 @@ void PumpEvents(EventHandler& handler) {
             handler.OnQuit();
             return;
         }
+        if (event.type == SDL_MOUSEBUTTONUP && Pump_PressQueued()) break;
     }
     if (s_pumpWatch == PumpWatch::Connection) XConnection_NoteDrained();
 }

@@ -35,43 +35,6 @@ bool IsInstance(const qf::Ctx& c, const V& id) {
 V Field(const V& target, const qf::Var& field) {
     return Of(target, field);
 }
-// A teacher's grade is the teacher's word that the item is done (the Completed box beside the
-// grade field shows it): every task is ticked and, when the item has no completion date yet, it
-// is done today (within the course's dates) at this time, as the student's own completion in the
-// item's window records it; so the student's views and the progress figures show the item as the
-// teacher's row does, and on one day in each view. A grade taken back (an emptied field, an
-// unticked box) takes the completion back with its date and time, as the student's own untick in
-// the item's window does.
-void MarkCompletion(const qf::Ctx& s, const V& course, V& item, bool done) {
-    if (qf::Length(item) < 11) return;
-    const V list = bi::ds_list_create(s);
-    int tasks = 0, marks = 0;
-    if (At(item, 10).kind() == VALUE_STRING) {
-        bi::ds_list_read(s, list, At(item, 10));
-        tasks = bi::ds_list_size(s, list).i32();
-    }
-    bi::ds_list_clear(s, list);
-    if (At(item, 5).kind() == VALUE_STRING) {
-        bi::ds_list_read(s, list, At(item, 5));
-        marks = bi::ds_list_size(s, list).i32();
-    }
-    bi::ds_list_clear(s, list);
-    // One mark per task (an item without tasks has its one "Completed" mark).
-    const int n = std::max({tasks, marks, 1});
-    for (int k = 0; k < n; ++k) bi::ds_list_add(s, list, done);
-    qf::SetIndex(item, 5, bi::ds_list_write(s, list));
-    bi::ds_list_destroy(s, list);
-    if (!done) {
-        qf::SetIndex(item, 6, -1);
-        qf::SetIndex(item, 7, 0);
-    } else if (At(item, 6) == V(-1)) {
-        const V lo = Of(course, v::course_start), hi = Of(course, v::course_end), today = G(v::today);
-        const V raised = today < lo ? lo : today;
-        const V now = bi::date_current_datetime(s);
-        qf::SetIndex(item, 6, raised > hi ? hi : raised);
-        qf::SetIndex(item, 7, bi::date_get_hour(s, now) * V(60) + bi::date_get_minute(s, now));
-    }
-}
 } // namespace students
 } // namespace
 
@@ -173,11 +136,8 @@ QF_SCRIPT(sc_push_course_to_student) {
     return s.ret();
 }
 
-// sc_push_grade_to_student(file, item, grade, username) -> the item's task marks as the student's
-// file now holds them (undefined when nothing was written), for the teacher's row to show.
 QF_SCRIPT(sc_push_grade_to_student) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    V marks;
     const V path = s.arg(0), index = s.arg(1), grade = s.arg(2), username = s.arg(3);
     if (path.kind() != VALUE_STRING) return s.ret();
     const V slash = G(v::slash);
@@ -200,8 +160,6 @@ QF_SCRIPT(sc_push_grade_to_student) {
     if (i == i && i >= 0 && i < qf::Length(items) && i == static_cast<int>(i)) {
         V item = At(items, static_cast<int>(i));
         qf::SetIndex(item, 9, grade);
-        students::MarkCompletion(s, record, item, Num(grade) >= 0);
-        marks = At(item, 5);
         qf::SetIndex(items, static_cast<int>(i), item);
         SetOf(record, v::course_content, items);
         // 5. Written back in place by the store's writer, for this record and this file.
@@ -224,7 +182,7 @@ QF_SCRIPT(sc_push_grade_to_student) {
     }
     // 7. The temporary record goes.
     bi::instance_destroy(s, record);
-    return s.ret(marks);
+    return s.ret();
 }
 
 QF_SCRIPT(sc_return_to_teacher) {

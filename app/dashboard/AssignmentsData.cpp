@@ -89,9 +89,7 @@ void AssignmentRowWidgets(qf::Script& s, int k) {
     M(s, v::assignments_completed_id_array) = boxes;
     SetOf(box, v::draw_to_surface, panel);
     SetOf(box, v::color_accent, colour);
-    // Whether the student's item is done, as the student's views show it: a grade the teacher gave
-    // ticked it with the grade, and a student who ticked every task has done it too.
-    SetOf(box, v::value, V(Is(At(entry, 6))));
+    SetOf(box, v::value, V(inRange));
     SetOf(box, v::text, "Completed");
     // The label is measured in the main font, which the dashboard leaves current.
     bi::draw_set_font(s, G(v::font_main));
@@ -106,13 +104,12 @@ void PutAwayRowWidgets(qf::Script& s, int k) {
     if (field == V(kNoWidget) || !Live(s, field)) return;
     // What the widgets show when they are made for the entry as it is now.
     const V entry = k < qf::Length(entries) ? At(entries, k) : V();
-    const bool whole = entry.kind() == VALUE_ARRAY && qf::Length(entry) >= 12;
-    const V grade = whole ? At(entry, 9) : V(-1);
-    const bool inRange = Num(grade) >= 0 && Num(grade) <= 100, completed = whole && Is(At(entry, 6));
+    const V grade = entry.kind() == VALUE_ARRAY && qf::Length(entry) >= 12 ? At(entry, 9) : V(-1);
+    const bool inRange = Num(grade) >= 0 && Num(grade) <= 100;
     const bool holds = Is(FieldOf(s, field, v::active)) || Is(FieldOf(s, field, v::change)) ||
                        Is(FieldOf(s, box, v::change)) ||
                        FieldOf(s, field, v::text_actual) != (inRange ? bi::string(s, grade) : V("")) ||
-                       Is(FieldOf(s, box, v::value)) != completed;
+                       Is(FieldOf(s, box, v::value)) != inRange;
     if (holds) {
         bi::instance_deactivate_object(s, field);
         bi::instance_deactivate_object(s, box);
@@ -246,20 +243,6 @@ QF_SCRIPT(sc_dashboard_assignments_button_titles) {
     }
     WriteTitles(s, M(s, v::filter_buttons_array), counts);
     return s.ret();
-}
-
-void app::dash::GradeSent(const qf::Ctx& c, V& row, double grade, const V& marks) {
-    if (row.kind() != VALUE_ARRAY || qf::Length(row) < 12) return;
-    qf::SetIndex(row, 9, grade);
-    // Nothing written: the student's item is as it was.
-    if (marks.kind() != VALUE_STRING) return;
-    const bool completed = grade >= 0;
-    qf::SetIndex(row, 6, completed);
-    qf::SetIndex(row, 7, !completed && At(row, 10) < G(v::today));
-    const V item = At(row, 11);
-    if (!IsListId(c, item) || bi::ds_list_size(c, item) < V(10)) return;
-    bi::ds_list_replace(c, item, 5, marks);
-    bi::ds_list_replace(c, item, 9, grade);
 }
 
 void app::dash::RecountFilterTitles(const qf::Ctx& c, const V& dashboard) {

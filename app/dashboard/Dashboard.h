@@ -90,7 +90,7 @@ constexpr int kNoWidget = -4;
 // when the row shows, back in the room when they were kept out of it.
 void AssignmentRowWidgets(qf::Script& s, int k);
 // Puts away the widgets of entry k, whose row left the view. Widgets that show only what the entry
-// says (its grade, and whether the item is completed) are destroyed, so that the page holds
+// says (its grade, and "Completed" as that grade gives it) are destroyed, so that the page holds
 // widgets for the rows in view alone however far it is scrolled (a student's list may hold tens of
 // thousands); a field in use, or widgets holding an edit the dashboard has not sent yet, are taken
 // out of the room instead and come back as they were when their row shows again.
@@ -99,11 +99,6 @@ void PutAwayRowWidgets(qf::Script& s, int k);
 // left as they are: a grade typed into a row moves it to "Marked" in the titles at once, while
 // the row stays in view under the filter chosen before.
 void RecountFilterTitles(const qf::Ctx& c, const V& dashboard);
-// The assignments entry `row` after its grade went to the student (-1: taken back) with the item's
-// task marks as the student's file now holds them (`marks`, undefined when nothing was written):
-// the grade, and the completion the grade gives the student's item with it, and so whether it is
-// overdue, in the entry and in its copy of the item.
-void GradeSent(const qf::Ctx& c, V& row, double grade, const V& marks);
 
 // Destroys the list in `slot` of every element of an array of records.
 void DestroyLists(const qf::Ctx& c, const V& records, int slot);

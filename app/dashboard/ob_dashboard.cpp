@@ -76,11 +76,11 @@ bool GradeEdits(qf::Event& s) {
             SetOf(c, v::value, V(grade >= 0));
             SetOf(c, v::update, true);
         }
-        const V marks = APP_CALL(sc_push_grade_to_student, Of(g, v::course_file), Of(g, v::course_event_index), grade,
-                                 Of(g, v::username_connected));
+        APP_CALL(sc_push_grade_to_student, Of(g, v::course_file), Of(g, v::course_event_index), grade,
+                 Of(g, v::username_connected));
         V rows = M(s, v::assignments_array);
         V row = At(rows, i);
-        dash::GradeSent(s, row, grade, marks);
+        if (row.kind() == VALUE_ARRAY) qf::SetIndex(row, 9, grade);
         M(s, v::update) = true;
         return true;
     }

@@ -136,6 +136,8 @@ TEST_F(PlannerTest, OpeningAnAccountOverAStoreLeftOpenDropsTheOldRecordsUnsaved)
         for (qf::With w(c, V(app::ob_course)); w.next();)
             leftover = leftover || app::M(c, v::unique_id) == V("leftover");
         p.Put("leftover", V(leftover));
+        // The second account's courses saved, as its close or the next edit saves them.
+        qf::CallScript(c, &qfl_Script_sc_save_courses);
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     // The caption is made again from the entry the file refreshed: the name and the role.
@@ -145,7 +147,9 @@ TEST_F(PlannerTest, OpeningAnAccountOverAStoreLeftOpenDropsTheOldRecordsUnsaved)
     EXPECT_EQ(r.First("caption 2"), "The Tidewell - Bo (teacher account)");
     EXPECT_EQ(r.First("count " + std::to_string(app::ob_persistent_events)), "1");
     EXPECT_EQ(r.First("leftover"), "0");
-    // Nothing of the first account was written into the second one's folder, nor into its own.
+    // Nothing of the first account was written into the second one's folder, nor into its own,
+    // not even once the second account's courses are saved (a store kept open would have written
+    // the first account's course there, and queued it for the second account on the server).
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "bo@x.org/leftover.course")));
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "tea@x.org/leftover.course")));
 }

@@ -124,6 +124,12 @@ TEST_F(CatchUpRowsTest, OverdueRowsLayOutLightUpAndGoWhenDone) {
              const int x = N(app::Of(beta, v::x)), y = N(app::Of(beta, v::y));
              const int M = N(G(v::height_mid));
              p.Put("beta text ink", V(PixelOf(c, FrameSurface(c), x + 7, y + M + 6) == G(v::primary_inverse).i32()));
+             // Where the text's ink begins, above the task list that is drawn over the row.
+             const int listTop = N(app::Of(app::Of(beta, v::tasks_id), v::y));
+             int inkFrom = -1;
+             for (int row = y + M + 1; row < listTop && inkFrom < 0; ++row)
+                 if (PixelOf(c, FrameSurface(c), x + 7, row) == G(v::primary_inverse).i32()) inkFrom = row - y;
+             p.Put("beta ink from", inkFrom);
              // The header in the course colour between the title and the icon.
              const int w = N(app::Of(beta, v::w));
              p.Put("header", Hex(PixelOf(c, FrameSurface(c), x + w - M - 4, y + 4)));
@@ -222,6 +228,11 @@ TEST_F(CatchUpRowsTest, OverdueRowsLayOutLightUpAndGoWhenDone) {
     expect("Gamma", 2);
     EXPECT_NE(r.First("beta at").find(" w 700"), std::string::npos) << r.First("beta at");
     EXPECT_EQ(r.First("beta text ink"), "1");
+    // A graded item's line of text ends above its task list: one line lower, the list would
+    // cover it.
+    const int inkFrom = std::atoi(r.First("beta ink from").c_str());
+    EXPECT_GE(inkFrom, M + 5);
+    EXPECT_LE(inkFrom + E, M + 5 + E + 5);
     EXPECT_EQ(r.First("header"), r.First("course colour"));
     EXPECT_EQ(r.First("icon"), r.First("title ink") + " " + r.First("title ink"));
     EXPECT_EQ(r.First("icon gap"), r.First("course colour"));

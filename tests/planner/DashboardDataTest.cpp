@@ -199,8 +199,8 @@ TEST_F(DashboardTest, TheDataScriptsReadTheShownStudentsFiles) {
     EXPECT_EQ(r.First("assignment 4"), "4|3|good|Bio|0|Cells|true|false|true|50|D+0");
     EXPECT_EQ(r.First("widgets 0"), "80|0|" + a + "c1.course|0|1|Completed");
     EXPECT_EQ(r.First("widgets 1"), "|0|" + a + "c1.course|1|0|Completed");
-    // Read has no grade but no open task either: its box says it is done, as the student's views do.
-    EXPECT_EQ(r.First("widgets 2"), "|1|" + a + "c1.course|2|1|Completed");
+    // Read has no open task but no grade either: its box says whether a grade was given.
+    EXPECT_EQ(r.First("widgets 2"), "|1|" + a + "c1.course|2|0|Completed");
     EXPECT_EQ(r.First("widgets 4"), "50|0|" + d + "good.course|0|1|Completed");
     // Each entry holds its item whole, live after its document is gone; a second run frees them
     // (as many lists live after it as before).

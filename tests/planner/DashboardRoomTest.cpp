@@ -240,11 +240,11 @@ TEST_F(DashboardTest, RoomNineShowsEachPageAndTakesAGrade) {
     EXPECT_EQ(r.First("typed"), "045");
     EXPECT_EQ(r.First("ticked"), "1");
     EXPECT_EQ(r.First("entry grade"), "45");
-    // The Quiz row counts as marked at once, and, done with its grade, no longer as overdue; the
-    // rows shown stay.
+    // The Quiz row counts as marked at once; a grade does not complete its work, so it stays
+    // overdue; the rows shown stay.
     EXPECT_EQ(r.First("titles before the grade"),
               "All (6)|Not marked (3)|Marked (3)|Overdue (1)|Needs Marking (1)");
-    EXPECT_EQ(r.First("titles after the grade"), "All (6)|Not marked (2)|Marked (4)|Overdue (0)|Needs Marking (1)");
+    EXPECT_EQ(r.First("titles after the grade"), "All (6)|Not marked (2)|Marked (4)|Overdue (1)|Needs Marking (1)");
     EXPECT_EQ(r.First("rows after the grade"), "6");
 }
 

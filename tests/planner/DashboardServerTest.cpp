@@ -471,11 +471,11 @@ std::pair<int, int> InTheQuizBlock() {
 } // namespace
 
 // The teacher types a grade for Amy's overdue Quiz on Assignments & Marking: the row's Completed
-// box is ticked with it, the progress page counts the Quiz as done at once and after a restart,
-// and Amy's own planner, once it has synchronised, shows the same item in the same state in each
-// view: the month view's pop-up (the tasks ticked, the grade in its counter), the day view and the
-// week view (the tasks ticked beside the grade line's grade).
-TEST_F(DashboardServerTest, TheTeachersGradeAndCompletionAreWhatEveryViewOfTheStudentShows) {
+// box is ticked with it (a grade was given), while the Quiz's work stays Amy's: still open and
+// overdue in the row, not counted as done on the progress page, at once or after a restart; and
+// Amy's own planner, once it has synchronised, shows the grade with her own open task in each
+// view: the month view's pop-up, the day view and the week view.
+TEST_F(DashboardServerTest, TheTeachersGradeReachesEveryViewOfTheStudentAndLeavesHerWork) {
     const std::string password = TeacherWithAmy();
     auto teacherRun = [this](const std::string& grade) {
         std::vector<Scenario> steps = TeacherSteps(grade, AmysPlannedCourse);
@@ -496,18 +496,17 @@ TEST_F(DashboardServerTest, TheTeachersGradeAndCompletionAreWhatEveryViewOfTheSt
     ASSERT_EQ(first.exitCode, 0) << first.output;
     EXPECT_EQ(first.First("gave up"), "<none>");
     EXPECT_EQ(first.First("grade sent"), "93");
-    // The Quiz's row is done with its grade, and so no longer overdue.
+    // The Quiz's box shows its grade; its task is still open, so the row stays overdue.
     EXPECT_EQ(first.First("quiz box"), "1");
-    EXPECT_EQ(first.First("rows"), "Essay done|Quiz done|Lab open");
-    // Of the estimated 120 minutes, the Essay's 60 were done; the Quiz's 30 are now (the Lab's 30
-    // are still open).
+    EXPECT_EQ(first.First("rows"), "Essay done|Quiz open overdue|Lab open");
+    // Of the estimated 120 minutes, the Essay's 60 are done, before the grade and after it.
     EXPECT_EQ(first.First("progress before the grade"), "Maths 0.5");
-    EXPECT_EQ(first.First("progress after the grade"), "Maths 0.75");
+    EXPECT_EQ(first.First("progress after the grade"), "Maths 0.5");
     Result again = teacherRun("");
     ASSERT_EQ(again.exitCode, 0) << again.output;
     EXPECT_EQ(again.First("gave up"), "<none>");
     EXPECT_EQ(again.First("quiz field"), "93");
-    EXPECT_EQ(again.First("progress before the grade"), "Maths 0.75");
+    EXPECT_EQ(again.First("progress before the grade"), "Maths 0.5");
 
     // Amy's planner on a computer of her own, after her sign-in's download.
     m_saveArea = TempFolder("student");
@@ -606,10 +605,12 @@ TEST_F(DashboardServerTest, TheTeachersGradeAndCompletionAreWhatEveryViewOfTheSt
     ASSERT_EQ(student.exitCode, 0) << student.output;
     EXPECT_EQ(student.First("gave up"), "<none>");
     EXPECT_EQ(student.First("after the catch-up"), std::to_string(app::RoomMonth));
-    // Done with the teacher's grade today, the Quiz stands on today in every view.
-    EXPECT_EQ(student.First("quiz's day"), "0");
-    EXPECT_EQ(student.First("student's item"), "x grade 93");
-    EXPECT_EQ(student.First("month"), "done x grade 93");
-    EXPECT_EQ(student.First("day"), "done x grade 93");
-    EXPECT_EQ(student.First("week"), "done x grade 93");
+    // The Quiz keeps Amy's open task with the teacher's grade, and, still to do, is planned from
+    // today on. The month view's pop-up shows a grade only once every task is ticked; the blocks of
+    // the day and week views hold the grade with the open task.
+    EXPECT_GE(std::stod(student.First("quiz's day")), 0);
+    EXPECT_EQ(student.First("student's item"), "- grade 93");
+    EXPECT_EQ(student.First("month"), "open - grade none");
+    EXPECT_EQ(student.First("day"), "open - grade 93");
+    EXPECT_EQ(student.First("week"), "open - grade 93");
 }

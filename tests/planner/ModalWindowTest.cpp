@@ -425,6 +425,107 @@ TEST_F(ModalWindowTest, PermissionsStayConsistentAndTheLinkIsCopied) {
     EXPECT_EQ(r.First("toast"), "The URL has been copied to the clipboard");
 }
 
+// A permission ticked and the window confirmed is kept however the two clicks fall into frames: a
+// press and a release each in a frame of its own, the tick quicker than a frame, the tick's
+// release and OK's press in one frame, or both clicks in one slow frame (a frame that also handles
+// a reply, or a loaded machine), and with the reply to an earlier upload of the preferences
+// landing between the tick and OK or with OK. P and R press and release on "Add/delete
+// calendars", p and r on OK; h saves and sends the preferences with the upload's reply held, u
+// lets the reply go; "|" starts a new frame. The setting is read back from the saved file once
+// every upload is answered.
+TEST_F(ModalWindowTest, ATickedPermissionIsKeptWhateverFramesTheClicksShare) {
+    const char* cases[] = {"P|R|p|r",    "P|R||p|r",  "P|R||||p|r", "PR|p|r",    "PR|pr",
+                           "P|Rp|r",     "P|R|pr",    "PRp|r",      "P|Rpr",     "PRpr",
+                           "hP|R|u|p|r", "hP|Ru|p|r", "hP|R|up|r",  "hP|R|p|ur", "hPR|upr"};
+    ServerAccount("ann@x.org", "a1pass");
+    const std::string page = app::win::kPagePermissions;
+    std::vector<Frame> frames;
+    // Signed in before the first window: leaving the sign-in room ends a teacher's view of a
+    // student, and the first window would lose its permissions page.
+    auto signedIn = [] {
+        UseAccount("ann@x.org", "a1pass", true);
+        if (!app::Exists(C(), app::ob_persistent_events))
+            app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+    };
+    frames.push_back([signedIn](Probe&) { signedIn(); });
+    frames.push_back([](Probe&) {});
+    for (const char* pattern : cases) {
+        AddOpen(frames, app::RoomSettings, "Preferences", [signedIn] {
+            signedIn();
+            SetG(wv::loaded_student_from_teacher, true);
+            SetG(wv::permissions, Array({}));
+        });
+        // The window grows to its size in its first frames: the page is chosen where its name
+        // then stays, and the page is shown before its box is ticked.
+        auto last = std::make_shared<std::string>();
+        frames.push_back(Until(
+            [last] {
+                const V list = WinField(wv::navigation_id);
+                const std::string now = Str(FieldOfId(list, v::x)) + "," + Str(FieldOfId(list, v::y)) + " " +
+                                        Str(WinField(wv::w)) + "x" + Str(WinField(wv::h));
+                const bool still = now == *last;
+                *last = now;
+                return still;
+            },
+            "the window at its size"));
+        AddClickAt(frames, [page] {
+            const V list = WinField(wv::navigation_id), items = FieldOfId(list, wv::items);
+            int k = 0;
+            while (k < qf::Length(items) && app::Text(At(items, k)) != page) ++k;
+            return std::pair<int, int>{int(Num(FieldOfId(list, v::x)) + 5),
+                                       int(Num(FieldOfId(list, v::y)) + Num(G(v::event_height_max)) * (k + 0.5))};
+        });
+        frames.push_back(Until([] { return Is(app::bi::instance_exists(C(), At(WinField(wv::permissions_id), 7))); },
+                               "the permissions page"));
+        frames.push_back([](Probe&) { StepClock(1000000); });
+        // The points are taken while the window is open and kept for the frames after OK.
+        auto box = std::make_shared<std::pair<int, int>>(), ok = std::make_shared<std::pair<int, int>>();
+        frames.push_back([box, ok](Probe&) {
+            *box = Inside(At(WinField(wv::permissions_id), 7));
+            *ok = Inside(WinField(wv::button_0), 10, 5);
+        });
+        std::string frame;
+        auto flush = [&frames, box, ok](const std::string& events) {
+            frames.push_back([events, box, ok](Probe&) {
+                for (char e : events) {
+                    if (e == 'h') {
+                        HoldReplies("upload");
+                        qf::CallScript(C(), &qfl_Script_sc_save_preferences);
+                        qf::CallScript(C(), &qfl_Script_sc_upload_array);
+                        continue;
+                    }
+                    if (e == 'u') {
+                        ReleaseReplies("upload");
+                        continue;
+                    }
+                    const auto [x, y] = (e == 'P' || e == 'R') ? *box : *ok;
+                    PushMotion(x, y);
+                    PushButton(e == 'P' || e == 'p', x, y);
+                }
+            });
+        };
+        for (const char* e = pattern; *e; ++e)
+            if (*e == '|') {
+                flush(frame);
+                frame.clear();
+            } else {
+                frame += *e;
+            }
+        flush(frame);
+        const std::string key = pattern;
+        frames.push_back(Until([] { return !app::Exists(C(), app::ob_window); }, "the window to close"));
+        frames.push_back(Until([] { return Queue().empty() && RepliesHandled(); }, "the uploads answered"));
+        frames.push_back([key](Probe& p) {
+            SetG(wv::permissions, Array({}));
+            qf::CallScript(C(), &qfl_Script_sc_load_preferences);
+            const V permissions = G(wv::permissions);
+            p.Put(key, qf::Length(permissions) > 7 ? Str(At(permissions, 7)) : "none");
+        });
+    }
+    Result r = Play(frames);
+    for (const char* pattern : cases) EXPECT_EQ(r.First(pattern), "1") << pattern;
+}
+
 // The school day stays at least 15 minutes long within the day: the picker moved wins.
 TEST_F(ModalWindowTest, TheSchoolHoursPushEachOther) {
     std::vector<Frame> frames;

@@ -1,7 +1,7 @@
 // A teacher's students, run inside the planner against the test server: their account entries
 // from the folders, a course and a grade pushed into a student's files and uploaded under the
-// student's identity (the grade with the item's completion), and the way back to the teacher's
-// own account.
+// student's identity (the grade alone: the student's own work stays hers), and the way back to the
+// teacher's own account.
 #include "PlannerFixture.h"
 #include "Scenario.h"
 
@@ -9,6 +9,7 @@
 #include "support/CaseName.h"
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 using namespace planner_test;
@@ -239,14 +240,13 @@ TEST_F(PlannerTest, ReturningToTheTeacherPutsTheTeacherFirstAndClearsTheStudentM
 namespace {
 struct GradeCase {
     const char* name;
-    std::vector<bool> marks; // the item's task marks before the grade
+    std::vector<bool> marks; // the item's task marks, "x" done and "-" open
     int tasks;               // its task names ("" when none: the one "Completed" mark)
     double completed;        // its completion date, days from today (NaN: none)
-    double endDays;          // the course's last day, days from today
-    double grade;            // the grade sent (-1: taken back)
-    const char* after;       // marks after, "x" done and "-" open
-    const char* date;        // completion date after, days from today, or "none"
-    const char* time;        // completion time after, minutes
+    double time;             // its completion time, minutes
+    double before;           // the grade it had (-1: none)
+    double grade;            // the grade sent: typed, 100 from a ticked box, -1 from a cleared field or
+                             // an unticked box
     friend void PrintTo(const GradeCase& c, std::ostream* os) { *os << c.name; }
 };
 const double kNone = __builtin_nan("");
@@ -256,10 +256,10 @@ constexpr std::int64_t kGradeClock = 1772712000;
 
 class GradeCompletionTest : public PlannerTest, public ::testing::WithParamInterface<GradeCase> {};
 
-// A grade the teacher sends ticks every task of the student's item and, when it has no completion
-// date yet, gives it today (within the course) and the time now; a grade taken back unticks every
-// task and takes the completion date and time back. The grade and the rest of the file as ever.
-TEST_P(GradeCompletionTest, TheGradeCarriesTheItemsCompletion) {
+// A grade the teacher sends changes the grade of the student's item alone: the student's own task
+// marks, completion date and time are written back as they were read, done or not, and so is the
+// rest of the item.
+TEST_P(GradeCompletionTest, TheGradeLeavesTheStudentsWorkAsItWas) {
     const GradeCase k = GetParam();
     ServerAccount("amy@x.org", "a1pass");
     Launch run = NewRun();
@@ -293,42 +293,66 @@ TEST_P(GradeCompletionTest, TheGradeCarriesTheItemsCompletion) {
                 return std::string(text);
             };
             const double completed = k.completed == k.completed ? today + k.completed : -1;
-            const std::string item = "[\"Quiz\",\"\",30,-1,1,\"" + markText + "\"," + number(completed) +
-                                     ",600,0,-1,\"" + taskText + "\"," + number(today) + ",540,570]";
+            const std::string item = "[\"Quiz\",\"\",30,-1,1,\"" + markText + "\"," + number(completed) + "," +
+                                     number(k.time) + ",0," + number(k.before) + ",\"" + taskText + "\"," +
+                                     number(today) + ",540,570]";
             const std::string weekdays = listText({true, false, false, false, false, false, true});
             PutFile("amy@x.org", "bio1.course",
                     "{\"sync_time\":[1],\"settings\":{\"main\":[\"Bio\",\"\"," + number(today - 30) + "," +
-                        number(today + k.endDays) + ",1,\"automatic\",0,\"" + weekdays +
+                        number(today + 20) + ",1,\"automatic\",0,\"" + weekdays +
                         "\",540,960]},\"content\":{\"0\":" + item + "}}");
             const V path = app::Cat(V("amy@x.org"), G(v::slash), V("bio1.course"));
+            // Each slot of the item as read, and then as written.
+            auto slots = [&c](const V& list) {
+                std::string out;
+                for (int i = 0; i < app::Num(app::bi::ds_list_size(c, list)); ++i)
+                    out += (i ? "|" : "") + app::Text(app::bi::string(c, app::bi::ds_list_find_value(c, list, i)));
+                return out;
+            };
+            auto written = [&c, &path](const std::function<void(const V&)>& read) {
+                V file = app::bi::file_text_open_read(c, path);
+                V map = app::bi::json_decode(c, app::bi::file_text_read_string(c, file));
+                app::bi::file_text_close(c, file);
+                read(app::bi::ds_map_find_value(c, app::bi::ds_map_find_value(c, map, "content"), "0"));
+                app::bi::ds_map_destroy(c, map);
+            };
+            std::string before;
+            written([&](const V& list) {
+                app::bi::ds_list_replace(c, list, 9, k.grade);
+                before = slots(list);
+            });
             qf::CallScript(c, &qfl_Script_sc_push_grade_to_student, path, 0, k.grade, "amy@x.org");
-            V file = app::bi::file_text_open_read(c, path);
-            V map = app::bi::json_decode(c, app::bi::file_text_read_string(c, file));
-            app::bi::file_text_close(c, file);
-            V written = app::bi::ds_map_find_value(c, app::bi::ds_map_find_value(c, map, "content"), "0");
-            std::string after;
-            for (const V& mark : app::items::ReadList(c, app::bi::ds_list_find_value(c, written, 5)))
-                after += app::Is(mark) ? "x" : "-";
-            p.Put("marks", after);
-            const double date = app::Num(app::bi::ds_list_find_value(c, written, 6));
-            p.Put("date", date == -1 ? "none" : number(date - today));
-            p.Put("time", app::bi::ds_list_find_value(c, written, 7));
-            p.Put("grade", app::bi::ds_list_find_value(c, written, 9));
-            app::bi::ds_map_destroy(c, map);
+            written([&](const V& list) {
+                std::string after;
+                for (const V& mark : app::items::ReadList(c, app::bi::ds_list_find_value(c, list, 5)))
+                    after += app::Is(mark) ? "x" : "-";
+                p.Put("marks", after);
+                const double date = app::Num(app::bi::ds_list_find_value(c, list, 6));
+                p.Put("date", date == -1 ? "none" : number(date - today));
+                p.Put("time", app::bi::ds_list_find_value(c, list, 7));
+                p.Put("grade", app::bi::ds_list_find_value(c, list, 9));
+                p.Put("item as read with the grade", before);
+                p.Put("item written", slots(list));
+            });
         },
         run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.First("marks"), k.after);
-    EXPECT_EQ(r.First("date"), k.date);
-    EXPECT_EQ(r.First("time"), k.time);
-    EXPECT_EQ(r.First("grade"), k.grade < 0 ? "-1" : std::to_string(int(k.grade)));
+    std::string marks;
+    for (bool mark : k.marks) marks += mark ? "x" : "-";
+    EXPECT_EQ(r.First("marks"), marks);
+    EXPECT_EQ(r.First("date"), k.completed == k.completed ? std::to_string(int(k.completed)) : "none");
+    EXPECT_EQ(r.First("time"), std::to_string(int(k.time)));
+    EXPECT_EQ(r.First("grade"), std::to_string(int(k.grade)));
+    EXPECT_EQ(r.First("item written"), r.First("item as read with the grade"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pushes, GradeCompletionTest,
-    ::testing::Values(GradeCase{"AGradeTicksEveryTaskTheMarksMiss", {true, false}, 3, kNone, 20, 88, "xxx", "0", "720"},
-                      GradeCase{"AGradeKeepsACompletionDate", {false}, 1, -3, 20, 70, "x", "-3", "600"},
-                      GradeCase{"AnItemWithoutTasksIsDone", {false}, 0, kNone, 20, 0, "x", "0", "720"},
-                      GradeCase{"ACourseOverBeforeTodayEndsTheDate", {false}, 1, kNone, -5, 100, "x", "-5", "720"},
-                      GradeCase{"AGradeTakenBackOpensEveryTask", {true, true}, 2, -2, 20, -1, "--", "none", "0"}),
+    ::testing::Values(GradeCase{"ACompletedItemKeepsItsWorkWhenGraded", {true, true}, 2, -3, 600, -1, 88},
+                      GradeCase{"ATickedBoxKeepsACompletedItemsWork", {true}, 1, -1, 615, -1, 100},
+                      GradeCase{"AClearedGradeKeepsTheCompletion", {true, true}, 2, -2, 480, 75, -1},
+                      GradeCase{"AnUntickedBoxKeepsTheCompletion", {true}, 0, 0, 700, 100, -1},
+                      GradeCase{
+                          "AnUncompletedItemStaysUncompletedWhenGraded", {true, false, false}, 3, kNone, 0, -1, 88},
+                      GradeCase{"AnItemWithoutTasksStaysOpenWhenGraded", {false}, 0, kNone, 0, -1, 0}),
     test_support::CaseTestName<GradeCase>);
