@@ -45,15 +45,6 @@ std::uint32_t OnBreak(std::uintptr_t address) {
 }
 const VMDebugHooks kHooks = {Linked, nullptr, OnBreak, nullptr, nullptr, Debug_StepEnds};
 
-// A line table: {code offset, position in the text} pairs after their word count.
-std::vector<std::uint8_t> LineTable(std::initializer_list<std::int32_t> pairs) {
-    std::vector<std::int32_t> words = {std::int32_t(pairs.size())};
-    words.insert(words.end(), pairs);
-    std::vector<std::uint8_t> bytes(words.size() * 4);
-    std::memcpy(bytes.data(), words.data(), bytes.size());
-    return bytes;
-}
-
 class DebugStepTest : public ScriptTest {
 protected:
     void SetUp() override {

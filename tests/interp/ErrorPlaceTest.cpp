@@ -30,15 +30,6 @@ void ErrorPlace_Fail(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     result.InitUndefined();
 }
 
-// A line table: {code offset, position in the text} pairs after their word count.
-std::vector<std::uint8_t> LineTable(std::initializer_list<std::int32_t> pairs) {
-    std::vector<std::int32_t> words = {std::int32_t(pairs.size())};
-    words.insert(words.end(), pairs);
-    std::vector<std::uint8_t> bytes(words.size() * 4);
-    std::memcpy(bytes.data(), words.data(), bytes.size());
-    return bytes;
-}
-
 class ErrorPlaceTest : public ScriptTest {
 protected:
     std::int32_t type = 0, subtype = 0, object = 0;

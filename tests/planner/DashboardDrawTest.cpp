@@ -365,12 +365,7 @@ TEST_F(DashboardTest, TheShareRowsAndTheirHighlight) {
         return result;
     };
     std::vector<Scenario> steps;
-    steps.push_back({[] {
-                         UseAccount("ann@x.org", "pw", false);
-                         app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
-                         app::bi::room_goto(C(), app::RoomDashboard);
-                     },
-                     DashboardSettled, nullptr});
+    steps.push_back(AnnsDashboardSettled());
     steps.push_back(
         {[share, draw] {
              qf::Ctx c = C();

@@ -121,6 +121,16 @@ namespace planner_test {
 inline bool DashboardSettled() {
     return app::CurrentRoom(C()) == V(app::RoomDashboard) && RepliesHandled();
 }
+// A scenario's first step: ann's account (a teacher's) with its event store, the dashboard entered
+// and settled.
+inline Scenario AnnsDashboardSettled() {
+    return {[] {
+                UseAccount("ann@x.org", "pw", false);
+                app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+                app::bi::room_goto(C(), app::RoomDashboard);
+            },
+            DashboardSettled, nullptr};
+}
 } // namespace planner_test
 
 class DashboardTest : public PlannerTest {

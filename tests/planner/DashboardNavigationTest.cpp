@@ -69,12 +69,7 @@ void Click(std::vector<Scenario>& steps, const char* kind, const char* what) {
 
 TEST_F(DashboardTest, TheDayButtonsMoveTheShownDay) {
     std::vector<Scenario> steps;
-    steps.push_back({[] {
-                         UseAccount("ann@x.org", "pw", false);
-                         app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
-                         app::bi::room_goto(C(), app::RoomDashboard);
-                     },
-                     DashboardSettled, nullptr});
+    steps.push_back(AnnsDashboardSettled());
     steps.push_back({[] {
                          const double D = app::Num(G(v::today));
                          StudentRecord("Dee", "dee@x.org", 0x40A040);
@@ -345,12 +340,7 @@ TEST_F(DashboardTest, ScrollingTheAssignmentsHoldsNothingOfThePassedRows) {
 // is listed, and a feed's 13:00-14:00 event is laid out at its own times, not across the day.
 TEST_F(DashboardTest, TheDayButtonsKeepWholeDays) {
     std::vector<Scenario> steps;
-    steps.push_back({[] {
-                         UseAccount("ann@x.org", "pw", false);
-                         app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
-                         app::bi::room_goto(C(), app::RoomDashboard);
-                     },
-                     DashboardSettled, nullptr});
+    steps.push_back(AnnsDashboardSettled());
     steps.push_back(
         {[] {
              qf::Ctx c = C();

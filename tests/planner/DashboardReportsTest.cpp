@@ -305,12 +305,7 @@ TEST_F(DashboardTest, TheAssignmentDetailsBox) {
     };
     auto pixel = [box](double x, double y) { return V(Hex(PixelOf(C(), box->surface, int(x), int(y))).c_str()); };
     std::vector<Scenario> steps;
-    steps.push_back({[] {
-                         UseAccount("ann@x.org", "pw", false);
-                         app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
-                         app::bi::room_goto(C(), app::RoomDashboard);
-                     },
-                     DashboardSettled, nullptr});
+    steps.push_back(AnnsDashboardSettled());
     steps.push_back(
         {[box] {
              qf::Ctx c = C();

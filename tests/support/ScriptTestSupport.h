@@ -22,7 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,15 @@ private:
     StackTraceRecord m_record;
     ZDObjectBase* m_owner;
 };
+
+// A debug line table: {code offset, position in the text} pairs after their word count.
+inline std::vector<std::uint8_t> LineTable(std::initializer_list<std::int32_t> pairs) {
+    std::vector<std::int32_t> words = {std::int32_t(pairs.size())};
+    words.insert(words.end(), pairs);
+    std::vector<std::uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
 
 class ScriptTest : public ::testing::Test {
 protected:
