@@ -247,9 +247,22 @@ void FramePresent_CountShownFrame(bool unchanged) {
     // the same picture for a while, nothing drawing. Counted in frames, not time, so that a slow
     // start or a low game speed waits longer rather than releasing in the middle of the work.
     FramePacing& p = g_FramePacing;
-    if (++p.shownFrames == kFramesBeforeRelease) g_FrameReleaseFilePages();
+    const bool release = ++p.shownFrames == kFramesBeforeRelease;
     p.idleFrames = unchanged ? p.idleFrames + 1 : 0;
-    if (p.idleFrames == kFramesBeforeRelease && p.shownFrames > kFramesBeforeRelease) g_FrameReleaseFilePages();
+    // A focused field's caret blinks, so its screen is never unchanged for long, yet nothing
+    // works: a rest ends only where pictures come close together (typing, a drag, an animation).
+    const bool busy = !unchanged && p.sinceMade < kBusyFrames;
+    p.sinceMade = unchanged ? p.sinceMade + 1 : 0;
+    if (busy)
+        p.restFrames = 0, p.restReleased = false;
+    else
+        ++p.restFrames;
+    const bool idle = p.idleFrames == kFramesBeforeRelease && p.shownFrames > kFramesBeforeRelease;
+    const bool rest = p.restFrames >= kFramesBeforeRelease && !p.restReleased;
+    if (release || idle || (rest && p.shownFrames > kFramesBeforeRelease)) {
+        g_FrameReleaseFilePages();
+        p.restReleased = true;
+    }
 }
 
 namespace {

@@ -20,6 +20,9 @@ struct FramePacing {
     int unchangedFrames = 0; // frames dropped because the window already showed their picture
     int idleFrames = 0;      // of them, in a row since the last presented frame
     int shownFrames = 0;     // presented or unchanged, since start
+    int sinceMade = 1 << 20; // shown frames since the last presented one
+    int restFrames = 0;      // shown frames since two presented ones came close together
+    bool restReleased = false; // the pages were given back in this rest already
     std::int64_t pacingTime = 0, presentTime = 0, frameEndTime = 0;
     bool windowNotShown = true;
     int frameOpen = 0;
@@ -41,8 +44,11 @@ void GR_Present();
 void GR_KeepPresented();
 // A shown frame counted (`unchanged`: the window kept its picture). The file pages, the data
 // file's texture images and the heap's free pages are given back at this count of frames since
-// start, and of unchanged frames in a row (tests put a counter in place of the release).
+// start, of unchanged frames in a row, and once in each rest: this count of frames with no two
+// pictures made within kBusyFrames of each other (a caret's blink, a clock's tick, which never let
+// the frames run unchanged that long) (tests put a counter in place of the release).
 constexpr int kFramesBeforeRelease = 120;
+constexpr int kBusyFrames = 8;
 extern std::uint64_t (*g_FrameReleaseFilePages)();
 void FramePresent_CountShownFrame(bool unchanged);
 // With QF_FRAME_COUNTS set, the frame counts go to that file at the end of the frame after each
