@@ -250,16 +250,15 @@ void FramePresent_CountShownFrame(bool unchanged) {
     const bool release = ++p.shownFrames == kFramesBeforeRelease;
     p.idleFrames = unchanged ? p.idleFrames + 1 : 0;
     // A focused field's caret blinks, so its screen is never unchanged for long, yet nothing
-    // works: a rest ends only where pictures come close together (typing, a drag, an animation).
-    const bool busy = !unchanged && p.sinceMade < kBusyFrames;
-    p.sinceMade = unchanged ? p.sinceMade + 1 : 0;
-    if (busy)
-        p.restFrames = 0, p.restReleased = false;
-    else
-        ++p.restFrames;
+    // works: the share of frames presented over the last stretch tells a rest from work.
+    std::uint8_t& slot = p.made[p.shownFrames % kRestFrames];
+    p.madeInRest += (unchanged ? 0 : 1) - slot;
+    slot = unchanged ? 0 : 1;
+    const int restLimit = kRestFrames / kRestShare;
+    if (!unchanged && p.madeInRest > restLimit) p.restReleased = false;
     const bool idle = p.idleFrames == kFramesBeforeRelease && p.shownFrames > kFramesBeforeRelease;
-    const bool rest = p.restFrames >= kFramesBeforeRelease && !p.restReleased;
-    if (release || idle || (rest && p.shownFrames > kFramesBeforeRelease)) {
+    const bool rest = p.shownFrames > kRestFrames && p.madeInRest <= restLimit && !p.restReleased;
+    if (release || idle || rest) {
         g_FrameReleaseFilePages();
         p.restReleased = true;
     }

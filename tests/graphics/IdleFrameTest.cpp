@@ -175,26 +175,27 @@ TEST_F(IdleFrameTest, FilePagesAreGivenBackAfterStartUpAndOnceInEachIdleRun) {
 }
 
 // A caret that blinks every 30 frames never lets the frames run unchanged for the count, yet the
-// window is at rest: the pages go once in that rest, and again only after frames close together
-// (typing, a drag) have ended it.
+// window is at rest: the pages go once in that rest, and again only after a busier stretch
+// (typing, a drag) has ended it.
 TEST_F(IdleFrameTest, FilePagesAreGivenBackOnceInARestOfSparseChanges) {
     std::uint64_t (*const release)() = g_FrameReleaseFilePages;
     g_FrameReleaseFilePages = &CountRelease;
-    g_FramePacing.shownFrames = kFramesBeforeRelease + 1; // start-up is over
+    g_FramePacing.shownFrames = kRestFrames; // start-up is over
     Scene scene;
     auto blink = [](int i, Scene& s) { s.pixel = i / 30 % 2 ? Word(0, 255, 0) : Word(0, 0, 255); };
     auto move = [](int i, Scene& s) { s.rectX = float(10 + i % 50); };
-    Frames(10, scene, move); // a busy spell first
+    Frames(kRestFrames, scene, move); // a busy stretch, every frame presented
     s_releases = 0;
-    Frames(kFramesBeforeRelease - 1, scene, blink);
+    // The presented frames' share falls below the rest's as the busy frames leave the stretch.
+    Frames(kRestFrames - kRestFrames / kRestShare - 1, scene, blink);
     EXPECT_EQ(s_releases, 0);
-    Frames(2, scene, blink); // the rest starts at the busy spell's last frame or the one after
-    EXPECT_EQ(s_releases, 1) << "the rest's first count of frames";
-    Frames(6 * kFramesBeforeRelease, scene, blink);
+    Frames(kRestFrames / kRestShare + 2, scene, blink);
+    EXPECT_EQ(s_releases, 1) << "in the rest";
+    Frames(6 * kRestFrames, scene, blink);
     EXPECT_EQ(s_releases, 1) << "once in a rest";
-    Frames(10, scene, move);
-    Frames(kFramesBeforeRelease + 1, scene, blink);
-    EXPECT_EQ(s_releases, 2) << "a rest after a busy spell";
+    Frames(kRestFrames / 2, scene, move);
+    Frames(2 * kRestFrames, scene, blink);
+    EXPECT_EQ(s_releases, 2) << "a rest after a busy stretch";
     g_FrameReleaseFilePages = release;
 }
 
