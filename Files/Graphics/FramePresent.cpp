@@ -247,9 +247,21 @@ void FramePresent_CountShownFrame(bool unchanged) {
     // the same picture for a while, nothing drawing. Counted in frames, not time, so that a slow
     // start or a low game speed waits longer rather than releasing in the middle of the work.
     FramePacing& p = g_FramePacing;
-    if (++p.shownFrames == kFramesBeforeRelease) g_FrameReleaseFilePages();
+    const bool release = ++p.shownFrames == kFramesBeforeRelease;
     p.idleFrames = unchanged ? p.idleFrames + 1 : 0;
-    if (p.idleFrames == kFramesBeforeRelease && p.shownFrames > kFramesBeforeRelease) g_FrameReleaseFilePages();
+    // A focused field's caret blinks, so its screen is never unchanged for long, yet nothing
+    // works: the share of frames presented over the last stretch tells a rest from work.
+    std::uint8_t& slot = p.made[p.shownFrames % kRestFrames];
+    p.madeInRest += (unchanged ? 0 : 1) - slot;
+    slot = unchanged ? 0 : 1;
+    const int restLimit = kRestFrames / kRestShare;
+    if (!unchanged && p.madeInRest > restLimit) p.restReleased = false;
+    const bool idle = p.idleFrames == kFramesBeforeRelease && p.shownFrames > kFramesBeforeRelease;
+    const bool rest = p.shownFrames > kRestFrames && p.madeInRest <= restLimit && !p.restReleased;
+    if (release || idle || rest) {
+        g_FrameReleaseFilePages();
+        p.restReleased = true;
+    }
 }
 
 namespace {

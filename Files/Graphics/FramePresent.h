@@ -4,6 +4,15 @@
 
 #include <cstdint>
 
+// A shown frame counted (`unchanged`: the window kept its picture). The file pages, the data
+// file's texture images and the heap's free pages are given back at this count of frames since
+// start, of unchanged frames in a row, and once in each rest: kRestFrames shown frames of which
+// at most one in kRestShare was presented (a caret's blink, a clock's tick, which never let the
+// frames run unchanged that long). A rest ends with a frame presented in a busier stretch (typing,
+// a drag, an animation). Tests put a counter in place of the release.
+constexpr int kFramesBeforeRelease = 120;
+constexpr int kRestFrames = 2 * kFramesBeforeRelease, kRestShare = 8;
+
 struct FramePacing {
     bool sleepTiming = true;
     float refreshRate = 60.0f, compositionRate = 60.0f;
@@ -20,6 +29,9 @@ struct FramePacing {
     int unchangedFrames = 0; // frames dropped because the window already showed their picture
     int idleFrames = 0;      // of them, in a row since the last presented frame
     int shownFrames = 0;     // presented or unchanged, since start
+    std::uint8_t made[kRestFrames] = {}; // of the last kRestFrames shown frames, which were presented
+    int madeInRest = 0;                  // how many of them
+    bool restReleased = false;           // the pages were given back in this rest already
     std::int64_t pacingTime = 0, presentTime = 0, frameEndTime = 0;
     bool windowNotShown = true;
     int frameOpen = 0;
@@ -39,10 +51,6 @@ bool Flip();
 void GR_Present();
 // The pacing of a present for a frame whose picture the window already shows; nothing is swapped.
 void GR_KeepPresented();
-// A shown frame counted (`unchanged`: the window kept its picture). The file pages, the data
-// file's texture images and the heap's free pages are given back at this count of frames since
-// start, and of unchanged frames in a row (tests put a counter in place of the release).
-constexpr int kFramesBeforeRelease = 120;
 extern std::uint64_t (*g_FrameReleaseFilePages)();
 void FramePresent_CountShownFrame(bool unchanged);
 // With QF_FRAME_COUNTS set, the frame counts go to that file at the end of the frame after each

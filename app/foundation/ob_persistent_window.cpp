@@ -97,6 +97,14 @@ QF_EVENT(ob_persistent, Other, 4) {
         qf::BuiltinGet(s, v::room_width) < G(v::calendar_course_selector_show_room_width))
         SetG(v::calendar_course_selector_show, false);
     const V room = CurrentRoom(s);
+    // The picture of the covered room is drawn only as the backdrop of the overlay room it was
+    // taken for: any other room (the calendar views, the dashboard, the sign-in screen) lets it go,
+    // or it and its texture (two window-sized images) would stay until the next overlay.
+    if (CalendarRoom(room) || !(room == G(v::screenshot_room))) {
+        const V picture = G(v::screenshot);
+        if (picture.real() >= 0 && Is(wb::sprite_exists(s, picture))) wb::sprite_delete(s, picture);
+        SetG(v::screenshot, -1);
+    }
     const V accounts = G(v::accounts);
     const bool signedIn = Is(bi::is_array(s, accounts)) && qf::Length(accounts) >= 1;
     if (CalendarRoom(room)) {
@@ -129,6 +137,15 @@ QF_EVENT(ob_persistent, Other, 5) {
     for (qf::With w(in, V(-3)); w.next();)
         if (!Is(qf::BuiltinGet(in, v::persistent))) bi::instance_destroy(in);
     if (CurrentRoom(s) == V(RoomLogin)) SetG(v::loaded_student_from_teacher, false);
+    // The edited course's free time (a list per day of the range) serves the course editor's
+    // preview alone: it goes with the editor, and the next editor plans it again.
+    if (CurrentRoom(s) == V(RoomCourse)) {
+        const V lists = M(s, v::time_free_array);
+        for (int i = 0; i < qf::Length(lists); ++i)
+            if (Is(bi::ds_exists(s, At(lists, i), 2))) bi::ds_list_destroy(s, At(lists, i));
+        M(s, v::time_free_array) = qf::NewArray();
+        M(s, v::time_free_array_skew) = qf::NewArray();
+    }
 }
 
 // End Step: with an on-screen keyboard, the flag follows whether a text field is active (the

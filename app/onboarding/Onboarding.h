@@ -93,6 +93,9 @@ void StoreCalendarList(const qf::Ctx& c);
 // The controller's dashboard or view capture with its size, or undefined while there is none (no
 // print yet, a print from another room, or a capture with a side below one pixel).
 V CaptureBuffer(const qf::Ctx& c, double& w, double& h);
+// The capture deleted and the controller's fields emptied: the preview that showed it has gone, and
+// only a new print makes another (a window-sized buffer kept for nothing otherwise).
+void ClearCapture(const qf::Ctx& c);
 // Whether a question or statement dialog is open (the bars ignore presses meanwhile).
 bool DialogOpen(const qf::Ctx& c);
 } // namespace app::onboarding

@@ -6,21 +6,10 @@ using namespace app;
 namespace ob = app::onboarding;
 
 namespace printing {
-// The controller's capture fields emptied, its buffer deleted.
-void ClearCapture(const qf::Ctx& c) {
-    qf::Ctx in = c;
-    for (qf::With w(in, V(ob_persistent)); w.next();) {
-        const qf::Member buffer = M(in, ob::v::print_surface_buffer);
-        if (buffer.exists() && Is(ob::bi::buffer_exists(in, buffer.get()))) bi::buffer_delete(in, buffer.get());
-        M(in, ob::v::print_surface_buffer) = -1;
-        M(in, ob::v::print_surface_buffer_w) = 0;
-        M(in, ob::v::print_surface_buffer_h) = 0;
-    }
-}
 // A surface's pixels kept in the controller for the print room, in place of the last capture (whose
 // buffer goes). A surface with a side below one pixel, or none, leaves no capture.
 void StoreCapture(const qf::Ctx& c, const V& surface) {
-    ClearCapture(c);
+    ob::ClearCapture(c);
     if (!Is(ob::bi::surface_exists(c, surface))) return;
     const V w = ob::bi::surface_get_width(c, surface), h = ob::bi::surface_get_height(c, surface);
     if (!(Num(w) >= 1 && Num(h) >= 1)) return;
@@ -45,6 +34,16 @@ V ViewSurface(const qf::Ctx& c, int object) {
 } // namespace printing
 
 namespace app::onboarding {
+void ClearCapture(const qf::Ctx& c) {
+    qf::Ctx in = c;
+    for (qf::With w(in, V(ob_persistent)); w.next();) {
+        const qf::Member buffer = M(in, v::print_surface_buffer);
+        if (buffer.exists() && Is(bi::buffer_exists(in, buffer.get()))) app::bi::buffer_delete(in, buffer.get());
+        M(in, v::print_surface_buffer) = -1;
+        M(in, v::print_surface_buffer_w) = 0;
+        M(in, v::print_surface_buffer_h) = 0;
+    }
+}
 V CaptureBuffer(const qf::Ctx& c, double& w, double& h) {
     V found;
     qf::Ctx in = c;
@@ -72,7 +71,7 @@ QF_SCRIPT(sc_print) {
     } else if (room == V(RoomDashboard)) {
         printing::StoreCapture(s, qf::BuiltinGet(s, v::application_surface));
     } else {
-        printing::ClearCapture(s);
+        ob::ClearCapture(s);
     }
     // The print window is reached by a room switch, not through an opener: it names itself, or it
     // would take the title and colour of whichever window opened last ("About").

@@ -49,6 +49,8 @@ QF_EVENT(ob_print, Destroy, 0) {
     preview::FreeField(s, v::surface);
     preview::FreeField(s, ob::v::print_surface);
     preview::FreeField(s, ob::v::print_surface_modified);
+    // The capture was kept for this preview alone: a later print takes a new one.
+    ob::ClearCapture(s);
 }
 
 // Draw End: the filtered and scaled images are rendered again only when the size changed or a

@@ -174,6 +174,31 @@ TEST_F(IdleFrameTest, FilePagesAreGivenBackAfterStartUpAndOnceInEachIdleRun) {
     EXPECT_TRUE(PixelIs(ReadTexture(GR_Texture_GetHandle(surface)), 8, 8, kGreen));
 }
 
+// A caret that blinks every 30 frames never lets the frames run unchanged for the count, yet the
+// window is at rest: the pages go once in that rest, and again only after a busier stretch
+// (typing, a drag) has ended it.
+TEST_F(IdleFrameTest, FilePagesAreGivenBackOnceInARestOfSparseChanges) {
+    std::uint64_t (*const release)() = g_FrameReleaseFilePages;
+    g_FrameReleaseFilePages = &CountRelease;
+    g_FramePacing.shownFrames = kRestFrames; // start-up is over
+    Scene scene;
+    auto blink = [](int i, Scene& s) { s.pixel = i / 30 % 2 ? Word(0, 255, 0) : Word(0, 0, 255); };
+    auto move = [](int i, Scene& s) { s.rectX = float(10 + i % 50); };
+    Frames(kRestFrames, scene, move); // a busy stretch, every frame presented
+    s_releases = 0;
+    // The presented frames' share falls below the rest's as the busy frames leave the stretch.
+    Frames(kRestFrames - kRestFrames / kRestShare - 1, scene, blink);
+    EXPECT_EQ(s_releases, 0);
+    Frames(kRestFrames / kRestShare + 2, scene, blink);
+    EXPECT_EQ(s_releases, 1) << "in the rest";
+    Frames(6 * kRestFrames, scene, blink);
+    EXPECT_EQ(s_releases, 1) << "once in a rest";
+    Frames(kRestFrames / 2, scene, move);
+    Frames(2 * kRestFrames, scene, blink);
+    EXPECT_EQ(s_releases, 2) << "a rest after a busy stretch";
+    g_FrameReleaseFilePages = release;
+}
+
 TEST_F(IdleFrameTest, AReadBackAfterDroppedFramesReturnsTheCurrentPicture) {
     Scene scene;
     Frames(20, scene);

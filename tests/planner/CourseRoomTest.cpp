@@ -1208,6 +1208,13 @@ int LiveSurfaces() {
     for (int id = 0; id < 4096; ++id) n += surfaceExists(C(), id).truthy() ? 1 : 0;
     return n;
 }
+// The live lists the controller's free time names: the edited course's, one a day of the range.
+int EditorFreeTimeLists() {
+    const V lists = app::Of(V(app::ob_persistent), v::time_free_array);
+    int live = 0;
+    for (int i = 0; i < qf::Length(lists); ++i) live += app::bi::ds_exists(C(), At(lists, i), 2).truthy() ? 1 : 0;
+    return live;
+}
 std::string Leftovers() {
     std::string out = std::to_string(LiveSurfaces());
     for (int object : {app::ob_text_line, app::ob_text_multiline, app::ob_counter, app::ob_date_picker,
@@ -1254,8 +1261,9 @@ TEST_F(WidgetTest, OkOnTheImportPageOfANewCourseSavesIt) {
     EXPECT_EQ(r.First("courses"), "Biology:1;");
 }
 
-// Twenty visits of the course room, each back to the day view, leave no surface, widget or chip
-// behind, and each visit's editor holds one chip for its one numbering code.
+// Twenty visits of the course room, each back to the day view, leave no surface, widget, chip or
+// free-time list of the edited course behind, and each visit's editor holds one chip for its one
+// numbering code.
 TEST_F(WidgetTest, VisitsOfTheCourseRoomLeaveNothingBehind) {
     auto driver = std::make_shared<GestureDriver>();
     std::vector<Frame> frames;
@@ -1272,6 +1280,7 @@ TEST_F(WidgetTest, VisitsOfTheCourseRoomLeaveNothingBehind) {
         });
         frames.push_back([](Probe&) {});
         frames.push_back([](Probe& p) {
+            p.Put("free time in the room", std::to_string(EditorFreeTimeLists()));
             p.Put("chips", std::to_string(Count(app::ob_smart_text)));
             p.Put("items", std::to_string(qf::Length(EditorField(cpv::list))));
             app::bi::room_goto(C(), app::RoomDays);
@@ -1280,6 +1289,7 @@ TEST_F(WidgetTest, VisitsOfTheCourseRoomLeaveNothingBehind) {
         frames.push_back([](Probe&) {});
         frames.push_back([visit](Probe& p) {
             try {
+                p.Put("free time left", std::to_string(EditorFreeTimeLists()));
                 if (visit == 0) p.Put("before", Leftovers());
                 if (visit == 20) p.Put("after", Leftovers());
                 app::bi::room_goto(C(), app::RoomCourse);
@@ -1295,6 +1305,9 @@ TEST_F(WidgetTest, VisitsOfTheCourseRoomLeaveNothingBehind) {
     EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
     EXPECT_EQ(r.First("script error"), "<none>");
     EXPECT_EQ(r.First("after"), r.First("before"));
+    // The edited course's free time is planned in the room and goes with it.
+    EXPECT_GT(std::stoi(r.First("free time in the room")), 0);
+    for (auto [at, end] = r.probe.equal_range("free time left"); at != end; ++at) EXPECT_EQ(at->second, "0");
     std::string chips;
     for (auto [at, end] = r.probe.equal_range("chips"); at != end; ++at) chips += at->second;
     EXPECT_EQ(chips, std::string(21, '1'));

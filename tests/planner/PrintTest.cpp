@@ -1,7 +1,7 @@
 // Printing as a user starts it from the icon bar (moved on screen to (0, 400)): the month view
 // written as "print.png" in the save area with the view surface's size, the capture the print room
 // shows (none after a print from the day view: a white preview), one capture buffer however often
-// the month is printed, and the preview following its size.
+// the month is printed and none once the preview has gone, and the preview following its size.
 #include "CalendarFixture.h"
 #include "InputScene.h"
 #include "WidgetPixels.h"
@@ -106,8 +106,12 @@ TEST_F(PrintTest, TheMonthIsSavedAndTheDayViewLeavesAWhitePreview) {
     });
     frames.push_back([](Probe&) {});
     frames.push_back([](Probe& p) { p.Put("shrunk", V(app::Exists(C(), app::ob_print))); });
-    // A second print of the month replaces the capture and deletes the first buffer.
+    // The preview gone with its room, its capture goes too; a second print makes a new one.
     EnterRoom(frames, app::RoomMonth);
+    frames.push_back([](Probe& p) {
+        p.Put("buffers after the preview", V(LiveBuffers()));
+        p.Put("capture after the preview", app::Of(Persistent(), ob::v::print_surface_buffer));
+    });
     PrintFromIcon(frames);
     frames.push_back([](Probe& p) {
         p.Put("buffers after two", V(LiveBuffers()));
@@ -126,6 +130,8 @@ TEST_F(PrintTest, TheMonthIsSavedAndTheDayViewLeavesAWhitePreview) {
     EXPECT_EQ(r.First("month preview size"), "300x150");
     EXPECT_EQ(r.First("resized"), "120x60");
     EXPECT_EQ(r.First("shrunk"), "1");
+    EXPECT_EQ(std::stoi(r.First("buffers after the preview")), std::stoi(r.First("buffers after one")) - 1);
+    EXPECT_EQ(r.First("capture after the preview"), "-1");
     EXPECT_EQ(r.First("buffers after two"), r.First("buffers after one"));
     EXPECT_EQ(r.First("second buffer"), "1");
     // "print.png" in the save area, of the month surface's size.

@@ -131,7 +131,7 @@ TEST_F(WindowTest, RoomStartRoutesAndUploadsAndTheSignInRoomResets) {
 // An overlay switch from the month view keeps the frame as a sprite, which becomes the overlay
 // room's background (the month, where the overlay room's window does not cover it, shows where the
 // view was); the next switch deletes the picture it replaces; a switch back to a calendar view takes
-// no picture.
+// no picture and deletes the last one, as does any room the picture is not the backdrop of.
 TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
     auto shot = std::make_shared<V>(-1);
     // The month's frame on a grid of every 8th pixel: the grid draws itself in the page's colours,
@@ -213,7 +213,17 @@ TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
              p.Put("new picture", V(spriteExists(c, *shot).truthy()));
          }},
         {[] { qf::CallScript(C(), &qfl_Script_sc_goto_room_overlay, app::RoomMonth); }, InRoom(app::RoomMonth),
-         [shot](Probe& p) { p.Put("same picture", V(G(v::screenshot) == *shot)); }},
+         [shot](Probe& p) {
+             p.Put("picture after the view", V(G(v::screenshot) == V(-1) && !spriteExists(C(), *shot).truthy()));
+         }},
+        // A room left by a plain change (the sign-out's way to the sign-in screen) lets its picture go.
+        {[] { qf::CallScript(C(), &qfl_Script_sc_goto_room_overlay, app::RoomAccount); }, InRoom(app::RoomAccount),
+         [shot](Probe&) { *shot = G(v::screenshot); }},
+        {[] { app::bi::room_goto(C(), app::RoomLogin); }, InRoom(app::RoomLogin),
+         [shot](Probe& p) {
+             p.Put("picture at sign-in", V(spriteExists(C(), *shot).truthy()));
+             p.Put("picture field at sign-in", G(v::screenshot));
+         }},
     });
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -227,7 +237,9 @@ TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
         << r.First("compared") << " compared: " << r.First("differing points");
     EXPECT_EQ(r.First("old picture kept"), "0");
     EXPECT_EQ(r.First("new picture"), "1");
-    EXPECT_EQ(r.First("same picture"), "1");
+    EXPECT_EQ(r.First("picture after the view"), "1") << "no new picture, and the old one deleted";
+    EXPECT_EQ(r.First("picture at sign-in"), "0");
+    EXPECT_EQ(r.First("picture field at sign-in"), "-1");
 }
 
 // The toast's left end over the sign-in screen: nearly the screen alone in its first frames, the
