@@ -41,16 +41,15 @@ for _ in $(seq 100); do
 done
 [ -n "$port" ] || { echo "the server did not start:"; cat "$log"; exit 1; }
 
-# QF_LOAD_ROWS=held runs only the last block (held uploads, slow readers, the library posts' memory).
-if [ "${QF_LOAD_ROWS:-all}" != held ]; then
-timeout 900 python3 - "$port" "$server" "$data/store" <<'EOF'
+# What both blocks of probes share: the server's port and pid, the key, a form post, a figure of
+# the server's /proc status and a timed sign-in (as ME, which each block names).
+read -r -d '' prelude <<'EOF'
 import http.client, os, resource, socket, sqlite3, sys, threading, time
 
-port, pid, store = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+port, pid = int(sys.argv[1]), int(sys.argv[2])
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 8192), hard))
 KEY = "tidewell-local-test-key-000000000000000000000000000000"
-ME = "load@x.org(secret1)"
 
 def post(path, body, timeout=120):
     c = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
@@ -60,12 +59,27 @@ def post(path, body, timeout=120):
     c.close()
     return answer
 
-def peak_kb():
+def status_kb(field):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
-            if line.startswith("VmHWM:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
     return 0
+
+def timed_sign_in(identity=None):
+    start = time.monotonic()
+    status, body = post("/php/login.php", f"action=login&url={identity or ME}&key={KEY}")
+    return (time.monotonic() - start) * 1000, status, body
+EOF
+
+# QF_LOAD_ROWS=held runs only the last block (held uploads, slow readers, the library posts' memory).
+if [ "${QF_LOAD_ROWS:-all}" != held ]; then
+{ printf '%s\n' "$prelude"; cat <<'EOF'; } | timeout 900 python3 - "$port" "$server" "$data/store"
+store = sys.argv[3]
+ME = "load@x.org(secret1)"
+
+def peak_kb():
+    return status_kb("VmHWM")
 
 def reset_peak():
     # The peak resident size starts again from what the server holds now.
@@ -78,11 +92,6 @@ def alive():
         return True
     except OSError:
         return False
-
-def timed_sign_in(identity=ME):
-    start = time.monotonic()
-    status, body = post("/php/login.php", f"action=login&url={identity}&key={KEY}")
-    return (time.monotonic() - start) * 1000, status, body
 
 post("/php/login.php", f"action=new&argument0=load@x.org&argument1=secret1&key={KEY}")
 print(f"server resident peak at the start: {peak_kb() / 1024:.0f} MB")
@@ -284,11 +293,7 @@ for s in readers:
 
 # The store's limits: each a function of its own, run in this order.
 def resident_kb():
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
+    return status_kb("VmRSS")
 
 def library_of_control_bytes():
     # One account publishes courses whose names and descriptions are control bytes (each a six-byte
@@ -387,34 +392,8 @@ fi
 # accounts (and one naming an account with a wrong password) held beside that account's 1 KiB
 # upload, 530 readers of one account's 32 MiB file at 64 KiB/s beside sign-ins, and 16 parallel
 # 64 MiB library posts (the resident peak and what stays after).
-timeout 600 python3 - "$port" "$server" <<'EOF'
-import http.client, resource, socket, sys, threading, time
-
-port, pid = int(sys.argv[1]), int(sys.argv[2])
-soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 8192), hard))
-KEY = "tidewell-local-test-key-000000000000000000000000000000"
+{ printf '%s\n' "$prelude"; cat <<'EOF'; } | timeout 600 python3 - "$port" "$server"
 ME = "held@x.org(secret1)"
-
-def post(path, body, timeout=120):
-    c = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
-    c.request("POST", path, body=body, headers={"Content-Type": "application/x-www-form-urlencoded"})
-    r = c.getresponse()
-    answer = (r.status, r.read())
-    c.close()
-    return answer
-
-def status_kb(field):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    return 0
-
-def timed_sign_in():
-    start = time.monotonic()
-    status, body = post("/php/login.php", f"action=login&url={ME}&key={KEY}")
-    return (time.monotonic() - start) * 1000, status, body
 
 post("/php/login.php", f"action=new&argument0=held@x.org&argument1=secret1&key={KEY}")
 timed_sign_in()  # the account's identity is known from here on
