@@ -8,6 +8,13 @@
 //
 // The tests that measure a process's memory or stop it run in a child of their own (forked while no
 // server thread runs, or the program itself), so that nothing else in this process counts.
+//
+// Sections:
+//   Limits         the spool's shares, lengths announced, answers charged, the library's list
+//   Bounds         the library listed from its columns, files streamed, slow and stalled readers,
+//                  a body's copies, the threads there are, a stop mid-move, an address-space limit
+//   Store limits   the listing as written, the quota, the path bound, new accounts, the outbox,
+//                  names, a store that cannot look, a failed upload's old file
 #include "ServerFixture.h"
 #include "support/WaitFor.h"
 #include "tools/testserver/Connections.h"

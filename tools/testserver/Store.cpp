@@ -1,3 +1,13 @@
+// The test server's store: accounts, students and teachers in SQLite, each account's files in a
+// folder of its own, the course library, the outbox and the crash reports.
+//
+// Sections:
+//   Helpers        hex, the test faults, password hashes and digests, reading whole files
+//   Opening        the data files, the tables, moves finished at the start, file sizes filled in
+//   Accounts       creation, passwords, students and teachers, welcomes
+//   Library        publishing, the listing as written, courses and their packages, downloads
+//   Outbox, crash  mails an address an hour, the crash reports kept
+//   Files          writing, moving in and placing under the quota, reading, listing, sync ids
 #include "testserver/Store.h"
 
 #include "testserver/Fields.h"
