@@ -87,8 +87,10 @@ QF_EVENT(ob_persistent_events, Create, 0) {
         qf::Ctx here = s;
         for (qf::With w(here, V(ob_calendar)); w.next();)
             if (Is(M(here, v::google)))
+                // The rows name the calendar by its instance id, as every view and the side
+                // panel read it; the instance itself as a value would be no calendar to them.
                 qf::CallScript(here, &qfl_Script_sc_ical_load, folder + V(M(here, v::unique_id)) + V(".ics"),
-                               V(qf::Obj(here.self)));
+                               qf::BuiltinGet(here, v::id));
     }
     FetchMissingFeeds(s, folder);
     // 7. Alarm 1 is set, and has no handler in this object.

@@ -2,9 +2,11 @@
 // entry is sent, and a calendar added is subscribed to and downloaded, against the test server.
 #include "WindowActionsFixture.h"
 
+#include "app/calendar/Calendar.h"
 #include "support/WaitFor.h"
 
 #include <fstream>
+#include <tuple>
 
 // This file's helpers keep names of their own when the file shares a unit with others.
 namespace window_adding_tests {
@@ -409,6 +411,84 @@ TEST_F(WindowActionsTest, ANewCalendarWithoutAnAnswerStaysAndComesAtTheNextStart
         EXPECT_EQ(second.First("events"), "1") << k.name;
     }
     ::close(refusing);
+}
+
+// A feed's events are in the month and week views on their day at once and again at the next start,
+// when the feed is read from the account's file.
+TEST_F(WindowActionsTest, AFeedsEventsShowInTheMonthAndWeekAfterTheNextStart) {
+    const std::string server = "http://127.0.0.1:" + std::to_string(m_port);
+    m_env["TIDEWELL_CALENDAR_SERVICE"] = server;
+    WriteServerFile(m_serverData + "/feeds/school.ics",
+                    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:s1\r\nDTSTART:20270104T130000Z\r\n"
+                    "DTEND:20270104T140000Z\r\nSUMMARY:Science\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    // The month, then the week, of 4 January 2027 shown afresh, and the bars or blocks of the event
+    // they hold.
+    auto showViews = [](std::vector<Frame>& frames) {
+        const std::tuple<const char*, int, int> views[] = {{"month", app::RoomMonth, app::ob_month_calendar_event},
+                                                           {"week", app::RoomDays, app::ob_day_calendar_event}};
+        for (const auto& [name, room, block] : views) {
+            frames.push_back([room](Probe&) {
+                SetOf(V(app::ob_persistent), v::days, 7);
+                SetOf(V(app::ob_persistent), v::view_date, app::WholeDay(C(), 2027, 1, 4));
+                app::bi::room_goto(C(), room);
+            });
+            frames.push_back(Until([room] { return app::CurrentRoom(C()) == V(room); }, name));
+            frames.push_back([](Probe&) {});
+            frames.push_back([](Probe&) {});
+            frames.push_back([name, block](Probe& p) {
+                int shown = 0;
+                qf::Ctx c = C();
+                for (qf::With w(c, V(block)); w.next();)
+                    if (qf::BuiltinGet(c, v::object_index) == V(block) && Str(app::M(c, v::title)) == "Science" &&
+                        app::WholeDayOf(c, app::M(c, v::start_date)) == app::WholeDay(c, 2027, 1, 4))
+                        ++shown;
+                p.Put(name, V(shown));
+            });
+        }
+        frames.push_back([](Probe& p) {
+            int rows = 0;
+            const V list = Of(V(app::ob_persistent_events), v::calendar_event);
+            for (int i = 0; i < qf::Length(list); ++i)
+                if (Str(At(At(list, i), 4)) == "Science") ++rows;
+            p.Put("rows", V(rows));
+        });
+    };
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        SignedIn(false);
+        InView();
+    });
+    AddOpen(frames, app::RoomAddCalendars, "Add Calendars");
+    frames.push_back(Until([] { return RepliesHandled(); }, "the calendar list"));
+    frames.push_back([server](Probe&) {
+        SetOf(WinField(wv::google_ical_id), wv::text_actual,
+              (server + "/calendar/ical/school/public/basic.ics").c_str());
+        NoLibrary();
+    });
+    AddClickAt(frames, [] { return OnButton(wv::button_0); });
+    AddLeft(frames, "left");
+    frames.push_back(Until([this] { return AccountFile(m_saveArea, "g_school.ics") && RepliesHandled(); },
+                           "the calendar downloaded"));
+    showViews(frames);
+    frames.push_back(
+        Until([] { return qf::Length(Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); },
+              "the uploads sent"));
+    Result first = Play(frames);
+    EXPECT_EQ(first.First("gave up"), "<none>");
+    EXPECT_EQ(first.First("month"), "1") << "added";
+    EXPECT_EQ(first.First("week"), "1") << "added";
+    std::vector<Frame> next;
+    next.push_back([](Probe&) {
+        SignedIn(false);
+        InView();
+    });
+    next.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+    showViews(next);
+    Result second = Play(next);
+    EXPECT_EQ(second.First("gave up"), "<none>");
+    EXPECT_EQ(second.First("rows"), "1") << "read from the account's file";
+    EXPECT_EQ(second.First("month"), "1") << "at the next start";
+    EXPECT_EQ(second.First("week"), "1") << "at the next start";
 }
 
 } // namespace window_adding_tests
