@@ -426,7 +426,10 @@ TEST_F(WindowActionsTest, AFeedsEventsShowInTheMonthAndWeekAfterTheNextStart) {
     auto showViews = [](std::vector<Frame>& frames) {
         const std::tuple<const char*, int, int> views[] = {{"month", app::RoomMonth, app::ob_month_calendar_event},
                                                            {"week", app::RoomDays, app::ob_day_calendar_event}};
-        for (const auto& [name, room, block] : views) {
+        for (const auto& view : views) {
+            // Named copies: a lambda cannot capture a structured binding in every compiler here.
+            const char* name = std::get<0>(view);
+            const int room = std::get<1>(view), block = std::get<2>(view);
             frames.push_back([room](Probe&) {
                 SetOf(V(app::ob_persistent), v::days, 7);
                 SetOf(V(app::ob_persistent), v::view_date, app::WholeDay(C(), 2027, 1, 4));
