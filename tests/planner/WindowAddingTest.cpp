@@ -142,6 +142,16 @@ void NoLibrary() {
     SetOf(V(app::ob_data_viewer), wv::ds_grid_library, -1);
     SetOf(V(app::ob_data_viewer), wv::selection_id_text, "");
 }
+// Add Calendars opened, the address typed (no library row chosen) and Add pressed.
+void AddSubscription(std::vector<Frame>& frames, const std::string& address) {
+    AddOpen(frames, app::RoomAddCalendars, "Add Calendars");
+    frames.push_back(Until([] { return RepliesHandled(); }, "the calendar list"));
+    frames.push_back([address](Probe&) {
+        SetOf(WinField(wv::google_ical_id), wv::text_actual, address.c_str());
+        NoLibrary();
+    });
+    AddClickAt(frames, [] { return OnButton(wv::button_0); });
+}
 } // namespace
 
 // "Add" subscribes a typed public address ("%40" read as "@", a raw "#" sent as "%23") and a picked
@@ -359,13 +369,7 @@ TEST_F(WindowActionsTest, ANewCalendarWithoutAnAnswerStaysAndComesAtTheNextStart
             SignedIn(false);
             InView();
         });
-        AddOpen(frames, app::RoomAddCalendars, "Add Calendars");
-        frames.push_back(Until([] { return RepliesHandled(); }, "the calendar list"));
-        frames.push_back([P, S, k](Probe&) {
-            SetOf(WinField(wv::google_ical_id), wv::text_actual, (P + k.id + S).c_str());
-            NoLibrary();
-        });
-        AddClickAt(frames, [] { return OnButton(wv::button_0); });
+        AddSubscription(frames, P + k.id + S);
         AddLeft(frames, "left");
         // The download has failed and been handled once no request is left on its way.
         frames.push_back(Until([] { return RepliesHandled(); }, "the download's end"));
@@ -461,14 +465,7 @@ TEST_F(WindowActionsTest, AFeedsEventsShowInTheMonthAndWeekAfterTheNextStart) {
         SignedIn(false);
         InView();
     });
-    AddOpen(frames, app::RoomAddCalendars, "Add Calendars");
-    frames.push_back(Until([] { return RepliesHandled(); }, "the calendar list"));
-    frames.push_back([server](Probe&) {
-        SetOf(WinField(wv::google_ical_id), wv::text_actual,
-              (server + "/calendar/ical/school/public/basic.ics").c_str());
-        NoLibrary();
-    });
-    AddClickAt(frames, [] { return OnButton(wv::button_0); });
+    AddSubscription(frames, server + "/calendar/ical/school/public/basic.ics");
     AddLeft(frames, "left");
     frames.push_back(Until([this] { return AccountFile(m_saveArea, "g_school.ics") && RepliesHandled(); },
                            "the calendar downloaded"));
