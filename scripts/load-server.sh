@@ -159,6 +159,13 @@ def run_threads(threads, beside=None):
         th.join()
     return time.monotonic() - start
 
+def library_listed_at_once(n):
+    # n get_library requests at once: the seconds until all have ended, and each (status, body).
+    answers = [None] * n
+    def listing(i):
+        answers[i] = post("/php/library.php", f"action=get_library&key={KEY}")
+    return run_threads([threading.Thread(target=listing, args=(i,)) for i in range(n)]), answers
+
 def statuses(results):
     counts = {}
     for r in results:
@@ -261,10 +268,7 @@ for i in range(13):
 del content
 reset_peak()
 before = peak_kb()
-answers = [None] * 3
-def listing(i):
-    answers[i] = post("/php/library.php", f"action=get_library&key={KEY}")
-seconds = run_threads([threading.Thread(target=listing, args=(i,)) for i in range(3)])
+seconds, answers = library_listed_at_once(3)
 sizes = sorted({len(a[1]) for a in answers if a})
 print(f"library listed 3 times at once after {stored} more 60 MiB courses: {seconds:.2f} s, statuses "
       f"{sorted({a[0] for a in answers if a})}, answers of {sizes} bytes, server resident peak "
@@ -309,10 +313,7 @@ def library_of_control_bytes():
         published += 1
     reset_peak()
     before = resident_kb()
-    answers = [None] * 10
-    def listing(i):
-        answers[i] = post("/php/library.php", f"action=get_library&key={KEY}")
-    seconds = run_threads([threading.Thread(target=listing, args=(i,)) for i in range(10)])
+    seconds, answers = library_listed_at_once(10)
     answered = sum(1 for a in answers if a and a[0] == 200)
     largest = max((len(a[1]) for a in answers if a), default=0)
     grown = (peak_kb() - before) / 1024
