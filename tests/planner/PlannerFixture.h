@@ -21,9 +21,8 @@
 #include <thread>
 #include <vector>
 
-// Listens again on the server's port. For a moment another program may hold that port (a
-// connection's local port taken while the server was not listening): the bind is tried again until
-// it holds, with a ceiling that only ends a hang.
+// Listens again on the server's port (kept bound while it was stopped); a bind that fails all the
+// same is tried again until it holds, with a ceiling that only ends a hang.
 inline bool RestartOnItsPort(testserver::Server& server, std::string& error) {
     for (int tries = 0; tries < 300; ++tries) {
         if (server.Restart(error)) return true;

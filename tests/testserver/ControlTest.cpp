@@ -8,7 +8,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -95,9 +101,20 @@ TEST_F(ControlTest, GetPathsAndDelays) {
     EXPECT_EQ(result->status, 404);
 }
 
+// While it does not listen the port stays bound: a socket binding it is refused, as is a server
+// asking for any free port or a connection choosing its own, so the planner cannot meet some other
+// server there. (Nothing has connected yet, so no closed connection holds the port either.)
 TEST_F(ControlTest, ListeningStopsAndStartsAgainOnTheSamePort) {
     const int port = server_->Port();
     server_->StopListening();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int other = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(other);
     EXPECT_EQ(Login(*Client()), "no reply");
     std::string error;
     ASSERT_TRUE(server_->Restart(error)) << error;

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +157,7 @@ Server::~Server() {
         std::lock_guard<std::mutex> lock(lifecycle_);
         closing_ = true;
         StopLocked();
+        ReleasePortLocked();
     }
     if (pause_thread_.joinable()) pause_thread_.join();
 }
@@ -487,7 +489,36 @@ void Server::RegisterControlRoutes() {
 }
 
 void Server::StopListening() {
-    Stop();
+    std::lock_guard<std::mutex> lock(lifecycle_);
+    StopLocked();
+    HoldPortLocked();
+}
+
+void Server::HoldPortLocked() {
+    // While the server does not listen, its port stays bound (without listening, so connections are
+    // refused as by a server that is down): otherwise another server asking for any free port, or a
+    // connection's own local port, may take it, and the planner would then talk to that one.
+    // SO_REUSEADDR on both sides lets the listener bind again beside this socket before it goes.
+    if (held_port_ >= 0 || port_ <= 0) return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    if (inet_pton(AF_INET, options_.listen.c_str(), &address.sin_addr) != 1) return;
+    const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0) return;
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(sock);
+        return;
+    }
+    held_port_ = sock;
+}
+
+void Server::ReleasePortLocked() {
+    if (held_port_ < 0) return;
+    close(held_port_);
+    held_port_ = -1;
 }
 
 std::size_t Server::MemoryInFlight() const {
@@ -520,6 +551,7 @@ bool Server::Restart(std::string& error) {
     http_ = std::make_unique<DeadlineServer>(TheIntake());
     RegisterRoutes();
     if (!Listen(error)) return false;
+    ReleasePortLocked();
     StartLocked();
     return true;
 }

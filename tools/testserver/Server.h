@@ -200,6 +200,9 @@ private:
     // Under lifecycle_.
     void StartLocked();
     void StopLocked();
+    // The port kept bound while the listener is stopped, and let go once it listens again.
+    void HoldPortLocked();
+    void ReleasePortLocked();
     void RegisterRoutes();
     void RegisterControlRoutes();
     // Takes the queued override for this request if there is one, waits while a hold keeps the
@@ -221,6 +224,7 @@ private:
     std::atomic<bool> pausing_{false};
     bool closing_ = false; // under lifecycle_: the server is being destroyed
     int port_ = 0;         // under lifecycle_ once serving (a pause listens again)
+    int held_port_ = -1;   // under lifecycle_: the socket holding the port while stopped
     std::mutex accounts_mutex_;
     std::deque<std::chrono::steady_clock::time_point> accounts_made_; // under accounts_mutex_: the last minute's
 };
