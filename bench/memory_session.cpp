@@ -206,13 +206,23 @@ std::string ProgramPath() {
 // the sites holding the most, each as its first frames outside the manager (function and source
 // line, from addr2line on the program), in MB and blocks.
 std::string Sites() {
-    std::vector<MemoryManagerSite> sites(400);
-    const int count = MemoryManager_SitesInUse(sites.data(), static_cast<int>(sites.size()));
-    sites.resize(static_cast<std::size_t>(std::min<int>(count, static_cast<int>(sites.size()))));
+    // Every site is split by owner; the first (the most bytes) are named.
+    // The C heap is read first, and the copy of the sites taken from it directly, not from the
+    // manager, so that neither counts itself.
+    constexpr std::size_t kNamed = 400;
+    const struct mallinfo2 heap = mallinfo2();
+    constexpr int kMostSites = 1 << 16;
+    const std::unique_ptr<MemoryManagerSite, void (*)(void*)> copy(
+        static_cast<MemoryManagerSite*>(std::calloc(kMostSites, sizeof(MemoryManagerSite))), std::free);
+    if (!copy) return "no memory for the sites";
+    const int count = MemoryManager_SitesInUse(copy.get(), kMostSites);
+    const std::vector<MemoryManagerSite> sites(copy.get(), copy.get() + std::min(count, kMostSites));
     // One addr2line over every frame of the program's own: "function\nfile:line" pairs.
     std::ostringstream addresses;
     std::vector<std::pair<std::size_t, int>> asked;
     std::vector<std::vector<std::string>> named(sites.size(), std::vector<std::string>(kMemoryManagerSiteFrames));
+    // Each frame's file: the program's frames have an empty one.
+    std::vector<std::vector<std::string>> modules(sites.size(), std::vector<std::string>(kMemoryManagerSiteFrames));
     for (std::size_t k = 0; k < sites.size(); ++k)
         for (int f = 0; f < kMemoryManagerSiteFrames && sites[k].frames[f]; ++f) {
             Dl_info info{};
@@ -221,10 +231,12 @@ std::string Sites() {
                                 reinterpret_cast<std::uintptr_t>(info.dli_fbase) - 1;
             const std::string module = info.dli_fname ? info.dli_fname : "";
             if (module != ProgramPath()) {
+                modules[k][static_cast<std::size_t>(f)] = module.substr(module.rfind('/') + 1);
                 // A library's frame: its file's name.
                 named[k][static_cast<std::size_t>(f)] = "(" + module.substr(module.rfind('/') + 1) + ")";
                 continue;
             }
+            if (k >= kNamed) continue;
             addresses << " 0x" << std::hex << offset;
             asked.push_back({k, f});
         }
@@ -253,7 +265,8 @@ std::string Sites() {
     };
     std::vector<Held> held;
     std::int64_t traced = 0;
-    for (std::size_t k = 0; k < sites.size(); ++k) {
+    for (const MemoryManagerSite& site : sites) traced += site.bytes;
+    for (std::size_t k = 0; k < sites.size() && k < kNamed; ++k) {
         // The manager's own frames (and operator new's) are left out; four frames after them.
         // A pool's chunk is named as one: the request that made it is only the first of its elements.
         std::string where;
@@ -270,13 +283,54 @@ std::string Sites() {
         auto it = std::find_if(held.begin(), held.end(), [&](const Held& h) { return h.where == where; });
         if (it == held.end()) it = held.insert(held.end(), Held{where});
         it->bytes += sites[k].bytes, it->blocks += sites[k].blocks;
-        traced += sites[k].bytes;
     }
     std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.bytes > b.bytes; });
+    // Whose the blocks are: past the program's leading frames (the manager's, and operator new's,
+    // which serves the libraries' C++ code too) and the C and C++ libraries' frames, the first
+    // frame's file is the asker; none, or the program again, is the program's own. A pool chunk
+    // holds elements of many askers and is counted apart.
+    std::vector<Held> owners;
+    for (std::size_t k = 0; k < sites.size(); ++k) {
+        const auto& frames = sites[k].frames;
+        std::string owner;
+        int f = 0;
+        for (; f < kMemoryManagerSiteFrames && frames[f] && modules[k][static_cast<std::size_t>(f)].empty(); ++f)
+            if (named[k][static_cast<std::size_t>(f)].rfind("CBucketBase::AddChunkLocked", 0) == 0)
+                owner = "pool chunks";
+        auto runtime = [](const std::string& m) {
+            return m.rfind("libstdc++", 0) == 0 || m.rfind("libc.so", 0) == 0 || m.rfind("libgcc", 0) == 0;
+        };
+        while (f < kMemoryManagerSiteFrames && frames[f] && runtime(modules[k][static_cast<std::size_t>(f)])) ++f;
+        if (owner.empty()) {
+            const std::string m =
+                f < kMemoryManagerSiteFrames && frames[f] ? modules[k][static_cast<std::size_t>(f)] : std::string();
+            owner = m.empty()                             ? "the program"
+                    : m.find("LLVM") != std::string::npos ? "LLVM (the driver's)"
+                    : m.find("gallium") != std::string::npos || m.find("dri") != std::string::npos ||
+                            m.find("mesa") != std::string::npos || m.find("libGL") != std::string::npos
+                        ? "Mesa (the driver's)"
+                        : m;
+        }
+        auto it = std::find_if(owners.begin(), owners.end(), [&](const Held& h) { return h.where == owner; });
+        if (it == owners.end()) it = owners.insert(owners.end(), Held{owner});
+        it->bytes += sites[k].bytes, it->blocks += sites[k].blocks;
+    }
+    std::sort(owners.begin(), owners.end(), [](const Held& a, const Held& b) { return a.bytes > b.bytes; });
+    std::string byOwner = "by owner:";
+    for (const Held& h : owners) {
+        char figures[160];
+        std::snprintf(figures, sizeof figures, " %s %.1f MB (%d blocks);", h.where.c_str(), double(h.bytes) / 1048576.0,
+                      h.blocks);
+        byOwner += figures;
+    }
+    char rest[160];
+    std::snprintf(rest, sizeof rest, " the C heap outside the manager's blocks %.1f MB\n",
+                  (double(heap.uordblks) + double(heap.hblkhd) - double(traced)) / 1048576.0);
+    byOwner += rest;
     char head[160];
-    std::snprintf(head, sizeof head, "%d sites hold blocks; the first %zu hold %.1f MB:", count, sites.size(),
-                  double(traced) / 1048576.0);
-    std::string out = head;
+    std::snprintf(head, sizeof head, "%d sites hold blocks, %.1f MB; the first %zu:", count, double(traced) / 1048576.0,
+                  std::min(sites.size(), kNamed));
+    std::string out = byOwner + head;
     for (std::size_t k = 0; k < held.size() && k < 30; ++k) {
         char figures[64];
         std::snprintf(figures, sizeof figures, "\n  %.2f MB %d:", double(held[k].bytes) / 1048576.0, held[k].blocks);
