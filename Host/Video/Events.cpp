@@ -262,14 +262,44 @@ bool Pump_MayWait(bool* incoming) {
     return x == XConnectionState::Quiet && s_pumpSettle == 0 && s_pumpSinceFull + 1 < kPumpFullEvery;
 }
 
-// Whether a button press waits in SDL's queue. A frame sees one pointer position and one press
-// and release of each button, so a click's release followed by another press in the same gap
-// between frames is read with it, at the second press's position: a box ticked just before OK is
-// clicked (both clicks in one slow frame) becomes part of the click on OK and never toggles. The
-// pump leaves what follows such a release for the next frame.
-bool Pump_PressQueued() {
+// Whether SDL's queue holds an event of these types. A frame sees one pointer position and one
+// press and release of each button, so a click's release followed by another press in the same
+// gap between frames is read with it, at the second press's position: a box ticked just before OK
+// is clicked (both clicks in one slow frame) becomes part of the click on OK and never toggles.
+// Nor does a frame know whether its letters came before or after its click: letters typed right
+// after a click on another field (or just before it) land in the field that had the focus when the
+// frame began. The pump leaves what follows such a release, or a click and the keys around it,
+// for the next frame.
+bool Pump_Queued(Uint32 first, Uint32 last) {
     SDL_Event next;
-    return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN) == 1;
+    return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, first, last) == 1;
+}
+// A key going down or typed text queued (not a key let go).
+bool Pump_KeystrokeQueued() {
+    return Pump_Queued(SDL_KEYDOWN, SDL_KEYDOWN) || Pump_Queued(SDL_TEXTEDITING, SDL_TEXTINPUT);
+}
+// The first key or button press queued: SDL_KEYDOWN, SDL_TEXTINPUT, SDL_MOUSEBUTTONDOWN, or 0.
+Uint32 Pump_NextKeyOrPress() {
+    SDL_Event queued[64];
+    const int n = SDL_PeepEvents(queued, 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < n; ++i)
+        if (queued[i].type == SDL_KEYDOWN || queued[i].type == SDL_TEXTINPUT || queued[i].type == SDL_MOUSEBUTTONDOWN)
+            return queued[i].type;
+    return 0;
+}
+bool Pump_EndsInput(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_MOUSEBUTTONUP:
+            return Pump_Queued(SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN) || Pump_KeystrokeQueued();
+        case SDL_MOUSEBUTTONDOWN:
+            return Pump_KeystrokeQueued();
+        case SDL_TEXTINPUT:
+            // Typed text ends the frame when a click comes before the next keystroke. (A key that
+            // types nothing, Shift or Control, stays in the frame of the click it goes with.)
+            return Pump_NextKeyOrPress() == SDL_MOUSEBUTTONDOWN;
+        default:
+            return false;
+    }
 }
 } // namespace
 
@@ -315,7 +345,7 @@ void PumpEvents(EventHandler& handler) {
             handler.OnQuit();
             return;
         }
-        if (event.type == SDL_MOUSEBUTTONUP && Pump_PressQueued()) break;
+        if (Pump_EndsInput(event)) break;
     }
     if (s_pumpWatch == PumpWatch::Connection) XConnection_NoteDrained();
 }

@@ -461,6 +461,132 @@ TEST_F(PlannerTest, TextFieldsSelectAllEraseAndTypeAtEveryFrameOffset) {
     for (const std::string& name : names) EXPECT_EQ(r.First(name), "hi") << name;
 }
 
+// "hi" typed into one field, a click on another and "ih" typed there, the messages falling into
+// the frames' gaps at every offset: all in one gap (a frame held up by a busy machine), each in its
+// own, and cut once at every place. Each field keeps the letters typed while it had the focus.
+TEST_F(PlannerTest, LettersTypedAroundAClickOnAnotherFieldStayWhereTheyWereTyped) {
+    struct Message {
+        KeyName key; // SDL_SCANCODE_UNKNOWN: the pointer's
+        bool down;
+        std::string text;
+    };
+    constexpr KeyName kPointer{SDL_SCANCODE_UNKNOWN, 0};
+    const std::vector<Message> messages = {
+        {kKeyH, true, "h"},    {kKeyH, false, ""}, {kKeyI, true, "i"}, {kKeyI, false, ""}, {kPointer, true, ""},
+        {kPointer, false, ""}, {kKeyI, true, "i"}, {kKeyI, false, ""}, {kKeyH, true, "h"}, {kKeyH, false, ""}};
+    const unsigned gaps = unsigned(messages.size() - 1), all = (1u << gaps) - 1u;
+    std::set<unsigned> cutSets = {0u, all};
+    for (unsigned a = 0; a < gaps; ++a) cutSets.insert(1u << a);
+    auto fields = std::make_shared<std::pair<V, V>>();
+    std::vector<Frame> frames;
+    std::vector<std::string> names;
+    for (unsigned cuts : cutSets) {
+        const std::string name = "cuts " + std::to_string(cuts);
+        names.push_back(name);
+        frames.push_back([fields](Probe&) {
+            qf::Ctx c = C();
+            SetOf(Of(V(app::ob_login), app::v::username_id), tv::active, false);
+            fields->first = app::bi::instance_create_layer(c, 100, 100, "la_10", app::ob_text_line);
+            fields->second = app::bi::instance_create_layer(c, 100, 300, "la_10", app::ob_text_line);
+            for (const V& field : {fields->first, fields->second}) SetOf(field, tv::w, 400);
+            SetOf(fields->first, tv::active, true);
+        });
+        frames.push_back([](Probe&) {});
+        std::vector<std::vector<Message>> split(1);
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            if (i > 0 && (cuts >> (i - 1) & 1u)) split.emplace_back();
+            split.back().push_back(messages[i]);
+        }
+        for (const auto& gap : split)
+            frames.push_back([gap](Probe&) {
+                for (const Message& m : gap) {
+                    if (m.key.code == SDL_SCANCODE_UNKNOWN) {
+                        PushMotion(150, 310);
+                        PushButton(m.down, 150, 310);
+                        continue;
+                    }
+                    PushKey(m.key.code, m.key.sym, m.down);
+                    if (!m.text.empty()) PushText(m.text);
+                }
+            });
+        // The pump may leave a click's messages a frame each: the rest is read in these.
+        for (int i = 0; i < 8; ++i) frames.push_back([](Probe&) {});
+        frames.push_back([fields, name](Probe& p) {
+            qf::Ctx c = C();
+            p.Put(name,
+                  app::Text(Of(fields->first, tv::text_actual)) + "|" + app::Text(Of(fields->second, tv::text_actual)));
+            app::bi::instance_destroy(c, fields->first);
+            app::bi::instance_destroy(c, fields->second);
+        });
+    }
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(std::move(frames));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const std::string& name : names) EXPECT_EQ(r.First(name), "hi|ih") << name;
+}
+
+// The sign-in screen's e-mail and password filled as a quick hand or a program does it: a click on
+// the e-mail, "ab@c", a click on the password, "xy1"; all in one frame, each click with the letters
+// after it, or each message in a frame of its own. The letters stay in the field they were typed in.
+TEST_F(PlannerTest, TheSignInFieldsKeepTheirLettersHoweverTheFramesFall) {
+    const char* cases[] = {"E ab@c P xy1", "E|ab@c|P|xy1", "Eab@c|Pxy1", "|E|a|b|@|c|P|x|y|1"};
+    std::vector<Frame> frames;
+    frames.push_back(
+        Until([] { return app::Exists(C(), app::ob_login) && app::Is(Of(V(app::ob_login), app::v::username_id)); },
+              "the sign-in form"));
+    for (int i = 0; i < 4; ++i) frames.push_back([](Probe&) {});
+    auto point = [](const qf::Var& field) {
+        const V id = Of(V(app::ob_login), field);
+        return std::pair<int, int>{int(app::Num(Of(id, tv::x))) + 10, int(app::Num(Of(id, tv::y))) + 10};
+    };
+    for (const char* pattern : cases) {
+        frames.push_back([](Probe&) {
+            for (const qf::Var* field : {&app::v::username_id, &app::v::password_id})
+                SetOf(Of(V(app::ob_login), *field), tv::text_actual, "");
+        });
+        frames.push_back([](Probe&) {});
+        std::string gap;
+        auto flush = [&frames, point](const std::string& messages) {
+            frames.push_back([messages, point](Probe&) {
+                for (char m : messages) {
+                    if (m == ' ') continue;
+                    if (m == 'E' || m == 'P') {
+                        const auto [x, y] = point(m == 'E' ? app::v::username_id : app::v::password_id);
+                        PushMotion(x, y);
+                        PushButton(true, x, y);
+                        PushButton(false, x, y);
+                        continue;
+                    }
+                    const SDL_Keycode sym = m;
+                    PushKey(SDL_GetScancodeFromKey(sym), sym, true, m == '@' ? KMOD_LSHIFT : 0);
+                    PushText(std::string(1, m));
+                    PushKey(SDL_GetScancodeFromKey(sym), sym, false);
+                }
+            });
+        };
+        for (const char* m = pattern; *m; ++m)
+            if (*m == '|') {
+                flush(gap);
+                gap.clear();
+            } else {
+                gap += *m;
+            }
+        flush(gap);
+        for (int i = 0; i < 30; ++i) frames.push_back([](Probe&) {});
+        const std::string key = pattern;
+        frames.push_back([key](Probe& p) {
+            p.Put(key, app::Text(Of(Of(V(app::ob_login), app::v::username_id), tv::text_actual)) + " " +
+                           app::Text(Of(Of(V(app::ob_login), app::v::password_id), tv::text_actual)));
+        });
+    }
+    Launch run = NewRun();
+    run.hook = PlayFrames(std::move(frames));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* pattern : cases) EXPECT_EQ(r.First(pattern), "ab@c xy1") << pattern;
+}
+
 namespace {
 qf::Builtin<> surfaceGetPixel{"surface_getpixel"}, surfaceSave{"surface_save"};
 
