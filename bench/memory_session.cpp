@@ -197,9 +197,11 @@ std::string Pools() {
     return out;
 }
 
-std::string ProgramPath() {
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+// Where the program is loaded: a frame whose file starts there is the program's own, however the
+// program was named when it was started (dladdr gives that name, which may be relative).
+const void* ProgramBase() {
+    Dl_info info{};
+    return dladdr(reinterpret_cast<const void*>(&ProgramBase), &info) ? info.dli_fbase : nullptr;
 }
 
 // With QF_SESSION_SITES the manager counts its heap blocks by site from the start of the session:
@@ -230,7 +232,7 @@ std::string Sites() {
             const auto offset = reinterpret_cast<std::uintptr_t>(sites[k].frames[f]) -
                                 reinterpret_cast<std::uintptr_t>(info.dli_fbase) - 1;
             const std::string module = info.dli_fname ? info.dli_fname : "";
-            if (module != ProgramPath()) {
+            if (info.dli_fbase != ProgramBase()) {
                 modules[k][static_cast<std::size_t>(f)] = module.substr(module.rfind('/') + 1);
                 // A library's frame: its file's name.
                 named[k][static_cast<std::size_t>(f)] = "(" + module.substr(module.rfind('/') + 1) + ")";
