@@ -465,13 +465,8 @@ TEST_F(PlannerTest, TextFieldsSelectAllEraseAndTypeAtEveryFrameOffset) {
 // the frames' gaps at every offset: all in one gap (a frame held up by a busy machine), each in its
 // own, and cut once at every place. Each field keeps the letters typed while it had the focus.
 TEST_F(PlannerTest, LettersTypedAroundAClickOnAnotherFieldStayWhereTheyWereTyped) {
-    struct Message {
-        KeyName key; // SDL_SCANCODE_UNKNOWN: the pointer's
-        bool down;
-        std::string text;
-    };
-    constexpr KeyName kPointer{SDL_SCANCODE_UNKNOWN, 0};
-    const std::vector<Message> messages = {
+    constexpr KeyName kPointer{SDL_SCANCODE_UNKNOWN, 0}; // the left button's press or release
+    const std::vector<KeyMessage> messages = {
         {kKeyH, true, "h"},    {kKeyH, false, ""}, {kKeyI, true, "i"}, {kKeyI, false, ""}, {kPointer, true, ""},
         {kPointer, false, ""}, {kKeyI, true, "i"}, {kKeyI, false, ""}, {kKeyH, true, "h"}, {kKeyH, false, ""}};
     const unsigned gaps = unsigned(messages.size() - 1), all = (1u << gaps) - 1u;
@@ -492,14 +487,9 @@ TEST_F(PlannerTest, LettersTypedAroundAClickOnAnotherFieldStayWhereTheyWereTyped
             SetOf(fields->first, tv::active, true);
         });
         frames.push_back([](Probe&) {});
-        std::vector<std::vector<Message>> split(1);
-        for (std::size_t i = 0; i < messages.size(); ++i) {
-            if (i > 0 && (cuts >> (i - 1) & 1u)) split.emplace_back();
-            split.back().push_back(messages[i]);
-        }
-        for (const auto& gap : split)
+        for (const auto& gap : Split(messages, cuts))
             frames.push_back([gap](Probe&) {
-                for (const Message& m : gap) {
+                for (const KeyMessage& m : gap) {
                     if (m.key.code == SDL_SCANCODE_UNKNOWN) {
                         PushMotion(150, 310);
                         PushButton(m.down, 150, 310);
