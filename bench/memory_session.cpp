@@ -233,9 +233,9 @@ std::string Sites() {
                                 reinterpret_cast<std::uintptr_t>(info.dli_fbase) - 1;
             const std::string module = info.dli_fname ? info.dli_fname : "";
             if (info.dli_fbase != ProgramBase()) {
-                modules[k][static_cast<std::size_t>(f)] = module.substr(module.rfind('/') + 1);
                 // A library's frame: its file's name.
-                named[k][static_cast<std::size_t>(f)] = "(" + module.substr(module.rfind('/') + 1) + ")";
+                modules[k][static_cast<std::size_t>(f)] = module.substr(module.rfind('/') + 1);
+                named[k][static_cast<std::size_t>(f)] = "(" + modules[k][static_cast<std::size_t>(f)] + ")";
                 continue;
             }
             if (k >= kNamed) continue;
@@ -259,11 +259,20 @@ std::string Sites() {
             pclose(pipe);
         }
     }
-    // Sites that read the same in their shown frames are added up.
+    // Sites that read the same (their shown frames, or their owner) are added up.
     struct Held {
         std::string where;
         std::int64_t bytes = 0;
         int blocks = 0;
+    };
+    auto add = [](std::vector<Held>& into, const std::string& where, const MemoryManagerSite& site) {
+        auto it = std::find_if(into.begin(), into.end(), [&](const Held& h) { return h.where == where; });
+        if (it == into.end()) it = into.insert(into.end(), Held{where});
+        it->bytes += site.bytes, it->blocks += site.blocks;
+    };
+    // The most bytes first.
+    auto most = [](std::vector<Held>& list) {
+        std::sort(list.begin(), list.end(), [](const Held& a, const Held& b) { return a.bytes > b.bytes; });
     };
     std::vector<Held> held;
     std::int64_t traced = 0;
@@ -282,11 +291,9 @@ std::string Sites() {
             if (name.empty() || name.find("Platform/MemoryManager") != std::string::npos) continue;
             where += (shown++ ? " <- " : " ") + name;
         }
-        auto it = std::find_if(held.begin(), held.end(), [&](const Held& h) { return h.where == where; });
-        if (it == held.end()) it = held.insert(held.end(), Held{where});
-        it->bytes += sites[k].bytes, it->blocks += sites[k].blocks;
+        add(held, where, sites[k]);
     }
-    std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.bytes > b.bytes; });
+    most(held);
     // Whose the blocks are: past the program's leading frames (the manager's, and operator new's,
     // which serves the libraries' C++ code too) and the C and C++ libraries' frames, the first
     // frame's file is the asker; none, or the program again, is the program's own. A pool chunk
@@ -313,11 +320,9 @@ std::string Sites() {
                         ? "Mesa (the driver's)"
                         : m;
         }
-        auto it = std::find_if(owners.begin(), owners.end(), [&](const Held& h) { return h.where == owner; });
-        if (it == owners.end()) it = owners.insert(owners.end(), Held{owner});
-        it->bytes += sites[k].bytes, it->blocks += sites[k].blocks;
+        add(owners, owner, sites[k]);
     }
-    std::sort(owners.begin(), owners.end(), [](const Held& a, const Held& b) { return a.bytes > b.bytes; });
+    most(owners);
     std::string byOwner = "by owner:";
     for (const Held& h : owners) {
         char figures[160];
