@@ -266,9 +266,9 @@ bool Pump_MayWait(bool* incoming) {
 // press and release of each button, so a click's release followed by another press in the same
 // gap between frames is read with it, at the second press's position: a box ticked just before OK
 // is clicked (both clicks in one slow frame) becomes part of the click on OK and never toggles.
-// Nor does a frame know whether its letters came before or after its click: letters typed right
-// after a click on another field (or just before it) land in the field that had the focus when the
-// frame began. The pump leaves what follows such a release, or a click and the keys around it,
+// Nor does a frame know whether its letters came before or after its click: letters typed just
+// before or after a click on another field go, with the click's frame, into one of the two fields
+// whatever their order. The pump leaves what follows such a release, or a click and the keys around it,
 // for the next frame.
 bool Pump_Queued(Uint32 first, Uint32 last) {
     SDL_Event next;
