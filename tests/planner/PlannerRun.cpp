@@ -11,6 +11,7 @@
 #include "Win32/QuillfenM.h"
 #include "builder/Project.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -231,6 +232,11 @@ std::string BoxFonts() {
     return fonts;
 }
 
+namespace {
+constexpr std::uintmax_t kMaxOutputBytes = std::uintmax_t(256) << 20;
+constexpr std::size_t kKeptOutputBytes = std::size_t(1) << 20;
+} // namespace
+
 Result RunPlanner(const Launch& run, int seconds) {
     Result result;
     const std::string probePath = run.saveArea + "/probe.txt";
@@ -294,6 +300,7 @@ Result RunPlanner(const Launch& run, int seconds) {
     fcntl(ask[0], F_SETFL, fcntl(ask[0], F_GETFL) | O_NONBLOCK);
     int status = 0;
     bool hung = false;
+    bool flooding = false;
     std::string pendingCues;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     auto killAt = std::chrono::steady_clock::time_point::max();
@@ -302,7 +309,11 @@ Result RunPlanner(const Launch& run, int seconds) {
         if (!run.killAfterKey.empty() && killAt == std::chrono::steady_clock::time_point::max() &&
             ReadFile(probePath).find(run.killAfterKey + "=") != std::string::npos)
             killAt = now + std::chrono::milliseconds(run.killAfterMs);
-        if (now > deadline || now >= killAt) {
+        // A planner caught in a loop that prints a warning each turn would fill the disk, which the
+        // other tests and builds on this machine share, long before the deadline.
+        std::error_code sizeError;
+        flooding = std::filesystem::file_size(outputPath, sizeError) > kMaxOutputBytes && !sizeError;
+        if (now > deadline || now >= killAt || flooding) {
             hung = now > deadline;
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -322,7 +333,16 @@ Result RunPlanner(const Launch& run, int seconds) {
         if (eq != std::string::npos) result.probe.emplace(line.substr(0, eq), line.substr(eq + 1));
     }
     result.output = ReadFile(outputPath);
-    if (hung)
+    if (flooding && result.output.size() > 2 * kKeptOutputBytes)
+        result.output = result.output.substr(0, kKeptOutputBytes) + "\n[... " +
+                        std::to_string(result.output.size() - 2 * kKeptOutputBytes) + " bytes left out ...]\n" +
+                        result.output.substr(result.output.size() - kKeptOutputBytes);
+    if (flooding) {
+        result.output +=
+            "\n[the planner's output passed " + std::to_string(kMaxOutputBytes >> 20) + " MB and it was killed]\n";
+        ADD_FAILURE() << "the planner's output passed " << (kMaxOutputBytes >> 20) << " MB; its end:\n"
+                      << result.output.substr(result.output.size() - std::min<std::size_t>(result.output.size(), 4096));
+    } else if (hung)
         result.output += "\n[the planner was still running after " + std::to_string(seconds) + " s and was killed]\n";
     else if (WIFSIGNALED(status))
         result.output += "\n(ended by signal " + std::to_string(WTERMSIG(status)) + ")\n";
