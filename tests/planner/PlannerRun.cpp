@@ -333,11 +333,11 @@ Result RunPlanner(const Launch& run, int seconds) {
         if (eq != std::string::npos) result.probe.emplace(line.substr(0, eq), line.substr(eq + 1));
     }
     result.output = ReadFile(outputPath);
-    if (flooding && result.output.size() > 2 * kKeptOutputBytes)
-        result.output = result.output.substr(0, kKeptOutputBytes) + "\n[... " +
-                        std::to_string(result.output.size() - 2 * kKeptOutputBytes) + " bytes left out ...]\n" +
-                        result.output.substr(result.output.size() - kKeptOutputBytes);
     if (flooding) {
+        if (result.output.size() > 2 * kKeptOutputBytes)
+            result.output = result.output.substr(0, kKeptOutputBytes) + "\n[... " +
+                            std::to_string(result.output.size() - 2 * kKeptOutputBytes) + " bytes left out ...]\n" +
+                            result.output.substr(result.output.size() - kKeptOutputBytes);
         result.output +=
             "\n[the planner's output passed " + std::to_string(kMaxOutputBytes >> 20) + " MB and it was killed]\n";
         ADD_FAILURE() << "the planner's output passed " << (kMaxOutputBytes >> 20) << " MB; its end:\n"
