@@ -140,7 +140,11 @@ QF_EVENT(ob_student_wizard, Create, 0) {
     M(s, v::surface_to_save) = -1;
     M(s, ob::v::content_y) = 0;
     M(s, v::line) = qf::NewArray();
-    if (!Exists(s, ob_globals)) bi::instance_create_layer(s, 0, 0, "la_9", ob_globals);
+    // The globals are given their first values only where nothing has given them any. The
+    // initialiser destroys itself once it is done, so no instance of it is ever found here, and
+    // running it again would put every setting that the account has just loaded (its permissions,
+    // colours, school day, grade ranges) back to the start values, which "Done" then saves.
+    if (!Is(bi::variable_global_exists(s, "accounts"))) bi::instance_create_layer(s, 0, 0, "la_9", ob_globals);
     V options = qf::NewArray();
     qf::SetIndex(options, 0, "Pick a color");
     qf::SetIndex(options, 1, "What's your name?");
