@@ -58,6 +58,7 @@ namespace v {
     X(name_id)                                                                                                         \
     X(save_surface)                                                                                                    \
     X(content_y)                                                                                                       \
+    X(accent_opened)                                                                                                   \
     X(menu_name)                                                                                                       \
     X(menu_x)                                                                                                          \
     X(selected)                                                                                                        \

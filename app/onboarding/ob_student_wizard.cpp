@@ -140,6 +140,7 @@ QF_EVENT(ob_student_wizard, Create, 0) {
     M(s, v::surface_to_save) = -1;
     M(s, ob::v::content_y) = 0;
     M(s, v::line) = qf::NewArray();
+    M(s, ob::v::accent_opened) = accent;
     // The globals are given their first values only where nothing has given them any. The
     // initialiser destroys itself once it is done, so no instance of it is ever found here, and
     // running it again would put every setting that the account has just loaded (its permissions,
@@ -247,8 +248,11 @@ QF_EVENT(ob_student_wizard, Step, 0) {
                 // student had a name, and would name no one until the next sign-in.
                 APP_CALL(sc_window_set_caption);
                 APP_CALL(sc_save_account);
-                // The chosen accent is kept with the account's preferences, or the next start loses it.
-                APP_CALL(sc_save_preferences);
+                // A colour chosen here is kept with the account's preferences, or the next start
+                // loses it. Only then: the file also holds what the teacher set (her permissions
+                // above all), and a copy that she sends while the wizard is open must not be
+                // replaced by this one, made from what was loaded before, under a newer stamp.
+                if (!(G(v::accent) == M(s, ob::v::accent_opened))) APP_CALL(sc_save_preferences);
                 bi::room_goto(s, RoomMonth);
             }
             return;

@@ -255,6 +255,8 @@ TEST_F(StudentPermissionsTest, TheTeachersPermissionsReachTheStudentWhereverHerC
         {"before, on the student's computer", true, "", true},
         {"during: the copy comes after the file list, on the teacher's computer", false, "list", true},
         {"during: the copy comes after the student's uploads, on the teacher's computer", false, "upload", true},
+        {"during: the copy comes after the file list, on the student's computer", true, "list", false},
+        {"during: the copy comes after the student's uploads, on the student's computer", true, "upload", false},
         {"after the first sign-in", false, "later", true},
     };
     const std::string granted = "1110000100";
