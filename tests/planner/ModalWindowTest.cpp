@@ -380,7 +380,8 @@ TEST_F(ModalWindowTest, PagesSwitchAndTheInterfaceAppliesAtOnce) {
     EXPECT_EQ(r.First("dark after"), "0");
 }
 
-// The permissions page keeps its rows consistent: permission 0 ticks 1 and 2; unticking 1 unticks 0.
+// The permissions page keeps its rows consistent: permission 0 ticks 1 and 2; unticking 1 or 2
+// unticks 0, and ticking it again leaves 0 unticked.
 // The share page copies the link to the clipboard.
 TEST_F(ModalWindowTest, PermissionsStayConsistentAndTheLinkIsCopied) {
     std::vector<Frame> frames;
@@ -410,6 +411,12 @@ TEST_F(ModalWindowTest, PermissionsStayConsistentAndTheLinkIsCopied) {
     frames.push_back(values("after 0"));
     AddClickAt(frames, [] { return Inside(At(WinField(wv::permissions_id), 1)); });
     frames.push_back(values("after 1"));
+    // Ticking a sub-box again leaves 0 as it is; the same holds for 2.
+    for (const auto& [box, key] : {std::pair{1, "1 again"}, {0, "0 again"}, {2, "after 2"}, {2, "2 again"}}) {
+        const int k = box;
+        AddClickAt(frames, [k] { return Inside(At(WinField(wv::permissions_id), k)); });
+        frames.push_back(values(key));
+    }
     AddClickAt(frames, item(4));
     AddClickAt(frames, [] { return Inside(WinField(wv::share_calendar_button_id), 10, 5); });
     frames.push_back([](Probe& p) {
@@ -419,6 +426,10 @@ TEST_F(ModalWindowTest, PermissionsStayConsistentAndTheLinkIsCopied) {
     Result r = Play(frames);
     EXPECT_EQ(r.First("after 0"), "111");
     EXPECT_EQ(r.First("after 1"), "001");
+    EXPECT_EQ(r.First("1 again"), "011");
+    EXPECT_EQ(r.First("0 again"), "111");
+    EXPECT_EQ(r.First("after 2"), "010");
+    EXPECT_EQ(r.First("2 again"), "011");
     // base64("ann@x.org") = "YW5uQHgub3Jn", letters and digits only.
     EXPECT_NE(r.First("clipboard").find("/public_calendars/YW5uQHgub3Jn.ics"), std::string::npos)
         << r.First("clipboard");
