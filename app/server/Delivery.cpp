@@ -18,6 +18,19 @@ std::map<double, Tracked>& TrackedPosts() {
     static std::map<double, Tracked> posts;
     return posts;
 }
+// What the server did with an upload it answered with a 2xx. A full account's refusal keeps
+// nothing, and the file is sent again once there is room, like a post that did not arrive. An
+// identity the server does not know keeps nothing either, and asking again cannot change that: the
+// upload leaves the queue, as every sent one does, but has not arrived.
+enum class Answer { kStored, kRefused, kNoAccount };
+Answer UploadAnswer(const qf::Ctx& c, const V& load) {
+    V result = bi::ds_map_find_value(c, load, "result");
+    if (result.kind() != VALUE_STRING) return Answer::kStored;
+    const std::string text = result.text();
+    if (text.rfind("SYNC:FULL:", 0) == 0) return Answer::kRefused;
+    if (text == "SYNC:NO ACCOUNT") return Answer::kNoAccount;
+    return Answer::kStored;
+}
 // Set from the first upload that did not arrive until one arrives again: the user is told once
 // when the changes stop reaching the server and once when they reach it again, not at every
 // attempt of the upload pump.
@@ -97,9 +110,15 @@ void Delivery_Settle(const qf::Ctx& c, const V& load) {
     const double status = Num(bi::ds_map_find_value(c, load, "status"));
     if (status > 0) return; // still receiving
     const double http = Num(bi::ds_map_find_value(c, load, "http_status"));
-    const bool delivered = status == 0 && http >= 200 && http <= 299;
+    bool delivered = status == 0 && http >= 200 && http <= 299;
     const Tracked post = found->second;
     TrackedPosts().erase(found);
+    if (post.kind == DeliveryKind::kUpload) {
+        const Answer answer = delivered ? UploadAnswer(c, load) : Answer::kStored;
+        // Neither arrived nor to be sent again: nothing to tell, and the back-off as it was.
+        if (answer == Answer::kNoAccount) return;
+        delivered = delivered && answer == Answer::kStored;
+    }
     if (delivered)
         AttemptArrived();
     else

@@ -1,7 +1,9 @@
 // Posts whose arrival matters (an upload of the queue, the crash report), kept by request id until
 // the server has answered them with a 2xx. A transfer that failed, was cut short or was answered
-// with an error did not deliver anything: its upload goes back on the queue and the crash report
-// stays on disk, both to be sent again by the upload pump. The user is told when uploads stop
+// with an error did not deliver anything, and neither did an upload that a full account refused:
+// its upload goes back on the queue and the crash report stays on disk, both to be sent again by
+// the upload pump. An upload for an identity the server does not know did not arrive either, but
+// is not sent again. The user is told when uploads stop
 // arriving and when they arrive again, and the notice stays while changes wait. A server that
 // does not take them is asked again after a growing number of pump turns, not at every turn.
 #pragma once

@@ -26,6 +26,29 @@ std::string Text(std::size_t size, unsigned seed) {
     return text;
 }
 
+// What a save leaves for the upload pump, and the pump's turn at once.
+void QueueAndDrain(const std::string& entry) {
+    qf::Ctx c = Controller();
+    app::bi::array_push(c, app::Of(V(app::ob_persistent), v::upload_array), V(entry.c_str()));
+    qf::CallScript(c, &qfl_Script_sc_upload_array);
+}
+int Queued() {
+    return qf::Length(app::Of(V(app::ob_persistent), v::upload_array));
+}
+bool UploadsSettled() {
+    return !app::Delivery_InFlight(app::DeliveryKind::kUpload);
+}
+// The toasts the user is shown, each once, in the order they came: call Watch at every frame.
+struct Toasts {
+    std::shared_ptr<std::string> seen = std::make_shared<std::string>(), last = std::make_shared<std::string>();
+    void Watch() const {
+        const std::string shown = app::Text(app::Of(V(app::ob_persistent), v::notification_text));
+        if (shown.empty() || shown == *last) return;
+        *seen += (seen->empty() ? "" : "|") + shown;
+        *last = shown;
+    }
+};
+
 struct Fault {
     const char* name;
     Override upload, report; // queued for the first post of each (match empty: none)
@@ -228,6 +251,79 @@ TEST_F(DeliveryTest, WhileTheServerIsDownTheNoticeStaysAndTheAttemptsBackOff) {
         ++errors;
     EXPECT_LE(errors, 2u) << r.output; // the upload's failure, and the update check's
     ASSERT_TRUE(m_server->Storage().ReadFile(kEmail, "big.course").has_value());
+}
+
+// A full account's refusal stores nothing: the file stays queued and is sent again, with the pump's
+// back-off, until the server has room; the user is not told that it arrived until it has. The
+// first attempt meets an outage, so the notice that changes wait is up when the refusal comes.
+TEST_F(DeliveryTest, AFullAccountsRefusalStaysQueuedAndArrivesOnceThereIsRoom) {
+    m_server.reset();
+    m_quota.files = 1;
+    StartServer();
+    ASSERT_TRUE(m_server->Storage().WriteFile(kEmail, "old.course", "{}", ""));
+    m_server->QueueOverride({"upload", "", 500});
+    const std::string course = Text(2'000, 6);
+    WriteFile(SaveFile(m_saveArea, std::string(kEmail) + "/big.course"), course);
+    Launch run = NewRun();
+    run.cues["room made"] = [this] { EXPECT_TRUE(m_server->Storage().RemoveFile(kEmail, "old.course")); };
+    const Toasts toasts;
+    std::vector<Scenario> steps;
+    steps.push_back({[] { QueueAndDrain(kEntry); },
+                     [toasts] {
+                         toasts.Watch();
+                         return app::Delivery_SentCount(app::DeliveryKind::kUpload) >= 2 && UploadsSettled() &&
+                                Queued() == 1 && Notices().find("Server storage|") != std::string::npos;
+                     },
+                     [toasts](Probe& p) {
+                         p.Put("told while full", V(toasts.seen->c_str()));
+                         p.Put("held", V(app::Delivery_UploadsHeld()));
+                     },
+                     kCeilingSteps, "the outage, then the full account's refusal, to be answered"});
+    steps.push_back({[] { Cue("room made"); },
+                     [toasts] {
+                         toasts.Watch();
+                         return UploadsSettled() && Queued() == 0 &&
+                                app::Text(app::Of(V(app::ob_persistent), v::notification_text)) ==
+                                    app::kUploadsSentText;
+                     },
+                     [toasts](Probe& p) { p.Put("told", V(toasts.seen->c_str())); }, kCeilingSteps,
+                     "the course to arrive once the server has room"});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("told while full"), app::kUploadsHeldText);
+    EXPECT_EQ(r.First("held"), "1");
+    EXPECT_EQ(r.First("told"), std::string(app::kUploadsHeldText) + "|" + app::kUploadsSentText);
+    std::optional<std::string> stored = m_server->Storage().ReadFile(kEmail, "big.course");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(testserver::Unescape(*stored) == course);
+    EXPECT_GE(Received("upload"), 3u);
+}
+
+// An upload for an identity the server does not know (a password changed elsewhere) stores nothing,
+// and asking again would not change that: it leaves the queue, but the user is not told that the
+// changes reached the server.
+TEST_F(DeliveryTest, AnUploadForAnIdentityTheServerDoesNotKnowIsNotToldAsArrived) {
+    constexpr const char* kStranger = "ann@example.org(Changed7)/big.course";
+    m_server->QueueOverride({"upload", "", 500});
+    WriteFile(SaveFile(m_saveArea, std::string(kEmail) + "/big.course"), Text(2'000, 7));
+    Launch run = NewRun();
+    const Toasts toasts;
+    run.hook =
+        Play({{[] { QueueAndDrain(kStranger); },
+               [toasts] {
+                   toasts.Watch();
+                   return app::Delivery_SentCount(app::DeliveryKind::kUpload) >= 2 && UploadsSettled() && Queued() == 0;
+               },
+               [toasts](Probe& p) { p.Put("told", V(toasts.seen->c_str())); }, kCeilingSteps,
+               "the outage, then the unknown identity's answer"}});
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("told"), app::kUploadsHeldText);
+    EXPECT_EQ(Received("upload"), 2u);
+    EXPECT_FALSE(m_server->Storage().ReadFile(kEmail, "big.course").has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -81,6 +81,7 @@ protected:
         options.port = m_port;
         options.data = m_serverData.empty() ? (m_serverData = planner_test::TempFolder("server")) : m_serverData;
         options.teachers = m_teachers;
+        options.quota = m_quota;
         options.log = [this](const std::string& line) {
             std::lock_guard<std::mutex> lock(m_logMutex);
             m_log.push_back(line);
@@ -162,6 +163,7 @@ protected:
     bool m_wasListening = false;
     std::unique_ptr<testserver::Server> m_server;
     std::vector<std::string> m_teachers; // the server's listed teachers, at its next StartServer
+    testserver::Store::Quota m_quota;    // what each account may store, from its next StartServer
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
     std::vector<std::string> m_requests;
