@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 using namespace app;
 
@@ -17,6 +18,12 @@ struct Tracked {
 std::map<double, Tracked>& TrackedPosts() {
     static std::map<double, Tracked> posts;
     return posts;
+}
+// The uploads on their way, by queue entry: one of a file at a time, since the server stores them in
+// the order they reach it, which need not be the order they were sent in.
+std::unordered_map<std::string, int>& UploadsOnTheirWay() {
+    static std::unordered_map<std::string, int> entries;
+    return entries;
 }
 // What the server did with an upload it answered with a 2xx. A full account's refusal keeps
 // nothing, and the file is sent again once there is room, like a post that did not arrive. An
@@ -77,7 +84,12 @@ namespace app {
 void Delivery_Track(const V& id, DeliveryKind kind, const std::string& entry) {
     if (Num(id) < 0) return;
     TrackedPosts()[Num(id)] = {kind, entry, s_attempt};
+    if (kind == DeliveryKind::kUpload) ++UploadsOnTheirWay()[entry];
     ++s_sent[static_cast<int>(kind)];
+}
+
+bool Delivery_UploadOnItsWay(const std::string& entry) {
+    return UploadsOnTheirWay().count(entry) > 0;
 }
 
 int Delivery_SentCount(DeliveryKind kind) {
@@ -114,6 +126,8 @@ void Delivery_Settle(const qf::Ctx& c, const V& load) {
     const Tracked post = found->second;
     TrackedPosts().erase(found);
     if (post.kind == DeliveryKind::kUpload) {
+        auto onItsWay = UploadsOnTheirWay().find(post.entry);
+        if (onItsWay != UploadsOnTheirWay().end() && --onItsWay->second <= 0) UploadsOnTheirWay().erase(onItsWay);
         const Answer answer = delivered ? UploadAnswer(c, load) : Answer::kStored;
         // Neither arrived nor to be sent again: nothing to tell, and the back-off as it was.
         if (answer == Answer::kNoAccount) return;

@@ -22,6 +22,9 @@ void Delivery_Track(const V& id, DeliveryKind kind, const std::string& entry = "
 void Delivery_Settle(const qf::Ctx& c, const V& load);
 // True while a post of that kind is on its way.
 bool Delivery_InFlight(DeliveryKind kind);
+// True while an upload of that queue entry is on its way: the queue sends the next one of the
+// same file only after it.
+bool Delivery_UploadOnItsWay(const std::string& entry);
 // The upload pump's turn (the controller's alarm 2, every 90 frames): false while a failed post
 // waits out its back-off (1, 2, 4... turns, at most kMostTurnsBetweenAttempts), true when the
 // pump may send. While uploads wait, the notice that they do is kept up at every turn.

@@ -6,6 +6,8 @@
 #include "app/server/Paths.h"
 #include "app/server/Protocol.h"
 
+#include <vector>
+
 using namespace app;
 
 namespace {
@@ -74,10 +76,16 @@ QF_SCRIPT(sc_upload_array) {
             queue = bi::array_union(s, queue, queue);
             M(s, v::upload_array) = queue;
         }
-        // 3. One request per existing file.
+        // 3. One request per existing file. A file whose last upload is still on its way waits for
+        // the next drain: the server keeps the copy that reaches it last, so a second upload sent
+        // now could be overtaken by the older one. Its file is read when it is sent, so the newest
+        // save goes.
+        std::vector<V> waiting;
         while (Is(bi::is_array(s, queue)) && qf::Length(queue) >= 1) {
             V entry = At(queue, 0);
-            if (!Is(G(v::ban_uploads))) {
+            if (!Is(G(v::ban_uploads)) && Delivery_UploadOnItsWay(Text(entry))) {
+                waiting.push_back(entry);
+            } else if (!Is(G(v::ban_uploads))) {
                 V local = LocalPathOf(s, entry);
                 if (Is(bi::string_ends_with(s, local, ".course")) || Is(bi::string_ends_with(s, local, ".events")) ||
                     Is(bi::string_ends_with(s, local, "preferences.info")))
@@ -89,6 +97,7 @@ QF_SCRIPT(sc_upload_array) {
             }
             bi::array_delete(s, queue, 0, 1);
         }
+        for (const V& entry : waiting) bi::array_push(s, queue, entry);
         // 4. The published feed follows a change of courses, calendars or preferences.
         if (publish) APP_CALL(sc_ical_save_to_cloud);
     }

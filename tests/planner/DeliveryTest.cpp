@@ -301,6 +301,60 @@ TEST_F(DeliveryTest, AFullAccountsRefusalStaysQueuedAndArrivesOnceThereIsRoom) {
     EXPECT_GE(Received("upload"), 3u);
 }
 
+// The server stores a file's uploads in the order they reach it. While one is on its way (its reply
+// held) the file's later saves wait in the queue, and the newest of them goes once that one is
+// answered: the server ends with the newest copy whichever held reply is let go first.
+TEST_F(DeliveryTest, SavesWhileTheFilesUploadIsOnItsWayWaitAndTheServerKeepsTheNewest) {
+    for (const bool newestFirst : {true, false}) {
+        SCOPED_TRACE(newestFirst ? "the newest held reply let go first" : "the oldest held reply let go first");
+        const std::string name = newestFirst ? "newest.course" : "oldest.course";
+        const std::string entry = std::string(kEmail) + "(" + kPassword + ")/" + name;
+        const std::string local = std::string(kEmail) + "/" + name;
+        const std::string first = Text(3'000, 8), second = Text(3'000, 9), third = Text(3'000, 10);
+        WriteFile(SaveFile(m_saveArea, local), first);
+        Launch run = NewRun();
+        auto save = [local](const std::string& text) {
+            WriteFile(SaveFile(std::getenv("XDG_DATA_HOME"), local), text);
+        };
+        std::vector<Scenario> steps;
+        steps.push_back({[entry] {
+                             HoldReplies("upload");
+                             QueueAndDrain(entry);
+                         },
+                         [] { return true; }, nullptr});
+        // Two more saves, each with a turn of the pump, once the first upload is held.
+        steps.push_back({[=] {
+                             AwaitHeldReplies("upload", 1);
+                             save(second);
+                             QueueAndDrain(entry);
+                             save(third);
+                             QueueAndDrain(entry);
+                         },
+                         [] { return true; }, [](Probe& p) { p.Put("queued while held", V(Queue().c_str())); }});
+        // Every upload sent so far is held; then they are let go in the order chosen.
+        steps.push_back({[newestFirst] {
+                             const int sent = app::Delivery_SentCount(app::DeliveryKind::kUpload);
+                             AwaitHeldReplies("upload", sent);
+                             ReleaseOneReply("upload", newestFirst);
+                             ReleaseReplies("upload");
+                         },
+                         [] { return UploadsSettled() && Queued() == 0; },
+                         [](Probe& p) { p.Put("sent", V(app::Delivery_SentCount(app::DeliveryKind::kUpload))); },
+                         kCeilingSteps, "every save of the file to be answered"});
+        run.hook = Play(steps);
+        Result r = RunPlanner(run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(r.First("gave up"), "<none>");
+        EXPECT_EQ(r.First("queued while held"), entry + ";");
+        // The first save's upload, then one of the newest save.
+        EXPECT_EQ(r.First("sent"), "2");
+        std::optional<std::string> stored = m_server->Storage().ReadFile(kEmail, name);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_TRUE(testserver::Unescape(*stored) == third)
+            << (testserver::Unescape(*stored) == first ? "the first save" : "the second save");
+    }
+}
+
 // An upload for an identity the server does not know (a password changed elsewhere) stores nothing,
 // and asking again would not change that: it leaves the queue, but the user is not told that the
 // changes reached the server.
