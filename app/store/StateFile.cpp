@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using namespace app;
@@ -45,51 +48,73 @@ void PlaceWindow(const qf::Script& s, const V& list) {
     sb::window_set_position(s, nx > V(0) ? nx : V(0), ny > V(20) ? ny : V(20));
 }
 
-// The names directly inside folder `f` as the list of files records them, each once.
-std::vector<V> RecordedNames(const qf::Script& s, const V& f) {
-    std::vector<V> names;
+// The list of files as folders, from one walk of it: the names directly inside each folder (the
+// root is ""), each once in the order of the path that first names it, and every folder that some
+// recorded path lies under. Folders are keyed with their separator. A backup then costs what the
+// list holds, where asking the list about each name costs its square.
+struct RecordedFolders {
+    std::unordered_map<std::string, std::vector<std::string>> names;
+    std::unordered_set<std::string> folders;
+};
+RecordedFolders ReadRecordedFolders() {
+    RecordedFolders out;
+    std::unordered_map<std::string, std::unordered_set<std::string>> named;
     V list = G(v::list_of_files);
-    const std::string prefix = Text(f), slash = Text(G(v::slash));
+    const std::string slash = Text(G(v::slash));
+    auto name = [&](const std::string& entry, const std::string& folder) {
+        if (entry.size() == folder.size()) return;
+        const std::size_t end = entry.find(slash, folder.size());
+        std::string n = entry.substr(folder.size(), end == std::string::npos ? end : end - folder.size());
+        if (named[folder].insert(n).second) out.names[folder].push_back(std::move(n));
+    };
     for (int i = 0; i < qf::Length(list); ++i) {
         const std::string entry = Text(At(list, i));
-        if (entry.compare(0, prefix.size(), prefix) != 0 || entry.size() == prefix.size()) continue;
-        const std::string rest = entry.substr(prefix.size());
-        const std::string name = rest.substr(0, rest.find(slash));
-        if (std::none_of(names.begin(), names.end(), [&](const V& n) { return Text(n) == name; }))
-            names.emplace_back(name.c_str());
+        name(entry, "");
+        // The path lies under the folder that each of its separators ends.
+        if (slash.empty()) continue;
+        for (std::size_t at = entry.find(slash); at != std::string::npos; at = entry.find(slash, at + 1)) {
+            std::string folder = entry.substr(0, at + slash.size());
+            name(entry, folder);
+            out.folders.insert(std::move(folder));
+        }
     }
-    (void)s;
-    return names;
+    return out;
 }
+} // namespace
 
 // Every recorded file but earlier backups into the next free "backup_of_everything_<n>.zip"; the
 // entries are named with "/", the zip format's separator. False when an archive was due and is not
-// on disk.
-bool BackUpEverything(const qf::Script& s) {
+// on disk. Folders are walked from the root, each folder's names in the list's order, and a name is
+// a folder when some recorded path lies under it (as a folder is known everywhere in the store).
+bool store::BackUpEverything(const qf::Ctx& s) {
+    const RecordedFolders recorded = ReadRecordedFolders();
+    const std::string slash = Text(G(app::v::slash));
     V archive;
-    std::vector<V> queue{V("")};
+    std::vector<std::string> queue{""};
     for (std::size_t q = 0; q < queue.size(); ++q) {
-        const V f = queue[q];
-        for (const V& n : RecordedNames(s, f)) {
-            V path = f + n;
-            if (Is(APP_CALL(sc_directory_exists, path))) {
-                queue.push_back(path + G(v::slash));
-            } else if (Is(APP_CALL(sc_file_exists, path)) && bi::string_count(s, "backup_of_everything", n) == V(0)) {
+        const auto names = recorded.names.find(queue[q]);
+        if (names == recorded.names.end()) continue;
+        for (const std::string& n : names->second) {
+            const std::string path = queue[q] + n;
+            if (recorded.folders.count(path + slash)) {
+                queue.push_back(path + slash);
+            } else if (Is(APP_CALL(sc_file_exists, V(path.c_str()))) &&
+                       app::bi::string_count(s, "backup_of_everything", V(n.c_str())) == V(0)) {
                 if (archive.undefined()) archive = sb::zip_create(s);
-                sb::zip_add_file(s, archive, bi::string_replace_all(s, path, G(v::slash), "/"), path);
+                sb::zip_add_file(s, archive, app::bi::string_replace_all(s, V(path.c_str()), G(app::v::slash), "/"),
+                                 V(path.c_str()));
             }
         }
     }
     if (archive.undefined()) return true;
     int n = 0;
-    V name = Cat(V("backup_of_everything_"), bi::string(s, n), ".zip");
-    while (Is(APP_CALL(sc_file_exists, name))) name = Cat(V("backup_of_everything_"), bi::string(s, ++n), ".zip");
+    V name = Cat(V("backup_of_everything_"), app::bi::string(s, n), ".zip");
+    while (Is(APP_CALL(sc_file_exists, name))) name = Cat(V("backup_of_everything_"), app::bi::string(s, ++n), ".zip");
     sb::zip_save(s, archive, name);
     if (!Is(APP_CALL(sc_file_exists, name))) return false;
     APP_CALL(sc_add_to_list_of_files, name);
     return true;
 }
-} // namespace
 
 QF_SCRIPT(sc_save_state) {
     qf::Script s(__func__, self, other, result, argc, argv);
@@ -129,7 +154,7 @@ QF_SCRIPT(sc_load_state) {
     if (!version.undefined() && Entry(s, version, 0) != G(v::version)) {
         // The new version is stored once its backup is on disk, so a run that ends without Game
         // End does not back everything up again at every start; a failed backup keeps the old one.
-        storeVersion = Is(G(v::not_a_browser)) && BackUpEverything(s);
+        storeVersion = Is(G(v::not_a_browser)) && store::BackUpEverything(s);
         V notice = bi::instance_create_layer(s, 0, 0, "la_11", ob_window_statement);
         SetOf(notice, v::title, "Tidewell has updated!");
         SetOf(notice, v::text, APP_CALL(sc_safe_for_server_reverse, G(v::version_changes)));

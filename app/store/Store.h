@@ -81,6 +81,10 @@ void ForgetSavedFiles();
 // The list file's bytes known to this run, forgotten: the next recording reads the file again (a
 // load of the list, or anything that may have written the file behind the list's back).
 void ForgetListFile();
+// The first start of a new version's backup: every file the list of files records (and the disk
+// still holds), but earlier backups, into the next free "backup_of_everything_<n>.zip" at the root of
+// the save area, which is recorded. False when an archive was due and is not on disk.
+bool BackUpEverything(const qf::Ctx& c);
 // Queues the upload of a file of the account unless it was found unreadable in this run.
 void Upload(const qf::Script& s, const V& file);
 // Forgets every unreadable path (a fixture's reset).

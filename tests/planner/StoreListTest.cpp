@@ -191,6 +191,34 @@ TEST_F(StoreTest, ANewVersionBacksUpEveryRecordedFileIntoTheNextFreeArchiveAndSt
     EXPECT_EQ(names, (std::set<std::string>{"list_of_files.txt", "state.info", "ann@x.org/a.info"}));
 }
 
+// The backup walks the folders from the root, each folder's names in the order the list first
+// records them: a path recorded twice goes in once, a folder named first deep in the list still
+// comes after the root's files, a folder's folders after its files, and neither a missing file nor
+// a name holding the earlier backups' marker goes in.
+TEST_F(StoreTest, TheBackupTakesTheRecordedFilesFolderByFolderInTheListsOrder) {
+    const std::string area = m_saveArea;
+    WriteFile(SaveFile(area, "state.info"), R"({"version":[202600]})");
+    for (const char* file : {"ann@x.org/a.info", "ann@x.org/b.course", "ann@x.org/backup_of_everything_x.info",
+                             "bo@x.org/sub/deep.info", "bo@x.org/top.info", "dee@x.org/x.info"})
+        WriteFile(SaveFile(area, file), "{}");
+    WriteFile(SaveFile(area, "list_of_files.txt"), "list_of_files.txt\nbo@x.org\\sub\\deep.info\nstate.info\n"
+                                                   "ann@x.org\\a.info\nann@x.org\\b.course\nann@x.org\\a.info\n"
+                                                   "ann@x.org\\backup_of_everything_x.info\nann@x.org\\gone.info\n"
+                                                   "bo@x.org\\top.info\ndee@x.org\\x.info\n");
+    Launch run = Berlin();
+    run.hook = [](int, Probe&) { return Controller().self != nullptr; };
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string bytes = ReadFile(SaveFile(area, "backup_of_everything_0.zip"));
+    std::vector<ZipEntryData> entries;
+    ASSERT_TRUE(Zip_ReadMemory(bytes.data(), bytes.size(), entries));
+    std::vector<std::string> names;
+    for (const ZipEntryData& e : entries) names.push_back(e.name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"list_of_files.txt", "state.info", "bo@x.org/top.info", "ann@x.org/a.info",
+                                        "ann@x.org/b.course", "dee@x.org/x.info", "bo@x.org/sub/deep.info"}));
+}
+
 TEST_F(StoreTest, TextBeyondAsciiSurvivesTheScramblerAndTheStampReadsTheClockOnce) {
     // The stamp is of universal time, whatever the zone.
     for (const char* zone : {"Europe/Berlin", "America/New_York", "UTC"}) {
