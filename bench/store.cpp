@@ -1,14 +1,16 @@
 // The data store's costs inside the running planner, on a year of data: 8 courses of 180 items,
 // 1,200 own events, 3 feeds of 1,000 events, 3 skew curves of 50 points and 40 panel rows. Rows:
 // the set of files the game's end saves, the sign-in load (the event store's Create), the export
-// and the import of the account, the check of the list of files over 5,000 recorded files, and the
-// import of an archive of 10,000 one-byte entries.
+// and the import of the account, the check of the list of files over 5,000 recorded files, the
+// first start of a new version's backup of 2,000 and 10,000 recorded files beside the way it was
+// made before, and the import of an archive of 10,000 one-byte entries.
 // The planner starts in this process (PlannerBench.h); the benchmarks run in its first step in the
 // sign-in room, then the planner ends. QF_BENCH_SMOKE shrinks the year to a few of everything.
 #include "PlannerBench.h"
 
 #include "Files/IO/Zip_Archive.h"
 #include "Host/Dialog/FileDialog.h"
+#include "app/store/Store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -288,6 +290,94 @@ void BM_ListOfFilesMistake(benchmark::State& state) {
     if (mistake) state.SkipWithError("the list and the disk differ");
 }
 
+// The backup as it was made before: the same walk, but each folder's names found by a walk of the
+// whole list, each kept once by a look through those found so far, and each name asked whether it
+// is a folder by a walk of the whole list again (sc_directory_exists), so its cost grew with the
+// square of the files recorded. Kept as the rows' baseline.
+namespace before {
+std::vector<V> RecordedNames(const V& f) {
+    std::vector<V> names;
+    V list = G(v::list_of_files);
+    const std::string prefix = app::Text(f), slash = app::Text(G(v::slash));
+    for (int i = 0; i < qf::Length(list); ++i) {
+        const std::string entry = app::Text(At(list, i));
+        if (entry.compare(0, prefix.size(), prefix) != 0 || entry.size() == prefix.size()) continue;
+        const std::string rest = entry.substr(prefix.size());
+        const std::string name = rest.substr(0, rest.find(slash));
+        if (std::none_of(names.begin(), names.end(), [&](const V& n) { return app::Text(n) == name; }))
+            names.emplace_back(name.c_str());
+    }
+    return names;
+}
+bool BackUpEverything(const qf::Ctx& s) {
+    namespace sb = app::store::bi;
+    V archive;
+    std::vector<V> queue{V("")};
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        const V f = queue[q];
+        for (const V& n : RecordedNames(f)) {
+            V path = f + n;
+            if (app::Is(qf::CallScript(s, &qfl_Script_sc_directory_exists, path))) {
+                queue.push_back(path + G(v::slash));
+            } else if (app::Is(qf::CallScript(s, &qfl_Script_sc_file_exists, path)) &&
+                       app::bi::string_count(s, "backup_of_everything", n) == V(0)) {
+                if (archive.undefined()) archive = sb::zip_create(s);
+                sb::zip_add_file(s, archive, app::bi::string_replace_all(s, path, G(v::slash), "/"), path);
+            }
+        }
+    }
+    if (archive.undefined()) return true;
+    int n = 0;
+    V name = app::Cat(V("backup_of_everything_"), app::bi::string(s, n), ".zip");
+    while (app::Is(qf::CallScript(s, &qfl_Script_sc_file_exists, name)))
+        name = app::Cat(V("backup_of_everything_"), app::bi::string(s, ++n), ".zip");
+    sb::zip_save(s, archive, name);
+    if (!app::Is(qf::CallScript(s, &qfl_Script_sc_file_exists, name))) return false;
+    qf::CallScript(s, &qfl_Script_sc_add_to_list_of_files, name);
+    return true;
+}
+} // namespace before
+
+// An account of `files` recorded files (a course file's size each) beside the installation's own
+// two, on disk and in the list; the list as it was is given back after the row.
+void BM_VersionBackup(benchmark::State& state, bool old) {
+    const int files = static_cast<int>(state.range(0));
+    const char folder[] = "backup@x.org";
+    const std::string text(400, 'x');
+    V kept = G(v::list_of_files);
+    V list = Array({V("list_of_files.txt"), V("state.info")});
+    for (int i = 0; i < files; ++i) {
+        const std::string name = "course" + std::to_string(i) + ".course";
+        WriteFile(planner_bench::SaveFolder() / folder / name, text);
+        qf::SetIndex(list, qf::Length(list), V((std::string(folder) + "\\" + name).c_str()));
+    }
+    const std::filesystem::path archive = planner_bench::SaveFolder() / "backup_of_everything_0.zip";
+    bool made = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetG(v::list_of_files, app::bi::array_union(C(), list, list));
+        std::filesystem::remove(archive);
+        state.ResumeTiming();
+        made = old ? before::BackUpEverything(C()) : app::store::BackUpEverything(C());
+        if (!made) break;
+    }
+    state.counters["entries"] = 0;
+    if (made) {
+        const std::string bytes = [&] {
+            std::ifstream in(archive, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        std::vector<ZipEntryData> entries;
+        if (Zip_ReadMemory(bytes.data(), bytes.size(), entries)) state.counters["entries"] = double(entries.size());
+    }
+    std::filesystem::remove(archive);
+    std::filesystem::remove_all(planner_bench::SaveFolder() / folder);
+    SetG(v::list_of_files, kept);
+    app::store::ForgetListFile();
+    qf::CallScript(C(), &qfl_Script_sc_add_to_list_of_files, "list_of_files.txt");
+    if (!made) state.SkipWithError("no backup was written");
+}
+
 void RunBenchmarks() {
     BuildYear();
     EmptyQueue();
@@ -296,6 +386,19 @@ void RunBenchmarks() {
     benchmark::RegisterBenchmark("export_account", BM_Export)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("import_account", BM_Import)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("list_of_files_mistake_5000", BM_ListOfFilesMistake)->Unit(benchmark::kMillisecond);
+    // After the check above, whose walk of the disk would take its files; it gives the list back.
+    const int fewer = Smoke() ? 50 : 2000, more = Smoke() ? 250 : 10000;
+    benchmark::RegisterBenchmark("version_backup", BM_VersionBackup, false)
+        ->ArgName("files")
+        ->Arg(fewer)
+        ->Arg(more)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("version_backup_before", BM_VersionBackup, true)
+        ->ArgName("files")
+        ->Arg(fewer)
+        ->Arg(more)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     // Last: its files would be among those the check above walks.
     benchmark::RegisterBenchmark("import_account_10000_entries", BM_ImportManyEntries)
         ->Iterations(3)
