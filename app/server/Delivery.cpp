@@ -49,6 +49,9 @@ int s_turnsToWait = 0;
 int s_turnsBetween = 1;
 unsigned s_attempt = 0, s_failedAttempt = ~0u;
 int s_sent[2] = {0, 0};
+// Set from a full account's refusal until an upload is stored again: the back-off sends the refused
+// file again every half minute at most, and its reason is told once, not at each of those attempts.
+bool s_fullTold = false;
 
 void AttemptFailed(unsigned attempt) {
     if (attempt == s_failedAttempt) return;
@@ -96,6 +99,12 @@ int Delivery_SentCount(DeliveryKind kind) {
     return s_sent[static_cast<int>(kind)];
 }
 
+bool Delivery_TellFull() {
+    if (s_fullTold) return false;
+    s_fullTold = true;
+    return true;
+}
+
 bool Delivery_UploadsHeld() {
     return s_uploadsHeld;
 }
@@ -132,6 +141,7 @@ void Delivery_Settle(const qf::Ctx& c, const V& load) {
         // Neither arrived nor to be sent again: nothing to tell, and the back-off as it was.
         if (answer == Answer::kNoAccount) return;
         delivered = delivered && answer == Answer::kStored;
+        if (delivered) s_fullTold = false;
     }
     if (delivered)
         AttemptArrived();

@@ -30,6 +30,9 @@ bool Delivery_UploadOnItsWay(const std::string& entry);
 // pump may send. While uploads wait, the notice that they do is kept up at every turn.
 bool Delivery_PumpTurn(const qf::Ctx& c);
 constexpr int kMostTurnsBetweenAttempts = 20;
+// True at a full account's first refusal since an upload was last stored, false after it until
+// another one is stored: its notice is shown once while the account stays full.
+bool Delivery_TellFull();
 // True from an upload that did not arrive until one arrives again.
 bool Delivery_UploadsHeld();
 // The posts of that kind sent so far (a diagnostic: what a stretch of pump turns cost).

@@ -2,6 +2,7 @@
 // account's files, and acknowledgements.
 #include "app/server/Replies.h"
 
+#include "app/server/Delivery.h"
 #include "app/server/DownloadQueue.h"
 #include "app/server/Paths.h"
 #include "app/server/Protocol.h"
@@ -54,14 +55,10 @@ void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
         qf::CallScript(s, &qfl_Script_sc_show_debug_message, "SYNC:NO ACCOUNT");
         return;
     }
-    // The server keeps no more of this account's files: its reason is shown, once while that notice
-    // is open, as every upload of a drain may be answered so.
+    // The server keeps no more of this account's files: its reason is shown once until an upload is
+    // stored again, as every upload of a drain, and each attempt to send them again, is answered so.
     if (text.rfind("SYNC:FULL:", 0) == 0) {
-        const std::string reason = text.substr(10);
-        qf::Ctx here = s;
-        for (qf::With w(here, V(ob_window_statement)); w.next();)
-            if (Text(M(here, v::text)) == reason) return;
-        Notice(s, "Server storage", V(reason.c_str()));
+        if (Delivery_TellFull()) Notice(s, "Server storage", V(text.substr(10).c_str()));
         return;
     }
     if (text.rfind("SYNC:", 0) == 0) {

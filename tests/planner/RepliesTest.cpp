@@ -201,7 +201,7 @@ TEST_F(PlannerTest, SyncOrdersAndAnEmptyFileList) {
 }
 
 // An upload past the account's space on the server is answered with the reason, shown once while
-// its notice is open; it orders nothing.
+// the account stays full (each attempt to send the file again is answered so); it orders nothing.
 TEST_F(PlannerTest, AFullAccountOnTheServerIsShownOnce) {
     Result r = InSignInRoom([](Probe& p) {
         Dispatch("SYNC:FULL:No more room.");
@@ -212,7 +212,7 @@ TEST_F(PlannerTest, AFullAccountOnTheServerIsShownOnce) {
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("full"), "Server storage|No more room.\\n");
-    EXPECT_EQ(r.First("again"), "Server storage|No more room.\\n");
+    EXPECT_EQ(r.First("again"), "");
     std::size_t syncs = 0;
     for (const std::string& request : Requests()) syncs += request.rfind("/php/sync.php", 0) == 0;
     EXPECT_EQ(syncs, 0u);
