@@ -38,24 +38,6 @@ struct HttpThreadTable : std::vector<HttpThreadEntry> {
 };
 HttpThreadTable s_httpThreads;
 
-// The console's "HttpError:" line, once for each failure that repeats: a server that is down,
-// asked again and again, fails every request the same way. The same error (its figures, such as a
-// port or the milliseconds a connect took, aside) is printed again only after a request ended
-// without one. Main thread only, as the reaper.
-std::string s_lastError;
-void Http_ReportError(const char* errorText) {
-    if (!errorText[0]) {
-        s_lastError.clear();
-        return;
-    }
-    std::string key;
-    for (const char* p = errorText; *p; ++p)
-        if (*p < '0' || *p > '9') key += *p;
-    if (key == s_lastError) return;
-    s_lastError = std::move(key);
-    g_OutputConsole->Output("HttpError:%s\n", errorText);
-}
-
 char* Http_Dup(const char* text) {
     if (!text) return nullptr;
     const std::size_t n = std::strlen(text);
@@ -268,9 +250,8 @@ bool HttpRequest::Append(const void* bytes, std::size_t n) {
     if (n > static_cast<std::uint64_t>(limits.maxReplyBytes - have)) return false;
     const std::int64_t need = have + static_cast<std::int64_t>(n);
     if (need > capacity) {
-        std::int64_t grown = capacity;
-        while (grown < need) grown = grown + grown / 2 + 1;
-        grown = std::min(grown, limits.maxReplyBytes + 1);
+        // Half as much again; a buffer that small bytes would outgrow at once takes what they need.
+        const std::int64_t grown = std::min(std::max(capacity * 3 / 2, need), limits.maxReplyBytes + 1);
         auto* more = static_cast<std::uint8_t*>(QF_REALLOC(data, static_cast<std::size_t>(grown)));
         if (!more) return false; // refused (reported): the reply is given up as too long
         data = more;
@@ -348,7 +329,7 @@ void Http_ReapThreads() {
             continue;
         }
         e.thread.join();
-        if (g_http_used) Http_ReportError(e.request->errorText);
+        if (g_http_used && e.request->errorText[0]) g_OutputConsole->Output("HttpError:%s\n", e.request->errorText);
         const bool wasFull = s_httpThreads.size() == kHttpMaxThreads;
         e.request->state = kHttpStateFinished;
         HttpThreadEntry moved = std::move(s_httpThreads.back());
@@ -375,7 +356,6 @@ void Http_ReapThreads() {
 void Http_StopAll() {
     for (HttpThreadEntry& e : s_httpThreads) e.thread.join();
     s_httpThreads.clear();
-    s_lastError.clear();
 }
 
 bool Http_WaitForWorkers(int waitMs) {

@@ -74,7 +74,7 @@ void AsyncEvent_PostBuffer(int mapIndex, int bufferIndex, int eventNumber) {
     e->complete = &NetBufferEvent_Complete;
     e->cleanup = &NetBufferEvent_Cleanup;
     e->state = kHttpStateFinished;
-    Http_AddRequest(e);
+    Http_AppendRequest(e);
 }
 
 void Network_StartIfNeeded() {

@@ -1,5 +1,6 @@
 #include "Files/Run/Event_Passes.h"
 
+#include "Files/Networking/Http_Request.h"
 #include "Files/Networking/Network_Services.h"
 
 #include "Files/Code/CompiledCall.h"
@@ -310,6 +311,15 @@ void Http_AddRequest(HTTP_REQ_CONTEXT* request) {
     s_requestHead = request;
 }
 
+void Http_AppendRequest(HTTP_REQ_CONTEXT* request) {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    request->id = Http_NextRequestId();
+    request->next = nullptr;
+    HTTP_REQ_CONTEXT** at = &s_requestHead;
+    while (*at) at = &(*at)->next;
+    *at = request;
+}
+
 HTTP_REQ_CONTEXT* Http_FirstRequest() {
     return s_requestHead;
 }
@@ -349,7 +359,7 @@ namespace {
 // runs: a thread that posts its event while it holds a lock of its own (a loader) takes this lock
 // second, and a handler that waited for that thread's lock while this one was held would be the
 // other order. Records are unlinked and deleted on the main thread only, so a record stays valid
-// between two looks at the list; other threads only link new ones at the head.
+// between two looks at the list; other threads only link new ones.
 HTTP_REQ_CONTEXT* FirstRecord() {
     std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
     return s_requestHead;
@@ -401,10 +411,6 @@ void Event_AsyncPass() {
     // 3. Finished requests raise their asynchronous events
     HTTP_REQ_CONTEXT* r = FirstRecord();
     while (r) {
-        if (!r->active) {
-            r = NextRecord(r);
-            continue;
-        }
         // a.
         if (r->perPass) r->perPass(r);
         const int state = r->state;
@@ -474,5 +480,5 @@ void AsyncEvent_Post(int mapIndex, int eventNumber) {
     p->subtype = eventNumber;
     p->complete = &PostedEvent_Complete;
     p->state = kHttpStateFinished;
-    Http_AddRequest(p);
+    Http_AppendRequest(p);
 }

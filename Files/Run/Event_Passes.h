@@ -32,7 +32,6 @@ struct HTTP_REQ_CONTEXT {
     HttpCompleteFn complete = nullptr;
     HttpCleanupFn cleanup = nullptr;
     HttpPassFn perPass = nullptr;
-    std::atomic<bool> active{true};
     // Written by worker threads while the main thread reads them.
     std::atomic<std::int32_t> state{0};
     std::int32_t id = 0;
@@ -54,6 +53,10 @@ struct HTTP_REQ_CONTEXT {
 std::recursive_mutex& Http_Mutex();
 // Newest first: a record is linked at the head of the list (under the lock).
 void Http_AddRequest(HTTP_REQ_CONTEXT* request);
+// A finished result posted from any thread: it takes the next id of the request counter and is
+// linked at the tail, so posted events are raised in the order they were posted, after the
+// records ahead of them.
+void Http_AppendRequest(HTTP_REQ_CONTEXT* request);
 HTTP_REQ_CONTEXT* Http_FirstRequest();
 // Replaces the head (under the lock): unlinking, and forgetting the list at shutdown.
 void Http_SetFirstRequest(HTTP_REQ_CONTEXT* request);

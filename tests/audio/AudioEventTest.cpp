@@ -144,7 +144,7 @@ TEST_F(AudioEventTest, ACaptureArrivesAsARecordingEventWithItsBuffer) {
         [&] {
             Audio_Tick();
             std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
-            std::string frame; // this frame's buffers, oldest first (the list is newest first)
+            std::string frame; // this frame's buffers, oldest first (posted events are in the order posted)
             for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) {
                 int map = -1;
                 EXPECT_EQ(r->complete(r, r->userData, &map), 73);
@@ -157,7 +157,7 @@ TEST_F(AudioEventTest, ACaptureArrivesAsARecordingEventWithItsBuffer) {
                 EXPECT_TRUE(b);
                 if (b) {
                     EXPECT_EQ(b->UsedSize(), int(length.number));
-                    frame.insert(0, reinterpret_cast<const char*>(b->Data()), std::size_t(b->UsedSize()));
+                    frame.append(reinterpret_cast<const char*>(b->Data()), std::size_t(b->UsedSize()));
                     m_buffers.push_back(int(id.number));
                 }
                 DestroyDsMap(map, true);

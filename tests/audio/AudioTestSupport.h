@@ -114,7 +114,6 @@ inline std::vector<Posted> TakePosted() {
         }
     }
     Http_FreeAllRequests();
-    std::reverse(out.begin(), out.end());
     return out;
 }
 

@@ -2,6 +2,7 @@
 #include "FilesFixture.h"
 
 #include "Host/Net/HttpClient.h"
+#include "Platform/MemoryManager.h"
 
 #include <httplib.h>
 
@@ -331,10 +332,9 @@ TEST_F(HttpTest, ConnectFailureAndAServerClosingMidReply) {
     EXPECT_NE(m_console.text.find("HttpError:"), std::string::npos);
 }
 
-// A failure that repeats (a server that is down, asked request after request) is one console line,
-// whatever port or connect time its text names; after a request that ended well the same failure
-// is printed again.
-TEST_F(HttpTest, ARepeatedFailureIsPrintedOnceUntilARequestSucceeds) {
+// Every request that fails prints its own "HttpError:" line, the same failure as often as it
+// comes; a request that ends well prints none.
+TEST_F(HttpTest, EveryFailedRequestPrintsItsErrorLine) {
     const auto lines = [this] {
         std::size_t n = 0;
         for (std::size_t at = m_console.text.find("HttpError:"); at != std::string::npos;
@@ -346,12 +346,54 @@ TEST_F(HttpTest, ARepeatedFailureIsPrintedOnceUntilARequestSucceeds) {
         Num("http_get", {S("http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/x")});
         Deliver(1);
     }
-    EXPECT_EQ(lines(), 1u) << m_console.text;
+    EXPECT_EQ(lines(), 3u) << m_console.text;
     Num("http_get", {S(Url("/hello"))});
     Deliver(1);
+    EXPECT_EQ(lines(), 3u) << m_console.text;
     Num("http_get", {S("http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/x")});
     Deliver(1);
-    EXPECT_EQ(lines(), 2u) << m_console.text;
+    EXPECT_EQ(lines(), 4u) << m_console.text;
+}
+
+// A reply without a length grows the data by half at a time: 300 KB from the 128 KiB a transfer
+// starts with takes 196,608, then 294,912, then 442,368 bytes.
+TEST_F(HttpTest, AReplyWithoutALengthGrowsTheDataByHalf) {
+    HttpRequest r("http://127.0.0.1/", nullptr, nullptr, nullptr);
+    r.data = static_cast<std::uint8_t*>(QF_ALLOC_RAW(0x20000));
+    ASSERT_NE(r.data, nullptr);
+    r.capacity = 0x20000;
+    const std::string piece(16384, 'p');
+    std::vector<std::int64_t> capacities;
+    while (r.bytesReceived < 300000) {
+        ASSERT_TRUE(r.Append(piece.data(), piece.size()));
+        if (capacities.empty() || capacities.back() != r.capacity) capacities.push_back(r.capacity);
+    }
+    EXPECT_EQ(capacities, (std::vector<std::int64_t>{131072, 196608, 294912, 442368}));
+}
+
+// Posted results join the list at its tail, each with the next id of the request counter: two
+// posts are raised in the order posted, after a request linked ahead of them.
+TEST_F(HttpTest, PostedEventsFollowInTheOrderPosted) {
+    auto* request = new HttpRequest("http://127.0.0.1/", nullptr, nullptr, nullptr);
+    {
+        std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+        request->id = Http_NextRequestId();
+        request->state = kHttpStateFinished;
+        Http_AddRequest(request);
+    }
+    const int next = Http_PeekRequestId();
+    AsyncEvent_Post(CreateDsMap(0), 62);
+    AsyncEvent_Post(CreateDsMap(0), 62);
+    EXPECT_EQ(Http_PeekRequestId(), next + 2);
+    std::vector<int> ids;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+        for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) ids.push_back(r->id);
+    }
+    EXPECT_EQ(ids, (std::vector<int>{request->id, next, next + 1}));
+    Event_AsyncPass();
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    EXPECT_EQ(Http_FirstRequest(), nullptr);
 }
 
 // At exit the running workers get their while and every record is freed: the eight that ran and

@@ -51,7 +51,7 @@ std::vector<SystemEvent> TakeSystemEvents() {
         DsMapValue type, pad;
         DsMap_FindValue(map, "event_type", &type);
         DsMap_FindValue(map, "pad_index", &pad);
-        out.insert(out.begin(), {type.text, int(pad.number)});
+        out.push_back({type.text, int(pad.number)});
         DestroyDsMap(map, true);
     }
     Http_FreeAllRequests();

@@ -78,8 +78,7 @@ public:
         for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) records.push_back(r);
         Http_SetFirstRequest(nullptr);
         std::vector<NetEvent> out;
-        for (auto it = records.rbegin(); it != records.rend(); ++it) {
-            HTTP_REQ_CONTEXT* r = *it;
+        for (HTTP_REQ_CONTEXT* r : records) {
             int map = -1;
             r->complete(r, r->userData, &map);
             NetEvent e;
