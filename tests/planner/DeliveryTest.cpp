@@ -166,10 +166,10 @@ TEST_P(DeliveryTest, APostThatDidNotArriveIsSentAgain) {
 
 // While the server is down the notice that changes wait stays up, longer than a notice lasts, and
 // the pump asks the server again after 1, 2, 4... of its turns (at most a set number), not at
-// each: the attempts of a stretch of turns are few and the log names the failure once. The notice
-// goes once the server is back and the file has reached it. The pump's turns come every 90 frames
-// for the notice's part, then at every frame (its alarm brought forward) to count the attempts of
-// many turns in few frames.
+// each: the attempts of a stretch of turns are few, and so are the log's lines, one for each failed
+// attempt. The notice goes once the server is back and the file has reached it. The pump's turns
+// come every 90 frames for the notice's part, then at every frame (its alarm brought forward) to
+// count the attempts of many turns in few frames.
 TEST_F(DeliveryTest, WhileTheServerIsDownTheNoticeStaysAndTheAttemptsBackOff) {
     constexpr int kNoticeFrames = 8 * 60, kTurns = 60;
     m_server->StopListening();
@@ -222,6 +222,7 @@ TEST_F(DeliveryTest, WhileTheServerIsDownTheNoticeStaysAndTheAttemptsBackOff) {
                      },
                      [=](Probe& p) {
                          p.Put("attempts", V(app::Delivery_SentCount(app::DeliveryKind::kUpload) - *sentBefore));
+                         p.Put("failed", V(app::Delivery_SentCount(app::DeliveryKind::kUpload)));
                          p.Put("unmarked later", V(*unmarked));
                      },
                      4 * kTurns, "the pump's turns while the server is down"});
@@ -249,7 +250,11 @@ TEST_F(DeliveryTest, WhileTheServerIsDownTheNoticeStaysAndTheAttemptsBackOff) {
     for (std::size_t at = r.output.find("HttpError:"); at != std::string::npos;
          at = r.output.find("HttpError:", at + 1))
         ++errors;
-    EXPECT_LE(errors, 2u) << r.output; // the upload's failure, and the update check's
+    // Every upload sent while the server was down failed and printed its line; beside them only the
+    // update check's.
+    const std::size_t failed = std::stoul(r.First("failed"));
+    EXPECT_GE(errors, failed) << r.output;
+    EXPECT_LE(errors, failed + 2) << r.output;
     ASSERT_TRUE(m_server->Storage().ReadFile(kEmail, "big.course").has_value());
 }
 
