@@ -133,7 +133,7 @@ zdSocket* NetConnectTarget(RValue* args) {
 
 // The four connects: raw or packet, blocking or in the per-frame pass.
 void NetConnect(RValue& result, int argc, RValue* args, const char* name, bool raw, bool async, bool checkCount) {
-    NetOpen(result, name, async ? -1 : 0);
+    NetOpen(result, name, raw || async ? -1 : 0);
     if (checkCount && argc != 3) {
         Error_Report("Illegal argument count");
         return;

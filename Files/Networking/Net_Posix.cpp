@@ -347,7 +347,9 @@ int zdSocket::Connect(const char* host, int p) {
         } else if (error != 0) {
             Network_Log("Socket(%d): Connection to %s failed (%u)\n", id, host, NetWsaNumber(error));
         } else {
-            // Sends stay non-blocking: the out queue keeps what the system does not take at once.
+            // A blocking connect leaves a blocking socket: its sends wait for the system (up to the
+            // send time-out), and the out queue keeps what still does not go.
+            NetSetNonBlocking(fd, false);
             return 0;
         }
     } else {

@@ -180,56 +180,58 @@ void zdServer::PollStream() {
             --i; // the last socket of the set took this position
             continue;
         }
-        // The main socket: take every waiting connection.
-        for (;;) {
-            const int fd = main->Accept();
-            if (fd < 0) break;
-            auto* client = new zdSocket(fd, kind, 4 << 20, true);
-            client->peer = main->peer;
-            client->peerLength = main->peerLength;
-            client->owner = this;
-            client->raw = raw;
-            if (clientCount >= maxClients || (debugger && !NetPeerIsLoopback(client->peer))) {
-                RefuseClient(client);
-                continue;
-            }
-            if (debugger) {
-                ++clientCount;
-                set->Add(client);
-                client->ReadPeerName();
-                client->port = main->port;
-                client->state = 1;
-                if (client->Send(net::kIdentText, 18) != 18) CloseDebuggerClient(client);
-                continue;
-            }
-            const int slot = Socket_AllocSlot();
-            if (slot < 0) {
-                RefuseClient(client);
-                continue;
-            }
-            g_Net.slots[slot].socket = client;
-            g_Net.slots[slot].owner = this;
-            ++clientCount;
-            set->Add(client);
-            client->ReadPeerName();
-            Network_Log("Client(%d) Connected: %s\n", slot, client->address.c_str());
-            client->port = main->port;
-            client->id = slot;
-            if (!raw && kind != 6) {
-                client->state = 1;
-                if (client->Send(net::kIdentText, 18) != 18) {
-                    Network_Log("send error");
-                    DropClient(client);
-                    continue;
-                }
-            }
-            if (kind == 6) {
-                client->state = 4;
-            } else if (raw) {
-                client->state = 2;
-                Network_PostConnectionEvent(id, slot, client->port, client->otherPort, client->address.c_str(), true);
-            }
+        // The main socket: one waiting connection a pass.
+        AcceptClient();
+    }
+}
+
+void zdServer::AcceptClient() {
+    const int fd = main->Accept();
+    if (fd < 0) return;
+    auto* client = new zdSocket(fd, kind, 4 << 20, true);
+    client->peer = main->peer;
+    client->peerLength = main->peerLength;
+    client->owner = this;
+    client->raw = raw;
+    if (clientCount >= maxClients || (debugger && !NetPeerIsLoopback(client->peer))) {
+        RefuseClient(client);
+        return;
+    }
+    if (debugger) {
+        ++clientCount;
+        set->Add(client);
+        client->ReadPeerName();
+        client->port = main->port;
+        client->state = 1;
+        if (client->Send(net::kIdentText, 18) != 18) CloseDebuggerClient(client);
+        return;
+    }
+    const int slot = Socket_AllocSlot();
+    if (slot < 0) {
+        RefuseClient(client);
+        return;
+    }
+    g_Net.slots[slot].socket = client;
+    g_Net.slots[slot].owner = this;
+    ++clientCount;
+    set->Add(client);
+    client->ReadPeerName();
+    Network_Log("Client(%d) Connected: %s\n", slot, client->address.c_str());
+    client->port = main->port;
+    client->id = slot;
+    if (!raw && kind != 6) {
+        client->state = 1;
+        if (client->Send(net::kIdentText, 18) != 18) {
+            Network_Log("send error");
+            DropClient(client);
+            return;
         }
+    }
+    if (kind == 6) {
+        client->state = 4;
+    } else if (raw) {
+        client->state = 2;
+        Network_PostConnectionEvent(id, slot, client->port, client->otherPort, client->address.c_str(), true);
     }
 }
 

@@ -457,17 +457,12 @@ void zdSocket::ParseWebSocketFrames(const std::uint8_t* data, int n,
             for (std::size_t i = 0; i < len; ++i) payload[i] ^= h.key[i & 3];
         at += h.headerLength + len;
         if (op == 8) {
-            // The close is answered with its status and the connection ended, so that the peer need not
-            // wait for our end.
-            const std::uint8_t answer[4] = {0x88, std::uint8_t(len >= 2 ? 2 : 0),
-                                            len >= 2 ? payload[0] : std::uint8_t(0),
-                                            len >= 2 ? payload[1] : std::uint8_t(0)};
-            Send(answer, len >= 2 ? 4 : 2);
+            // The rest of these bytes goes; the connection is left to the peer, whose going away is
+            // the client's disconnection.
             if (len >= 2)
                 Network_Log("Socket(%d): Connection closed, error code %d.\n", id, payload[0] << 8 | payload[1]);
             else
                 Network_Log("Socket(%d): Connection closed, no error.\n", id);
-            drop = 2;
             return;
         }
         if (op == 9) {

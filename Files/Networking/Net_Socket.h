@@ -183,6 +183,8 @@ public:
 
 private:
     void PollStream();
+    // Accepts one waiting connection of the main socket into a slot, or refuses it.
+    void AcceptClient();
     void RefuseClient(zdSocket* client);
     void HandleWebSocketOpening(zdSocket* client, const std::uint8_t* data, int length);
     void DropClient(zdSocket* client);

@@ -263,9 +263,10 @@ private:
                 for (std::size_t i = 0; i < len; ++i) payload[i] ^= h.key[i & 3];
             at += h.headerLength + len;
             if (h.opcode == 8) {
-                std::lock_guard<std::mutex> lock(m_lock);
-                QueueFrame(8, payload, len < 2 ? 0 : 2);
+                // The peer closed: reported once, and nothing more is taken. The client sends no close
+                // of its own; the connection stays until the peer ends it or the socket goes.
                 m_closing = true;
+                Lost();
                 continue;
             }
             if (h.opcode == 9) {
@@ -310,7 +311,6 @@ private:
                 out.swap(m_out);
             }
             if (!out.empty() && !WriteAll(out.data(), out.size())) break;
-            if (m_closing) break;
             const long r = m_conn.Receive(chunk, sizeof chunk);
             if (r < 0) break;
             if (r == 0) {

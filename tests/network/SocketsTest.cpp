@@ -4,6 +4,8 @@
 
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -123,6 +125,11 @@ TEST_F(Sockets, MisuseLinesAndResults) {
              return CallNum("network_send_packet", {Num(900), BufRef("abc"), Num(3)});
          },
          -1, ""},
+        {"raw connect on a free slot",
+         [&] {
+             return CallNum("network_connect_raw", {Num(900), Str("127.0.0.1"), Num(9)});
+         },
+         -1, "Illegal socket index"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.call(), c.result) << c.name;
@@ -208,6 +215,23 @@ TEST_F(Sockets, RawServerAndRawClientExchangeBytes) {
     events.clear();
     ASSERT_TRUE(UntilEvents(events, 1));
     EXPECT_EQ(events[0].Get("type"), "2");
+}
+
+// A pass of the server accepts one waiting connection: two clients that connected before it are
+// accepted, and reported, in two passes.
+TEST_F(Sockets, AServerAcceptsOneWaitingClientAPass) {
+    const int port = PacketServer(10, true);
+    const int a = PlainConnect(port), b = PlainConnect(port);
+    std::size_t events = 0, most = 0;
+    ASSERT_TRUE(Until([&] {
+        Network_ProcessSockets();
+        const std::size_t n = TakeEvents().size();
+        events += n;
+        most = std::max(most, n);
+        return events >= 2;
+    }));
+    EXPECT_EQ(most, 1u);
+    close(a), close(b);
 }
 
 TEST_F(Sockets, DestroyingAServerClosesItsClientsWithoutEvents) {

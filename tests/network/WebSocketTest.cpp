@@ -302,6 +302,24 @@ TEST_F(WebSockets, ServerEndFrames) {
     }
 }
 
+// A close frame at the server's end is reported and answered with nothing: the connection stays
+// until the peer goes, so a message it sends later still arrives and no disconnect comes first.
+TEST_F(WebSockets, ACloseFrameLeavesTheConnectionToThePeer) {
+    int port = 0;
+    const int fd = OpenedClient(&port);
+    std::vector<NetEvent> events;
+    ASSERT_TRUE(UntilEvents(events, 1)); // the connect
+    WriteBytes(fd, Frame(0x88, "\x03\xE8"));
+    ASSERT_TRUE(Until([&] { return Output().find("Connection closed, error code 1000.\n") != std::string::npos; }));
+    WriteBytes(fd, Frame(0x81, "after"));
+    events.clear();
+    ASSERT_TRUE(UntilEvents(events, 1));
+    EXPECT_EQ(events[0].Get("type"), "3");
+    EXPECT_EQ(events[0].data, "after");
+    EXPECT_FALSE(Readable(fd)); // nothing was sent back
+    close(fd);
+}
+
 TEST_F(WebSockets, BadFramesEndTheConnection) {
     const struct {
         const char* name;

@@ -44,7 +44,8 @@ async def serve(context=None):
 
 
 async def client(port):
-    async with websockets.connect(f"ws://127.0.0.1:{port}/", open_timeout=60) as ws:
+    # Our server answers no close frame: the client ends the connection a second after its own.
+    async with websockets.connect(f"ws://127.0.0.1:{port}/", open_timeout=60, close_timeout=1) as ws:
         await ws.send("hello")
         await ws.send(b"\x00\x01")
         reply = await asyncio.wait_for(ws.recv(), 60)
