@@ -50,14 +50,12 @@ int TypeArg(RValue* args, int i) {
 int TypeUnchecked(RValue* args, int i) {
     return Arg_GetRefIndex(args, i, REFTYPE_PARTICLE_TYPE, 0, nullptr, true, false);
 }
-CParticleEmitter* EmitterArg(CParticleSystem* s, RValue* args, int i) {
+// An emitter slot of the system, reported when the index lies outside them. A destroyed emitter's
+// slot passes: the operations then leave it alone.
+int EmitterArg(CParticleSystem* s, RValue* args, int i) {
     const int n = int(s->emitters.size());
-    const int e = Arg_GetRefIndex(args, i, REFTYPE_PARTICLE_EMITTER, n, nullptr, true, false);
-    CParticleEmitter* emitter = ParticleEmitter_Get(s, e);
-    if (!emitter)
-        Error_Report("%s argument %d invalid reference to (%s) - requested %d max is %d", Builtin_CurrentName(), i + 1,
-                     RefType_Name(REFTYPE_PARTICLE_EMITTER), e, n);
-    return emitter;
+    const int e = Arg_GetRefIndex(args, i, REFTYPE_PARTICLE_EMITTER, n, nullptr, false, false);
+    return e >= 0 && e < n ? e : -1;
 }
 int EmitterUnchecked(RValue* args, int i) {
     return Arg_GetRefIndex(args, i, REFTYPE_PARTICLE_EMITTER, 0, nullptr, true, false);
@@ -145,8 +143,9 @@ template <TypeSetter S> void F_TypeSet(RValue&, CInstance*, CInstance*, int, RVa
         case TypeSetter::Shape:
             return ParticleType_SetShape(t, n(1));
         case TypeSetter::Sprite: {
+            // Any index of the sprite table; a deleted sprite's makes the particles draw nothing.
             const int sprite = Arg_GetRefIndex(args, 1, REFTYPE_SPRITE, Sprite_Count(), nullptr, false, false);
-            if (!Sprite_Exists(sprite)) return;
+            if (sprite < 0 || sprite >= Sprite_Count()) return;
             return ParticleType_SetSprite(t, sprite, b(2), b(3), b(4));
         }
         case TypeSetter::Subimage:
@@ -355,7 +354,10 @@ bool AssetReader::ReadEmitter(ZDObjectBase* o) {
 }
 
 int AssetReader::Read(ZDObjectBase* o) {
+    // The asset takes the next slot at the end of the table at once; a failure leaves it empty.
     m_asset = new CParticleSystemAsset;
+    m_asset->index = int(g_Particles.systemAssets.size());
+    g_Particles.systemAssets.push_back(m_asset);
     double x = 0, y = 0;
     if (!Number(o, "xorigin", &x) || !Number(o, "yorigin", &y)) return -1;
     m_asset->xorigin = std::int32_t(std::clamp(x == x ? x : 0, -2147483648.0, 2147483647.0));
@@ -382,10 +384,9 @@ int AssetReader::Read(ZDObjectBase* o) {
             m_asset->ownedEmitters.push_back(index);
         }
     }
-    m_asset->index = int(g_Particles.systemAssets.size());
-    g_Particles.systemAssets.push_back(m_asset);
+    const int index = m_asset->index;
     m_asset = nullptr;
-    return int(g_Particles.systemAssets.size()) - 1;
+    return index;
 }
 
 QF_BUILTIN(F_ParticleAdd) {
@@ -678,26 +679,32 @@ QF_BUILTIN(F_EmitterExists) {
 }
 QF_BUILTIN(F_EmitterStream) {
     // Any slot of the system takes the type and number, whatever its state.
-    const int system = Arg_GetRefIndex(args, 0, REFTYPE_PARTICLE_SYSTEM_INSTANCE, 0, nullptr, true, false);
-    const int emitter = EmitterUnchecked(args, 1);
+    CParticleSystem* s = SystemArg(args, 0);
+    if (!s) return;
+    const int emitter = EmitterArg(s, args, 1);
+    if (emitter < 0) return;
     const int t = TypeArg(args, 2);
     if (t < 0) return;
-    ParticleEmitter_SetStream(system, emitter, t, std::trunc(Arg_GetFloat(args, 3)));
+    ParticleEmitter_SetStream(s->id, emitter, t, std::trunc(Arg_GetFloat(args, 3)));
 }
 
 enum class EmitterOp { Enable, Clear, Region, Burst, Delay, Interval, Relative };
 template <EmitterOp Op> void F_Emitter(RValue&, CInstance*, CInstance*, int, RValue* args) {
     CParticleSystem* s = SystemArg(args, 0);
     if (!s) return;
-    CParticleEmitter* e = EmitterArg(s, args, 1);
-    if (!e) return;
+    const int index = EmitterArg(s, args, 1);
+    if (index < 0) return;
+    // Null for a destroyed emitter, which every operation leaves as it is.
+    CParticleEmitter* e = ParticleEmitter_Get(s, index);
     switch (Op) {
         case EmitterOp::Enable:
-            e->enabled = Arg_GetBool(args, 2);
+            if (e) e->enabled = Arg_GetBool(args, 2);
             return;
         case EmitterOp::Clear:
-            return ParticleEmitter_Reset(e);
+            if (e) ParticleEmitter_Reset(e);
+            return;
         case EmitterOp::Region:
+            if (!e) return;
             e->xmin = Arg_GetFloat(args, 2), e->xmax = Arg_GetFloat(args, 3);
             e->ymin = Arg_GetFloat(args, 4), e->ymax = Arg_GetFloat(args, 5);
             e->shape = Arg_GetInt32(args, 6), e->distribution = Arg_GetInt32(args, 7);
@@ -713,6 +720,7 @@ template <EmitterOp Op> void F_Emitter(RValue&, CInstance*, CInstance*, int, RVa
             if (unit != 0 && unit != 1)
                 Error_Report("%s invalid argument %d expecting a time source unit", Builtin_CurrentName(), 5);
             const double min = Arg_GetReal(args, 2), max = Arg_GetReal(args, 3);
+            if (!e) return;
             if (Op == EmitterOp::Delay)
                 ParticleEmitter_SetDelay(e, min, max, unit == 1 ? 1 : 0);
             else
@@ -720,7 +728,7 @@ template <EmitterOp Op> void F_Emitter(RValue&, CInstance*, CInstance*, int, RVa
             return;
         }
         case EmitterOp::Relative:
-            e->relative = Arg_GetBool(args, 2);
+            if (e) e->relative = Arg_GetBool(args, 2);
             return;
     }
 }

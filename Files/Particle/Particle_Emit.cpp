@@ -217,7 +217,8 @@ void Emitter_Emit(CParticleSystem* s, CParticleEmitter* e, float x0, float y0, f
     const double fraction = n - k;
     if (fraction > 0 && fraction >= Random_Real(1)) ++k;
     k = Room(k);
-    if (k <= 0 || !ParticleType_Exists(type)) return;
+    if (k <= 0) return;
+    // A type that names none still takes its draws: each spawn then adds nothing.
     Grow(e, k);
     float ox = x0, oy = y0, ax = w, ay = 0, bx = 0, by = h;
     if (s->globalSpace) {

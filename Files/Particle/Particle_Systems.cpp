@@ -155,12 +155,13 @@ int ParticleSystem_Create(const CParticleSystemAsset* asset, int layerId, bool p
             delete s;
             return -1;
         }
-        s->depth = float(layer->depth);
     } else {
         // No layer, or one in a room not in play: depth 0 of the room in play (placed at the next
         // room start when there is none yet).
         s->elementId = PlaceAtDepth(s->id, 0);
     }
+    // A system made for a layer takes the layer's depth, also when its element went elsewhere.
+    if (layer) s->depth = float(layer->depth);
     if (asset) CopyAsset(s, asset);
     return s->id;
 }

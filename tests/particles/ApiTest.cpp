@@ -208,7 +208,9 @@ TEST_F(ParticleApi, ParticleAddRefusesWrongKindsAndLeavesNothing) {
         ASSERT_EQ(errors.size(), 1u) << c.message;
         EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
         EXPECT_EQ(ParticleType_Stats(nullptr, nullptr), types) << c.message;
-        EXPECT_EQ(g_Particles.systemAssets.size(), assets) << c.message;
+        // The asset's slot, taken at the start, stays empty.
+        ASSERT_EQ(g_Particles.systemAssets.size(), assets + 1) << c.message;
+        EXPECT_EQ(g_Particles.systemAssets.back(), nullptr) << c.message;
         for (CParticleEmitterAsset* a : g_Particles.emitterAssets) EXPECT_EQ(a, nullptr) << c.message;
     }
 }
@@ -273,11 +275,25 @@ TEST_F(ParticleApi, EmitterBurstsTruncateAndDelaysCheckTheirUnit) {
     Call("part_emitter_destroy", {s, e});
     Call("part_emitter_stream", {s, e, t, Num(4)}); // a destroyed slot still takes them
     EXPECT_EQ(em->number, 4);
-    Call("part_emitter_burst", {s, e, t, Num(3)}); // a destroyed emitter is a reported reference
+    // A destroyed emitter's slot passes the check and every operation leaves it alone.
+    Call("part_particles_clear", {s});
+    Call("part_emitter_burst", {s, e, t, Num(3)});
+    Call("part_emitter_region", {s, e, Num(1), Num(2), Num(3), Num(4), Num(0), Num(0)});
+    Call("part_emitter_delay", {s, e, Num(7), Num(7), Num(1)});
+    Call("part_emitter_enable", {s, e, Num(0)});
+    EXPECT_EQ(CallNum("part_particles_count", {s}), 0);
+    EXPECT_EQ(em->xmax, 0);
+    EXPECT_DOUBLE_EQ(em->delay, 2.5);
+    EXPECT_TRUE(em->enabled);
+    EXPECT_TRUE(Errors().empty());
+    // Beyond the slots, and with a missing system, the reference is reported.
+    Call("part_emitter_burst", {s, Ref(REFTYPE_PARTICLE_EMITTER, 5), t, Num(3)});
+    Call("part_emitter_stream", {Ref(REFTYPE_PARTICLE_SYSTEM_INSTANCE, 77), e, t, Num(4)});
+    EXPECT_EQ(Errors().size(), 2u);
     const RValue live = Call("part_emitter_create", {s});
     Call("part_type_destroy", {t});
     Call("part_emitter_burst", {s, live, t, Num(3)}); // so is a destroyed type
-    EXPECT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(Errors().size(), 1u);
 }
 
 TEST_F(ParticleApi, EffectsScaleWithTheGameSpeedAndClearKeepsTheirSystems) {

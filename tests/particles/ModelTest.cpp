@@ -404,6 +404,24 @@ TEST_F(ParticleModel, SpawningStopsAtTheTotalCapAndADestroyedSystemGivesItsShare
     EXPECT_EQ(Particles_Count(ParticleSystem_Find(other)), 10);
 }
 
+// An emission of a type that names none makes nothing but takes its draws all the same: a point
+// of the region for each particle counted.
+TEST_F(ParticleModel, AnEmissionOfAMissingTypeStillTakesItsDraws) {
+    int e = 0;
+    CParticleSystem* s = System(&e);
+    CParticleEmitter* emitter = s->emitters[std::size_t(e)];
+    emitter->xmax = emitter->ymax = 10;
+    const int missing = Type();
+    ParticleType_Destroy(missing);
+    Random_SetSeed(7);
+    ParticleEmitter_Burst(s, emitter, missing, 5);
+    const double after = Random_Real(1);
+    Random_SetSeed(7);
+    for (int i = 0; i < 10; ++i) Random_Real(1);
+    EXPECT_EQ(after, Random_Real(1));
+    EXPECT_EQ(Particles_Count(s), 0);
+}
+
 TEST_F(ParticleModel, DestroyedTypesAgeButStopMovingAndARotatedSystemTurnsMotion) {
     int e = 0;
     CParticleSystem* s = System(&e);
