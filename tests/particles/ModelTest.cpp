@@ -1,6 +1,7 @@
 // Types, systems, emitters and the step, driven directly with a fixed seed and no room in play
 // (systems then carry no layer element).
 #include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
 #include "Files/Particle/Particle.h"
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Run/Run_Frame.h"
@@ -370,6 +371,30 @@ TEST_F(ParticleModel, SelfSpawningTypeReportsOncePerLivingParticleAndSpawnsNothi
         EXPECT_NE(errors[0].find("Error: a particle cannot spawn another of the same type"), std::string::npos);
         EXPECT_EQ(Particles_Count(s), 3);
     }
+}
+
+// In a loaded game the self-spawn report raises a script exception that leaves the step: it comes
+// once the walk is done, so the emitter is whole (the dead particle gone, each other one once).
+TEST_F(ParticleModel, ASelfSpawnReportThatLeavesTheStepFindsTheEmitterWhole) {
+    int e = 0;
+    CParticleSystem* s = System(&e);
+    CParticleEmitter* emitter = s->emitters[std::size_t(e)];
+    const int dying = Type(1), plain = Type(), self = Type();
+    ParticleType_SetStep(self, 1, self);
+    for (int t : {dying, plain, self}) Particles_Spawn(s, emitter, 0, 0, t, 1, nullptr);
+    Error_SetGameLoaded(true);
+    bool thrown = false;
+    try {
+        ParticleSystem_UpdateOne(s->id);
+    } catch (const ZDQFLException&) {
+        thrown = true;
+    }
+    Error_SetGameLoaded(false);
+    EXPECT_TRUE(thrown);
+    ASSERT_EQ(emitter->count, 2);
+    EXPECT_EQ(emitter->particles[0].type, plain);
+    EXPECT_EQ(emitter->particles[1].type, self);
+    EXPECT_EQ(g_Particles.particleCount, 2);
 }
 
 TEST_F(ParticleModel, TypesThatSpawnEachOtherStayBoundedPerStep) {
