@@ -171,8 +171,16 @@ bool Http_StartThread(HttpRequest* r) {
     return true;
 }
 
-// The HTTP library is loaded by the first request's worker, not here: the frame that asks never
-// waits for it, and a library that cannot be loaded fails the request with its reason.
+// The HTTP library is the session every request needs: loaded by the start's load-ahead (or by the
+// first request), it is ready before a record is made. One that cannot be loaded makes no record:
+// its reason is printed and the starter returns -1.
+bool Http_SessionOpen() {
+    std::string error;
+    if (Host::HttpLibraryReady(&error)) return true;
+    g_OutputConsole->Output("InternetOpen: %s\n", error.c_str());
+    return false;
+}
+
 int Http_Start(HttpRequest* r, int queuedState) {
     int id;
     {
@@ -263,6 +271,7 @@ bool HttpRequest::Append(const void* bytes, std::size_t n) {
 }
 
 int Http_Get(const char* url, HttpCompleteFn complete, HttpCleanupFn cleanup, void* userData, int connectTimeoutMs) {
+    if (!Http_SessionOpen()) return -1;
     auto* r = new HttpRequest(url, complete, cleanup, userData);
     r->verb = HttpRequest::Verb::Get;
     r->connectTimeoutMs = connectTimeoutMs;
@@ -275,6 +284,7 @@ int Http_Get(const char* url, HttpCompleteFn complete, HttpCleanupFn cleanup, vo
 
 int Http_Post(const char* url, const char* body, HttpCompleteFn complete, HttpCleanupFn cleanup, void* userData,
               int connectTimeoutMs) {
+    if (!Http_SessionOpen()) return -1;
     auto* r = new HttpRequest(url, complete, cleanup, userData);
     r->verb = HttpRequest::Verb::Post;
     r->connectTimeoutMs = connectTimeoutMs;
@@ -288,6 +298,7 @@ int Http_Post(const char* url, const char* body, HttpCompleteFn complete, HttpCl
 int Http_Request(const char* url, const char* method, const char* headerLines, const void* body,
                  HttpCompleteFn complete, HttpCleanupFn cleanup, void* userData, int connectTimeoutMs, int bodyLength,
                  bool suppressCookies) {
+    if (!Http_SessionOpen()) return -1;
     auto* r = new HttpRequest(url, complete, cleanup, userData);
     r->verb = HttpRequest::Verb::Custom;
     r->connectTimeoutMs = connectTimeoutMs;

@@ -42,8 +42,8 @@ constexpr const char* kCurlLibraryFile = "libcurl.so.4";
 // loaded), every function of the table found, the library's global start made and the share set
 // up. Null with a reason naming the file or the missing function when it cannot be; the reason
 // stays for every later call. Any thread; the first caller does the load (7-14 ms, with the
-// dynamic loader's lock held) while later ones wait for it, so only the start's load-ahead thread
-// and transfer threads call it, never the frame loop's.
+// dynamic loader's lock held) while later ones wait for it: the start's load-ahead thread begins
+// it, so the frame loop's first request normally finds it done.
 const CurlLibrary* Curl_Started(std::string* error);
 
 // Tests only: the file the next call of Curl_Started loads (null: kCurlLibraryFile), the library

@@ -131,6 +131,10 @@ void HttpLoadLibraryAheadEnd() {
     t_ahead.End();
 }
 
+bool HttpLibraryReady(std::string* error) {
+    return Curl_Started(error) != nullptr;
+}
+
 void HttpUseLibraryFile(const char* file) {
     Curl_UseLibraryFile(file);
 }

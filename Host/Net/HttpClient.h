@@ -49,6 +49,9 @@ struct HttpOutcome {
 // that comes before the library is loaded loads it, or waits for HttpLoadLibraryAhead's load). A
 // library that cannot be loaded fails the transfer at the step "InternetOpen" with the reason.
 HttpOutcome HttpPerform(const HttpTransfer& transfer, HttpSink& sink);
+// The HTTP library loaded and started: the first call loads it, or waits for the load that
+// HttpLoadLibraryAhead began; false with the reason when it cannot be.
+bool HttpLibraryReady(std::string* error);
 // Starts loading the HTTP library on a thread of its own, for a start that will make a request
 // soon; a transfer that comes first waits for that load instead of making its own, and so does the
 // calling thread when it ends the program (call it on the main thread). Call it where

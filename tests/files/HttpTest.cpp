@@ -541,20 +541,17 @@ TEST_F(HttpTest, TheProgramStartsWithoutTheHttpLibrary) {
     for (const std::string& name : needed) EXPECT_NE(name.rfind("libcurl", 0), 0u) << name;
 }
 
-// A library that cannot be loaded is found on the request's worker: the request is made, then
-// fails with the loader's reason as any failed request does; once the library is there the next
-// request is served.
-TEST_F(HttpTest, AMissingHttpLibraryFailsTheRequestWithTheReason) {
-    double failed = -1;
-    std::map<int, Result> results;
+// A library that cannot be loaded is a session that cannot be opened: its reason is printed and
+// the request is not made (-1, no record); once the library is there the next request is served.
+TEST_F(HttpTest, AMissingHttpLibraryMakesNoRequest) {
     {
         HttpLibraryFile missing("libcurl-absent.so.4");
-        failed = Num("http_get", {S(Url("/hello"))});
-        ASSERT_GE(failed, 0);
-        results = Deliver(1);
+        EXPECT_EQ(Num("http_get", {S(Url("/hello"))}), -1);
+        EXPECT_EQ(Num("http_post_string", {S(Url("/echo")), S("a=1")}), -1);
+        std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+        EXPECT_EQ(Http_FirstRequest(), nullptr);
     }
-    EXPECT_EQ(results[int(failed)]["status"].number, -1);
-    EXPECT_NE(m_console.text.find("HttpError:InternetOpen: the HTTP library libcurl-absent.so.4 could not be loaded ("),
+    EXPECT_NE(m_console.text.find("InternetOpen: the HTTP library libcurl-absent.so.4 could not be loaded ("),
               std::string::npos)
         << m_console.text;
     const double served = Num("http_get", {S(Url("/hello"))});
