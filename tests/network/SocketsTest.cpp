@@ -138,6 +138,18 @@ TEST_F(Sockets, MisuseLinesAndResults) {
     }
 }
 
+// An id outside the table, below it as above it, names no slot: the line, and nothing is touched.
+TEST_F(Sockets, DestroyingAnIdOutsideTheTableTouchesNothing) {
+    const double kept = CallNum("network_create_socket", {Num(0)});
+    Output();
+    for (int id : {-1, 1024}) {
+        Call("network_destroy", {Num(id)});
+        EXPECT_NE(Output().find("FreeSocket: Specified socket " + std::to_string(id) + " invalid\n"), std::string::npos)
+            << id;
+    }
+    EXPECT_TRUE(g_Net.slots[int(kept)].used);
+}
+
 TEST_F(Sockets, ResolveGivesNumericTexts) {
     EXPECT_EQ(CallText("network_resolve", {Str("localhost")}), "\"127.0.0.1\"");
     EXPECT_EQ(CallText("network_resolve", {Str("::ffff:10.0.0.1")}), "\"10.0.0.1\"");
