@@ -273,8 +273,11 @@ RValue& RValue::MulAssignSlow(const RValue& r) {
 RValue& RValue::DivAssignSlow(const RValue& r) {
     const std::uint32_t rk = r.Kind();
     switch (Kind()) {
-        case VALUE_REAL:
         case VALUE_BOOL:
+            // A bool on the left is a number from here on, also when the divisor is refused.
+            kind = VALUE_REAL;
+            [[fallthrough]];
+        case VALUE_REAL:
             if (rk == VALUE_PTR)
                 RValue_ReportOperatorTypeError("/=", *this, r);
             else
@@ -325,8 +328,10 @@ RValue& RValue::DivAssignSlow(const RValue& r) {
 RValue& RValue::operator%=(const RValue& r) {
     const std::uint32_t rk = r.Kind();
     switch (Kind()) {
-        case VALUE_REAL:
         case VALUE_BOOL:
+            kind = VALUE_REAL; // as in /=
+            [[fallthrough]];
+        case VALUE_REAL:
             if (rk == VALUE_PTR)
                 RValue_ReportOperatorTypeError("%=", *this, r);
             else

@@ -207,6 +207,16 @@ TEST_F(ValueTest, TypeErrorsNameBothOperands) {
     EXPECT_EQ(Errors().size(), 1u);
     n %= Ptr(nullptr);
     EXPECT_EQ(OneError(), "invalid type for %= lhs=1 (type=0), rhs=null (type=3)");
+    // A bool on the left becomes a number before the divisor is looked at.
+    for (const char* op : {"/=", "%="}) {
+        RValue b = Bool(true);
+        if (op[0] == '/')
+            b /= Ptr(nullptr);
+        else
+            b %= Ptr(nullptr);
+        EXPECT_EQ(OneError(), std::string("invalid type for ") + op + " lhs=1 (type=0), rhs=null (type=3)");
+        ExpectValue(b, VALUE_REAL, 1, op);
+    }
     RValue i = I32(4);
     i /= Ptr(nullptr); // an int32 divides by the pointer read as a number
     EXPECT_EQ(OneError(), "REAL argument incorrect type ptr");
