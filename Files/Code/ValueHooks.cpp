@@ -9,6 +9,7 @@
 #include "Files/Code/GCArrayThing.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/Interpreter.h"
+#include "Files/Code/JSObject.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/Nursery.h"
 #include "Files/Code/ObjectServices.h"
@@ -77,7 +78,7 @@ RValue* ValueHook_FindInChain(ZDObjectBase* object, const char* name) {
 
 bool ValueHook_CallToString(ZDObjectBase* object, RValue& result) {
     RValue* member = ValueHook_FindInChain(object, "toString");
-    if (!member) return false;
+    if (!member || !JS_IsCallable(*member)) return false;
     return ObjectServices_CallBound(object, &result, member) == 0;
 }
 

@@ -203,6 +203,18 @@ TEST_F(ValueTest, StructTextComesFromToString) {
         EXPECT_EQ(TextOf(Str("after")), "after"); // not quoted
         EXPECT_STREQ(method.KindName(), "method");
         EXPECT_STREQ(v.KindName(), "struct");
+
+        // A toString that is not a function is asked whether it can be called: an array cannot.
+        ZDObjectBase* odd = ZDObjectBase_New(4, VALUE_UNSET, OBJECT_KIND_STRUCT);
+        RValue list;
+        list.InitUndefined();
+        *list.ArrayElementForWrite(0) = 1.0;
+        odd->SetMemberValue("toString", &list, 0);
+        list.Release();
+        RValue o;
+        o.InitObject(odd);
+        EXPECT_EQ(TextOf(o), "");
+        EXPECT_EQ(OneError(), "unhandled type for JS_IsCallable 2");
     }
 }
 
