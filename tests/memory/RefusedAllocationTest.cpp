@@ -14,6 +14,7 @@
 //   Names and scratch storage
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Array.h"
+#include "Files/Code/CodeTable.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/HashMap.h"
 #include "Files/Code/MemberCell.h"
@@ -505,6 +506,25 @@ TEST_F(RefusedAllocationTest, AVariableNameThatCannotBeKeptHasNoSlot) {
     const int slot = Variable_FindOrAddSlot(nullptr, "aNameRefusedItsCopy");
     EXPECT_GE(slot, 0);
     EXPECT_STREQ(Variable_GetSlotName(nullptr, slot), "aNameRefusedItsCopy");
+}
+
+// A code table refused its growth answers a position that holds no unit, not the unit at 0, and
+// grows at the next addition.
+TEST_F(RefusedAllocationTest, ACodeTableRefusedItsGrowthAddsNoUnit) {
+    Code_FreeTable();
+    const int savedEntryCount = g_CodeEntryCount;
+    g_CodeEntryCount = 1; // the first growth makes room for one unit only
+    ASSERT_EQ(Code_Add(-1, 0), 0);
+    RefuseAll();
+    const int refused = Code_Add(-1, 0);
+    Lift();
+    EXPECT_GT(Reports(), 0);
+    EXPECT_NE(refused, 0);
+    EXPECT_EQ(Code_Get(refused), nullptr);
+    EXPECT_EQ(Code_Count(), 1);
+    EXPECT_EQ(Code_Add(-1, 0), 1);
+    Code_FreeTable();
+    g_CodeEntryCount = savedEntryCount;
 }
 
 TEST_F(RefusedAllocationTest, TheNurseryRefusedAChunkAnswersNull) {
