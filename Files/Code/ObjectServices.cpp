@@ -32,12 +32,21 @@ ZDObjectBase* ObjectServices_CreateProperty(ZDObjectBase* target, ObjectProperty
     ZDObjectBase* property = ZDObjectBase_New(3, VALUE_UNSET, OBJECT_KIND_PROPERTY);
     property->m_pClassName = "Property";
     property->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    Object_SetDefaultHooks(property);
     ObjectServices_SetPtrMember(property, 0, target);
     ObjectServices_SetPtrMember(property, 1, reinterpret_cast<void*>(getter));
     ObjectServices_SetPtrMember(property, 2, reinterpret_cast<void*>(setter));
     // The target is held as a raw pointer; the barrier keeps a younger target remembered.
     GC_WriteBarrier(property, target);
     return property;
+}
+
+void ObjectServices_SetDefaultHooks(ZDObjectBase* object) {
+    Object_SetDefaultHooks(object);
+}
+
+void ObjectServices_SetGetOwnHook(ZDObjectBase* object) {
+    object->m_getOwnProperty = Object_GetOwnPropertyDefault;
 }
 
 void ObjectServices_ReadProperty(RValue* result, ZDObjectBase* self, ZDObjectBase* property, std::int32_t index) {

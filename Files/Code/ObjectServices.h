@@ -13,9 +13,13 @@ class ZDObjectBase;
 // Getter and setter of a native "Property" have the compiled-script signature.
 using ObjectPropertyFunction = CompiledScript;
 // A native accessor object: object kind 4, class name "Property", members 0, 1, 2 = target, getter,
-// setter as ptr values; no prototype; extensible.
+// setter as ptr values; no prototype; extensible, with the default property hooks.
 ZDObjectBase* ObjectServices_CreateProperty(ZDObjectBase* target, ObjectPropertyFunction getter,
                                             ObjectPropertyFunction setter);
+// The property hooks of the JS-style object layer: all three (get own, delete, define), or the
+// get-own-property hook alone (class prototypes).
+void ObjectServices_SetDefaultHooks(ZDObjectBase* object);
+void ObjectServices_SetGetOwnHook(ZDObjectBase* object);
 // Reads a native accessor with `self` (index 0x80000000: no index) into `result`.
 void ObjectServices_ReadProperty(RValue* result, ZDObjectBase* self, ZDObjectBase* property, std::int32_t index);
 // Calls a method value with its bound self or else `self`; 1 when the value is not a method value.

@@ -634,6 +634,7 @@ void ZDObjectBase::SetPrototype(ZDObjectBase* prototype) {
 void ZDObjectBase::SetupPrototype(ZDObjectBase** prototypeCell, const char* className, const char* prototypeClassName,
                                   const ObjectMethodEntry* methods, int methodCount) {
     m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    ObjectServices_SetDefaultHooks(this);
     m_pClassName = className;
     if (!prototypeCell) return;
     if (!*prototypeCell) {
@@ -641,6 +642,7 @@ void ZDObjectBase::SetupPrototype(ZDObjectBase** prototypeCell, const char* clas
         GC_PushLocalRoot(proto);
         proto->SetPrototype(ObjectServices_RootPrototype());
         proto->m_pClassName = prototypeClassName;
+        ObjectServices_SetGetOwnHook(proto);
         for (int i = 0; i < methodCount; ++i) {
             std::int32_t slot = Variable_FindOrAddSlot(proto, methods[i].name);
             RValue undefinedValue{};
