@@ -13,6 +13,7 @@
 namespace {
 ZDObjectBase* s_rootPrototype = nullptr;
 ZDObjectBase* s_methodPrototype = nullptr;
+ZDObjectBase* s_instancePrototype = nullptr;
 
 void ObjectServices_SetPtrMember(ZDObjectBase* object, std::int32_t slot, void* pointer) {
     RValue* cell = object->FindOrAddSlot(slot);
@@ -97,11 +98,22 @@ ZDObjectBase* ObjectServices_MethodPrototype() {
     return s_methodPrototype;
 }
 
+ZDObjectBase* ObjectServices_InstancePrototype() {
+    if (!s_instancePrototype) {
+        s_instancePrototype = Method_NewFunctionObject();
+        s_instancePrototype->m_getOwnProperty = Object_GetOwnPropertyDefault;
+        s_instancePrototype->m_pClassName = "[[Instance]]";
+    }
+    return s_instancePrototype;
+}
+
 void ObjectServices_ForgetPrototypes() {
     if (s_rootPrototype) GC_UnpinObject(s_rootPrototype);
     if (s_methodPrototype) GC_UnpinObject(s_methodPrototype);
+    if (s_instancePrototype) GC_UnpinObject(s_instancePrototype);
     s_rootPrototype = nullptr;
     s_methodPrototype = nullptr;
+    s_instancePrototype = nullptr;
 }
 
 void ObjectServices_CloneMembers(ZDObjectBase* target, const ZDObjectBase* source) {

@@ -27,6 +27,9 @@ int ObjectServices_CallBound(ZDObjectBase* self, RValue* result, const RValue* m
 // The root struct prototype and the "[[Method]]" prototype of method values, created once and pinned.
 ZDObjectBase* ObjectServices_RootPrototype();
 ZDObjectBase* ObjectServices_MethodPrototype();
+// The prototype every instance shares: a statics object (Method_NewFunctionObject) with the
+// get-own-property hook and the class name "[[Instance]]", created once and pinned.
+ZDObjectBase* ObjectServices_InstancePrototype();
 // Forgets the shared prototypes (the collector frees them with everything else).
 void ObjectServices_ForgetPrototypes();
 // Copies every member of `source` into `target` (one level deep: nested objects are shared).

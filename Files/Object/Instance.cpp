@@ -1,6 +1,7 @@
 #include "Files/Object/Instance.h"
 
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/ObjectServices.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Object/RTree.h"
@@ -62,6 +63,7 @@ CInstance::CInstance(float px, float py, std::int32_t newId, std::int32_t object
     }
     m_instanceFlags |= kInstanceBBoxDirty;
     RegisterWithCollector();
+    SetPrototype(ObjectServices_InstancePrototype());
 }
 
 CInstance::~CInstance() {

@@ -1,6 +1,8 @@
-// An instance made for a source object keeps that object alive while the instance lives.
+// Instances as objects: the source object they keep alive, and the prototype they share.
 #include "GCTestSupport.h"
 
+#include "Files/Code/ObjectServices.h"
+#include "Files/Code/ValueText.h"
 #include "Files/Object/Instance.h"
 
 namespace {
@@ -31,6 +33,35 @@ TEST_F(InstanceSourceTest, ReachableInstanceKeepsItsSource) {
         m_global->SetSlotValue(Slot("made"), &none, 0);
         FullCollect();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every instance has one shared prototype, "[[Instance]]", above the root struct prototype: a
+// member an instance does not hold is looked for there, and the text of an instance comes from
+// the root's toString, as a struct's does. The prototype lives through full collections.
+TEST_F(InstanceSourceTest, InstancesShareOnePrototypeAboveTheRootStructPrototype) {
+    auto* a = new CInstance(0, 0, kInstanceIdBase + 901, -1);
+    m_global->SetSlotObject(Slot("a"), a, 0);
+    FullCollect();
+    auto* b = new CInstance(0, 0, kInstanceIdBase + 902, -1);
+    m_global->SetSlotObject(Slot("b"), b, 0);
+    ZDObjectBase* shared = a->m_pPrototype;
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(b->m_pPrototype, shared);
+    EXPECT_STREQ(shared->m_pClassName, "[[Instance]]");
+    EXPECT_EQ(shared->m_pPrototype, ObjectServices_RootPrototype());
+    EXPECT_TRUE(Alive(shared));
+
+    a->SetMemberReal("size", 3, 0);
+    RValue v;
+    v.InitObject(a);
+    TextBuffer text = {};
+    text.AppendValue(v);
+    EXPECT_STREQ(text.data, "{ size : 3 }");
+    text.Free();
 }
 
 } // namespace
