@@ -127,6 +127,24 @@ TEST_F(GCTest, YoungChildOfAnOldObjectSurvivesThroughTheRememberedSet) {
     EXPECT_TRUE(Alive(young));
 }
 
+// An accessor value (kind 11) holds a collected object although it is not a counted kind: a copy
+// of one into an old object takes the write barrier, and the young object it names survives.
+TEST_F(GCTest, YoungAccessorStoredInAnOldObjectSurvivesThroughTheRememberedSet) {
+    ZDObjectBase* old = NewStruct();
+    m_global->SetSlotObject(Slot("old"), old, 0);
+    Collect(2);
+    Collect(3);
+    ASSERT_EQ(old->m_generation, 2);
+    ZDObjectBase* young = ZDObjectBase_New(2, VALUE_UNSET, OBJECT_KIND_ACCESSOR);
+    RValue accessor;
+    accessor.InitObject(young);
+    accessor.kind = VALUE_ACCESSOR;
+    old->SetSlotValue(Slot("property"), &accessor, 0);
+    EXPECT_TRUE(InSet(0, young));
+    Collect(0);
+    EXPECT_TRUE(Alive(young));
+}
+
 // A young collection leaves its survivors where they are unless the span it swept has grown
 // large; a collection of generation 2 or more always compacts (and promotes).
 TEST_F(GCTest, YoungCollectionsCompactOnlyALargeSpan) {
