@@ -23,7 +23,10 @@ CWeakRef::CWeakRef(std::int32_t slotCountHint, std::uint32_t) : ZDObjectBase(slo
     m_objectKind = OBJECT_KIND_WEAKREF;
     RegisterWithCollector();
     GC_PushLocalRoot(this);
-    SetPrototype(ObjectServices_RootPrototype());
+    // The plain struct's class and shared prototype, then a class name of its own.
+    RValue self;
+    self.InitObject(this);
+    Struct_InitPlain(&self, nullptr, nullptr, 0);
     m_pClassName = "WeakRef";
     ZDObjectBase* property = ObjectServices_CreateProperty(nullptr, &c_weak_ref_callback, nullptr);
     if (IsExtensible()) SetMemberObject("ref", property, 0);

@@ -425,6 +425,19 @@ TEST_F(GCTest, WeakReferencesClearWhenTheirTargetGoes) {
     EXPECT_EQ(kept->LookupVariable(Slot("ref"))->Kind(), VALUE_UNDEFINED);
 }
 
+// A weak reference is a plain struct with a class name of its own: its prototype is the one that
+// every plain struct shares.
+TEST_F(GCTest, WeakReferenceHasThePlainStructsSharedPrototype) {
+    RValue plain;
+    plain.InitObject(NewStruct());
+    Struct_InitPlain(&plain, nullptr, nullptr, 0);
+    CWeakRef* weak = WeakRef_Create(nullptr);
+    ASSERT_NE(plain.pObject->m_pPrototype, nullptr);
+    EXPECT_EQ(weak->m_pPrototype, plain.pObject->m_pPrototype);
+    EXPECT_STREQ(weak->m_pPrototype->m_pClassName, "___struct___");
+    EXPECT_STREQ(weak->m_pClassName, "WeakRef");
+}
+
 TEST_F(GCTest, WeakReferenceReadsUndefinedBeforeTheThreadFreesItsTarget) {
     GC_StartThread();
     ZDObjectBase* target = NewStruct();
