@@ -218,14 +218,10 @@ bool Variable_GetOnObjectSlow(ZDObjectBase* object, int id, int arrayIndex, RVal
     if (!object) return false;
     if (id < g_BuiltinVariableInstanceCount && id >= 0 && Variable_IsInstance(object))
         return BuiltinVariable_Get(Object_AsInstance(object), id, arrayIndex, out);
+    // An own member is read whatever it holds (unset included); only an absent one sends the read
+    // up the prototype chain, where the first member found is read.
     RValue* member = object->FindSlot(id);
-    if (!member || member->Kind() == VALUE_UNSET) {
-        member = nullptr;
-        for (ZDObjectBase* p = object->m_pPrototype; p && !member; p = p->m_pPrototype) {
-            RValue* found = p->FindSlot(id);
-            if (found && found->Kind() != VALUE_UNSET) member = found;
-        }
-    }
+    for (ZDObjectBase* p = object->m_pPrototype; !member && p; p = p->m_pPrototype) member = p->FindSlot(id);
     if (!member) {
         if (!createAsArray) {
             Variable_SetUnset(out);

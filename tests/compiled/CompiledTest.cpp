@@ -307,7 +307,7 @@ TEST_F(CompiledTest, MemberReadTakesEachKindOfMember) {
     s->SetSlotReal(app::v_x.id, 5, 0);
     qf::Member(s, app::v_message) = V("note");
     qf::Member(s, app::v_child) = V(proto);
-    s->FindOrAddSlot(app::v_y.id); // an own cell left unset: the prototype's member shows through
+    s->FindOrAddSlot(app::v_y.id); // an own cell left unset: it is read, the prototype's member hidden
     // Members of the other plain kinds keep their kind and flags in the copy; an array member is
     // a collected one and takes the general read.
     qf::Var flag{"compiled_test_flag"}, big{"compiled_test_big"}, list{"compiled_test_list"};
@@ -328,7 +328,7 @@ TEST_F(CompiledTest, MemberReadTakesEachKindOfMember) {
         {"own number", app::v_x, [](const V& v) { EXPECT_EQ(v.real(), 5); }},
         {"own string", app::v_message, [](const V& v) { EXPECT_STREQ(v.text(), "note"); }},
         {"own object", app::v_child, [&](const V& v) { EXPECT_EQ(v.object(), proto); }},
-        {"unset own cell, prototype's member", app::v_y, [](const V& v) { EXPECT_EQ(v.real(), 7); }},
+        {"unset own cell over a prototype's member", app::v_y, [](const V& v) { EXPECT_EQ(v.kind(), VALUE_UNSET); }},
         {"nowhere", app::v_n, [](const V& v) { EXPECT_TRUE(v.undefined()); }},
         {"own bool", flag,
          [](const V& v) {

@@ -126,6 +126,11 @@ TEST_F(VariableTest, StructMembersByIdAndThroughPrototypes) {
     EXPECT_EQ(s->FindSlot(mp), nullptr);
     EXPECT_FALSE(Variable_GetOnObject(s, Slot("nothing"), ARRAY_INDEX_NONE, &out, false, 0));
     EXPECT_EQ(out.kind, VALUE_UNSET);
+    // An own member is read as it stands, also unset: the prototype's member is not looked for.
+    s->FindOrAddSlot(mp);
+    out = Num(0);
+    EXPECT_TRUE(Variable_GetOnObject(s, mp, ARRAY_INDEX_NONE, &out, false, 0));
+    EXPECT_EQ(out.kind, VALUE_UNSET);
     // Create as array: an own empty array member.
     EXPECT_FALSE(Variable_GetOnObject(s, Slot("list"), 0, &out, true, 0)); // index 0 of an empty array
     EXPECT_EQ(s->FindSlot(Slot("list"))->Kind(), VALUE_ARRAY);
