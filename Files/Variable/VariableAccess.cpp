@@ -289,11 +289,7 @@ bool GlobalObject_GetVariable(int id, int arrayIndex, RValue* out, bool createAs
     if (!global || global->m_slotCountHint == 0) return false;
     RValue* member = global->FindOrAddSlot(id);
     if (!member) return false;
-    if (createAsArray && member->Kind() != VALUE_ARRAY) {
-        const std::uint32_t keptFlags = member->kind == VALUE_UNSET ? 0u : member->flags;
-        Variable_MakeEmptyArray(member, global);
-        member->flags = keptFlags;
-    }
+    if (createAsArray && member->Kind() != VALUE_ARRAY) Variable_MakeEmptyArray(member, global);
     bool ok = Array_ReadElement(*out, *member, global, Variable_ElementIndex(arrayIndex), false, false);
     if (out->kind == VALUE_UNSET) {
         int functionId = Variable_GlobalFunctionId(id);

@@ -176,6 +176,11 @@ TEST_F(VariableTest, GlobalVariables) {
     // The checked read of target -5 reads the global object too.
     EXPECT_TRUE(Variable_GetOnInstanceIdChecked(TARGET_GLOBAL, score, ARRAY_INDEX_NONE, &out, false, 0));
     EXPECT_EQ(out.val, 4);
+    // A read that makes the member an array makes a new member value: flags 0.
+    GlobalObject_GetVariable(score, 0, &out, true, 0);
+    EXPECT_EQ(g_GlobalObject->FindSlot(score)->Kind(), VALUE_ARRAY);
+    EXPECT_EQ(g_GlobalObject->FindSlot(score)->flags, 0u);
+    out.Release();
 }
 
 TEST_F(VariableTest, UnsetGlobalNamedLikeABuiltinReadsAsItsMethod) {
