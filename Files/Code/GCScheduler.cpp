@@ -424,7 +424,7 @@ void GC_Step(int requestedGeneration) {
     if (g_GC.collectionState != 1) {
         if (requestedGeneration >= 0) {
             s.plannedGeneration = requestedGeneration;
-        } else if (!forced) {
+        } else {
             int raised = g_GC.droppedGenerationMark + 1;
             if (raised > 3) raised = 3;
             if (raised >= s.plannedGeneration) s.plannedGeneration = raised;

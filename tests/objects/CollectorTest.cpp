@@ -1060,6 +1060,16 @@ TEST_F(GCTest, RequestedCollectionIsForcedAndCompletesWithinTheStep) {
     EXPECT_EQ(g_GCObjectTable.liveCount, 2) << "the global object and its container";
 }
 
+// The requested collection takes up the references dropped before it like any per-frame decision:
+// the mark is spent, and the decision after it does not go by drops the full collection has seen.
+TEST_F(GCTest, RequestedCollectionSpendsTheDroppedReferenceMark) {
+    g_GC.droppedGenerationMark = 2;
+    GC_RequestCollect();
+    GC_Step(-1);
+    EXPECT_EQ(g_GCSettings.lastCollectedGeneration, 3);
+    EXPECT_EQ(g_GC.droppedGenerationMark, -1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Thread checks
 
