@@ -7,6 +7,7 @@
 #include "Files/Object/Instance_Sprites.h"
 #include "Files/Object/RTree.h"
 #include "Files/Option/Options.h"
+#include "Files/Physics/Physics_Services.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Skeleton_Instance.h"
@@ -663,6 +664,8 @@ void CInstance::ChangeObject(int newObjectIndex) {
     if (m_pObject->flags & kObjectVisible) m_instanceFlags |= kInstanceVisible;
     if (m_pObject->flags & kObjectPersistent) m_instanceFlags |= kInstancePersistent;
     SetSpriteIndex(m_pObject->spriteIndex);
+    // The body of the old object goes; the new object's, when it has physics, is made in the room.
+    Physics_RecreateInstanceBody(this, Run_Room);
     m_instanceFlags |= kInstanceBBoxDirty;
     Instance_MarkBBoxDirty(this);
 }

@@ -120,3 +120,23 @@ TEST_F(PhysicsObjectShapesTest, TheRoomSwitchFreesABodyAndMakesItAgainFromTheObj
 }
 
 } // namespace
+
+namespace {
+
+// An instance that changes object leaves its old body behind and takes the body of its new object
+// when that one has physics.
+TEST_F(PhysicsObjectShapesTest, AChangedObjectTakesTheBodyOfItsNewObject) {
+    const std::vector<std::pair<float, float>> square = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}};
+    Load({Shaped(1, square), PhysicsObj("Plain")});
+    CInstance* i = world.Add(nextId++, 0);
+    ASSERT_NE(Body(i), nullptr);
+    i->ChangeObject(1);
+    EXPECT_EQ(i->m_pPhysicsObject, nullptr);
+    EXPECT_EQ(World()->state->world.GetBodyCount(), 0);
+    i->ChangeObject(0);
+    ASSERT_NE(Body(i), nullptr);
+    EXPECT_EQ(World()->state->world.GetBodyCount(), 1);
+    EXPECT_NEAR(Body(i)->GetMass(), 0.5f * 4, 1e-4);
+}
+
+} // namespace
