@@ -11,6 +11,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Skeleton_Instance.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 
 #include <algorithm>
@@ -344,10 +345,17 @@ void CInstance::GetOrientedBox(OrientedBox& out) const {
         for (int k = 0; k < 4; ++k) out.x[k] = x, out.y[k] = y;
         return;
     }
-    const float left = (std::min(b.left, b.right) - b.originX) * image_xscale;
-    const float right = (std::max(b.left, b.right) - b.originX + 1) * image_xscale;
-    const float top = (std::min(b.top, b.bottom) - b.originY) * image_yscale;
-    const float bottom = (std::max(b.top, b.bottom) - b.originY + 1) * image_yscale;
+    float left, right, top, bottom;
+    if (const CSprite* data = Sprite_Data(sprite); data && data->NineSliceEnabled()) {
+        // A nine-slice sprite's box stretches with its centre cells, not with the whole sprite.
+        const SpriteRect r = data->TransformedBBox(image_xscale, image_yscale);
+        left = r.left, right = r.right, top = r.top, bottom = r.bottom;
+    } else {
+        left = (std::min(b.left, b.right) - b.originX) * image_xscale;
+        right = (std::max(b.left, b.right) - b.originX + 1) * image_xscale;
+        top = (std::min(b.top, b.bottom) - b.originY) * image_yscale;
+        bottom = (std::max(b.top, b.bottom) - b.originY + 1) * image_yscale;
+    }
     const float theta = -image_angle * kPi / 180.0f;
     const float c = std::cos(theta), s = std::sin(theta);
     out.x[0] = x + c * left - s * top, out.y[0] = y + c * top + s * left;

@@ -13,6 +13,8 @@
 #include "Files/Code/ObjectServices.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Array.h"
+#include "Files/Motion/Motion_Geometry.h"
+#include "Files/Object/Instance.h"
 #include "Files/Variable/Variable.h"
 #include "support/TestConsole.h"
 #include "Files/Runner/DataFile.h"
@@ -157,6 +159,27 @@ TEST_F(SpritePixelTest, NineSliceKeepsTheBordersAtPixelSize) {
     EXPECT_TRUE(PixelIs(img, 60, 53, kBlack));
     // The part form refuses nine-slice sprites.
     EXPECT_TRUE(Refused([] { Draw("draw_sprite_part", {kNine, 0, 0, 0, 8, 8, 0, 0}); }));
+}
+
+// An instance's turned box of a nine-slice sprite is the sprite's own box for the instance's
+// scales: its borders keep their size while the centre stretches.
+TEST_F(SpritePixelTest, AnInstancesTurnedBoxOfANineSliceSpriteKeepsTheBorders) {
+    CSprite* s = Sprite_Data(kNine);
+    ASSERT_TRUE(s->NineSliceEnabled());
+    s->bboxLeft = 2; // inside the left border: it stays 2 pixels in at any scale
+    s->bboxTop = 1;
+    CInstance i(10, 20, 100001, -1);
+    i.sprite_index = kNine;
+    i.image_xscale = 3;
+    i.image_yscale = 2;
+    OrientedBox box;
+    i.GetOrientedBox(box);
+    const SpriteRect r = s->TransformedBBox(3, 2);
+    EXPECT_FLOAT_EQ(box.x[0], 10 + r.left);
+    EXPECT_FLOAT_EQ(box.y[0], 20 + r.top);
+    EXPECT_FLOAT_EQ(box.x[2], 10 + r.right);
+    EXPECT_FLOAT_EQ(box.y[2], 20 + r.bottom);
+    EXPECT_FLOAT_EQ(box.x[0], 10 + 2 - s->originX * 3.0f);
 }
 
 TEST_F(SpritePixelTest, HiddenNineSliceRegionsDrawNothing) {
