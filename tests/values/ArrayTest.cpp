@@ -187,6 +187,17 @@ TEST_F(ArrayTest, AnElementAssignedOverItsOwnArrayVariable) {
     EXPECT_STREQ(a.GetStringOrEmpty(), "inner");
 }
 
+// A plain variable written into an element of itself becomes an array holding what it held, not
+// an array holding itself.
+TEST_F(ArrayTest, AVariableWrittenIntoItsOwnElementKeepsTheValueItHeld) {
+    RValue& v = NewVar();
+    v.SetString("text");
+    Array_WriteElement(v, v, nullptr, 1);
+    ASSERT_EQ(v.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(v.ArrayElementRead(1)->Kind(), VALUE_STRING);
+    EXPECT_STREQ(v.ArrayElementRead(1)->GetStringOrEmpty(), "text");
+}
+
 TEST_F(ArrayTest, VariableReadsAndWrites) {
     RValue& v = NewVar();
     RValue result;
