@@ -238,6 +238,14 @@ TEST(ShortestText, LayoutOfDigits) {
 }
 
 TEST(TextBufferTest, GrowsAndFormats) {
+    // Every growth leaves room for the terminator, also the first one of a single byte.
+    for (std::size_t n : {1, 2, 3, 7}) {
+        TextBuffer small = {};
+        small.Append(std::string(n, 'x').c_str());
+        EXPECT_GT(small.capacity, small.length) << n;
+        EXPECT_EQ(std::string(small.data), std::string(n, 'x'));
+        small.Free();
+    }
     TextBuffer t = {};
     for (int i = 0; i < 100; ++i) t.Printf("%d,", i);
     EXPECT_EQ(t.length, std::strlen(t.data));
