@@ -65,3 +65,24 @@ TEST_F(InstanceSourceTest, InstancesShareOnePrototypeAboveTheRootStructPrototype
 }
 
 } // namespace
+
+namespace {
+
+// An unreachable instance is torn down on the main thread, also while the collector thread frees
+// other objects: its members are released at once, not handed to the thread.
+TEST_F(InstanceSourceTest, AnUnreachableInstanceIsFreedOnTheMainThread) {
+    GC_StartThread();
+    RValue observer;
+    observer.InitUnset();
+    observer.SetString("held by the instance");
+    auto* instance = new CInstance(0, 0, kInstanceIdBase + 903, -1);
+    instance->SetSlotValue(Slot("text"), &observer, 0);
+    ASSERT_EQ(observer.pString->count, 2);
+    Collect(0);
+    EXPECT_FALSE(Alive(instance));
+    EXPECT_EQ(observer.pString->count, 1) << "released at once, not by the collector thread";
+    GC_WaitAndMerge();
+    observer.Release();
+}
+
+} // namespace
