@@ -73,34 +73,13 @@ void ArmNoise(AudioNoise& v, const NoisePlayParams& req, AudioSound& sound, Emit
     ConfigureSource(v, req, sound);
 }
 
-// The queue's voice while it still holds the queue's playback.
+// The queue's voice: the one its blocks are queued on, from the first block until another
+// playback takes it (a new playback gives it a new id). It is active only while it plays.
 AudioNoise* QueueVoice(const AudioSound& q) {
     auto& voices = T().voices;
     if (q.queueVoice < 0 || q.queueVoice >= static_cast<int>(voices.size())) return nullptr;
     AudioNoise* v = voices[q.queueVoice].get();
-    return v->active && !v->stopping && v->voiceId == q.queueVoiceId ? v : nullptr;
-}
-
-int PlayQueue(AudioSound& q, std::int32_t queueId, std::int32_t* voiceId) {
-    AudioNoise* v = QueueVoice(q);
-    std::int32_t queued = 0, processed = 0;
-    if (v) {
-        zdalGetSourcei(SourceOf(*v), AL_BUFFERS_QUEUED, &queued);
-        zdalGetSourcei(SourceOf(*v), AL_BUFFERS_PROCESSED, &processed);
-    }
-    if (!v || queued <= processed) {
-        ZDAL_Log(kZdalLogError, "Error: Audio queue has no queued buffers\n");
-        return kZdalOk;
-    }
-    if (NoiseIsPlaying(*v)) {
-        ZDAL_Log(kZdalLogError, "Error: Can only play one instance of each audio queue\n");
-        return kZdalOk;
-    }
-    zdalSourcePlay(SourceOf(*v));
-    ZDAL_CHECK("Playing source");
-    PlaybackEndTracker_Register(SourceOf(*v), static_cast<std::int32_t>(v->voiceId), queueId);
-    *voiceId = static_cast<std::int32_t>(v->voiceId);
-    return kZdalOk;
+    return !v->stopping && v->voiceId == q.queueVoiceId ? v : nullptr;
 }
 
 // Frees the buffer sounds of the blocks the queue's source has played and, with events on, reports them.
@@ -184,8 +163,6 @@ int ZDAL_QueueBuffer(std::int32_t queueId, const void* data, std::int32_t script
             return ZDAL_SetLastError(kZdalFailed, "Failed to reserve a voice for an audio queue\n");
         }
         ArmNoise(*v, req, *q, nullptr);
-        // Held by the queue from here on, so that no other playback takes it before it plays.
-        v->active = true;
         q->queueVoice = v->sourceIndex;
         q->queueVoiceId = v->voiceId;
     }
@@ -218,7 +195,7 @@ int ZDAL_QueueGetNumBuffers(std::int32_t soundId, int* count) {
     if (!ZDAL_FindSound(soundId)) return NoQueue();
     *count = 0;
     for (auto& v : T().voices)
-        if (v->active && !v->stopping && v->soundId == soundId) {
+        if (!v->stopping && v->soundId == soundId) {
             zdalGetSourcei(SourceOf(*v), AL_BUFFERS_QUEUED, count);
             break;
         }
@@ -245,15 +222,23 @@ int ZDAL_AudioPlay(const NoisePlayParams* req, std::int32_t* voiceId) {
     AudioSound* sound = nullptr;
     EmitterRecord* e = nullptr;
     if (RequestIsInvalid(*req, &sound, &e)) return kZdalOk;
-    if (sound->isQueue) return PlayQueue(*sound, req->soundId, voiceId);
-    AudioNoise* v = SoundSourceToPlay(req->soundId, req->priority);
+    // A queue plays on the voice its blocks wait on, one playback at a time.
+    AudioNoise* held = sound->isQueue ? QueueVoice(*sound) : nullptr;
+    if (held && NoiseIsPlaying(*held)) {
+        ZDAL_Log(kZdalLogError, "Error: Can only play one instance of each audio queue\n");
+        return kZdalOk;
+    }
+    AudioNoise* v = held ? held : SoundSourceToPlay(req->soundId, req->priority);
     if (!v) return kZdalOk;
     ArmNoise(*v, *req, *sound, e);
+    if (held) sound->queueVoiceId = v->voiceId; // the same voice, under the playback's new id
     if (!StartNoise(*v, *sound)) {
         ReleaseVoice(*v);
         return kZdalOk;
     }
-    PlaybackEndTracker_Register(SourceOf(*v), static_cast<std::int32_t>(v->voiceId), v->soundId);
+    // A queue's end raises no playback-ended event: its blocks report themselves as queue events.
+    if (!sound->isQueue)
+        PlaybackEndTracker_Register(SourceOf(*v), static_cast<std::int32_t>(v->voiceId), v->soundId);
     *voiceId = static_cast<std::int32_t>(v->voiceId);
     return kZdalOk;
 }
@@ -263,7 +248,9 @@ int ZDAL_AudioStop(std::int32_t id) {
         if (AudioNoise* v = FindVoice(id)) StopNoise(*v, false);
         return kZdalOk;
     }
-    ForSoundOrVoice(id, [](AudioNoise& v) { StopNoise(v, false); });
+    // Every voice of the sound: a queue's voice also while it waits to be played.
+    for (auto& v : T().voices)
+        if (v->soundId == id) StopNoise(*v, false);
     return kZdalOk;
 }
 
@@ -397,13 +384,18 @@ int ZDAL_AudioSetPlaybackPosition(std::int32_t id, float seconds) {
 int ZDAL_AudioGetPlaybackPosition(std::int32_t id, float* seconds) {
     if (!seconds) return NullArgument();
     if (id < 0) return NoVoice();
+    AudioNoise* v = nullptr;
     if (id < kZdalFirstVoiceId) {
         AudioSound* s = ZDAL_FindSound(id);
         if (!s) return NoAsset();
-        *seconds = s->startPosition;
-        return kZdalOk;
+        if (!s->isQueue) {
+            *seconds = s->startPosition;
+            return kZdalOk;
+        }
+        v = QueueVoice(*s); // a queue is where its voice is
+    } else {
+        v = FindVoice(id);
     }
-    AudioNoise* v = FindVoice(id);
     if (!v) return NoVoice();
     AudioSound* s = ZDAL_FindSound(v->soundId);
     if (!s) return ZDAL_SetLastError(kZdalFailed, "Sound instance did not map to a valid audio asset\n");

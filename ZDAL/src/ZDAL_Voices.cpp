@@ -184,10 +184,12 @@ void ReleaseVoice(AudioNoise& v) {
 }
 
 void StopNoise(AudioNoise& v, bool immediate) {
-    if (!v.active || (!immediate && v.stopping)) return;
+    // A queue's voice holds the queue's blocks before it plays, so it is stopped then too.
+    const bool queue = IsQueueId(v.soundId);
+    if ((!v.active && !queue) || (!immediate && v.stopping)) return;
     const std::uint32_t source = SourceOf(v);
     if (!v.stopping) {
-        PlaybackEndTracker_MarkStopped(source);
+        if (!queue) PlaybackEndTracker_MarkStopped(source);
         if (v.decoded)
             if (DecodingTaskManager* m = EngineCore_TaskManager())
                 m->PostMessage(v.voiceId, VoiceMessage{kVoiceMessageClose, 0.0, false});
@@ -219,13 +221,17 @@ int DistanceCode(int model) {
 void ConfigureSource(AudioNoise& v, const NoisePlayParams& req, AudioSound& d) {
     const std::uint32_t s = SourceOf(v);
     const std::uint32_t notify = d.isQueue ? 1 : 0; // a queue's played blocks are collected at ticks
-    if (d.streamed || d.compressed || d.isQueue) {
+    if (d.streamed || d.compressed) {
         zdalSourcei(s, AL_SOURCE_TYPE, AL_STREAMING);
         ZDAL_CHECK("Setting source type");
         zdalSourcei(s, AL_LOOPING, 0);
         ZDAL_CHECK("Setting source loop state");
         zdalSourcei(s, AL_BUFFER, 0);
         ZDAL_CHECK("Setting source buffer");
+    } else if (d.isQueue) {
+        // The blocks already queued on the source stay there.
+        zdalSourcei(s, AL_SOURCE_TYPE, AL_STREAMING);
+        ZDAL_CHECK("Setting source type");
     } else {
         zdalSourcei(s, AL_SOURCE_TYPE, AL_STATIC);
         ZDAL_CHECK("Setting source type");
@@ -282,8 +288,17 @@ AudioNoise* SoundSourceToPlay(std::int32_t soundId, float priority) {
     AudioSound* sound = ZDAL_FindSound(soundId);
     if (!sound) return nullptr;
     Tables& t = T();
-    for (auto& v : t.voices)
-        if (!v->active && !v->stopping) return v.get();
+    for (auto& v : t.voices) {
+        if (v->active || v->stopping) continue;
+        // A queue's voice is kept for the blocks still queued on it.
+        if (IsQueueId(v->soundId)) {
+            std::int32_t queued = 0;
+            zdalGetSourcei(SourceOf(*v), AL_BUFFERS_QUEUED, &queued);
+            ZDAL_CHECK("Getting buffers queued");
+            if (queued > 0) continue;
+        }
+        return v.get();
+    }
     if (static_cast<int>(t.voices.size()) < t.voiceCount &&
         static_cast<int>(t.voices.size()) < static_cast<int>(t.sources.size())) {
         t.voices.push_back(std::make_unique<AudioNoise>());
@@ -305,7 +320,17 @@ AudioNoise* SoundSourceToPlay(std::int32_t soundId, float priority) {
 // sync group starts its sources together, plays it.
 bool StartNoise(AudioNoise& v, AudioSound& d, bool play) {
     const std::uint32_t s = SourceOf(v);
-    if (d.streamed || d.compressed) {
+    if (d.isQueue) {
+        std::int32_t queued = 0, processed = 0;
+        zdalGetSourcei(s, AL_BUFFERS_QUEUED, &queued);
+        ZDAL_CHECK("Getting buffers queued");
+        zdalGetSourcei(s, AL_BUFFERS_PROCESSED, &processed);
+        if (queued - processed <= 0) {
+            ZDAL_Log(kZdalLogError, "Error: Audio queue has no queued buffers\n");
+            return false;
+        }
+        SetStartListenerMask(v.listenerMask);
+    } else if (d.streamed || d.compressed) {
         BufferQueue* queue = EngineCore_AcquireQueue();
         DecodingTaskManager* m = EngineCore_TaskManager();
         if (!queue || !m) return false;

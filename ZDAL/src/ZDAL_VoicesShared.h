@@ -64,6 +64,10 @@ int NoAsset();
 int NoEmitter();
 int NullArgument();
 
+// An id of the queue table's range, whether a queue holds it now or not.
+inline bool IsQueueId(std::int32_t id) {
+    return id >= kZdalQueueBase && id < kZdalStreamBase;
+}
 std::uint32_t SourceOf(const AudioNoise& v);
 EmitterRecord* FindEmitter(int id);
 AudioNoise* FindVoice(std::int32_t id);

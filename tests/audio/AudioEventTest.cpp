@@ -62,6 +62,36 @@ TEST_F(AudioEventTest, AVoiceThatEndsOrIsStoppedPostsOneEvent) {
     EXPECT_EQ(Output(), "");
 }
 
+// A play queue reports its blocks as queue events, never its end as a voice's: neither playing to
+// its end nor being stopped raises a playback-ended event.
+TEST_F(AudioEventTest, AQueuesEndRaisesNoPlaybackEndedEvent) {
+    Audio_Init();
+    Audio_SetThrowOnError(false);
+    for (bool stop : {false, true}) {
+        const double queue = CallNum("audio_create_play_queue", {Num(buffer_s16), Num(48000), Num(0)});
+        const int pcm = PcmBuffer(480);
+        ASSERT_NE(CallNum("audio_queue_sound", {Num(queue), Num(pcm), Num(0), Num(960)}), -1);
+        const double voice = CallNum("audio_play_sound", {Num(queue), Num(0), Num(0)});
+        ASSERT_GE(voice, kZdalFirstVoiceId) << stop;
+        if (stop) Call("audio_stop_sound", {Num(voice)});
+        const Posted block = WaitForEvent(74, "the queue's block used up");
+        EXPECT_EQ(block.map,
+                  "buffer_id=" + std::to_string(pcm) + ",queue_id=" + std::to_string(int(queue)) + ",queue_shutdown=0");
+        ASSERT_TRUE(test_support::WaitFor(
+            [&] {
+                Audio_Tick();
+                return CallNum("audio_is_playing", {Num(voice)}) == 0;
+            },
+            "the queue's voice ends"));
+        for (int i = 0; i < 3; ++i) Audio_Tick();
+        for (const Posted& p : TakePosted()) m_events.push_back(p);
+        for (const Posted& p : m_events) EXPECT_NE(p.subtype, 80) << (stop ? "stopped: " : "ended: ") << p.map;
+        m_events.clear();
+        EXPECT_EQ(CallText("audio_free_play_queue", {Num(queue)}), "true");
+    }
+    EXPECT_EQ(Output(), "create queue 200000\ncreate queue 200000\n");
+}
+
 // A builder-made game through the disk driver: its click plays to the end, its music loops and
 // is faded to half, and each step shows in the mixed samples.
 TEST_F(AudioEventTest, ABuiltGamesSoundsMixToTheDiskDriversFile) {

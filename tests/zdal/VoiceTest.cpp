@@ -270,8 +270,15 @@ TEST_F(EngineVoiceTest, AQueuePlaysItsBlocksInOrderAndReportsEachOnce) {
     int count = 0;
     ASSERT_EQ(ZDAL_QueueGetNumBuffers(played, &count), kZdalOk);
     EXPECT_EQ(count, 3);
+    // Playing the queue is a playback of its own: a new id and the play's values.
+    p.gain = 0.5f;
     ASSERT_EQ(ZDAL_AudioPlay(&p, &voice), kZdalOk);
-    EXPECT_EQ(voice, queueVoice);
+    EXPECT_GT(voice, queueVoice);
+    float gain = 0;
+    ASSERT_EQ(ZDAL_AudioGetGain(voice, &gain), kZdalOk);
+    EXPECT_EQ(gain, 0.5f);
+    ASSERT_EQ(ZDAL_QueueBuffer(played, block.data(), 10, 0, 2, &again), kZdalOk);
+    EXPECT_EQ(again, voice);
     ASSERT_EQ(ZDAL_AudioPlay(&p, &again), kZdalOk);
     EXPECT_EQ(again, -1);
     {
@@ -295,20 +302,32 @@ TEST_F(EngineVoiceTest, AQueuePlaysItsBlocksInOrderAndReportsEachOnce) {
             std::vector<ZdalQueueEvent> some(static_cast<std::size_t>(n));
             if (n > 0) ZDAL_QueueGetEvents(some.data());
             events.insert(events.end(), some.begin(), some.end());
-            return events.size() >= 5;
+            return events.size() >= 6;
         },
-        "the queues' five blocks reported"));
+        "the queues' six blocks reported"));
     struct {
         std::int32_t queue, buffer;
         bool freed;
-    } const expected[] = {
-        {freed, 11, true}, {freed, 12, true}, {played, 7, false}, {played, 8, false}, {played, 9, false}};
-    ASSERT_EQ(events.size(), 5u);
-    for (std::size_t i = 0; i < 5; ++i) {
+    } const expected[] = {{freed, 11, true},  {freed, 12, true},  {played, 7, false},
+                          {played, 8, false}, {played, 9, false}, {played, 10, false}};
+    ASSERT_EQ(events.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(events[i].queueId, expected[i].queue) << i;
         EXPECT_EQ(events[i].scriptBuffer, expected[i].buffer) << i;
         EXPECT_EQ(events[i].queueFreed, expected[i].freed) << i;
     }
+    // The queue's end is no playback end: its blocks reported themselves above.
+    bool playing = true;
+    ASSERT_TRUE(test_support::WaitFor(
+        [&] {
+            ZDAL_Tick();
+            return ZDAL_AudioIsPlaying(voice, &playing) == kZdalOk && !playing;
+        },
+        "the queue's voice ends"));
+    ZDAL_Tick();
+    std::int32_t endedVoice = 0, endedSound = 0;
+    bool stopped = false;
+    EXPECT_EQ(ZDAL_PollEndOfPlayback(&endedVoice, &endedSound, &stopped), kZdalNothingToReport) << endedSound;
     ZDAL_SetLoggingFunction(nullptr);
 }
 
