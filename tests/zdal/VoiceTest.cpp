@@ -397,6 +397,14 @@ TEST_F(EngineVoiceTest, LoopPointsAreClippedToTheSoundAndReachItsVoices) {
     EXPECT_STREQ(ZDAL_GetLastError(), "Audio queues do not support looping operations\n");
     EXPECT_EQ(ZDAL_AudioSetPlaybackPosition(queue, 0.5f), kZdalNoSuchHandle);
     EXPECT_STREQ(ZDAL_GetLastError(), "Audio queues do not support seek operations\n");
+    // A queue's position is its voice's, and a queue without blocks has none.
+    float position = -1;
+    EXPECT_EQ(ZDAL_AudioGetPlaybackPosition(queue, &position), kZdalNoSuchVoice);
+    std::vector<std::int16_t> block(480, 0);
+    std::int32_t voice = -1;
+    ASSERT_EQ(ZDAL_QueueBuffer(queue, block.data(), 1, 0, 960, &voice), kZdalOk);
+    EXPECT_EQ(ZDAL_AudioGetPlaybackPosition(queue, &position), kZdalOk);
+    EXPECT_EQ(position, 0.0f);
 }
 
 } // namespace
