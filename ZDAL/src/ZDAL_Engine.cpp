@@ -145,7 +145,7 @@ bool ZDAL_OutputIsNull() {
 int ZDAL_EngineSetNumVoices(int count) {
     if (!g_engine) return NotInitialised();
     // A script can ask for any number: more sources than this only cost memory and mixing time.
-    count = std::clamp(count, 1, kZdalMaxVoices);
+    count = std::clamp(count, 0, kZdalMaxVoices);
     if (count == g_engine->voiceCount) return kZdalOk;
     ZDAL_Log(kZdalLogInfo, "Setting audio channel count to %d\n", count);
     ZDAL_AudioStopAll(true);

@@ -4,6 +4,7 @@
 #include "support/ShellTempFolder.h"
 #include "support/WaitFor.h"
 #include "ZDAL/ZDAL.h"
+#include "ZDAL/src/ZDAL_Voices.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -316,7 +317,7 @@ TEST_F(EngineTest, VoiceCountsSizeTheQueuePoolAndAreCapped) {
     ASSERT_EQ(ZDAL_Init(), kZdalOk);
     struct {
         int voices, queues, stored;
-    } const cases[] = {{128, 64, 128}, {40, 32, 40}, {16, 16, 16}, {10000, 256, kZdalMaxVoices}, {-5, 1, 1}};
+    } const cases[] = {{128, 64, 128}, {40, 32, 40}, {16, 16, 16}, {10000, 256, kZdalMaxVoices}, {-5, 0, 0}};
     for (const auto& c : cases) {
         ASSERT_EQ(ZDAL_EngineSetNumVoices(c.voices), kZdalOk);
         int queues = 0, voices = 0;
@@ -325,6 +326,15 @@ TEST_F(EngineTest, VoiceCountsSizeTheQueuePoolAndAreCapped) {
         EXPECT_EQ(queues, c.queues) << c.voices;
         EXPECT_EQ(voices, c.stored) << c.voices;
     }
+    // With no voices nothing plays.
+    std::vector<std::int16_t> pcm(480, 0);
+    std::int32_t sound = -1, voice = 0;
+    ASSERT_EQ(ZDAL_BufferSoundCreate(pcm.data(), 1, 2, 48000, 0, 960, 0, &sound), kZdalOk);
+    NoisePlayParams p;
+    p.soundId = sound;
+    p.priority = 100;
+    ASSERT_EQ(ZDAL_AudioPlay(&p, &voice), kZdalOk);
+    EXPECT_EQ(voice, -1);
 }
 
 TEST_F(EngineTest, BusAndEffectCalls) {
