@@ -48,8 +48,8 @@ int ZDAL_EffectFree(int handle);
 // Puts `effect` (nothing when that id names none) into band 0..7 of an EQ effect.
 int ZDAL_EffectSetSubEffect(int eq, int band, int effect);
 int ZDAL_EffectSetParameter(int handle, int index, double value);
-double ZDAL_DbToLin(double db);
-double ZDAL_LinToDb(double linear);
+int ZDAL_DbToLin(double db, double* linear);
+int ZDAL_LinToDb(double linear, double* db);
 
 // Audio input: the capture devices (16 kHz, mono, 16-bit), named by their index in the list,
 // which every call here enumerates afresh.

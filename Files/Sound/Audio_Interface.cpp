@@ -472,12 +472,10 @@ std::vector<ZdalSourceDebugInfo> Audio_EngineGetDebugInfo() {
     return records;
 }
 double Audio_DbToLin(double db) {
-    if (Refused("Audio_DbToLin")) return 0.0;
-    return ZDAL_DbToLin(db);
+    return Query<double>("Audio_DbToLin", 0.0, [&](double* o) { return ZDAL_DbToLin(db, o); });
 }
 double Audio_LinToDb(double linear) {
-    if (Refused("Audio_LinToDb")) return -INFINITY;
-    return ZDAL_LinToDb(linear);
+    return Query<double>("Audio_LinToDb", -INFINITY, [&](double* o) { return ZDAL_LinToDb(linear, o); });
 }
 bool Audio_EngineIsAvailable() {
     return Query<int>("Audio_EngineIsAvailable", 0, [](int* o) { return ZDAL_EngineIsAvailable(o); }) != 0;

@@ -205,11 +205,11 @@ int ZDAL_BusCreate(std::uint32_t* handle) {
 }
 
 int ZDAL_BusDestroy(std::uint32_t handle) {
+    if (handle == 0) return ZDAL_SetLastError(kZdalNotAllowed, "Cannot free main audio bus\n");
     AudioBusMixer* m = AudioBusMixer_Get();
-    if (!m) return NotInitialised();
+    if (!m) return kZdalOk;
     AudioBus* b = m->FindBus(handle);
     if (!b) return NoBus();
-    if (b == m->MainBus()) return ZDAL_SetLastError(kZdalNotAllowed, "Cannot free main audio bus\n");
     m->FreeBus(b);
     return kZdalOk;
 }
@@ -268,9 +268,9 @@ int ZDAL_EffectSetSubEffect(int eq, int band, int effect) {
 int ZDAL_BusClearEffect(std::uint32_t bus, int slot) {
     AudioBusMixer* m = AudioBusMixer_Get();
     if (!m) return NotInitialised();
+    if (slot > 7) return ZDAL_SetLastError(kZdalOutOfRange, "Attempted to clear a non-existent effect slot\n");
     AudioBus* b = m->FindBus(bus);
     if (!b) return NoBus();
-    if (slot > 7) return ZDAL_SetLastError(kZdalOutOfRange, "Attempted to clear a non-existent effect slot\n");
     if (!m->GetSlot(b, slot)) return ZDAL_SetLastError(kZdalNotAllowed, "Attempted to clear an empty bus slot\n");
     m->SetSlot(b, slot, nullptr);
     return kZdalOk;
@@ -280,7 +280,7 @@ int ZDAL_BusSetParameter(std::uint32_t bus, int index, double value) {
     AudioBus* b = Bus(bus);
     if (!b) return AudioBusMixer_Get() ? NoBus() : NotInitialised();
     if (index == 0)
-        b->bypass = value == 1.0 ? 1u : 0u;
+        b->bypass = value != 0.0 ? 1u : 0u;
     else if (index == 1)
         AudioBusMixer_Get()->SetBusGain(b, value);
     else
@@ -312,10 +312,7 @@ int ZDAL_EffectCreate(int kind, const std::vector<double>& values, int* handle) 
 }
 
 int ZDAL_EffectFree(int handle) {
-    AudioBusMixer* m = AudioBusMixer_Get();
-    if (!m) return NotInitialised();
-    if (!m->FindEffect(handle)) return NoEffect();
-    m->FreeEffect(handle);
+    if (AudioBusMixer* m = AudioBusMixer_Get()) m->FreeEffect(handle);
     return kZdalOk;
 }
 
@@ -328,11 +325,15 @@ int ZDAL_EffectSetParameter(int handle, int index, double value) {
     return kZdalOk;
 }
 
-double ZDAL_DbToLin(double db) {
-    return std::pow(10.0, db / 20.0);
+int ZDAL_DbToLin(double db, double* linear) {
+    if (!linear) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+    *linear = std::pow(10.0, db / 20.0);
+    return kZdalOk;
 }
-double ZDAL_LinToDb(double linear) {
-    return 20.0 * std::log10(linear);
+int ZDAL_LinToDb(double linear, double* db) {
+    if (!db) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+    *db = 20.0 * std::log10(linear);
+    return kZdalOk;
 }
 
 // ---- audio input ----

@@ -387,8 +387,31 @@ TEST_F(EngineTest, BusAndEffectCalls) {
     EXPECT_EQ(ZDAL_BusDestroy(bus), kZdalOk);
     EXPECT_EQ(ZDAL_BusDestroy(bus), kZdalNoSuchHandle);
     EXPECT_EQ(ZDAL_EffectCreate(12, {}, &effect), kZdalOutOfRange);
-    EXPECT_NEAR(ZDAL_DbToLin(-6), 0.501, 5e-4);
-    EXPECT_EQ(ZDAL_LinToDb(0), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(ZDAL_EffectFree(12345), kZdalOk) << "an unknown effect is freed quietly";
+    double linear = 0, db = 0;
+    ASSERT_EQ(ZDAL_DbToLin(-6, &linear), kZdalOk);
+    EXPECT_NEAR(linear, 0.501, 5e-4);
+    ASSERT_EQ(ZDAL_LinToDb(0, &db), kZdalOk);
+    EXPECT_EQ(db, -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(ZDAL_DbToLin(-6, nullptr), kZdalMissingArgument);
+}
+
+// The bus calls that need no mixer, or look at their slot first.
+TEST_F(EngineTest, BusCallsCheckInTheirOrder) {
+    EXPECT_EQ(ZDAL_BusDestroy(0), kZdalNotAllowed) << "the main bus, even before start-up";
+    EXPECT_EQ(ZDAL_BusDestroy(5), kZdalOk) << "without a mixer nothing happens";
+    EXPECT_EQ(ZDAL_EffectFree(5), kZdalOk);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(ZDAL_Init(), kZdalOk);
+    EXPECT_EQ(ZDAL_BusClearEffect(77, 8), kZdalOutOfRange) << "the slot is looked at before the bus";
+    std::uint32_t bus = 0;
+    ASSERT_EQ(ZDAL_BusCreate(&bus), kZdalOk);
+    double bypass = 0;
+    for (const auto& [given, stored] : {std::pair{0.5, 1.0}, {0.0, 0.0}, {-2.0, 1.0}}) {
+        ASSERT_EQ(ZDAL_BusSetParameter(bus, 0, given), kZdalOk);
+        ASSERT_EQ(ZDAL_BusGetParameter(bus, 0, &bypass), kZdalOk);
+        EXPECT_EQ(bypass, stored) << given;
+    }
 }
 
 // The pause of an idle output, step by step on a device that records what it is told: paused only
