@@ -165,8 +165,8 @@ int ZDAL_ListenerGetInfo(int index, ZdalListenerInfo* info) {
 }
 
 int ZDAL_ListenerGetData(int index, float* twelve) {
-    if (const int code = ListenerRefusal(index); code != kZdalOk) return code;
     if (!twelve) return NullArgument();
+    if (const int code = ListenerRefusal(index); code != kZdalOk) return code;
     const ALCcontext_struct* ctx = zdalGetCurrentContext();
     for (int i = 0; i < 3; ++i) {
         twelve[i] = ctx->listenerPosition[i];
@@ -194,8 +194,8 @@ int ZDAL_ListenerSetOrientation(int index, double atX, double atY, double atZ, d
 }
 
 int ZDAL_ListenerGetGain(int index, float* gain) {
-    if (const int code = ListenerRefusal(index); code != kZdalOk) return code;
     if (!gain) return NullArgument();
+    if (const int code = ListenerRefusal(index); code != kZdalOk) return code;
     *gain = zdalGetCurrentContext()->listenerGain;
     return kZdalOk;
 }

@@ -511,6 +511,9 @@ TEST_F(EngineVoiceTest, SoundsListenersAndMasksAnswerTheirQueries) {
     ASSERT_EQ(ZDAL_ListenerSetOrientation(0, 1, 0, 0, 0, 0, 1), kZdalOk);
     ASSERT_EQ(ZDAL_ListenerSetVelocity(0, 4, 5, 6), kZdalOk);
     EXPECT_EQ(ZDAL_ListenerSetVelocity(1, 4, 5, 6), kZdalNoSuchHandle);
+    // A missing output is reported before the listener is looked at.
+    EXPECT_EQ(ZDAL_ListenerGetData(1, nullptr), kZdalMissingArgument);
+    EXPECT_EQ(ZDAL_ListenerGetGain(1, nullptr), kZdalMissingArgument);
     float data[12] = {};
     ASSERT_EQ(ZDAL_ListenerGetData(0, data), kZdalOk);
     EXPECT_EQ(std::vector<float>(data + 3, data + 12), (std::vector<float>{4, 5, 6, 1, 0, 0, 0, 0, 1}));
