@@ -666,12 +666,9 @@ int ZDAL_SyncGroupFree(std::int32_t id) {
 
 int ZDAL_SyncGroupAddSound(std::int32_t id, std::int32_t soundId, int* position) {
     if (!position) return NullArgument();
-    SyncGroup* g = FindSyncGroup(id);
     AudioSound* sound = ZDAL_FindSound(soundId);
-    if (!sound) {
-        ZDAL_Log(kZdalLogError, "Index did not map to an existing audio asset\n");
-        return g ? NoAsset() : NoSyncGroup();
-    }
+    if (!sound) return NoAsset();
+    SyncGroup* g = FindSyncGroup(id);
     if (!g) return NoSyncGroup();
     if (!AudioGroup_IsLoaded(sound->groupId))
         return ZDAL_SetLastError(kZdalNotAllowed, "Audio group for asset has not been loaded\n");

@@ -210,6 +210,13 @@ TEST_F(GroupTest, ASyncGroupStartsItsTracksTogetherAndRefusesWhatItsStateForbids
     EXPECT_EQ(again, group);
     EXPECT_EQ(ZDAL_SyncGroupFree(group + 1), kZdalNoSuchHandle);
     TakeLog();
+    // The sound is looked at before the group; neither refusal is logged.
+    int refused = -1;
+    EXPECT_EQ(ZDAL_SyncGroupAddSound(group + 1, 77777, &refused), kZdalNoSuchHandle);
+    EXPECT_STREQ(ZDAL_GetLastError(), "Index did not map to an existing audio asset\n");
+    EXPECT_EQ(ZDAL_SyncGroupAddSound(group + 1, sounds[0], &refused), kZdalNoSuchHandle);
+    EXPECT_STREQ(ZDAL_GetLastError(), "Index did not map to an existing audio sync group\n");
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{});
 
     int position = -1;
     ASSERT_EQ(ZDAL_SyncGroupPlay(group), kZdalOk);
