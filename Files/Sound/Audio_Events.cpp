@@ -154,8 +154,7 @@ void Audio_PostAvailabilityEvent() {
 bool Audio_GroupLoad(int group) {
     if (Audio_Refused("Audio_GroupLoad")) return false;
     int count = 0;
-    if (Audio_CheckError(ZDAL_GroupGetCount(&count)) != kZdalOk || group == 0 || group < 0 || group >= count)
-        return false;
+    if (Audio_CheckError(ZDAL_GroupGetCount(&count)) != kZdalOk || group == 0 || group >= count) return false;
     int state = -1;
     if (Audio_CheckError(ZDAL_GroupGetState(group, &state)) != kZdalOk) return false;
     if (state != 0) {

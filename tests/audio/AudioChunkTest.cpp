@@ -91,6 +91,10 @@ TEST_F(AudioChunkTest, AGroupLoadsFromItsFileOnceAndPostsOneEvent) {
     EXPECT_FALSE(Audio_GroupLoad(0));
     EXPECT_FALSE(Audio_GroupLoad(3)); // the number of groups
     EXPECT_EQ(Output(), "");
+    // A negative id is no group of the engine's, which says so.
+    Audio_SetThrowOnError(false);
+    EXPECT_FALSE(Audio_GroupLoad(-1));
+    EXPECT_EQ(Output(), "Warning! - <unknown>(0) : Error: Index did not map to an existing audio group\n\n");
     EXPECT_EQ(CallNum("audio_play_sound", {Num(2), Num(0), Num(0)}), -1); // not loaded yet
     Output();
     ASSERT_EQ(CallText("audio_group_load", {Num(1)}), "true");
