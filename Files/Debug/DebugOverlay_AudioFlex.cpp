@@ -72,7 +72,8 @@ void QFAudioWindow::MainMix() {
     // Debug mode is asked for once and stays on: the mixer keeps its last mix only while it is.
     if (!s_audio.debugRequested) {
         s_audio.debugRequested = true;
-        Audio_EngineSetDebugMode(true);
+        // The engine's switch itself: the runner's audio_debug switch would also set the windows.
+        Audio_CheckError(ZDAL_EngineSetDebugMode(true));
     }
     const ZdalDebugSignal signal = Audio_EngineAcquireDebugSignal();
     s_audio.frames = signal.data ? signal.frames : 0;

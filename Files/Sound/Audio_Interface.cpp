@@ -17,6 +17,7 @@
 #include "Files/Sound/Audio_Bus.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Function/Function_Debug.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Network_Services.h"
 #include "Files/Option/Options.h"
@@ -444,7 +445,10 @@ void Audio_EngineSetNumVoices(std::int32_t count) {
     Command("Audio_EngineSetNumVoices", [&] { return ZDAL_EngineSetNumVoices(count); });
 }
 void Audio_EngineSetDebugMode(bool on) {
-    Command("Audio_EngineSetDebugMode", [&] { return ZDAL_EngineSetDebugMode(on); });
+    if (Refused("Audio_EngineSetDebugMode")) return;
+    // On, the overlay shows with its audio window alone; off, the overlay and every window close.
+    g_DebugOverlay.openMask = on ? 0x40000010u : 0u;
+    Audio_CheckError(ZDAL_EngineSetDebugMode(on));
 }
 int Audio_EngineGetNumEmitters(int* last, int* size) {
     int active = 0;

@@ -105,6 +105,7 @@ int Audio_ListenerGetData(int listener); // a new map, or -1
 int Audio_ListenerGetInfo(int listener); // a new map, or -1
 void Audio_EngineSetFalloffModel(std::int32_t model);
 void Audio_EngineSetNumVoices(std::int32_t count);
+// Also opens the debug overlay with its audio window (on) or closes the overlay (off).
 void Audio_EngineSetDebugMode(bool on);
 // The overlay's and debug_event's queries: the emitters (active ones, the last used slot and the
 // table size), the last complete mix while debug mode is on (all zero when refused), and one

@@ -4,6 +4,7 @@
 #include "AudioTestSupport.h"
 
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Debug.h"
 #include "Files/Run/Run_Frame.h"
 #include "ZDAL/ZDAL.h"
 
@@ -349,6 +350,19 @@ TEST_F(AudioBuiltinTest, DebugQueriesDescribeSourcesAndEmitters) {
     EXPECT_EQ(none.frames, 0) << "no mix is kept while debug mode is off";
     Audio_EngineReleaseDebugSignal();
     Output();
+}
+
+// audio_debug opens the debug overlay with the audio window alone, and closes it again.
+TEST_F(AudioBuiltinTest, TheAudioDebugSwitchSetsTheOverlaysWindows) {
+    Start();
+    const std::uint32_t before = g_DebugOverlay.openMask;
+    g_DebugOverlay.openMask = 0x40000006u; // the overlay with its FPS and log windows
+    Call("audio_debug", {Num(1)});
+    EXPECT_EQ(g_DebugOverlay.openMask, 0x40000010u);
+    Call("audio_debug", {Num(0)});
+    EXPECT_EQ(g_DebugOverlay.openMask, 0u);
+    g_DebugOverlay.openMask = before;
+    EXPECT_EQ(Output(), "");
 }
 
 } // namespace
