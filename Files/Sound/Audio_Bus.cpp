@@ -113,7 +113,7 @@ const Band kBands[8] = {
 };
 
 // The EQ: eight bands, each a full effect struct; every engine EQ it makes gets engine effects of
-// its bands, which are freed with it.
+// its bands, which stay the bands' own.
 class EQEffectStruct final : public AudioEffectStruct {
 public:
     EQEffectStruct() : AudioEffectStruct(kAudioEffectEQ) {}
@@ -126,25 +126,11 @@ public:
     int CreateLayerEffect() override {
         const int eq = AudioEffectStruct::CreateLayerEffect();
         if (eq < 0) return eq;
-        std::vector<int>& made = bandEffects[eq];
-        for (int i = 0; i < 8; ++i) {
-            const int h = bands[i] ? bands[i]->CreateLayerEffect() : -1;
-            made.push_back(h);
-            ZDAL_EffectSetSubEffect(eq, i, h);
-        }
+        for (int i = 0; i < 8; ++i) ZDAL_EffectSetSubEffect(eq, i, bands[i] ? bands[i]->CreateLayerEffect() : -1);
         return eq;
-    }
-    void RemoveLayerEffect(int handle) override {
-        AudioEffectStruct::RemoveLayerEffect(handle);
-        const auto it = bandEffects.find(handle);
-        if (it == bandEffects.end()) return;
-        for (int i = 0; i < 8; ++i)
-            if (bands[i] && it->second[std::size_t(i)] >= 0) bands[i]->RemoveLayerEffect(it->second[std::size_t(i)]);
-        bandEffects.erase(it);
     }
 
     AudioEffectStruct* bands[8] = {};
-    std::map<int, std::vector<int>> bandEffects; // engine EQ -> its bands' engine effects
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -55,7 +55,7 @@ public:
     virtual void SetParam(int index, double value);
     const std::vector<AudioParamDesc>& GetParamTable() const;
     // Frees the engine effect when the struct made it.
-    virtual void RemoveLayerEffect(int handle);
+    void RemoveLayerEffect(int handle);
 
     int type;
     std::vector<double> params;

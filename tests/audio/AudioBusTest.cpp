@@ -161,16 +161,20 @@ TEST_F(AudioBusTest, AnEqsBandsTakeTheirDefaultsOrTheirOptions) {
     RValue eq2 = Get(tuned, "eq2");
     EXPECT_EQ(GetNum(eq2.pObject, "freq"), 1200);
     EXPECT_EQ(GetNum(eq2.pObject, "gain"), double(0.01f));
-    // Placed in a bus, the engine's EQ gets engine effects of its bands, and loses them with it.
+    // Placed in a bus, the engine's EQ gets engine effects of its bands; taken out, it frees its
+    // own, and the bands keep theirs until they go.
     AudioBusStruct* bus = Bus();
     Set(bus, "effects", Obj(tuned), 0);
     ASSERT_EQ(tuned->layerEffects.size(), 1u);
+    const int eqEffect = tuned->layerEffects[0];
     auto* band = static_cast<AudioEffectStruct*>(eq2.pObject);
     ASSERT_EQ(band->layerEffects.size(), 1u);
     const int bandEffect = band->layerEffects[0];
     Set(bus, "effects", Undef(), 0);
-    EXPECT_TRUE(band->layerEffects.empty());
-    EXPECT_EQ(ZDAL_EffectSetParameter(bandEffect, 1, 100), kZdalNoSuchHandle);
+    EXPECT_TRUE(tuned->layerEffects.empty());
+    EXPECT_EQ(ZDAL_EffectSetParameter(eqEffect, 0, 1), kZdalNoSuchHandle);
+    EXPECT_EQ(band->layerEffects, std::vector<int>{bandEffect});
+    EXPECT_EQ(ZDAL_EffectSetParameter(bandEffect, 1, 100), kZdalOk);
 }
 
 // The "effects" member: whole reads give eight elements, element writes place or empty a slot,
