@@ -110,9 +110,11 @@ constexpr ZDAL_MutexFunctions kBuiltinMutex{BuiltinMutexCreate, BuiltinMutexDest
 constexpr ZDAL_ThreadFunctions kBuiltinThreads{BuiltinThreadCreate, BuiltinThreadJoin, BuiltinSleep,
                                                BuiltinStopRequested};
 
+// Memory, files, locks and threads start as the built-in tables, so that no entry is ever called
+// empty; the log starts empty, and what is logged before a host installs one is dropped.
 ZDAL_AllocatorFunctions g_allocator = kBuiltinAllocator;
 ZDAL_FilesystemFunctions g_files = kBuiltinFiles;
-ZDAL_LoggingFunctions g_logging = kBuiltinLogging;
+ZDAL_LoggingFunctions g_logging = {nullptr};
 ZDAL_MutexFunctions g_mutex = kBuiltinMutex;
 ZDAL_ThreadFunctions g_threads = kBuiltinThreads;
 
@@ -247,5 +249,5 @@ void ZdalThread::Join() {
 }
 
 bool ZdalThread::StopRequested() const {
-    return handle_ == nullptr || g_threads.StopRequested(handle_);
+    return handle_ != nullptr && g_threads.StopRequested(handle_);
 }

@@ -73,7 +73,7 @@ int ZDAL_CheckALError(const char* step, const char* file, const char* function, 
 #define ZDAL_CHECK(step) ZDAL_CheckALError(step, __FILE__, __func__, __LINE__)
 
 // The wrappers through which the layer calls the installed tables. A table never installed is
-// the built-in one here, so that no entry is ever called empty.
+// the built-in one here, so that no entry is ever called empty; the log alone starts empty.
 void* Zdal_Alloc(std::size_t size);
 void Zdal_Free(void* block);
 const ZDAL_FilesystemFunctions& Zdal_Files();
@@ -113,6 +113,7 @@ public:
     ZdalThread& operator=(const ZdalThread&) = delete;
     void Start(void (*function)(void*), void* argument);
     void Join();
+    // False for an empty holder.
     bool StopRequested() const;
     bool Running() const { return handle_ != nullptr; }
     void* Handle() const { return handle_; }

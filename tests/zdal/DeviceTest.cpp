@@ -484,6 +484,22 @@ TEST(HostTables, AnIncompleteTableChangesNothing) {
     EXPECT_EQ(file, nullptr);
 }
 
+// Until a host installs a log, what the engine logs goes nowhere; installing none gives the
+// built-in log on the standard output. Run in a process of its own, where nothing was installed.
+TEST(HostTables, TheLogStartsEmpty) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testing::internal::CaptureStdout();
+            ZDAL_Log(kZdalLogWarning, "Warning: before any log\n");
+            ZDAL_SetLoggingFunction(nullptr);
+            ZDAL_Log(kZdalLogWarning, "Warning: the built-in log\n");
+            const std::string out = testing::internal::GetCapturedStdout();
+            std::_Exit(out == "Warning: the built-in log\n" ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(DeviceChange, TwoRaisesBeforeATickAreTakenOnce) {
     DeviceChange_Raise();
     DeviceChange_Raise();
