@@ -12,10 +12,15 @@
 #include "Files/Sound/Audio_Bus.h"
 #include "Files/Sound/Audio_Chunk.h"
 #include "Files/Sound/Audio_Interface.h"
+#include "Host/FS/FileSystem.h"
+#include "Host/Time/Clock.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Mutex.h"
+#include "Platform/Thread.h"
 #include "ZDAL/ZDAL.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -37,6 +42,37 @@ struct AudioGroupFileLoad {
 };
 AudioGroupFileLoad* g_groupFiles = nullptr;
 
+// ---- the runner's services, handed to the engine at start-up ----
+
+// Sample memory from the runner's memory manager.
+void* Alloc(std::size_t size) {
+    return MemoryManager_Alloc(size, "Platform/MemoryManager.h", 94, true);
+}
+void* AllocAligned(std::size_t alignment, std::size_t size) {
+    return MemoryManager_AllocAligned(size, alignment, "Platform/MemoryManager.h", 96);
+}
+void Free(void* block) {
+    MemoryManager_Free(block, false);
+}
+
+// Streamed files are opened as the runner opens its own, read-only and binary.
+int Open(const char* path, void* user, ZDAL_FileOpened onOpened, ZDAL_FileFailed onFailed) {
+    std::FILE* f = path ? Host::FS().Open(path, "rb") : nullptr;
+    return f ? onOpened(f, user) : onFailed(user);
+}
+int Close(void* file) {
+    return std::fclose(static_cast<std::FILE*>(file));
+}
+std::size_t Read(void* buffer, std::size_t size, std::size_t count, void* file) {
+    return std::fread(buffer, size, count, static_cast<std::FILE*>(file));
+}
+int Seek(void* file, std::int32_t offset, int origin) {
+    return std::fseek(static_cast<std::FILE*>(file), offset, origin);
+}
+std::int32_t Tell(void* file) {
+    return static_cast<std::int32_t>(std::ftell(static_cast<std::FILE*>(file)));
+}
+
 // The engine's log: errors and warnings as warning lines, the rest to the debug console. The text
 // is an argument, never a format.
 void Log(int level, const char* text) {
@@ -44,6 +80,65 @@ void Log(int level, const char* text) {
         Warning_Report("%s", text ? text : "");
     else
         g_DebugConsole->Output("%s", text ? text : "");
+}
+
+// The runner's re-entrant locks.
+void* MutexCreate() {
+    return Mutex_Create(new Mutex());
+}
+void MutexDestroy(void* handle) {
+    auto* m = static_cast<Mutex*>(handle);
+    Mutex_Destroy(m);
+    delete m;
+}
+void MutexLock(void* handle) {
+    Mutex_Lock(static_cast<Mutex*>(handle));
+}
+void MutexUnlock(void* handle) {
+    Mutex_Unlock(static_cast<Mutex*>(handle));
+}
+
+// The runner's threads, at normal priority, each with its stop flag under a "TermMutex".
+struct ThreadStart {
+    void (*function)(void*);
+    void* argument;
+};
+int RunThread(void* argument) {
+    const ThreadStart start = *static_cast<ThreadStart*>(argument);
+    delete static_cast<ThreadStart*>(argument);
+    start.function(start.argument);
+    return 0;
+}
+void ThreadCreate(void** handle, void (*function)(void*), void* argument) {
+    auto* thread = new CThread();
+    thread->m_termMutex = Mutex_Create(new Mutex(), "TermMutex");
+    // The handle is stored before the thread runs, so that the thread can poll it at once.
+    *handle = thread;
+    auto* start = new ThreadStart{function, argument};
+    if (!thread->Start(RunThread, start, nullptr, 1)) delete start;
+}
+void ThreadJoin(void* handle) {
+    auto* thread = static_cast<CThread*>(handle);
+    if (!thread) return;
+    thread->Signal();
+    Mutex_Lock(thread->m_termMutex);
+    thread->m_stop = true;
+    Mutex_Unlock(thread->m_termMutex);
+    thread->Join();
+    thread->Free();
+    Mutex_Destroy(thread->m_termMutex);
+    delete thread->m_termMutex;
+    delete thread;
+}
+void ThreadSleep(int milliseconds) {
+    Host::SleepMicros(std::int64_t(milliseconds) * 1000);
+}
+bool ThreadStopRequested(void* handle) {
+    auto* thread = static_cast<CThread*>(handle);
+    Mutex_Lock(thread->m_termMutex);
+    const bool stop = thread->m_stop;
+    Mutex_Unlock(thread->m_termMutex);
+    return stop;
 }
 
 // The group file images the engine no longer needs.
@@ -111,9 +206,16 @@ void FreeRecord(AudioGroupFileLoad* r) {
 
 void Audio_Init() {
     if (Audio_IsOff()) return;
-    // Memory, files, locks and threads stay the engine's own host tables; only the log is the runner's.
+    const ZDAL_AllocatorFunctions memory{Alloc, AllocAligned, Free};
+    const ZDAL_FilesystemFunctions files{Open, Close, Read, Seek, Tell};
     const ZDAL_LoggingFunctions log{Log};
+    const ZDAL_MutexFunctions locks{MutexCreate, MutexDestroy, MutexLock, MutexUnlock};
+    const ZDAL_ThreadFunctions threads{ThreadCreate, ThreadJoin, ThreadSleep, ThreadStopRequested};
+    Audio_CheckError(ZDAL_SetAllocatorFunctions(&memory));
+    Audio_CheckError(ZDAL_SetFilesystemFunctions(&files));
     Audio_CheckError(ZDAL_SetLoggingFunction(&log));
+    Audio_CheckError(ZDAL_SetMutexFunctions(&locks));
+    Audio_CheckError(ZDAL_SetThreadFunctions(&threads));
     Audio_CheckError(ZDAL_Init());
     // Registered once the engine's globals exist, so that it runs before they are destroyed.
     static const bool s_atExit = std::atexit(StopAtExit) == 0;

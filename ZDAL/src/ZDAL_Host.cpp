@@ -219,15 +219,15 @@ void Zdal_Sleep(int milliseconds) {
     g_threads.Sleep(milliseconds);
 }
 
-ZdalMutex::ZdalMutex() : handle_(g_mutex.Create()) {}
+ZdalMutex::ZdalMutex() : table_(g_mutex), handle_(table_.Create()) {}
 ZdalMutex::~ZdalMutex() {
-    g_mutex.Destroy(handle_);
+    table_.Destroy(handle_);
 }
 void ZdalMutex::lock() {
-    g_mutex.Lock(handle_);
+    table_.Lock(handle_);
 }
 void ZdalMutex::unlock() {
-    g_mutex.Unlock(handle_);
+    table_.Unlock(handle_);
 }
 
 void ZdalThread::Start(void (*function)(void*), void* argument) {

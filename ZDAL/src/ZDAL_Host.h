@@ -79,7 +79,9 @@ void Zdal_Free(void* block);
 const ZDAL_FilesystemFunctions& Zdal_Files();
 void Zdal_Sleep(int milliseconds);
 
-// A mutex of the installed table (re-entrant), owned.
+// A mutex of the installed table (re-entrant), owned. It is locked and destroyed through the
+// table that made it, so that one made before the host installed its own (a process-wide one)
+// still works afterwards.
 class ZdalMutex {
 public:
     ZdalMutex();
@@ -90,6 +92,7 @@ public:
     void unlock();
 
 private:
+    ZDAL_MutexFunctions table_;
     void* handle_;
 };
 

@@ -6,6 +6,8 @@
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Debug.h"
 #include "Files/Run/Run_Frame.h"
+#include "Host/FS/FileSystem.h"
+#include "Platform/MemoryManager.h"
 #include "ZDAL/ZDAL.h"
 
 #include <cfloat>
@@ -80,6 +82,38 @@ TEST_F(AudioBuiltinTest, WithAudioOffEveryBuiltinRefusesQuietly) {
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].subtype, 75);
     EXPECT_EQ(posted[0].map, "event_type=audio_system_status,status=unavailable");
+}
+
+// Start-up hands the engine the runner's services: its sample memory comes from the memory
+// manager and its files are opened as the runner opens its own.
+TEST_F(AudioBuiltinTest, TheEngineRunsOnTheRunnersServices) {
+    struct CountingFileSystem : Host::FileSystem {
+        int opens = 0;
+        std::FILE* Open(std::string_view path, const char* mode) override {
+            ++opens;
+            return Host::FileSystem::Open(path, mode);
+        }
+    } files;
+    Start();
+    void* block = Zdal_Alloc(64);
+    EXPECT_TRUE(MemoryManager_IsBlock(block));
+    Zdal_Free(block);
+    const std::string path = m_folder / "stream.ogg";
+    audio_test::WriteFile(path, {1, 2, 3});
+    Host::SetFS(&files);
+    std::FILE* opened = nullptr;
+    const int r = Zdal_Files().Open(
+        path.c_str(), &opened,
+        [](void* file, void* user) {
+            *static_cast<std::FILE**>(user) = static_cast<std::FILE*>(file);
+            return 1;
+        },
+        [](void*) { return 0; });
+    Host::SetFS(nullptr);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(files.opens, 1);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(Zdal_Files().Close(opened), 0);
 }
 
 TEST_F(AudioBuiltinTest, BeforeStartUpEachCallWarnsWithItsOperation) {
