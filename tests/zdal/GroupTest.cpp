@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // This file's helpers keep names of their own when the area's files are compiled as one unit.
@@ -139,6 +140,39 @@ TEST_F(GroupTest, TheDefaultGroupIsLoadedAtInitAndTheOthersAreDescribed) {
         ASSERT_EQ(ZDAL_GroupGetLoadProgress(c.group, &p), kZdalOk);
         EXPECT_EQ(p, c.progress) << c.group;
     }
+}
+
+// A thread that cannot be started (the built-in table raises a system error then) neither ends the
+// program nor leaves the group loading for ever: the load is done at once instead.
+TEST_F(GroupTest, AGroupLoadsWithoutAThreadWhenNoneCanStart) {
+    std::int32_t id = -1;
+    ASSERT_EQ(ZDAL_GroupPollLoaded(&id), kZdalOk); // group 0
+    ASSERT_EQ(ZDAL_AudioSetGroupData(1, 0, image.data()), kZdalOk);
+    ASSERT_EQ(ZDAL_AudioSetGroupData(1, 1, image.data()), kZdalOk);
+    const ZDAL_ThreadFunctions refusing{
+        [](void**, void (*)(void*), void*) {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        },
+        [](void*) {}, [](int) {}, [](void*) { return true; }};
+    ASSERT_EQ(ZDAL_SetThreadFunctions(&refusing), kZdalOk);
+    const std::uint8_t block[4] = {};
+    const int loaded = ZDAL_GroupLoad(1, block);
+    ZDAL_SetThreadFunctions(nullptr);
+    ASSERT_EQ(loaded, kZdalOk);
+    ZDAL_Tick();
+    ASSERT_EQ(ZDAL_GroupPollLoaded(&id), kZdalOk);
+    EXPECT_EQ(id, 1);
+    const std::vector<std::string> log = TakeLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1].rfind("Error: Failed to start an audio thread: ", 0), 0u) << log[1];
+    EXPECT_GT(Play(sounds[1]), kZdalFirstVoiceId);
+    // The block comes back once the group is unloaded, as after a threaded load.
+    ASSERT_EQ(ZDAL_AudioStopAll(true), kZdalOk);
+    ASSERT_EQ(ZDAL_GroupUnload(1), kZdalOk);
+    ZDAL_Tick();
+    const void* released = nullptr;
+    ASSERT_EQ(ZDAL_GroupPollReleasedData(&released), kZdalOk);
+    EXPECT_EQ(released, block);
 }
 
 TEST_F(GroupTest, AGroupLoadsOnItsThreadAndUnloadsOnceItsVoicesAreSilent) {

@@ -457,6 +457,33 @@ TEST_F(EngineVoiceTest, EmitterPitchAndMaskReachTheirVoicesAndPauseAllHoldsEvery
     }
 }
 
+// Asset ids end below the first buffer-sound id: a data file with more sounds than that gets no
+// asset whose id would name a buffer sound.
+TEST_F(EngineVoiceTest, TheAssetTableEndsWhereBufferSoundIdsBegin) {
+    AudioSoundDescription d;
+    d.name = "";
+    std::int32_t id = -1;
+    for (std::int32_t i = 0; i < kZdalBufferSoundBase; ++i) ASSERT_EQ(ZDAL_AudioCreate(&d, &id), kZdalOk);
+    EXPECT_EQ(id, kZdalBufferSoundBase - 1);
+    EXPECT_EQ(ZDAL_AudioCreate(&d, &id), kZdalFailed);
+    EXPECT_EQ(id, kZdalBufferSoundBase - 1);
+    EXPECT_EQ(ZDAL_FindSound(kZdalBufferSoundBase), ZDAL_FindSound(sound)) << "still the buffer sound";
+}
+
+// Resuming everything takes only what is paused: a voice whose source has stopped (its sound
+// over, the voice not yet released by the next tick) does not play its sound again.
+TEST_F(EngineVoiceTest, ResumeAllLeavesAStoppedSourceStopped) {
+    const std::int32_t v = Play(1);
+    std::uint32_t source = 0;
+    ASSERT_EQ(ZDAL_AudioGetSourceName(v, &source), kZdalOk);
+    zdalSourceHalt(source); // as the mixer stops a source at its sound's end
+    ASSERT_EQ(ZDAL_AudioPauseAll(), kZdalOk);
+    ASSERT_EQ(ZDAL_AudioResumeAll(), kZdalOk);
+    std::int32_t state = 0;
+    zdalGetSourcei(source, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, static_cast<std::int32_t>(AL_STOPPED));
+}
+
 } // namespace
 
 namespace {
