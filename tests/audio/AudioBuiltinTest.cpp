@@ -84,6 +84,20 @@ TEST_F(AudioBuiltinTest, WithAudioOffEveryBuiltinRefusesQuietly) {
     EXPECT_EQ(posted[0].map, "event_type=audio_system_status,status=unavailable");
 }
 
+// A program that ends through exit() with sound playing, without the shutdown's Audio_Quit (a
+// fatal start-up error, an exit from a script), still ends cleanly: the engine stops first.
+TEST_F(AudioBuiltinTest, AnExitWhilePlayingEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Start();
+            const int sound = BufferSound(48000);
+            CallNum("audio_play_sound", {Num(sound), Num(0), Num(1)});
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // Start-up hands the engine the runner's services: its sample memory comes from the memory
 // manager and its files are opened as the runner opens its own.
 TEST_F(AudioBuiltinTest, TheEngineRunsOnTheRunnersServices) {
