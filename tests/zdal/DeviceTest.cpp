@@ -484,6 +484,28 @@ TEST(HostTables, AnIncompleteTableChangesNothing) {
     EXPECT_EQ(file, nullptr);
 }
 
+// A lock made before a host installs its lock table (a process-wide one, as the mixer's output
+// snapshot is) is locked and destroyed by the table that made it, never by the new one.
+TEST(HostTables, ALockKeepsTheTableThatMadeIt) {
+    static int calls = 0;
+    calls = 0;
+    const ZDAL_MutexFunctions counting{[]() -> void* {
+                                           ++calls;
+                                           return nullptr;
+                                       },
+                                       [](void*) { ++calls; }, [](void*) { ++calls; }, [](void*) { ++calls; }};
+    {
+        ZdalMutex before;
+        ASSERT_EQ(ZDAL_SetMutexFunctions(&counting), kZdalOk);
+        before.lock();
+        before.lock();
+        before.unlock();
+        before.unlock();
+    }
+    ASSERT_EQ(ZDAL_SetMutexFunctions(nullptr), kZdalOk);
+    EXPECT_EQ(calls, 0);
+}
+
 // Until a host installs a log, what the engine logs goes nowhere; installing none gives the
 // built-in log on the standard output. Run in a process of its own, where nothing was installed.
 TEST(HostTables, TheLogStartsEmpty) {
