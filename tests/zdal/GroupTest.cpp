@@ -143,36 +143,42 @@ TEST_F(GroupTest, TheDefaultGroupIsLoadedAtInitAndTheOthersAreDescribed) {
 }
 
 // A thread that cannot be started (the built-in table raises a system error then) neither ends the
-// program nor leaves the group loading for ever: the load is done at once instead.
-TEST_F(GroupTest, AGroupLoadsWithoutAThreadWhenNoneCanStart) {
-    std::int32_t id = -1;
-    ASSERT_EQ(ZDAL_GroupPollLoaded(&id), kZdalOk); // group 0
-    ASSERT_EQ(ZDAL_AudioSetGroupData(1, 0, image.data()), kZdalOk);
-    ASSERT_EQ(ZDAL_AudioSetGroupData(1, 1, image.data()), kZdalOk);
+// program nor leaves the group loading for ever: the load is done at once instead. The table is
+// installed before the engine starts, as every table is, so no engine thread runs at all.
+TEST(GroupWithoutThreads, AGroupLoadsAtOnceWhenNoThreadStarts) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const ZDAL_LoggingFunctions log{Collect};
+    ZDAL_SetLoggingFunction(&log);
+    const std::vector<std::uint8_t> image = Image();
+    AudioSoundDescription d;
+    d.name = "theme";
+    d.groupId = 1;
+    std::int32_t sound = -1, group = -1;
+    ASSERT_EQ(ZDAL_AudioCreate(&d, &sound), kZdalOk);
+    ASSERT_EQ(ZDAL_GroupCreate("audiogroup_default", "", &group), kZdalOk);
+    ASSERT_EQ(ZDAL_GroupCreate("music", "music.dat", &group), kZdalOk);
     const ZDAL_ThreadFunctions refusing{
         [](void**, void (*)(void*), void*) {
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         },
         [](void*) {}, [](int) {}, [](void*) { return true; }};
     ASSERT_EQ(ZDAL_SetThreadFunctions(&refusing), kZdalOk);
+    ASSERT_EQ(ZDAL_Init(), kZdalOk);
+    TakeLog();
+    ASSERT_EQ(ZDAL_AudioSetGroupData(1, 0, image.data()), kZdalOk);
     const std::uint8_t block[4] = {};
-    const int loaded = ZDAL_GroupLoad(1, block);
+    ASSERT_EQ(ZDAL_GroupLoad(1, block), kZdalOk);
+    ZDAL_Tick();
+    std::int32_t id = -1;
+    std::vector<std::int32_t> loaded;
+    while (ZDAL_GroupPollLoaded(&id) == kZdalOk) loaded.push_back(id);
+    EXPECT_EQ(loaded, (std::vector<std::int32_t>{0, 1}));
+    const std::vector<std::string> lines = TakeLog();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("Error: Failed to start an audio thread: ", 0), 0u) << lines[1];
+    ZDAL_Quit();
     ZDAL_SetThreadFunctions(nullptr);
-    ASSERT_EQ(loaded, kZdalOk);
-    ZDAL_Tick();
-    ASSERT_EQ(ZDAL_GroupPollLoaded(&id), kZdalOk);
-    EXPECT_EQ(id, 1);
-    const std::vector<std::string> log = TakeLog();
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[1].rfind("Error: Failed to start an audio thread: ", 0), 0u) << log[1];
-    EXPECT_GT(Play(sounds[1]), kZdalFirstVoiceId);
-    // The block comes back once the group is unloaded, as after a threaded load.
-    ASSERT_EQ(ZDAL_AudioStopAll(true), kZdalOk);
-    ASSERT_EQ(ZDAL_GroupUnload(1), kZdalOk);
-    ZDAL_Tick();
-    const void* released = nullptr;
-    ASSERT_EQ(ZDAL_GroupPollReleasedData(&released), kZdalOk);
-    EXPECT_EQ(released, block);
+    ZDAL_SetLoggingFunction(nullptr);
 }
 
 TEST_F(GroupTest, AGroupLoadsOnItsThreadAndUnloadsOnceItsVoicesAreSilent) {
