@@ -200,7 +200,9 @@ void StopNoise(AudioNoise& v, bool immediate) {
         ReleaseVoice(v);
         return;
     }
-    std::uint8_t atOnce = 0;
+    // A source that does not play (a queue's, waiting to be played, or one already stopped) is as
+    // good as stopped: the source layer leaves the flag as it was for it.
+    std::uint8_t atOnce = 1;
     zdalSourceStop(source, &atOnce);
     ZDAL_CHECK("Fading source");
     if (atOnce) {

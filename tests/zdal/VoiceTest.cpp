@@ -335,6 +335,20 @@ TEST_F(EngineVoiceTest, AQueuePlaysItsBlocksInOrderAndReportsEachOnce) {
 
 namespace {
 
+// Stopping everything before a queue plays leaves its voice free for it: there is nothing to
+// fade, and the blocks wait on the voice as they did.
+TEST_F(EngineVoiceTest, AQueueWaitingToPlayOutlivesAStopOfEverything) {
+    std::int32_t queue = -1, voice = -1;
+    ASSERT_EQ(ZDAL_QueueCreate(2, 48000, 0, false, &queue), kZdalOk);
+    std::vector<std::int16_t> block(4800, 100);
+    ASSERT_EQ(ZDAL_QueueBuffer(queue, block.data(), 3, 0, 9600, &voice), kZdalOk);
+    ASSERT_EQ(ZDAL_AudioStopAll(false), kZdalOk);
+    NoisePlayParams p;
+    p.soundId = queue;
+    ASSERT_EQ(ZDAL_AudioPlay(&p, &voice), kZdalOk);
+    EXPECT_GT(voice, 0);
+}
+
 TEST_F(EngineVoiceTest, LoopPointsAreClippedToTheSoundAndReachItsVoices) {
     const std::int32_t v = Play(1);
     ASSERT_GT(v, 0);
