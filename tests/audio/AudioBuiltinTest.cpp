@@ -85,14 +85,18 @@ TEST_F(AudioBuiltinTest, WithAudioOffEveryBuiltinRefusesQuietly) {
 }
 
 // A program that ends through exit() with sound playing, without the shutdown's Audio_Quit (a
-// fatal start-up error, an exit from a script), still ends cleanly: the engine stops first.
+// fatal start-up error, an exit from a script), still ends cleanly: the engine stops first, so its
+// mixing thread no longer runs (the short sounds ending there) while the process's globals go,
+// which ThreadSanitizer reports otherwise.
 TEST_F(AudioBuiltinTest, AnExitWhilePlayingEndsCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             Start();
             const int sound = BufferSound(48000);
+            const int click = BufferSound(48);
             CallNum("audio_play_sound", {Num(sound), Num(0), Num(1)});
+            for (int i = 0; i < 100; ++i) CallNum("audio_play_sound", {Num(click), Num(0), Num(0)});
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
