@@ -49,6 +49,11 @@ QF_SCRIPT(sc_load_icals) {
             SetGAt(v::google_id, made++, calendar);
             SetOf(calendar, v::unique_id, id);
             SetOf(calendar, v::google, true);
+            // Named by its id, as the add-calendar window names it, until its cached file gives it
+            // a name of its own: a feed without one would have a blank row in the side panel.
+            V shown = id;
+            if (Is(bi::string_starts_with(s, id, "g_"))) shown = bi::string_delete(s, id, 1, 2);
+            SetOf(calendar, v::name, shown);
         }
     }
     bi::ds_map_destroy(s, map);

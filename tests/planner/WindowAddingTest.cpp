@@ -458,6 +458,15 @@ TEST_F(WindowActionsTest, AFeedsEventsShowInTheMonthAndWeekAfterTheNextStart) {
             for (int i = 0; i < qf::Length(list); ++i)
                 if (Str(At(At(list, i), 4)) == "Science") ++rows;
             p.Put("rows", V(rows));
+            // The feed names no calendar: its row in the side panel shows its id.
+            std::string labels;
+            const V panel = Of(V(app::ob_calendar_course_selector), v::list);
+            for (int i = 0; panel.kind() == VALUE_ARRAY && i < qf::Length(panel); ++i) {
+                const V record = At(At(panel, i), 2);
+                if (app::Is(app::bi::instance_exists(C(), record)) && app::Is(app::Of(record, v::google)))
+                    labels += "[" + Str(At(At(panel, i), 0)) + "]";
+            }
+            p.Put("feed row", labels);
         });
     };
     std::vector<Frame> frames;
@@ -477,6 +486,7 @@ TEST_F(WindowActionsTest, AFeedsEventsShowInTheMonthAndWeekAfterTheNextStart) {
     EXPECT_EQ(first.First("gave up"), "<none>");
     EXPECT_EQ(first.First("month"), "1") << "added";
     EXPECT_EQ(first.First("week"), "1") << "added";
+    EXPECT_EQ(first.First("feed row"), "[school]") << "added";
     std::vector<Frame> next;
     next.push_back([](Probe&) {
         SignedIn(false);
@@ -489,6 +499,7 @@ TEST_F(WindowActionsTest, AFeedsEventsShowInTheMonthAndWeekAfterTheNextStart) {
     EXPECT_EQ(second.First("rows"), "1") << "read from the account's file";
     EXPECT_EQ(second.First("month"), "1") << "at the next start";
     EXPECT_EQ(second.First("week"), "1") << "at the next start";
+    EXPECT_EQ(second.First("feed row"), "[school]") << "at the next start";
 }
 
 } // namespace window_adding_tests
