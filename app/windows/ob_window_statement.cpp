@@ -8,6 +8,8 @@
 #include "app/ui/Widget.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace app;
 using namespace app::win;
@@ -18,6 +20,52 @@ constexpr int kCloseHover = 200;
 bool OverCloseBox(const qf::Ctx& c) {
     const V hm = G(wv::height_mid), w = M(c, wv::w);
     return PointIn(MouseX(c), MouseY(c), M(c, v::x) + w - hm, M(c, v::y), hm, hm);
+}
+
+// The byte lengths of a word's front parts that end between two characters, shortest first.
+std::vector<std::size_t> CharacterEnds(const std::string& word) {
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i <= word.size(); ++i)
+        if (i == word.size() || (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80) ends.push_back(i);
+    return ends;
+}
+
+// The message with every word wider than a line broken into the longest front parts that fit, one
+// to a line: the wrap draws such a word (an address, a long calendar id) whole, and the notice's
+// edge would cut its end away. Measured in the current font, the one the message is drawn in.
+V Breakable(const qf::Ctx& c, const V& text, const V& width) {
+    if (text.kind() != VALUE_STRING) return V("");
+    const std::string all = Text(text);
+    const double room = Num(width);
+    auto fits = [&](const std::string& part) { return Num(wb::string_width(c, V(part.c_str()))) <= room; };
+    std::string out;
+    std::size_t start = 0;
+    bool changed = false;
+    while (start <= all.size()) {
+        std::size_t end = all.find_first_of(" \n", start);
+        if (end == std::string::npos) end = all.size();
+        std::string word = all.substr(start, end - start);
+        while (!fits(word)) {
+            const std::vector<std::size_t> ends = CharacterEnds(word);
+            if (ends.size() < 2) break; // one character wider than the line stays whole
+            // The longest front part that fits, at least one character.
+            std::size_t lo = 0, hi = ends.size() - 2;
+            while (lo < hi) {
+                const std::size_t mid = (lo + hi + 1) / 2;
+                if (fits(word.substr(0, ends[mid])))
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            out += word.substr(0, ends[lo]) + "\n";
+            word.erase(0, ends[lo]);
+            changed = true;
+        }
+        out += word;
+        if (end < all.size()) out += all[end];
+        start = end + 1;
+    }
+    return changed ? V(out.c_str()) : text;
 }
 } // namespace
 
@@ -63,8 +111,8 @@ QF_EVENT(ob_window_statement, Alarm, 0) {
     qf::Event s(__func__, self, other);
     const V was = wb::draw_get_font(s);
     wb::draw_set_font(s, G(wv::font_main));
-    const V text = M(s, v::text);
-    const V rows = wb::string_height_ext(s, text.kind() == VALUE_STRING ? text : V(""), -1, M(s, wv::w) - V(10));
+    const V width = M(s, wv::w) - V(10);
+    const V rows = wb::string_height_ext(s, Breakable(s, M(s, v::text), width), -1, width);
     wb::draw_set_font(s, was);
     M(s, wv::h) = G(wv::height_mid) * V(2) + V(15) + rows;
     wb::event_user(s, 0);
@@ -154,7 +202,7 @@ QF_EVENT(ob_window_statement, Draw, 72) {
     wb::draw_set_font(s, G(wv::font_main));
     wb::draw_set_valign(s, 0);
     wb::draw_set_colour(s, G(wv::primary_inverse));
-    wb::draw_text_ext(s, 5, wb::floor(s, hm + V(5)), M(s, v::text), -1, w - V(10));
+    wb::draw_text_ext(s, 5, wb::floor(s, hm + V(5)), Breakable(s, M(s, v::text), w - V(10)), -1, w - V(10));
     if (OverCloseBox(s)) {
         wb::draw_set_colour(s, kCloseHover);
         wb::draw_rectangle(s, w - hm, 0, w, hm, false);

@@ -306,6 +306,80 @@ TEST_F(WindowTest, TheToastFadesInStaysAndEnds) {
                 std::filesystem::copy_file(entry.path(), keep, std::filesystem::copy_options::overwrite_existing);
 }
 
+// A notice's word wider than its line (a long calendar id, an address) is broken into lines of
+// their own, each as long as fits, so that the word's end and what follows it are shown, not cut
+// by the notice's edge. The box font's glyphs are solid 10-pixel boxes: each line's ink shows
+// where it ends.
+TEST_F(WindowTest, ANoticeBreaksAWordWiderThanItsLine) {
+    struct Case {
+        const char* name;
+        int letters; // between the quotes of the word after "Calendar"; 0 for a word of one line
+    };
+    const Case cases[] = {{"a word of three lines", 50}, {"a word exactly one line", 0}, {"no long word", 3}};
+    std::vector<Frame> frames;
+    for (const Case& k : cases) {
+        const std::string name = k.name;
+        const int letters = k.letters;
+        frames.push_back([letters](Probe&) {
+            qf::Ctx c = C();
+            for (qf::With w(c, V(app::ob_window_statement)); w.next();) app::bi::instance_destroy(c);
+            // The exact-line case: the word is as long as a line holds.
+            const int perLine = int((Num(G(v::event_height_max)) * 20 - 10) / 10);
+            const int n = letters > 0 ? letters : perLine - 2;
+            const V notice = app::bi::instance_create_layer(c, 0, 0, "la_11", app::ob_window_statement);
+            const std::string text = "Calendar \"" + std::string(n, 'k') + "\" end";
+            app::SetOf(notice, v::text, text.c_str());
+        });
+        frames.push_back([](Probe&) {});
+        frames.push_back([](Probe&) {});
+        frames.push_back([name, letters](Probe& p) {
+            qf::Ctx c = C();
+            const V notice(app::ob_window_statement);
+            const V surface = app::Of(notice, v::surface);
+            const int w = int(Num(app::Of(notice, v::w))), h = int(Num(app::Of(notice, v::h)));
+            const int top = int(std::floor(Num(G(v::height_mid)) + 5)), ink = int(Num(G(v::primary_inverse)));
+            // Each text row's inked length in glyphs, from the message's top to above the button.
+            std::string lines;
+            int row = top, count = 0;
+            for (; row < h - int(Num(G(v::height_mid))) - 10 && count < 10; ++row) {
+                int right = -1;
+                for (int x = 5; x < w; ++x)
+                    if (PixelOf(c, surface, x, row) == ink) right = x;
+                if (right < 0) continue;
+                lines += (lines.empty() ? "" : " ") + std::to_string((right - 5 + 1) / 10);
+                ++count;
+                // On to the next line of text: the glyphs' own height.
+                while (row + 1 < h && PixelOf(c, surface, 6, row + 1) == ink) ++row;
+            }
+            p.Put(name, lines);
+            p.Put(name + " per line", V(int((Num(G(v::event_height_max)) * 20 - 10) / 10)));
+            p.Put(name + " letters", V(letters));
+        });
+    }
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(std::move(frames));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    const int perLine = std::stoi(r.First("a word of three lines per line"));
+    ASSERT_GT(perLine, 20);
+    // "Calendar" alone; the word with its quotes broken into full lines and the rest, which the
+    // last word joins when it fits.
+    auto expected = [perLine](int letters) {
+        std::string out = "8";
+        int left = letters + 2;
+        while (left > perLine) {
+            out += " " + std::to_string(perLine);
+            left -= perLine;
+        }
+        out += left + 4 <= perLine ? " " + std::to_string(left + 4) : " " + std::to_string(left) + " 3";
+        return out;
+    };
+    EXPECT_EQ(r.First("a word of three lines"), expected(50));
+    EXPECT_EQ(r.First("a word exactly one line"), expected(perLine - 2));
+    EXPECT_EQ(r.First("no long word"), "18");
+}
+
 // F11 pressed as a pushed key turns full screen on and the next F11 off; a resize gives the
 // sign-in room, its surface and the next room the window's size, and a minimised (0 x 0) size is
 // no size.
