@@ -32,6 +32,10 @@ SIGNIN_VARS(SIGNIN_DEFINE_VAR)
 
 namespace login_events {
 
+// The longest e-mail address mail can carry, and the server takes: the address field holds that
+// much, so that no address is cut short and then refused as invalid.
+constexpr int kLongestAddress = 254;
+
 V Widget(const qf::Ctx& c, int object) {
     return bi::instance_create_layer(c, 0, 0, "la_10", object);
 }
@@ -151,7 +155,7 @@ QF_EVENT(ob_login, Create, 0) {
             SetOf(id, v::color, kBrand);
         }
     };
-    line(v::username_id, 210, "Email", 40, false);
+    line(v::username_id, 210, "Email", kLongestAddress, false);
     SetField(s, v::username_id, v::active, true);
     line(v::password_id, 200, "Password", 30, true);
     M(s, v::password_info_id) = Widget(s, ob_info);

@@ -72,7 +72,7 @@ bool AnyKeyDown() {
 class SignInBadInputTest : public PlannerTest {};
 
 TEST_F(SignInBadInputTest, TheScreenTakesBadInputCalmly) {
-    // Pasted into the e-mail field (40 characters at most): what it then holds.
+    // Pasted into the e-mail field (254 characters at most): what it then holds.
     struct Paste {
         const char* name;
         std::string clipboard;
@@ -81,7 +81,7 @@ TEST_F(SignInBadInputTest, TheScreenTakesBadInputCalmly) {
     std::string megabyte(1 << 20, 'x');
     megabyte[3] = '\xFF';
     const Paste pastes[] = {
-        {"a megabyte with a broken byte", megabyte, "xxx\xEF\xBF\xBD" + std::string(36, 'x')},
+        {"a megabyte with a broken byte", megabyte, "xxx\xEF\xBF\xBD" + std::string(250, 'x')},
         {"a NUL inside", std::string("ab\0cd", 5), "ab"},
         {"control characters",
          "a\x01\x07\x1b"

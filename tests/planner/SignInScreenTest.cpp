@@ -277,6 +277,30 @@ TEST_F(SignInScreenTest, TypedSignInThroughKeysOpensTheAccount) {
     for (const std::string& line : Log()) EXPECT_EQ(line.find("Secret9"), std::string::npos) << line;
 }
 
+// An address as long as the server takes (254 characters) is typed whole into the e-mail field and
+// signs in; none is cut short, to be refused as invalid.
+TEST_F(SignInScreenTest, ALongAddressIsTypedWholeAndSignsIn) {
+    for (const std::size_t length : {41u, 120u, 254u}) {
+        const std::string domain = "@example.org", email = std::string(length - domain.size(), 'a') + domain;
+        ServerAccount(email.c_str(), "Secret9");
+        m_saveArea = planner_test::TempFolder("save");
+        std::vector<Frame> frames;
+        AddStrokes(frames, {Type(email), Press(kKeyTab), Type("Secret9"), Press(kKeyEnter)});
+        frames.push_back(Until([] { return EventStoreOpen() || !Notices().empty(); }, "the account to open"));
+        frames.push_back([](Probe& p) {
+            p.Put("notices", Notices());
+            p.Put("email", EventStoreOpen() ? app::At(app::At(app::G(v::accounts), 0), 3) : V(""));
+        });
+        Launch run = NewRun();
+        run.hook = PlayFrames(frames);
+        Result r = RunPlanner(run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.Count("gave up"), 0u) << length << ": " << r.First("gave up");
+        EXPECT_EQ(r.First("notices"), "") << length;
+        EXPECT_EQ(r.First("email"), email) << length;
+    }
+}
+
 // A typed sign-in the server does not know: its "NO LOGIN" ends the wait with a notice, the
 // screen stays, and the next sign-in is taken again.
 TEST_F(SignInScreenTest, AnUnknownSignInGetsTheServersNoLoginNotice) {
