@@ -2,6 +2,7 @@
 // rooms kept at the window's size, the overlay switch with its picture of the view left, the
 // toast, the corner line, full screen on F11 and the on-screen keyboard flag.
 #include "app/Planner.h"
+#include "app/server/Delivery.h"
 #include "app/store/Store.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ namespace app::window::bi {
 #define WINDOW_DEFINE_BUILTIN(n) qf::Builtin<> n{#n};
 WINDOW_BUILTINS(WINDOW_DEFINE_BUILTIN)
 #undef WINDOW_DEFINE_BUILTIN
-qf::Var room_first{"room_first"};
+qf::Var room_first{"room_first"}, mouse_x{"mouse_x"}, mouse_y{"mouse_y"};
 } // namespace app::window::bi
 
 namespace wb = app::window::bi;
@@ -268,6 +269,16 @@ QF_EVENT(ob_persistent, Draw, 75) {
     const double roomW = Num(qf::BuiltinGet(s, v::room_width)), roomH = Num(qf::BuiltinGet(s, v::room_height));
     double x0 = (roomW - width) / 2;
     const double y0 = std::floor(roomH * 0.75);
+    // The notice of changes that wait for the server stays for as long as it is down, over what
+    // lies below it (a field, a row of the month): it gives way while the pointer is on it, so
+    // that what it covers can be seen where it is pointed at and clicked.
+    if (Delivery_UploadsHeld() && text == V(kUploadsHeldText)) {
+        const double mx = Num(qf::BuiltinGet(s, wb::mouse_x)), my = Num(qf::BuiltinGet(s, wb::mouse_y));
+        if (mx >= x0 - pad && mx <= x0 + width + pad && my >= y0 - pad && my <= y0 + pad) {
+            wb::draw_set_font(s, G(v::font_main));
+            return;
+        }
+    }
     const double b = (1 - 2 * Num(G(v::alpha_highlight))) * a;
     const V back = G(v::primary_inverse);
     wb::draw_sprite_ext(s, kToastSprite, 0, x0, y0, scale, scale, 0, back, b);

@@ -10,6 +10,7 @@
 #include "Files/Graphics/ReadBack.h"
 #include "Files/Graphics/RenderTargets.h"
 #include "Platform/MemoryManager.h"
+#include "app/server/Delivery.h"
 
 #include <cmath>
 #include <filesystem>
@@ -378,6 +379,72 @@ TEST_F(WindowTest, ANoticeBreaksAWordWiderThanItsLine) {
     EXPECT_EQ(r.First("a word of three lines"), expected(50));
     EXPECT_EQ(r.First("a word exactly one line"), expected(perLine - 2));
     EXPECT_EQ(r.First("no long word"), "18");
+}
+
+// The notice that changes wait for the server, kept while it is down, gives way under the pointer:
+// its left end shows the notice's background while the pointer is away, the screen under it while
+// the pointer is on the notice, and the notice again once the pointer has left.
+TEST_F(WindowTest, TheHeldNoticeGivesWayUnderThePointer) {
+    m_server->StopListening();
+    WriteFile(SaveFile(m_saveArea, "ann@example.org/a.course"), "{}");
+    struct Probed {
+        int x = 0, y = 0, base = 0;
+    };
+    auto at = std::make_shared<Probed>();
+    auto pixel = [at](const char* key) {
+        return [at, key](Probe& p) {
+            p.Put(key, Hex(ScreenPixel(at->x, at->y)));
+            p.Put("base", Hex(at->base));
+            p.Put("inverse", Hex(Num(G(v::primary_inverse))));
+            p.Put("highlight", G(v::alpha_highlight));
+            p.Put(std::string(key) + " shown", app::Of(V(app::ob_persistent), v::notification_text));
+        };
+    };
+    auto centre = [at] {
+        qf::Ctx c = C();
+        return std::pair<int, int>(int(Num(qf::BuiltinGet(c, v::room_width)) / 2), at->y);
+    };
+    Launch run = NewRun();
+    run.hook = Play({
+        {[] { PushMotion(5, 5); }, nullptr,
+         [at](Probe&) {
+             qf::Ctx c = C();
+             drawSetFont(c, G(v::font_button_bold));
+             const double width = Num(stringWidth(c, app::kUploadsHeldText)), pad = Num(G(v::height_mid)) * 2;
+             const double W = Num(qf::BuiltinGet(c, v::room_width)), H = Num(qf::BuiltinGet(c, v::room_height));
+             at->x = int((W - width) / 2 - pad / 4), at->y = int(std::floor(H * 0.75));
+             at->base = ScreenPixel(at->x, at->y);
+         },
+         3},
+        {[] {
+             qf::Ctx c = C();
+             app::bi::array_push(c, app::Of(V(app::ob_persistent), v::upload_array),
+                                 "ann@example.org(Secret9)/a.course");
+             qf::CallScript(c, &qfl_Script_sc_upload_array);
+         },
+         [] { return app::Text(app::Of(V(app::ob_persistent), v::notification_text)) == app::kUploadsHeldText; },
+         nullptr, kCeilingSteps, "the upload to fail"},
+        // Past its fading in.
+        {nullptr, nullptr, pixel("away"), 90},
+        {[centre] {
+             const auto [x, y] = centre();
+             PushMotion(x, y);
+         },
+         nullptr, pixel("under the pointer"), 3},
+        {[] { PushMotion(5, 5); }, nullptr, pixel("left"), 3},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    for (const char* key : {"inverse", "base", "away", "under the pointer", "left"})
+        ASSERT_EQ(r.First(key).size(), 6u) << key << ": " << r.First(key);
+    auto colour = [&](const char* key) { return int(std::stol(r.First(key), nullptr, 16)); };
+    const int base = colour("base"), full = Blend(base, colour("inverse"), 1 - 2 * std::stod(r.First("highlight")));
+    EXPECT_FALSE(Near(full, base, 16)) << "the notice shows against the screen";
+    EXPECT_TRUE(Near(colour("away"), full, 3)) << r.First("away") << " against " << Hex(full);
+    EXPECT_EQ(colour("under the pointer"), base);
+    EXPECT_EQ(r.First("under the pointer shown"), app::kUploadsHeldText) << "still held";
+    EXPECT_TRUE(Near(colour("left"), full, 3)) << r.First("left") << " against " << Hex(full);
 }
 
 // F11 pressed as a pushed key turns full screen on and the next F11 off; a resize gives the
