@@ -22,6 +22,8 @@ namespace bi {
     X(draw_clear_alpha)                                                                                                \
     X(draw_surface)                                                                                                    \
     X(draw_surface_stretched)                                                                                          \
+    X(draw_surface_ext)                                                                                                \
+    X(gpu_set_colorwriteenable)                                                                                        \
     X(merge_colour)                                                                                                    \
     X(make_color_hsv)                                                                                                  \
     X(color_get_hue)                                                                                                   \

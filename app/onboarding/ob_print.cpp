@@ -2,6 +2,7 @@
 // window gives it, on white. Without a capture (a first print from the month view) it is white.
 #include "app/onboarding/Onboarding.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace app;
@@ -31,6 +32,29 @@ void MakeSources(const qf::Ctx& c) {
         ob::bi::draw_clear(c, 16777215);
         ob::bi::surface_reset_target(c);
     }
+}
+// The filtered image drawn at w x h. In one stretch an image made smaller keeps only the pixels
+// that a sample lands on, so a line one pixel wide (the month grid's) can fall between two samples
+// and vanish. Made smaller, each pixel of the preview also takes n x n samples spread evenly over
+// the part of the image it stands for, n at least the scale, so that every pixel of the image is
+// sampled: each is blended in at the weight that keeps the running mean, the first draw's alpha
+// kept.
+void DrawScaled(const qf::Ctx& c, const V& source, double w, double h) {
+    constexpr int kMostSamples = 8;
+    ob::bi::draw_surface_stretched(c, source, 0, 0, w, h);
+    const double sw = Num(ob::bi::surface_get_width(c, source)), sh = Num(ob::bi::surface_get_height(c, source));
+    const int nx = std::clamp(static_cast<int>(std::ceil(sw / w)), 1, kMostSamples);
+    const int ny = std::clamp(static_cast<int>(std::ceil(sh / h)), 1, kMostSamples);
+    if (nx == 1 && ny == 1) return;
+    ob::bi::gpu_set_colorwriteenable(c, true, true, true, false);
+    int drawn = 1;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const double ox = (i + 0.5) / nx - 0.5, oy = (j + 0.5) / ny - 0.5;
+            ++drawn;
+            ob::bi::draw_surface_ext(c, source, ox, oy, w / sw, h / sh, 0, 16777215, 1.0 / drawn);
+        }
+    ob::bi::gpu_set_colorwriteenable(c, true, true, true, true);
 }
 } // namespace preview
 
@@ -88,7 +112,7 @@ QF_EVENT(ob_print, Draw, 73) {
         ob::bi::surface_reset_target(s);
         ob::bi::surface_set_target(s, M(s, v::surface));
         ob::bi::draw_clear(s, 16777215);
-        ob::bi::draw_surface_stretched(s, M(s, ob::v::print_surface_modified), 0, 0, w, h);
+        preview::DrawScaled(s, M(s, ob::v::print_surface_modified), w, h);
         ob::bi::surface_reset_target(s);
         M(s, v::update) = false;
     }

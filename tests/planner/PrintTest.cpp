@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace planner_test;
 namespace ob = app::onboarding;
@@ -217,4 +218,68 @@ TEST_F(PrintTest, TheDashboardCaptureIsShownGreyInThePrintWindow) {
     EXPECT_NE(r.First("coloured samples"), "0");
     EXPECT_EQ(r.First("wrong samples"), "0") << r.First("first wrong");
     EXPECT_EQ(r.First("shown coloured"), "0");
+}
+
+namespace {
+qf::Builtin<> windowSetSize{"window_set_size"};
+} // namespace
+
+// The month printed from a window larger than the print window's preview: the preview is the
+// month made smaller, and each of the grid's column lines (one pixel wide) is still drawn there,
+// at its place scaled to the preview, and darker than the paper around it. QF_KEEP_PREVIEW=path
+// keeps the print room's frame for a look.
+TEST_F(PrintTest, EveryColumnLineOfTheMonthShowsInASmallerPreview) {
+    std::vector<Frame> frames;
+    EnterRoom(frames, app::RoomMonth);
+    frames.push_back([](Probe&) { windowSetSize(C(), 1600, 1000); });
+    frames.push_back(Until([] { return qf::BuiltinGet(C(), v::room_width) == V(1600); }, "the larger window"));
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) { app::SetOf(V(app::ob_toolbar_icons), v::y, 400); });
+    frames.push_back([](Probe&) {});
+    PrintFromIcon(frames);
+    frames.push_back(Until(
+        [] { return app::Exists(C(), app::ob_print) && surfaceExists(C(), app::Of(PrintId(), v::surface)).truthy(); },
+        "the hosted preview"));
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const qf::Ctx c = C();
+        const V source = app::Of(PrintId(), ob::v::print_surface_modified), shown = app::Of(PrintId(), v::surface);
+        const double sw = app::Num(surfaceWidth(c, source)), sh = app::Num(surfaceHeight(c, source));
+        const double w = app::Num(surfaceWidth(c, shown)), h = app::Num(surfaceHeight(c, shown));
+        p.Put("scale", V(w / sw));
+        // The dark columns of a row across the third week, and the preview's darkest pixel at
+        // each one's place.
+        const int row = int(sh * 0.45), shownRow = int(row * h / sh);
+        std::string lines, darkest;
+        for (int x = 0; x < sw; ++x) {
+            if ((PixelOf(c, source, x, row) & 0xFF) >= 128) continue;
+            const int at = int(x * w / sw);
+            int least = 255;
+            for (int k = std::max(0, at - 1); k <= std::min(int(w) - 1, at + 1); ++k)
+                least = std::min(least, PixelOf(c, shown, k, shownRow) & 0xFF);
+            lines += (lines.empty() ? "" : " ") + std::to_string(x);
+            darkest += (darkest.empty() ? "" : " ") + std::to_string(least);
+        }
+        p.Put("lines", lines);
+        p.Put("darkest", darkest);
+        if (const char* keep = std::getenv("QF_KEEP_PREVIEW")) {
+            (void)keep;
+            planner_test::surfaceSave(c, FrameSurface(c), "preview.png");
+        }
+    });
+    Launch run = NewRun();
+    run.hook = PlayFrames(std::move(frames));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    ASSERT_LT(std::stod(r.First("scale")), 0.9) << "the preview is smaller than the month";
+    // Six lines between the seven days.
+    std::istringstream lines(r.First("lines")), darkest(r.First("darkest"));
+    int count = 0;
+    for (std::string x, d; lines >> x && darkest >> d; ++count) EXPECT_LT(std::stoi(d), 200) << "the line at " << x;
+    EXPECT_EQ(count, 6) << r.First("lines");
+    if (const char* keep = std::getenv("QF_KEEP_PREVIEW"))
+        std::filesystem::copy_file(SaveFile(m_saveArea, "preview.png"), keep,
+                                   std::filesystem::copy_options::overwrite_existing);
 }
