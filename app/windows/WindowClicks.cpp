@@ -3,6 +3,8 @@
 // ends with its room. Dismissing the settings window puts back what it applied while open.
 #include "app/windows/Windows.h"
 
+#include "app/server/Replies.h"
+
 using namespace app;
 using namespace app::win;
 
@@ -66,9 +68,29 @@ void SaveGenerator(const qf::Ctx& c) {
     WIN_CALL(c, sc_upload, Cat(AccountIdentity(), slash, id, ".ag"));
 }
 
+// The name the course is about to be saved with: the course editor's, or the one an editor made for
+// the save takes (the kept copy's, or the course's own).
+V NameToSave(const qf::Ctx& c) {
+    qf::Ctx in = c;
+    for (qf::With w(in, V(ob_course_editor)); w.next();) return M(in, wv::course_name);
+    if (Is(ControllerField(v::load_course_from_temporary))) return ControllerField(wv::course_name);
+    const V course = ControllerField(wv::course_id);
+    return LiveId(c, course) ? FieldOf(course, wv::course_name) : V("");
+}
+
 // The course window's OK: the generator saved, then the course through the course editor (made
-// for the purpose when the room has none).
+// for the purpose when the room has none). A course without a name would be a row without a
+// label in the side panel: it is not saved, the user is told why, and the window stays open.
 void ConfirmCourse(const qf::Ctx& c) {
+    const V name = NameToSave(c);
+    if (name.kind() != VALUE_STRING || Text(name).find_first_not_of(" \t\n") == std::string::npos) {
+        const V word = G(wv::terminology_course);
+        Notice(c, nullptr,
+               Cat(V("This "), wb::string_lower(c, word),
+                   V(" has no name, so it was not saved: type its name on the "
+                     "Edit page, then OK (Cancel leaves it).")));
+        return;
+    }
     SaveGenerator(c);
     if (!Exists(c, ob_course_editor)) wb::instance_create_layer(c, 0, 0, "la_10", ob_course_editor);
     qf::Ctx in = c;

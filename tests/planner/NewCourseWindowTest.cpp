@@ -192,4 +192,64 @@ INSTANTIATE_TEST_SUITE_P(Accounts, NewCourseWindow,
                                            Case{"Student", true, false}),
                          test_support::CaseTestName<Case>);
 
+// OK in a new course's window refuses a course without a name, blank or only spaces, with a notice,
+// and keeps the window open with nothing saved; once a name is typed on the Edit page, OK saves the
+// course, and its side-panel row carries that name.
+TEST_F(PlannerTest, ACourseWithoutANameIsNotSavedByOk) {
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(app::RoomMonth, false, true));
+    steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("rows before", Names()); }, 1});
+    AddClick(steps, [] { return Middle(Panel(v::add_course_id)); });
+    steps.push_back({nullptr, [] { return InRoom(app::RoomCourse) && PickerField(cpv::selection) == V(2); }, nullptr,
+                     kCeilingSteps, "the new course's window"});
+    auto ok = [&steps](const std::string& name) {
+        AddClick(steps, [] { return WindowButton(v::button_0); });
+        steps.push_back({nullptr, [] { return !Notices().empty() || !InRoom(app::RoomCourse); },
+                         [name](Probe& p) {
+                             p.Put(name + " notice", Notices());
+                             p.Put(name + " in the window", V(InRoom(app::RoomCourse)));
+                             qf::Ctx c = C();
+                             for (qf::With w(c, V(app::ob_window_statement)); w.next();) app::bi::instance_destroy(c);
+                         },
+                         kCeilingSteps, "the answer to OK"});
+    };
+    ok("on the Import page");
+    // The Edit page, its name field clicked and spaces typed.
+    AddClick(steps, [] { return TabAt(0); });
+    steps.push_back({nullptr,
+                     [] { return PickerField(cpv::selection) == V(0) && Live(PickerField(cpv::course_name_id)); },
+                     nullptr, kCeilingSteps, "the Edit page"});
+    AddClick(steps, [] { return Middle(PickerField(cpv::course_name_id)); });
+    steps.push_back({[] { StrokeDown(Type("   ")); }, nullptr, nullptr, 1});
+    steps.push_back({[] { StrokeUp(Type("   ")); }, nullptr, nullptr, 3});
+    ok("with spaces");
+    // The field again, the spaces selected and replaced by a name.
+    AddClick(steps, [] { return Middle(PickerField(cpv::course_name_id)); });
+    steps.push_back({[] { StrokeDown(Press(kKeyA, false, true)); }, nullptr, nullptr, 1});
+    steps.push_back({[] { StrokeUp(Press(kKeyA, false, true)); }, nullptr, nullptr, 2});
+    steps.push_back({[] { StrokeDown(Type("Chemistry")); }, nullptr, nullptr, 1});
+    steps.push_back({[] { StrokeUp(Type("Chemistry")); }, nullptr, nullptr, 3});
+    ok("named");
+    steps.push_back({nullptr, [] { return InRoom(app::RoomMonth) && PanelShows(); },
+                     [](Probe& p) {
+                         if (PanelShows()) p.Put("rows after", Names());
+                     },
+                     kCeilingSteps, "the month view again"});
+    Launch run = NewRun();
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    const std::string refused =
+        "Tidewell|This course has no name, so it was not saved: type its name on the Edit page, then OK (Cancel "
+        "leaves it).\\n";
+    for (const char* name : {"on the Import page", "with spaces"}) {
+        EXPECT_EQ(r.First(std::string(name) + " notice"), refused) << name;
+        EXPECT_EQ(r.First(std::string(name) + " in the window"), "1") << name;
+    }
+    EXPECT_EQ(r.First("named notice"), "");
+    EXPECT_EQ(r.First("named in the window"), "0");
+    EXPECT_EQ(r.First("rows after"), r.First("rows before") + "Chemistry;");
+}
+
 } // namespace new_course_window_tests
