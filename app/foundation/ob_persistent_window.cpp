@@ -69,6 +69,23 @@ void ReplacePopUps(const qf::Ctx& s) {
     }
 }
 
+// An event just made in the view and not touched yet goes with its pop-up when the view is left
+// while the pop-up is open (a room switched by a key, the catch-up window opening over the view):
+// the pop-up's close deletes it, as a press outside the pop-up would, and saves the calendars
+// without it. Left in the store, it would stay as an event without a title.
+void CloseUntouchedNewEvent(const qf::Ctx& s) {
+    if (!app::Exists(s, ob_calendar_event_details)) return;
+    qf::Ctx in = s;
+    for (qf::With w(in, V(ob_calendar_event_details)); w.next();) {
+        const V self = qf::BuiltinGet(in, v::id);
+        const V event = store::Field(in, self, v::active_event);
+        if (!Is(store::Field(in, self, v::uninitiated)) || event.undefined() || !Is(bi::instance_exists(in, event)))
+            continue;
+        bi::event_user(in, 0);
+        M(in, v::active_event) = -4;
+    }
+}
+
 // The icon bar stands on the room's bottom edge, just out of sight, where the data file places it
 // for the room's first size (Ctrl+P still reaches it there). It follows that edge when the room
 // has another size, or it would lie across the views as an empty band.
@@ -133,6 +150,7 @@ QF_EVENT(ob_persistent, Other, 4) {
 // at random) is stored nowhere else.
 QF_EVENT(ob_persistent, Other, 5) {
     qf::Event s(__func__, self, other);
+    CloseUntouchedNewEvent(s);
     if (qf::RunEnding()) SaveCalendarPanelRows(s);
     qf::Ctx in = s;
     for (qf::With w(in, V(-3)); w.next();)

@@ -1008,3 +1008,74 @@ TEST_F(PlannerTest, TheSelectorsHeaderDrawsTheNameItHasNow) {
     // drawn at the length it was cut to before, which runs on to the picture.
     EXPECT_LT(std::stoi(r.First("narrow")), std::stoi(r.First("narrow room")) - 3);
 }
+namespace {
+// The store's events without a title that are not deleted, and whether the event pop-up is open.
+std::string Untitled() {
+    const V rows = app::Of(V(app::ob_persistent_events), v::calendar_event);
+    int n = 0;
+    for (int i = 0; i < qf::Length(rows); ++i)
+        if (app::Text(At(At(rows, i), 4)).empty() && At(At(rows, i), 0) != V(-1)) ++n;
+    const bool open = app::Exists(C(), app::ob_calendar_event_details) &&
+                      app::Is(app::Of(V(app::ob_calendar_event_details), v::open));
+    return std::to_string(n) + (open ? " untitled, the pop-up open" : " untitled");
+}
+// The middle of a day of the month grid.
+std::pair<int, int> Day(int column, int week) {
+    const V m(app::ob_month);
+    const double x = app::Num(app::Of(m, v::x)), y = app::Num(app::Of(m, v::y)), w = app::Num(app::Of(m, v::w)),
+                 h = app::Num(app::Of(m, v::h));
+    return {int(x + w / 7 * (column + 0.5)), int(y + h / 6 * (week + 0.6))};
+}
+} // namespace
+
+// A click on a free day makes an event and opens its pop-up; left untouched, the event goes when
+// the pop-up closes, also when the view is left with the pop-up still open (Ctrl+P here; the
+// catch-up window opening over a student's planner leaves it too), in the teacher's own month and
+// in a student's planner the teacher opened. No event without a title is left behind.
+TEST_F(PlannerTest, AnUntouchedNewEventGoesWhenTheViewIsLeft) {
+    for (const bool inStudents : {false, true}) {
+        m_saveArea = planner_test::TempFolder("save");
+        const std::string name = inStudents ? "in the student's planner" : "in the teacher's month";
+        Launch run = NewRun();
+        std::vector<Scenario> steps{EnterMonth(false)};
+        if (inStudents) {
+            Unfold(steps);
+            AddClick(steps, StudentsTab);
+            steps.push_back(
+                {[] {
+                     V student = app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_student);
+                     app::SetOf(student, v::name, "Kid");
+                     app::SetOf(student, v::username, "class1#kid@x.org");
+                     app::SetOf(student, v::password, "spw");
+                     qf::Ctx c = C();
+                     for (qf::With w(c, kPanel); w.next();) app::bi::event_user(c, 1);
+                 },
+                 [] { return app::CurrentRoom(C()) == V(app::RoomDashboard) && qf::Length(Panel(v::list)) == 1; },
+                 nullptr, kCeilingSteps, "the dashboard with the student's row"});
+            OpenPopup(steps, 0);
+            AddClick(steps, [] { return PopupWidget(v::ob_edit_id); });
+            steps.push_back({nullptr,
+                             [] {
+                                 return app::Is(G(v::loaded_student_from_teacher)) &&
+                                        app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows();
+                             },
+                             nullptr, kCeilingSteps, "the student's planner"});
+        }
+        AddClick(steps, [] { return Day(3, 3); });
+        steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("clicked", Untitled()); }, 5});
+        steps.push_back({[] { PushKey(kKeyControl.code, kKeyControl.sym, true, KMOD_LCTRL); }, nullptr, nullptr, 1});
+        steps.push_back({[] { PushKey(SDL_SCANCODE_P, SDLK_p, true, KMOD_LCTRL); }, nullptr, nullptr, 1});
+        steps.push_back({[] {
+                             PushKey(SDL_SCANCODE_P, SDLK_p, false);
+                             PushKey(kKeyControl.code, kKeyControl.sym, false);
+                         },
+                         [] { return app::CurrentRoom(C()) == V(app::RoomPrint); },
+                         [](Probe& p) { p.Put("left", Untitled()); }, kCeilingSteps, "the print room"});
+        run.hook = Play(steps);
+        Result r = RunPlanner(run);
+        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.output;
+        EXPECT_EQ(r.First("gave up"), "<none>") << name;
+        EXPECT_EQ(r.First("clicked"), "1 untitled, the pop-up open") << name;
+        EXPECT_EQ(r.First("left"), "0 untitled") << name;
+    }
+}
