@@ -297,18 +297,21 @@ TEST_F(PlannerTest, ForgettingAnAccountAsksFirstThenRemovesItsFolder) {
 }
 
 namespace {
-// The middle of the view picker's "Students" tab.
-std::pair<int, int> StudentsTab() {
+// The middle of the view picker's tab of that name.
+std::pair<int, int> PickerTab(const char* name) {
     qf::Ctx c = C();
     const V picker(app::ob_view_picker);
     app::bi::draw_set_font(c, G(v::font_button));
     const V menu = app::Of(picker, v::menu), gap = app::Of(picker, v::gap);
     V tx = app::Of(picker, v::x);
-    for (int k = 0; k < qf::Length(menu) && At(menu, k) != V("Students"); ++k)
+    for (int k = 0; k < qf::Length(menu) && At(menu, k) != V(name); ++k)
         tx = tx + app::bi::string_width(c, At(menu, k)) + gap;
-    const V tw = app::bi::string_width(c, "Students") + gap;
+    const V tw = app::bi::string_width(c, name) + gap;
     app::bi::draw_set_font(c, G(v::font_main));
     return {int(app::Num(tx + tw / V(2))), int(app::Num(app::Of(picker, v::y) + app::Of(picker, v::h) / V(2)))};
+}
+std::pair<int, int> StudentsTab() {
+    return PickerTab("Students");
 }
 // The colour of the panel's row for the course `id`, or "no row".
 std::string CourseColour(const char* id = "bio1") {
@@ -529,6 +532,15 @@ TEST_F(PlannerTest, ACourseMadeBeforeTheWindowIsClosedKeepsItsColourAtTheNextSta
                                 RepliesHandled();
                      },
                      nullptr, kCeilingSteps, "the new course's window"});
+    // Its name typed on the Edit page (a course without one is not saved), then OK.
+    static qf::Var courseNameId{"course_name_id"};
+    AddClick(steps, [] { return PickerTab("Edit"); });
+    steps.push_back({nullptr,
+                     [] { return app::Is(app::bi::instance_exists(C(), app::Of(V(app::ob_view_picker), courseNameId))); },
+                     nullptr, kCeilingSteps, "the Edit page"});
+    AddClick(steps, [] { return CentreOfWidget(app::Of(V(app::ob_view_picker), courseNameId)); });
+    steps.push_back({[] { StrokeDown(Type("Art")); }, nullptr, nullptr, 1});
+    steps.push_back({[] { StrokeUp(Type("Art")); }, nullptr, nullptr, 3});
     AddClick(steps, [] { return CentreOfWidget(app::Of(V(app::ob_window), v::button_0)); });
     steps.push_back(
         {nullptr, [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && PanelShows() && OnlyCourse() != "no row"; },
