@@ -1,11 +1,14 @@
 // The account selector above the side panel, driven by pushed clicks and typing: its panel's
 // buttons per kind of account, the name typed and stored, forgetting asked first, pictures read,
-// picked, refused and released, and its hover, badge, loading ring and name in pixels.
+// picked, refused and released, and its hover, badge, loading ring and name in pixels; and, in a
+// student's planner the teacher opened through it as in the teacher's own, a new event left
+// untouched when the view is left.
 //
 // Sections:
 //   [SECTION] The panel, the name and the account's end
 //   [SECTION] Pictures, tiles and presses under a question
 //   [SECTION] The selector in pixels and its keys
+//   [SECTION] A new event when the view is left
 #include "PanelScene.h"
 #include "WidgetPixels.h"
 
@@ -535,9 +538,9 @@ TEST_F(PlannerTest, ACourseMadeBeforeTheWindowIsClosedKeepsItsColourAtTheNextSta
     // Its name typed on the Edit page (a course without one is not saved), then OK.
     static qf::Var courseNameId{"course_name_id"};
     AddClick(steps, [] { return PickerTab("Edit"); });
-    steps.push_back({nullptr,
-                     [] { return app::Is(app::bi::instance_exists(C(), app::Of(V(app::ob_view_picker), courseNameId))); },
-                     nullptr, kCeilingSteps, "the Edit page"});
+    steps.push_back(
+        {nullptr, [] { return app::Is(app::bi::instance_exists(C(), app::Of(V(app::ob_view_picker), courseNameId))); },
+         nullptr, kCeilingSteps, "the Edit page"});
     AddClick(steps, [] { return CentreOfWidget(app::Of(V(app::ob_view_picker), courseNameId)); });
     steps.push_back({[] { StrokeDown(Type("Art")); }, nullptr, nullptr, 1});
     steps.push_back({[] { StrokeUp(Type("Art")); }, nullptr, nullptr, 3});
@@ -1020,6 +1023,8 @@ TEST_F(PlannerTest, TheSelectorsHeaderDrawsTheNameItHasNow) {
     // drawn at the length it was cut to before, which runs on to the picture.
     EXPECT_LT(std::stoi(r.First("narrow")), std::stoi(r.First("narrow room")) - 3);
 }
+// [SECTION] A new event when the view is left
+
 namespace {
 // The store's events without a title that are not deleted, and whether the event pop-up is open.
 std::string Untitled() {
