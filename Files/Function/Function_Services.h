@@ -1,6 +1,8 @@
 // Services of the built-in function library that the runner shell and the script runtime call:
 // the sleeps, the environment and message boxes (the text codecs are in
-// Files/Support/Support_Text.h); the pause-event step is minimal until its area is built.
+// Files/Support/Support_Text.h), and the one-frame pause: a window losing its focus requests the
+// pause event, and the frame's pause-event step turns it into the paused flag for one frame
+// (Zandor_Functions.cpp).
 #pragma once
 
 #include <cstddef>
