@@ -4,6 +4,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
+#include "Files/Sound/Audio_Services.h"
 #include "Host/Video/GLContext.h"
 #include "Win32/QuillfenM.h"
 
@@ -18,6 +19,15 @@
 namespace {
 
 void RunFrames(benchmark::State& state) {
+    // What the program's start does before its first frame: this thread marked as the main one and
+    // the audio engine started (each frame ticks it; one never started only logs its refusal).
+    static const bool s_started = [] {
+        Runner_MarkMainThread();
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        Audio_Init();
+        return true;
+    }();
+    (void)s_started;
     g_Running = true;
     g_PendingRoom = kRoomNone;
     g_RunSyncMode = 2;
