@@ -86,9 +86,12 @@ void Runner_CreateTempDirectory() {
         }
         s_tempFolder = Host::Path::ToRunner(folder + "/");
         AllowFolder(s_tempFolder);
-        // Runs that end by exit() (a failed load, an unhandled exception) skip the shutdown.
+        // Runs that end by exit() (a failed load, an unhandled exception) skip the shutdown, and
+        // one whose display went away ends by quick_exit().
         static const bool s_atExit = std::atexit([] { Runner_DeleteTempDirectory(); }) == 0;
+        static const bool s_atQuickExit = std::at_quick_exit([] { Runner_DeleteTempDirectory(); }) == 0;
         (void)s_atExit;
+        (void)s_atQuickExit;
         return;
     }
 }

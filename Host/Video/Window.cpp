@@ -30,11 +30,12 @@ SDL_Cursor* s_hostCursors[13] = {};
 // first, over a connection of our own, keeps SDL on the Motif hints. The atom outlives this
 // connection because SDL's own stays open.
 // When the X server goes away, Xlib's default handler calls exit(), whose destructors then destroy
-// the window over the dead connection and spin for ever; the program ends at once instead.
+// the window over the dead connection and spin for ever; the program ends at once instead, running
+// only the handlers registered with at_quick_exit (the deletion of the run's temporary folder).
 [[noreturn]] int HostWindow_DisplayLost(void*) {
     std::fprintf(stderr, "The connection to the display was lost; ending.\n");
     std::fflush(nullptr);
-    std::_Exit(1);
+    std::quick_exit(1);
 }
 
 // Xlib's entry points for those two things, looked up before SDL starts: the GL libraries' load
