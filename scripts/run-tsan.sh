@@ -4,7 +4,9 @@
 # the collector's thread, the HTTP client's transfer threads, the sockets, the test server's
 # connection threads, the planner in its child processes against the server in the test's own,
 # the audio engine's threads, and the single-threaded rest beside them. Any report fails the run
-# (halt_on_error). A test that cannot run under the tool skips itself with its reason.
+# (halt_on_error). A test that cannot run under the tool skips itself with its reason. Each program
+# runs in the build's tests folder, as CTest runs it, so that the frames some tests keep as PNG
+# files stay in the build, out of the checkout.
 #
 # Usage: scripts/run-tsan.sh [jobs]   (default 2)
 set -uo pipefail
@@ -34,7 +36,7 @@ for program in build/tsan/tests/test_*; do
   fi
   echo "ThreadSanitizer: $name"
   ran=$((ran + 1))
-  "$program" --gtest_brief=1 || { status=1; echo "ThreadSanitizer: $name failed"; }
+  (cd build/tsan/tests && "./$name" --gtest_brief=1) || { status=1; echo "ThreadSanitizer: $name failed"; }
 done
 echo "ThreadSanitizer: $ran programs run"
 [ "$ran" -gt 0 ] || status=1
