@@ -252,6 +252,9 @@ Result RunPlanner(const Launch& run, int seconds) {
         ADD_FAILURE() << "no pipes for the planner's cues";
         return result;
     }
+    // The planner's temporary folder goes into a folder of the test's own, so that a planner the
+    // test kills (which cannot delete it) leaves nothing behind the test.
+    const std::string tempPath = TempFolder("tmp");
     if (run.beforeFork) run.beforeFork();
     const pid_t pid = fork();
     if (pid != 0 && run.afterFork) run.afterFork();
@@ -268,6 +271,7 @@ Result RunPlanner(const Launch& run, int seconds) {
         setenv("XDG_DATA_HOME", run.saveArea.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("TMPDIR", tempPath.c_str(), 1);
         for (const auto& [k, v] : run.env) {
             // The test's dialog script answers the file dialogs through the Host's stand-in; the
             // planner itself reads no variable for that, so none is set.
