@@ -36,6 +36,18 @@ std::string GameDir(pid_t owner) {
     return (std::filesystem::temp_directory_path() / ("qf_debug_game_" + std::to_string(owner))).string();
 }
 
+// In the child: the parent's folder, made the working folder. The child (the test program started
+// again by the death test) has run the fixture's SetUp too, whose folder, named after the child,
+// is removed.
+std::string EnterParentsFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(GameDir(getpid()), ec);
+    const std::string dir = GameDir(getppid());
+    std::filesystem::current_path(dir);
+    Host::ForgetWorkingDirectory();
+    return dir;
+}
+
 std::atomic<int> g_port{0};
 std::atomic<std::uintptr_t> g_codeWord{0};
 std::atomic<bool> g_end{false};
@@ -172,9 +184,7 @@ void Client() {
 
 [[noreturn]] void RunChild() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    const std::string dir = GameDir(getppid());
-    std::filesystem::current_path(dir);
-    Host::ForgetWorkingDirectory();
+    const std::string dir = EnterParentsFolder();
     qfbuild::Project p;
     p.header.projectName = "debugged";
     p.header.displayName = "Debugged";
@@ -314,9 +324,7 @@ void LinesClient() {
 
 [[noreturn]] void RunLinesChild() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    const std::string dir = GameDir(getppid());
-    std::filesystem::current_path(dir);
-    Host::ForgetWorkingDirectory();
+    const std::string dir = EnterParentsFolder();
     qfbuild::Project p;
     std::string error;
     if (!qfbuild::Project_Parse(kLinesGame, "lines.json", "", p, error)) std::exit(3);

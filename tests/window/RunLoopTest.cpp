@@ -137,6 +137,10 @@ void WriteGame(const std::string& path, const char* name, float speed) {
 // In the child: the games, the fakes, then the entry point itself.
 [[noreturn]] void RunChild(Ending ending, std::vector<std::string> args) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // The child (the test program started again by the death test) has run the fixture's SetUp
+    // too, whose folder, named after the child, is removed: it works in its parent's.
+    std::error_code ec;
+    std::filesystem::remove_all(LoopDir(getpid()), ec);
     const std::string dir = LoopDir(getppid());
     std::filesystem::current_path(dir);
     Host::ForgetWorkingDirectory();
