@@ -274,24 +274,27 @@ print(f"library listed 3 times at once after {stored} more 60 MiB courses: {seco
       f"{sorted({a[0] for a in answers if a})}, answers of {sizes} bytes, server resident peak "
       f"{before / 1000:.0f} MB before, {peak_kb() / 1000:.0f} MB after")
 
-# 8. Eight readers that stall on a 64 MiB account file: each reads a byte and no more for 3 s (an
-# account of their own: the uploads above have filled load@x.org's quota).
+# 8. Eight readers that stall on a 64 MiB account file: each reads its answer's first 12 bytes (the
+# status) and no more for 3 s (an account of their own: the uploads above have filled load@x.org's
+# quota). The account signs in first, as the planner does: an upload of an identity the server has
+# not seen signed in is held to the unchecked share (8 MiB), which answers 64 MiB 503.
 READER = "reader@x.org(secret1)"
 post("/php/login.php", f"action=new&argument0=reader@x.org&argument1=secret1&key={KEY}")
+timed_sign_in(READER)
 text = b"f" * ((64 << 20) - 300)
 status, body = post("/php/sync.php", f"action=upload&url={READER}/huge.course&text=".encode() + text + f"&key={KEY}".encode())
 del text
 reset_peak()
 before = peak_kb()
-readers = []
+readers, served = [], 0
 for i in range(8):
     s = socket.create_connection(("127.0.0.1", port), timeout=60)
     s.sendall(f"GET /php/hidden/accounts/{READER}/huge.course HTTP/1.1\r\nHost: x\r\n\r\n".encode())
-    s.recv(1)
+    served += s.recv(12, socket.MSG_WAITALL) == b"HTTP/1.1 200"
     readers.append(s)
 time.sleep(3)
-print(f"8 readers stalled on a 64 MiB account file ({status} {body.decode()}): server resident peak "
-      f"{before / 1000:.0f} MB before, {peak_kb() / 1000:.0f} MB with them")
+print(f"8 readers stalled on a 64 MiB account file (its upload {status} {body.decode()}), {served} of them "
+      f"answered 200: server resident peak {before / 1000:.0f} MB before, {peak_kb() / 1000:.0f} MB with them")
 for s in readers:
     s.close()
 
