@@ -97,6 +97,10 @@ TEST_F(AudioBuiltinTest, AnExitWhilePlayingEndsCleanly) {
             const int click = BufferSound(48);
             CallNum("audio_play_sound", {Num(sound), Num(0), Num(1)});
             for (int i = 0; i < 100; ++i) CallNum("audio_play_sound", {Num(click), Num(0), Num(0)});
+            // The child (the test program started again) made a fixture folder of its own, whose
+            // destructor the exit skips.
+            std::error_code ec;
+            std::filesystem::remove_all(m_folder.Path(), ec);
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
