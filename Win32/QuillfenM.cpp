@@ -72,17 +72,21 @@ public:
     void OnEvent(const SDL_Event& event) override { Window_HandleSystemEvent(event); }
 };
 
-// True when a flattened name would spell a folder or file name that is empty, "." or "..":
-// such a name could move a file out of the folder ("@x" would become "/x").
+// True when a flattened name would spell a path out of the folder: one that starts with "@" (an
+// absolute path, "@x" would become "/x") or whose ".." levels climb above it ("..@x" would become
+// "../x"; "a@..@x" stays inside).
 bool QuillfenM_UnsafeFlattenedName(const std::string& name) {
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = name.find('@', start);
-        const std::string segment = name.substr(start, at == std::string::npos ? std::string::npos : at - start);
-        if (segment.empty() || segment == "." || segment == "..") return true;
-        if (at == std::string::npos) return false;
-        start = at + 1;
+    if (name.empty() || name[0] == '@') return true;
+    int depth = 0;
+    for (std::size_t start = 0, at; (at = name.find('@', start)) != std::string::npos; start = at + 1) {
+        const std::string folder = name.substr(start, at - start);
+        if (folder == "..")
+            --depth;
+        else if (!folder.empty() && folder != ".")
+            ++depth;
+        if (depth < 0) return true;
     }
+    return false;
 }
 
 void QuillfenM_SetPriorities() {

@@ -36,7 +36,7 @@ void InitQFLFunctions();
 
 // Moves every file of the folder whose name holds "@" into the folders the name spells
 // ("a@b@c.txt" -> "a/b/c.txt"). Read-only, hidden, system files and folders are left alone,
-// and so are names that would spell an empty, "." or ".." folder or file name.
+// and so are names that would spell a path out of the folder ("@x", "..@x").
 void Runner_UnflattenFileNames(const std::string& folder);
 
 // Main-thread marker.

@@ -27,9 +27,14 @@ namespace fs = std::filesystem;
 
 TEST(FlattenedNames, AtSignsBecomeFoldersAndUnsafeOrProtectedNamesStay) {
     ShellTempFolder dir;
-    const char* moved[] = {"a@b@c.txt", "x@y.png"};
-    const char* kept[] = {"plain.txt", "@lead", "trail@", "a@@b", "a@.@b", "a@..@b", "..@x", ".hidden@x", "ro@x"};
-    for (const char* n : moved) dir.Write(n, n);
+    // Each name and where it ends up: "@" is a folder separator, so empty and "." levels name the
+    // same folder and a ".." level the one above, as long as the path stays inside the folder.
+    const std::pair<const char*, const char*> moved[] = {
+        {"a@b@c.txt", "a/b/c.txt"}, {"x@y.png", "x/y.png"}, {"p@@q", "p/q"}, {"r@.@s", "r/s"}, {"m@..@n", "n"},
+    };
+    // Names out of the folder, protected files and a name that ends in a folder.
+    const char* kept[] = {"plain.txt", "@lead", "..@qf_flat_up", "a@..@..@qf_flat_up2", ".hidden@x", "ro@x", "trail@"};
+    for (const auto& [name, target] : moved) dir.Write(name, name);
     for (const char* n : kept) dir.Write(n, n);
     ::chmod((dir / "ro@x").c_str(), 0444);
     fs::create_directory(dir / "folder@name"); // folders are left alone
@@ -39,14 +44,18 @@ TEST(FlattenedNames, AtSignsBecomeFoldersAndUnsafeOrProtectedNamesStay) {
 
     Runner_UnflattenFileNames(dir.Path());
 
-    EXPECT_EQ(dir.Read("a/b/c.txt"), "a@b@c.txt");
-    EXPECT_EQ(dir.Read("x/y.png"), "x@y.png");
-    for (const char* n : moved) EXPECT_FALSE(dir.Exists(n)) << n;
+    for (const auto& [name, target] : moved) {
+        EXPECT_EQ(dir.Read(target), name) << name;
+        EXPECT_FALSE(dir.Exists(name)) << name;
+    }
     for (const char* n : kept) EXPECT_EQ(dir.Read(n), n) << n;
+    EXPECT_TRUE(fs::is_directory(dir / "trail")); // its folder is made; the move onto it fails
     EXPECT_TRUE(fs::is_directory(dir / "folder@name"));
     EXPECT_EQ(dir.Read("d/e"), "older");
     EXPECT_EQ(dir.Read("d@e"), "newer");
     EXPECT_FALSE(dir.Exists("/lead"));
+    for (const char* up : {"qf_flat_up", "qf_flat_up2"})
+        EXPECT_FALSE(fs::exists(fs::path(dir.Path()).parent_path() / up));
 }
 
 class FakeTimer : public Host::TimerService {
