@@ -22,10 +22,6 @@ std::string CommandLine_Argument(std::size_t& pos, const char* text) {
     return s_tokenBuffer;
 }
 
-void CommandLine_OpenOverlay(std::uint32_t bits) {
-    g_CommandLine.debugOverlayMask |= bits;
-    g_CommandLine.debugOverlayMask2 |= bits;
-}
 } // namespace
 
 int Runner_ParseDecimal(const char* text) {
@@ -82,8 +78,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
     CommandLineSettings& s = g_CommandLine;
     CoreSettings& core = g_CoreSettings;
     core.codeUnitExecutor = true;
-    s.debugOverlayMask = 0;
-    s.debugOverlayMask2 = 0;
+    s.debugOverlayMask = 0; // the open mask only: the collapsed one keeps an earlier pass's
     s.debug = false;
     s.debugPort = -1;
     s.noExtensions = false;
@@ -102,7 +97,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
         if (is("-debug")) {
             if (g_GameFileName.empty()) {
                 s.debug = true;
-                CommandLine_OpenOverlay(0x40000002u);
+                s.debugOverlayMask = s.debugOverlayMask2 = 0x40000002u;
             }
         } else if (is("-trace")) {
             s.trace = true;
@@ -147,7 +142,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
         } else if (is("-software") || is("-intel") || is("-vanillaGFX") || is("-compresstextures") || is("-runTest")) {
             // accepted; no effect
         } else if (is("-audiodebug")) {
-            CommandLine_OpenOverlay(0x40000010u);
+            s.debugOverlayMask |= 0x40000010u; // the audio view added to the open mask
         } else if (is("-debugport")) {
             s.debugPort = Runner_ParseDecimal(CommandLine_Argument(pos, commandLine).c_str());
             if (s.debugPort < 0 || s.debugPort > 65535) s.debugPort = -1;
@@ -163,7 +158,8 @@ void Runner_ParseCommandLine(const char* commandLine) {
             Console_EnableStartupLog();
         } else if (is("-headless")) {
             s.headless = true;
-            s.crashDumps = true;
+            s.crashDumps = true; // a normal dump
+            s.fullDump = false;
             g_GCSettings.headless = true; // collection off, no forced full collections
             g_GCSettings.collectionActive = false;
         } else if (is("-profiledump")) {

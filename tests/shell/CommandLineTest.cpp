@@ -125,11 +125,18 @@ TEST_F(CommandLine, OptionsTable) {
         {"-record in.rec", [] { return g_CommandLine.recordInput && g_CommandLine.inputFile == "in.rec"; }},
         {"-record a -playback b", [] { return g_CommandLine.playbackInput && g_CommandLine.inputFile == "b"; }},
         {"-steam", [] { return g_CommandLine.steam; }},
-        {"-audiodebug", [] { return g_CommandLine.debugOverlayMask == 0x40000010u; }},
+        {"-audiodebug",
+         [] { return g_CommandLine.debugOverlayMask == 0x40000010u && g_CommandLine.debugOverlayMask2 == 0; }},
+        {"-debug -audiodebug",
+         [] {
+             return g_CommandLine.debugOverlayMask == 0x40000012u && g_CommandLine.debugOverlayMask2 == 0x40000002u;
+         }},
         {"-networkdebug", [] { return g_CommandLine.networkDebug; }},
         {"-output o.log", [] { return g_CoreSettings.outputFile == "o.log"; }},
         {"-debugoutput d.log", [] { return g_CoreSettings.debugOutputFile == "d.log"; }},
         {"-headless", [] { return g_CommandLine.headless && g_CommandLine.crashDumps; }},
+        {"-fullminidump -headless", [] { return g_CommandLine.crashDumps && !g_CommandLine.fullDump; }},
+        {"-headless -fullminidump", [] { return g_CommandLine.crashDumps && g_CommandLine.fullDump; }},
         {"-profiledump prof.txt 30",
          [] { return g_CommandLine.profileDumpFile == "prof.txt" && g_CommandLine.profileDumpInterval == 30; }},
         {"-debugport 0", [] { return g_CommandLine.debugPort == 0; }},
@@ -188,6 +195,8 @@ TEST_F(CommandLine, EachParseResetsThePerPassSettingsOnly) {
     EXPECT_FALSE(g_CommandLine.debug);
     EXPECT_TRUE(g_CoreSettings.codeUnitExecutor);
     EXPECT_TRUE(g_CommandLine.trace); // not a per-pass setting
+    EXPECT_EQ(g_CommandLine.debugOverlayMask, 0u);
+    EXPECT_EQ(g_CommandLine.debugOverlayMask2, 0x40000002u); // only the open mask is reset
     EXPECT_EQ(Runner_ParameterCount(), 1);
 
     // A null line only prints the banner and resets: the parameter list stays.
