@@ -214,7 +214,6 @@ namespace {
 } // namespace
 
 bool FUNC_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
-    g_StartupLogConsole->Output("FUNC_Load()\n");
     const ChunkView view{chunk, length};
     const bool newLayout = g_GameHeader.newLayout;
     std::uint64_t count = newLayout ? view.U32(0) : length / 12;

@@ -379,10 +379,7 @@ bool RunnerLoadGame() {
         if (g_GameFileName.empty()) {
             // Headless runs cannot ask; the dialog's cancel ends the run the same way.
             const char* chosen = g_CommandLine.headless ? nullptr : Platform_ChooseGameFile();
-            if (!chosen || !*chosen) {
-                g_OutputConsole->Output("No game file given (use -game <file>)\n");
-                DataFile_Exit(1);
-            }
+            if (!chosen || !*chosen) DataFile_Exit(1);
             g_GameFileName = chosen;
         }
         Runner_LogWorkingDirectory(g_GameFileName.c_str());
@@ -427,7 +424,7 @@ bool RunnerLoadGame() {
         const auto start = std::chrono::steady_clock::now();
         ImageBytes bytes;
         if (DataFile_MapFile(path)) {
-            g_StartupLogConsole->Output("Mapped File %s(%d)\n", path.c_str(), int(g_DataFile.size));
+            g_StartupLogConsole->Output("Loaded File %s(%d)\n", path.c_str(), int(g_DataFile.size));
         } else if (DataFile_ReadWhole(path, bytes) && !bytes.empty()) {
             g_StartupLogConsole->Output("Loaded File %s(%d)\n", path.c_str(), int(bytes.size()));
             DataFile_SetImageBytes(std::move(bytes));
