@@ -224,9 +224,40 @@ TEST_F(Program, GameFileFromTheCommandLineWithItsOptionsIniBesideIt) {
     EXPECT_NE(log.find("RunnerLoadGame: " + folder + "/some.win\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Checking if INIFile exists at " + folder + "/options.ini\n"), std::string::npos);
     EXPECT_NE(log.find("INIFile " + folder + "/options.ini Exists, loading....\n"), std::string::npos);
+    EXPECT_NE(log.find("Loaded File " + folder + "/some.win(192)\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Get Header Information\n"), std::string::npos);
     EXPECT_NE(log.find("Process Chunk: GEN8   176"), std::string::npos);
     EXPECT_NE(m_dir.Read("stdout.txt").find("Run_Start\n"), std::string::npos);
+}
+
+// The debug information is read from the game file's name with its extension replaced by
+// ".zddebug"; a game file without an extension has none, even in a folder whose name holds a dot
+// (whose part before the dot names another file beside that folder).
+TEST_F(Program, TheDebugInformationFileIsTheGameFilesNameWithItsExtensionReplaced) {
+    const struct {
+        const char* game;
+        const char* debug;
+        bool read;
+    } cases[] = {
+        {"g.d/game.win", "g.d/game.zddebug", true},
+        {"g.d/game", "g.zddebug", false},
+    };
+    std::filesystem::create_directory(m_dir / "g.d");
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(m_dir / c.game, std::ios::binary);
+            out << DataFileBytes({{"GEN8", HeaderChunk()}});
+        }
+        {
+            std::ofstream out(m_dir / c.debug, std::ios::binary);
+            out << DataFileBytes({{"DBGI", std::string(8, '\0')}});
+        }
+        EXPECT_EQ(RunProgram(m_dir, std::string("-headless -game ") + c.game + " -debugoutput debug.log"), 0) << c.game;
+        const std::string log = m_dir.Read("debug.log");
+        EXPECT_EQ(log.find("Process Chunk: DBGI   8\n") != std::string::npos, c.read) << c.game << "\n" << log;
+        std::filesystem::remove(m_dir / c.debug);
+        std::filesystem::remove(m_dir / "debug.log");
+    }
 }
 
 } // namespace
