@@ -28,6 +28,8 @@ public:
 
     const IniPair* FindPair(const std::string& section, const std::string& key) const;
     const IniSection* FindSection(const std::string& name) const;
+    // Every section, by name.
+    const std::map<std::string, IniSection>& Sections() const { return m_sections; }
     void SetValue(const std::string& section, const std::string& key, const char* value);
     bool DeleteKey(const std::string& section, const std::string& key);
     bool DeleteSection(const std::string& name);

@@ -3,6 +3,7 @@
 #include "Files/Debug/Debug_Symbols.h"
 #include "Files/Runner/StartupTrace.h"
 
+#include "Files/Base/IniFile.h"
 #include "Files/Code/Console.h"
 #include "Files/Language/Language.h"
 #include "Files/Option/Options.h"
@@ -403,17 +404,18 @@ bool RunnerLoadGame() {
     // The options ini file beside the data file.
     const std::size_t separator = DataFile_LastSeparator(path);
     g_StartupLogConsole->Output("ZDG Game launching. Game file: %s\n", path.c_str());
-    OptionsIniFile ini;
+    std::unique_ptr<IniFile> ini;
     g_DataFileState.iniLoaded = false;
     if (separator != std::string::npos) {
         g_DataFileState.iniPath = path.substr(0, separator) + "/options.ini";
         g_StartupLogConsole->Output("Checking if INIFile exists at %s\n", g_DataFileState.iniPath.c_str());
         if (LoadSave_BundleFileExists(g_DataFileState.iniPath.c_str())) {
             g_StartupLogConsole->Output("INIFile %s Exists, loading....\n", g_DataFileState.iniPath.c_str());
-            g_DataFileState.iniLoaded = OptionsIniFile::Load(g_DataFileState.iniPath.c_str(), ini);
+            ini = std::make_unique<IniFile>(g_DataFileState.iniPath.c_str(), true);
+            g_DataFileState.iniLoaded = true;
         }
     }
-    Runner_ReadOptionsIni(g_DataFileState.iniLoaded ? &ini : nullptr);
+    Runner_ReadOptionsIni(ini.get());
 
     if (!embedded) DataFile_ReadDebugFile(path);
 

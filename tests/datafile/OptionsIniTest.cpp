@@ -1,9 +1,11 @@
 // The options ini file beside the data file: its sections, keys and what each key sets.
 #include "support/DataFileFixture.h"
 
+#include "Files/Base/IniFile.h"
 #include "Files/Option/OptionsIni.h"
 #include "Files/Run/FrameTiming.h"
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -82,9 +84,25 @@ const IniCase kIniCases[] = {
          EXPECT_FALSE(g_CommandLine.debug);
          EXPECT_EQ(g_CommandLine.debugOverlayMask, 0x10u);
      }},
-    {"trace, with spaces, comments and CR LF", "; settings\r\n[ DEFAULT ]\r\n  Trace = 1 \r\n", [] {},
+    {"trace, with spaces, comments and CR LF", "; settings\r\n[DEFAULT]\r\n  Trace = 1 ; on\r\n", [] {},
      [] { EXPECT_TRUE(g_CommandLine.trace); }},
     {"keys before any section are not read", "Trace=1\n[DEFAULT]\n", [] {}, [] { EXPECT_FALSE(g_CommandLine.trace); }},
+    // The file is read as every ini file is: a byte-order mark skipped, a section name taken as
+    // written, quotes around a value taken off, a key with no value left out.
+    {"a byte-order mark before the first section", "\xEF\xBB\xBF[DEFAULT]\nTrace=1\n", [] {},
+     [] { EXPECT_TRUE(g_CommandLine.trace); }},
+    {"a section name with blanks is another section", "[ DEFAULT ]\nTrace=1\n", [] {},
+     [] { EXPECT_FALSE(g_CommandLine.trace); }},
+    {"a quoted value", "[Windows]\nSleepMargin=\"3\"\n", [] {}, [] { EXPECT_EQ(g_SleepMargin, 3); }},
+    {"a key with only a comment for its value is not there", "[DEFAULT]\nDebug= ; later\n",
+     [] {
+         g_CommandLine.debug = true;
+         g_CommandLine.debugOverlayMask = 0x10;
+     },
+     [] {
+         EXPECT_TRUE(g_CommandLine.debug);
+         EXPECT_EQ(g_CommandLine.debugOverlayMask, 0x10u);
+     }},
 };
 
 class OptionsIni : public DataFileTest, public ::testing::WithParamInterface<IniCase> {
@@ -99,8 +117,7 @@ TEST_P(OptionsIni, KeysSetTheirSettings) {
     const IniCase& c = GetParam();
     g_SleepMargin = 10;
     c.before();
-    OptionsIniFile ini;
-    ASSERT_TRUE(OptionsIniFile::Parse(c.text, ini));
+    const IniFile ini(c.text, std::strlen(c.text));
     Runner_ReadOptionsIni(&ini);
     c.check();
 }
