@@ -28,7 +28,7 @@ QF_BUILTIN(F_ClipboardSetText) {
 }
 
 QF_BUILTIN(F_ClipboardHasText) {
-    Result_Bool(result, Host::Clipboard_HasText());
+    Result_Number(result, Host::Clipboard_HasText() ? 1 : 0);
 }
 
 QF_BUILTIN(F_WindowHandle) {

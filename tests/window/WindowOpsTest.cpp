@@ -731,6 +731,10 @@ TEST_F(OpsFixture, TheClipboardTakesTheTextOfAnyValue) {
         const RValue r = CallBuiltin("clipboard_set_text", {c.value}, true);
         EXPECT_EQ(r.Kind(), static_cast<std::uint32_t>(VALUE_UNDEFINED));
         EXPECT_EQ(getText(), c.clipboard);
+        // Whether it holds text is a number, 0 once the empty text emptied it.
+        const RValue has = CallBuiltin("clipboard_has_text", {}, true);
+        EXPECT_EQ(has.Kind(), static_cast<std::uint32_t>(VALUE_REAL));
+        EXPECT_EQ(has.val, *c.clipboard ? 1.0 : 0.0);
     }
     text.Release(), empty.Release(), array.Release();
     Function_ResetRegistry();
