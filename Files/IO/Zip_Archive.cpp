@@ -18,6 +18,7 @@
 #include "Platform/JobManager.h"
 #include "Platform/MemoryManager.h"
 
+#include <cctype>
 #include <cstring>
 #include <zip.h>
 
@@ -30,14 +31,18 @@ struct ZipSourceGuard {
 };
 } // namespace
 
-bool Zip_EntryNameSafe(const std::string& name) {
-    if (name.empty() || Host::Path::IsSeparator(name[0])) return false;
-    if (name.size() > 1 && name[1] == ':') return false;
-    std::size_t i = 0;
-    while (i <= name.size()) {
+bool Unzip_IsInsideFolder(const std::string& folder, const std::string& fullPath) {
+    const std::size_t n = folder.size();
+    if (fullPath.size() <= n || !Host::Path::IsSeparator(fullPath[n])) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(fullPath[i])) !=
+            std::tolower(static_cast<unsigned char>(folder[i])))
+            return false;
+    // No component of the rest is "..": it would climb out of the folder.
+    for (std::size_t i = n + 1; i <= fullPath.size();) {
         std::size_t j = i;
-        while (j < name.size() && !Host::Path::IsSeparator(name[j])) ++j;
-        if (name.compare(i, j - i, "..") == 0 && j - i == 2) return false;
+        while (j < fullPath.size() && !Host::Path::IsSeparator(fullPath[j])) ++j;
+        if (j - i == 2 && fullPath.compare(i, 2, "..") == 0) return false;
         i = j + 1;
     }
     return true;
@@ -150,23 +155,23 @@ int Command_Unzip(const char* archivePath, const char* destination) {
     // An archive over the bounds (a zip bomb among them) writes only the entries that fit, and
     // answers -1.
     if (!ok && !over) {
-        g_OutputConsole->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
+        g_DebugConsole->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
         return 0;
     }
-    if (over) g_OutputConsole->Output("UNZIP: %s is over the bounds of an archive; the rest is skipped\n", archivePath);
+    if (over) g_DebugConsole->Output("UNZIP: %s is over the bounds of an archive; the rest is skipped\n", archivePath);
     // The entries reach the disk together, after the last of them.
     Host::SyncBatch batch;
     for (const ZipEntryData& e : entries) {
-        if (!Zip_EntryNameSafe(e.name)) {
-            g_OutputConsole->Output("UNZIP: Suspicious zip entry file will be ignored: %s\n", e.name.c_str());
+        const std::string target = std::string(destination) + "/" + e.name;
+        if (!Unzip_IsInsideFolder(destination, target)) {
+            g_DebugConsole->Output("UNZIP: Suspicious zip entry file will be ignored: %s\n", target.c_str());
             continue;
         }
         // An entry of size 0 writes nothing, a folder's among them: a file already at its path
         // stays as it is, as with the asynchronous extraction.
         if (e.bytes.empty()) continue;
-        const std::string target = std::string(destination) + "/" + e.name;
         if (!LoadSave_WriteSaveFile(target.c_str(), e.bytes.data(), e.bytes.size()))
-            g_OutputConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+            g_DebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
     }
     return over ? -1 : static_cast<int>(entries.size());
 }
@@ -203,7 +208,7 @@ void UnzipAsync_WriteJob(void* argument) {
             const std::vector<std::uint8_t>& bytes = job->entries[index].bytes;
             LoadSave_CreateFoldersForFile(path.c_str());
             if (!Host::WriteFileReplacing(path, bytes.empty() ? nullptr : bytes.data(), bytes.size())) {
-                g_OutputConsole->Output("Couldn't write file: %s\n", path.c_str());
+                g_DebugConsole->Output("Couldn't write file: %s\n", path.c_str());
                 job->status = -1;
             }
         }
@@ -215,22 +220,22 @@ void UnzipAsync_StartWrites(void* argument) {
     auto* job = static_cast<UnzipJob*>(argument);
     for (std::size_t i = 0; i < job->entries.size(); ++i) {
         const ZipEntryData& e = job->entries[i];
-        if (!Zip_EntryNameSafe(e.name)) {
-            g_OutputConsole->Output("UNZIP: Suspicious zip entry file will be ignored: %s\n", e.name.c_str());
+        const std::string target = job->destination + "/" + e.name;
+        if (!Unzip_IsInsideFolder(job->destination, target)) {
+            g_DebugConsole->Output("UNZIP: Suspicious zip entry file will be ignored: %s\n", target.c_str());
             continue;
         }
         if (e.bytes.empty()) continue; // folder entries and empty files write nothing
-        const std::string target = job->destination + "/" + e.name;
         char path[4096];
         if (LoadSave_SavePath(path, sizeof path, target.c_str()) != 0) {
-            g_OutputConsole->Output("Couldn't write file: %s\n", target.c_str());
+            g_DebugConsole->Output("Couldn't write file: %s\n", target.c_str());
             job->status = -1;
             continue;
         }
         job->writes.emplace_back(path, i);
     }
     if (g_JobManager->AddJob(&UnzipAsync_WriteJob, job, -1, nullptr, 0, false) < 0) {
-        g_OutputConsole->Output("Unable to start job to write files from zip %s\n", job->archive.c_str());
+        g_DebugConsole->Output("Unable to start job to write files from zip %s\n", job->archive.c_str());
         UnzipJob_Post(job, -1);
     }
 }
@@ -240,7 +245,7 @@ void UnzipAsync_ExtractJob(void* argument) {
     std::size_t size = 0;
     void* bytes = LoadSave_ReadWholeFile(job->archive.c_str(), &size);
     if (!bytes) {
-        g_OutputConsole->Output("Couldn't load zip file: %s\n", job->archive.c_str());
+        g_DebugConsole->Output("Couldn't load zip file: %s\n", job->archive.c_str());
         return UnzipJob_Post(job, -1);
     }
     bool over = false;
@@ -248,17 +253,17 @@ void UnzipAsync_ExtractJob(void* argument) {
         Zip_ReadMemory(bytes, size, job->entries, kUnzipMostBytes, kUnzipMostBytes, kUnzipMostEntries, &over);
     QF_FREE(bytes);
     if (!ok && !over) {
-        g_OutputConsole->Output("Unable to open %s for decompression\n", job->archive.c_str());
+        g_DebugConsole->Output("Unable to open %s for decompression\n", job->archive.c_str());
         return UnzipJob_Post(job, -1);
     }
     // Over the bounds: what fits is written and the event says -1.
     if (over) {
-        g_OutputConsole->Output("UNZIP: %s is over the bounds of an archive; the rest is skipped\n",
-                                job->archive.c_str());
+        g_DebugConsole->Output("UNZIP: %s is over the bounds of an archive; the rest is skipped\n",
+                               job->archive.c_str());
         job->status = -1;
     }
     if (g_JobManager->AddJob(&UnzipAsync_StartWrites, job, -1, nullptr, 0, true) < 0) {
-        g_OutputConsole->Output("Unable to start job to write files from zip %s\n", job->archive.c_str());
+        g_DebugConsole->Output("Unable to start job to write files from zip %s\n", job->archive.c_str());
         UnzipJob_Post(job, -1);
     }
 }
@@ -281,7 +286,7 @@ int Command_UnzipAsync(const char* archivePath, const char* destination) {
     }
     const int id = job->id;
     if (g_JobManager->AddJob(&UnzipAsync_ExtractJob, job, -1, nullptr, 0, false) < 0) {
-        g_OutputConsole->Output("Unable to start job to unzip %s\n", job->archive.c_str());
+        g_DebugConsole->Output("Unable to start job to unzip %s\n", job->archive.c_str());
         UnzipJob_Post(job, -1);
     }
     return id;

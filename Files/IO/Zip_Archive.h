@@ -1,4 +1,4 @@
-// Zip archives through libzip: extraction into the save area (refusing entry names that leave the
+// Zip archives through libzip: extraction into the save area (refusing entry paths that leave the
 // destination), reading an archive held in memory, and the zip built-ins.
 #pragma once
 
@@ -21,8 +21,9 @@ bool Zip_ReadMemory(const void* bytes, std::size_t size, std::vector<ZipEntryDat
                     std::size_t maxEntries = SIZE_MAX, bool* overBounds = nullptr);
 // Builds an archive of the entries (deflate, level 9) in memory; empty on failure.
 std::vector<std::uint8_t> Zip_BuildMemory(const std::vector<ZipEntryData>& entries);
-// True when the entry name stays inside the destination folder (no absolute names, no "..").
-bool Zip_EntryNameSafe(const std::string& name);
+// True when the full path lies inside the folder: it goes on past the folder's text with a
+// separator, begins with the folder (letter case aside) and has no ".." component after it.
+bool Unzip_IsInsideFolder(const std::string& folder, const std::string& fullPath);
 // The bounds of one extraction: entries, and bytes written counted as they inflate.
 constexpr std::size_t kUnzipMostEntries = 10000;
 constexpr std::size_t kUnzipMostBytes = std::size_t(256) << 20;

@@ -67,7 +67,11 @@ TEST_F(IniZipTest, ZipRoundTripAndRefusals) {
     EXPECT_FALSE(std::filesystem::exists(Save("out/empty.txt")));
     EXPECT_EQ(ReadFile(Save("out/kept.txt")), "before");
     EXPECT_FALSE(std::filesystem::exists(m_root / "save" / "evil.txt"));
-    EXPECT_NE(m_console.text.find("UNZIP: Suspicious zip entry file will be ignored: ../evil.txt"), std::string::npos);
+    // The refusal names the full path, on the debug console.
+    EXPECT_NE(
+        m_console.text.find("UNZIP: Suspicious zip entry file will be ignored: " + Save("out") + "/../evil.txt\n"),
+        std::string::npos)
+        << m_console.text;
     WriteFile(Save("not.zip"), "this is not a zip file at all");
     EXPECT_EQ(Num("zip_unzip", {S("not.zip"), S("out2")}), 0);
     EXPECT_EQ(Num("zip_unzip", {S("missing.zip"), S("out3")}), 0);

@@ -46,6 +46,7 @@ TEST_F(UnzipAsyncTest, EntriesAreWrittenBelowTheDestinationAndSuspiciousOnesRefu
                             {"dir/../../evil2.txt", {'e'}},
                             {"dir\\..\\evil3.txt", {'e'}},
                             {".../dots.txt", {'d'}},
+                            {"/lead.txt", {'l'}}, // below the destination all the same
                             {"empty.txt", {}}});
     const double id = Num("zip_unzip_async", {S("in.zip"), S("out")});
     EXPECT_GE(id, 0);
@@ -57,13 +58,39 @@ TEST_F(UnzipAsyncTest, EntriesAreWrittenBelowTheDestinationAndSuspiciousOnesRefu
     EXPECT_EQ(ReadFile(Save("out/a.txt")), "hi");
     EXPECT_EQ(ReadFile(Save("out/dir/b.txt")), "x");
     EXPECT_EQ(ReadFile(Save("out/.../dots.txt")), "d");
+    EXPECT_EQ(ReadFile(Save("out/lead.txt")), "l");
     EXPECT_FALSE(std::filesystem::exists(Save("out/empty.txt")));
     for (const char* name : {"evil.txt", "evil2.txt", "evil3.txt", "out/evil3.txt"})
         EXPECT_FALSE(std::filesystem::exists(m_root / "save" / name)) << name;
     for (const char* name : {"../evil.txt", "dir/../../evil2.txt", "dir\\..\\evil3.txt"})
-        EXPECT_NE(m_console.text.find(std::string("UNZIP: Suspicious zip entry file will be ignored: ") + name),
+        EXPECT_NE(m_console.text.find("UNZIP: Suspicious zip entry file will be ignored: " + Save("out") + "/" + name),
                   std::string::npos)
-            << name;
+            << name << "\n"
+            << m_console.text;
+}
+
+TEST(UnzipInsideFolder, AFullPathIsInsideWhenItGoesOnWithASeparatorAndClimbsNoLevel) {
+    const struct {
+        const char* folder;
+        const char* path;
+        bool inside;
+    } cases[] = {
+        {"/s/out", "/s/out/a.txt", true},
+        {"/s/out", "/s/out\\dir\\b.txt", true},
+        {"/s/OUT", "/s/out/a.txt", true},    // the folder's letters in another case
+        {"/s/out", "/s/outer/a.txt", false}, // a sibling whose name begins the same
+        {"/s/out", "/s/out", false},
+        {"/s/out", "/s/out/", true},
+        {"/s/out", "/s/out/../a.txt", false},
+        {"/s/out", "/s/out/dir/../../a.txt", false},
+        {"/s/out", "/s/out/dir\\..\\a.txt", false},
+        {"/s/out", "/s/out/dir/..", false}, // as the last component
+        {"/s/out", "/s/out/.../a.txt", true},
+        {"/s/out", "/s/out/..a/b..", true},
+        {"/s/out", "/s/out//lead.txt", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Unzip_IsInsideFolder(c.folder, c.path), c.inside) << c.folder << " " << c.path;
 }
 
 TEST_F(UnzipAsyncTest, FailuresEndWithStatusMinusOne) {

@@ -8,6 +8,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<ZipEntryData> entries;
     Zip_ReadMemory(data, size, entries, std::size_t(1) << 24);
-    for (const ZipEntryData& e : entries) Zip_EntryNameSafe(e.name);
+    for (const ZipEntryData& e : entries) Unzip_IsInsideFolder("dest", "dest/" + e.name);
     return 0;
 }
