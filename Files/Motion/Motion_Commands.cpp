@@ -129,15 +129,13 @@ float Motion_RoundEven(float v) {
 }
 } // namespace
 
-std::uint32_t g_RTreeExclusionMask = 0;
-
 void Command_RebuildTrees() {
-    g_RTreeExclusionMask &= ~kInstanceManaged;
+    g_RTreeSkipMask &= ~kInstanceManaged;
     RTree_RebuildAll(false);
 }
 
 void Command_RebuildTrees2() {
-    g_RTreeExclusionMask |= kInstanceManaged;
+    g_RTreeSkipMask |= kInstanceManaged;
     RTree_RebuildAll(false);
 }
 
@@ -238,14 +236,18 @@ bool Command_PlaceEmpty(CInstance* self, float x, float y, int target) {
 bool Command_PlaceFree(CInstance* self, float x, float y) {
     if (!Motion_IsInstance(self)) return true;
     if (!Run_Room) return true;
-    // Solid instances always sit in the index.
+    // Solid instances sit in the index, but for those of managed objects, which rollback play
+    // keeps out of it: while the data file has such objects every instance is walked.
     RTree_FlushDirty();
     self->EnsureBBox();
+    const bool walk = Object_AnyManaged();
     return Motion_AtPosition(self, x, y, [&] {
+        const auto solidMet = [&](CInstance* i) {
+            return (i->m_instanceFlags & kInstanceSolid) && self->CollideInstance(i, true);
+        };
+        if (walk) return Motion_Walk(-3, self, Instance_GetCollisionSpace(self), nullptr, solidMet) == nullptr;
         const float box[4] = {self->bbox_left, self->bbox_top, self->bbox_right, self->bbox_bottom};
-        return Motion_Search(-3, self, Instance_GetCollisionSpace(self), box, nullptr, [&](CInstance* i) {
-                   return (i->m_instanceFlags & kInstanceSolid) && self->CollideInstance(i, true);
-               }) == nullptr;
+        return Motion_Search(-3, self, Instance_GetCollisionSpace(self), box, nullptr, solidMet) == nullptr;
     });
 }
 

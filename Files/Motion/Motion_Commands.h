@@ -42,9 +42,8 @@ void Command_MoveOutside(CInstance* self, float direction, float maximum, bool a
 void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed);
 void Command_MoveSnap(CInstance* self, float hgrid, float vgrid);
 
-// Instances with any flag of the mask are kept out of the spatial trees. Rollback sessions exclude
-// the managed instances (flag 0x200000) while they run.
-extern std::uint32_t g_RTreeExclusionMask;
+// The managed flag (0x200000) in the trees' exclusion mask (g_RTreeSkipMask), then the trees
+// rebuilt: rollback sessions exclude the managed instances while they run.
 void Command_RebuildTrees();  // managed instances included again
 void Command_RebuildTrees2(); // managed instances excluded
 
