@@ -122,6 +122,36 @@ TEST_F(CollisionTest, PlacementMovesSelfForTheTestOnly) {
     EXPECT_TRUE(Command_PlaceFree(c, 25, 5)); // b only, not solid
 }
 
+// Instances of an object that rollback play manages never enter the trees while the data file has
+// such objects: place_free then walks the room, and still meets them when they are solid.
+class ManagedObjectsCollision : public EventsTest {
+protected:
+    void SetUp() override {
+        EventsTest::SetUp();
+        qfbuild::ObjectDesc wall = Obj("Wall");
+        wall.managed = true;
+        wall.solid = true;
+        LoadObjects({wall, Obj("Mover")});
+        TestSprites_Install();
+        wall_ = Make(0, 0, 0);
+        mover_ = Make(1, 100, 100);
+        for (CInstance* i : {wall_, mover_}) {
+            i->sprite_index = kSprite16;
+            i->ComputeBoundingBox();
+        }
+    }
+    CInstance *wall_ = nullptr, *mover_ = nullptr;
+};
+
+TEST_F(ManagedObjectsCollision, PlaceFreeMeetsSolidInstancesThatTheTreesLeaveOut) {
+    ASSERT_TRUE(wall_->m_instanceFlags & kInstanceManaged);
+    ASSERT_TRUE(wall_->m_instanceFlags & kInstanceSolid);
+    EXPECT_FALSE(wall_->m_instanceFlags & kInstanceInRTree);
+    EXPECT_FALSE(Command_PlaceFree(mover_, 4, 4));
+    EXPECT_TRUE(Command_PlaceFree(mover_, 50, 50));
+    EXPECT_FLOAT_EQ(mover_->x, 100);
+}
+
 TEST_F(CollisionTest, SelfThatIsNoInstanceIsReportedAndFree) {
     console_.text.clear();
     EXPECT_TRUE(Command_PlaceFree(nullptr, 10, 5));
