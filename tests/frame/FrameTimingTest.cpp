@@ -1,4 +1,5 @@
 // Frame budget, vsync pacing, the frame timer and the sleep of the frame driver.
+#include "Files/Code/CoreSettings.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Run/FrameTiming.h"
@@ -6,6 +7,7 @@
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
+#include "Files/Sprite/Vector_Cache.h"
 #include "Win32/QuillfenM.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +149,41 @@ TEST_F(FrameLoopFixture, EveryFrameTheRunsFirstIncludedSleepsItsBudget) {
     ASSERT_EQ(s_sleeps.size(), 3u);
     // Only a frame that took a whole second would leave nothing to sleep.
     for (std::int64_t micros : s_sleeps) EXPECT_GT(micros, 0);
+}
+
+// A timer without a target whose last frame took seconds measures under one frame a second: the
+// frame's speed is kept at 1, so that the covered wallpaper's one-frame sleep (a second) divides by
+// it instead of by 0.
+TEST_F(FrameLoopFixture, ASpeedMeasuredUnderOneFrameASecondIsKeptAtOne) {
+    void (*const realSleep)(std::int64_t) = g_FrameSleep;
+    g_FrameSleep = [](std::int64_t) {};
+    FrameTimer_SetFPS(&g_MainFrameTimer, 0.0);
+    g_MainFrameTimer.lastTick = Platform_TimeMicros() - 5000000;
+    g_CoreSettings.wallpaper = true;
+    g_RunWallpaperCovered = true;
+    g_RunWallpaperFrameCount = 0; // the cover is tested again only every tenth frame
+    EXPECT_EQ(Run_Frame(), 1);
+    EXPECT_EQ(g_RunSpeed, 1);
+    g_CoreSettings.wallpaper = false;
+    g_RunWallpaperCovered = false;
+    g_RunWallpaperFrameCount = 0;
+    g_FrameSleep = realSleep;
+}
+
+// The sprites' per-frame upkeep (the vector cache's prune, which reads the cache's frame clock
+// once) runs in every frame, also when nothing paces the frames.
+TEST_F(FrameLoopFixture, TheUpkeepRunsInFramesThatAreNotPacedToo) {
+    static int s_prunes = 0;
+    s_prunes = 0;
+    VectorCache_SetFrameClock([]() -> std::int64_t { return ++s_prunes; });
+    FrameTimer_SetFPS(&g_MainFrameTimer, 60);
+    g_RunSyncMode = 2;
+    for (int i = 0; i < 3; ++i) Run_Frame();
+    g_RunSyncMode = 0;
+    g_RunFramePacing = false;
+    for (int i = 0; i < 2; ++i) Run_Frame();
+    VectorCache_SetFrameClock(nullptr);
+    EXPECT_EQ(s_prunes, 5);
 }
 
 TEST_F(FrameLoopFixture, EndOfGameEndsTheFrameAndReturnsSixty) {
