@@ -224,9 +224,10 @@ std::size_t DataFile_LastSeparator(const std::string& path) {
 
 // The debug-information file: same container, chunks DBGI, SCPT and INST.
 void DataFile_ReadDebugFile(const std::string& gamePath) {
+    // Everything from the last "." is replaced. A dot of a folder's name (a game file without an
+    // extension) names a file outside the game's folder, which the bundle never finds.
     const std::size_t dot = gamePath.rfind('.');
-    const std::size_t separator = DataFile_LastSeparator(gamePath);
-    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return;
+    if (dot == std::string::npos) return;
     const std::string path = gamePath.substr(0, dot) + ".zddebug";
     std::vector<std::uint8_t> image;
     if (!LoadSave_BundleFileExists(path.c_str()) || !DataFile_ReadWhole(path, image)) return;

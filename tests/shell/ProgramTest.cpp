@@ -230,9 +230,9 @@ TEST_F(Program, GameFileFromTheCommandLineWithItsOptionsIniBesideIt) {
     EXPECT_NE(m_dir.Read("stdout.txt").find("Run_Start\n"), std::string::npos);
 }
 
-// The debug information is read from the game file's name with its extension replaced by
-// ".zddebug"; a game file without an extension has none, even in a folder whose name holds a dot
-// (whose part before the dot names another file beside that folder).
+// The debug information is read from the game file's name with everything from its last "."
+// replaced by ".zddebug". For a game file without an extension in a folder whose name holds a dot
+// that names a file beside the folder, outside the game's folder: it is not read.
 TEST_F(Program, TheDebugInformationFileIsTheGameFilesNameWithItsExtensionReplaced) {
     const struct {
         const char* game;
