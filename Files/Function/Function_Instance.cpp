@@ -251,12 +251,13 @@ void Command_InstanceChange(CInstance* i, int objectIndex, bool runEvents) {
 
 namespace {
 // The instances of the room in play whose mask contains the point, each successor taken before
-// the instance is handled.
+// the instance is handled. (The point test passes over destroyed instances; one deactivated in this
+// frame is still in the list and is met.)
 template <typename Handle> void Command_AtPoint(float x, float y, Handle handle) {
     CInstanceList* l = Run_Room ? Room_ActiveList(Run_Room) : nullptr;
     for (CInstance* i = l ? l->first : nullptr; i;) {
         CInstance* next = i->m_pNext;
-        if (Instance_IsLive(i) && i->CollidePoint(x, y, true)) handle(i);
+        if (i->CollidePoint(x, y, true)) handle(i);
         i = next;
     }
 }

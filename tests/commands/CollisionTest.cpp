@@ -286,6 +286,19 @@ TEST_F(CollisionTest, PositionDestroyAndChangeActOnTheInstancesAtThePoint) {
     EXPECT_FALSE(c->m_instanceFlags & kInstanceDestroyed);
 }
 
+// The point commands walk the room's list: an instance destroyed in this frame waits there until
+// it is reaped and is left alone, one deactivated in this frame is still met.
+TEST_F(CollisionTest, PositionCommandsMeetAnInstanceDeactivatedThisFrameButNotADestroyedOne) {
+    Command_DestroyInstance(b);
+    ASSERT_TRUE(b->m_instanceFlags & kInstanceDestroyed);
+    Command_PositionChange(20, 5, C, true); // on b only
+    EXPECT_EQ(b->m_objectIndex, B);
+    EXPECT_FALSE(b->m_instanceFlags & kInstanceObjectChanged);
+    a->m_instanceFlags |= kInstanceDeactivated;
+    Command_PositionDestroy(4, 5); // on a only
+    EXPECT_TRUE(a->m_instanceFlags & kInstanceDestroyed);
+}
+
 TEST_F(CollisionTest, NearestAndFurthest) {
     EXPECT_EQ(Command_InstanceNearest(0, 0, b->id), nullptr);
     // a at (0, 0) and b at (8, 0) are both 4 from (4, 0): the first in list order wins.
