@@ -459,4 +459,30 @@ TEST_P(CodeBinding, RowsGetTheIdsOfTheirNames) {
 INSTANTIATE_TEST_SUITE_P(Binding, CodeBinding, ::testing::ValuesIn(kBindingCases),
                          [](const auto& info) { return CaseName(info.param.name); });
 
+// A compiled instance variable whose id lies past the instance-variable names the tables were made
+// with (the data file's count, when the compiled code gives none) would be written outside them:
+// the load ends with its message and exit code 1 instead.
+using CodeBindingDeathTest = DataFileTest;
+
+TEST_F(CodeBindingDeathTest, AnInstanceVariableBeyondItsTableEndsTheLoad) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The first records, as many as the globals, are the global variables.
+    CompiledRecord global{"a_global", 0}, beyond{"far_variable", 100005};
+    CompiledRecord* variableRecords[] = {&global, &beyond, nullptr};
+    CompiledCodeInfo info{};
+    info.globalVariableCount = 1;
+    info.instanceVariableCount = 2;
+    info.variableRecords = variableRecords;
+    Code_SetCompiledCode(&info);
+    // What the consoles said goes to the standard error as the load ends.
+    static const test_support::TestConsole* s_consoles[3];
+    s_consoles[0] = &debug_, s_consoles[1] = &output_, s_consoles[2] = &startup_;
+    g_DataFileExitHook = [](int) {
+        for (const test_support::TestConsole* c : s_consoles) std::fputs(c->text.c_str(), stderr);
+    };
+    EXPECT_EXIT(Load(Build([](qfbuild::DataFileWriter&) {})), ::testing::ExitedWithCode(1),
+                "Variable far_variable has id 100005, beyond the 2 instance variable names");
+    g_DataFileExitHook = nullptr;
+}
+
 } // namespace
