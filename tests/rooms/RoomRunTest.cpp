@@ -365,6 +365,29 @@ TEST_F(RoomRunTest, DestroyedInStepGetsNoMoreEventsAndIsReapedBeforeDrawing) {
     EXPECT_EQ(LayerIds("Instances"), (std::vector<int>{kP, kB}));
 }
 
+// The motion pass skips what the event passes skip: an instance destroyed in its Step, still in
+// the room's list until the draw's reap, does not move by its speed.
+TEST_F(RoomRunTest, AnInstanceDestroyedInItsStepNoLongerMoves) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    CInstance* a = Instance_FindById(kA);
+    const float x0 = a->x;
+    float seen = -1;
+    g_body[rAStep] = [](CInstance* self) {
+        if (self->id != kA) return;
+        self->SetHSpeed(5);
+        self->m_instanceFlags |= kInstanceDestroyed;
+        ++g_InstanceDestroyedCount;
+    };
+    // The child's End Step runs after the motion, while a is still listed.
+    g_body[rAEndStep] = [&seen, a](CInstance* self) {
+        if (self->id == kB) seen = a->x;
+    };
+    Frame();
+    EXPECT_FLOAT_EQ(seen, x0);
+}
+
 TEST_F(RoomRunTest, DeactivatedWidgetsGoBehindTheActiveOnesOnTheirLayer) {
     LoadGame(true);
     ASSERT_TRUE(Run_StartGame(false));
