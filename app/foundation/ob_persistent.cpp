@@ -197,15 +197,10 @@ QF_EVENT(ob_persistent, Alarm, 6) {
     // 4-5. This day handled; the next check.
     M(s, v::today_last) = G(v::today);
     SetAlarm(s, 6, bi::game_get_speed(s, 0) * V(15));
-    // 6. The dashboard's panel redraws (when the room has its dashboard): on a new day, and on the
-    // pages that mark the time of day (the schedule's and the progress timelines' markers move);
-    // the others show nothing that the clock moves.
+    // 6. The dashboard's panel redraws (when the room has its dashboard), whatever its page.
     if (room == V(RoomDashboard) && Exists(s, ob_dashboard)) {
         V panel = Of(V(ob_dashboard), v::surface_scrollable_id);
-        if (Is(bi::instance_exists(s, panel))) {
-            const std::string kind = Text(Of(panel, v::version));
-            if (newDay || kind == "today" || kind == "progress" || kind == "insight") SetOf(panel, v::update, true);
-        }
+        if (Is(bi::instance_exists(s, panel))) SetOf(panel, v::update, true);
     }
 }
 

@@ -1,6 +1,7 @@
 // The planner's foundation and data scripts, run inside the planner: the crash report and its
 // sending at the next start, the controller's timers, Game End, the account file, the list of
 // files, the upload queue with a teacher's copies, the feed swap, the course import and tokens.
+#include "DashboardFixture.h"
 #include "PlannerFixture.h"
 #include "Scenario.h"
 
@@ -10,6 +11,7 @@
 #include "Files/Networking/Network_Services.h"
 #include "app/server/Replies.h"
 #include "app/server/Settings.h"
+#include "app/ui/Widget.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -164,6 +166,58 @@ TEST_F(PlannerTest, ControllerTimers) {
     EXPECT_EQ(r.First("guard"), "0");
     EXPECT_EQ(r.First("finished 4"), "1");
     EXPECT_EQ(r.First("toast later"), "");
+}
+
+// The day check every 15 seconds redraws the dashboard's page, whatever page it shows, on a day
+// like the one before: the page's renders in the frames after the check, against as many frames
+// without one.
+TEST_F(PlannerTest, TheDayCheckRedrawsTheDashboardsPageWhateverItShows) {
+    for (const char* page : {"today", "grades", "assignments"}) {
+        auto renders = std::make_shared<std::int64_t>(0);
+        auto rendered = [] {
+            const V panel = app::Of(V(app::ob_dashboard), v::surface_scrollable_id);
+            return app::OwnerRenders()[panel.i32()];
+        };
+        std::vector<Scenario> steps;
+        steps.push_back(AnnsDashboardSettled());
+        steps.push_back({[page] {
+                             qf::Ctx c = C();
+                             for (qf::With w(c, V(app::ob_dashboard)); w.next();)
+                                 qf::CallScript(c, &qfl_Script_sc_change_dashboard_view, page);
+                             PushMotion(1, 1);
+                         },
+                         [page] {
+                             const V panel = app::Of(V(app::ob_dashboard), v::surface_scrollable_id);
+                             return app::bi::instance_exists(C(), panel).truthy() &&
+                                    app::Text(app::Of(panel, v::version)) == page;
+                         },
+                         nullptr, kCeilingSteps, "the page"});
+        // The page settles with no check due, then stands for five frames.
+        steps.push_back({[] { app::SetAlarm(C(), 6, 100000); }, nullptr,
+                         [renders, rendered](Probe&) { *renders = rendered(); }, 5});
+        steps.push_back({nullptr, nullptr,
+                         [renders, rendered](Probe& p) {
+                             p.Put("at rest", V(static_cast<double>(rendered() - *renders)));
+                             *renders = rendered();
+                             app::SetAlarm(C(), 6, 1);
+                         },
+                         5});
+        steps.push_back({nullptr, nullptr,
+                         [renders, rendered](Probe& p) {
+                             p.Put("after the check", V(static_cast<double>(rendered() - *renders)));
+                             p.Put("same day", V(app::M(C(), v::today_last) == G(v::today)));
+                         },
+                         5});
+        Launch run = NewRun();
+        run.clockSeconds = kDashboardClock;
+        run.hook = Play(steps);
+        Result r = RunPlanner(run);
+        ASSERT_EQ(r.exitCode, 0) << page << "\n" << r.output;
+        EXPECT_EQ(r.First("gave up"), "<none>") << page;
+        EXPECT_EQ(r.First("at rest"), "0") << page;
+        EXPECT_EQ(r.First("after the check"), "1") << page;
+        EXPECT_EQ(r.First("same day"), "1") << page;
+    }
 }
 
 TEST_F(PlannerTest, AccountFilesRoundTripAndTheListOfFilesFollows) {

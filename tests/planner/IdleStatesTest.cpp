@@ -3,8 +3,7 @@
 // clock, the loop not waiting for the frames' times. At each frame the frames presented and the
 // surfaces drawn into (made a target or copied into) since the last one are counted; the frames
 // in which a text field's caret blinked are counted apart, as the one change allowed, and so are
-// the two frames after the controller's day check, which redraws the dashboard's pages that mark
-// the time of day.
+// the two frames after the controller's day check, which redraws the dashboard's page.
 #include "IdleStates.h"
 #include "PlannerFixture.h"
 
