@@ -9,6 +9,7 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/Function.h"
 #include "Files/Networking/Network_Services.h"
+#include "Platform/Clock.h"
 #include "app/server/Replies.h"
 #include "app/server/Settings.h"
 #include "app/ui/Widget.h"
@@ -218,6 +219,56 @@ TEST_F(PlannerTest, TheDayCheckRedrawsTheDashboardsPageWhateverItShows) {
         EXPECT_EQ(r.First("after the check"), "1") << page;
         EXPECT_EQ(r.First("same day"), "1") << page;
     }
+}
+
+// The dashboard room entered while no account is in use (as a menu can reach it) asks the server
+// for no one's students, and the planner runs on.
+TEST_F(PlannerTest, TheDashboardRoomWithNoAccountInUseFetchesNothing) {
+    Launch run = NewRun();
+    run.hook = Play({{[] {
+                          app::SetG(v::accounts, qf::NewArray());
+                          app::bi::room_goto(C(), app::RoomDashboard);
+                      },
+                      [] { return app::CurrentRoom(C()) == V(app::RoomDashboard) && RepliesHandled(); }, nullptr,
+                      kCeilingSteps, "the dashboard room"},
+                     {nullptr, nullptr, [](Probe& p) { p.Put("alive", V(true)); }, 5},
+                     // Back to the sign-in screen, where the run ends as it ends with no account.
+                     {[] { app::bi::room_goto(C(), app::RoomLogin); }, [] { return planner_test::InSignInRoom(); },
+                      nullptr, kCeilingSteps, "the sign-in room"}});
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("alive"), "1");
+    const std::string crash = SaveFile(m_saveArea, "crash_current.txt");
+    EXPECT_FALSE(std::filesystem::exists(crash)) << ReadFile(crash);
+    EXPECT_EQ(LogCount("download_student_files"), 0u);
+}
+
+// The globals' day is taken from one moment: read one second later at every reading across the
+// last midnight of a year, it is 31 December or 1 January, never a day made of the year of one
+// reading and the month or day of the next (1 January or 1 December of the year that ends).
+TEST_F(PlannerTest, TheGlobalsDayIsOneMomentsDayAcrossTheYearsLastMidnight) {
+    Launch run = NewRun();
+    run.env["TZ"] = "UTC";
+    Result r = InSignInRoom(
+        [](Probe& p) {
+            qf::Ctx c = C();
+            const double last = app::Num(app::WholeDay(c, 2026, 12, 31)), next = app::Num(app::WholeDay(c, 2027, 1, 1));
+            std::string others;
+            // The globals are set again from 1 to 40 seconds before midnight, so that some reading
+            // of the date falls on each side of it whatever readings come before it.
+            for (int before = 1; before <= 40; ++before) {
+                Platform_SetTestClock(1798761600 - before);
+                Platform_StepTestClockOnWallReads(1000000);
+                app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_globals);
+                Platform_StepTestClockOnWallReads(0);
+                const double today = app::Num(G(v::today));
+                if (today != last && today != next) others += std::to_string(before) + " ";
+            }
+            p.Put("other days", V(others.c_str()));
+        },
+        run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("other days"), "");
 }
 
 TEST_F(PlannerTest, AccountFilesRoundTripAndTheListOfFilesFollows) {
