@@ -6,6 +6,7 @@
 #include "app/server/DownloadQueue.h"
 #include "app/server/Paths.h"
 #include "app/server/Protocol.h"
+#include "app/signin/SignIn.h"
 
 using namespace app;
 
@@ -112,18 +113,9 @@ void RefreshDone(const qf::Ctx& c, const V& load) {
                 V folder = At(At(accounts, j), 3);
                 if (local == Cat(folder, G(v::slash), "profile.img")) {
                     qf::CallScript(s, &qfl_Script_sc_load_image, j);
-                    V picture = Cat(folder, G(v::slash), "profile.png");
-                    // The sprite is made only from a picture the unpacking wrote.
-                    if (Is(bi::file_exists(s, picture))) {
-                        V surface = bi::surface_create(s, 100, 100);
-                        V buffer = bi::buffer_load(s, picture);
-                        bi::buffer_set_surface(s, buffer, surface, 0);
-                        bi::buffer_delete(s, buffer);
-                        V row = At(rows, j);
-                        qf::SetIndex(row, 0,
-                                     bi::sprite_create_from_surface(s, surface, 0, 0, 100, 100, false, false, 0, 0));
-                        bi::surface_free(s, surface);
-                    }
+                    // The picture is made only from a file the unpacking wrote, as the sign-in
+                    // screen makes its rows' pictures (a file of another size is no picture).
+                    signin::RefreshRowPicture(s, At(rows, j), Cat(folder, G(v::slash), "profile.png"));
                 } else if (local == Cat(folder, G(v::slash), "account.info")) {
                     V file = bi::file_text_open_read(s, local);
                     V map = bi::json_decode(s, bi::file_text_read_string(s, file));

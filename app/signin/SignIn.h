@@ -88,6 +88,13 @@ Outcome CheckRegister(const qf::Ctx& c, const V& email, const V& password);
 Outcome CheckCreate(const qf::Ctx& c, const V& email, const V& password, const V& first, const V& last,
                     const V& repeat);
 
+// A row's picture from a stored "profile.png" (the raw 100 x 100 pixels, exactly 40,000 bytes); any
+// other file, or none, gives the default avatar.
+V RowPicture(const qf::Ctx& c, const V& file);
+// A stored account's row takes the picture of `file` in its slot 0 when that file exists; the
+// picture it had goes, unless it is the default avatar.
+void RefreshRowPicture(const qf::Ctx& c, V row, const V& file);
+
 // How many account rows fit the room (all of them when the room is tall enough), and the panel's
 // half-length for that many rows.
 int RowsShown(int rows, double roomHeight, double radius, double e);

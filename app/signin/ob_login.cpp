@@ -46,26 +46,6 @@ bool SignInWaiting() {
 bool IsPicture(const qf::Ctx& c, const V& sprite) {
     return sprite != V(-1) && sprite != V(kDefaultAvatar) && !sprite.undefined() && Is(ib::sprite_exists(c, sprite));
 }
-// A row's picture from a stored "profile.png": the raw 100 x 100 pixels, exactly 40,000 bytes; any
-// other file (or no way to make the sprite) gives the default avatar.
-V RowPicture(const qf::Ctx& c, const V& file) {
-    qf::Ctx s = c;
-    if (!Is(APP_CALL(sc_file_exists, file))) return kDefaultAvatar;
-    V buffer = bi::buffer_load(s, file);
-    if (buffer.undefined() || buffer < V(0)) return kDefaultAvatar;
-    V sprite = kDefaultAvatar;
-    if (bi::buffer_get_size(s, buffer) == V(40000)) {
-        V surface = bi::surface_create(s, 100, 100);
-        if (!surface.undefined() && surface >= V(0)) {
-            bi::buffer_set_surface(s, buffer, surface, 0);
-            V made = bi::sprite_create_from_surface(s, surface, 0, 0, 100, 100, false, false, 0, 0);
-            if (!made.undefined() && made >= V(0)) sprite = made;
-            bi::surface_free(s, surface);
-        }
-    }
-    bi::buffer_delete(s, buffer);
-    return sprite;
-}
 void Show(const qf::Ctx& c, const char* title, const std::string& text) {
     Notice(c, title, V(text.c_str()));
 }
@@ -87,6 +67,36 @@ void Press(const qf::Ctx& c, const qf::Var& widget) {
 }
 } // namespace login_events
 using namespace login_events;
+
+namespace app::signin {
+// (No way to make the sprite gives the default avatar too.)
+V RowPicture(const qf::Ctx& c, const V& file) {
+    qf::Ctx s = c;
+    if (!Is(APP_CALL(sc_file_exists, file))) return kDefaultAvatar;
+    V buffer = app::bi::buffer_load(s, file);
+    if (buffer.undefined() || buffer < V(0)) return kDefaultAvatar;
+    V sprite = kDefaultAvatar;
+    if (app::bi::buffer_get_size(s, buffer) == V(40000)) {
+        V surface = app::bi::surface_create(s, 100, 100);
+        if (!surface.undefined() && surface >= V(0)) {
+            app::bi::buffer_set_surface(s, buffer, surface, 0);
+            V made = app::bi::sprite_create_from_surface(s, surface, 0, 0, 100, 100, false, false, 0, 0);
+            if (!made.undefined() && made >= V(0)) sprite = made;
+            app::bi::surface_free(s, surface);
+        }
+    }
+    app::bi::buffer_delete(s, buffer);
+    return sprite;
+}
+
+void RefreshRowPicture(const qf::Ctx& c, V row, const V& file) {
+    qf::Ctx s = c;
+    if (!Is(APP_CALL(sc_file_exists, file))) return;
+    const V old = At(row, 0);
+    qf::SetIndex(row, 0, RowPicture(s, file));
+    if (IsPicture(s, old)) ib::sprite_delete(s, old);
+}
+} // namespace app::signin
 
 QF_EVENT(ob_login, Create, 0) {
     qf::Event s(__func__, self, other);
@@ -119,7 +129,7 @@ QF_EVENT(ob_login, Create, 0) {
             s, downloads,
             bi::http_get_file(s, Url_AccountFile(identity, "account.info"), folder + V("account_temp.info")));
         V row = qf::NewArray();
-        qf::SetIndex(row, 0, Is(At(entry, 0)) ? RowPicture(s, folder + V("profile.png")) : V(kDefaultAvatar));
+        qf::SetIndex(row, 0, Is(At(entry, 0)) ? signin::RowPicture(s, folder + V("profile.png")) : V(kDefaultAvatar));
         for (int k = 1; k <= 5; ++k) qf::SetIndex(row, k, At(entry, k));
         qf::SetIndex(rows, i, row);
     }

@@ -7,6 +7,7 @@
 
 #include "Files/Code/Function.h"
 #include "app/server/Settings.h"
+#include "app/signin/SignIn.h"
 #include "support/CaseName.h"
 
 #include <algorithm>
@@ -335,6 +336,68 @@ TEST_F(TeacherTest, TheSignInScreenRefreshesASavedAccountFromTheServer) {
     EXPECT_EQ(ReadFile(SaveFile(m_saveArea, "ann@example.org/account.info")), newer);
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "ann@example.org/account_temp.info")));
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "ann@example.org/profile_temp.img")));
+}
+
+// The sign-in screen's refresh of a stored account's picture makes the row's picture only from a
+// picture file of the size the screen writes (100 x 100 pixels, 40,000 bytes), as the screen's own
+// rows are made; a file of another size gives the default avatar, not a sprite of whatever the
+// surface held.
+TEST_F(TeacherTest, TheSignInScreensRefreshTakesAPictureOnlyOfItsSize) {
+    struct Case {
+        const char* email;
+        std::size_t bytes; // of the picture the server's profile file holds
+        const char* row;
+    };
+    const Case cases[] = {{"pia@example.org", 40000, "picture"}, {"tom@example.org", 3, "default avatar"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.email);
+        ServerAccount(k.email, kPassword);
+        const std::string email = k.email;
+        Launch first = NewRun();
+        first.hook = Play({
+            {[email] { TypeAndSignIn(email.c_str(), kPassword); }, [] { return EventStoreOpen(); }, nullptr},
+            {[] { qf::CallScript(C(), &qfl_Script_sc_save_account); },
+             [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); },
+             nullptr, kCeilingSteps, "the account file's upload to be answered"},
+        });
+        Result r1 = RunPlanner(first);
+        ASSERT_EQ(r1.exitCode, 0) << r1.output;
+        // An older picture file here, and on the server a newer one. Zero bytes in base64: "AAAA"
+        // is three of them, "AA" and two escaped "=" one more.
+        WriteFile(SaveFile(m_saveArea, email + "/profile.img"), "{\"sync_time\":[202001000000],\"main\":[\"\"]}");
+        std::string picture;
+        for (std::size_t i = 0; i < k.bytes / 3; ++i) picture += "AAAA";
+        if (k.bytes % 3 == 1) picture += "AAQwErTy[EQUALS]QwErTy[EQUALS]";
+        const std::string file = "{\"sync_time\":[209900000000],\"main\":[\"" + picture + "\"]}";
+        ASSERT_EQ(m_server
+                      ->Post("/php/sync.php", "action=upload&url=" + email + "(" + kPassword +
+                                                  ")/profile.img&text=" + file + "&sync_id=1&override=true&key=" + kKey)
+                      .body,
+                  "UPLOADED:profile.img");
+        Launch second = NewRun();
+        second.hook =
+            Play({{nullptr,
+                   [email] {
+                       qf::Ctx c = C();
+                       const V pending = app::Of(V(app::ob_persistent), v::list_of_downloads_login);
+                       const V png = app::Cat(V(email.c_str()), G(v::slash), "profile.png");
+                       return app::bi::ds_list_size(c, pending) == V(0) && app::bi::file_exists(c, png).truthy();
+                   },
+                   [email](Probe& p) {
+                       // The account's row, in the order of the accounts stored.
+                       const V accounts = G(v::accounts), rows = app::Of(V(app::ob_login), v::list);
+                       V sprite = -1;
+                       for (int i = 0; i < qf::Length(accounts); ++i)
+                           if (app::Text(At(At(accounts, i), 3)) == email) sprite = At(At(rows, i), 0);
+                       const bool made = app::signin::bi::sprite_exists(C(), sprite).truthy();
+                       p.Put("row", V(sprite == V(2) ? "default avatar" : made ? "picture" : "no sprite"));
+                   },
+                   kCeilingSteps, "the refreshed picture"}});
+        Result r2 = RunPlanner(second);
+        ASSERT_EQ(r2.exitCode, 0) << r2.output;
+        EXPECT_EQ(r2.First("gave up"), "<none>");
+        EXPECT_EQ(r2.First("row"), k.row);
+    }
 }
 
 } // namespace teacher_tests
