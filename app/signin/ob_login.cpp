@@ -188,6 +188,8 @@ QF_EVENT(ob_login, Create, 0) {
     SetField(s, v::create_id, v::w,
              bi::max(s, R / V(1.1), ib::string_width(s, "Create User") + G(v::event_height_max)));
     ib::draw_set_font(s, G(v::font_main));
+    // In the main font too: in the button's own font the caption is wider than the button, which
+    // cuts its last letter, and a wider button would cut into the disc's ring.
     button(v::login_instead_id, R, "Login instead", true);
     button(v::finish_id, bi::floor(s, R / V(1.9)), "Finish", false);
     // 7-10. The mode's widgets, the scrollbar, the layout.

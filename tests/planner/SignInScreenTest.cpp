@@ -514,23 +514,28 @@ TEST_F(SignInScreenTest, RegisterOpensTheRegistrationFormAndLoginInsteadGoesBack
         PushMotion(5, 5);
     });
     frames.push_back([](Probe&) {});
-    // The "Create User" caption keeps clear of both edges of its button: the columns from each
+    // The "Create User" and "Login instead" captions keep clear of both edges of their buttons (in
+    // the buttons' font "Login instead" would lose its last letter's edge): the columns from each
     // edge to the first of its ink, in the frame.
     frames.push_back([folder](Probe& p) {
         qf::Ctx c = C();
-        const V id = Login(v::create_id);
-        const int x = int(app::Num(Of(id, v::x))), y = int(app::Num(Of(id, v::y)));
-        const int w = int(app::Num(Of(id, v::w))), h = int(app::Num(Of(id, v::h)));
-        const int fill = PixelOf(c, FrameSurface(c), x + 1, y + 1);
-        int first = -1, last = -1;
-        for (int dx = 0; dx < w; ++dx)
-            for (int dy = 2; dy < h - 2; ++dy)
-                if (!Near(PixelOf(c, FrameSurface(c), x + dx, y + dy), fill, 40)) {
-                    if (first < 0) first = dx;
-                    last = dx;
-                    break;
-                }
-        p.Put("create margins", V(first < 0 ? "no caption" : std::to_string(std::min(first, w - 1 - last)).c_str()));
+        for (const auto& [key, field] :
+             {std::pair{"create", &v::create_id}, std::pair{"instead", &v::login_instead_id}}) {
+            const V id = Login(*field);
+            const int x = int(app::Num(Of(id, v::x))), y = int(app::Num(Of(id, v::y)));
+            const int w = int(app::Num(Of(id, v::w))), h = int(app::Num(Of(id, v::h)));
+            const int fill = PixelOf(c, FrameSurface(c), x + 1, y + 1);
+            int first = -1, last = -1;
+            for (int dx = 0; dx < w; ++dx)
+                for (int dy = 2; dy < h - 2; ++dy)
+                    if (!Near(PixelOf(c, FrameSurface(c), x + dx, y + dy), fill, 40)) {
+                        if (first < 0) first = dx;
+                        last = dx;
+                        break;
+                    }
+            p.Put(std::string(key) + " margins",
+                  V(first < 0 ? "no caption" : std::to_string(std::min(first, w - 1 - last)).c_str()));
+        }
         // The form, kept in the save area for a look (and in QF_TEST_FRAMES when it names a folder).
         surfaceSave(c, FrameSurface(c), "registration_form.png");
         const std::string saved = SaveFile(folder, "registration_form.png");
@@ -553,8 +558,10 @@ TEST_F(SignInScreenTest, RegisterOpensTheRegistrationFormAndLoginInsteadGoesBack
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("mode after register"), "1");
     EXPECT_EQ(r.First("first name active"), "1");
-    EXPECT_NE(r.First("create margins"), "no caption");
-    EXPECT_GE(std::atoi(r.First("create margins").c_str()), 5);
+    for (const char* key : {"create", "instead"}) {
+        EXPECT_NE(r.First(std::string(key) + " margins"), "no caption") << key;
+        EXPECT_GE(std::atoi(r.First(std::string(key) + " margins").c_str()), 5) << key;
+    }
     EXPECT_EQ(r.First("mismatch"), "New account|The passwords do not match\\n");
     EXPECT_EQ(r.First("mode after instead"), "0");
     EXPECT_EQ(r.First("address kept"), "new@x.org");
