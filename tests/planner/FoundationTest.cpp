@@ -389,47 +389,71 @@ TEST_F(PlannerTest, StampsAreRenewedAndComparedIncludingThePreferences) {
     EXPECT_EQ(r.First("now").substr(0, 2), "20");
 }
 
+// A subscribed calendar's finished download takes the place of its file when it is a calendar
+// file; a page that is none (a proxy's or the calendar service's) leaves the calendar's file and
+// events as they were, and a notice says so.
 TEST_F(PlannerTest, TheEventStoreSwapsInADownloadedFeed) {
-    Launch run = NewRun();
-    auto root = std::make_shared<std::string>();
-    run.hook = Play({
-        {[root] {
-             qf::Ctx c = C();
-             PutAccount("ann@x.org", "pw", true);
-             V store = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_persistent_events);
-             V calendar = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_calendar);
-             app::SetOf(calendar, v::unique_id, "feed1");
-             app::SetOf(calendar, v::google, true);
-             *root = std::string(std::getenv("XDG_DATA_HOME")) + "/Tidewell/ann@x.org/";
-             WriteFile(*root + "feed1.ics", "OLD");
-             WriteFile(*root + "feed1_new.ics", "BEGIN:VCALENDAR\nX-WR-CALNAME:NEW\nEND:VCALENDAR\n");
-             V google = qf::NewArray();
-             qf::SetIndex(google, 0, calendar);
-             app::SetG(v::google_id, google);
-             V files = qf::NewArray();
-             qf::SetIndex(files, 0, 77);
-             app::SetOf(store, v::file, files);
-             // Finished downloads as the runner delivers them: one not the store's, then its own.
-             for (int id : {76, 77}) {
-                 V map = app::bi::ds_map_create(c);
-                 app::bi::ds_map_add(c, map, "id", id);
-                 app::bi::ds_map_add(c, map, "status", 0);
-                 app::bi::ds_map_add(c, map, "result", "ann@x.org\\feed1_new.ics");
-                 AsyncEvent_Post(map.i32(), 62);
-             }
-         },
-         nullptr,
-         [root](Probe& p) {
-             const bool swapped = ReadFile(*root + "feed1.ics").find("X-WR-CALNAME:NEW") != std::string::npos;
-             p.Put("feed", std::string(swapped ? "NEW" : "OLD"));
-             p.Put("new left", V(std::filesystem::exists(*root + "feed1_new.ics")));
-         },
-         10},
-    });
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.First("feed"), "NEW");
-    EXPECT_EQ(r.First("new left"), "0");
+    struct Case {
+        const char* name;
+        const char* download;
+        const char* feed;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"a calendar file", "BEGIN:VCALENDAR\nX-WR-CALNAME:NEW\nEND:VCALENDAR\n", "NEW", ""},
+        {"a page", "<html>Sign in to see this calendar</html>\n", "OLD",
+         "Calendar|The calendar \"Feed\" could not be read: its address did not give a calendar file, so its events "
+         "were left as they were.\\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Launch run = NewRun();
+        auto root = std::make_shared<std::string>();
+        const std::string download = k.download;
+        run.hook = Play({
+            {[root, download] {
+                 qf::Ctx c = C();
+                 PutAccount("ann@x.org", "pw", true);
+                 V store = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_persistent_events);
+                 V calendar = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_calendar);
+                 app::SetOf(calendar, v::unique_id, "feed1");
+                 app::SetOf(calendar, v::google, true);
+                 app::SetOf(calendar, v::name, "Feed");
+                 *root = std::string(std::getenv("XDG_DATA_HOME")) + "/Tidewell/ann@x.org/";
+                 WriteFile(*root + "feed1.ics", "OLD");
+                 WriteFile(*root + "feed1_new.ics", download);
+                 V google = qf::NewArray();
+                 qf::SetIndex(google, 0, calendar);
+                 app::SetG(v::google_id, google);
+                 V files = qf::NewArray();
+                 qf::SetIndex(files, 0, 77);
+                 app::SetOf(store, v::file, files);
+                 // Finished downloads as the runner delivers them: one not the store's, then its own.
+                 for (int id : {76, 77}) {
+                     V map = app::bi::ds_map_create(c);
+                     app::bi::ds_map_add(c, map, "id", id);
+                     app::bi::ds_map_add(c, map, "status", 0);
+                     app::bi::ds_map_add(c, map, "result", "ann@x.org\\feed1_new.ics");
+                     AsyncEvent_Post(map.i32(), 62);
+                 }
+             },
+             nullptr,
+             [root](Probe& p) {
+                 const std::string feed = ReadFile(*root + "feed1.ics");
+                 p.Put("feed", std::string(feed.find("X-WR-CALNAME:NEW") != std::string::npos ? "NEW"
+                                           : feed == "OLD"                                    ? "OLD"
+                                                                                              : "other"));
+                 p.Put("new left", V(std::filesystem::exists(*root + "feed1_new.ics")));
+                 p.Put("notice", Notices());
+             },
+             10},
+        });
+        Result r = RunPlanner(run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.First("feed"), k.feed);
+        EXPECT_EQ(r.First("new left"), "0");
+        EXPECT_EQ(r.First("notice"), k.notice);
+    }
 }
 
 TEST_F(PlannerTest, ACourseFromTheLibraryIsStagedForTheEditor) {
