@@ -632,6 +632,7 @@ void Struct_InitPlain(RValue* value, CInstance*, CInstance*, int) {
     ZDObjectBase* object = value->pObject;
     object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     object->m_pClassName = "Object";
+    Object_SetDefaultHooks(object);
     object->SetPrototype(Struct_SharedPrototype()); // with the write barrier
 }
 
