@@ -38,6 +38,12 @@ std::FILE* ShellHook_OpenLogFile(const char* path);
 // The room switch: game_end is pending, so start-up code stops running.
 bool ShellHook_GameEndPending();
 
+// The debugger link asks the program to wait for a debugger; start-up then holds, servicing the
+// link once per poll, while no debugger is connected or the link still asks to wait.
+bool ShellHook_DebuggerAsksToWait();
+bool ShellHook_DebuggerAwaited();
+void ShellHook_DebuggerPoll();
+
 // The data file image in play: its first byte (null when none is loaded), a bounds-checked address
 // (null when length bytes from offset leave the image), and a name string at an offset (null when
 // outside the image).

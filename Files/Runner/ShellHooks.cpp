@@ -57,6 +57,16 @@ bool ShellHook_GameEndPending() {
     return g_PendingRoom == kRoomEndGame;
 }
 
+bool ShellHook_DebuggerAsksToWait() {
+    return Debug_WaitForDebugger();
+}
+bool ShellHook_DebuggerAwaited() {
+    return Debug_WaitForDebugger() || !Debug_IsConnected();
+}
+void ShellHook_DebuggerPoll() {
+    Debug_Update();
+}
+
 const std::uint8_t* ShellHook_DataFileBase() {
     return g_DataFile.base;
 }

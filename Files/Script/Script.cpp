@@ -357,6 +357,11 @@ bool Script_Prepare() {
         g_ScriptTable[i]->LoadCode();
     }
     Script_DropCaches();
+    // 3. A debugger the link waits for is served until it has connected.
+    if (ShellHook_DebuggerAsksToWait()) {
+        g_DebugConsole->Output("Waiting for debugger to connect...\n");
+        while (ShellHook_DebuggerAwaited()) ShellHook_DebuggerPoll();
+    }
     // From here on a runtime error on the main thread is a script exception.
     Error_SetGameLoaded(true);
     // 4. The global initialisers, with self and other the global object.
