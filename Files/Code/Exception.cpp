@@ -68,6 +68,7 @@ void ZDQFLException_Create(RValue* out, const char* message, const char* longMes
                            char** stackLines, int stackLineCount) {
     ZDObjectBase* exception = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
     exception->m_pClassName = "ZDQFLException";
+    Object_SetDefaultHooks(exception);
     // The struct stays on the local-root stack while its members are made.
     GC_PushLocalRoot(exception);
     exception->SetPrototype(Exception_NewPrototype());
@@ -139,7 +140,15 @@ void Exception_FindHandler() {
     const RValue& value = PendingException.value;
     if (Exception_IsExceptionStruct(value)) throw ZDQFLException(value);
     TextBuffer text = {};
-    Value_ToScriptText(text, value);
+    RValue converted;
+    converted.InitUnset();
+    if (JS_ToString(&converted, value) == 0 && converted.Kind() == VALUE_STRING)
+        text.Append(converted.pString ? converted.pString->TextOrEmpty() : "");
+    else
+        // A value with no string form (an error struct has no prototype, so no toString) is still
+        // reported, by its value text: returning here would let the error go unseen.
+        Value_ToScriptText(text, value);
+    converted.Release();
     if (!text.data) return;
     RValue callstack;
     callstack.InitUnset();
@@ -166,15 +175,22 @@ bool Exception_AnyHandler() {
 }
 
 void Exception_ThrowReferenceError(const char* message) {
-    ZDObjectBase* error = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    RValue value;
+    StructPrototype_Init(&value);
+    ZDObjectBase* error = value.pObject;
     GC_PushLocalRoot(error);
-    error->m_pClassName = "Error";
+    error->SetPrototype(nullptr);
     error->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    error->m_pClassName = "Error";
     Exception_SetString(error, "message", message);
     Exception_SetString(error, "name", "ReferenceError");
     Exception_SetString(error, "callstack", "");
-    RValue value;
-    value.InitObject(error);
+    // Its first internal slot: a plain object whose constructor is the error itself.
+    RValue holder;
+    StructPrototype_Init(&holder);
+    holder.pObject->SetMemberValue("constructor", &value, 0);
+    error->SetSlotObject(0, holder.pObject, 6);
+    holder.Release();
     GC_PopLocalRoots(1);
     Exception_Throw(value);
 }
@@ -209,7 +225,7 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int arg
     argument.InitUndefined();
     if (argc > 0) argument = args[0];
     int invalidIndex = 0;
-    bool invalid = false, notCallable = false;
+    bool invalid = false, checkCallable = false;
     const std::uint32_t kind = argument.Kind();
     if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF) {
         const int index = kind == VALUE_REF ? static_cast<std::int32_t>(argument.v64) : argument.ToInt32();
@@ -224,8 +240,8 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int arg
             invalid = true;
             invalidIndex = index;
         }
-    } else if (kind != VALUE_UNDEFINED && !ValueHook_IsCallable(argument)) {
-        notCallable = true;
+    } else if (kind != VALUE_UNDEFINED) {
+        checkCallable = true;
     }
     // The argument is stored even when it is reported, so the report comes last.
     if (g_UnhandledExceptionHandler.Kind() == VALUE_OBJECT) GC_UnpinObject(g_UnhandledExceptionHandler.pObject);
@@ -234,5 +250,5 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int arg
     g_UnhandledExceptionHandler = argument;
     argument.Release();
     if (invalid) Error_Report("attempting to call invalid function with script index %d", invalidIndex);
-    if (notCallable) Error_Report("argument needs to be callable");
+    if (checkCallable && !JS_IsCallable(g_UnhandledExceptionHandler)) Error_Report("argument needs to be callable");
 }

@@ -232,6 +232,45 @@ TEST_F(ExceptionTest, TheHandlerSearchWithoutByteCodeHandlers) {
     }
 }
 
+// A value no handler takes is reported by its string form; one without a string form (a reference
+// error has no prototype, so no toString) is reported all the same, by its value text.
+TEST_F(ExceptionTest, AnUnhandledValueIsReportedByItsStringForm) {
+    EnterLoadedGame();
+    RValue big, array;
+    big.InitInt64(9007199254740993LL); // not a double: its text keeps the last digit
+    array.InitUnset();
+    array.kind = VALUE_ARRAY;
+    array.pArray = Array_Create();
+    const struct {
+        const char* what;
+        const RValue* value;
+        const char* message;
+    } cases[] = {
+        {"int64", &big, "Unable to find a handler for exception 9007199254740993\n"},
+        {"array", &array, "Unable to find a handler for exception [[unknown]]\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string message = "<not thrown>";
+        try {
+            Exception_Throw(*k.value);
+        } catch (const ZDQFLException& e) {
+            message = MemberText(e.Value(), "message");
+        }
+        EXPECT_EQ(message, k.message);
+    }
+    std::string message = "<not thrown>";
+    try {
+        Exception_ThrowReferenceError("no such thing");
+    } catch (const ZDQFLException& e) {
+        message = MemberText(e.Value(), "message");
+    }
+    // Its value text is empty, and so is its call stack; what matters is that it is reported.
+    EXPECT_EQ(message, "Unable to find a handler for exception \n\n");
+    array.Release();
+    PendingException.pending = false;
+}
+
 TEST_F(ExceptionTest, UnhandledHandlerStoresMethodValuesAndPinsThem) {
     Intrinsics_Register();
     int handlerId = -1;
@@ -267,7 +306,14 @@ TEST_F(ExceptionTest, UnhandledHandlerStoresMethodValuesAndPinsThem) {
     arg.SetString("not callable");
     F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, &arg);
     arg.Release();
+    // A kind the callable test does not know is reported as such first.
+    arg.InitUnset();
+    arg.kind = VALUE_ARRAY;
+    arg.pArray = Array_Create();
+    F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, &arg);
+    arg.Release();
     EXPECT_EQ(Errors(), (std::vector<std::string>{"attempting to call invalid function with script index 500000",
+                                                  "argument needs to be callable", "unhandled type for JS_IsCallable 2",
                                                   "argument needs to be callable"}));
     arg.InitUndefined();
     F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, &arg);
