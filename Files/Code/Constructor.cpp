@@ -15,6 +15,7 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Script/Script.h"
+#include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
 
 #include <cstdarg>
@@ -125,7 +126,7 @@ void F_NewQFLObject(RValue& result, CInstance* self, CInstance*, int argc, RValu
     if (method->m_boundSelf.Kind() == VALUE_OBJECT && method->m_boundSelf.pObject)
         other = CtorAsInst(method->m_boundSelf.pObject);
     else
-        GC_WriteBarrier(object, method);
+        GC_WriteBarrier(method, object);
     if (method->m_pScript && method->m_pScript->name) {
         object->m_pClassName = method->m_pScript->name;
         if (method->m_pStatics) method->m_pStatics->m_pClassName = method->m_pScript->name;
@@ -353,11 +354,11 @@ ZDObjectBase* RValue_ResolveInstance(const RValue& value) {
     return CtorAsObj(Instance_FindForTarget(static_cast<int>(value.ToInt64())));
 }
 
-void F_GetInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    // The instance iterator's first instance of the target: the variable layer's lookup.
-    CInstance* first = argc > 0 ? Instance_FindForTarget(args[0].ToInt32()) : nullptr;
+void F_GetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ZDObjectBase* first =
+        argc > 0 ? Instance_FirstForTarget(args[0].ToInt32(), CtorAsObj(self), CtorAsObj(other)) : nullptr;
     result.Release();
-    result.InitObject(CtorAsObj(first));
+    result.InitObject(first);
 }
 
 // The intrinsic rows of this file are registered with the whole table (Intrinsics_Register).

@@ -49,6 +49,12 @@ void Instance_ForEachCarried(InstanceVisitor visit, void* context) {
         if (!visit(i, context)) return;
 }
 
+ZDObjectBase* Instance_FirstForTarget(std::int32_t target, ZDObjectBase* self, ZDObjectBase* other) {
+    InstanceIterator it;
+    InstanceIterator_Init(&it, target, self, other, false);
+    return InstanceIterator_Current(&it);
+}
+
 bool Object_IsOrDescendsFrom(std::int32_t objectIndex, std::int32_t ancestorIndex) {
     return objectIndex == ancestorIndex || Object_IsAncestor(Object_Find(objectIndex), ancestorIndex);
 }

@@ -39,6 +39,9 @@ void Object_ForEachInstance(std::int32_t objectIndex, InstanceVisitor visit, voi
 void Instance_ForEachChanged(InstanceVisitor visit, void* context);
 // The instances carried over between rooms while the room switch has them off the room's lists.
 void Instance_ForEachCarried(InstanceVisitor visit, void* context);
+// The first instance that a target names (an instance id, an object index, -1 self, -2 other, -3
+// all), as the instance iterator meets it; null when there is none.
+ZDObjectBase* Instance_FirstForTarget(std::int32_t target, ZDObjectBase* self, ZDObjectBase* other);
 // True when the object is objectIndex or has it as a parent or further ancestor.
 bool Object_IsOrDescendsFrom(std::int32_t objectIndex, std::int32_t ancestorIndex);
 

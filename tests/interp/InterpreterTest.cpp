@@ -1828,8 +1828,8 @@ TEST_F(TryTest, EveryIntrinsicRunsFromByteCode) {
         {{"push.d 1", "conv.d.v", "intrinsic @@delete@@ 1"}, "undefined", false},
         {{"push.d 1", "conv.d.v", "push.d 2", "conv.d.v", "intrinsic @@instanceof@@ 2"}, "bool 0", true},
         {{"push.d 1", "conv.d.v", "intrinsic @@new@@ 1"}, "undefined", true},
-        // No object 0 exists: the lookup reports it and the result holds no object.
-        {{"push.d 0", "conv.d.v", "intrinsic @@GetInstance@@ 1"}, "kind 6", true},
+        // No object 0 exists: the result holds no object, and no instance is no error.
+        {{"push.d 0", "conv.d.v", "intrinsic @@GetInstance@@ 1"}, "kind 6", false},
         {{"intrinsic @@This@@ 0"}, "kind 6", false},
         {{"intrinsic @@Other@@ 0"}, "kind 6", false},
         {{"intrinsic @@GlobalScope@@ 0"}, "kind 6", false},

@@ -381,6 +381,30 @@ TEST_F(ConstructorTest, StructLiteralsPropertiesAndDelete) {
     GC_PopLocalRoots(1);
 }
 
+// @@GetInstance@@ names its target as the instance iterator does: self and other by -1 and -2,
+// and nothing (with no report) when no instance answers.
+TEST_F(ConstructorTest, GetInstanceTakesTheCallersSelfAndOther) {
+    ZDObjectBase* self = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    ZDObjectBase* other = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    GC_PushLocalRoot(self);
+    GC_PushLocalRoot(other);
+    const struct {
+        double target;
+        ZDObjectBase* expected;
+    } cases[] = {{-1, self}, {-2, other}, {0, nullptr}, {100123, nullptr}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.target);
+        RValue target, result;
+        target.InitNumber(k.target);
+        result.InitUndefined();
+        F_GetInstance(result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other), 1, &target);
+        ASSERT_EQ(result.Kind(), VALUE_OBJECT);
+        EXPECT_EQ(result.pObject, k.expected);
+    }
+    EXPECT_TRUE(Errors().empty());
+    GC_PopLocalRoots(2);
+}
+
 TEST_F(ConstructorTest, CallStackTexts) {
     struct Case {
         const char* what;
