@@ -470,7 +470,7 @@ int JS_OrdinaryToPrimitive(ZDObjectBase* object, RValue* out, int hint) {
             result.Release();
             continue;
         }
-        if (!IsPrimitiveKind(kind) && kind != VALUE_UNSET && kind != VALUE_OBJECT)
+        if (!IsPrimitiveKind(kind) && kind != VALUE_UNSET)
             Error_Report("unhandled type for JS_IsCallable %d", static_cast<int>(kind));
         function.Release();
     }

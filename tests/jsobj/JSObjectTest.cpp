@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // This file's helpers keep names of their own when the area's files are compiled as one unit.
 namespace js_object_tests {
@@ -173,6 +174,33 @@ TEST_F(JSObjectTest, DateConvertsThroughToStringFirstWithoutHint) {
         out.InitUnset();
         EXPECT_EQ(F_JS_ToPrimitive(&out, holder, c.hint), 0);
         EXPECT_EQ(Text(out), c.expected);
+        out.Release();
+    }
+    GC_PopLocalRoots(1);
+}
+
+// A conversion member that holds no function is passed over: a plain value silently, anything
+// else (a struct, an array) with a report.
+TEST_F(JSObjectTest, ToPrimitiveReportsAConversionMemberThatIsNoFunction) {
+    RValue holder, inner;
+    ZDObjectBase* s = NewStruct(holder);
+    GC_PushLocalRoot(s);
+    NewStruct(inner);
+    RValue number;
+    number.InitNumber(3);
+    const struct {
+        const char* what;
+        const RValue* member;
+        std::vector<std::string> errors;
+    } cases[] = {{"a number", &number, {}}, {"a struct", &inner, {"unhandled type for JS_IsCallable 6"}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        s->SetMemberValue("valueOf", k.member, 7);
+        RValue out;
+        out.InitUnset();
+        EXPECT_EQ(F_JS_ToPrimitive(&out, holder, VALUE_REAL), 0);
+        EXPECT_TRUE(std::isnan(out.val));
+        EXPECT_EQ(Errors(), k.errors);
         out.Release();
     }
     GC_PopLocalRoots(1);
