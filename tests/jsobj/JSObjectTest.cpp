@@ -206,6 +206,19 @@ TEST_F(JSObjectTest, ToPrimitiveReportsAConversionMemberThatIsNoFunction) {
     GC_PopLocalRoots(1);
 }
 
+// An object value that holds no object (what @@NullObject@@ gives) converts to null rather than
+// being asked for its conversion members.
+TEST_F(JSObjectTest, AnObjectValueWithoutObjectConvertsToNull) {
+    RValue none, out;
+    none.InitObject(nullptr);
+    out.InitUnset();
+    EXPECT_EQ(F_JS_ToPrimitive(&out, none, VALUE_STRING), 0);
+    EXPECT_EQ(out.Kind(), VALUE_NULL);
+    EXPECT_EQ(JS_ToString(&out, none), 0);
+    EXPECT_EQ(Text(out), "null");
+    out.Release();
+}
+
 TEST_F(JSObjectTest, DefinePropertyRules) {
     RValue holder;
     ZDObjectBase* s = NewStruct(holder);
