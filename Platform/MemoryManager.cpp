@@ -305,15 +305,15 @@ CBucketBase* MMTable_Find(const void* block, std::uintptr_t* first = nullptr, st
 }
 
 // ---------------------------------------------------------------------------------------------
-// The pools. The two largest classes (instances, member maps) take chunks of a huge page's worth
-// of elements (see AddChunkLocked). Each pool has cache lines of its own: threads on different
+// The pools. The largest class (instances) takes chunks of a huge page's worth of elements (see
+// AddChunkLocked). Each pool has cache lines of its own: threads on different
 // classes would otherwise take turns at one line holding two pools' locks.
 alignas(64) constinit CBucket<8, 131072, true> s_mmPool8;
 alignas(64) constinit CBucket<16, 262144, true> s_mmPool16;
 alignas(64) constinit CBucket<32, 262144, true> s_mmPool32;
 alignas(64) constinit CBucket<64, 524288, true> s_mmPool64;
 alignas(64) constinit CBucket<128, 524288, true> s_mmPool128;
-alignas(64) constinit CBucket<256, 2097152, true> s_mmPool256;
+alignas(64) constinit CBucket<256, 1048576, true> s_mmPool256;
 alignas(64) constinit CBucket<512, 2097152, true> s_mmPool512;
 alignas(64) constinit CBucket<16384, 262144, true> s_mmPool16K;
 alignas(64) constinit ValueCellBucket s_mmValueCells;
