@@ -4,6 +4,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/Interpreter.h"
+#include "Files/Code/JSObject.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/String.h"
 #include "Files/Code/ValueHooks.h"
@@ -121,7 +122,11 @@ void Exception_ShowReport(const RValue& exception) {
         }
         member.Release();
     } else {
-        Value_ToScriptText(text, exception);
+        RValue converted;
+        converted.InitUnset();
+        if (JS_ToString(&converted, exception) == 0 && converted.Kind() == VALUE_STRING)
+            text.Append(converted.pString ? converted.pString->TextOrEmpty() : "");
+        converted.Release();
         text.Append("\n");
     }
     Error_DisplayText(text.data ? text.data : "", true);

@@ -382,6 +382,24 @@ TEST_F(ExceptionDeathTest, AnUncaughtThrownNumberShowsItsText) {
         ::testing::ExitedWithCode(1), "^ERROR!!! :: 42\n\n$");
 }
 
+RValue& qfl_Script_throws_big(CInstance* self, CInstance*, RValue&, int, RValue**) {
+    TestFrame frame("qfl_Script_throws_big", self);
+    RValue v;
+    v.InitInt64(9007199254740993LL);
+    Exception_Raise(v);
+}
+
+// Any value but an exception struct is shown by its string form: an int64 keeps every digit.
+TEST_F(ExceptionDeathTest, AnUncaughtThrownInt64ShowsItsStringForm) {
+    EXPECT_EXIT(
+        {
+            g_OutputConsole = &s_stderr;
+            EnterLoadedGame();
+            RunAsDispatchPoint(qfl_Script_throws_big);
+        },
+        ::testing::ExitedWithCode(1), "^ERROR!!! :: 9007199254740993\n\n$");
+}
+
 TEST_F(ExceptionDeathTest, TheUnhandledHandlersResultReadAsAnIntegerIsTheExitCode) {
     const struct {
         CompiledScript handler;
