@@ -42,6 +42,16 @@ std::uint64_t NumberParse_Digits(const char*& s, int base, int& count) {
     return v;
 }
 
+// The digits after a "0b" or "0x" prefix, read as the standard library's unsigned conversion reads
+// them (leading white space and a sign included); `count` receives the number of characters read.
+std::uint64_t NumberParse_PrefixedDigits(const char*& s, int base, int& count) {
+    char* end = nullptr;
+    const std::uint64_t v = std::strtoull(s, &end, base);
+    count = static_cast<int>(end - s);
+    s = end;
+    return v;
+}
+
 // The digit-group rule: after a group, "_"s followed by a digit of the base start the next
 // group; the value so far is scaled by base^(group length) and the group added. `combine`
 // receives (group value, group length). Returns whether any group was read.
@@ -77,7 +87,7 @@ bool String_ParseReal(const char* text, double& out) {
     if (int base = NumberParse_Prefix(text)) {
         const char* s = text + 2;
         int n = 0;
-        double value = static_cast<double>(NumberParse_Digits(s, base, n));
+        double value = static_cast<double>(NumberParse_PrefixedDigits(s, base, n));
         bool groups = NumberParse_Groups(s, base, [&](std::uint64_t g, int len) {
             value = value * std::pow(static_cast<double>(base), len) + static_cast<double>(g);
         });
@@ -108,7 +118,7 @@ bool String_ParseInt64(const char* text, std::int64_t& out) {
     if (base) {
         s = text + 2;
         int n = 0;
-        value = NumberParse_Digits(s, base, n);
+        value = NumberParse_PrefixedDigits(s, base, n);
         consumed = n > 0;
     } else {
         base = 10;
@@ -146,10 +156,10 @@ bool String_ParseInt32(const char* text, std::int32_t& out) {
     };
     if (base) {
         s = text + 2;
-        int n = 0;
-        std::uint64_t v = NumberParse_Digits(s, base, n);
-        value = clamp(v > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<long long>(v));
-        consumed = n > 0;
+        char* end = nullptr;
+        value = clamp(std::strtoll(s, &end, base));
+        consumed = end != s;
+        s = end;
     } else {
         base = 10;
         char* end = nullptr;

@@ -25,6 +25,8 @@ TEST(NumberParse, RealForms) {
         {"1_000", false, 1, true},  {"ref 12", true, 12, true},    {"ref x", false, 0, false},
         {"12abc", false, 12, true}, {"0xFF_", true, 255, true},    {"  -2.5e1", true, -25, true},
         {"abc", false, 0, false},   {"", false, 0, false},         {"-0x10", true, -16, true},
+        // After the prefix the digits are read as the standard library's conversion reads them.
+        {"0x 1F", true, 31, true},  {"0x0x10", true, 16, true},
     };
     for (const Case& c : cases) {
         double out = -1;
@@ -55,6 +57,7 @@ TEST(NumberParse, Int64Forms) {
         {"12abc", false, 12},
         {"ref 3", false, 0},
         {"0xFFFFFFFFFFFFFFFF", true, -1},
+        {"0x -1", true, -1},
     };
     for (const Case& c : cases) {
         std::int64_t out = 7;
@@ -82,6 +85,7 @@ TEST(NumberParse, Int32IsAlwaysStrictAndSaturates) {
         {"1_000", true, 1000},
         {"0x7FFF_FFFF", true, INT32_MAX},
         {"0x7FFF_FFFF_F", true, INT32_MIN}, // grouped product out of range
+        {"0x -10", true, -16},
         {"", false, 0},
     };
     for (const Case& c : cases) {
