@@ -295,6 +295,8 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
         Fatal(c, "Stack overflow");
         return false;
     }
+    if (g_CoreSettings.trace && g_DebugConsole)
+        g_DebugConsole->Output("script call = %s\n", code->name ? code->name : "<unnamed>");
     // The arguments move from the stack (the first on top) to the top of the argument store.
     if (argc < 0 || std::size_t(argc) > c.stack.size() - c.base) {
         Fatal(c, "Stack underflow");
@@ -835,12 +837,14 @@ template <int N>
 
 // Resolves the callee of a script call by id and keeps it in the call's entry with the script
 // table's change count (see VMOp::calleeGeneration): a script that is no constructor, whose block
-// is verified. False, keeping nothing, for any other callee (the general call then runs it).
+// is verified, while calls are not traced. False, keeping nothing, for any other callee (the
+// general call then runs it).
 [[gnu::noinline]] bool ResolveCallee(const VMOp& op) {
     CScript* script = Script_Get(op.id - kScriptIdBase);
     CCode* code = script ? script->code : nullptr;
     VMBuffer* buffer = code ? CCode_ByteCode(code) : nullptr; // (a binding counts as a change)
-    if (!buffer || !(buffer->checked & buffer->valid) || script->codeIndex < 0) return false;
+    // A traced call takes the general way, which logs it.
+    if (!buffer || !(buffer->checked & buffer->valid) || script->codeIndex < 0 || g_CoreSettings.trace) return false;
     // The entries are the block's own (never a constant object): the run keeps its cache there.
     VMOp& entry = const_cast<VMOp&>(op);
     entry.calleeCode = code;

@@ -19,6 +19,7 @@
 #include "Files/Code/JSObject.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Code/ShellHooks.h"
 #include "Files/Code/StackTrace.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Script/Script.h"
@@ -184,65 +185,94 @@ bool DoCallValue(VMContext& c, std::uint32_t instruction) {
         Release(callee);
         return false;
     }
-    const std::uint32_t k = callee.v.Kind();
-    bool ok = false;
-    if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF) {
-        const std::int32_t id = k == VALUE_REAL || k == VALUE_BOOL ? Trunc32(callee.v.val) : callee.v.v32;
-        if (id >= kScriptIdBase && id < kExtensionIdBase && Script_Get(id - kScriptIdBase))
-            ok = CallScriptIndex(c, id - kScriptIdBase, argc, nullptr);
-        else if (id >= 0 && Function_IsBuiltinId(id))
-            ok = CallNative(c, id, argc);
-        else
-            Fatal(c, "attempting to call invalid function with script index %d", id);
-    } else if (k == VALUE_OBJECT && callee.v.pObject && callee.v.pObject->m_objectKind == OBJECT_KIND_METHOD) {
-        auto* method = static_cast<CScriptRef*>(callee.v.pObject);
-        CInstance* self = c.self;
-        if (method->m_boundSelf.Kind() == VALUE_OBJECT && method->m_boundSelf.pObject)
-            self = reinterpret_cast<CInstance*>(method->m_boundSelf.pObject);
-        else if (receiver.v.Kind() == VALUE_OBJECT && receiver.v.pObject)
-            self = reinterpret_cast<CInstance*>(receiver.v.pObject);
-        CCode* code = method->m_pScript ? method->m_pScript->GetCode() : nullptr;
-        if (code && code->bytecode) {
-            if (method->m_pScript->codeIndex < 0) Constructor_CheckCall();
-            ok = EnterScript(c, code, argc, self);
-        } else {
-            std::vector<RValue> args;
-            if (TakeArguments(c, argc, 0, args)) {
-                std::vector<RValue*> pointers;
-                for (RValue& v : args) pointers.push_back(&v);
-                RValue result;
-                result.InitUndefined();
-                try {
-                    Method_Call(self, c.self, result, argc, callee.v, pointers.data());
-                } catch (...) {
-                    ReleaseAll(args);
-                    Release(callee);
-                    Release(receiver);
-                    throw;
-                }
-                ReleaseAll(args);
-                PushValue(c, result);
-                ok = true;
-            }
+    struct Held {
+        VMCell& callee;
+        VMCell& receiver;
+        RValue made;
+        ~Held() {
+            Release(callee);
+            Release(receiver);
+            made.Release();
         }
-    } else {
-        // Not callable: a reference error for an unset value, a report for anything else; the
-        // arguments are dropped and the call gives undefined.
-        Release(callee);
-        Release(receiver);
+    } held{callee, receiver, {}};
+    held.made.InitUndefined();
+    // The arguments are dropped and the call gives undefined.
+    auto giveUndefined = [&]() {
         std::vector<RValue> args;
         if (!TakeArguments(c, argc, 0, args)) return false;
         ReleaseAll(args);
+        PushCell(c, UndefinedCell());
+        return true;
+    };
+    const RValue* value = &callee.v;
+    const std::uint32_t k = callee.v.Kind();
+    // A function named by its id becomes a method value, as the built-in `method` makes one.
+    bool fromId = false;
+    const bool scriptRef = k == VALUE_REF && std::uint32_t(std::uint64_t(callee.v.v64) >> 32) == REFTYPE_SCRIPT;
+    if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || scriptRef) {
+        const std::int32_t id = k == VALUE_REAL || k == VALUE_BOOL ? Trunc32(callee.v.val) : callee.v.v32;
+        if (!Function_IsValidId(id) || !Method_FromFunctionId(id, &held.made)) {
+            if (!giveUndefined()) return false;
+            Error_Report("attempting to call invalid function with script index %d", id);
+            return true;
+        }
+        value = &held.made;
+        fromId = true;
+    }
+    if (value->Kind() != VALUE_OBJECT || !value->pObject || value->pObject->m_objectKind != OBJECT_KIND_METHOD) {
+        // Not callable: a reference error for an unset value, a report for anything else.
+        if (!giveUndefined()) return false;
         if (k == VALUE_UNSET)
             ReferenceError("Invalid callv target");
         else if (!s_ignoreBadReferences)
             Error_Report("Invalid callv target #2");
-        PushCell(c, UndefinedCell());
         return true;
     }
-    Release(callee);
-    Release(receiver);
-    return ok;
+    auto* method = static_cast<CScriptRef*>(value->pObject);
+    const bool bound = method->m_boundSelf.Kind() == VALUE_OBJECT && method->m_boundSelf.pObject;
+    // The receiver as a self: an object itself, an instance a ref names; anything else leaves the
+    // running self (a pointer value is never taken for an object).
+    bool unfound = false;
+    CInstance* resolved = c.self;
+    if (receiver.v.Kind() == VALUE_OBJECT && receiver.v.pObject) {
+        resolved = reinterpret_cast<CInstance*>(receiver.v.pObject);
+    } else if (receiver.v.Kind() == VALUE_REF) {
+        if (ZDObjectBase* first = Instance_FirstForTarget(receiver.v.v32, AsObjectOf(c.self), AsObjectOf(c.other)))
+            resolved = reinterpret_cast<CInstance*>(first);
+        else
+            unfound = true;
+    }
+    CCode* code = method->m_pScript ? method->m_pScript->GetCode() : nullptr;
+    if (code && CCode_ByteCode(code)) {
+        CInstance* self = bound ? reinterpret_cast<CInstance*>(method->m_boundSelf.pObject) : resolved;
+        CInstance* other = bound && !fromId && ShellHook_MethodCallerIsOther() ? resolved : c.other;
+        if (method->m_pScript->codeIndex < 0) Constructor_CheckCall();
+        if (!EnterScript(c, code, argc, self)) return false;
+        c.other = other; // the frame keeps the caller's
+        return true;
+    }
+    if (!method->m_pNativeFunction && !method->m_pCompiledFunction && method->m_extensionIndex < 0) {
+        if (!giveUndefined()) return false;
+        Error_Report("Invalid callv target #1");
+        return true;
+    }
+    std::vector<RValue> args;
+    if (!TakeArguments(c, argc, 0, args)) return false;
+    if (!bound && unfound) Error_Report("Unable to get object for index %d\n", receiver.v.v32);
+    std::vector<RValue*> pointers;
+    for (RValue& v : args) pointers.push_back(&v);
+    RValue result;
+    result.InitUndefined();
+    // Its self is the bound one, else the receiver; its other the running self.
+    try {
+        Method_Call(bound ? c.self : resolved, c.self, result, argc, *value, pointers.data());
+    } catch (...) {
+        ReleaseAll(args);
+        throw;
+    }
+    ReleaseAll(args);
+    PushValue(c, result);
+    return true;
 }
 
 bool DoRet(VMContext& c, std::uint32_t instruction) {

@@ -1596,6 +1596,16 @@ TEST_F(InterpreterTest, TheTraceAndBadReferencesSwitches) {
     result.Release();
     Script_FreeByteCode();
 
+    // A traced run names each script it calls, by the general call and by the decoded one.
+    const int callee = AddScript("bc_callee", {"push.d 1", "conv.d.v", "ret.v"}, 0, 1);
+    for (bool trace : {false, true}) {
+        quiet.text.clear();
+        g_CoreSettings.trace = trace;
+        EXPECT_EQ(Run({"call " + std::to_string(callee) + " 0"}).result, "number 1");
+        EXPECT_EQ(quiet.text.find("script call = bc_callee\n") != std::string::npos, trace) << quiet.text;
+    }
+    g_CoreSettings.trace = false;
+
     const std::vector<std::string> undefinedTarget = {"push.v arg 0", "push.v stacktop $a"};
     EXPECT_TRUE(Run(undefinedTarget).reported);
     VM_SetIgnoreBadReferences(true);
@@ -1897,6 +1907,50 @@ TEST_F(TryTest, FunctionValuesCallByteCodeWithTheirSelf) {
     Method_Call(nullptr, nullptr, call, 1, method, argv);
     EXPECT_EQ(Describe(call), "number 12");
     method.Release();
+    GC_UnpinObject(receiver);
+    GC_UnpinObject(bound);
+}
+
+// A call through a function value by its id takes a method value as `method` makes it (unbound:
+// the receiver is self); a bound method's other is the receiver; an id that names nothing and a
+// method with no function are reported and give undefined.
+TEST_F(TryTest, FunctionValuesByIdAndTheirReports) {
+    AddScript("adda", {"push.v self $a", "push.v arg 0", "add.v.v", "ret.v"}, 1, 0);
+    AddScript("othera", {"push.v other $a", "ret.v"}, 1, 1);
+    ZDObjectBase* receiver = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    ZDObjectBase* bound = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    GC_PinObject(receiver);
+    GC_PinObject(bound);
+    RValue five;
+    five.InitNumber(5);
+    Variable_SetOnObject(receiver, slots["$a"], ARRAY_INDEX_NONE, &five);
+    RValue receiverValue, boundOther, empty, id, badId;
+    receiverValue.InitObject(receiver);
+    ASSERT_TRUE(Method_FromFunctionId(100001, &boundOther));
+    ScriptRef_SetBoundSelf(static_cast<CScriptRef*>(boundOther.pObject), bound);
+    RValue_InitEmptyMethod(&empty);
+    id.InitNumber(100000);
+    badId.InitNumber(500000);
+    const std::vector<std::string> code = {"push.d 2", "conv.d.v", "push.v arg 0", "push.v arg 1", "callv 1"};
+    const struct {
+        const char* what;
+        const RValue* callee;
+        const char* result;
+        bool reported;
+    } cases[] = {
+        {"a script id", &id, "number 7", false},
+        {"a bound method", &boundOther, "number 5", false},
+        {"an id naming nothing", &badId, "undefined", true},
+        {"a method with no function", &empty, "undefined", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const Outcome out = Run(code, {receiverValue, *k.callee});
+        EXPECT_TRUE(out.ran) << out.fatal;
+        EXPECT_EQ(out.result, k.result);
+        EXPECT_EQ(out.reported, k.reported);
+    }
+    boundOther.Release();
     GC_UnpinObject(receiver);
     GC_UnpinObject(bound);
 }
