@@ -17,6 +17,7 @@
 #include "Files/Code/JSObject.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Code/ShellHooks.h"
 #include "Files/Code/StackTrace.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Script/Script.h"
@@ -243,6 +244,11 @@ bool OuterArgumentLevel(VMContext& c, const Access& a, int& number) {
     return false;
 }
 
+// A built-in variable scope's slot that names no built-in variable (past the table, or above 9999).
+bool BuiltinBeyondTable(int slot) {
+    return slot >= g_BuiltinVariableCount || slot > 9999;
+}
+
 // Reads into out (a live value); false when no target was found.
 bool ReadScope(VMContext& c, const Access& a, RValue* out) {
     switch (a.scope) {
@@ -269,6 +275,10 @@ bool ReadScope(VMContext& c, const Access& a, RValue* out) {
         case VM_SCOPE_STATIC:
             return Variable_GetOnObject(Statics(c), a.slot, a.index, out, a.makeArray, 0);
         case VM_SCOPE_BUILTIN:
+            // A global's slot reads the global, a slot past the built-in variables self's own.
+            if (Variable_IsGlobal(a.slot)) return GlobalObject_GetVariable(a.slot, a.index, out, a.makeArray, 0);
+            if (BuiltinBeyondTable(a.slot))
+                return Variable_GetOnObject(AsObjectOf(c.self), a.slot, a.index, out, a.makeArray, 0);
             return BuiltinVariable_Get(c.self, a.slot, a.index, out);
         case VM_SCOPE_LOCAL_OR_SELF:
             if (a.slot >= kScriptIdBase && c.Locals() &&
@@ -291,7 +301,10 @@ bool ReadScope(VMContext& c, const Access& a, RValue* out) {
             const std::uint32_t k = a.target.Kind();
             if (k != VALUE_REAL && k != VALUE_INT32 && k != VALUE_INT64 && k != VALUE_BOOL && k != VALUE_REF)
                 return false;
-            return RValue_GetVariableOnTarget(a.target, a.slot, a.index, out, a.makeArray, 0);
+            if (RValue_GetVariableOnTarget(a.target, a.slot, a.index, out, a.makeArray, 0)) return true;
+            if (g_VariableUnknownObject)
+                Error_Report("Unable to find instance for object index %d", a.target.ToInt32());
+            return false;
         }
         case VM_SCOPE_NOONE:
             return false;
@@ -324,6 +337,12 @@ bool WriteScope(VMContext& c, const Access& a, RValue* value) {
         case VM_SCOPE_STATIC:
             return Variable_SetOnObject(Statics(c), a.slot, a.index, value);
         case VM_SCOPE_BUILTIN:
+            if (Variable_IsGlobal(a.slot)) return GlobalObject_SetVariable(a.slot, a.index, value);
+            if (BuiltinBeyondTable(a.slot)) return Variable_SetOnObject(AsObjectOf(c.self), a.slot, a.index, value);
+            if (a.slot >= 0 && !g_BuiltinVariables[a.slot].setter) {
+                Error_Report("unable to set built in variable %s\n", BuiltinVariable_GetName(a.slot));
+                return true;
+            }
             return BuiltinVariable_Set(c.self, a.slot, a.index, value);
         case VM_SCOPE_ARGUMENT: {
             const int n = a.index == ARRAY_INDEX_NONE ? a.slot : a.index;
@@ -358,6 +377,16 @@ bool DoPushVariable(VMContext& c, std::uint32_t instruction, std::uint32_t refer
     if (!DecodeAccess(c, instruction, reference, a)) return false;
     RValue out;
     out.InitUnset();
+    // A stale flag of an earlier access would give the failure the wrong text.
+    g_VariableUnknownObject = false;
+    g_ArrayIndexError.set = false;
+    // The target a failure names: the instance or object a popped number names, else the scope.
+    const std::uint32_t targetKind = a.target.Kind();
+    const int target = a.scope == VM_SCOPE_STACKTOP &&
+                               (targetKind == VALUE_REAL || targetKind == VALUE_INT32 || targetKind == VALUE_INT64 ||
+                                targetKind == VALUE_BOOL || targetKind == VALUE_REF)
+                           ? a.target.ToInt32()
+                           : a.scope;
     const bool found = ReadScope(c, a, &out);
     a.target.Release();
     a.key.Release();
@@ -367,10 +396,20 @@ bool DoPushVariable(VMContext& c, std::uint32_t instruction, std::uint32_t refer
     }
     if (!found || out.Kind() == VALUE_UNSET) {
         out.Release();
-        if (!found)
-            Fatal(c, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", a.scope, SlotName(a.slot), a.slot,
-                  a.index);
-        else
+        if (!found && g_VariableUnknownObject) {
+            Fatal(c, "Unable to find any instance for object index '%d' name '%s'", target,
+                  ShellHook_ObjectExists(target) ? ShellHook_ObjectName(target) : "(null)");
+        } else if (!found && g_ArrayIndexError.set) {
+            Fatal(c, "Push :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
+                  g_ArrayIndexError.first, g_ArrayIndexError.length, target, SlotName(a.slot), a.slot, a.index);
+        } else if (!found) {
+            // Scope -1 is shown as the running self's id.
+            ZDObjectBase* self = AsObjectOf(c.self);
+            const int shown = a.scope != VM_SCOPE_SELF                             ? target
+                              : self && self->ObjectKind() == OBJECT_KIND_INSTANCE ? Instance_GetId(c.self)
+                                                                                   : -1;
+            Fatal(c, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", shown, SlotName(a.slot), a.slot, a.index);
+        } else
             Fatal(c, "Variable %s.%s(%d, %d) not set before reading it.", ScopeName(a.scope), SlotName(a.slot), a.slot,
                   a.index);
         return false;

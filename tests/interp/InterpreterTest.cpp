@@ -449,10 +449,15 @@ const OpCase kOpCases[] = {
      {"push.d 1", "pop.v.d local $a", "pushl $a", "pushl $c", "add.v.v"},
      nullptr,
      "local variable c($c) not set before reading it."},
+    // The number names object 1, which has no instance.
     {"a member of a number",
      {"push.d 1", "pop.v.d local $a", "pushl $a", "push.v stacktop $b"},
      nullptr,
-     "Push :: Execution Error - Variable Get -9.b($b, -2147483648)"},
+     "Unable to find any instance for object index '1' name '(null)'"},
+    {"an element past an array's end",
+     {"pushi 1", "pushi 5", "pop.v.i local $a[]", "pushi 9", "push.v local $a[]"},
+     nullptr,
+     "Push :: Execution Error - Variable Index [9] out of range [2] - -7.a($a,9)"},
     {"an argument of an enclosing function",
      {"push.v -13 258"},
      nullptr,
@@ -617,6 +622,27 @@ TEST_F(InterpreterTest, CountedLoopTestsKeepTheGeneralComparison) {
                         EXPECT_TRUE(decoded.ran) << decoded.fatal;
                         EXPECT_EQ(decoded.result, general.result);
                     }
+}
+
+// The built-in variable scope: a global's slot is the global, a slot past the built-in variables
+// is self's own variable.
+TEST_F(InterpreterTest, TheBuiltinScopeSplitsItsSlots) {
+    Variable_SetGlobalFlag(slots["$a"], true);
+    EXPECT_EQ(Run({"push.d 4", "pop.v.d builtin $a", "push.v global $a"}).result, "number 4");
+    EXPECT_EQ(Run({"push.d 6", "pop.v.d global $a", "push.v builtin $a"}).result, "number 6");
+    Variable_SetGlobalFlag(slots["$a"], false);
+    ZDObjectBase* self = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    GC_PinObject(self);
+    VMBuffer* buffer = Assemble({"push.d 7", "pop.v.d builtin $b", "push.v self $b", "push.v builtin $b", "add.v.v"});
+    RValue result;
+    result.InitUndefined();
+    CCode unit(-1, 0);
+    EXPECT_TRUE(VM_Run(buffer, &unit, reinterpret_cast<CInstance*>(self), nullptr, &result, nullptr, 0, nullptr))
+        << VM_LastFatalText();
+    EXPECT_EQ(Describe(result), "number 14");
+    result.Release();
+    delete buffer;
+    GC_UnpinObject(self);
 }
 
 TEST_F(InterpreterTest, ArgumentsArePaddedAndReadByNumber) {
