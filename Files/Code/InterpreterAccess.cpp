@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 using namespace vm;
 
@@ -168,10 +169,28 @@ bool KeyText(const Access& a, std::string& name) {
     return true;
 }
 
-// container[key]: an array's element, an object's property by the key's text.
-bool ReadKeyed(const Access& a, RValue* out) {
+// container[key]: an array's element, an "Array" object's element, an object's property by the
+// key's text; a number names an instance, whose property it is.
+bool ReadKeyed(VMContext& c, const Access& a, RValue* out) {
     const RValue& container = a.target;
-    if (container.Kind() == VALUE_ARRAY) {
+    const std::uint32_t k = container.Kind();
+    ZDObjectBase* object = k == VALUE_OBJECT ? container.pObject : nullptr;
+    if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF) {
+        object = Instance_FirstForTarget(container.ToInt32(), AsObjectOf(c.self), AsObjectOf(c.other));
+        if (!object) {
+            Error_Report("Unable to get object for index %d\n", container.ToInt32());
+            out->InitUndefined();
+            return true;
+        }
+    }
+    if (object && object->m_pClassName && std::strcmp(object->m_pClassName, "Array") == 0) {
+        out->InitUndefined();
+        RValue value;
+        value.InitObject(object);
+        if (!JS_GetIndexed(value, a.key, out)) out->InitUndefined();
+        return true;
+    }
+    if (k == VALUE_ARRAY) {
         const RValue* element = const_cast<RValue&>(container).ArrayElementOrNull(a.key.ToInt32());
         if (element)
             out->CopyInit(*element);
@@ -179,14 +198,14 @@ bool ReadKeyed(const Access& a, RValue* out) {
             out->InitUndefined();
         return true;
     }
-    if (container.Kind() == VALUE_OBJECT && container.pObject) {
+    if (object) {
         std::string name;
         if (!KeyText(a, name)) {
             out->InitUndefined();
             return true;
         }
         out->InitUndefined();
-        Object_GetValueResolved(container.pObject, out, name.c_str());
+        Object_GetValueResolved(object, out, name.c_str());
         if (out->Kind() == VALUE_UNSET) out->InitUndefined();
         return true;
     }
@@ -290,7 +309,7 @@ bool ReadScope(VMContext& c, const Access& a, RValue* out) {
                 out->InitUndefined();
                 return true;
             }
-            return ReadKeyed(a, out);
+            return ReadKeyed(c, a, out);
         case VM_SCOPE_STACKTOP: {
             if (a.target.Kind() == VALUE_OBJECT && a.target.pObject)
                 return Variable_GetOnObject(a.target.pObject, a.slot, a.index, out, a.makeArray, 0);

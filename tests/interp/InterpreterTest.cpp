@@ -345,6 +345,11 @@ const OpCase kOpCases[] = {
     {"an undefined struct target reads undefined", {"push.v arg 0", "push.v stacktop $a"}, "undefined", "reported"},
     {"a text is no struct", {"push.s \"s\"", "conv.s.v", "push.v stacktop $a"}, "undefined", "reported"},
     {"a missing extension function", {"call 500001 0"}, nullptr, "DoCall :: function 500001 does not exist"},
+    // A number container names an instance; there is none here.
+    {"a keyed read of a number",
+     {"push.d 1", "conv.d.v", "pushi 0", "conv.i.v", "push.v keyed 0"},
+     "undefined",
+     "reported"},
     {"a keyed read of an array",
      {"pushi 1", "pushi 5", "pop.v.i local $a[]", "push.v local $a", "pushi 1", "conv.i.v", "push.v keyed 0"},
      "number 5",
