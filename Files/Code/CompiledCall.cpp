@@ -94,9 +94,12 @@ CScriptRef* Method_NewRef() {
     return new CScriptRef(g_NewStructSlotHint, VALUE_UNSET);
 }
 
-// The statics object of a script entry, created on first use.
+// The statics object of a script entry, created on first use and named after the entry.
 ZDObjectBase* Script_StaticsOf(CScript* script) {
-    if (!script->staticsObject) script->staticsObject = Method_NewFunctionObject();
+    if (!script->staticsObject) {
+        script->staticsObject = Method_NewFunctionObject();
+        if (script->name) script->staticsObject->m_pClassName = script->name;
+    }
     return script->staticsObject;
 }
 
@@ -564,7 +567,10 @@ ZDObjectBase* Function_GetStaticObject(int id) {
     } else {
         for (CCode* code = g_CodeList; code; code = code->next) {
             if (code->index != index) continue;
-            if (!code->staticsObject) code->staticsObject = Method_NewFunctionObject();
+            if (!code->staticsObject) {
+                code->staticsObject = Method_NewFunctionObject();
+                if (code->name) code->staticsObject->m_pClassName = code->name;
+            }
             statics = code->staticsObject;
             break;
         }

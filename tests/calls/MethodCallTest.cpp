@@ -190,7 +190,7 @@ TEST_F(MethodCallTest, InitMethodFindsScriptStaticsAndConstructorMark) {
     EXPECT_FALSE(p->m_isConstructor);
     EXPECT_TRUE(c->m_isConstructor);
     ASSERT_NE(p->m_pStatics, nullptr);
-    EXPECT_STREQ(p->m_pStatics->m_pClassName, "[[Method]]");
+    EXPECT_STREQ(p->m_pStatics->m_pClassName, "qfl_Script_probe"); // named after the script entry
     // The statics object is the script's own, shared by every method value of it and by static_get.
     EXPECT_EQ(p->m_pStatics, Function_GetStaticObject(100000));
     RValue again;
