@@ -4,6 +4,8 @@
 #include "Files/Code/Convert.h"
 #include "Files/Code/String.h"
 
+#include "Platform/MemoryManager.h"
+
 #include <stdexcept>
 #include <vector>
 
@@ -55,6 +57,20 @@ TEST_F(RegistryTest, DuplicateNameReportsOnceAndNameFindsNewerRow) {
     Function_GetEntry(0, &name, &fn, &argc);
     EXPECT_EQ(fn, &B_Nothing); // the older row stays under its id
     EXPECT_EQ(argc, 0);
+}
+
+// A table the memory manager refuses to grow (reported) takes no row rather than writing through
+// the refused block; the next registration grows it.
+TEST_F(RegistryTest, ARefusedGrowthRegistersNothing) {
+    MemoryManager_TestRefuseRequests(1, false);
+    Function_Add("refused", &B_Seven, 0, false);
+    MemoryManager_TestRefuseRequests(0, false);
+    EXPECT_EQ(Function_Count(), 0);
+    int id = -2;
+    EXPECT_FALSE(Function_FindIdByName("refused", &id));
+    Function_Add("taken", &B_Seven, 0, false);
+    ASSERT_TRUE(Function_FindIdByName("taken", &id));
+    EXPECT_EQ(id, 0);
 }
 
 TEST_F(RegistryTest, RegisteringAgainAfterFreeAllIsNoDuplicate) {
