@@ -1981,6 +1981,13 @@ TEST_F(TryTest, FunctionValuesByIdAndTheirReports) {
         EXPECT_EQ(out.result, k.result);
         EXPECT_EQ(out.reported, k.reported);
     }
+    // A pointer value is never taken for the object a receiver names: self stays the running one
+    // (none here), whose member the script then cannot read.
+    RValue pointer;
+    pointer.InitPtr(&five);
+    const Outcome out = Run(code, {pointer, id});
+    EXPECT_FALSE(out.ran);
+    EXPECT_EQ(out.fatal.rfind("Push :: Execution Error - Variable Get -1.a(", 0), 0u) << out.fatal;
     boundOther.Release();
     GC_UnpinObject(receiver);
     GC_UnpinObject(bound);
