@@ -321,6 +321,22 @@ TEST_F(ExceptionTest, UnhandledHandlerStoresMethodValuesAndPinsThem) {
     result.Release();
 }
 
+// On a loaded game the report of a bad handler is raised as a script exception; the argument is
+// stored all the same.
+TEST_F(ExceptionTest, ABadHandlerIsStoredBeforeItsReportIsRaised) {
+    EnterLoadedGame();
+    RValue arg, result;
+    arg.InitUndefined();
+    result.InitUndefined();
+    arg.SetString("not callable");
+    EXPECT_THROW(F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, &arg), ZDQFLException);
+    EXPECT_STREQ(g_UnhandledExceptionHandler.GetStringOrEmpty(), "not callable");
+    arg.Release();
+    result.Release();
+    g_UnhandledExceptionHandler.Release();
+    g_UnhandledExceptionHandler.InitUndefined();
+}
+
 using ExceptionDeathTest = ExceptionTest;
 
 namespace {
