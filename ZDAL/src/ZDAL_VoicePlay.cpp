@@ -33,7 +33,7 @@ namespace zdal_voices {
 bool RequestIsInvalid(const NoisePlayParams& req, AudioSound** sound, EmitterRecord** emitter) {
     *sound = ZDAL_FindSound(req.soundId);
     *emitter = nullptr;
-    if (!*sound || (*sound)->placeholder || !T().started) return true;
+    if (!*sound || !T().started) return true;
     if (!AudioGroup_IsLoaded((*sound)->groupId)) {
         ZDAL_Log(kZdalLogError, "Error: Audio group for %s (%d) is not loaded\n", (*sound)->name.c_str(),
                  (*sound)->groupId);
@@ -61,7 +61,7 @@ void ArmNoise(AudioNoise& v, const NoisePlayParams& req, AudioSound& sound, Emit
     v.priority = req.priority;
     v.offset = req.offset;
     v.pitch = req.pitch;
-    v.listenerMask = e ? e->e.listenerMask : req.listenerMask;
+    v.listenerMask = req.listenerMask;
     v.emitter = e ? req.emitter : -1;
     v.looping = req.loop && !sound.isQueue;
     GainRamp_Cancel(&v.gain);

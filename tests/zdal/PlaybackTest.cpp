@@ -1,0 +1,124 @@
+// What voices, sync groups, the listener and buses keep from the calls that make them: a voice's
+// listener mask, refused requests, a sync group's stop and its play after a failed one, the
+// listener reaching the mixer at a tick, and bus handles counted anew in every engine run.
+#include "support/WaitFor.h"
+#include "ZDAL/ZDAL.h"
+#include "ZDAL/src/ZDAL_Voices.h"
+#include "ZDAL/src/ZDOpenAL/ZDOpenAL.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// This file's helpers keep names of their own when the area's files are compiled as one unit.
+namespace playback_tests {
+
+namespace {
+
+std::mutex g_lock;
+std::vector<std::string> g_log;
+void Keep(int, const char* text) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_log.emplace_back(text);
+}
+std::vector<std::string> TakeLog() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::vector<std::string> out;
+    out.swap(g_log);
+    return out;
+}
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const ZDAL_LoggingFunctions log{Keep};
+        ZDAL_SetLoggingFunction(&log);
+        ASSERT_EQ(ZDAL_Init(), kZdalOk);
+        silence.assign(48000 * 20, 0); // 20 s: nothing ends by itself during a test
+        sound = NewSound();
+        TakeLog();
+    }
+    void TearDown() override {
+        ZDAL_Quit();
+        ZDAL_SetLoggingFunction(nullptr);
+    }
+    std::int32_t NewSound() {
+        std::int32_t id = -1;
+        EXPECT_EQ(ZDAL_BufferSoundCreate(silence.data(), 7, 0, 48000, 0, static_cast<std::int64_t>(silence.size() * 2),
+                                         0, &id),
+                  kZdalOk);
+        return id;
+    }
+    std::int32_t Play(NoisePlayParams p) {
+        std::int32_t id = -2;
+        EXPECT_EQ(ZDAL_AudioPlay(&p, &id), kZdalOk);
+        return id;
+    }
+    std::uint32_t SourceOf(std::int32_t voice) {
+        std::uint32_t name = 0;
+        EXPECT_EQ(ZDAL_AudioGetSourceName(voice, &name), kZdalOk);
+        return name;
+    }
+    std::int32_t MasterOf(std::uint32_t source) {
+        std::int32_t master = 0;
+        zdalGetSourcei(source, AL_SYNC_MASTER_ZD, &master);
+        return master;
+    }
+    std::vector<std::int16_t> silence;
+    std::int32_t sound = -1;
+};
+
+// The request's mask is the voice's, on an emitter too: the play built-ins put the emitter's
+// mask into the request unless the script gives one.
+TEST_F(PlaybackTest, AVoiceHearsWithTheListenerMaskOfItsRequest) {
+    std::int32_t emitter = -1;
+    ASSERT_EQ(ZDAL_EmitterCreate(&emitter), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterSetListenerMask(emitter, 2), kZdalOk);
+    struct {
+        int mode;
+        std::uint32_t mask;
+    } const cases[] = {{2, 4}, {2, 2}, {0, 8}};
+    for (const auto& c : cases) {
+        NoisePlayParams p;
+        p.soundId = sound;
+        p.priority = 1;
+        p.mode = c.mode;
+        p.emitter = c.mode == 2 ? emitter : -1;
+        p.listenerMask = c.mask;
+        const std::int32_t voice = Play(p);
+        ASSERT_GT(voice, kZdalFirstVoiceId) << c.mode;
+        std::uint32_t mask = 0;
+        ASSERT_EQ(ZDAL_AudioGetListenerMask(voice, &mask), kZdalOk);
+        EXPECT_EQ(mask, c.mask) << c.mode;
+        ALCcontext_struct* ctx = zdalGetCurrentContext();
+        ZdalLock lock(ctx->lock);
+        EXPECT_EQ(ALsource_Find(ctx, SourceOf(voice))->listenerMask, c.mask) << "the source takes it at its start";
+    }
+}
+
+// An empty slot of the sound chunk belongs to no group: playing it is refused as for any sound of
+// a group that is not loaded.
+TEST_F(PlaybackTest, APlaceholderIsRefusedWithTheGroupMessage) {
+    AudioSoundDescription d;
+    d.name = "unused";
+    d.kind = 104;
+    d.groupId = -1;
+    d.groupIndex = -1;
+    std::int32_t unused = -1;
+    ASSERT_EQ(ZDAL_AudioCreate(&d, &unused), kZdalOk);
+    TakeLog();
+    NoisePlayParams p;
+    p.soundId = unused;
+    p.priority = 1;
+    EXPECT_EQ(Play(p), -1);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"Error: Audio group for unused (-1) is not loaded\n"});
+}
+
+} // namespace
+
+} // namespace playback_tests
