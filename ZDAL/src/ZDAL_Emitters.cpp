@@ -199,20 +199,18 @@ int ZDAL_EmitterGetBus(std::int32_t id, std::uint32_t* bus) {
 }
 
 int ZDAL_ListenerSetPosition(int index, double x, double y, double z) {
-    if (!zdalGetCurrentContext())
+    if (!AudioListener_Get())
         return ZDAL_SetLastError(kZdalNotInitialised, "Audio listener has not been initialised\n");
     if (index != 0) return ZDAL_SetLastError(kZdalNoSuchHandle, "Index did not map to an existing audio listener\n");
-    SetListenerVector(AL_POSITION, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-    ZDAL_CHECK("Setting listener position");
+    AudioListener_Get()->SetPosition(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
     return kZdalOk;
 }
 
 int ZDAL_ListenerSetGain(int index, float gain) {
-    if (!zdalGetCurrentContext())
+    if (!AudioListener_Get())
         return ZDAL_SetLastError(kZdalNotInitialised, "Audio listener has not been initialised\n");
     if (index != 0) return ZDAL_SetLastError(kZdalNoSuchHandle, "Index did not map to an existing audio listener\n");
-    SetListenerGain(AL_GAIN, gain > 0 ? gain : 0.0f);
-    ZDAL_CHECK("Setting listener gain");
+    AudioListener_Get()->SetGain(gain > 0 ? gain : 0.0f);
     return kZdalOk;
 }
 

@@ -62,6 +62,7 @@ int ZDAL_Init() {
     if (g_engine) return kZdalOk;
     g_engine = new Engine();
     AudioBusMixer_Create();
+    AudioListener_Create();
     AudioClock_Reset();
     PlaybackEndTracker_Reset();
     g_engine->context = CreateMixingContext(nullptr);
@@ -76,9 +77,9 @@ int ZDAL_Init() {
     AudioBusMixer_Get()->SetFormat(FormatOf(g_engine->device));
     Voices_Start(g_engine->voiceCount);
     AudioGroup_MarkDefaultLoaded();
-    SetListenerVector(AL_POSITION, 0, 0, 0);
+    AudioListener_Get()->SetPosition(0, 0, 0);
     const float orientation[6] = {0, 0, 1, 0, 1, 0};
-    SetListenerValues(AL_ORIENTATION, orientation);
+    AudioListener_Get()->SetOrientation(orientation);
     Host::SetAudioDeviceRemovedHandler(OnDeviceRemoved);
     return kZdalOk;
 }
@@ -103,6 +104,7 @@ int ZDAL_Tick() {
         }
     Voices_Tick();
     AudioGroup_Tick();
+    AudioListener_Get()->Update();
     Device_PauseWhileQuiet(g_engine->device, g_engine->context);
     return kZdalOk;
 }
@@ -119,6 +121,7 @@ int ZDAL_Quit() {
     Host::SetAudioDeviceRemovedHandler(nullptr);
     for (auto& [handle, input] : g_engine->inputs) CloseCaptureDevice(input.device.get());
     g_engine->inputs.clear();
+    AudioListener_Delete();
     AudioGroup_Clear();
     Voices_Stop();
     CloseOutputDevice(g_engine->device);

@@ -144,7 +144,7 @@ int ZDAL_AudioGetListenerMask(std::int32_t id, std::uint32_t* mask) {
 
 namespace {
 int ListenerRefusal(int index) {
-    if (!zdalGetCurrentContext())
+    if (!AudioListener_Get())
         return ZDAL_SetLastError(kZdalNotInitialised, "Audio listener has not been initialised\n");
     if (index != 0) return ZDAL_SetLastError(kZdalNoSuchHandle, "Index did not map to an existing audio listener\n");
     return kZdalOk;
@@ -167,20 +167,13 @@ int ZDAL_ListenerGetInfo(int index, ZdalListenerInfo* info) {
 int ZDAL_ListenerGetData(int index, float* twelve) {
     if (!twelve) return NullArgument();
     if (const int code = ListenerRefusal(index); code != kZdalOk) return code;
-    const ALCcontext_struct* ctx = zdalGetCurrentContext();
-    for (int i = 0; i < 3; ++i) {
-        twelve[i] = ctx->listenerPosition[i];
-        twelve[3 + i] = ctx->listenerVelocity[i];
-        twelve[6 + i] = ctx->listenerAt[i];
-        twelve[9 + i] = ctx->listenerUp[i];
-    }
+    AudioListener_Get()->GetData(twelve);
     return kZdalOk;
 }
 
 int ZDAL_ListenerSetVelocity(int index, double x, double y, double z) {
     if (const int code = ListenerRefusal(index); code != kZdalOk) return code;
-    SetListenerVector(AL_VELOCITY, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-    ZDAL_CHECK("Setting listener velocity");
+    AudioListener_Get()->SetVelocity(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
     return kZdalOk;
 }
 
@@ -188,15 +181,14 @@ int ZDAL_ListenerSetOrientation(int index, double atX, double atY, double atZ, d
     if (const int code = ListenerRefusal(index); code != kZdalOk) return code;
     const float values[6] = {static_cast<float>(atX), static_cast<float>(atY), static_cast<float>(atZ),
                              static_cast<float>(upX), static_cast<float>(upY), static_cast<float>(upZ)};
-    SetListenerValues(AL_ORIENTATION, values);
-    ZDAL_CHECK("Setting listener orientation");
+    AudioListener_Get()->SetOrientation(values);
     return kZdalOk;
 }
 
 int ZDAL_ListenerGetGain(int index, float* gain) {
     if (!gain) return NullArgument();
     if (const int code = ListenerRefusal(index); code != kZdalOk) return code;
-    *gain = zdalGetCurrentContext()->listenerGain;
+    *gain = AudioListener_Get()->GetGain();
     return kZdalOk;
 }
 

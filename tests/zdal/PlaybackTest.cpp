@@ -119,6 +119,39 @@ TEST_F(PlaybackTest, APlaceholderIsRefusedWithTheGroupMessage) {
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"Error: Audio group for unused (-1) is not loaded\n"});
 }
 
+// What the listener calls set reaches the context, and so the mixer, at the next tick; the gain
+// at once.
+TEST_F(PlaybackTest, TheListenerReachesTheMixerAtTheNextTick) {
+    ALCcontext_struct* ctx = zdalGetCurrentContext();
+    auto context = [&] {
+        ZdalLock lock(ctx->lock);
+        std::vector<float> v(ctx->listenerPosition, ctx->listenerPosition + 3);
+        v.insert(v.end(), ctx->listenerVelocity, ctx->listenerVelocity + 3);
+        v.insert(v.end(), ctx->listenerAt, ctx->listenerAt + 3);
+        v.insert(v.end(), ctx->listenerUp, ctx->listenerUp + 3);
+        v.push_back(ctx->listenerGain);
+        return v;
+    };
+    const std::vector<float> before = {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 1, 0, 1};
+    EXPECT_EQ(context(), before) << "the start-up orientation waits for the first tick";
+    ASSERT_EQ(ZDAL_Tick(), kZdalOk);
+    EXPECT_EQ(context(), (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1}));
+
+    ASSERT_EQ(ZDAL_ListenerSetPosition(0, 1, 2, 3), kZdalOk);
+    ASSERT_EQ(ZDAL_ListenerSetVelocity(0, 4, 5, 6), kZdalOk);
+    ASSERT_EQ(ZDAL_ListenerSetOrientation(0, 1, 0, 0, 0, 0, 1), kZdalOk);
+    ASSERT_EQ(ZDAL_ListenerSetGain(0, 0.5f), kZdalOk);
+    float data[12] = {};
+    ASSERT_EQ(ZDAL_ListenerGetData(0, data), kZdalOk);
+    EXPECT_EQ(std::vector<float>(data, data + 12), (std::vector<float>{1, 2, 3, 4, 5, 6, 1, 0, 0, 0, 0, 1}));
+    float gain = 0;
+    ASSERT_EQ(ZDAL_ListenerGetGain(0, &gain), kZdalOk);
+    EXPECT_EQ(gain, 0.5f);
+    EXPECT_EQ(context(), (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0.5f}));
+    ASSERT_EQ(ZDAL_Tick(), kZdalOk);
+    EXPECT_EQ(context(), (std::vector<float>{1, 2, 3, 4, 5, 6, 1, 0, 0, 0, 0, 1, 0.5f}));
+}
+
 } // namespace
 
 } // namespace playback_tests

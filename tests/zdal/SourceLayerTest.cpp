@@ -161,4 +161,18 @@ TEST_F(SourceLayerTest, UnknownNamesAndParameters) {
     EXPECT_EQ(context->listenerGain, 1.0f);
 }
 
+TEST_F(SourceLayerTest, TheNotificationFlagIsReadBack) {
+    std::uint32_t s = 0;
+    zdalGenSources(1, &s);
+    std::int32_t flag = -1;
+    zdalGetSourcei(s, AL_BUFFER_NOTIFY_ZD, &flag);
+    EXPECT_EQ(flag, 0);
+    zdalSourcei(s, AL_BUFFER_NOTIFY_ZD, 1);
+    zdalSourcei(s, AL_BUFFER_NOTIFY_ZD, 2);
+    EXPECT_EQ(zdalGetError(), AL_INVALID_VALUE);
+    zdalGetSourcei(s, AL_BUFFER_NOTIFY_ZD, &flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(zdalGetError(), 0u);
+}
+
 } // namespace

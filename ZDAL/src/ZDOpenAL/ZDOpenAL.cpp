@@ -8,6 +8,7 @@
 //   Source getters      values read under the context's lock
 //   Buffers             generation, deletion, lookup, names and owned data
 //   The mixer's side    processed buffers, suspend and resume, feeders and new data
+//   The listener        what the engine sets, handed to the context at each tick
 #include "ZDAL/src/ZDOpenAL/ZDOpenAL.h"
 
 #include "ZDAL/src/ZDAL_BufferQueue.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -694,6 +697,9 @@ void zdalGetSourcei(std::uint32_t name, std::uint32_t param, std::int32_t* value
         case AL_SYNC_MASTER_ZD:
             *value = s->syncMaster ? static_cast<std::int32_t>(s->syncMaster->name) : -1;
             break;
+        case AL_BUFFER_NOTIFY_ZD:
+            *value = s->notify;
+            break;
         case AL_DOPPLER_FACTOR:
             *value = static_cast<std::int32_t>(s->dopplerFactor);
             break;
@@ -950,4 +956,50 @@ void BufferNewData(ALCcontext_struct* ctx, ALsource* s) {
         else if (s->feeder && (s->feeder->QueueFlags() & (kQueueStreamEnded | kQueueDecoderFinished)))
             ResetStoppedSource(ctx, s);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The listener
+
+namespace {
+std::unique_ptr<AudioListener> g_listener;
+} // namespace
+
+AudioListener* AudioListener_Get() {
+    return g_listener.get();
+}
+void AudioListener_Create() {
+    if (!g_listener) g_listener = std::make_unique<AudioListener>();
+}
+void AudioListener_Delete() {
+    g_listener.reset();
+}
+
+void AudioListener::SetPosition(float x, float y, float z) {
+    position_[0] = x, position_[1] = y, position_[2] = z;
+}
+void AudioListener::SetVelocity(float x, float y, float z) {
+    velocity_[0] = x, velocity_[1] = y, velocity_[2] = z;
+}
+void AudioListener::SetOrientation(const float atThenUp[6]) {
+    std::memcpy(orientation_, atThenUp, sizeof orientation_);
+}
+void AudioListener::SetGain(float gain) {
+    gain_ = gain;
+    SetListenerGain(AL_GAIN, gain);
+    ZDAL_CHECK("Setting listener gain");
+}
+void AudioListener::GetData(float twelve[12]) const {
+    std::memcpy(twelve, position_, sizeof position_);
+    std::memcpy(twelve + 3, velocity_, sizeof velocity_);
+    std::memcpy(twelve + 6, orientation_, sizeof orientation_);
+}
+void AudioListener::Update() {
+    if (!zdalGetCurrentContext()) return;
+    SetListenerVector(AL_POSITION, position_[0], position_[1], position_[2]);
+    ZDAL_CHECK("Setting listener position");
+    SetListenerVector(AL_VELOCITY, velocity_[0], velocity_[1], velocity_[2]);
+    ZDAL_CHECK("Setting listener velocity");
+    SetListenerValues(AL_ORIENTATION, orientation_);
+    ZDAL_CHECK("Setting listener orientation");
 }

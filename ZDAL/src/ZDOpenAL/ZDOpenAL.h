@@ -252,6 +252,30 @@ void zdalBufferName(std::uint32_t name, const char* assetName);
 void zdalBufferOwnData(std::uint32_t name);
 ALbuffer* zdalFindBuffer(std::uint32_t name);
 
+// The engine side's one listener. Position, velocity and orientation reach the current context
+// at each tick (Update); the gain at once.
+class AudioListener {
+public:
+    void SetPosition(float x, float y, float z);
+    void SetVelocity(float x, float y, float z);
+    void SetOrientation(const float atThenUp[6]);
+    void SetGain(float gain);
+    float GetGain() const { return gain_; }
+    // Position, velocity, at, up.
+    void GetData(float twelve[12]) const;
+    void Update();
+
+private:
+    float position_[3] = {};
+    float velocity_[3] = {};
+    float orientation_[6] = {0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f}; // at, then up
+    float gain_ = 1.0f;
+};
+// Null before the engine makes it and after it is deleted.
+AudioListener* AudioListener_Get();
+void AudioListener_Create(); // keeps one that exists
+void AudioListener_Delete();
+
 // ---- used by the mixer (context lock held) ----
 ALsource* ALsource_Find(ALCcontext_struct* ctx, std::uint32_t name);
 void ALsource_UnqueueProcessed(ALCcontext_struct* ctx, ALsource* s);
