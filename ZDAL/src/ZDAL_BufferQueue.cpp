@@ -129,6 +129,12 @@ void BufferQueue::ClearStreamEnd() {
     flags_ &= ~kQueueStreamEnded;
 }
 
+void BufferQueue::DetachChunkBuffers(const char* soundName) {
+    // The buffer names never change, so the queue's lock is not needed (the source layer's lock
+    // ranks before it).
+    for (PcmChunk* c : chunks_) zdalBufferName(static_cast<std::uint32_t>(c->bufferName), soundName);
+}
+
 BufferQueuePool::BufferQueuePool(int count) {
     for (int i = 0; i < count; ++i) {
         auto* q = new BufferQueue(this);

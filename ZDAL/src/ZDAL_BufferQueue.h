@@ -57,6 +57,8 @@ public:
     void ReturnChunk(PcmChunk* chunk);
     void SetQueueFlags(std::uint32_t bits);
     void ClearStreamEnd();
+    // Names the two chunks' buffers after the sound the queue now plays.
+    void DetachChunkBuffers(const char* soundName);
 
 private:
     void ResetLocked();

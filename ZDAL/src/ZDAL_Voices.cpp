@@ -336,6 +336,7 @@ bool StartNoise(AudioNoise& v, AudioSound& d, bool play) {
         BufferQueue* queue = EngineCore_AcquireQueue();
         DecodingTaskManager* m = EngineCore_TaskManager();
         if (!queue || !m) return false;
+        queue->DetachChunkBuffers(d.name.c_str());
         std::unique_ptr<CompressedAudioStream> stream;
         if (!d.streamed)
             stream = VorbisMemoryStream(d.decodeData, static_cast<std::size_t>(std::max(d.decodeLength, 0)));

@@ -311,6 +311,35 @@ TEST_F(StreamedVoice, PlaysTheDecodedSamplesWithStreamPositionsThenEnds) {
     EXPECT_EQ(pool->AvailableCount(), 1);
 }
 
+// A streamed voice's queue names its buffers after the sound, as the engine's debug records show.
+TEST_F(OggFile, AStreamedVoicesBuffersCarryItsSoundsName) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(ZDAL_Init(), kZdalOk);
+    const std::string path = *folder / "tone.wav";
+    std::int32_t id = -1, voice = -1;
+    ASSERT_EQ(ZDAL_StreamCreate(path.c_str(), false, &id), kZdalOk);
+    NoisePlayParams p;
+    p.soundId = id;
+    p.priority = 1;
+    ASSERT_EQ(ZDAL_AudioPlay(&p, &voice), kZdalOk);
+    std::uint32_t source = 0;
+    ASSERT_EQ(ZDAL_AudioGetSourceName(voice, &source), kZdalOk);
+    std::string name;
+    EXPECT_TRUE(test_support::WaitFor(
+        [&] {
+            int count = 0;
+            ZDAL_EngineGetNumSources(&count);
+            std::vector<ZdalSourceDebugInfo> records(static_cast<std::size_t>(count));
+            ZDAL_EngineGetDebugInfo(records.data());
+            for (const ZdalSourceDebugInfo& r : records)
+                if (r.source == static_cast<std::int32_t>(source) && r.buffer >= 0) name = r.bufferName;
+            return !name.empty();
+        },
+        "the voice's first chunk"));
+    EXPECT_EQ(name, path);
+    ZDAL_Quit();
+}
+
 TEST(DecodingTaskManager, TasksGoToTheLeastBusyWorker) {
     DecodingTaskManager m(false);
     for (int i = 0; i < 5; ++i)
