@@ -512,14 +512,10 @@ struct SyncGroup {
     bool Owns(const SyncTrack& t) const {
         return t.voice && t.voice->active && t.voice->voiceId == static_cast<std::uint32_t>(t.voiceId);
     }
+    // A decoded track's task closes its stream when the stopped source lets go of its queue.
     void MarkStopped() {
-        for (const SyncTrack& t : tracks) {
-            if (!Owns(t)) continue;
-            PlaybackEndTracker_MarkStopped(SourceOf(*t.voice));
-            if (t.voice->decoded)
-                if (DecodingTaskManager* m = EngineCore_TaskManager())
-                    m->PostMessage(t.voice->voiceId, VoiceMessage{kVoiceMessageClose, 0.0, false});
-        }
+        for (const SyncTrack& t : tracks)
+            if (Owns(t)) PlaybackEndTracker_MarkStopped(SourceOf(*t.voice));
     }
     void ForceStop() {
         if (state == kSyncStopped) {
@@ -542,16 +538,13 @@ struct SyncGroup {
         stopResults.assign(tracks.size(), 0);
         zdalSourceStopv(static_cast<int>(sources.size()), sources.data(), stopResults.data());
         ZDAL_CHECK("Fading sources");
+        // A track still fading keeps its voice until the tick sees its source stopped.
         bool all = true;
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             if (stopResults[i] && Owns(tracks[i]))
                 ReleaseVoice(*tracks[i].voice);
             else if (!stopResults[i])
                 all = false;
-            if (!stopResults[i] && Owns(tracks[i])) {
-                tracks[i].voice->stopping = true;
-                tracks[i].voice->priority = -FLT_MAX;
-            }
         }
         if (all)
             Reset();

@@ -119,6 +119,43 @@ TEST_F(PlaybackTest, APlaceholderIsRefusedWithTheGroupMessage) {
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"Error: Audio group for unused (-1) is not loaded\n"});
 }
 
+// A soft stop releases the tracks stopped at once; one that fades keeps its voice, playing its
+// last block, until the tick sees its source stopped, and the group then returns to stopped.
+TEST_F(PlaybackTest, AStoppedSyncGroupKeepsTheVoicesOfItsFadingTracks) {
+    std::int32_t group = -1;
+    int position = -1;
+    ASSERT_EQ(ZDAL_SyncGroupCreate(false, &group), kZdalOk);
+    ASSERT_EQ(ZDAL_SyncGroupAddSound(group, sound, &position), kZdalOk);
+    ASSERT_EQ(ZDAL_SyncGroupAddSound(group, sound, &position), kZdalOk);
+    ASSERT_EQ(ZDAL_SyncGroupPlay(group), kZdalOk);
+    const std::int32_t first = kZdalFirstVoiceId + 1, second = kZdalFirstVoiceId + 2;
+    float at = 0;
+    ASSERT_TRUE(test_support::WaitFor(
+        [&] {
+            ZDAL_SyncGroupGetPlaybackPosition(group, &at);
+            return at > 0.02f;
+        },
+        "the sync group playing"));
+    ASSERT_EQ(ZDAL_SyncGroupStop(group), kZdalOk);
+    bool playing = true;
+    ASSERT_EQ(ZDAL_SyncGroupIsPlaying(group, &playing), kZdalOk);
+    EXPECT_FALSE(playing);
+    std::uint32_t name = 0;
+    EXPECT_EQ(ZDAL_AudioGetSourceName(first, &name), kZdalOk) << "a fading track's voice is still held";
+    EXPECT_EQ(ZDAL_AudioGetSourceName(second, &name), kZdalOk);
+    ASSERT_TRUE(test_support::WaitFor(
+        [&] {
+            ZDAL_Tick();
+            return ZDAL_AudioGetSourceName(first, &name) == kZdalNoSuchVoice &&
+                   ZDAL_AudioGetSourceName(second, &name) == kZdalNoSuchVoice;
+        },
+        "the fades to end"));
+    ZDAL_Tick();
+    TakeLog();
+    ASSERT_EQ(ZDAL_SyncGroupPlay(group), kZdalOk);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{}) << "the group was stopped again";
+}
+
 // What the listener calls set reaches the context, and so the mixer, at the next tick; the gain
 // at once.
 TEST_F(PlaybackTest, TheListenerReachesTheMixerAtTheNextTick) {
