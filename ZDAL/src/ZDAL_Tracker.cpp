@@ -1,14 +1,15 @@
 #include "ZDAL/src/ZDAL_Tracker.h"
 
+#include "ZDAL/src/ZDAL_Host.h"
+
 #include <algorithm>
 #include <deque>
 #include <map>
-#include <mutex>
 
 namespace {
 
 struct Tracker {
-    std::mutex mutex;
+    ZdalMutex mutex; // the host's, as every lock of the layer
     std::map<std::uint32_t, std::deque<EndOfPlaybackRecord>> pending;
     std::deque<std::uint32_t> ended;
     std::deque<EndOfPlaybackRecord> ready;
@@ -31,13 +32,13 @@ Tracker& T() {
 
 void PlaybackEndTracker_Register(std::uint32_t name, std::int32_t voiceId, std::int32_t soundId) {
     Tracker& t = T();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    ZdalLock lock(t.mutex);
     t.pending[name].push_back({voiceId, soundId, 0});
 }
 
 void PlaybackEndTracker_MarkStopped(std::uint32_t name) {
     Tracker& t = T();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    ZdalLock lock(t.mutex);
     if (t.EndedCount(name) < t.PendingCount(name)) {
         t.pending[name].back().wasStopped = 1;
         t.ended.push_back(name);
@@ -48,7 +49,7 @@ void PlaybackEndTracker_SourcesStopped(std::vector<std::uint32_t>& names) {
     if (names.empty()) return;
     Tracker& t = T();
     {
-        std::lock_guard<std::mutex> lock(t.mutex);
+        ZdalLock lock(t.mutex);
         for (std::uint32_t name : names)
             if (t.EndedCount(name) < t.PendingCount(name)) t.ended.push_back(name);
     }
@@ -57,7 +58,7 @@ void PlaybackEndTracker_SourcesStopped(std::vector<std::uint32_t>& names) {
 
 void PlaybackEndTracker_Collect() {
     Tracker& t = T();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    ZdalLock lock(t.mutex);
     for (std::uint32_t name : t.ended) {
         auto it = t.pending.find(name);
         if (it == t.pending.end() || it->second.empty()) continue;
@@ -70,7 +71,7 @@ void PlaybackEndTracker_Collect() {
 
 void PlaybackEndTracker_Flush() {
     Tracker& t = T();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    ZdalLock lock(t.mutex);
     for (auto& [name, fifo] : t.pending)
         for (EndOfPlaybackRecord r : fifo) {
             r.wasStopped = 1;
@@ -82,7 +83,7 @@ void PlaybackEndTracker_Flush() {
 
 bool PlaybackEndTracker_Poll(EndOfPlaybackRecord* out) {
     Tracker& t = T();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    ZdalLock lock(t.mutex);
     if (t.ready.empty()) return false;
     *out = t.ready.front();
     t.ready.pop_front();
@@ -91,7 +92,7 @@ bool PlaybackEndTracker_Poll(EndOfPlaybackRecord* out) {
 
 void PlaybackEndTracker_Reset() {
     Tracker& t = T();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    ZdalLock lock(t.mutex);
     t.pending.clear();
     t.ended.clear();
     t.ready.clear();
