@@ -116,10 +116,17 @@ void GainEffect::DoSetParam(int index, double value) {
 
 // ---- biquads ----
 
+// A frequency from its range's minimum up to 0.45 x the sample rate (whatever the range's
+// maximum, which is that limit at 48 kHz).
+double BiquadEffect::LimitFrequency(double value) const {
+    const EffectParamRange& r = AudioEffect_ParamTable(kind_)[1];
+    return std::max(r.minimum, std::min(std::isnan(value) ? r.defaultValue : value, 0.45 * rate_));
+}
+
 BiquadEffect::BiquadEffect(int kind, const std::vector<double>& v, const AudioFormat& format)
     : kind_(kind), rate_(format.sampleRate) {
     bypass_ = Param(kind, v, 0) != 0;
-    frequency_ = std::min(Param(kind, v, 1), 0.45 * rate_);
+    frequency_ = LimitFrequency(v.size() > 1 ? v[1] : AudioEffect_ParamTable(kind)[1].defaultValue);
     q_ = Param(kind, v, 2);
     if (kind != kEffectHPF2 && kind != kEffectLPF2) gain_ = Param(kind, v, 3);
     Compute();
@@ -169,7 +176,7 @@ void BiquadEffect::DoSetFormat(const AudioFormat& format) {
 
 void BiquadEffect::DoSetParam(int index, double value) {
     if (index == 1)
-        frequency_ = std::min(AudioEffect_ClampParam(kind_, 1, value), 0.45 * rate_);
+        frequency_ = LimitFrequency(value);
     else if (index == 2)
         q_ = AudioEffect_ClampParam(kind_, 2, value);
     else if (index == 3 && kind_ != kEffectHPF2 && kind_ != kEffectLPF2)

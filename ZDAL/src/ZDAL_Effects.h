@@ -153,6 +153,7 @@ protected:
 
 private:
     void Compute();
+    double LimitFrequency(double value) const;
     int kind_;
     std::uint32_t rate_;
     double frequency_ = 0, q_ = 1, gain_ = 1;

@@ -40,12 +40,21 @@ TEST(BiquadTest, SecondOrderCoefficientsAt48k) {
     EXPECT_NEAR(h.b1, -1.82317333, 1e-8);
 }
 
+// The limit is 0.45 x the sample rate, whatever the rate (21600 Hz is that limit at 48 kHz), and
+// the range's minimum below.
 TEST(BiquadTest, CutoffIsLimitedByTheSampleRate) {
-    auto at48 = AudioEffect_Create(kEffectLPF2, {0, 30000, 1}, k48);
-    EXPECT_DOUBLE_EQ(AsBiquad(at48)->Frequency(), 21600);
-    auto at44 = AudioEffect_Create(kEffectLPF2, {0, 500, 1}, k44);
-    at44->SetParam(1, 30000);
-    EXPECT_DOUBLE_EQ(AsBiquad(at44)->Frequency(), 19845);
+    struct {
+        std::uint32_t rate;
+        double asked, stored;
+    } const cases[] = {
+        {48000, 30000, 21600}, {44100, 30000, 19845}, {96000, 30000, 30000}, {96000, 50000, 43200}, {48000, 5, 10}};
+    for (const auto& c : cases) {
+        auto made = AudioEffect_Create(kEffectLPF2, {0, c.asked, 1}, AudioFormat{c.rate, 2});
+        EXPECT_DOUBLE_EQ(AsBiquad(made)->Frequency(), c.stored) << c.rate << " " << c.asked;
+        auto set = AudioEffect_Create(kEffectHiShelf, {0, 500, 1, 1}, AudioFormat{c.rate, 2});
+        set->SetParam(1, c.asked);
+        EXPECT_DOUBLE_EQ(AsBiquad(set)->Frequency(), c.stored) << c.rate << " " << c.asked;
+    }
 }
 
 TEST(BiquadTest, UnitGainShelvesAndPeakPassTheSignal) {
