@@ -356,10 +356,11 @@ void DelayEffect::DoSetFormat(const AudioFormat& format) {
     if (channels != lineChannels_ || frames != lineFrames_) {
         Zdal_Free(line_);
         line_ = static_cast<float*>(Zdal_Alloc(sizeof(float) * channels * frames));
-        std::memset(line_, 0, sizeof(float) * channels * frames);
         lineChannels_ = channels;
         lineFrames_ = frames;
     }
+    // Every new format starts the line silent.
+    std::memset(line_, 0, sizeof(float) * channels * frames);
     if (positions_.size() < static_cast<std::size_t>(channels)) positions_.assign(channels, 0);
     for (auto& p : positions_) p %= static_cast<std::uint32_t>(lineFrames_);
     rate_ = format.sampleRate;

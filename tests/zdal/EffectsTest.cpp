@@ -108,6 +108,17 @@ TEST(DelayTest, LineLengthAndAZeroTimeDelayOfOneFrame) {
     EXPECT_EQ(x, (std::vector<float>{0, 0, 0.5f, -0.5f, 0.25f, -0.25f}));
 }
 
+// A new output format sizes the line again and starts it silent: nothing of the old echo is heard.
+TEST(DelayTest, ANewFormatStartsTheLineSilent) {
+    auto e = AudioEffect_Create(kEffectDelay, {0, 0.0, 0.0, 1.0}, k48);
+    std::vector<float> x = {0.5f, -0.5f};
+    e->Process(x.data(), 2, 1);
+    e->SetFormat(k48);
+    x = {0, 0};
+    e->Process(x.data(), 2, 1);
+    EXPECT_EQ(x, (std::vector<float>{0, 0}));
+}
+
 TEST(NeutralEffectsTest, BitcrusherCompressorAndGainLeaveTheSignal) {
     struct Case {
         const char* name;
