@@ -263,7 +263,8 @@ void VorbisStream::DecodeInto(PcmChunk& chunk) {
 
 void VorbisStream::SeekSeconds(double seconds) {
     if (!decoder_->open) return;
-    const std::int64_t frame = std::clamp<std::int64_t>(FramesOf(info_.sampleRate, seconds), 0, totalFrames_);
+    // A frame outside the stream fails it, as the decoder refuses the seek.
+    const std::int64_t frame = FramesOf(info_.sampleRate, seconds);
     if (frame == position_) return;
     const int e = ov_pcm_seek(&decoder_->file, frame);
     if (e != 0) return FailStream(VorbisErrorText(e));
@@ -462,6 +463,7 @@ void WavStream::DecodeInto(PcmChunk& chunk) {
 
 void WavStream::SeekSeconds(double seconds) {
     if (!source_) return;
+    // Held inside the data, so that the file offset cannot overflow.
     const std::int64_t frame = std::clamp<std::int64_t>(FramesOf(info_.sampleRate, seconds), 0, totalFrames_);
     if (frame == position_) return;
     if (source_->Seek(dataOffset_ + frame * blockAlign_, SEEK_SET) != 0)

@@ -158,6 +158,16 @@ TEST_F(OggFile, ALoopingStreamFillsToTheLoopEndThenFromTheLoopStart) {
     EXPECT_EQ(s->LoopEnd(), s->TotalFrames());
 }
 
+// The decoder refuses a frame past the stream's end, and the stream fails with its text.
+TEST_F(OggFile, ASeekPastTheEndFailsTheStream) {
+    auto s = VorbisMemoryStream(ogg.data(), ogg.size());
+    s->OpenStream();
+    ASSERT_EQ(s->State(), kStreamReady) << s->ErrorText();
+    s->SeekSeconds(10.0);
+    EXPECT_EQ(s->State(), kStreamFailed);
+    EXPECT_EQ(s->ErrorText(), "Invalid argument value.\n");
+}
+
 TEST_F(OggFile, DamagedFilesFailWithAText) {
     std::string flipped = ogg;
     for (std::size_t i = flipped.size() / 3; i < flipped.size() / 3 + 64; ++i)
