@@ -217,6 +217,7 @@ void DecodingTaskManager::Step(int worker) {
 }
 
 void DecodingTaskManager::StepWorker(Worker& w) {
+    w.manager->steps_.fetch_add(1, std::memory_order_relaxed);
     std::vector<DecodingTask*>& run = w.running;
     run.clear();
     {

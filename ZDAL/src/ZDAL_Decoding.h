@@ -7,6 +7,7 @@
 #include "ZDAL/src/ZDAL_Host.h"
 #include "ZDAL/src/ZDAL_Stream.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -72,6 +73,8 @@ public:
     // Active plus incoming tasks of a worker.
     int TaskCount(int worker);
     void Step(int worker);
+    // Worker steps taken since the manager was made, by every worker.
+    std::uint64_t Steps() const { return steps_.load(std::memory_order_relaxed); }
     void StepAll() {
         for (int i = 0; i < static_cast<int>(workers_.size()); ++i) Step(i);
     }
@@ -94,4 +97,5 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     std::uint64_t added_ = 0; // tasks added, for idle workers to wake on
+    std::atomic<std::uint64_t> steps_{0};
 };

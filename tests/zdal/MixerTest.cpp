@@ -2,6 +2,8 @@
 // starts, gain ramps, loops and the end of a static buffer.
 #include "OfflineMixer.h"
 
+#include "ZDAL/src/ZDAL_BufferQueue.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <limits>
@@ -277,6 +279,50 @@ TEST_F(MixerTest, NoContextLeavesTheDeviceBufferAlone) {
     MixSources(device.get(), out.data(), 32, true);
     EXPECT_EQ(out[5], 3.0f);
     zdalSetCurrentContext(context);
+}
+
+// A loop shorter than one step of the fetch: the fetch wraps into the loop as the advance does,
+// so what is heard stays inside the loop.
+TEST_F(MixerTest, ALoopShorterThanAStepStaysInsideIt) {
+    const std::uint32_t s = DirectSource(FloatBuffer(Ramp(1000), 1));
+    zdalSourcei(s, AL_LOOPING, 1);
+    zdalSourced(s, AL_LOOP_END_ZD, 101.5 / 48000);
+    zdalSourced(s, AL_LOOP_START_ZD, 100.5 / 48000);
+    zdalSourcef(s, AL_PITCH, 2.0f);
+    zdalSourcePlay(s);
+    const std::vector<float> out = Period();
+    EXPECT_FLOAT_EQ(out[2 * 49], 98 / 1024.0f);
+    for (int frame = 50; frame < 512; ++frame) ASSERT_FLOAT_EQ(out[2 * frame], 100 / 1024.0f) << "frame " << frame;
+    EXPECT_EQ(SampleOffset(s), 100.0f);
+}
+
+// A stream that ran out of data waits; the next chunk it gets plays from its first frame.
+TEST_F(MixerTest, AStarvedStreamPlaysItsNextChunkFromItsStart) {
+    BufferQueuePool pool(1);
+    BufferQueue* queue = pool.AcquireQueue();
+    auto fill = [&](float value, int frames) {
+        PcmChunk* c = queue->TakeFreeChunk();
+        ASSERT_NE(c, nullptr);
+        for (int i = 0; i < frames; ++i) reinterpret_cast<float*>(c->data)[i] = value;
+        c->SetChunkFormat(48000, 1, 4);
+        c->Advance(frames * 4);
+        queue->PutFilledChunk(c);
+    };
+    std::uint32_t s = 0;
+    zdalGenSources(1, &s);
+    zdalSourcei(s, AL_SOURCE_TYPE, AL_STREAMING);
+    zdalSourcei(s, AL_DIRECT_ZD, 1);
+    zdalSourcePointer(s, AL_FEEDER_ZD, queue);
+    fill(0.25f, 1024);
+    zdalSourcePlay(s);
+    Period();
+    EXPECT_FLOAT_EQ(Period()[2 * 510], 0.25f);
+    EXPECT_EQ(State(s), static_cast<std::int32_t>(AL_PENDING_ZD));
+    fill(0.5f, 512);
+    const std::vector<float> out = Period();
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    EXPECT_FLOAT_EQ(out[2 * 510], 0.5f);
+    zdalSourceHalt(s);
 }
 
 } // namespace

@@ -156,6 +156,34 @@ TEST_F(PlaybackTest, AStoppedSyncGroupKeepsTheVoicesOfItsFadingTracks) {
     EXPECT_EQ(TakeLog(), std::vector<std::string>{}) << "the group was stopped again";
 }
 
+// A play that fails part way leaves the group stopped with no sources, so that the next play's
+// first track is the master again and the tracks of the failed play are not started with it.
+TEST_F(PlaybackTest, APlayAfterAFailedOneStartsOnlyItsOwnTracks) {
+    const std::int32_t second = NewSound();
+    std::int32_t group = -1;
+    int position = -1;
+    ASSERT_EQ(ZDAL_SyncGroupCreate(false, &group), kZdalOk);
+    ASSERT_EQ(ZDAL_SyncGroupAddSound(group, sound, &position), kZdalOk);
+    ASSERT_EQ(ZDAL_SyncGroupAddSound(group, second, &position), kZdalOk);
+    std::int32_t buffer = -1;
+    ASSERT_EQ(ZDAL_BufferSoundFree(second, &buffer), kZdalOk);
+    TakeLog();
+    ASSERT_EQ(ZDAL_SyncGroupPlay(group), kZdalOk);
+    EXPECT_EQ(TakeLog(),
+              std::vector<std::string>{"Error: Failed to play sync group - playback configuration was invalid\n"});
+    const std::uint32_t stale = SourceOf(kZdalFirstVoiceId + 1);
+    ASSERT_EQ(NewSound(), second) << "the freed slot is used again";
+    ASSERT_EQ(ZDAL_SyncGroupPlay(group), kZdalOk);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{});
+    const std::uint32_t master = SourceOf(kZdalFirstVoiceId + 2), other = SourceOf(kZdalFirstVoiceId + 3);
+    EXPECT_EQ(MasterOf(master), -1) << "the first track names itself";
+    EXPECT_EQ(MasterOf(other), static_cast<std::int32_t>(master));
+    std::int32_t state = 0;
+    zdalGetSourcei(stale, AL_SOURCE_STATE, &state);
+    EXPECT_NE(state, static_cast<std::int32_t>(AL_PENDING_ZD)) << "the failed play's track was not started";
+    EXPECT_NE(state, static_cast<std::int32_t>(AL_PLAYING));
+}
+
 // What the listener calls set reaches the context, and so the mixer, at the next tick; the gain
 // at once.
 TEST_F(PlaybackTest, TheListenerReachesTheMixerAtTheNextTick) {
@@ -187,6 +215,21 @@ TEST_F(PlaybackTest, TheListenerReachesTheMixerAtTheNextTick) {
     EXPECT_EQ(context(), (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0.5f}));
     ASSERT_EQ(ZDAL_Tick(), kZdalOk);
     EXPECT_EQ(context(), (std::vector<float>{1, 2, 3, 4, 5, 6, 1, 0, 0, 0, 0, 1, 0.5f}));
+}
+
+// The main bus is bus 0 in every run, as the runner's main bus struct takes it; a restarted
+// engine's first bus is 1 again.
+TEST_F(PlaybackTest, EveryRunCountsItsBusHandlesFromTheMainBus) {
+    for (int run = 0; run < 2; ++run) {
+        std::uint32_t bus = 0;
+        ASSERT_EQ(ZDAL_BusCreate(&bus), kZdalOk);
+        EXPECT_EQ(bus, 1u) << run;
+        double gain = 0;
+        EXPECT_EQ(ZDAL_BusGetParameter(0, 1, &gain), kZdalOk) << run;
+        EXPECT_EQ(gain, 1.0) << run;
+        ZDAL_Quit();
+        ASSERT_EQ(ZDAL_Init(), kZdalOk);
+    }
 }
 
 } // namespace

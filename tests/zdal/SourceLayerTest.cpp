@@ -1,6 +1,8 @@
 // The source layer's state machine, parameter checks, buffers, sync groups and errors.
 #include "OfflineMixer.h"
 
+#include "ZDAL/src/ZDAL_BufferQueue.h"
+
 namespace {
 
 using SourceLayerTest = OfflineMixer;
@@ -173,6 +175,67 @@ TEST_F(SourceLayerTest, TheNotificationFlagIsReadBack) {
     zdalGetSourcei(s, AL_BUFFER_NOTIFY_ZD, &flag);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(zdalGetError(), 0u);
+}
+
+// A slave whose master stopped plays on by itself: were it still tied to the stopped master, the
+// gate would never let it out of waiting once its stream ran short.
+TEST_F(SourceLayerTest, AStoppedMasterLetsGoOfItsSlaves) {
+    std::uint32_t m = 0, slave = 0;
+    zdalGenSources(1, &m);
+    zdalGenSources(1, &slave);
+    zdalSourcei(m, AL_BUFFER, FloatBuffer(std::vector<float>(4800, 0.25f), 1));
+    zdalSourcei(slave, AL_BUFFER, FloatBuffer(std::vector<float>(4800, 0.5f), 1));
+    zdalSourcei(slave, AL_SYNC_MASTER_ZD, m);
+    zdalSourcePlayv(2, std::vector<std::uint32_t>{m, slave}.data());
+    Period();
+    ASSERT_EQ(State(slave), static_cast<std::int32_t>(AL_PLAYING));
+    zdalSourceHalt(m);
+    std::int32_t master = 0;
+    zdalGetSourcei(slave, AL_SYNC_MASTER_ZD, &master);
+    EXPECT_EQ(master, -1);
+    Period();
+    EXPECT_EQ(State(slave), static_cast<std::int32_t>(AL_PLAYING));
+}
+
+// A decoded chunk the source layer cannot take (here 3 bytes of 16-bit mono) is not queued: its
+// buffer, which still holds what it was given before, is not heard again; the chunk goes back to
+// its feeder to be filled again.
+TEST_F(SourceLayerTest, AChunkThatFailsToBufferGoesBackToItsFeeder) {
+    BufferQueuePool pool(1);
+    BufferQueue* queue = pool.AcquireQueue();
+    PcmChunk* played = queue->TakeFreeChunk();
+    PcmChunk* other = queue->TakeFreeChunk();
+    ASSERT_TRUE(played && other);
+    queue->ReturnChunk(other);
+    for (int i = 0; i < 512; ++i) reinterpret_cast<float*>(played->data)[i] = 0.25f;
+    played->SetChunkFormat(48000, 1, 4);
+    played->Advance(512 * 4);
+    queue->PutFilledChunk(played);
+    std::uint32_t s = 0;
+    zdalGenSources(1, &s);
+    zdalSourcei(s, AL_SOURCE_TYPE, AL_STREAMING);
+    zdalSourcei(s, AL_DIRECT_ZD, 1);
+    zdalSourcePointer(s, AL_FEEDER_ZD, queue);
+    zdalSourcePlay(s);
+    ASSERT_EQ(Period()[0], 0.25f);
+    ASSERT_EQ(State(s), static_cast<std::int32_t>(AL_PENDING_ZD)) << "it played all it had";
+    // The free chunks are the other one, then the one just played, which now fails to buffer.
+    ASSERT_EQ(queue->TakeFreeChunk(), other);
+    queue->ReturnChunk(other);
+    PcmChunk* bad = queue->TakeFreeChunk();
+    ASSERT_EQ(bad, played);
+    bad->SetChunkFormat(48000, 1, 2);
+    bad->Advance(3);
+    queue->PutFilledChunk(bad);
+    const std::vector<float> out = Period();
+    EXPECT_EQ(out[0], 0.0f) << "nothing of it is heard again";
+    std::int32_t queued = -1;
+    zdalGetSourcei(s, AL_BUFFERS_QUEUED, &queued);
+    EXPECT_EQ(queued, 0);
+    EXPECT_EQ(State(s), static_cast<std::int32_t>(AL_PENDING_ZD));
+    EXPECT_NE(queue->TakeFreeChunk(), nullptr);
+    EXPECT_NE(queue->TakeFreeChunk(), nullptr) << "both chunks are free again";
+    zdalSourceHalt(s);
 }
 
 } // namespace

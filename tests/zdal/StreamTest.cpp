@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,6 +48,8 @@ std::string Wave(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits,
     Put32(out, static_cast<std::uint32_t>(4 + chunks.size()));
     return out + "WAVE" + chunks;
 }
+
+const std::string kSamplePairs(400, '\x20');
 
 std::string ReadFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -348,6 +352,62 @@ TEST_F(OggFile, AStreamedVoicesBuffersCarryItsSoundsName) {
         "the voice's first chunk"));
     EXPECT_EQ(name, path);
     ZDAL_Quit();
+}
+
+// A seek drops what was decoded for the old position, so that the chunks that follow it all start
+// at the new one.
+TEST(DecodingTaskTest, ASeekDropsTheChunksDecodedBeforeIt) {
+    std::string data;
+    for (int i = 0; i < 20000; ++i) Put16(data, static_cast<std::uint16_t>(i));
+    const std::string image = Wave(22050, 1, 16, data);
+    BufferQueuePool pool(1);
+    BufferQueue* queue = pool.AcquireQueue();
+    DecodingTask task(WavMemoryStream(image.data(), image.size()), queue, 400001);
+    for (int step = 0; step < 3; ++step) task.Step(); // open, ready, two chunks from frame 0
+    ASSERT_EQ(task.State(), kTaskRunning);
+    task.Post(VoiceMessage{kVoiceMessageSeek, 1000.5 / 22050, false});
+    task.Step();
+    PcmChunk* chunk = queue->TakeFilledChunk();
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_FALSE(chunk->markers.empty());
+    EXPECT_EQ(chunk->markers.front().streamPosition, 1000);
+    std::uint16_t first = 0;
+    std::memcpy(&first, chunk->data, 2);
+    EXPECT_EQ(first, 1000);
+}
+
+// A WAVE stream holds a seek inside its data, so that no file offset is computed past the range
+// of its integers; far past the end it is at its end.
+TEST(WavStreamTest, ASeekFarPastTheEndEndsTheStream) {
+    std::string data;
+    for (int i = 0; i < 100; ++i) Put16(data, static_cast<std::uint16_t>(i));
+    const std::string image = Wave(22050, 1, 16, data);
+    auto s = WavMemoryStream(image.data(), image.size());
+    s->OpenStream();
+    s->SeekSeconds(1e30);
+    EXPECT_EQ(s->State(), kStreamReady) << s->ErrorText();
+    EXPECT_EQ(s->Position(), 100);
+    EXPECT_EQ(DecodeAll(*s), "");
+    EXPECT_EQ(s->State(), kStreamAtEnd);
+}
+
+using WaveImageTest = OfflineMixer;
+
+// An image at a rate of 0 Hz would give a buffer that never plays to its end.
+TEST_F(WaveImageTest, ARateOfZeroMakesNoBuffer) {
+    const std::string good = Wave(22050, 1, 16, kSamplePairs), zero = Wave(0, 1, 16, kSamplePairs);
+    EXPECT_NE(CreateBufferFromWaveImage(good.data(), good.size()), 0u);
+    EXPECT_EQ(CreateBufferFromWaveImage(zero.data(), zero.size()), 0u);
+}
+
+// Workers with nothing to decode wait for a task instead of stepping every 16 ms, so that an idle
+// program's four decoding threads cost nothing.
+TEST(DecodingTaskManager, IdleWorkersDoNotStep) {
+    DecodingTaskManager m(true);
+    ASSERT_TRUE(test_support::WaitFor([&] { return m.Steps() >= 4; }, "each worker's first step"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(m.Steps(), 4u);
+    m.Stop();
 }
 
 TEST(DecodingTaskManager, TasksGoToTheLeastBusyWorker) {
