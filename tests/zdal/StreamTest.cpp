@@ -50,6 +50,7 @@ std::string Wave(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits,
 }
 
 const std::string kSamplePairs(400, '\x20');
+std::vector<std::string> g_streamLog;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -170,6 +171,37 @@ TEST_F(OggFile, ASeekPastTheEndFailsTheStream) {
     s->SeekSeconds(10.0);
     EXPECT_EQ(s->State(), kStreamFailed);
     EXPECT_EQ(s->ErrorText(), "Invalid argument value.\n");
+}
+
+// The last page's granule gives the decoded length: one that claims 2^40 frames is refused before
+// anything is allocated for it.
+TEST_F(OggFile, AWholeImageClaimingAHugeLengthIsRefused) {
+    std::string image = ogg;
+    const std::size_t last = image.rfind("OggS");
+    ASSERT_NE(last, std::string::npos);
+    const std::uint64_t granule = std::uint64_t{1} << 40;
+    for (int i = 0; i < 8; ++i) image[last + 6 + i] = static_cast<char>(granule >> (8 * i));
+    // The page's checksum (the Ogg CRC-32, over the page with its checksum field zeroed).
+    const std::size_t segments = static_cast<unsigned char>(image[last + 26]);
+    std::size_t size = 27 + segments;
+    for (std::size_t i = 0; i < segments; ++i) size += static_cast<unsigned char>(image[last + 27 + i]);
+    for (int i = 0; i < 4; ++i) image[last + 22 + i] = 0;
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<std::uint32_t>(static_cast<unsigned char>(image[last + i])) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i) image[last + 22 + i] = static_cast<char>(crc >> (8 * i));
+    auto s = VorbisMemoryStream(image.data(), image.size());
+    s->OpenStream();
+    ASSERT_EQ(s->State(), kStreamReady) << s->ErrorText();
+    ASSERT_GT(s->TotalFrames(), std::int64_t{1} << 39) << "the length comes from the granule";
+    const ZDAL_LoggingFunctions log{[](int, const char* text) { g_streamLog.emplace_back(text); }};
+    ZDAL_SetLoggingFunction(&log);
+    g_streamLog.clear();
+    EXPECT_EQ(DecodeVorbisImage(image.data(), image.size()), nullptr);
+    ZDAL_SetLoggingFunction(nullptr);
+    EXPECT_EQ(g_streamLog, std::vector<std::string>{"Error: Decoded stream is too large\n"});
 }
 
 TEST_F(OggFile, DamagedFilesFailWithAText) {
