@@ -6,6 +6,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Debug/Debug_Symbols.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -303,8 +304,7 @@ void Debug_Update() {
     if (d.paused) PickOnPress();
     if (!d.paused) {
         if (d.samples.capacity() == 0) d.samples.reserve(128);
-        if (d.samples.size() < 128)
-            d.samples.push_back(g_RunFrameTimeDelta > 0 ? float(1000000.0 / double(g_RunFrameTimeDelta)) : 0.0f);
+        if (d.samples.size() < 128) d.samples.push_back(DebugOverlay_GetFrameStats().framesPerSecond); // fps_real
     }
     if (!d.connected && d.quitRequested) {
         Say("Killing debug server\n");
@@ -328,7 +328,6 @@ bool Debug_RunPausedLoop() {
         d.server->Poll();
         if (d.stepKind >= 0) return true;
     } while (d.paused && !g_QuitMessageSeen);
-    d.paused = false;
     return false;
 }
 
@@ -449,12 +448,12 @@ bool Debug_HoldForError(const char* text) {
     if (!d.connected || !d.server) return false;
     d.pendingError = text ? text : "";
     d.stepKind = -1;
-    Profiler_SetPaused(true);
-    if (Debug_RunPausedLoop()) {
+    // A step from code without lines has no line to end at: the game stops again at the end of
+    // this frame (a step kind left set would let every later breakpoint go by).
+    if (Debug_RunPausedLoop() && d.stepLine < 0) {
         d.stepKind = -1;
         d.frameStep = true;
     }
-    Profiler_SetPaused(false);
     d.pendingError.clear();
     return true;
 }
@@ -490,7 +489,6 @@ void Debug_BeginStep(int kind) {
     const VMContext* c = g_VMCurrentContext;
     if (!c || !c->buffer) return;
     d.stepLine = Debug_LineAt(c->buffer, c->lastPc);
-    if (d.stepLine < 0) return;
     d.stepCode = c->buffer;
     d.stepSelf = c->self;
     d.stepDepth = CallDepth(c);
@@ -525,12 +523,12 @@ std::uint32_t Debug_HandleBreak(std::uintptr_t address) {
     if (stop) Profiler_SetPaused(true);
     Debug_RemoveBreakpoints();
     // A step from a line of byte code goes on to the line it ends at; from code without lines
-    // the game stops again at the end of this frame.
+    // the game stops again at the end of this frame: its step kind, left set, would make every
+    // later breakpoint's paused loop return at once.
     if (stop && d.server && Debug_RunPausedLoop() && d.stepLine < 0) {
         d.stepKind = -1;
         d.frameStep = true;
     }
-    if (stop) Profiler_SetPaused(false);
     Debug_InstallBreakpoints();
     return saved;
 }

@@ -106,9 +106,9 @@ void Debug_ClearBreakpoints();
 void Debug_RemoveBreakpoints();
 void Debug_InstallBreakpoints();
 // ---- Line steps (Debug_Link.cpp). A step starts where the running byte code stands (its code,
-// line, self and call depth; nothing when no byte code runs or its code has no lines) and ends at
-// the first instruction that the step's kind stops at: into at any other line, over at another
-// line no deeper than the start, out in other code or self no deeper than the start.
+// line, self and call depth; line -1 in code without lines; nothing when no byte code runs) and
+// ends at the first instruction that the step's kind stops at: into at any other line, over at
+// another line no deeper than the start, out in other code or self no deeper than the start.
 class VMBuffer;
 struct VMContext;
 // The source line of a code offset of a block (-1 when the block has no line table or text).

@@ -414,12 +414,9 @@ void ProcessDebugPacket(DebugSend send, void* target, const std::uint8_t* data, 
             // From the line where byte code is held; a game held between frames (or in code
             // without lines) runs one frame before it stops again.
             Debug_BeginStep(kind <= 2 ? int(kind) : 0);
-            if (!d.inPausedLoop) {
-                d.frameStep = true;
-                Profiler_SetPaused(false);
-                g_RunDebuggerHoldsGame = false;
-            }
+            if (!d.inPausedLoop) d.frameStep = true;
             d.paused = false;
+            g_RunDebuggerHoldsGame = false;
             break;
         }
         case 9:

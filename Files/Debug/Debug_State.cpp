@@ -9,6 +9,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/Interpreter.h"
 #include "Files/Code/StackTrace.h"
+#include "Files/Code/ValueHooks.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Object/Instance.h"
@@ -32,6 +33,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 int g_DebugNamedGlobalsBoundary = 0;
@@ -72,6 +74,11 @@ constexpr PhysicsField kPhysicsFields[18] = {
 
 bool IsMethodObject(const ZDObjectBase* o) {
     return o->m_pClassName && std::strcmp(o->m_pClassName, "[[Method]]") == 0;
+}
+
+// The prototype that every instance shares (the only object of its class).
+bool IsInstancePrototype(const ZDObjectBase* o) {
+    return o->m_pClassName && std::strcmp(o->m_pClassName, "[[Instance]]") == 0;
 }
 
 } // namespace
@@ -148,11 +155,20 @@ void Debug_WriteStructVariables(DbgWriter& out, ZDObjectBase* object, bool enabl
     // The object, then its prototype chain (bounded: a chain never holds more objects than exist).
     int guard = 0;
     for (ZDObjectBase* o = object; o && guard < 1 << 20; o = o->m_pPrototype, ++guard) {
-        if (!o->m_pMembers || o->ObjectKind() == OBJECT_KIND_PROTOTYPE || IsMethodObject(o)) continue;
+        if (!o->m_pMembers || IsInstancePrototype(o) || IsMethodObject(o)) continue;
         o->m_pMembers->ForEach([&](std::int32_t slot, RValue* value) {
             if (!value || value->Kind() == VALUE_UNSET) return;
             out.String(Variable_GetSlotName(o, slot));
-            Debug_WriteValue(out, *value);
+            if (value->Kind() == VALUE_UNDEFINED) {
+                Debug_WriteValue(out, *value);
+            } else {
+                // An accessor property shows what its getter gives for the listed object.
+                RValue read;
+                read.InitUndefined();
+                ValueHook_ReadThroughAccessor(read, *value, object, ARRAY_NO_INDEX);
+                Debug_WriteValue(out, read);
+                read.Release();
+            }
             ++n;
         });
     }
@@ -632,9 +648,14 @@ void Debug_EvaluateExpression(RValue* result, IBuffer* buffer) {
 }
 
 void Debug_GetHeapUsage(std::int64_t* totalUsed, std::int64_t* freeBytes, std::int64_t* peak) {
-    std::int64_t used = 0, free = 0, top = 0;
-    MemoryManager_HeapUsage(&used, &free, &top);
+    // The peak is the largest figure in use that this function has given, kept from call to call.
+    static std::atomic<std::int64_t> s_peak{0};
+    std::int64_t used = 0, free = 0, ignored = 0;
+    MemoryManager_HeapUsage(&used, &free, &ignored);
+    std::int64_t top = s_peak.load(std::memory_order_relaxed);
+    while (used > top && !s_peak.compare_exchange_weak(top, used, std::memory_order_relaxed)) {
+    }
     if (totalUsed) *totalUsed = used;
     if (freeBytes) *freeBytes = free;
-    if (peak) *peak = top;
+    if (peak) *peak = std::max(top, used);
 }

@@ -382,7 +382,9 @@ std::string VMCode_DisassembleText(const std::uint8_t* code, std::size_t length,
                     break;
                 case 5:
                     if (v32 & (1u << 29)) {
-                        const char* var = Variable_GetSlotName(nullptr, int(v32 & 0x07FFFFFFu));
+                        // The slot's low 27 bits; bit 30 marks the slots of named variables.
+                        const int slot = int(v32 & 0x07FFFFFFu) + ((v32 & (1u << 30)) ? VARIABLE_SLOT_BASE : 0);
+                        const char* var = Variable_GetSlotName(nullptr, slot);
                         std::snprintf(cell, sizeof cell, "$%s$", var ? var : "<unknown variable>");
                     } else {
                         std::snprintf(cell, sizeof cell, "$unknown$");
@@ -479,14 +481,15 @@ void Debug_WriteGameData(DbgWriter& out) {
     out.U32(22);
     out.U32(0);
     tag("CODE");
-    std::vector<const CCode*> units;
-    for (const CCode* c = g_CodeList; c; c = c->next) units.push_back(c);
-    out.U32(std::uint32_t(units.size()));
-    for (auto it = units.rbegin(); it != units.rend(); ++it) {
-        out.U32(std::uint32_t((*it)->index));
-        out.String((*it)->name);
+    // The units as the list holds them (a unit joins it at its front).
+    const std::size_t units = out.Placeholder();
+    std::uint32_t unitCount = 0;
+    for (const CCode* c = g_CodeList; c; c = c->next, ++unitCount) {
+        out.U32(std::uint32_t(c->index));
+        out.String(c->name);
     }
-    if (g_DebugConsole) g_DebugConsole->Output("%d code buffers added (%d)\n", int(units.size()), int(out.Size()));
+    out.Patch(units, unitCount);
+    if (g_DebugConsole) g_DebugConsole->Output("%d code buffers added (%d)\n", int(unitCount), int(out.Size()));
     tag("OBJ_");
     const std::size_t objects = out.Placeholder();
     std::uint32_t objectCount = 0;

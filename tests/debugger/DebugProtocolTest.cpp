@@ -9,6 +9,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/DataFile.h"
+#include "Files/Script/Script.h"
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
 #include "uilayer/UILayer.h"
@@ -218,6 +219,20 @@ TEST_F(DebugProtocolTest, PauseResumeAndADisconnectWhilePausedResumesWithProfili
     EXPECT_NE(Output().find("Debugger connected\nDebugger disconnected\n"), std::string::npos);
 }
 
+// A step asked while the game is held between frames lets the game go for a frame; the pause
+// made the profiler stop, and only a resume starts it again.
+TEST_F(DebugProtocolTest, AStepBetweenFramesLetsTheGameGoWithTheProfilerStillPaused) {
+    Send(Request(3));
+    ASSERT_TRUE(g_Profiler.paused);
+    EXPECT_TRUE(Send(Request(6, B().u32(1).b)).empty());
+    EXPECT_FALSE(g_DebugLink.paused);
+    EXPECT_FALSE(g_RunDebuggerHoldsGame);
+    EXPECT_EQ(g_DebugLink.stepKind, 1);
+    EXPECT_TRUE(g_Profiler.paused);
+    Send(Request(4));
+    EXPECT_FALSE(g_Profiler.paused);
+}
+
 // Flex-panel nodes by handle: a node's struct, a deleted or never-made index nothing.
 TEST_F(DebugProtocolTest, FlexPanelNodesAreReadByTheirIndex) {
     FlexNode* node = FlexNode_Create(nullptr);
@@ -246,6 +261,21 @@ TEST_F(DebugProtocolTest, GameDataSectionsAreTaggedAndTheSymbolsPacketCarriesThe
         EXPECT_NE(text.find(tag), std::string::npos) << tag;
     // The object record ends with its name.
     EXPECT_NE(text.find(std::string("\x05\0\0\0ob_a\0", 9)), std::string::npos);
+
+    // The code units in the list's order: the one made last stands first.
+    {
+        CCode first(0, 1), second(1, 1);
+        first.name = "gml_first";
+        second.name = "gml_second";
+        const Bytes data = One(Request(2));
+        const std::string t(data.begin(), data.end());
+        const std::size_t a = t.find(std::string("\x0b\0\0\0gml_second\0", 15));
+        const std::size_t b = t.find(std::string("\x0a\0\0\0gml_first\0", 14));
+        ASSERT_NE(a, std::string::npos);
+        ASSERT_NE(b, std::string::npos);
+        EXPECT_LT(a, b);
+        EXPECT_EQ(U32At(data, std::uint32_t(t.find("EDOC")) + 4), std::uint32_t(g_CodeListCount));
+    }
 
     g_DataFileState.debugImage = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
     EXPECT_EQ(One(Request(21)), B().u32(kDebugMagic).u32(16).raw("FORM\0\0\0\0", 8).b);
@@ -302,6 +332,31 @@ TEST_F(DebugProtocolTest, StructsListTheirOwnVariablesThenThePrototypesAndUnknow
                               .b));
     GC_UnpinObject(s);
     GC_UnpinObject(proto);
+}
+
+RValue& FortyTwo(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    result.InitNumber(42);
+    return result;
+}
+
+// A struct of a built-in kind: its shared prototype's property is listed after the struct's own
+// variables with the value its getter gives.
+TEST_F(DebugProtocolTest, AStructsSharedPrototypeListsItsPropertiesThroughTheirGetters) {
+    static const ObjectMethodEntry properties[] = {{"answer", &FortyTwo, nullptr}};
+    ZDObjectBase* prototype = nullptr;
+    ZDObjectBase* s = ZDObjectBase_New(4, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    s->SetupPrototype(&prototype, "Thing", "ThingPrototype", properties, 1);
+    ASSERT_NE(prototype, nullptr);
+    ASSERT_EQ(prototype->ObjectKind(), OBJECT_KIND_PROTOTYPE);
+    s->SetMemberReal("own", 2.0, 0);
+    GC_PinObject(s);
+    // The shared prototype stands on the root prototype; only the two objects' own names count.
+    prototype->SetPrototype(nullptr);
+    const std::uint64_t handle = reinterpret_cast<std::uintptr_t>(s);
+    const Bytes r = One(Request(8, B().u32(1).u64(handle).b));
+    EXPECT_EQ(r,
+              Reply(8, B().u32(1).u64(handle).u32(1).u32(2).str("own").u32(0).f64(2.0).str("answer").u32(0).f64(42).b));
+    GC_UnpinObject(s);
 }
 
 TEST_F(DebugProtocolTest, BufferPagesAreCutAtTheirEnd) {
@@ -419,6 +474,24 @@ TEST_F(DebugProtocolTest, AProfiledUpdateTimesItsSectionsAndAnUnprofiledOneOpens
 }
 
 // ---- The link's tables
+
+// The heap figures' peak is the largest figure in use given so far, kept when the use falls.
+TEST_F(DebugProtocolTest, TheHeapPeakKeepsTheLargestFigureInUseGivenSoFar) {
+    std::int64_t before = 0, managed = 0, peak = 0;
+    Debug_GetHeapUsage(&before, &managed, &peak);
+    EXPECT_GE(peak, before);
+    std::int64_t high = 0;
+    {
+        std::vector<char> block(64 << 20, 'x');
+        Debug_GetHeapUsage(&high, &managed, &peak);
+        ASSERT_GT(high, before + (32 << 20)) << block[block.size() / 2];
+        EXPECT_GE(peak, high);
+    }
+    std::int64_t after = 0;
+    Debug_GetHeapUsage(&after, &managed, &peak);
+    EXPECT_LT(after, high);
+    EXPECT_GE(peak, high) << "the block is gone, the peak stays";
+}
 
 TEST_F(DebugProtocolTest, MessagesAreCutAt511CharactersAndDroppedPastTheLimit) {
     const std::string long600(600, 'm');

@@ -14,6 +14,7 @@
 
 #include <random>
 #include <thread>
+#include <vector>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -187,6 +188,52 @@ TEST_F(DebugServer, ARuntimeErrorHoldsTheGameWithItsTextUntilTheDebuggerResumes)
     EXPECT_TRUE(g_DebugLink.pendingError.empty());
     Debug_ResetLink();
     EXPECT_FALSE(Debug_HoldForError("no debugger"));
+}
+
+// The error's hold leaves the profiler as it was: the frame it happens in is still profiled and
+// counted.
+TEST_F(DebugServer, ARuntimeErrorsHoldLeavesTheProfiledFrameCounted) {
+    DebugClient c(Pump);
+    ASSERT_TRUE(c.Connect(m_port));
+    ASSERT_TRUE(c.Login());
+    ASSERT_TRUE(c.WaitUntil([] { return Debug_IsConnected(); }));
+    c.SetPump(nullptr);
+    Profiler_SetEnabled(true);
+    Profiler_BeginFrame();
+    ASSERT_TRUE(g_ProfilerFrameActive);
+    std::thread debugger([&] { c.Request(4); });
+    EXPECT_TRUE(Debug_HoldForError("boom"));
+    debugger.join();
+    EXPECT_TRUE(g_ProfilerFrameActive);
+    Profiler_EndFrame();
+    EXPECT_EQ(g_Profiler.frameCount, 1);
+}
+
+// A step from a breakpoint in code without lines has no line to end at: the step ends with the
+// frame and the game is held again (a step kind left set would make the paused loop of every
+// later breakpoint return at once). The profiler, paused by the break, waits for a resume.
+TEST_F(DebugServer, AStepFromCodeWithoutLinesEndsWithItsFrameAndTheGameIsHeldAgain) {
+    std::vector<std::uint32_t> code(8, 0x0C000000u); // add
+    Debug_RegisterCodeRegion(code.data(), code.size() * 4);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&code[2]);
+    ASSERT_TRUE(Debug_AddBreakpoint(at, nullptr, 0));
+    Debug_InstallBreakpoints();
+    DebugClient c(Pump);
+    ASSERT_TRUE(c.Connect(m_port));
+    ASSERT_TRUE(c.Login());
+    ASSERT_TRUE(c.WaitUntil([] { return Debug_IsConnected(); }));
+    c.SetPump(nullptr); // the break's paused loop on this thread serves the client
+    std::thread debugger([&] { c.Request(6, {1, 0, 0, 0}); });
+    EXPECT_EQ(Debug_HandleBreak(at), 0x0C000000u) << "the word the breakpoint replaced";
+    debugger.join();
+    EXPECT_EQ(g_DebugLink.stepKind, -1);
+    EXPECT_TRUE(g_Profiler.paused);
+    EXPECT_FALSE(g_RunDebuggerHoldsGame) << "the frame goes on";
+    Debug_Update(); // the frame's end
+    EXPECT_TRUE(g_RunDebuggerHoldsGame);
+    EXPECT_TRUE(g_DebugLink.paused);
+    EXPECT_EQ(code[2], kDebugBreakWord) << "the breakpoint is back in place";
+    Debug_UnregisterCodeRegion(code.data());
 }
 
 // The UDP announcement: a poll half a second or more after the last ping sends the 8 characters

@@ -123,6 +123,31 @@ TEST_F(DebugStepTest, StepsEndWhereTheirKindSays) {
     delete main;
 }
 
+// A step asked where the code has a text but no line table starts at that frame (line -1): a step
+// over from there ends back in the caller, which is no deeper.
+TEST_F(DebugStepTest, AStepOverFromCodeWithoutLinesEndsInItsCaller) {
+    VMBuffer* callee = Assemble({"push.d 5", "conv.d.v", "ret.v"});
+    callee->source = "p\n";
+    Script_SetByteCode(1, callee, "callee");
+    const int index = Script_AddEntry("callee", 1);
+    Script_Get(index)->LoadCode();
+    const std::vector<std::uint8_t> mainLines = LineTable({0, 0, 20, 2, 32, 4});
+    VMBuffer* main = Assemble({"push.d 1", "conv.d.v", "popz.v", "call " + std::to_string(100000 + index) + " 0",
+                               "popz.v", "push.d 3", "conv.d.v", "popz.v"});
+    main->lines = mainLines.data(), main->lineBytes = mainLines.size(), main->source = "a\nb\nc\n";
+    s_main = main, s_callee = callee;
+    VM_SetDebugHooks(&kHooks);
+    s_steps = {0, 0, 1};
+    Debug_BeginStep(0);
+    RValue result;
+    result.InitUndefined();
+    EXPECT_TRUE(VM_Run(main, nullptr, nullptr, nullptr, &result, nullptr, 0, nullptr)) << VM_LastFatalText();
+    result.Release();
+    EXPECT_EQ(s_stops, (std::vector<std::string>{"main:1", "main:2", "callee:-1", "main:2"}));
+    g_DebugLink.stepKind = -1;
+    delete main;
+}
+
 // Held inside a called script, the paused state names the script's code and place, and its call
 // stack the call's arguments and the calling frame: its code, where it returns to, self, other.
 TEST_F(DebugStepTest, ThePausedStateDescribesTheHeldFrameAndItsCaller) {

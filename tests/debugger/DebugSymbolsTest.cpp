@@ -4,6 +4,7 @@
 
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
+#include "Files/Variable/Variable.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,18 @@ TEST(Disassembler, OneLinePerInstructionWithItsColumns) {
     EXPECT_EQ(VMType_Size(0), 8);
     EXPECT_EQ(VMType_Size(4), 4);
     EXPECT_EQ(VMType_Size(7), 0);
+}
+
+// A variable operand names its slot by the low 27 bits, and bit 30 moves them past the built-in
+// variables to the named ones.
+TEST(Disassembler, AVariableOperandWithBit30NamesANamedVariable) {
+    const int slot = Variable_FindOrAddSlot(nullptr, "qf_disassembled_variable");
+    ASSERT_GE(slot, VARIABLE_SLOT_BASE);
+    const std::uint32_t operand = (1u << 29) | (1u << 30) | std::uint32_t(slot - VARIABLE_SLOT_BASE);
+    const std::vector<std::uint8_t> code = Words({0xC005FFFFu, operand, 0xC005FFFFu, 0x00000000u});
+    const std::string text = VMCode_DisassembleText(code.data(), code.size(), 0);
+    EXPECT_NE(text.find("push.v    $qf_disassembled_variable$\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("push.v    $unknown$\n"), std::string::npos) << "bit 29 clear" << text;
 }
 
 // A pushed string prints the data file's text: the string table leads to each text's length word,

@@ -113,6 +113,24 @@ TEST_F(ProfilerTest, TheReportHasItsHeaderLinesAndEntriesLargestFirst) {
     EXPECT_EQ(Profiler_ReportText(), expected);
 }
 
+// A report before any frame, and an entry whose marker was never closed, give 0 where the
+// averages would divide by zero (never "nan").
+TEST_F(ProfilerTest, AveragesOverNoFrameOrNoCallAreZero) {
+    Profiler_Init("/tmp/x", 0);
+    std::string report = Profiler_ReportText();
+    EXPECT_NE(report.find("Average frame time(ms):        0.00\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Average step time(ms):         0.00\n"), std::string::npos) << report;
+    Profiler_BeginFrame();
+    Profiler_Push(kProfileSection, 12); // left open: the next frame drops the marker
+    Profiler_BeginFrame();
+    Profiler_EndFrame();
+    report = Profiler_ReportText();
+    EXPECT_NE(report.find("[DrawRoom]                                         0.000        0.000        0.000\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("nan"), std::string::npos) << report;
+}
+
 TEST_F(ProfilerTest, TheOpeningCostIsTakenOutOfEveryFigure) {
     Profiler_Init("/tmp/x", 0);
     g_step = 3; // every clock read costs 3 us
