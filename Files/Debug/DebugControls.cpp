@@ -71,8 +71,12 @@ CWeakRef* Hold(ZDObjectBase* object) {
     return w;
 }
 
-bool IsObjectValue(const RValue& v) {
-    return v.Kind() == VALUE_OBJECT && v.pObject;
+// The struct or instance that a value holds, or null.
+ZDObjectBase* HeldObject(const RValue& v) {
+    if (v.Kind() == VALUE_OBJECT) return v.pObject;
+    if (v.Kind() == VALUE_REF && std::uint32_t(std::uint64_t(v.v64) >> 32) == REFTYPE_INSTANCE)
+        return Instance_FindById(std::int32_t(v.v64 & 0xFFFFFFFF));
+    return nullptr;
 }
 
 // The index a node reads at: its own, or its index reference's current value.
@@ -168,7 +172,7 @@ bool DbgRef_Read(DbgRefNode* n, RValue* out) {
     std::int32_t index = kDbgNoIndex;
     if (ok) ok = IndexOf(n, &index);
     if (ok) {
-        if (p.Kind() == VALUE_ARRAY && n->slot < 0) {
+        if (p.Kind() == VALUE_ARRAY) {
             if (index == kDbgNoIndex) {
                 out->Release();
                 out->CopyInit(p);
@@ -180,8 +184,8 @@ bool DbgRef_Read(DbgRefNode* n, RValue* out) {
                 out->CopyInit(element);
                 element.Release();
             }
-        } else if (IsObjectValue(p) && n->slot >= 0 && !n->indexRef) {
-            ok = Variable_GetOnObject(p.pObject, n->slot, index, out, false, 0);
+        } else if (ZDObjectBase* o = HeldObject(p); o && n->slot >= 0 && !n->indexRef) {
+            ok = Variable_GetOnObject(o, n->slot, index, out, false, 0);
         } else {
             ok = false;
         }
@@ -205,12 +209,14 @@ bool DbgRef_Write(DbgRefNode* n, const RValue& value) {
         p.InitUndefined();
         std::int32_t index = kDbgNoIndex;
         if (DbgRef_Read(n->parent, &p) && IndexOf(n, &index)) {
-            if (p.Kind() == VALUE_ARRAY && n->slot < 0 && index != kDbgNoIndex) {
+            if (p.Kind() == VALUE_ARRAY) {
                 // The parent's array is written where it lives: through the parent's own place.
-                Array_WriteElement(p, v, nullptr, index);
-                ok = DbgRef_Write(n->parent, p);
-            } else if (IsObjectValue(p) && n->slot >= 0 && !n->indexRef) {
-                ok = Variable_SetOnObject(p.pObject, n->slot, index, &v);
+                if (index != kDbgNoIndex) {
+                    Array_WriteElement(p, v, nullptr, index);
+                    ok = DbgRef_Write(n->parent, p);
+                }
+            } else if (ZDObjectBase* o = HeldObject(p); o && n->slot >= 0 && !n->indexRef) {
+                ok = Variable_SetOnObject(o, n->slot, index, &v);
             }
         }
         p.Release();
@@ -423,7 +429,9 @@ public:
             RValue v;
             v.InitUndefined();
             const bool ok = ReadForWidget(&v);
-            const double value = ok ? v.ToReal() : 0.0;
+            // A real slider keeps its value in single precision, an integer one as a 32-bit integer.
+            const double read = ok ? v.ToReal() : 0.0;
+            const double value = whole ? double(Dbg_TruncInt(read)) : double(float(read));
             v.Release();
             char id[32];
             WidgetId(id, sizeof id);
@@ -435,7 +443,7 @@ public:
             const double positions = step > 0 ? std::floor(range / step) : -1;
             // ImGui slides integers within half the 32-bit range.
             constexpr int kHalf = 2147483647 / 2;
-            if (step > 0 && std::isfinite(positions) && positions >= 1 && positions <= kHalf) {
+            if (step > 0 && std::isfinite(positions) && positions >= 0 && positions <= kHalf) {
                 int p = Dbg_TruncInt((value - lo) / step);
                 char text[64];
                 if (whole)
@@ -443,7 +451,7 @@ public:
                 else
                     std::snprintf(text, sizeof text, "%.3f", float(value));
                 changed = ImGui::SliderInt(id, &p, 0, int(positions), text);
-                written = whole ? double(Dbg_TruncInt(lo) + Dbg_TruncInt(p * step)) : p * step + lo;
+                written = whole ? double(Dbg_TruncInt(lo) + Dbg_TruncInt(p * step)) : double(float(p * step + lo));
             } else if (whole) {
                 int iv = Dbg_TruncInt(value);
                 const int a = std::clamp(Dbg_TruncInt(lo), -kHalf, kHalf),
@@ -737,11 +745,10 @@ public:
         const bool open = ImGui::CollapsingHeader(label.c_str(), ImGuiTreeNodeFlags_AllowItemOverlap);
         // Copy and Paste beside the header, open or not: the section's values as a JSON object.
         const float right = ImGui::GetWindowContentRegionMax().x;
-        const std::string copy = "Copy##" + label, paste = "Paste##" + label;
         ImGui::SameLine(right - 122);
-        if (ImGui::Button(copy.c_str(), ImVec2(60, 20))) Copy();
+        if (ImGui::Button("Copy##foo", ImVec2(60, 20))) Copy();
         ImGui::SameLine(right - 60);
-        if (ImGui::Button(paste.c_str(), ImVec2(60, 20))) Paste();
+        if (ImGui::Button("Paste##foo", ImVec2(60, 20))) Paste();
         if (!open) return;
         ImGui::Columns(1);
         int previous = 1;

@@ -140,4 +140,6 @@ void DebugOverlay_AudioYLimits(double lo, double hi, double* bottom, double* top
 // two factors multiply.
 float DebugOverlay_FlexScale(float availableW, float availableH, int extentX, int extentY);
 const char* DebugOverlay_TextureGroupStatusText(int status);
+// For tests: the flex-panel window's source replaced (parsed again at its next drawing).
+void DebugOverlay_SetFlexSource(const char* text);
 const char* DebugOverlay_TextureGroupButton(int status);

@@ -216,12 +216,9 @@ private:
 void QFFlexPanelView::Parse() {
     if (!root) root = FlexNode_Create(nullptr);
     message.clear();
-    json_tokener* tok = json_tokener_new();
-    json_tokener_set_flags(tok, JSON_TOKENER_STRICT);
-    const std::size_t length = strnlen(source.data(), source.size());
-    json_object* parsed = json_tokener_parse_ex(tok, source.data(), int(length));
-    const json_tokener_error error = json_tokener_get_error(tok);
-    json_tokener_free(tok);
+    // The buffer always holds its terminator: the editor keeps one and the set-up writes one.
+    json_tokener_error error = json_tokener_success;
+    json_object* parsed = json_tokener_parse_verbose(source.data(), &error);
     if (parsed && error == json_tokener_success) {
         RValue value;
         Json_ToValue(value, nullptr, parsed);

@@ -8,6 +8,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/NumberParse.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Object/Instance.h"
@@ -110,6 +111,9 @@ std::string DebugOverlay_RunCommand(const std::vector<std::string>& tokens, bool
             Builtin_Call(global, global, result, int(args.size()), id, argv.data());
         } else if (Script_IsValid(id)) {
             Script_Call(id, global, global, int(args.size()), &result, args.data());
+        } else {
+            // An extension function's id names no script for script_execute.
+            Error_Report("Trying to execute non-existing script.");
         }
         text = Dbg_ValueText(result);
     } catch (const ZDQFLException& e) {
@@ -174,12 +178,11 @@ public:
     static int Callback(ImGuiInputTextCallbackData* data);
     void CompleteWord(ImGuiInputTextCallbackData* data);
     void Popup();
-    // A closed popup forgets the word it was built for, so that the next word of the same length
-    // (after Escape emptied the line, say) still completes.
+    // The popup closed with its choice and highlight cleared (the length of the word it was built
+    // for is kept: a word of that length completes again only after one of another length).
     void ClosePopup() {
         popupOpen = false;
         chosen = highlighted = -1;
-        lastWordLength = -1;
     }
 
     bool scrollToEnd = true, reclaimFocus = true;
@@ -274,7 +277,7 @@ void QFLogWindow::Popup() {
     ImGui::PopAllowKeyboardFocus();
     ImGui::End();
     ImGui::PopStyleVar();
-    if (!consoleFocused && !popupFocused) ClosePopup();
+    if (!consoleFocused && !popupFocused) popupOpen = false;
 }
 
 void QFLogWindow::Draw() {

@@ -138,7 +138,6 @@ void QFTextureView::Draw() {
         ImGui::SliderInt("##1", &index, 0, count - 1, "%d");
         ImGui::NextColumn();
         if (!t || !t->native) {
-            ImGui::Columns(1);
             ImGui::TextUnformatted("texture is NULL");
         } else {
             auto row = [](const char* name, const char* format, auto value) {

@@ -127,4 +127,16 @@ TEST_F(OverlayWindowsTest, TheFlexWindowLaysOutItsTreeAndKeepsTheLastGoodPreview
     EXPECT_EQ(r.flexNodesDrawn, 10);
 }
 
+// The source is read with json-c's lenient parser: single-quoted names and texts are JSON to it.
+TEST_F(OverlayWindowsTest, TheFlexWindowReadsItsSourceWithTheLenientParser) {
+    Open(0x1000);
+    for (int f = 0; f < 4; ++f) Frame();
+    DebugOverlay_SetFlexSource("{'width': 200, 'height': 100, 'nodes': [{'flex': 1}, {'position': 'absolute'}]}");
+    Frame();
+    Frame();
+    const DebugOverlayReadout r = DebugOverlay_Readout();
+    EXPECT_EQ(r.flexMessage, "ok");
+    EXPECT_EQ(r.flexNodesDrawn, 3);
+}
+
 } // namespace

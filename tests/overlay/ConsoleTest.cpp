@@ -143,6 +143,25 @@ TEST_F(ConsoleTest, EscapeClosesThePopupAndEmptiesTheLine) {
     EXPECT_EQ(DebugOverlay_ConsoleLine(), "room");
 }
 
+// Tab completes a word only when its length differs from the last word completed: after Escape,
+// a word of that same length gets no popup until one of another length comes between.
+TEST_F(ConsoleTest, AWordOfTheLastCompletedLengthOffersNothingAfterEscape) {
+    Type("string_l");
+    Key(SDL_SCANCODE_TAB, SDLK_TAB);
+    ASSERT_TRUE(DebugOverlay_ConsolePopupOpen());
+    Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Frame();
+    ASSERT_EQ(DebugOverlay_ConsoleLine(), "");
+    Type("string_c");
+    Key(SDL_SCANCODE_TAB, SDLK_TAB);
+    EXPECT_FALSE(DebugOverlay_ConsolePopupOpen()) << "eight characters again";
+    Type("h");
+    Key(SDL_SCANCODE_TAB, SDLK_TAB);
+    EXPECT_TRUE(DebugOverlay_ConsolePopupOpen());
+    ASSERT_FALSE(DebugOverlay_ConsoleCompletions().empty());
+    EXPECT_EQ(DebugOverlay_ConsoleCompletions()[0].rfind("string_ch", 0), 0u);
+}
+
 TEST_F(ConsoleTest, SplittingKeepsQuotedSpacesAndQuotes) {
     const struct {
         const char* line;

@@ -13,10 +13,12 @@
 #include "Files/Sprite/Sprite_Chunk.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Variable/Variable.h"
 #include "support/SmallDataFiles.h"
 
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -390,6 +392,94 @@ TEST_F(DebugControlsTest, ASectionsCopyAndPasteCarryItsValuesThroughTheClipboard
         click(kPasteX, kButtonsY);
         EXPECT_EQ(Member("speed"), 12) << other;
     }
+}
+
+// A reference's parent may hold an instance, read through its id, or an array, read by element
+// whatever the reference's own member.
+TEST_F(DebugControlsTest, AParentHoldingAnInstanceOrAnArrayIsReadThroughIt) {
+    calls.m_world.Load({test_world::Obj("ob_target")});
+    CInstance* target = calls.m_world.Add(100005, 0);
+    ASSERT_NE(target, nullptr);
+    target->SetMemberReal("hp", 5, 0);
+    RValue held;
+    held.InitRef(REFTYPE_INSTANCE, 100005);
+    obj->SetVariable(Variable_FindOrAddSlot(obj, "target"), kDbgNoIndex, &held);
+    const RValue hp = Ref({Member("target", 0), calls.Str("hp")});
+    RValue v;
+    v.InitUndefined();
+    ASSERT_TRUE(DbgRef_Read(DbgRef_Get(Handle(hp)), &v));
+    EXPECT_EQ(v.ToReal(), 5);
+    RValue nine;
+    nine.InitNumber(9);
+    EXPECT_TRUE(DbgRef_Write(DbgRef_Get(Handle(hp)), nine));
+    EXPECT_EQ(target->FindMember("hp")->ToReal(), 9);
+    RValue arr = calls.Arr({10, 20, 30});
+    obj->SetVariable(Variable_FindOrAddSlot(obj, "list"), kDbgNoIndex, &arr);
+    const RValue second = Ref({Member("list", 0), calls.Str("volume"), Num(1)});
+    ASSERT_TRUE(DbgRef_Read(DbgRef_Get(Handle(second)), &v));
+    EXPECT_EQ(v.ToReal(), 20);
+    v.Release();
+}
+
+// The functions of buttons and sprite buttons are kept in hidden globals numbered by one count:
+// a sprite button's function never takes the place of a button's.
+TEST_F(DebugControlsTest, ButtonsAndSpriteButtonsKeepTheirFunctionsInGlobalsOfTheirOwn) {
+    int a = -1, b = -1;
+    ASSERT_TRUE(Function_FindIdByName("dbg_view", &a));
+    ASSERT_TRUE(Function_FindIdByName("dbg_text", &b));
+    ASSERT_NE(Ptr(calls.Call("dbg_button", {calls.Str("one"), Num(a)})), nullptr);
+    ASSERT_NE(Ptr(calls.Call("dbg_sprite_button", {Num(b), Member("spr", 0), Member("frame", 0)})), nullptr);
+    std::vector<double> held;
+    for (int k = 0; k < 1000; ++k) {
+        const std::string name = "@@DbgRef" + std::to_string(k) + "@@";
+        const int slot = Variable_FindSlot(g_GlobalObject, name.c_str());
+        if (slot < 0) continue;
+        RValue v;
+        v.InitUndefined();
+        if (Variable_GetOnObject(g_GlobalObject, slot, kDbgNoIndex, &v, false, 0)) held.push_back(v.ToReal());
+        v.Release();
+    }
+    EXPECT_NE(std::find(held.begin(), held.end(), double(a)), held.end());
+    EXPECT_NE(std::find(held.begin(), held.end(), double(b)), held.end());
+}
+
+// A slider whose range is shorter than its step has one position: a drag leaves its variable.
+TEST_F(DebugControlsTest, ASliderWithAStepLongerThanItsRangeHasOnePosition) {
+    SetMember("speed", 0);
+    calls.Call("dbg_view", {calls.Str("V"), Bool(true), Num(0), Num(40), Num(400), Num(200)});
+    calls.Call("dbg_slider", {Ref({ObjValue(), calls.Str("speed")}), Num(0), Num(100), calls.Str("s"), Num(250)});
+    Image img;
+    for (int f = 0; f < 4; ++f) img = Frame();
+    auto bluish = [&](int x, int y) {
+        const Rgba p = img.At(x, y);
+        return p.b > p.r + 20 && p.b > 60;
+    };
+    int sx0 = -1, sx1 = -1, sy = -1;
+    for (int y = kButtonsY + 15; y < 240 && sy < 0; ++y)
+        for (int x = 200; x < 400 && sy < 0;) {
+            if (!bluish(x, y)) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e + 1 < 400 && bluish(e + 1, y)) ++e;
+            if (e - x > 60 && e - x < 180) sy = y, sx0 = x, sx1 = e;
+            x = e + 1;
+        }
+    ASSERT_GE(sy, 0) << "no slider found";
+    const int y = sy + 5;
+    PushMotion(sx0 + 2, y);
+    Frame();
+    PushButton(true, sx0 + 2, y);
+    Frame();
+    Frame();
+    PushMotion(sx1 - 1, y);
+    Frame();
+    Frame();
+    PushButton(false, sx1 - 1, y);
+    Frame();
+    Frame();
+    EXPECT_EQ(Member("speed"), 0);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // follow the frame's bars (on a fake clock), and ImGui receives the frame's keys and mouse.
 #include "OverlayFixture.h"
 
+#include "Files/Debug/Debug_Link.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Matrices.h"
 #include "Files/Graphics/RenderTargets.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/TexturedQuads.h"
@@ -10,6 +13,8 @@
 #include "Files/Object/Object_Services.h"
 #include "Files/Option/Options.h"
 #include "Files/Variable/Variable.h"
+#include "Files/Networking/Net_Socket.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameHeader.h"
 
 #include <string>
@@ -77,6 +82,46 @@ TEST_F(OverlayTest, TheFpsTitleAndFrameRateFollowTheTotalBar) {
     v.InitUndefined();
     ASSERT_TRUE(BuiltinVariable_Get(nullptr, fpsReal, ARRAY_INDEX_NONE, &v));
     EXPECT_DOUBLE_EQ(v.ToReal(), 250.0);
+}
+
+// The remote debugger's frame-rate samples are fps_real's figure, not the paced frame's rate.
+TEST_F(OverlayTest, TheDebuggersFrameRateSamplesAreFpsReal) {
+    ShowFps();
+    for (int f = 0; f < 3; ++f) Frame(4000);
+    ASSERT_FLOAT_EQ(DebugOverlay_GetFrameStats().framesPerSecond, 250.0f);
+    g_RunFrameTimeDelta = 50000; // the paced frame: 20 a second
+    ASSERT_GE(Debug_StartServer(0), 0);
+    Debug_Update();
+    ASSERT_EQ(g_DebugLink.samples.size(), 1u);
+    EXPECT_FLOAT_EQ(g_DebugLink.samples[0], 250.0f);
+    Debug_ResetLink();
+    Net_ResetState();
+}
+
+// A Total bar of no length gives a frame rate of 0 (a division by zero would give the title an
+// infinite number of frames).
+TEST_F(OverlayTest, ATotalBarOfNoLengthGivesAFrameRateOfZero) {
+    ShowFps();
+    for (int f = 0; f < 7; ++f) Frame(0);
+    EXPECT_EQ(DebugOverlay_GetFrameStats().framesPerSecond, 0.0f);
+    EXPECT_NE(DebugOverlay_FpsTitle().find(", 0fps###FPS"), std::string::npos) << DebugOverlay_FpsTitle();
+}
+
+// The overlay draws in window pixels and then gives the game back the world matrix it had set: a
+// game's world matrix lasts from frame to frame.
+TEST_F(OverlayTest, DrawingTheOverlayLeavesTheGamesWorldMatrixAsItWas) {
+    ShowFps();
+    float moved[16];
+    Matrix_Identity(moved);
+    moved[12] = 30, moved[13] = -7;
+    Matrix_Set(kMatrixWorld, moved);
+    for (int f = 0; f < 7; ++f) Frame();
+    ASSERT_GT(DebugOverlay_Readout().verticesDrawn, 0);
+    float now[16];
+    Matrix_Get(kMatrixWorld, now);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(now[k], moved[k]) << k;
+    Matrix_Identity(moved);
+    Matrix_Set(kMatrixWorld, moved);
 }
 
 TEST_F(OverlayTest, AFrameThatEndedEarlyLeavesNoBarOpenForTheNext) {
