@@ -501,13 +501,20 @@ public:
                                                    : 0.0f) {}
     float align;
     void Draw() override {
-        // ImGui 1.86 has no separator text: a line, the caption at its alignment, a line.
+        // ImGui 1.86 has no separator text: the caption at its alignment across the line, at the
+        // top of a row padded 20 x 3, with a separator of 3 pixels either side at the row's middle.
         const std::string s = Shown();
-        ImGui::Separator();
-        const float w = ImGui::GetContentRegionAvail().x, t = ImGui::CalcTextSize(s.c_str()).x;
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (w - t) * align));
-        ImGui::TextUnformatted(s.c_str());
-        ImGui::Separator();
+        const ImVec2 pad(20, 3), pos = ImGui::GetCursorScreenPos(), text = ImGui::CalcTextSize(s.c_str());
+        const float w = ImGui::GetContentRegionAvail().x, h = std::max(text.y + 2 * pad.y, 3.0f);
+        const float x = pos.x + pad.x + std::max(0.0f, (std::max(0.0f, w - 2 * pad.x) - text.x) * align);
+        const float y = std::floor(pos.y + h * 0.5f + 0.99999f), spacing = ImGui::GetStyle().ItemSpacing.x;
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const ImU32 line = ImGui::GetColorU32(ImGuiCol_Separator);
+        if (text.x > 0 && x - spacing > pos.x) dl->AddLine(ImVec2(pos.x, y), ImVec2(x - spacing, y), line, 3.0f);
+        if (text.x > 0 && pos.x + w > x + text.x + spacing)
+            dl->AddLine(ImVec2(x + text.x + spacing, y), ImVec2(pos.x + w, y), line, 3.0f);
+        dl->AddText(ImVec2(x, pos.y), ImGui::GetColorU32(ImGuiCol_Text), s.c_str());
+        ImGui::Dummy(ImVec2(std::max(w, text.x + 2 * pad.x), h));
     }
 };
 

@@ -289,7 +289,7 @@ void QFLogWindow::Draw() {
         {
             // The log is copied out: a command run below prints into it.
             const std::string text = DebugOverlay_LogText();
-            ImGui::BeginChild("scrolling", ImVec2(0, -footer), false, ImGuiWindowFlags_HorizontalScrollbar);
+            ImGui::BeginChild("scrolling", ImVec2(0, -footer));
             ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 1));
             ImGui::TextUnformatted(text.data(), text.data() + text.size());
             if (scrollToEnd) ImGui::SetScrollHereY(1.0f);

@@ -7,6 +7,7 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/Interpreter.h"
 #include "Files/Code/StackTrace.h"
 #include "Files/Code/ValueHooks.h"
@@ -567,6 +568,12 @@ bool Debug_EditDataStructure(std::uint32_t kind, std::uint32_t id, std::uint32_t
 }
 
 void Debug_WritePausedState(DbgWriter& out, std::int32_t flags) {
+    // As inside a script's try: a runtime error met while the state is read only marks the error.
+    const bool suppress = g_ErrorSuppress.exchange(true);
+    struct Restore {
+        bool suppress;
+        ~Restore() { g_ErrorSuppress = suppress; }
+    } restore{suppress};
     // Byte code held by the debugger has a current frame; compiled code has none, which the
     // address word says.
     if (VMContext* c = g_VMCurrentContext; c && c->buffer) {

@@ -443,6 +443,40 @@ TEST_F(DebugControlsTest, ButtonsAndSpriteButtonsKeepTheirFunctionsInGlobalsOfTh
     EXPECT_NE(std::find(held.begin(), held.end(), double(b)), held.end());
 }
 
+// A text separator is ImGui's separator text: the caption on its row, a line either side of it at
+// the row's middle, none above or below it across the view.
+TEST_F(DebugControlsTest, ATextSeparatorDrawsItsCaptionBetweenTwoLinesOnItsRow) {
+    calls.Call("dbg_view", {calls.Str("V"), Bool(true), Num(0), Num(40), Num(400), Num(200)});
+    calls.Call("dbg_text_separator", {calls.Str("Middle"), Num(1)});
+    Image img;
+    for (int f = 0; f < 4; ++f) img = Frame();
+    SavePng(img, "overlay_text_separator");
+    const Rgba bg = img.At(200, 180); // the view's background below its controls
+    auto lit = [&](int x, int y) {
+        const Rgba p = img.At(x, y);
+        return p.r != bg.r || p.g != bg.g || p.b != bg.b;
+    };
+    int split = 0, across = 0;
+    for (int y = kButtonsY + 15; y < 150; ++y) {
+        std::vector<int> runs;
+        for (int x = 10; x < 390;) {
+            if (!lit(x, y)) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e + 1 < 390 && lit(e + 1, y)) ++e;
+            runs.push_back(e - x + 1);
+            x = e + 1;
+        }
+        if (runs.size() >= 2 && runs.front() > 100 && runs.back() > 100) ++split;
+        for (int r : runs)
+            if (r > 300) ++across;
+    }
+    EXPECT_GT(split, 0) << "a line each side of the caption";
+    EXPECT_EQ(across, 0) << "no line across the whole view";
+}
+
 // A slider whose range is shorter than its step has one position: a drag leaves its variable.
 TEST_F(DebugControlsTest, ASliderWithAStepLongerThanItsRangeHasOnePosition) {
     SetMember("speed", 0);
