@@ -460,7 +460,7 @@ void Debug_WriteDataStructure(DbgWriter& out, std::uint32_t kind, std::uint32_t 
                     if (g_DebugConsole)
                         g_DebugConsole->Output("GetDSMap ERROR: mapSize=%d startIndex=%d count=%d\n", m->Size(), start,
                                                n);
-                    break;
+                    continue;
                 }
                 Debug_WriteValue(out, node->key);
                 Debug_WriteValue(out, node->value);

@@ -531,9 +531,10 @@ void Debug_WriteGameData(DbgWriter& out) {
             out.String("<unused>");
             continue;
         }
-        if (s->code && !s->code->notListed) {
+        // A compiled script has its code index and no code bytes (its addresses are 0).
+        if (s->codeIndex != -1) {
             const CodeSpan span = SpanOf(s->code);
-            out.U32(std::uint32_t(s->code->index) & 0x7FFFFFFFu);
+            out.U32(std::uint32_t(s->codeIndex) & 0x7FFFFFFFu);
             out.U64(span.start);
             out.U64(span.end);
         } else {

@@ -262,6 +262,16 @@ TEST_F(DebugProtocolTest, GameDataSectionsAreTaggedAndTheSymbolsPacketCarriesThe
     // The object record ends with its name.
     EXPECT_NE(text.find(std::string("\x05\0\0\0ob_a\0", 9)), std::string::npos);
 
+    // A compiled script has its code index, with addresses 0 (it has no code bytes); an empty slot
+    // is "<unused>".
+    Script_AddEntry("sc_compiled", 7);
+    {
+        const Bytes data = One(Request(2));
+        const std::string t(data.begin(), data.end());
+        const std::string entry = std::string("\x07\0\0\0", 4) + std::string(16, '\0') +
+                                  std::string("\x0c\0\0\0sc_compiled\0", 16);
+        EXPECT_NE(t.find(entry), std::string::npos);
+    }
     // The code units in the list's order: the one made last stands first.
     {
         CCode first(0, 1), second(1, 1);
