@@ -354,6 +354,28 @@ TEST_F(DebugControlsTest, AFontFilesGlyphsJoinTheOverlaysFontBeforeItsNextFrame)
     EXPECT_GT(DebugOverlay_Readout().verticesDrawn, 0) << "the overlay draws with its rebuilt font texture";
 }
 
+// A request without bytes is not recorded (there is no font to read), and one of pixel size 0 or
+// less merges its glyphs at the default size 8 (a font of no size cannot be built).
+TEST_F(DebugControlsTest, AnEmptyFontRequestIsDroppedAndOneOfNoSizeMergesAtEight) {
+    g_DebugOverlay.openMask |= 0x40000002u;
+    Frame();
+    void* empty = MemoryManager_Alloc(16, __FILE__, __LINE__, false);
+    DBG_AddFontGlyphs(empty, 0, 13, 5);
+    EXPECT_EQ(DebugOverlay_PendingFontRequests(), 0);
+    std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    ASSERT_TRUE(file) << "fonts-dejavu-core is one of the test packages";
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    void* block = MemoryManager_Alloc(bytes.size(), __FILE__, __LINE__, false);
+    std::memcpy(block, bytes.data(), bytes.size());
+    const int merged = DebugOverlay_MergedFontCount();
+    DBG_AddFontGlyphs(block, int(bytes.size()), 0, 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(DebugOverlay_MergedFontCount(), merged + 1);
+    EXPECT_TRUE(DebugOverlay_FontHasGlyph(0x3A9)); // Greek capital omega
+    EXPECT_GT(DebugOverlay_Readout().verticesDrawn, 0);
+}
+
 TEST_F(DebugControlsTest, ASectionsCopyAndPasteCarryItsValuesThroughTheClipboardAsJson) {
     SetMember("speed", 12);
     SetMember("lives", 3);
