@@ -102,9 +102,15 @@ TEST_F(OverlayTest, TheDebuggersFrameRateSamplesAreFpsReal) {
 // infinite number of frames).
 TEST_F(OverlayTest, ATotalBarOfNoLengthGivesAFrameRateOfZero) {
     ShowFps();
-    for (int f = 0; f < 7; ++f) Frame(0);
-    EXPECT_EQ(DebugOverlay_GetFrameStats().framesPerSecond, 0.0f);
+    DebugOverlay_SetLastPresentTime(0);
+    for (int f = 0; f < 110; ++f) Frame(0);
+    const DebugOverlayFrameStats s = DebugOverlay_GetFrameStats();
+    EXPECT_EQ(s.framesPerSecond, 0.0f);
     EXPECT_NE(DebugOverlay_FpsTitle().find(", 0fps###FPS"), std::string::npos) << DebugOverlay_FpsTitle();
+    // The statistics after the first 100 frames count such a frame as 0 a second too.
+    EXPECT_EQ(s.minimum, 0);
+    EXPECT_EQ(s.maximum, 0);
+    EXPECT_EQ(s.average, 0);
 }
 
 // The overlay draws in window pixels and then gives the game back the world matrix it had set: a
