@@ -89,9 +89,11 @@ TEST_F(OverlayTest, TheDebuggersFrameRateSamplesAreFpsReal) {
     ShowFps();
     for (int f = 0; f < 3; ++f) Frame(4000);
     ASSERT_FLOAT_EQ(DebugOverlay_GetFrameStats().framesPerSecond, 250.0f);
+    const std::int64_t delta = g_RunFrameTimeDelta;
     g_RunFrameTimeDelta = 50000; // the paced frame: 20 a second
     ASSERT_GE(Debug_StartServer(0), 0);
     Debug_Update();
+    g_RunFrameTimeDelta = delta;
     ASSERT_EQ(g_DebugLink.samples.size(), 1u);
     EXPECT_FLOAT_EQ(g_DebugLink.samples[0], 250.0f);
     Debug_ResetLink();
