@@ -11,12 +11,34 @@
 #include "Files/Object/EventNumbers.h"
 #include "Files/Object/Object_Services.h"
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 namespace {
 using namespace overlay_test;
 
 struct Calls : BuiltinFixture {
     void TestBody() override {}
 };
+
+// A built-in whose work prints from another thread and waits for it (as a command that waits for
+// a worker printing its lines would): true when the worker could print.
+void PrintFromAWorker(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> printed = done->get_future();
+    std::thread worker([done] {
+        DebugOverlay_LogCallback("from a worker\n");
+        done->set_value();
+    });
+    const bool finished = printed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (finished)
+        worker.join();
+    else
+        worker.detach();
+    result.InitBool(finished);
+}
 
 struct ConsoleTest : OverlayTest {
     Calls calls;
@@ -77,6 +99,16 @@ TEST_F(ConsoleTest, ATypedCommandRunsAndPrintsItsResult) {
     Type("   ");
     Enter();
     EXPECT_EQ(DebugOverlay_ConsoleHistory().size(), 2u);
+}
+
+// The log window holds its lock only while it copies the log: a command runs with it free, so a
+// thread printing meanwhile is never held up by the window.
+TEST_F(ConsoleTest, ACommandRunsWithTheLogFreeForOtherThreadsToPrint) {
+    Function_Add("qf_print_from_a_worker", &PrintFromAWorker, 0, false);
+    Type("qf_print_from_a_worker");
+    Enter();
+    EXPECT_NE(DebugOverlay_LogText().find("from a worker\n"), std::string::npos);
+    EXPECT_NE(calls.Output().find(">qf_print_from_a_worker\n1\n"), std::string::npos);
 }
 
 TEST_F(ConsoleTest, UpWalksTheHistoryNewestFirstAndWraps) {
