@@ -468,10 +468,11 @@ void WindowView_DefaultWindowSize(int* w, int* h) {
     *h = g_RunnerBlock->height;
 }
 
-// The room in play and the camera manager answer for the room, its views and the cameras.
+// The room in play and the camera manager answer for the room, its views and the cameras. A
+// camera's matrices are read as they are, rebuilt first when a script moved the view since.
 CCamera* WindowView_Camera(int id) {
     CCamera* c = g_CameraManager.GetCamera(id);
-    if (c) c->Update();
+    if (c) c->RebuildIfDirty();
     return c;
 }
 void WindowView_CopyMatrix(float out[16], const float* m) {
@@ -663,7 +664,6 @@ void View_RoomToWindow(int slot, float rx, float ry, int* outX, int* outY) {
     g_WindowViewServices.cameraViewProjMatrix(s.camera, v);
     const double x = rx, y = ry;
     const double w = v[3] * x + v[7] * y + v[15];
-    if (w == 0.0) return;
     *outX = Window_Trunc(((v[0] * x + v[4] * y + v[12]) / w * 0.5 + 0.5) * s.portW + s.portX);
     *outY = Window_Trunc(((v[1] * x + v[5] * y + v[13]) / w * 0.5 + 0.5) * s.portH + s.portY);
 }

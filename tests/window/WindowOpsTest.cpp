@@ -5,6 +5,7 @@
 // Sections:
 //   Window and view coordinates   the mapping through the views, the cameras and the letterbox
 //   Window operations             a real window: sizes, caption, focus, the pump, native handles
+#include "Files/Code/CompiledCall.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Dialog.h"
@@ -33,6 +34,7 @@
 #include "Host/Video/Window.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
+#include "support/TestSupport.h"
 #include "support/WaitFor.h"
 
 #include <SDL2/SDL.h>
@@ -301,6 +303,45 @@ TEST_F(ViewFixture, DefaultsAnswerFromTheRoomInPlayAndItsCameras) {
     Window_ToRoomCoords(260, 220, &x, &y, true);
     EXPECT_EQ(x, 260);
     EXPECT_EQ(y, 220);
+    g_CameraManager.DestroyCamera(camera->id);
+    Run_Room = saved;
+}
+
+int g_cameraScriptRuns = 0;
+RValue& CountingCameraScript(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    ++g_cameraScriptRuns;
+    return result;
+}
+
+// A mouse read through a view reads its camera's matrices: the camera's update script does not
+// run and the camera stays where it is, whatever it would follow.
+TEST_F(ViewFixture, MouseReadsLeaveTheCameraAsItIs) {
+    test_support::MainThreadMark mark;
+    g_WindowViewServices = WindowViewServices_Defaults();
+    CRoom room;
+    room.width = 1280, room.height = 960;
+    CRoom* saved = Run_Room;
+    Run_Room = &room;
+    CCamera* camera = g_CameraManager.CreateCamera();
+    camera->x = 1000, camera->y = 500, camera->width = 320, camera->height = 240;
+    camera->viewDirty = true; // moved by a script since it was drawn
+    RValue script;
+    RValue_InitMethod(&script, &CountingCameraScript, nullptr);
+    camera->updateScript = script;
+    script.Release();
+    room.views[0]->visible = true;
+    Port(0, 100, 100, 320, 240, -1, camera->id);
+    g_cameraScriptRuns = 0;
+    int x = 0, y = 0;
+    Window_ToRoomCoords(260, 220, &x, &y, true);
+    EXPECT_EQ(x, 1160);
+    EXPECT_EQ(y, 620);
+    View_RoomToWindow(0, 1160.5f, 620.5f, &x, &y);
+    EXPECT_EQ(x, 260);
+    EXPECT_EQ(y, 220);
+    EXPECT_EQ(g_cameraScriptRuns, 0);
+    EXPECT_EQ(camera->x, 1000);
+    EXPECT_EQ(camera->y, 500);
     g_CameraManager.DestroyCamera(camera->id);
     Run_Room = saved;
 }
