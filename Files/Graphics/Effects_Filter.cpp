@@ -285,7 +285,7 @@ void FilterHost::LayerEnd() {
     rs.PopState(true);
     Shader_SetPending(previous);
     Shader_Apply();
-    Draw_SetCurrentDepth(depth);
+    Draw_StoreCurrentDepth(depth);
     Matrix_SetAll(world, view, projection);
 }
 

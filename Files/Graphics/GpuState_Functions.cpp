@@ -619,7 +619,7 @@ QF_BUILTIN(F_GpuSetDepth) {
         Error_Report("gpu_set_depth() - wrong number of parameters (takes a single numeric parameter)");
         return;
     }
-    Draw_SetCurrentDepth(Arg_GetFloat(args, 0));
+    Draw_StoreCurrentDepth(Arg_GetFloat(args, 0));
 }
 
 QF_BUILTIN(F_GpuGetSpriteCull) {

@@ -43,6 +43,10 @@ float s_drawDepth = 0.0f;
 } // namespace
 
 void Draw_SetCurrentDepth(float depth) {
+    s_drawDepth = depth < -16000.0f ? -16000.0f : depth > 16000.0f ? 16000.0f : depth;
+}
+
+void Draw_StoreCurrentDepth(float depth) {
     s_drawDepth = depth;
 }
 

@@ -15,8 +15,10 @@ float Draw_GetAlpha();
 void Draw_SetDefaultColour(std::uint32_t colour);
 std::uint32_t Draw_GetDefaultColour();
 
-// The depth every 2D writer puts in z.
+// The depth every 2D writer puts in z, set clamped to -16000..16000 (the layers' drawing), or
+// stored as it is (gpu_set_depth, and a depth saved and put back).
 void Draw_SetCurrentDepth(float depth);
+void Draw_StoreCurrentDepth(float depth);
 float Draw_GetCurrentDepth();
 // The four corner colours (TL, TR, BR, BL) of a colour and an alpha: the alpha byte is the
 // truncation of alpha x 255 (clamped), colour -1 is white; with corner ids on, the low bits of red

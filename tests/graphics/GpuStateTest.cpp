@@ -121,6 +121,18 @@ TEST_F(GpuStateTest, EverySetterReadsBackThroughItsGetter) {
     EXPECT_EQ(g_RenderStateManager.GetSamplerState(4, kSsAddressV), 0u);
 }
 
+// The depth the layers set is kept within -16000..16000; gpu_set_depth stores its number as it is
+// (the table above).
+TEST_F(GpuStateTest, TheLayersDepthIsClampedTo16000) {
+    const struct {
+        float set, stored;
+    } cases[] = {{20000, 16000}, {-20000, -16000}, {16000, 16000}, {-15999.5f, -15999.5f}};
+    for (const auto& c : cases) {
+        Draw_SetCurrentDepth(c.set);
+        EXPECT_EQ(Draw_GetCurrentDepth(), c.stored) << c.set;
+    }
+}
+
 TEST_F(GpuStateTest, ArrayArgumentsAndFogOff) {
     Call("gpu_set_blendmode_ext", {Arr({2, 9, 77})}); // extra elements are ignored
     EXPECT_EQ(Answer("gpu_get_blendmode_ext", {}), (std::vector<double>{2, 9}));
