@@ -172,15 +172,14 @@ void* Extension_LoadLibrary(const char* name, char* pathBuffer, std::size_t size
     const int code = Host::LibraryLastErrorCode();
 
     if (dot) {
-        // The prefix goes in front of the file's own name, not in front of a folder.
-        const std::size_t slash = base.find_last_of("/\\");
-        const std::string folder = slash == std::string::npos ? "" : base.substr(0, slash + 1);
-        const std::string file = slash == std::string::npos ? base : base.substr(slash + 1);
+        // "lib%s.dll", "%s_x64.dll" and the rest, formatted with the cut name: libraries of this
+        // system, so ".dll" is ".so" here.
+        const std::string library = Extension_SystemSuffix(".dll");
         const char* const variants[][2] = {{"lib", ""},     {"", "_x64"},   {"lib", "_x64"},  {"", "_arm"},
                                            {"lib", "_arm"}, {"", "_arm64"}, {"lib", "_arm64"}};
         for (const auto& v : variants) {
             char variantPath[kExtensionPathSize];
-            module = Extension_TryLoad(folder + v[0] + file + v[1] + suffix, variantPath, sizeof variantPath);
+            module = Extension_TryLoad(v[0] + base + v[1] + library, variantPath, sizeof variantPath);
             if (module) return module;
         }
     }

@@ -383,6 +383,20 @@ TEST_F(ExtensionDeclarations, PrefixedVariantKindFiveAndBadIds) {
     EXPECT_NE(debug_.text.find("ERROR :: Extension function ext_concat has invalid id 70000"), std::string::npos);
 }
 
+// The variants are the whole cut name formatted into "lib%s", "%s_x64" and the rest: a declared
+// name with a folder puts the prefix in front of the folder.
+TEST_F(ExtensionDeclarations, VariantsFormatTheWholeCutName) {
+    std::filesystem::create_directories(program_ / "libplugins");
+    Install(QF_TESTEXT_LIBRARY, "libplugins/qfvariant.so");
+    std::filesystem::create_directories(program_ / "tools");
+    Install(QF_TESTEXT_LIBRARY, "tools/qfvariant_x64.so");
+    ASSERT_TRUE(
+        LoadPackages({ExtPackage("prefixed", {ExtFile("plugins/qfvariant.dll", {ExtFunction("ext_add", 1, "nn")})}),
+                      ExtPackage("suffixed", {ExtFile("tools/qfvariant.dll", {ExtFunction("ext_add", 2, "nn")})})}));
+    EXPECT_EQ(Number(1, {Num(1), Num(2)}), 3) << output_.text;
+    EXPECT_EQ(Number(2, {Num(2), Num(2)}), 4) << output_.text;
+}
+
 TEST_F(ExtensionDeclarations, ScriptFilesAndTheBuiltInPackageAreNotLoaded) {
     qfbuild::ExtensionPackageDesc builtIn = ExtPackage("builtin", {ExtFile("native.dll", {ExtFunction("f", 900)})});
     builtIn.label = "ZandorGames";
