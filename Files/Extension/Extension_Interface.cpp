@@ -60,7 +60,7 @@ void Ri_LongOutput(const char* format, ...) {
     va_end(again);
 }
 void* Ri_Alloc(std::size_t size) {
-    return QF_ALLOC_RAW(size);
+    return QF_ALLOC(size);
 }
 void* Ri_Realloc(void* block, std::size_t size) {
     return MemoryManager_Realloc(block, size, __FILE__, __LINE__, false);
@@ -215,8 +215,11 @@ void Ri_ListClear(int list) {
 void Ri_ListAddInt64(int list, std::int64_t value) {
     DsList_AddInt64(list, value);
 }
+// Nothing for a null key or a map that does not exist.
 void Ri_MapAddValue(int map, const char* key, const RValue* value) {
-    if (value) DsMap_AddValue(map, key, *value);
+    if (!key || !value) return;
+    DsMutex_Guard lock;
+    if (DsMap_Exists(map)) DsMap_AddValue(map, key, *value);
 }
 void Ri_MapDestroy(int map) {
     DsMutex_Guard lock;
@@ -267,7 +270,6 @@ void* Ri_BufferData(void* buffer) {
 
 // ---- Data addresses
 std::int32_t s_extensionVariable = 0;
-std::int32_t s_asyncRequestCounter = 0;
 
 // ---- Files
 
@@ -418,11 +420,13 @@ const char* Ri_OptionText(const char* extension, const char* option) {
     Extension_GetOptionValue(s_value, extension, option);
     return Arg_GetString(&s_value, 0);
 }
+// The payload read as a double, whatever the option's type.
 double Ri_OptionNumber(const char* extension, const char* option) {
     RValue v;
     v.InitUndefined();
     Extension_GetOptionValue(v, extension, option);
-    const double d = v.Kind() == VALUE_STRING ? 0.0 : v.val;
+    double d = 0;
+    std::memcpy(&d, &v.v64, sizeof d);
     v.Release();
     return d;
 }
@@ -496,7 +500,7 @@ void Extension_FillRunnerInterface(ZDRunnerInterface* t) {
     s[52] = Ri_Slot(&Ri_BufferWrite);
     s[53] = Ri_Slot(&Ri_BufferCreate);
     s[54] = &s_extensionVariable;
-    s[55] = &s_asyncRequestCounter;
+    s[55] = Http_RequestCounter();
     s[56] = Ri_Slot(&Ri_ListCreate);
     s[57] = Ri_Slot(&Ri_MapAddList);
     s[58] = Ri_Slot(&Ri_ListAddMap);
@@ -591,12 +595,8 @@ bool Extension_RunPass(bool initialise) {
                 if (script < 100000) script += 100000;
                 Script_ClearPendingError();
                 if (!Script_Call(script, instance, instance, 0, &result, args)) {
-                    // The error that stopped the script; a script that had nothing to run left none.
-                    if (!Script_PendingErrorText().empty())
-                        Error_Report("%s", Script_PendingErrorText().c_str());
-                    else
-                        Error_Report("%s %s failed", scriptName.c_str(),
-                                     initialise ? "(extension initialisation)" : "(extension finalisation)");
+                    // The error that stopped the script.
+                    Error_Report("%s", Script_PendingErrorText().c_str());
                     ok = false;
                 }
             } else if (const CExtensionFunction* f = Extension_FindInPackage(*p, name)) {

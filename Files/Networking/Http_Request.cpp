@@ -21,7 +21,7 @@ constexpr std::int64_t kHttpInitialBuffer = 0x20000;
 // An announced length sizes the buffer up to this much; past it the data grows as bytes arrive, so a
 // server that lies about its length costs no more than what it sends.
 constexpr std::int64_t kHttpLengthHintCap = std::int64_t{4} << 20;
-int s_requestCounter = 0;
+std::int32_t s_requestCounter = 0;
 HttpLimits s_limits;
 
 struct HttpThreadEntry {
@@ -233,6 +233,10 @@ int Http_NextRequestId() {
 int Http_PeekRequestId() {
     std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
     return s_requestCounter;
+}
+
+std::int32_t* Http_RequestCounter() {
+    return &s_requestCounter;
 }
 
 HttpRequest::HttpRequest(const char* u, HttpCompleteFn c, HttpCleanupFn cl, void* ud) {

@@ -10,6 +10,8 @@
 int Http_NextRequestId();
 // The id the next request will take, without taking it.
 int Http_PeekRequestId();
+// The counter itself, whose address the runner interface hands to native extensions.
+std::int32_t* Http_RequestCounter();
 
 // States beyond those of the delivery pass.
 constexpr int kHttpStateNew = 1, kHttpStateSent = 5, kHttpStateSentPost = 6;

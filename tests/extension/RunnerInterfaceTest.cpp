@@ -135,6 +135,49 @@ TEST_F(RunnerInterface, MapDestroyDestroysTheMap) {
     EXPECT_FALSE(DsMap_Exists(map));
 }
 
+// Memory from slot 4 comes cleared, as every allocation of the runner unless asked otherwise.
+TEST_F(RunnerInterface, AllocatedMemoryIsCleared) {
+    using Alloc = void* (*)(std::size_t);
+    using Free = void (*)(void*);
+    // A block of the size used and given back first, so that a reused block would show its bytes.
+    void* used = Slot<Alloc>(4)(48);
+    ASSERT_NE(used, nullptr);
+    std::memset(used, 0xAB, 48);
+    Slot<Free>(6)(used);
+    for (int round = 0; round < 4; ++round) {
+        auto* bytes = static_cast<unsigned char*>(Slot<Alloc>(4)(48));
+        ASSERT_NE(bytes, nullptr);
+        for (int i = 0; i < 48; ++i) EXPECT_EQ(bytes[i], 0) << round << " " << i;
+        Slot<Free>(6)(bytes);
+    }
+}
+
+// Slot 55 is the asynchronous request counter itself: it holds the id the next request gets.
+TEST_F(RunnerInterface, RequestCounterAddressIsTheRunnersCounter) {
+    auto* counter = static_cast<std::int32_t*>(table_.slots[55]);
+    EXPECT_EQ(*counter, Http_PeekRequestId());
+    const int id = Http_NextRequestId();
+    EXPECT_EQ(*counter, id + 1);
+}
+
+// Slot 73 adds a copy of the value under a text key; a missing map or key does nothing and
+// reports nothing.
+TEST_F(RunnerInterface, MapAddValueNeedsAMapAndAKey) {
+    using AddValue = void (*)(int, const char*, const RValue*);
+    const int map = CreateDsMap(0);
+    RValue v;
+    v.InitNumber(4.5);
+    Slot<AddValue>(73)(map, "size", &v);
+    DsMapValue found;
+    ASSERT_TRUE(DsMap_FindValue(map, "size", &found));
+    EXPECT_EQ(found.number, 4.5);
+    Slot<AddValue>(73)(map, nullptr, &v);
+    Slot<AddValue>(73)(map + 1000, "size", &v);
+    EXPECT_EQ(output_.text.find("does not exist"), std::string::npos) << output_.text;
+    EXPECT_EQ(debug_.text.find("does not exist"), std::string::npos) << debug_.text;
+    Slot<void (*)(int)>(74)(map);
+}
+
 TEST_F(RunnerInterface, ValuesAndOptions) {
     using SetString = void (*)(RValue*, const char*);
     using Kind = std::uint32_t (*)(const RValue*);
