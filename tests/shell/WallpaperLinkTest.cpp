@@ -1,6 +1,7 @@
 // The live wallpaper's configuration and subscriptions, and its link to the host program: the
 // built-ins a game declares them with, the variables it reads them through, the events it hears,
 // and the length-prefixed JSON messages exchanged with a host played here by a loopback peer.
+#include "Files/Code/Error.h"
 #include "Files/Networking/Net_Socket.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Runner/ShellServices.h"
@@ -291,6 +292,9 @@ TEST_F(WallpaperLink, SubscriptionsNeedWallpaperMode) {
     EXPECT_EQ(Read("wallpaper_subscription_data"), "fails");
     EXPECT_TRUE(Wallpaper_SubscriptionsText().empty());
     g_RunWallpaperMode = true;
+    // Not an array: refused, where reading it as one would read a number's payload as an array.
+    Call("wallpaper_set_subscriptions", {Num(3)});
+    EXPECT_EQ(Errors(), std::vector<std::string>({"Error in LiveWallpaper subscriptions definition. Expected array."}));
     Call("wallpaper_set_subscriptions", {List({Str("weather"), Num(3)})});
     EXPECT_EQ(Errors(), std::vector<std::string>(
                             {"Error in LiveWallpaper subscriptions definition. Array members should be strings."}));
@@ -435,6 +439,18 @@ TEST_F(WallpaperLink, TheHostsBadMessagesAreRefusedAndTheLinkStays) {
     Wallpaper_NetworkStep();
     Accept();
     EXPECT_EQ(HostReceives(), "{\"type\": \"ping\"}");
+}
+
+// What the host sends is refused on the debug console, never raised as a script error: the link is
+// read in the frame, outside any script, where a raised error would end the program.
+TEST_F(WallpaperLink, TheHostsRefusalsRaiseNoScriptError) {
+    Call("wallpaper_set_config", {Example()});
+    Error_SetGameLoaded(true);
+    const std::string texts[] = {"{\"type\":", "17", "{\"type\":\"config_update\",\"value\":12}",
+                                 "{\"type\":\"connected\",\"value\":[1]}"};
+    for (const std::string& t : texts) EXPECT_NO_THROW(Wallpaper_HandleMessage(t.data(), t.size())) << t;
+    Error_SetGameLoaded(false);
+    EXPECT_EQ(Read("wallpaper_config", "speed"), "1.5");
 }
 
 TEST_F(WallpaperLink, TheHostAbsentTheLinkTriesEveryTenSeconds) {
