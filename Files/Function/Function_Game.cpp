@@ -49,7 +49,8 @@ bool Runner_GameChange(const char* launchParameters, const char* workingDirector
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        Error_Report("game_change() - could not start %s (error %d)", argv[0], rc);
+        // The game goes on.
+        g_DebugConsole->Output("CreateProcess() failed with error code: 0x%x\n", unsigned(rc));
         return false;
     }
     // This runner shuts down in order and ends with code 0.

@@ -572,15 +572,13 @@ void F_EnvironmentGetVariable(RValue& result, CInstance*, CInstance*, int, RValu
 } // namespace
 
 bool File_DeleteTree(const std::string& path) {
-    bool ok = true;
     for (const Host::DirEntry& e : Host::FS().List(path)) {
         const std::string child = path + "/" + e.name;
-        if (e.attributes & Host::kAttrDirectory)
-            ok = File_DeleteTree(child) && ok;
-        else
-            ok = Host::FS().Remove(child) && ok;
+        // A file or folder that cannot go stops the walk: the tree stays as far as it went.
+        const bool gone = (e.attributes & Host::kAttrDirectory) ? File_DeleteTree(child) : Host::FS().Remove(child);
+        if (!gone) return false;
     }
-    return Host::FS().Remove(path) && ok;
+    return Host::FS().Remove(path);
 }
 
 void Files_ResetHandles() {

@@ -685,8 +685,8 @@ void LoadSave_CreateFoldersForFile(const char* path) {
         if (j > i) {
             built += folder.substr(i, j - i);
             if (!Host::FS().IsDirectory(built) && !Host::FS().MakeDirectory(built)) {
-                g_OutputConsole->Output("Error creating directory %s (error code %u)\n", built.c_str(),
-                                        static_cast<unsigned>(Host::FS().LastError()));
+                g_DebugConsole->Output("Error creating directory %s (error code %u)\n", built.c_str(),
+                                       static_cast<unsigned>(Host::FS().LastError()));
                 return;
             }
             built += '/';

@@ -103,5 +103,6 @@ void Function_Buffer_Register();
 // The relaunch to the -exit game: the save folder given to LoadSave_SetFolders is forgotten, so
 // that the next game's save area is its own (the bundle folder is left as it is).
 void LoadSave_ForgetPrefix();
-// Deletes a folder with everything in it; false when something could not be removed.
+// Deletes a folder with everything in it; false, with the rest left, at the first entry that
+// could not be removed.
 bool File_DeleteTree(const std::string& path);

@@ -5,6 +5,7 @@
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/String.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Object/Object_Class.h"
@@ -18,6 +19,7 @@
 #include "Win32/QuillfenM.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
+#include "Host/Process/Process.h"
 #include "builder/Objects.h"
 #include "builder/Rooms.h"
 
@@ -211,6 +213,36 @@ TEST_F(RoomCommandsTest, GameControlBuiltins) {
     g_ExitCode = 0;
     EXPECT_EQ(call("scheduler_resolution_get", {}).val, Runner_GetSchedulerResolution());
     call("sleep", {num(0)});
+    Function_ResetRegistry();
+}
+
+// A game_change whose program cannot be started says so on the debug console and the game goes
+// on: nothing is raised and no room change is asked for.
+TEST_F(RoomCommandsTest, AGameChangeThatCannotStartLetsTheGameGoOn) {
+    struct MissingProgram : Host::Process {
+        std::string ExePath() override { return "/nonexistent/folder/Tidewell"; }
+    } missing;
+    Host::SetProcess(&missing);
+    Function_ResetRegistry();
+    Function_Game_Register();
+    int id = -1;
+    ASSERT_TRUE(Function_FindIdByName("game_change", &id));
+    RValue args[2];
+    args[0].InitUndefined();
+    args[0].SetString("");
+    args[1].InitUndefined();
+    args[1].SetString("-game other.win");
+    RValue* argv[2] = {&args[0], &args[1]};
+    RValue result;
+    result.InitUndefined();
+    Error_SetGameLoaded(true);
+    EXPECT_NO_THROW(Builtin_Call(nullptr, nullptr, result, 2, id, argv));
+    Error_SetGameLoaded(false);
+    Host::SetProcess(nullptr);
+    EXPECT_TRUE(Said("CreateProcess() failed with error code: 0x2\n")) << AllText();
+    EXPECT_FALSE(Said("ERROR!!!")) << AllText();
+    EXPECT_EQ(g_PendingRoom, kRoomNone);
+    for (RValue& a : args) a.Release();
     Function_ResetRegistry();
 }
 
