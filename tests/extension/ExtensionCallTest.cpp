@@ -217,6 +217,30 @@ TEST_F(ExtensionCall, SharedModuleAndExternalDefineAndFree) {
     EXPECT_EQ(result.val, 5);
 }
 
+// A library freed by another name for the same file: every record of that module is cleared, the
+// one that external_define made under the bare name too, so that no call reaches the closed library.
+TEST_F(ExtensionCall, FreeingALibraryClearsEveryRecordOfItsModule) {
+    const std::int32_t numbers[2] = {0, 0};
+    const int bare = External_Define("qf_testext.so", "ext_add", 1, 2, numbers, false);
+    ASSERT_GE(bare, 0);
+    ASSERT_STREQ(Extension_GetDllFunction(bare)->libraryName, "qf_testext.so");
+    External_Free((program_ / "qf_testext.so").c_str());
+    EXPECT_EQ(Extension_GetDllFunction(bare)->module, nullptr);
+    RValue args[2] = {Num(2), Num(3)};
+    RValue result;
+    result.InitUndefined();
+    Extension_CallDll(nullptr, nullptr, bare, 2, args, &result);
+    EXPECT_EQ(result.val, 0);
+}
+
+// A declared function without an external name binds nothing.
+TEST_F(ExtensionCall, AFunctionWithoutANameIsNotBound) {
+    const DLL_RFunction* f = Extension_GetDllFunction(g_ExtensionBoundIndex[kAdd]);
+    ASSERT_NE(f, nullptr);
+    const std::int32_t numbers[2] = {0, 0};
+    EXPECT_EQ(Extension_DefineFunction(f->module, f->libraryName, nullptr, 1, 2, numbers, false), -1);
+}
+
 // The built-ins over the packages and the run-time definitions, called as scripts call them.
 class ExtensionBuiltins : public ExtensionCall {
 protected:

@@ -124,6 +124,24 @@ TEST_F(ExtensionChunk, OptionCountNamesAndStruct) {
     v.Release();
 }
 
+// An option left without a name (an empty entry of its list) gives no member: the others do.
+TEST_F(ExtensionChunk, AnOptionWithoutANameGivesNoMember) {
+    LoadSample();
+    g_ExtensionPackages[0]->options[0]->SetName(nullptr);
+    RValue v;
+    v.InitUndefined();
+    Extension_GetOptions(0, v);
+    ASSERT_EQ(v.Kind(), VALUE_OBJECT);
+    const RValue* title = v.pObject->FindMember("title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title->GetStringOrEmpty(), "Hello, world");
+    // The second "flag" is now the first of its name.
+    const RValue* flag = v.pObject->FindMember("flag");
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->val, 0);
+    v.Release();
+}
+
 TEST(Base64Test, RoundTrip) {
     const char* texts[] = {"", "a", "ab", "abc", "Hello, world", "\xE2\x82\xAC 100"};
     for (const char* t : texts) {

@@ -110,4 +110,15 @@ TEST_F(ExtensionPasses, PreGraphicsEntryGetsTheArgumentFromTheFirstExistingFile)
     EXPECT_NE(debug_.text.find("Failed to initialized extension, tried files: absent.so|gone.so."), std::string::npos);
 }
 
+// The entry is called with the argument text alone: one found only under the built-in signature
+// is not bound (called so, it would take the text for its result value).
+TEST_F(ExtensionPasses, PreGraphicsEntryOfTheBuiltInSignatureIsNotCalled) {
+    Install(QF_TESTEXT_LIBRARY, "qf_pre.so");
+    std::string argument = "--window 3";
+    Extension_PreGraphicsInit("qf_pre.so", "ext_native", argument.c_str());
+    EXPECT_EQ(argument, "--window 3");
+    EXPECT_NE(output_.text.find("Could not find function \"ext_native\" in \""), std::string::npos) << output_.text;
+    EXPECT_NE(output_.text.find("with argument types [1]."), std::string::npos) << output_.text;
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace {
@@ -47,6 +48,20 @@ TEST(ErrorHeadline, EachKindOfCodeHasItsForm) {
     Event_CurrentType = type, Event_CurrentSubtype = subtype, Event_CurrentObject = object;
     Error_ShaderName = shader;
     Error_ShaderStage = stage;
+}
+
+// The action number is what the last digits of an object event's unit name form; more digits than
+// a number holds give the largest one.
+TEST(ErrorHeadline, TheActionNumberComesFromTheUnitsLastDigits) {
+    const struct {
+        const char* name;
+        int action;
+    } cases[] = {{"qfl_Object_ob_box_Step_2", 2},
+                 {"qfl_Object_ob_box_Create", 0},
+                 {"qfl_Script_sc_save_3", 1},
+                 {nullptr, 1},
+                 {"qfl_Object_ob_box_Step_99999999999", INT_MAX}};
+    for (const auto& c : cases) EXPECT_EQ(ErrorDisplay_ActionOf(c.name), c.action) << (c.name ? c.name : "null");
 }
 
 } // namespace
