@@ -300,6 +300,19 @@ void FillItem(const qf::Script& s, const V& list, int j) {
     M(s, v::course_content) = content;
 }
 
+// Item j of the course in context from a dashboard copy's list, slot for slot: slots 2 to 13 are
+// entries 2 to 13 as they are, undefined past the list's end, whatever the list's length.
+void CopyItem(const qf::Script& s, const V& list, int j) {
+    V item = qf::NewArray();
+    V name = Unescape(s, Entry(s, list, 0)), description = Unescape(s, Entry(s, list, 1));
+    qf::SetIndex(item, 0, name.kind() == VALUE_STRING ? name : V(""));
+    qf::SetIndex(item, 1, description.kind() == VALUE_STRING ? description : V(""));
+    for (int k = 2; k <= 13; ++k) qf::SetIndex(item, k, Entry(s, list, k));
+    V content = M(s, v::course_content);
+    qf::SetIndex(content, j, item);
+    M(s, v::course_content) = content;
+}
+
 // The weekday flags from "main" entry 7: serialised-list text, or a decoded list; a flag that is
 // missing or not a number takes the default flag of its day.
 V Weekdays(const qf::Script& s, const V& main) {
@@ -348,9 +361,10 @@ void ApplyMain(const qf::Script& s, const V& main) {
     if (IsNumber(Entry(s, main, 9))) M(s, v::course_end_time) = Entry(s, main, 9);
 }
 
-// One course from a decoded map into a new record; `label` names it in the reports. A map with
+// One course from a decoded map into a new record; `label` names it in the reports, and `copy`
+// takes its items slot for slot (the dashboard copy) rather than by their layouts. A map with
 // neither "content" nor "settings" makes no record.
-void LoadCourse(qf::Script& s, const V& map, const V& label, const V& uniqueId) {
+void LoadCourse(qf::Script& s, const V& map, const V& label, const V& uniqueId, bool copy) {
     V content = store::MapOf(s, map, "content"), settings = store::MapOf(s, map, "settings");
     if (content.undefined() && settings.undefined()) {
         APP_CALL(sc_corrupt, Cat(V("course "), label, " load main"));
@@ -373,7 +387,10 @@ void LoadCourse(qf::Script& s, const V& map, const V& label, const V& uniqueId) 
                     APP_CALL(sc_corrupt, Cat(V("course "), label, " load event"));
                     continue;
                 }
-                FillItem(s, bi::ds_map_find_value(s, content, key), j);
+                if (copy)
+                    CopyItem(s, bi::ds_map_find_value(s, content, key), j);
+                else
+                    FillItem(s, bi::ds_map_find_value(s, content, key), j);
             }
         }
         V main = store::ListOf(s, settings, "main");
@@ -447,7 +464,7 @@ QF_SCRIPT(sc_load_courses) {
             APP_CALL(sc_corrupt, "failed course load event");
             continue;
         }
-        if (store::Readable(s, map, path, kCourseKeys)) LoadCourse(s, map, id, id);
+        if (store::Readable(s, map, path, kCourseKeys)) LoadCourse(s, map, id, id, false);
         bi::ds_map_destroy(s, map);
     }
     return s.ret();
@@ -480,7 +497,7 @@ QF_SCRIPT(sc_load_course_for_dashboard) {
     if (cut > V(0)) name = bi::string_delete(s, name, 1, cut);
     V end = bi::string_pos(s, ".course", name);
     if (end > V(0)) name = bi::string_copy(s, name, 1, end - V(1));
-    if (store::Readable(s, map, path, kCourseKeys)) LoadCourse(s, map, path, name);
+    if (store::Readable(s, map, path, kCourseKeys)) LoadCourse(s, map, path, name, true);
     bi::ds_map_destroy(s, map);
     return s.ret();
 }

@@ -94,6 +94,40 @@ TEST_F(StoreTest, CourseItemsAndSettingsOfEveryLayoutLoad) {
         EXPECT_EQ(r.First("main " + std::to_string(i)), mains[i].fields) << i;
 }
 
+TEST_F(StoreTest, ADashboardCopyTakesItsItemsSlotForSlotWhateverTheirLength) {
+    struct Item {
+        int entries;
+        const char* slots; // the item after loading
+    };
+    // Slots 2 to 13 are the stored entries as they are, undefined past the list; the older
+    // layouts of the courses file are not filled in.
+    const std::vector<Item> items = {
+        {9, "n&,d,2,3,4,5,6,7,8,undefined,undefined,undefined,undefined,undefined"},
+        {10, "n&,d,2,3,4,5,6,7,8,9,undefined,undefined,undefined,undefined"},
+        {11, "n&,d,2,3,4,5,6,7,8,9,10,undefined,undefined,undefined"},
+        {12, "n&,d,2,3,4,5,6,7,8,9,10,11,undefined,undefined"},
+        {14, "n&,d,2,3,4,5,6,7,8,9,10,11,12,13"},
+    };
+    const std::string area = m_saveArea;
+    Result r = InSignInRoom(
+        [&](Probe& p) {
+            UseAccount();
+            qf::Ctx c = C();
+            for (const Item& item : items) {
+                app::bi::instance_destroy(c, app::ob_course);
+                std::string list = R"(["nQwErTy[AND]","d")";
+                for (int k = 2; k < item.entries; ++k) list += "," + std::to_string(k);
+                WriteFile(SaveFile(area, "copies/alg1.course"), R"({"sync_time":[1],"content":{"0":)" + list + "]}}");
+                qf::CallScript(c, &qfl_Script_sc_load_course_for_dashboard, "copies\\alg1.course");
+                p.Put("item " + std::to_string(item.entries), Join(At(app::Of(TheCourse(), v::course_content), 0)));
+            }
+        },
+        Berlin());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Item& item : items)
+        EXPECT_EQ(r.First("item " + std::to_string(item.entries)), item.slots) << item.entries;
+}
+
 TEST_F(StoreTest, ThePanelTakesTheStoredOrderAndPutsTheRestAfter) {
     struct Case {
         const char* file;  // ccs.info
