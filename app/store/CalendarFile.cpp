@@ -129,8 +129,12 @@ QF_SCRIPT(sc_load_calendars) {
         } else {
             if (store::Readable(s, map, own, kCalendarKeys)) {
                 V share = store::ListOf(s, map, "share");
-                if (IsNumber(Entry(s, share, 0))) SetOf(G(v::neutral_id), v::share, Entry(s, share, 0));
-                if (IsNumber(Entry(s, share, 1))) SetOf(G(v::impactful_id), v::share, Entry(s, share, 1));
+                // A flag the list does not hold reads as undefined; a text is no flag.
+                for (int k = 0; !share.undefined() && k < 2; ++k) {
+                    V flag = Entry(s, share, k);
+                    if (flag.undefined() || IsNumber(flag))
+                        SetOf(G(k ? v::impactful_id : v::neutral_id), v::share, flag);
+                }
                 ReadRows(s, map, true, f);
             }
             bi::ds_map_destroy(s, map);

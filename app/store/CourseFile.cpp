@@ -372,8 +372,9 @@ void LoadCourse(qf::Script& s, const V& map, const V& label, const V& uniqueId, 
     }
     V course = bi::instance_create_layer(s, 0, 0, "la_10", ob_course);
     for (qf::With w(s, course); w.next();) {
-        V share = Entry(s, store::ListOf(s, map, "share"), 0);
-        if (IsNumber(share)) M(s, v::share) = share;
+        // A flag the list does not hold reads as undefined; a text is no flag.
+        V shared = store::ListOf(s, map, "share"), share = Entry(s, shared, 0);
+        if (!shared.undefined() && (share.undefined() || IsNumber(share))) M(s, v::share) = share;
         // The record keeps its file's name even when its items are lost, or its next save would
         // write and upload a file without one.
         M(s, v::unique_id) = uniqueId;

@@ -159,10 +159,11 @@ QF_SCRIPT(sc_load_state) {
         SetOf(notice, v::title, "Tidewell has updated!");
         SetOf(notice, v::text, APP_CALL(sc_safe_for_server_reverse, G(v::version_changes)));
     }
-    V syncId = Entry(s, store::ListOf(s, map, "sync_id"), 0);
-    if (!syncId.undefined()) SetG(v::sync_id, syncId);
+    V syncId = store::ListOf(s, map, "sync_id");
+    if (!syncId.undefined()) SetG(v::sync_id, Entry(s, syncId, 0));
+    // A scheme the list does not hold reads as undefined (no dark mode); a text is no scheme.
     V color = store::ListOf(s, map, "color");
-    if (!color.undefined() && IsNumber(Entry(s, color, 0))) {
+    if (!color.undefined() && (Entry(s, color, 0).undefined() || IsNumber(Entry(s, color, 0)))) {
         V was = G(v::dark_mode);
         SetG(v::dark_mode, Entry(s, color, 0));
         APP_CALL(sc_dark_mode);

@@ -128,6 +128,57 @@ TEST_F(StoreTest, ADashboardCopyTakesItsItemsSlotForSlotWhateverTheirLength) {
         EXPECT_EQ(r.First("item " + std::to_string(item.entries)), item.slots) << item.entries;
 }
 
+TEST_F(StoreTest, AValueAStoredListDoesNotHoldReadsAsUndefinedAndATextIsKeptOut) {
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* read; // calendars: neutral|impactful share; state: sync id|dark mode; course: its share
+    };
+    const std::vector<Case> cases = {
+        {"ann@x.org/calendar.events", R"({"share":[0]})", "0|undefined"},
+        {"ann@x.org/calendar.events", R"({"share":[0,0]})", "0|0"},
+        {"ann@x.org/calendar.events", R"({"share":["x",0]})", "1|0"},
+        {"ann@x.org/calendar.events", R"({"sync_time":[1]})", "1|1"},
+        {"state.info", R"({"sync_id":[],"color":[]})", "undefined|undefined"},
+        {"state.info", R"({"sync_id":["77"],"color":["x"]})", "77|0"},
+        {"ann@x.org/alg1.course", R"({"share":[],"content":{}})", "undefined"},
+        {"ann@x.org/alg1.course", R"({"share":["x"],"content":{}})", "0"},
+    };
+    const std::string area = m_saveArea;
+    Result r = InSignInRoom(
+        [&](Probe& p) {
+            UseAccount();
+            qf::Ctx c = C();
+            Make(app::ob_persistent_events);
+            auto text = [&c](const V& value) { return app::Text(app::bi::string(c, value)); };
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                SetOf(G(v::neutral_id), v::share, 1);
+                SetOf(G(v::impactful_id), v::share, 1);
+                SetG(v::sync_id, "4242");
+                SetG(v::dark_mode, 0); // as it stands: no room restart
+                SetOf(V(app::ob_persistent_events), v::calendar_event, qf::NewArray());
+                WriteFile(SaveFile(area, cases[i].file), cases[i].text);
+                const std::string file = cases[i].file;
+                std::string read;
+                if (file == "state.info") {
+                    qf::CallScript(c, &qfl_Script_sc_load_state);
+                    read = text(G(v::sync_id)) + "|" + text(G(v::dark_mode));
+                } else if (file == "ann@x.org/alg1.course") {
+                    // A new course's share is false.
+                    read = text(app::Of(LoadCourseText(area, cases[i].text), v::share));
+                } else {
+                    qf::CallScript(c, &qfl_Script_sc_load_calendars);
+                    read =
+                        text(app::Of(G(v::neutral_id), v::share)) + "|" + text(app::Of(G(v::impactful_id), v::share));
+                }
+                p.Put("case " + std::to_string(i), read);
+            }
+        },
+        Berlin());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(r.First("case " + std::to_string(i)), cases[i].read) << i;
+}
+
 TEST_F(StoreTest, ThePanelTakesTheStoredOrderAndPutsTheRestAfter) {
     struct Case {
         const char* file;  // ccs.info
