@@ -127,16 +127,15 @@ QF_SCRIPT(sc_load_calendars) {
         if (map == V(-1)) {
             APP_CALL(sc_corrupt, "failed calendar load event");
         } else {
-            if (store::Readable(s, map, own, kCalendarKeys)) {
-                V share = store::ListOf(s, map, "share");
-                // A flag the list does not hold reads as undefined; a text is no flag.
-                for (int k = 0; !share.undefined() && k < 2; ++k) {
-                    V flag = Entry(s, share, k);
-                    if (flag.undefined() || IsNumber(flag))
-                        SetOf(G(k ? v::impactful_id : v::neutral_id), v::share, flag);
-                }
-                ReadRows(s, map, true, f);
+            // An unreadable file is kept aside, and its load goes on: it holds no rows, only reports.
+            store::Readable(s, map, own, kCalendarKeys);
+            V share = store::ListOf(s, map, "share");
+            // A flag the list does not hold reads as undefined; a text is no flag.
+            for (int k = 0; !share.undefined() && k < 2; ++k) {
+                V flag = Entry(s, share, k);
+                if (flag.undefined() || IsNumber(flag)) SetOf(G(k ? v::impactful_id : v::neutral_id), v::share, flag);
             }
+            ReadRows(s, map, true, f);
             bi::ds_map_destroy(s, map);
         }
     }
@@ -146,7 +145,8 @@ QF_SCRIPT(sc_load_calendars) {
         if (map == V(-1)) {
             APP_CALL(sc_corrupt, "failed teacher calendar load event");
         } else {
-            if (store::Readable(s, map, teacher, kCalendarKeys)) ReadRows(s, map, false, f);
+            store::Readable(s, map, teacher, kCalendarKeys);
+            ReadRows(s, map, false, f);
             bi::ds_map_destroy(s, map);
         }
     }

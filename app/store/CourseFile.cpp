@@ -368,6 +368,7 @@ void LoadCourse(qf::Script& s, const V& map, const V& label, const V& uniqueId, 
     V content = store::MapOf(s, map, "content"), settings = store::MapOf(s, map, "settings");
     if (content.undefined() && settings.undefined()) {
         APP_CALL(sc_corrupt, Cat(V("course "), label, " load main"));
+        APP_CALL(sc_corrupt, Cat(V("course settings "), label, " load main"));
         return;
     }
     V course = bi::instance_create_layer(s, 0, 0, "la_10", ob_course);
@@ -465,7 +466,9 @@ QF_SCRIPT(sc_load_courses) {
             APP_CALL(sc_corrupt, "failed course load event");
             continue;
         }
-        if (store::Readable(s, map, path, kCourseKeys)) LoadCourse(s, map, id, id, false);
+        // An unreadable file is kept aside, and its load goes on: it makes no record, only reports.
+        store::Readable(s, map, path, kCourseKeys);
+        LoadCourse(s, map, id, id, false);
         bi::ds_map_destroy(s, map);
     }
     return s.ret();
@@ -498,7 +501,8 @@ QF_SCRIPT(sc_load_course_for_dashboard) {
     if (cut > V(0)) name = bi::string_delete(s, name, 1, cut);
     V end = bi::string_pos(s, ".course", name);
     if (end > V(0)) name = bi::string_copy(s, name, 1, end - V(1));
-    if (store::Readable(s, map, path, kCourseKeys)) LoadCourse(s, map, path, name, true);
+    store::Readable(s, map, path, kCourseKeys);
+    LoadCourse(s, map, path, name, true);
     bi::ds_map_destroy(s, map);
     return s.ret();
 }
