@@ -161,7 +161,9 @@ QF_SCRIPT(sc_load_preferences) {
     }
     V permissions = store::ListOf(s, map, "permissions");
     if (!permissions.undefined()) {
-        V list = qf::NewArray(), defaults = G(v::permissions_default);
+        // The defaults copied over the held permissions: what lies past them stays.
+        V list = G(v::permissions), defaults = G(v::permissions_default);
+        if (list.kind() != VALUE_ARRAY) list = qf::NewArray();
         for (int k = 0; k < qf::Length(defaults); ++k) qf::SetIndex(list, k, At(defaults, k));
         for (int k = 0; k < Size(s, permissions); ++k)
             if (IsNumber(Entry(s, permissions, k))) qf::SetIndex(list, k, Entry(s, permissions, k));

@@ -278,6 +278,25 @@ TEST_F(StoreTest, PreferenceListsKeepWhatTheyDoNotCoverWell) {
         EXPECT_EQ(r.First("case " + std::to_string(i)), cases[i].expected) << i;
 }
 
+TEST_F(StoreTest, TheStoredPermissionsGoOverTheDefaultsAndLeaveWhatLiesPastThem) {
+    Result r = InSignInRoom(
+        [&](Probe& p) {
+            UseAccount();
+            qf::Ctx c = C();
+            SetG(v::permissions, app::store::bi::array_create(c, 12, true));
+            V text = qf::CallScript(c, &qfl_Script_sc_encipher, V(R"({"permissions":[1,0,1]})"));
+            text = qf::CallScript(c, &qfl_Script_sc_safe_for_server, text);
+            V file = app::bi::file_text_open_write(c, "ann@x.org\\preferences.info");
+            app::bi::file_text_write_string(c, file, text);
+            app::bi::file_text_close(c, file);
+            qf::CallScript(c, &qfl_Script_sc_load_preferences);
+            p.Put("permissions", Join(G(v::permissions)));
+        },
+        Berlin());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("permissions"), "1,0,1,0,0,0,0,0,0,0,1,1");
+}
+
 TEST_F(StoreTest, TheViewFileChoosesTheStartRoom) {
     struct Case {
         bool student, restored, inDashboard;
