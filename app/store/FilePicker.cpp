@@ -62,8 +62,10 @@ QF_SCRIPT(qf_on_file_loaded_buffer) {
         V object = Of(target, v::object_index);
         qf::Ctx here = s;
         for (qf::With w(here, target); w.next();) {
+            // The old picture goes, but never the default one.
+            const V fallback = sb::asset_get_index(here, kDefaultPicture);
             auto replace = [&](V old) {
-                if (Is(sb::sprite_exists(here, old))) sb::sprite_delete(here, old);
+                if (Is(sb::sprite_exists(here, old)) && old != fallback) sb::sprite_delete(here, old);
                 bi::buffer_save(here, buffer, "temp.txt");
                 V sprite = qf::CallScript(here, &qfl_Script_sc_sprite_add_ext, "temp.txt", 1, 0, 0, true);
                 bi::file_delete(here, "temp.txt");
@@ -78,13 +80,10 @@ QF_SCRIPT(qf_on_file_loaded_buffer) {
                 qf::SetIndex(rows, 0, row);
                 M(here, v::list) = rows;
             } else if (object == V(ob_login)) {
-                V old = M(here, v::image);
-                M(here, v::image) = replace(old == V(-1) ? V(-1) : old);
+                M(here, v::image) = replace(M(here, v::image));
                 store::SetField(here, M(here, sv::finish_id), v::disabled, true);
             } else if (object == V(ob_student_wizard)) {
-                // The wizard starts with the default picture, which stays: only a picked one goes.
-                V old = M(here, sv::sprite);
-                M(here, sv::sprite) = replace(old == sb::asset_get_index(here, kDefaultPicture) ? V(-1) : old);
+                M(here, sv::sprite) = replace(M(here, sv::sprite));
             }
         }
     }
