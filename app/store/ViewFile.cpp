@@ -51,14 +51,6 @@ QF_SCRIPT(sc_load_view) {
     bool restored = false;
     V path = store::PathIn("view.info");
     V controller = V(ob_persistent);
-    // The controller and these globals live for the run: an account whose file does not set a
-    // value starts from the first start's, not from what the account before it left (a new
-    // account opened on the day another had shown). The view room is the current session's.
-    SetOf(controller, v::days, 1);
-    SetOf(controller, v::view_date, G(v::today));
-    SetG(v::day_display_type, "school");
-    SetG(v::year_display_type, "events");
-    SetG(v::show_year_courses, true);
     if (Is(APP_CALL(sc_file_exists, path))) {
         V map = store::ReadMap(s, path);
         if (map == V(-1)) {
