@@ -191,6 +191,43 @@ TEST_F(StoreTest, AnImportRefusesForeignAndOversizedArchivesAndTakesOnlyPlainDat
     EXPECT_TRUE(!std::filesystem::exists(SaveFile(area, "temp")) || std::filesystem::is_empty(SaveFile(area, "temp")));
 }
 
+// An import stamps the scrambled preferences as it stamps every other data file: with its old
+// stamp, the server's copy would count as newer and come back over the imported one.
+TEST_F(StoreTest, AnImportStampsTheScrambledPreferencesAsItStampsEveryDataFile) {
+    const std::string area = m_saveArea, archive = TempFolder("zips") + "/stamps.zip";
+    Launch run = Berlin();
+    UseDialog(run, area);
+    Result r = InSignInRoom(
+        [&](Probe& p) {
+            UseAccount(true);
+            qf::Ctx ctx = C();
+            qf::CallScript(ctx, &qfl_Script_sc_save_account);
+            const V scrambled = qf::CallScript(
+                ctx, &qfl_Script_sc_safe_for_server,
+                qf::CallScript(ctx, &qfl_Script_sc_encipher, V(R"({"sync_time":[1],"ui":[1,13,1,0,"Course"]})")));
+            Archive(archive, {Entry("account.info", ReadFile(SaveFile(area, "ann@x.org/account.info"))),
+                              Entry("alg1.course", R"({"sync_time":[1],"content":{}})"),
+                              Entry("preferences.info", app::Text(scrambled))});
+            WriteFile(area + "/answer.txt", archive + "\n");
+            qf::CallScript(ctx, &qfl_Script_sc_unzip_account);
+            const V preferences =
+                qf::CallScript(ctx, &qfl_Script_sc_decipher,
+                               qf::CallScript(ctx, &qfl_Script_sc_safe_for_server_reverse,
+                                              V(ReadFile(SaveFile(area, "ann@x.org/preferences.info")).c_str())));
+            p.Put("preferences", preferences);
+            p.Put("course", V(ReadFile(SaveFile(area, "ann@x.org/alg1.course")).c_str()));
+            p.Put("now", app::bi::string(ctx, qf::CallScript(ctx, &qfl_Script_sc_time_now_utc)));
+            p.Put("notices", Notices());
+        },
+        run);
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 3000);
+    EXPECT_EQ(r.First("notices"), "");
+    const std::string stamp = "\"sync_time\":[" + r.First("now");
+    EXPECT_NE(r.First("course").find(stamp), std::string::npos) << r.First("course");
+    EXPECT_NE(r.First("preferences").find(stamp), std::string::npos) << r.First("preferences");
+    EXPECT_NE(r.First("preferences").find(R"("ui":[1,13,1,0,"Course"])"), std::string::npos) << r.First("preferences");
+}
+
 // An archive at the bound of entries, each of one byte: the files reach the disk together after
 // the last of them (a few flushes, not one or more per entry), and the list of files is written
 // once; the import is whole.
