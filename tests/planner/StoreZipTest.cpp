@@ -228,6 +228,34 @@ TEST_F(StoreTest, AnImportStampsTheScrambledPreferencesAsItStampsEveryDataFile) 
     EXPECT_NE(r.First("preferences").find(R"("ui":[1,13,1,0,"Course"])"), std::string::npos) << r.First("preferences");
 }
 
+// An import whose file cannot replace the account's own stops there: the account stays signed in,
+// and the notice names the backup that holds the files as they were.
+TEST_F(StoreTest, AnImportThatCannotReplaceAFileStopsAndNamesTheBackup) {
+    const std::string area = m_saveArea, archive = TempFolder("zips") + "/blocked.zip";
+    Launch run = Berlin();
+    UseDialog(run, area);
+    Result r = InSignInRoom(
+        [&](Probe& p) {
+            UseAccount(true);
+            qf::Ctx ctx = C();
+            qf::CallScript(ctx, &qfl_Script_sc_save_account);
+            // A folder where the course file would go: neither a move nor a copy can replace it.
+            std::filesystem::create_directories(SaveFile(area, "ann@x.org/alg1.course"));
+            Archive(archive, {Entry("account.info", ReadFile(SaveFile(area, "ann@x.org/account.info"))),
+                              Entry("alg1.course", R"({"sync_time":[1],"content":{}})")});
+            WriteFile(area + "/answer.txt", archive + "\n");
+            qf::CallScript(ctx, &qfl_Script_sc_unzip_account);
+            p.Put("notices", Notices());
+            p.Put("accounts", V(qf::Length(G(v::accounts))));
+        },
+        run);
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 3000);
+    EXPECT_EQ(r.First("notices"), "Import account|The account could not be imported completely. Your previous files "
+                                  "are in backup_ann@x.org.zip\\n");
+    EXPECT_EQ(r.First("accounts"), "1");
+    EXPECT_EQ(EntryNames(SaveFile(area, "backup_ann@x.org.zip")), std::set<std::string>{"account.info"});
+}
+
 // An archive at the bound of entries, each of one byte: the files reach the disk together after
 // the last of them (a few flushes, not one or more per entry), and the list of files is written
 // once; the import is whole.
