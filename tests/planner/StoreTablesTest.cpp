@@ -179,6 +179,27 @@ TEST_F(StoreTest, AValueAStoredListDoesNotHoldReadsAsUndefinedAndATextIsKeptOut)
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(r.First("case " + std::to_string(i)), cases[i].read) << i;
 }
 
+// A feed's id names its files: an entry that is no text makes no calendar, whose file names
+// could not be built when the account opens.
+TEST_F(StoreTest, AFeedListEntryThatIsNoTextMakesNoCalendar) {
+    const std::string area = m_saveArea;
+    Result r = InSignInRoom(
+        [&](Probe& p) {
+            UseAccount();
+            WriteFile(SaveFile(area, "ann@x.org/icals.info"), R"({"sync_time":[1],"icals":[5,"feed1",null]})");
+            Make(app::ob_persistent_events);
+            V feeds = G(v::google_id);
+            std::string ids;
+            for (int i = 0; i < qf::Length(feeds); ++i)
+                ids += (i ? "," : "") + app::Text(app::Of(At(feeds, i), v::unique_id));
+            p.Put("feeds", ids);
+        },
+        Berlin());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("feeds"), "feed1");
+    EXPECT_EQ(r.output.find("ERROR in"), std::string::npos) << r.output.substr(0, 3000);
+}
+
 TEST_F(StoreTest, ThePanelTakesTheStoredOrderAndPutsTheRestAfter) {
     struct Case {
         const char* file;  // ccs.info
