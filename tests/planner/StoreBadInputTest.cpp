@@ -142,6 +142,42 @@ TEST_F(StoreTest, DamagedFilesOfEveryKindLoadWithoutHarmAndUnreadableOnesAreKept
     }
 }
 
+// A calendars row whose dates are no numbers is left out as a missing one: the month view lays the
+// account's rows out with its dates, and the good rows beside it show.
+TEST_F(StoreTest, ACalendarRowWithoutDatesIsLeftOutAndTheMonthViewRuns) {
+    Launch run = Berlin();
+    const std::string area = m_saveArea;
+    run.hook =
+        Play({{[area] {
+                   UseAccount();
+                   WriteFile(SaveFile(area, "ann@x.org/calendar.events"),
+                             R"({"sync_time":[1],"share":[0,0],"neutral_events":{},"impactful_events":{)"
+                             R"("0":["x","y",600,660,"Bad","d",0,0],"1":[46096,46096,"x",660,"Good","d",0,0]}})");
+                   // A course, so that its work is planned around the rows.
+                   WriteFile(SaveFile(area, "ann@x.org/alg1.course"),
+                             R"({"sync_time":[1],"share":[0],"content":{"0":["Quiz","",60,46100,1,0,0,0,0,0,)"
+                             R"("2F01000000000000"]},"settings":{"main":["Alg","",46090,46120,1,"automatic",3]}})");
+                   qf::CallScript(C(), &qfl_Script_sc_add_to_list_of_files, "ann@x.org\\alg1.course");
+                   Make(app::ob_persistent_events);
+               },
+               [] { return app::CurrentRoom(C()) == V(app::RoomMonth); },
+               [](Probe& p) {
+                   V rows = app::Of(V(app::ob_persistent_events), v::calendar_event);
+                   std::string titles;
+                   for (int i = 0; i < qf::Length(rows); ++i)
+                       titles += (i ? "," : "") + app::Text(At(At(rows, i), 4)) + "@" +
+                                 app::Text(app::bi::string(C(), At(At(rows, i), 2)));
+                   p.Put("rows", titles);
+               },
+               kCeilingSteps, "the month view"},
+              {nullptr, nullptr, nullptr, 30}});
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("rows"), "Good@0");
+    EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output.substr(0, 3000);
+}
+
 TEST_F(StoreTest, AViewOrStateFileCannotSendThePlannerOffOrItsWindowOffScreen) {
     struct Case {
         const char* view; // null: no file
