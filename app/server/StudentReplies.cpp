@@ -131,15 +131,17 @@ void app::Reply_Students(const qf::Ctx& c, const std::string& text) {
             const std::string password = bar == std::string::npos ? "" : data.substr(bar + 1);
             if (!ValidStudentName(s, username) || !RoomForStudent(s)) return;
             const std::string name = NameInUsername(username);
-            const std::string email = username.substr(0, username.find('#'));
             V colour = bi::make_color_hsv(s, bi::random(s, 255), 128, bi::random_range(s, 50, 200));
             NewStudent(s, colour, V(name.c_str()), V(username.c_str()), V(password.c_str()));
             MarkNoAccess(s, V(username.c_str()));
             V notice = bi::instance_create_layer(s, 0, 0, "la_11", ob_window_statement);
-            const std::string message = "An email has been sent with further instructions.\n\nEmail Address: " + email +
-                                        "\nPassword: " + password +
-                                        "\n\nTo set up their account click on the gear icon beside their name in the "
-                                        "left panel and press View/Edit.";
+            // The whole login: the part before "#" of a user-name student's is her teacher's
+            // address, which signs in as the teacher or not at all.
+            const std::string message =
+                "An email has been sent with further instructions.\n\nEmail Address: " + username +
+                "\nPassword: " + password +
+                "\n\nTo set up their account click on the gear icon beside their name in the "
+                "left panel and press View/Edit.";
             qf::Ctx here = s;
             for (qf::With w(here, notice); w.next();) {
                 M(here, v::title) = "Create student account";

@@ -93,9 +93,10 @@ TEST_F(PlannerTest, SignInAndInvitationReplies) {
     EXPECT_EQ(r.First("none"), "");
     EXPECT_EQ(r.First("pending after none"), "3");
     EXPECT_EQ(r.First("accept"), "");
+    // The whole login: the teacher's address before "#" would sign no one in as the student.
     EXPECT_EQ(r.First("created"),
               "Create student account|An email has been sent with further instructions.\\n\\nEmail "
-              "Address: tea@x.org\\nPassword: k9\\n\\nTo set up their account click on the gear icon "
+              "Address: tea@x.org#amy\\nPassword: k9\\n\\nTo set up their account click on the gear icon "
               "beside their name in the left panel and press View/Edit.\\n");
     EXPECT_EQ(r.First("student"), "amy|tea@x.org#amy|k9");
     EXPECT_EQ(r.First("unsafe student"), "1");

@@ -116,6 +116,63 @@ TEST_F(WindowActionsTest, AddStudentSendsOnlyAnAcceptedEntry) {
     for (const std::string& line : Log()) EXPECT_EQ(line.find("(pw)"), std::string::npos) << line;
 }
 
+// The notice of a student made with a user name gives the login she signs in with: her teacher's
+// address, "#" and the name. Typed into the sign-in screen with the notice's password, it opens
+// her account; the address before "#" alone is her teacher's and signs no one in.
+TEST_F(WindowActionsTest, TheCreatedStudentsNoticeGivesTheLoginSheSignsInWith) {
+    ASSERT_EQ(m_server->Storage().CreateAccount("ann@x.org", "pw"), testserver::Store::Created::kDone);
+    ASSERT_TRUE(m_server->Storage().SetTeacher("ann@x.org"));
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomAddStudent, "Add Student", [] {
+        SignedIn(false);
+        InView();
+    });
+    frames.push_back([](Probe&) {
+        SetOf(WinField(wv::email_id), wv::text_actual, "Kid7");
+        SetOf(WinField(wv::email_to_student_suppress_id), wv::value, true);
+    });
+    AddClickAt(frames, [] { return OnButton(wv::button_0); });
+    frames.push_back(Until([] { return RepliesHandled() && app::Exists(C(), app::ob_window_statement); },
+                           "the created student's notice"));
+    frames.push_back([](Probe& p) { p.Put("notice", Notices()); });
+    const Result made = Play(frames);
+    const std::string notice = made.First("notice");
+    const std::size_t at = notice.find("Email Address: "), pw = notice.find("\\nPassword: ");
+    ASSERT_NE(at, std::string::npos) << notice;
+    ASSERT_NE(pw, std::string::npos) << notice;
+    const std::string login = notice.substr(at + 15, pw - at - 15);
+    const std::size_t end = notice.find("\\n", pw + 12);
+    const std::string password = notice.substr(pw + 12, end - pw - 12);
+    EXPECT_EQ(login, "ann@x.org#kid7");
+    EXPECT_EQ(notice.rfind("Create student account|", 0), 0u) << notice;
+
+    // The login and password as the notice gives them, typed into the sign-in screen.
+    static std::string typed[2];
+    typed[0] = login, typed[1] = password;
+    m_saveArea = TempFolder("student");
+    Launch run = NewRun();
+    run.hook = planner_test::Play(
+        {{[] {
+              SetOf(Of(V(app::ob_login), v::username_id), v::text_actual, typed[0].c_str());
+              SetOf(Of(V(app::ob_login), v::password_id), v::text_actual, typed[1].c_str());
+              SetOf(Of(V(app::ob_login), v::login_id), v::pressed, true);
+          },
+          [] { return (EventStoreOpen() || app::Exists(C(), app::ob_window_statement)) && RepliesHandled(); },
+          [](Probe& p) {
+              p.Put("signed in", V(EventStoreOpen()));
+              p.Put("account", At(At(G(v::accounts), 0), 3));
+              p.Put("student", At(At(G(v::accounts), 0), 2));
+              p.Put("notices", Notices());
+          },
+          kCeilingSteps, "the sign-in's answer"}});
+    const Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("signed in"), "1") << r.First("notices");
+    EXPECT_EQ(r.First("account"), "ann@x.org#kid7");
+    EXPECT_EQ(r.First("student"), "1");
+}
+
 namespace {
 const char* kFeed = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTART;VALUE=DATE:20260105\r\n"
                     "DTEND;VALUE=DATE:20260106\r\nSUMMARY:Holiday\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
