@@ -67,6 +67,14 @@ bool FullMain(const qf::Ctx& c, const V& main) {
 V NamedFolder(const qf::Script& s, const V& main) {
     return qf::CallScript(s, &qfl_Script_sc_safe_for_server_reverse, bi::ds_list_find_value(s, main, 3));
 }
+// An account that no one has named is called by the name its login carries, as a teacher's side
+// panel calls her student: a student her teacher made without a welcome never meets the wizard
+// that asks for her name, and would be no one in the caption, the panel and the stored rows.
+void NameFromLogin(V& entry) {
+    const V name = At(entry, 1), login = At(entry, 3);
+    if (name.kind() == VALUE_STRING && Text(name).empty() && login.kind() == VALUE_STRING)
+        qf::SetIndex(entry, 1, V(NameInUsername(Text(login)).c_str()));
+}
 // Slots 0-5 of entry from the "main" list of an account file; `folder`, when given, is slot 3
 // already unescaped.
 void ReadEntry(const qf::Script& s, V& entry, const V& main, const V* folder = nullptr) {
@@ -81,6 +89,7 @@ void ReadEntry(const qf::Script& s, V& entry, const V& main, const V* folder = n
     qf::SetIndex(entry, 3, e[3]);
     qf::SetIndex(entry, 4, qf::CallScript(s, &qfl_Script_sc_decipher, e[4]));
     qf::SetIndex(entry, 5, e[5]);
+    NameFromLogin(entry);
 }
 V AccountFile(const V& folder) {
     return Cat(folder, G(v::slash), "account.info");
@@ -200,7 +209,9 @@ QF_SCRIPT(sc_load_account) {
         APP_CALL(sc_show_debug_message, "No account to open");
         return s.ret();
     }
-    // 1. Caption from the entry in memory.
+    // 1. Caption from the entry in memory (a sign-in stores no name: the login's for now).
+    V inUse = At(accounts, 0);
+    NameFromLogin(inUse);
     APP_CALL(sc_window_set_caption);
     // 2. A store left open. Loading a second one would make every calendar and course twice, and
     // saving it would write the old account's data into this one's folder (entry 0 already names

@@ -202,7 +202,8 @@ TEST_F(PlannerTest, ForgettingRemovesEveryMarkedFolderAndNoOther) {
     EXPECT_EQ(r.First("b@x.org"), "1");
     EXPECT_EQ(r.First("c@x.org"), "0");
     EXPECT_EQ(r.First("b again"), "1");
-    EXPECT_EQ(r.First("listed"), "b@x.org||0|pw&1;");
+    // Its file names no one: the account is called by its login.
+    EXPECT_EQ(r.First("listed"), "b@x.org|b@x.org|0|pw&1;");
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "a@x.org/account.info")));
     EXPECT_TRUE(std::filesystem::exists(SaveFile(m_saveArea, "b@x.org/account.info")));
     // The marked folders themselves go, not only the files the store lists.

@@ -194,3 +194,45 @@ TEST_F(WizardTest, AFirstSignInWalksTheWizardAndDoneOpensTheMonthView) {
     ASSERT_EQ(r2.exitCode, 0) << r2.output;
     EXPECT_NE(r2.First("room"), std::to_string(app::RoomStudentWizard));
 }
+
+// A student her teacher made with a user name and no welcome never meets the wizard that asks for
+// her name: she is called by the name her login carries, as her teacher's side panel calls her, in
+// the window's caption, the account panel's header and greeting, her account file and, at the
+// next start, her stored row on the sign-in screen.
+TEST_F(WizardTest, AStudentMadeWithoutAWelcomeIsCalledByTheNameInHerLogin) {
+    static std::string studentPassword;
+    studentPassword = CreateStudent("");
+    Launch run = NewRun();
+    run.hook = Play({{[] { TypeAndSignIn(kStudent, studentPassword.c_str()); },
+                      [] {
+                          return InRoom(app::RoomMonth) && app::Exists(C(), app::ob_account_selector) &&
+                                 Queue().empty() && RepliesHandled();
+                      },
+                      [](Probe& p) {
+                          p.Put("name", At(At(G(v::accounts), 0), 1));
+                          p.Put("window caption", windowGetCaption(C()));
+                          const V rows = app::Of(V(app::ob_account_selector), v::list);
+                          p.Put("panel header", At(At(rows, 0), 1));
+                      },
+                      kCeilingSteps, "the month view with the uploads answered"}});
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("name"), "amy");
+    EXPECT_EQ(r.First("window caption"), "The Tidewell - amy (student account)");
+    EXPECT_EQ(r.First("panel header"), "amy");
+    const std::string file = ReadFile(SaveFile(m_saveArea, std::string(kStudent) + "/account.info"));
+    EXPECT_NE(file.find("\"amy\""), std::string::npos) << file;
+    const std::string folder = std::string(kStudent) + "(" + studentPassword + ")/";
+    EXPECT_NE(m_server->GetAccountFile(folder + "account.info").body.find("\"amy\""), std::string::npos);
+
+    // The next start lists her stored account by that name.
+    Result again = InSignInRoom([](Probe& p) {
+        const V rows = app::Of(V(app::ob_login), v::list);
+        p.Put("rows", V(rows.kind() == VALUE_ARRAY ? qf::Length(rows) : 0));
+        if (rows.kind() == VALUE_ARRAY && qf::Length(rows) > 0) p.Put("stored row", At(At(rows, 0), 1));
+    });
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(again.First("rows"), "1");
+    EXPECT_EQ(again.First("stored row"), "amy");
+}
