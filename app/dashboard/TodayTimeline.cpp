@@ -1,7 +1,7 @@
 // The today page's timelines: per student a titled band over the shown day's time range, the
-// hours without school hatched, an hour scale and a marker at the time of day; per planned item
-// and event a bar in its own lane, course work with the share of its tasks done tinted; the bar
-// under the pointer becomes the panel's tooltip.
+// hours without school hatched, an hour scale and, on today, a marker at the time of day; per
+// planned item and event a bar in its own lane, course work with the share of its tasks done
+// tinted; the bar under the pointer becomes the panel's tooltip.
 #include "app/dashboard/Dashboard.h"
 
 #include <algorithm>
@@ -229,11 +229,15 @@ QF_SCRIPT(sc_draw_dashboard_today) {
             bi::draw_set_alpha(s, 1);
             bi::draw_set_colour(s, G(v::primary));
             bi::draw_rectangle(s, 0, Y1, w, h, false);
-            // The marker at the time of day: the clock read once, so its fields belong to one moment.
-            V now = bi::date_current_datetime(s);
-            const double f = bi::date_get_hour(s, now).real() / 24 + bi::date_get_minute(s, now).real() / 1440 +
-                             bi::date_get_second(s, now).real() / 86400 - t0 / 1440;
-            markers.push_back({std::floor((w * f) * (1440 / (t1 - t0))), Y0, Y1 - 5});
+            // The marker at the time of day, on today only (as the day view has it): on another
+            // day it would point at a moment that is not now. The clock is read once, so its
+            // fields belong to one moment.
+            if (G(v::today) - shown == V(0)) {
+                V now = bi::date_current_datetime(s);
+                const double f = bi::date_get_hour(s, now).real() / 24 + bi::date_get_minute(s, now).real() / 1440 +
+                                 bi::date_get_second(s, now).real() / 86400 - t0 / 1440;
+                markers.push_back({std::floor((w * f) * (1440 / (t1 - t0))), Y0, Y1 - 5});
+            }
             // The separator below a group that more blocks follow.
             if (i + 1 < count) {
                 bi::draw_set_colour(s, G(v::accent));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <memory>
@@ -396,4 +397,80 @@ TEST_F(DashboardTest, TheDayButtonsKeepWholeDays) {
     EXPECT_EQ(r.First("3/8 entries"), "Sun");
     EXPECT_EQ(r.First("3/9 entries"), "Mon");
     EXPECT_EQ(r.First("3/9 minutes"), "540-600");
+}
+
+// The Schedule's marker of the time of day stands on today only, as the day view's: the frame
+// shows it under the group's last lane at the time of day on today, and nothing there on the day
+// after or the day before. A look at each day's frame is kept in the save area (and in
+// QF_TEST_FRAMES when it names a folder).
+TEST_F(DashboardTest, TheScheduleMarksTheTimeOfDayOnTodayOnly) {
+    const std::string folder = m_saveArea;
+    std::vector<Scenario> steps;
+    steps.push_back(AnnsDashboardSettled());
+    steps.push_back({[] {
+                         const double D = app::Num(G(v::today));
+                         StudentRecord("Amy", "amy@x.org", 0x3080E0);
+                         const std::string none = Serialised({});
+                         StudentFile("amy@x.org", "c1.course",
+                                     CourseJson("Maths", D - 10,
+                                                {ItemJson("Before", 1, 1, none, -1, none, D - 1, 540, 660),
+                                                 ItemJson("Now", 1, 1, none, -1, none, D, 540, 660),
+                                                 ItemJson("After", 1, 1, none, -1, none, D + 1, 540, 660)}));
+                         RebuildRows();
+                         qf::Ctx c = C();
+                         for (qf::With w(c, V(app::ob_dashboard)); w.next();) app::bi::event_user(c, 0);
+                     },
+                     [] {
+                         return app::bi::instance_exists(C(), TodayPanel()).truthy() &&
+                                app::Text(app::Of(TodayPanel(), v::version)) == "today" &&
+                                !DayButton("forward").undefined() &&
+                                qf::Length(app::Of(TodayPanel(), v::area_drawn)) == 1;
+                     },
+                     nullptr, kCeilingSteps, "the today page"});
+    // Where the marker stands by the time of day, and what the frame holds there and beside it.
+    auto look = [folder](const char* day) {
+        return Scenario{[] { PushMotion(3, 3); }, nullptr,
+                        [folder, day](Probe& p) {
+                            qf::Ctx c = C();
+                            const V panel = TodayPanel(), block = At(app::Of(panel, v::area_drawn), 0);
+                            const double w = app::Num(app::Of(panel, v::w)), E = app::Num(G(v::event_height_max));
+                            const double t0 = app::Num(At(block, 6)), t1 = app::Num(At(block, 7));
+                            const V now = app::bi::date_current_datetime(c);
+                            const double f = app::Num(app::bi::date_get_hour(c, now)) / 24 +
+                                             app::Num(app::bi::date_get_minute(c, now)) / 1440 - t0 / 1440;
+                            const int x = int(app::Num(app::Of(panel, v::x)) + std::floor(w * f * 1440 / (t1 - t0)));
+                            const int y = int(app::Num(app::Of(panel, v::y)) + app::Num(At(block, 3)) + E * 0.8);
+                            p.Put(std::string(day) + " entries", V(Entries().c_str()));
+                            p.Put(std::string(day) + " marker", V(FramePixels(c, {{x, y}}).c_str()));
+                            p.Put(std::string(day) + " beside", V(FramePixels(c, {{x + int(E), y}}).c_str()));
+                            const std::string file = std::string("schedule_") + day + ".png";
+                            surfaceSave(c, FrameSurface(c), file.c_str());
+                            if (const char* keep = std::getenv("QF_TEST_FRAMES"))
+                                std::filesystem::copy_file(SaveFile(folder, file), std::string(keep) + "/" + file,
+                                                           std::filesystem::copy_options::overwrite_existing);
+                        },
+                        10};
+    };
+    steps.push_back(look("today"));
+    Click(steps, "forward", "forward");
+    steps.push_back(look("tomorrow"));
+    Click(steps, "backward", "back");
+    Click(steps, "backward", "back again");
+    steps.push_back(look("yesterday"));
+    steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("accent", V(Hex(app::Num(G(v::accent))).c_str())); }, 1});
+    Launch run = BoxFontRun();
+    run.clockSeconds = kDashboardClock;
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("today entries"), "Now");
+    EXPECT_EQ(r.First("tomorrow entries"), "After");
+    EXPECT_EQ(r.First("yesterday entries"), "Before");
+    const std::string accent = r.First("accent");
+    EXPECT_EQ(r.First("today marker"), accent);
+    EXPECT_NE(r.First("today beside"), accent);
+    EXPECT_NE(r.First("tomorrow marker"), accent);
+    EXPECT_NE(r.First("yesterday marker"), accent);
 }
