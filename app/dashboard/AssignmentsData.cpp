@@ -47,6 +47,10 @@ unsigned FilterBit(const std::string& filter) {
 
 // Each entry's course file and student folder, for its widgets when they are made.
 qf::Var sourcesVar{"assignments_sources"};
+// What a grade field says when it refuses what was typed (a point, a sign, a letter, a fourth
+// digit, a number over 100), keeping the grade it held: never a different number in silence.
+qf::Var refusedTextVar{"refused_text"};
+constexpr const char* kGradeRefused = "A grade is a whole number from 0 to 100";
 } // namespace
 
 namespace app::dash {
@@ -75,6 +79,7 @@ void AssignmentRowWidgets(qf::Script& s, int k) {
     SetOf(field, v::color_accent, colour);
     SetOf(field, v::maximum_characters, 3);
     SetOf(field, v::type, "digits");
+    SetOf(field, refusedTextVar, kGradeRefused);
     SetOf(field, v::select_all_on_active, true);
     SetOf(field, v::text_initial, "Grade");
     SetOf(field, v::course_file, At(source, 0));

@@ -104,6 +104,7 @@
     X(overrule_mouse_in_surface)                                                                                       \
     X(select_all_on_active)                                                                                            \
     X(digits_max)                                                                                                      \
+    X(refused_text)                                                                                                    \
     X(draw_rule)                                                                                                       \
     X(cut)                                                                                                             \
     X(copy)                                                                                                            \

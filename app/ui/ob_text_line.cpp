@@ -27,6 +27,14 @@ void CutToRoom(const qf::Ctx& c) {
         tb::min(c, Length(c, pending), V(F(c, tv::maximum_characters)) + selection - Length(c, F(c, tv::text_actual)));
     SetKeyboardString(c, tb::string_copy(c, pending, 1, room));
 }
+// Whether a field with a refusal text (`refused_text`) refuses what was offered: its room, its
+// type's filter or its cap left a text other than the old one with the selection replaced by it.
+bool Refused(const qf::Ctx& c, const V& oldText, const V& p1, const V& p2, const V& offered) {
+    if (Text(F(c, tv::refused_text)).empty()) return false;
+    const V lo = tb::min(c, p1, p2), n = V(std::abs(Num(p2) - Num(p1)));
+    const V meant = tb::string_insert(c, offered, tb::string_delete(c, oldText, lo + V(1), n), lo + V(1));
+    return V(F(c, tv::text_actual)) != meant;
+}
 // The repeat gate of the editing keys and the paste: always open on the desktop.
 bool GateOpen(const qf::Ctx& c) {
     F(c, tv::key_timer) = V(F(c, tv::key_timer)) + V(1);
@@ -102,6 +110,7 @@ QF_EVENT(ob_text_line, Create, 0) {
     F(s, tv::overrule_mouse_in_surface) = false;
     F(s, tv::select_all_on_active) = false;
     F(s, tv::digits_max) = 100;
+    F(s, tv::refused_text) = "";
     F(s, tv::draw_rule) = "";
     ClearRequests(s);
     F(s, tv::key_timer) = 0;
@@ -211,6 +220,8 @@ QF_EVENT(ob_text_line, KeyPress, 1) {
     UseFont font(s, F(s, tv::font));
     const bool readonly = Is(F(s, tv::readonly));
     const V oldText = F(s, tv::text_actual), old1 = F(s, tv::cursor_position_1), old2 = F(s, tv::cursor_position_2);
+    const V oldChange = F(s, tv::change), oldX = F(s, tv::text_x);
+    V pasted; // the clipboard's text as it was offered, before any of it was cut
     if (KeyDown(s, kControl)) {
         if (KeyDown(s, kA))
             F(s, tv::select_all) = true;
@@ -249,6 +260,7 @@ QF_EVENT(ob_text_line, KeyPress, 1) {
             text = tb::string_replace_all(s, text, "\r\n", " ");
             text = tb::string_replace_all(s, text, "\r", " ");
             text = tb::string_replace_all(s, text, "\n", " ");
+            pasted = text;
             SetKeyboardString(s, text);
             CutToRoom(s);
             tb::keyboard_clear(s, kV);
@@ -262,9 +274,19 @@ QF_EVENT(ob_text_line, KeyPress, 1) {
         if (readonly) {
             SetKeyboardString(s, "");
         } else {
+            const V offered = pasted.undefined() ? KeyboardString(s) : pasted;
             CutToRoom(s);
             tb::event_user(s, 0);
             F(s, tv::change) = true;
+            if (Refused(s, oldText, old1, old2, offered)) {
+                // A field that says why keeps what it held rather than a text that was not typed.
+                F(s, tv::text_actual) = oldText;
+                F(s, tv::cursor_position_1) = old1;
+                F(s, tv::cursor_position_2) = old2;
+                F(s, tv::text_x) = oldX;
+                F(s, tv::change) = oldChange;
+                qf::CallScript(s, &qfl_Script_sc_notification_text, F(s, tv::refused_text));
+            }
         }
     } else {
         const V length = Length(s, F(s, tv::text_actual));

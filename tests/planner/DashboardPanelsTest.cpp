@@ -160,7 +160,8 @@ TEST_F(DashboardTest, ControllerTabsDaysSpinAndGrades) {
                          p.Put("angle after refresh", G(v::angle));
                      },
                      2500, "the refresh to give up"});
-    // A grade of 150 typed into the Quiz row goes out as 100, and the field says so.
+    // A grade of 150 typed into the Quiz row: its last digit is refused with a word, and 15, what
+    // the field shows, goes out.
     Click(steps, [] { return Centre(app::Of(V(app::ob_dashboard), v::assignments_button_id)); });
     steps.push_back({[] { PushMotion(5, 5); }, [] { return Kind() == "assignments"; }, nullptr, kCeilingSteps,
                      "the assignments page"});
@@ -190,6 +191,7 @@ TEST_F(DashboardTest, ControllerTabsDaysSpinAndGrades) {
              p.Put("grade text", app::Of(At(app::Of(panel, v::assignments_grade_id_array), i), v::text_actual));
              p.Put("grade ticked", app::Of(At(app::Of(panel, v::assignments_completed_id_array), i), v::value));
              p.Put("grade sent", At(At(app::Of(panel, v::assignments_array), i), 9));
+             p.Put("grade told", app::Of(V(app::ob_persistent), v::notification_text));
          },
          10});
     Launch run = BoxFontRun();
@@ -222,9 +224,10 @@ TEST_F(DashboardTest, ControllerTabsDaysSpinAndGrades) {
     EXPECT_EQ(r.First("band"), r.First("band colour"));
     EXPECT_EQ(r.First("refresh steps"), "1800");
     EXPECT_EQ(r.First("angle after refresh"), "0");
-    EXPECT_EQ(r.First("grade text"), "100");
+    EXPECT_EQ(r.First("grade text"), "15");
     EXPECT_EQ(r.First("grade ticked"), "1");
-    EXPECT_EQ(r.First("grade sent"), "100");
+    EXPECT_EQ(r.First("grade sent"), "15");
+    EXPECT_EQ(r.First("grade told"), "A grade is a whole number from 0 to 100");
 }
 
 namespace {

@@ -312,3 +312,124 @@ TEST_F(DashboardTest, TheTitlesReadOnTheirBandsInBothThemes) {
         }
     }
 }
+
+// A grade typed into a row's field is taken as typed or refused with a word: what the field
+// cannot take (a point, a minus sign, a letter, a fourth digit, a number over 100, a paste holding
+// any of them, a letter typed over a selected grade) leaves the field and the grade sent as they
+// were and shows the refusal; a whole number from 0 to 100 is sent as typed. The student's course
+// file holds what the field shows.
+TEST_F(DashboardTest, AGradeIsTakenAsTypedOrRefusedWithAWord) {
+    struct Case {
+        const char* name;
+        int row;           // 0 Essay (graded 80), 1 Quiz (no grade)
+        const char* start; // the field's text (selected whole when `selected`)
+        bool selected;
+        const char* paste; // a clipboard pasted with Ctrl+V instead of `keys`
+        std::vector<const char*> keys;
+        std::vector<const char*> after; // the field's text after each stroke, "!" behind it when refused
+        const char* sent;               // the row's grade and the file's at the end
+    };
+    const std::vector<Case> cases = {
+        {"a point", 1, "", false, nullptr, {"7", ".", "5"}, {"7", "7!", "75"}, "75"},
+        {"a point and a fourth digit", 1, "", false, nullptr, {"8", "8", ".", "5"}, {"8", "88", "88!", "88!"}, "88"},
+        {"a minus sign", 1, "", false, nullptr, {"-", "5"}, {"!", "5"}, "5"},
+        {"over 100", 1, "", false, nullptr, {"2", "5", "0"}, {"2", "25", "25!"}, "25"},
+        {"letters", 1, "", false, nullptr, {"a", "b", "c"}, {"!", "!", "!"}, "-1"},
+        {"a pasted decimal", 1, "", false, "7.5", {}, {"!"}, "-1"},
+        {"a letter over a selected grade", 0, "80", true, nullptr, {"x"}, {"80!"}, "80"},
+        {"a whole grade over a selected one", 0, "80", true, nullptr, {"9", "2"}, {"9", "92"}, "92"},
+        {"one hundred", 1, "", false, nullptr, {"1", "0", "0"}, {"1", "10", "100"}, "100"},
+    };
+    std::vector<Scenario> steps;
+    steps.push_back({[] {
+                         UseAccount("ann@x.org", "pw", false);
+                         app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+                         SetRows(qf::NewArray());
+                         app::bi::room_goto(C(), app::RoomDashboard);
+                     },
+                     DashboardSettled, nullptr});
+    steps.push_back({[] { Fixture(app::Num(G(v::today))); }, [] { return Kind() == "today"; }, nullptr, kCeilingSteps,
+                     "the today page"});
+    Click(steps, [] { return Centre(app::Of(V(app::ob_dashboard), v::assignments_button_id)); });
+    steps.push_back({[] { PushMotion(5, 5); }, [] { return Kind() == "assignments"; }, nullptr, kCeilingSteps,
+                     "the assignments page"});
+    Click(steps, [] { return Centre(At(app::Of(V(app::ob_dashboard), v::filter_buttons_array), 0)); });
+    steps.push_back({nullptr, [] { return app::Text(app::Of(V(app::ob_dashboard), v::filter)) == "all"; }, nullptr,
+                     kCeilingSteps, "the All filter"});
+    steps.push_back({nullptr, nullptr, nullptr, 5});
+    auto field = [](int row) { return At(app::Of(Panel(), v::assignments_grade_id_array), row); };
+    // The grade the row's course file holds: amy's c1.course, item `row`, slot 9.
+    auto filed = [](int row) {
+        qf::Ctx c = C();
+        V handle = app::bi::file_text_open_read(c, InFolder("amy@x.org", "c1.course"));
+        V doc = app::bi::json_decode(c, app::bi::file_text_read_string(c, handle));
+        app::bi::file_text_close(c, handle);
+        V item =
+            app::bi::ds_map_find_value(c, app::bi::ds_map_find_value(c, doc, "content"), std::to_string(row).c_str());
+        const std::string grade = Number(app::Num(app::bi::ds_list_find_value(c, item, 9)));
+        app::bi::ds_map_destroy(c, doc);
+        return grade;
+    };
+    for (const Case& k : cases) {
+        const std::string name = k.name;
+        steps.push_back({[k, field] {
+                             // One field takes the keys, as after a click on it.
+                             const V fields = app::Of(Panel(), v::assignments_grade_id_array);
+                             for (int i = 0; i < qf::Length(fields); ++i)
+                                 if (app::bi::instance_exists(C(), At(fields, i)).truthy())
+                                     app::SetOf(At(fields, i), v::active, false);
+                             V f = field(k.row);
+                             app::SetOf(f, v::text_actual, k.start);
+                             const int n = int(std::string(k.start).size());
+                             app::SetOf(f, v::cursor_position_1, k.selected ? 0 : n);
+                             app::SetOf(f, v::cursor_position_2, n);
+                             app::SetOf(f, v::active, true);
+                             app::SetOf(f, v::update, true);
+                             // Sent as an edit: the row and the file start from the field's grade.
+                             app::SetOf(f, v::change, true);
+                             if (k.paste) SDL_SetClipboardText(k.paste);
+                         },
+                         nullptr, nullptr, 2});
+        std::vector<Stroke> strokes;
+        for (const char* key : k.keys) strokes.push_back(Type(key));
+        if (k.paste) strokes.push_back(Press(kKeyV, false, true));
+        for (std::size_t i = 0; i < strokes.size(); ++i) {
+            const Stroke stroke = strokes[i];
+            const std::string key = name + " " + std::to_string(i);
+            steps.push_back({[stroke] {
+                                 app::SetOf(V(app::ob_persistent), v::notification_text, "");
+                                 StrokeDown(stroke);
+                             },
+                             nullptr, nullptr, 1});
+            steps.push_back(
+                {[stroke] { StrokeUp(stroke); }, nullptr,
+                 [key, k, field](Probe& p) {
+                     const std::string told = app::Text(app::Of(V(app::ob_persistent), v::notification_text));
+                     p.Put(key,
+                           V((app::Text(app::Of(field(k.row), v::text_actual)) + (told.empty() ? "" : "!")).c_str()));
+                     if (!told.empty()) p.Put("told", V(told.c_str()));
+                 },
+                 2});
+        }
+        steps.push_back({nullptr, nullptr,
+                         [name, k, filed](Probe& p) {
+                             p.Put(name + " sent", At(At(app::Of(Panel(), v::assignments_array), k.row), 9));
+                             p.Put(name + " filed", V(filed(k.row).c_str()));
+                         },
+                         2});
+    }
+    Launch run = BoxFontRun();
+    run.clockSeconds = kDashboardClock;
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("told"), "A grade is a whole number from 0 to 100");
+    for (const Case& k : cases) {
+        const std::string name = k.name;
+        for (std::size_t i = 0; i < k.after.size(); ++i)
+            EXPECT_EQ(r.First(name + " " + std::to_string(i)), k.after[i]) << name << ", stroke " << i;
+        EXPECT_EQ(r.First(name + " sent"), k.sent) << name;
+        EXPECT_EQ(r.First(name + " filed"), k.sent) << name;
+    }
+}
