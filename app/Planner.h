@@ -552,6 +552,10 @@ inline bool CalendarRoom(const V& room) {
 // made again from the files (a student's planner opened from there, and the way back), or the
 // next start, would give the course another colour.
 void SaveCalendarPanelRows(const qf::Ctx& c);
+// In the dashboard, the side panel's rows stored when they list a student that the teacher's
+// stored list does not: the list is all that names her students when the server does not answer,
+// and the panel stores it on few actions of its own (never as the run ends there).
+void SaveNewStudentRows(const qf::Ctx& c);
 // The built-in debug_mode (false while the runner has no such variable).
 bool DebugMode();
 // Whether the account in use is a student's; false while no account is signed in.

@@ -3,6 +3,7 @@
 // above the panel, today's date in the top bar and the spinning loading and refresh icons.
 #include "app/calendar/Calendar.h"
 #include "app/dashboard/Panels.h"
+#include "app/server/Replies.h"
 #include "app/ui/TextMeasure.h"
 
 #include <cmath>
@@ -85,6 +86,14 @@ bool GradeEdits(qf::Event& s) {
         return true;
     }
     return false;
+}
+
+// The students of the teacher's local list that no record stands for yet, made as the offline
+// refresh makes them; true when there was one.
+bool LocalStudentsAdded(const qf::Ctx& c) {
+    const V before = bi::instance_number(c, ob_student);
+    Downloads_StudentsFromLocalList(c);
+    return bi::instance_number(c, ob_student) != before;
 }
 
 // The title band of the assignments and today pages: the band from `left` to the room's right
@@ -203,6 +212,8 @@ QF_EVENT(ob_dashboard, Step, 0) {
         M(s, pnv::refresh_wait) = waited;
         if (waited >= V(panels::kRefreshGiveUpSteps)) {
             M(s, v::refresh) = false;
+            // The students the teacher has as the offline refresh knows them, whom no answer made.
+            if (LocalStudentsAdded(s)) bi::event_user(s, 0);
             APP_CALL(sc_notification_text, Literal(panels::kNoAnswerText));
         }
     }
@@ -210,6 +221,7 @@ QF_EVENT(ob_dashboard, Step, 0) {
         const V waited = M(s, pnv::build_wait).get() + V(1);
         M(s, pnv::build_wait) = waited;
         if (waited == V(panels::kRefreshGiveUpSteps)) {
+            LocalStudentsAdded(s);
             bi::event_user(s, 0);
             APP_CALL(sc_notification_text, Literal(panels::kNoAnswerText));
         }

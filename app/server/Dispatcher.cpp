@@ -86,6 +86,8 @@ QF_EVENT(ob_persistent, Other, 62) {
     SignIn_RequestSettled(s, load);
     // A tracked upload or crash report learns whether it arrived.
     Delivery_Settle(s, load);
+    // The students' refresh that found no server ends now rather than at the dashboard's give-up.
+    Downloads_StudentListSettled(s, load);
     // 1-2. The download stage.
     if (Downloads_Complete(s, load)) return;
     // 3. A finished request with a 2xx answer, by its prefix.

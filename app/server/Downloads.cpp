@@ -1,7 +1,9 @@
-// Downloads of an account's files: the file list request, the teacher's student refresh (online and
-// offline), one listed file's fetch, and the common end of a download phase.
+// Downloads of an account's files: the file list request, the teacher's student refresh (online,
+// offline, and online with no server to answer), one listed file's fetch, and the common end of a
+// download phase.
 #include "app/Planner.h"
 
+#include "app/dashboard/Panels.h"
 #include "app/server/DownloadQueue.h"
 #include "app/server/Paths.h"
 #include "app/server/Protocol.h"
@@ -27,15 +29,19 @@ V DecodeFile(const qf::Ctx& c, const V& path) {
 }
 } // namespace
 
-QF_SCRIPT(sc_download_dashboard) {
-    qf::Script s(__func__, self, other, result, argc, argv);
+namespace {
+// The students' refresh request on its way, -1 for none: its failure is told apart from the
+// other requests' by its id.
+V& StudentListRequest() {
+    static V id = V(-1);
+    return id;
+}
+} // namespace
+
+namespace app {
+void Downloads_StudentsFromLocalList(const qf::Ctx& c) {
+    qf::Ctx s = c;
     V entry = At(G(v::accounts), 0);
-    // 1. Online: the server lists the students and their files.
-    if (Is(bi::os_is_network_connected(s, 0))) {
-        Post(s, kPathStudents, Body_download_student_files(s, Cat(At(entry, 3), "(", At(entry, 4), ")")));
-        return s.ret();
-    }
-    // 2. Offline: the records from the teacher's local student list.
     V listPath = Cat(At(entry, 3), G(v::slash), "ss.info");
     if (Is(APP_CALL(sc_file_exists, listPath))) {
         V map = DecodeFile(s, listPath);
@@ -75,6 +81,42 @@ QF_SCRIPT(sc_download_dashboard) {
         }
     }
     for (qf::With w(s, V(ob_calendar_course_selector)); w.next();) bi::event_user(s, 1);
+}
+
+void Downloads_StudentListSettled(const qf::Ctx& c, const V& load) {
+    qf::Ctx s = c;
+    V& waited = StudentListRequest();
+    if (waited == V(-1) || bi::ds_map_find_value(s, load, "id") != waited) return;
+    const double status = Num(bi::ds_map_find_value(s, load, "status"));
+    if (status > 0) return; // still on its way
+    waited = V(-1);
+    const double http = Num(bi::ds_map_find_value(s, load, "http_status"));
+    if (status == 0 && http >= 200 && http <= 299) return;
+    // No server to answer (refused, cut off, an error page): the refresh goes on as offline, from
+    // the teacher's own list of her students, and says so; without it the dashboard would wait
+    // for its give-up and then show no student at all.
+    Downloads_StudentsFromLocalList(s);
+    bool dashboard = false;
+    for (qf::With w(s, V(ob_dashboard)); w.next();) {
+        dashboard = true;
+        APP_CALL(sc_done_downloading);
+    }
+    if (!dashboard) APP_CALL(sc_done_downloading);
+    if (CurrentRoom(s) == V(RoomDashboard)) APP_CALL(sc_notification_text, Literal(panels::kNoAnswerText));
+}
+} // namespace app
+
+QF_SCRIPT(sc_download_dashboard) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V entry = At(G(v::accounts), 0);
+    // 1. Online: the server lists the students and their files.
+    if (Is(bi::os_is_network_connected(s, 0))) {
+        StudentListRequest() =
+            Post(s, kPathStudents, Body_download_student_files(s, Cat(At(entry, 3), "(", At(entry, 4), ")")));
+        return s.ret();
+    }
+    // 2. Offline: the records from the teacher's local student list.
+    Downloads_StudentsFromLocalList(s);
     APP_CALL(sc_done_downloading);
     return s.ret();
 }

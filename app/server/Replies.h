@@ -22,6 +22,12 @@ void Downloads_FetchTeacherMarker(const qf::Ctx& c);
 // account file says so in a debug line.
 bool Downloads_TeachersCopy(const qf::Ctx& c, const V& staged, const V& email);
 
+// The teacher's students from her local student list, as the offline refresh makes them (none
+// twice), and the side panel rebuilt.
+void Downloads_StudentsFromLocalList(const qf::Ctx& c);
+// The end of the students' refresh request: when it failed, the refresh ends as offline.
+void Downloads_StudentListSettled(const qf::Ctx& c, const V& load);
+
 void Reply_SignIn(const qf::Ctx& c, const std::string& text);   // USER CREATED, USER_NEW:, LOGIN...
 void Reply_Sync(const qf::Ctx& c, const std::string& text);     // SYNC:, DOWNLOAD:, UPLOADED:, REMOVED:
 void Reply_Students(const qf::Ctx& c, const std::string& text); // DOWNLOAD_STUDENT_FILES:, CREATE_STUDENT:, ...

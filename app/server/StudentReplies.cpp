@@ -116,6 +116,7 @@ void app::Reply_Students(const qf::Ctx& c, const std::string& text) {
         DownloadQueue_Refused(s, refusedStudents, "students");
         DownloadQueue_Refused(s, refusedNames, "file names");
         for (qf::With w(s, V(ob_calendar_course_selector)); w.next();) bi::event_user(s, 1);
+        SaveNewStudentRows(s);
         // Nothing to wait for: the refresh ends here.
         if (started == 0) qf::CallScript(s, &qfl_Script_sc_done_downloading);
         return;

@@ -3,6 +3,8 @@
 // element per panel row.
 #include "app/store/Store.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace app;
@@ -51,6 +53,31 @@ QF_SCRIPT(sc_save_ccs) {
 
 void app::SaveCalendarPanelRows(const qf::Ctx& c) {
     if (CalendarRoom(CurrentRoom(c)) && qf::Length(G(v::accounts)) > 0) qf::CallScript(c, &qfl_Script_sc_save_ccs);
+}
+
+void app::SaveNewStudentRows(const qf::Ctx& c) {
+    if (!Dashboard(c) || qf::Length(G(v::accounts)) == 0) return;
+    const V rows = Rows(c);
+    if (APP_CALL_IN(c, sc_array_length, rows) == V(0)) return;
+    std::vector<std::string> stored;
+    const V path = store::PathIn("ss.info");
+    V file = bi::file_text_open_read(c, path);
+    if (file != V(-1)) {
+        const V text = bi::file_text_read_string(c, file);
+        bi::file_text_close(c, file);
+        const V map = bi::json_decode(c, text);
+        const V order = map == V(-1) ? V() : store::ListOf(c, map, "order");
+        for (int i = 0; i < Size(c, order); ++i)
+            stored.push_back(Text(APP_CALL_IN(c, sc_safe_for_server_reverse, store::Entry(c, order, i))));
+        if (map != V(-1)) bi::ds_map_destroy(c, map);
+    }
+    for (int i = 0; i < qf::Length(rows); ++i) {
+        const std::string username = Text(store::Field(c, ItemOf(At(rows, i)), v::username));
+        if (std::find(stored.begin(), stored.end(), username) == stored.end()) {
+            APP_CALL_IN(c, sc_save_ccs);
+            return;
+        }
+    }
 }
 
 QF_SCRIPT(sc_load_ccs) {

@@ -1,9 +1,16 @@
-// The dashboard against the test server. With the server not listening the pages are built from
-// the local files once the download has had its time, the loading ring turns meanwhile, and a
-// refresh stops spinning after its limit; with the server back a refresh downloads the students'
-// files again and stops at once. A grade typed by the teacher reaches the student's file on the
-// server, the teacher's planner started again shows the same pages with that grade, and the
-// student's own planner shows it after signing in.
+// The dashboard against the test server. With a server that does not answer the pages are built
+// from the local files once the download has had its time, the loading ring turns meanwhile, and
+// a refresh stops spinning after its limit; with the server back a refresh downloads the students'
+// files again and stops at once. With no server at all the refresh goes on as offline at once:
+// the students of the teacher's own list and their files kept here. A grade typed by the teacher
+// reaches the student's file on the server, the teacher's planner started again shows the same
+// pages with that grade, and the student's own planner shows it after signing in.
+//
+// Sections:
+//   [SECTION] The teacher, her student and the server
+//   [SECTION] A server that does not answer, then answers
+//   [SECTION] A grade from the teacher to the student
+//   [SECTION] The students of the local list
 #include "DashboardFixture.h"
 #include "InputScene.h"
 #include "WidgetPixels.h"
@@ -15,6 +22,8 @@
 #include <memory>
 
 using namespace planner_test;
+
+// [SECTION] The teacher, her student and the server
 
 namespace {
 V Panel() {
@@ -156,9 +165,13 @@ std::string RingQuadrants() {
 }
 } // namespace
 
+// [SECTION] A server that does not answer, then answers
+
 TEST_F(DashboardServerTest, TheServerDownThenBack) {
     TeacherWithAmy();
-    m_server->StopListening();
+    // A server that takes the students' requests and does not answer them (one that is not there
+    // at all fails them at once: TheStudentsOfTheLocalListWhenTheServerDoesNotAnswer).
+    m_server->TestControl().Hold("download_student_files");
     auto mark = std::make_shared<std::int64_t>(0);
     auto increment = std::make_shared<V>();
     std::vector<Scenario> steps;
@@ -185,7 +198,7 @@ TEST_F(DashboardServerTest, TheServerDownThenBack) {
                          p.Put("built while waiting", Kind());
                      },
                      2});
-    // A refresh pressed meanwhile finds nothing listening either: it spins until its own limit,
+    // A refresh pressed meanwhile is not answered either: it spins until its own limit,
     // which ends with the build.
     steps.push_back({[increment] { app::SetG(v::angle_increment, *increment); }, nullptr, nullptr, 1});
     Click(steps, [] { return Centre(app::Of(V(app::ob_dashboard), v::refresh_id)); });
@@ -239,8 +252,7 @@ TEST_F(DashboardServerTest, TheServerDownThenBack) {
     Launch run = TeacherRun();
     run.cues["server back"] = [this] {
         AmysCourseOnTheServer();
-        std::string error;
-        EXPECT_TRUE(RestartOnItsPort(*m_server, error)) << error;
+        m_server->TestControl().Release("download_student_files");
     };
     run.hook = Play(steps);
     Result r = RunPlanner(run);
@@ -267,9 +279,12 @@ TEST_F(DashboardServerTest, TheServerDownThenBack) {
     EXPECT_LT(std::atoi(r.First("refresh took").c_str()), 1000);
     EXPECT_EQ(r.First("downloaded entries"), "2");
     EXPECT_EQ(r.First("page after"), "today");
-    // The one request that found the server listening.
-    EXPECT_EQ(StudentListRequests(), 1u);
+    // The room's request and the first refresh's, answered once the server came back, and the
+    // refresh pressed then.
+    EXPECT_EQ(StudentListRequests(), 3u);
 }
+
+// [SECTION] A grade from the teacher to the student
 
 namespace {
 // The row of the assignment called `name` on the assignments page, or -1.
@@ -613,4 +628,143 @@ TEST_F(DashboardServerTest, TheTeachersGradeReachesEveryViewOfTheStudentAndLeave
     EXPECT_EQ(student.First("month"), "open - grade none");
     EXPECT_EQ(student.First("day"), "open - grade 93");
     EXPECT_EQ(student.First("week"), "open - grade 93");
+}
+
+// [SECTION] The students of the local list
+
+namespace {
+// The students' records as "username name", in the order of their usernames.
+std::string Students() {
+    qf::Ctx c = C();
+    std::vector<std::string> rows;
+    for (qf::With w(c, V(app::ob_student)); w.next();)
+        rows.push_back(app::Text(app::M(c, v::username)) + " " + app::Text(app::M(c, v::name)));
+    std::sort(rows.begin(), rows.end());
+    std::string out;
+    for (const std::string& row : rows) out += (out.empty() ? "" : ", ") + row;
+    return out;
+}
+// The dashboard's pages built, the first one ("Schedule") shown.
+bool PagesBuilt() {
+    return app::CurrentRoom(C()) == V(app::RoomDashboard) && app::Exists(C(), app::ob_dashboard) &&
+           app::dash::Live(C(), app::Of(V(app::ob_dashboard), v::progress_button_id)) && Kind() == "today";
+}
+} // namespace
+
+// A teacher who has two students signs in again while the server does not answer (nothing
+// listening, or the students' request held past the dashboard's wait): her dashboard shows the two
+// students of her own list, with the course kept here, and says that the server did not answer;
+// with nothing listening it does so when the request fails, not after its wait (held off here);
+// the answer that comes late adds no student twice.
+TEST_F(DashboardServerTest, TheStudentsOfTheLocalListWhenTheServerDoesNotAnswer) {
+    struct Case {
+        const char* name;
+        bool listening; // the server takes the requests and holds the students' request
+    };
+    std::string course = CourseJson("Maths", kDay - 10, {ItemJson("Essay", 2, 1, "", 80, "", kDay, 540, 660)});
+    course.insert(1, "\"sync_time\":[" + Number(kDay) + "],");
+    const std::string bothStudents = "amy@x.org amy@x.org, ann@x.org#bo bo";
+    for (const Case k : {Case{"nothing listening", false}, Case{"the reply held", true}}) {
+        SCOPED_TRACE(k.name);
+        // A listed teacher on a server of her own: the server marks her account file a teacher's
+        // in her first session.
+        m_server.reset();
+        m_serverData.clear();
+        m_teachers = {"ann@x.org"};
+        StartServer();
+        auto& store = m_server->Storage();
+        ASSERT_EQ(store.CreateAccount("ann@x.org", "pw1234"), testserver::Store::Created::kDone);
+        std::string password;
+        ASSERT_EQ(store.CreateStudent("amy@x.org", "ann@x.org", "", password), testserver::Store::Created::kDone);
+        ASSERT_EQ(store.CreateStudent("ann@x.org#bo", "ann@x.org", "", password), testserver::Store::Created::kDone);
+        ASSERT_TRUE(store.WriteFile("amy@x.org", "c1.course", course, "1"));
+        m_saveArea = TempFolder("save");
+        // Signed in once with the server there: the server's word that she is a teacher opens her
+        // dashboard, where her students and their files come, and her list of them.
+        Launch first = TeacherRun();
+        first.hook = Play({{[] { TypeAndSignIn("ann@x.org", "pw1234"); },
+                            [] {
+                                return PagesBuilt() && !app::Is(At(At(G(v::accounts), 0), 2)) &&
+                                       app::bi::instance_number(C(), app::ob_student) == V(2) &&
+                                       app::bi::ds_list_size(C(), app::M(C(), v::list_of_downloads)) == V(0) &&
+                                       Queue().empty() && RepliesHandled();
+                            },
+                            [](Probe& p) { p.Put("online", V(Students().c_str())); }, kCeilingSteps,
+                            "the dashboard with her students"}});
+        Result online = RunPlanner(first);
+        ASSERT_EQ(online.exitCode, 0) << online.output;
+        ASSERT_EQ(online.First("gave up"), "<none>");
+        ASSERT_EQ(online.First("online"), bothStudents);
+        ASSERT_TRUE(std::filesystem::exists(SaveFile(m_saveArea, "ann@x.org/ss.info")));
+
+        if (k.listening)
+            m_server->TestControl().Hold("download_student_files");
+        else
+            m_server->StopListening();
+        const std::string folder = m_saveArea;
+        auto entered = std::make_shared<std::int64_t>(-1);
+        std::vector<Scenario> steps;
+        // Her password typed on the sign-in screen and Login pressed.
+        steps.push_back({[] {
+                             app::SetOf(app::Of(V(app::ob_login), v::username_id), v::text_actual, "ann@x.org");
+                             app::SetOf(app::Of(V(app::ob_login), v::password_id), v::text_actual, "pw1234");
+                             app::SetOf(app::Of(V(app::ob_login), v::login_id), v::pressed, true);
+                         },
+                         [entered, k] {
+                             // With nothing listening the dashboard's own wait is held off: only
+                             // the failed request can end it.
+                             if (!k.listening && app::Exists(C(), app::ob_dashboard))
+                                 app::SetOf(V(app::ob_dashboard), app::pnv::build_wait, 0);
+                             // Her "Students" tab once her planner opened, unless it opened on it.
+                             const V room = app::CurrentRoom(C());
+                             if (*entered < 0 && EventStoreOpen() &&
+                                 (room == V(app::RoomMonth) || room == V(app::RoomDashboard))) {
+                                 *entered = qf::StepNumber();
+                                 if (room != V(app::RoomDashboard)) app::bi::room_goto(C(), app::RoomDashboard);
+                             }
+                             return PagesBuilt();
+                         },
+                         [entered](Probe& p) {
+                             p.Put("built after", V(double(qf::StepNumber() - *entered)));
+                             p.Put("students", V(Students().c_str()));
+                             p.Put("rows", V(qf::Length(app::Of(V(app::ob_calendar_course_selector), v::list))));
+                             p.Put("told", app::Of(V(app::ob_persistent), v::notification_text));
+                             p.Put("entries", V(TodayEntries()));
+                         },
+                         kCeilingSteps, "the dashboard's pages"});
+        steps.push_back({[] { PushMotion(5, 5); }, nullptr,
+                         [folder](Probe&) {
+                             qf::Ctx c = C();
+                             surfaceSave(c, FrameSurface(c), "unanswered.png");
+                             if (const char* keep = std::getenv("QF_TEST_FRAMES"))
+                                 std::filesystem::copy_file(SaveFile(folder, "unanswered.png"),
+                                                            std::string(keep) + "/unanswered.png",
+                                                            std::filesystem::copy_options::overwrite_existing);
+                         },
+                         10});
+        if (k.listening) {
+            // The held answer let go: it comes after the pages were built from the list.
+            steps.push_back({[] { Cue("answer"); },
+                             [] {
+                                 return app::bi::ds_list_size(C(), app::M(C(), v::list_of_downloads)) == V(0) &&
+                                        !Refreshing() && RepliesHandled();
+                             },
+                             [](Probe& p) { p.Put("after the answer", V(Students().c_str())); }, kCeilingSteps,
+                             "the late answer handled"});
+        }
+        Launch again = TeacherRun();
+        again.cues["answer"] = [this] { m_server->TestControl().Release("download_student_files"); };
+        again.hook = Play(steps);
+        Result r = RunPlanner(again);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.First("gave up"), "<none>");
+        EXPECT_EQ(r.First("students"), bothStudents);
+        EXPECT_EQ(r.First("rows"), "2");
+        EXPECT_EQ(r.First("told"), app::panels::kNoAnswerText);
+        // Amy's essay, planned today, from the course kept here.
+        EXPECT_EQ(r.First("entries"), "1");
+        if (k.listening) {
+            EXPECT_EQ(r.First("after the answer"), bothStudents);
+        }
+    }
 }
