@@ -41,7 +41,11 @@ V& StudentListRequest() {
 namespace app {
 void Downloads_StudentsFromLocalList(const qf::Ctx& c) {
     qf::Ctx s = c;
-    V entry = At(G(v::accounts), 0);
+    // No account in use (forgotten while its refresh was on its way): no list to read.
+    const V accounts = G(v::accounts);
+    if (accounts.kind() != VALUE_ARRAY || qf::Length(accounts) == 0) return;
+    V entry = At(accounts, 0);
+    if (entry.kind() != VALUE_ARRAY || qf::Length(entry) < 4) return;
     V listPath = Cat(At(entry, 3), G(v::slash), "ss.info");
     if (Is(APP_CALL(sc_file_exists, listPath))) {
         V map = DecodeFile(s, listPath);

@@ -56,7 +56,10 @@ void app::SaveCalendarPanelRows(const qf::Ctx& c) {
 }
 
 void app::SaveNewStudentRows(const qf::Ctx& c) {
-    if (!Dashboard(c) || qf::Length(G(v::accounts)) == 0) return;
+    const V accounts = G(v::accounts);
+    if (!Dashboard(c) || accounts.kind() != VALUE_ARRAY || qf::Length(accounts) == 0) return;
+    const V entry = At(accounts, 0);
+    if (entry.kind() != VALUE_ARRAY || qf::Length(entry) < 4) return;
     const V rows = Rows(c);
     if (APP_CALL_IN(c, sc_array_length, rows) == V(0)) return;
     std::vector<std::string> stored;

@@ -768,3 +768,28 @@ TEST_F(DashboardServerTest, TheStudentsOfTheLocalListWhenTheServerDoesNotAnswer)
         }
     }
 }
+
+// The students' refresh fails after the account that asked for it has gone (forgotten while the
+// request was on its way): there is no list to read, and the planner goes on.
+TEST_F(DashboardServerTest, ARefreshThatFailsAfterItsAccountHasGoneReadsNoList) {
+    TeacherWithAmy();
+    m_server->TestControl().Hold("download_student_files");
+    m_server->TestControl().Queue({"download_student_files", "", 500});
+    std::vector<Scenario> steps;
+    steps.push_back(EnterDashboard());
+    steps.push_back({[] { AwaitHeldReplies("download_student_files", 1); }, nullptr, nullptr, 1});
+    // The teacher forgets her account (the question's "Yes"), then the refresh fails.
+    steps.push_back({[] { qf::CallScript(C(), &qfl_Script_sc_forget_account); },
+                     [] { return planner_test::InSignInRoom(); }, nullptr, kCeilingSteps, "the sign-in screen"});
+    steps.push_back({[] { ReleaseOneReply("download_student_files"); }, [] { return RepliesHandled(); },
+                     [](Probe& p) {
+                         p.Put("accounts", V(qf::Length(G(v::accounts))));
+                         p.Put("students", app::bi::instance_number(C(), app::ob_student));
+                     },
+                     kCeilingSteps, "the failed refresh handled"});
+    Result r = TeacherPlays(std::move(steps));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("accounts"), "0");
+    EXPECT_EQ(r.First("students"), "0");
+}
