@@ -138,9 +138,9 @@ void RoomLayers::ResetMaps() {
 std::uint32_t g_TilemapGlobalMask = 0x7FFFFFFF;
 
 void Layer_InitPools() {
-    g_TilemapGlobalMask = 0x7FFFFFFF;
     if (s_poolsReady) return;
     s_poolsReady = true;
+    g_TilemapGlobalMask = 0x7FFFFFFF;
     s_layerPool = new LayerPool;
     s_pools[kLayerElementBackground] = new ElementPool<CLayerBackgroundElement>(kLayerElementBackground, 32);
     s_pools[kLayerElementInstance] = new ElementPool<CLayerInstanceElement>(kLayerElementInstance, 256);

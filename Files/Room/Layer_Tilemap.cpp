@@ -12,9 +12,11 @@
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -242,16 +244,12 @@ QF_BUILTIN(F_LayerTilemapSetColmask) {
     const std::int32_t sprite = Arg_GetRefIndexValidated(args, 1, REFTYPE_SPRITE, &Sprite_Exists, false, false);
     if (!Sprite_Exists(sprite)) return;
     CBackground* b = Background_Get(t->tileset);
-    if (!b || !Sprite_Exists(b->spriteIndex)) return;
-    SpriteCollisionBounds mine, theirs;
-    // The sizes of the two sprites, from their boxes (the sprite table keeps no other size here).
-    if (Sprite_GetCollisionBounds(b->spriteIndex, &theirs) && Sprite_GetCollisionBounds(sprite, &mine)) {
-        const int tw = int(theirs.right - theirs.left), th = int(theirs.bottom - theirs.top);
-        const int mw = int(mine.right - mine.left), mh = int(mine.bottom - mine.top);
-        if (tw != mw || th != mh)
-            Error_Report("layer_tilemap_set_colmask size mismatch, expecting %d by %d and received %d by %d\n", tw, th,
-                         mw, mh);
-    }
+    const CSprite* theirs = b ? Sprite_Data(b->spriteIndex) : nullptr;
+    const CSprite* mine = Sprite_Data(sprite);
+    if (!theirs || !mine) return;
+    if (theirs->width != mine->width || theirs->height != mine->height)
+        Error_Report("layer_tilemap_set_colmask size mismatch, expecting %d by %d and received %d by %d\n",
+                     theirs->width, theirs->height, mine->width, mine->height);
     t->collisionMaskSprite = sprite;
     Result_Number(result, 0);
 }
@@ -488,12 +486,14 @@ template <int What> void F_TileGet(RValue& result, CInstance*, CInstance*, int a
 
 // ---- Drawing (the tile and tilemap drawing itself belongs to layer rendering)
 
-// The depth the drawing built-ins draw at: the forced one while forcing is on.
-float ForcedOrCurrentDepth() {
-    return g_LayerForceDepth ? g_LayerForcedDepth : Draw_GetCurrentDepth();
+// The depth the drawing built-ins draw at: the forced one while forcing is on, else the given
+// one kept within -16000 to 16000.
+float ForcedOrClamped(float depth) {
+    return g_LayerForceDepth ? g_LayerForcedDepth : std::clamp(depth, -16000.0f, 16000.0f);
 }
 
 QF_BUILTIN(F_DrawTile) {
+    // Self's depth: an instance's own, for any other self the current drawing depth.
     Result_Number(result, -1);
     if (!Count(argc, 5, "draw_tile")) return;
     CBackground* b = Background_Get(Arg_GetInt32(args, 0));
@@ -506,7 +506,8 @@ QF_BUILTIN(F_DrawTile) {
         return;
     }
     Tile_DrawSingle(Layer_CullRect(), Arg_GetInt32(args, 0), Word(args + 1), Arg_GetInt32(args, 2),
-                    float(Arg_GetReal(args, 3)), float(Arg_GetReal(args, 4)), ForcedOrCurrentDepth());
+                    float(Arg_GetReal(args, 3)), float(Arg_GetReal(args, 4)),
+                    ForcedOrClamped(Instance_IsInstance(self) ? self->depth : Draw_GetCurrentDepth()));
 }
 QF_BUILTIN(F_DrawTilemap) {
     Result_Number(result, -1);
@@ -518,7 +519,7 @@ QF_BUILTIN(F_DrawTilemap) {
         return;
     }
     Tilemap_Draw(Layer_CullRect(), nullptr, t, float(Arg_GetReal(args, 1)), float(Arg_GetReal(args, 2)),
-                 ForcedOrCurrentDepth());
+                 ForcedOrClamped(Draw_GetCurrentDepth()));
 }
 
 } // namespace

@@ -52,6 +52,7 @@ protected:
     void SetUp() override {
         BuiltinFixture::SetUp();
         Layer_InitPools();
+        g_TilemapGlobalMask = 0x7FFFFFFF; // it lives for the run: a test's mask must not reach the next
         g_LayerTargetRoom = -1;
         Function_Layer_Register();
         qfbuild::TilesetDesc plain;
@@ -186,10 +187,33 @@ TEST_F(TilemapTest, CellsMasksAndWords) {
     // With the global mask at 0xFF only the low bits of the index are checked.
     Call("tilemap_set_global_mask", {Num(0xFF)});
     EXPECT_EQ(CallText("tilemap_set", {Num(id), Num(0x101), Num(0), Num(0)}), "true");
+    NewMap(); // an element taken from its pool leaves the global mask as it is
     EXPECT_EQ(CallText("tilemap_get_global_mask"), "255");
     Call("tilemap_clear", {Num(id), Num(4)});
     EXPECT_EQ(CallText("tilemap_get", {Num(id), Num(2), Num(1)}), "4");
     EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(TilemapTest, ACollisionMaskSpriteIsMeasuredAgainstTheTilesetSprite) {
+    // The tileset's sprite 7 is 128 x 64; sprite 1 has its size (and another box), sprite 2 not.
+    std::vector<std::optional<test_support::TestSprite>> sprites(8, std::nullopt);
+    sprites[1] = test_support::TestSprite{128, 64, 4, 4, 20, 20};
+    sprites[2] = test_support::TestSprite{64, 64, 0, 0, 63, 63};
+    sprites[7] = test_support::TestSprite{128, 64, 0, 0, 127, 63};
+    test_support::SetTestSprites(sprites);
+    const double id = NewMap();
+    EXPECT_EQ(CallText("layer_tilemap_get_colmask", {Num(id)}), "ref 1000001 7");
+    EXPECT_EQ(CallNum("layer_tilemap_set_colmask", {Num(id), Num(1)}), 0);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(CallText("layer_tilemap_get_colmask", {Num(id)}), "ref 1000001 1");
+    // Another size is reported and the sprite stored all the same.
+    EXPECT_EQ(CallNum("layer_tilemap_set_colmask", {Num(id), Num(2)}), 0);
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("layer_tilemap_set_colmask size mismatch, expecting 128 by 64 and received 64 by 64"),
+              std::string::npos);
+    EXPECT_EQ(CallText("layer_tilemap_get_colmask", {Num(id)}), "ref 1000001 2");
+    Sprite_Init();
 }
 
 TEST_F(TilemapTest, LayerOffsetMovesTheCells) {
