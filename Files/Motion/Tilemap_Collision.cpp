@@ -57,7 +57,8 @@ int Tile_Shown(const TileQuery& q, int c, int r, std::uint32_t* word) {
     const std::uint32_t index = w & kTileIndexMask;
     if (!index) return 0;
     const int frames = std::max(1, q.tileset->frameCount);
-    const std::uint64_t at = std::uint64_t(index) * std::uint64_t(frames) + std::uint64_t(std::max(0, q.map->frame));
+    const std::uint64_t at =
+        std::uint64_t(index) * std::uint64_t(frames) + std::uint64_t(std::max(0, static_cast<int>(q.map->frame)));
     // A tile index beyond the tileset's table has nothing to show.
     if (!q.tileset->tileIds || at >= std::uint64_t(q.tileset->tileCount) * std::uint64_t(frames)) return 0;
     return int(q.tileset->tileIds[at]);

@@ -3,7 +3,6 @@
 // given new element ids; the other element kinds (instances, particles, sequences, texts) are
 // not kept, instances finding their layer again through the layer id of their own record.
 #include "Files/Buffer/SavedFields.h"
-#include "Files/Code/NumberParse.h"
 #include "Files/Room/Layer_Proxy.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
@@ -93,7 +92,7 @@ void Layer_Serialize(CLayer* layer, IBuffer* buffer) {
         const bool stored = e->tiles != nullptr;
         w.I32(stored ? e->width : 0);
         w.I32(stored ? e->height : 0);
-        w.F32(static_cast<float>(e->frame));
+        w.F32(e->frame);
         const std::int64_t cells = stored ? std::int64_t(e->width) * e->height : 0;
         for (std::int64_t c = 0; c < cells; ++c) w.U32(e->tiles[c]);
         w.U32(e->mask);
@@ -209,7 +208,7 @@ CLayer* Layer_Deserialize(CRoom* room, IBuffer* buffer) {
         e->y = r.F32();
         e->width = r.I32();
         e->height = r.I32();
-        e->frame = Double_TruncToInt32(r.F32());
+        e->frame = r.F32();
         const bool sized = e->width >= 0 && e->height >= 0;
         const std::int64_t cells = sized ? std::int64_t(e->width) * e->height : -1;
         // A size the rest of the buffer cannot hold is a damaged save: no storage is made for it.

@@ -560,8 +560,8 @@ void CRoom::BeginStep() {
                 std::int64_t frameMicros = 0;
                 if (fps != 0 && Tileset_GetAnimation(t->tileset, &frames, &frameMicros) && frames > 0 &&
                     frameMicros > 0) {
-                    t->animationTime += static_cast<float>(1000000.0 / static_cast<double>(frameMicros) / fps);
-                    t->animationTime = std::fmod(t->animationTime, static_cast<float>(frames));
+                    t->frame += static_cast<float>(1000000.0 / static_cast<double>(frameMicros) / fps);
+                    t->frame = std::fmod(t->frame, static_cast<float>(frames));
                 }
             } else if (e->kind == kLayerElementInstance && l->kind == kLayerKindOrdinary) {
                 // Deactivated instance elements sit at the end: the walk of this layer ends here.

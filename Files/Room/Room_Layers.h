@@ -101,8 +101,8 @@ struct CLayerTilemapElement : CLayerElement {
     std::int32_t tileset = -1;
     float x = 0, y = 0;
     std::int32_t width = 0, height = 0; // in cells
-    std::int32_t frame = 0;
-    float animationTime = 0;
+    // The animation's frame position, advanced by the room's begin step.
+    float frame = 0;
     std::uint32_t* tiles = nullptr;            // owned storage of width x height words (room in play)
     const std::uint8_t* packedTiles = nullptr; // compressed words in the data file (definitions)
     std::uint32_t packedLength = 0xFFFFFFFF;   // bytes of the chunk from packedTiles on (all ones: not known)

@@ -244,9 +244,9 @@ TEST_F(LayerTest, BeginStepAnimatesSpritesByPlaybackSpeedAndTilemapsByTheirTiles
     EXPECT_FLOAT_EQ(missing->imageIndex, 0);
     // 4 frames a second at 30 fps: 2/15 of a frame per step, modulo 4.
     for (int k = 0; k < 28; ++k) room.BeginStep();
-    EXPECT_NEAR(tiles->animationTime, 0, 1e-3);
+    EXPECT_NEAR(tiles->frame, 0, 1e-3);
     room.BeginStep();
-    EXPECT_NEAR(tiles->animationTime, 4.0 / 30.0, 1e-4);
+    EXPECT_NEAR(tiles->frame, 4.0 / 30.0, 1e-4);
     Sprite_Init();
     Background_FreeAll();
     FrameTimer_SetFPS(&g_MainFrameTimer, fps);
