@@ -77,7 +77,6 @@ void Layer_AddInstance(CRoom* room, CInstance* instance) {
         const int depth = Double_TruncToInt32(RoomInst_Depth(instance));
         CLayer* l = LayersOf(room).first;
         for (; l; l = l->next) {
-            if (l->kind != kLayerKindOrdinary) continue; // screen-space layers lead the list
             if (l->depth > depth) break;
             if (l->dynamic && l->depth == depth) break;
         }
@@ -177,14 +176,11 @@ void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance) {
     if (RoomInst_Flags(instance) & kInstanceHasElement) return;
     CLayer* l = LayersOf(room).first;
     for (; l; l = l->next) {
-        if (l->kind != kLayerKindOrdinary) continue;
         if (l->depth > d) break;
         if (l->dynamic && l->depth == d) break;
     }
     CLayer* target = (l && l->dynamic && l->depth == d) ? l : Layer_CreateAtDepth(room, d);
     Layer_AddInstanceElement(room, target, instance, 0);
-    // The element takes the layer's depth; keep the instance's own (fractional) depth.
-    RoomInst_SetDepth(instance, depth);
 }
 
 void Layer_InitElementRuntime(CRoom* room, CLayer* layer, CLayerElement* element) {

@@ -372,7 +372,6 @@ std::int32_t Layer_AddParticleElement(CRoom* room, int depth, CLayerElement* ele
     if (!room || !element) return -1;
     CLayer* layer = nullptr;
     for (CLayer* l = LayersOf(room).first; l; l = l->next) {
-        if (l->kind != kLayerKindOrdinary) continue;
         if (l->depth > depth) break;
         if (l->depth == depth && (!createLayer || l->dynamic)) {
             layer = l;

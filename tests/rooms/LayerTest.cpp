@@ -103,11 +103,28 @@ TEST_F(LayerTest, DepthChangeMovesAOneInstanceLayerOrTheInstance) {
     Layer_UpdateInstanceDepth(&room, a);
     EXPECT_EQ(a->m_layerId, layerId);
     EXPECT_EQ(Layer_FindById(&room, layerId)->depth, 110);
-    a->depth = 130;
+    a->depth = 130.5f;
     Layer_UpdateInstanceDepth(&room, a);
     EXPECT_NE(a->m_layerId, layerId);
     EXPECT_EQ(Layer_FindById(&room, a->m_layerId)->depth, 130);
-    EXPECT_FLOAT_EQ(a->depth, 130);
+    EXPECT_FLOAT_EQ(a->depth, 130); // placed on its new layer, the instance takes the layer's depth
+}
+
+TEST_F(LayerTest, TheDepthWalkStopsAtAScreenSpaceLayerOfGreaterDepth) {
+    // Screen-space layers lead the list: one deeper than the instances ends every walk at once.
+    Layer_Create(&room, 100, "ui", 2);
+    CInstance* a = room.CreateInstanceDepth(0, 0, 0, -1);
+    CInstance* b = room.CreateInstanceDepth(0, 0, 0, -1);
+    CLayer* la = Layer_FindById(&room, a->m_layerId);
+    CLayer* lb = Layer_FindById(&room, b->m_layerId);
+    ASSERT_TRUE(la && lb);
+    EXPECT_NE(la, lb);
+    EXPECT_TRUE(la->dynamic && lb->dynamic);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"ui", "dyn0", "dyn0"}));
+    // A shallower one is walked past.
+    room.layers.first->depth = -100;
+    CInstance* c = room.CreateInstanceDepth(0, 0, 0, -1);
+    EXPECT_EQ(c->m_layerId, la->id);
 }
 
 TEST_F(LayerTest, OrdinaryLayerHoldsActiveInstancesThenOtherElementsThenDeactivatedOnes) {
