@@ -191,12 +191,18 @@ void Layer_InitElementRuntime(CRoom* room, CLayer* layer, CLayerElement* element
         return;
     }
     if (element->kind == kLayerElementSequence) {
-        room->AddSequenceElementId(element->id);
         auto* s = static_cast<CLayerSequenceElement*>(element);
-        if (s->sequenceInstance < 0) {
-            s->sequenceInstance = SequenceInstance_Create(s->sequence, s->speedScale, s->headPosition);
-            SequenceInstance_FireEvent(SequenceInstance_Get(s->sequenceInstance), 0, 0);
+        const bool made = s->sequenceInstance < 0;
+        const int instance =
+            made ? SequenceInstance_Create(s->sequence, s->speedScale, s->headPosition) : s->sequenceInstance;
+        if (instance < 0) {
+            // Left as it is, so that the next room start tries again.
+            Warning_Report("Couldn't create new sequence instance for layer element\n");
+            return;
         }
+        room->AddSequenceElementId(element->id);
+        s->sequenceInstance = instance;
+        if (made) SequenceInstance_FireEvent(SequenceInstance_Get(instance), 0, 0);
     }
     if (element->kind == kLayerElementParticle) {
         // A room's element that names an asset brings up its system under the element's own id.

@@ -103,10 +103,7 @@ QF_BUILTIN(F_Create) {
     e->sequence = sequence->index;
     e->id = LayerElement_NextId();
     Layer_InsertElement(room, layer, e, false);
-    if (room == Run_Room) {
-        Layer_InitElementRuntime(room, layer, e);
-        if (e->sequenceInstance < 0) Warning_Report("Couldn't create new sequence instance for layer element\n");
-    }
+    if (room == Run_Room) Layer_InitElementRuntime(room, layer, e);
     Result_Number(result, e->id);
 }
 
@@ -203,9 +200,8 @@ constexpr QueryRow kQueries[] = {
     {"layer_sequence_get_length", -1},  {"layer_sequence_is_paused", -1},  {"layer_sequence_is_finished", -1},
 };
 template <Query Q> void F_Query(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Result_Number(result, -1);
-    if (!Count(argc, 1, kQueries[int(Q)].name)) return;
     Result_Number(result, kQueries[int(Q)].fallback);
+    if (!Count(argc, 1, kQueries[int(Q)].name)) return;
     CSequenceInstance* inst = InstanceArg(args);
     if (!inst) return;
     switch (Q) {

@@ -113,6 +113,27 @@ TEST_F(SequenceElementBuiltinsTest, WhatIsMissingIsReported) {
     EXPECT_EQ(CallNum("layer_sequence_is_finished", {Num(424242)}), -1);
     Call("layer_sequence_pause", {});
     EXPECT_EQ(Errors().size(), 1u);
+    // A getter's preset is its answer for what is missing, the count's error too.
+    EXPECT_EQ(CallNum("layer_sequence_get_headdir", {}), 1);
+    EXPECT_EQ(Errors().size(), 1u);
+}
+
+TEST_F(SequenceElementBuiltinsTest, AnElementWhoseInstanceCannotBeMadeWaitsForTheNextStart) {
+    CRoom& room = m_world.Room();
+    CLayer* layer = Layer_FindByName(&room, "la_10");
+    auto* e = static_cast<CLayerSequenceElement*>(LayerElement_Take(kLayerElementSequence));
+    e->sequence = sequence->index + 7; // names no sequence
+    Layer_AddElement(&room, layer, e, true);
+    EXPECT_NE(Output().find("Couldn't create new sequence instance for layer element"), std::string::npos);
+    EXPECT_FALSE(e->runtimeCreated);
+    EXPECT_EQ(e->sequenceInstance, -1);
+    EXPECT_TRUE(room.sequenceElementIds.empty());
+    // Brought up again once it can be.
+    e->sequence = sequence->index;
+    Layer_InitElementRuntime(&room, layer, e);
+    EXPECT_TRUE(e->runtimeCreated);
+    EXPECT_NE(SequenceInstance_Get(e->sequenceInstance), nullptr);
+    EXPECT_EQ(room.sequenceElementIds, std::vector<std::int32_t>{e->id});
 }
 
 } // namespace
