@@ -93,8 +93,6 @@ CLayerElement* CopyElement(const CLayerElement* src) {
             d->width = s->width;
             d->height = s->height;
             d->frame = s->frame;
-            d->mask = s->mask;
-            d->collisionMaskSprite = s->collisionMaskSprite;
             // The reader keeps only sizes whose product fits; a run-time size may still be damaged.
             const std::int64_t cells = std::int64_t(s->width) * s->height;
             const int n = cells > 0 && cells <= 0x7FFFFFFF ? int(cells) : 0;
@@ -131,6 +129,7 @@ CLayerElement* CopyElement(const CLayerElement* src) {
             auto* d = static_cast<CLayerSequenceElement*>(LayerElement_Take(src->kind));
             *d = *s;
             d->words[0] = d->words[1] = 0;
+            d->changeMask = 0;
             e = d;
             break;
         }

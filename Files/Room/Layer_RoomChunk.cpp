@@ -3,6 +3,7 @@
 #include "Files/Room/Layer_Internal.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Code/Convert.h"
 #include "Files/Room/Layer_Records.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Platform/MemoryManager.h"
@@ -23,6 +24,17 @@ bool ParamAppend(LayerEffectParam& p, const void* values, int n, std::size_t wid
     p.values = grown;
     p.count += n;
     return true;
+}
+
+// A number parameter's text, read as a script's float argument reads a numeric string (a digit,
+// or a minus sign and a digit, first); any other text as far as it reads as a number.
+float EffectNumber(const char* text) {
+    const bool numeric = (text[0] >= '0' && text[0] <= '9') || (text[0] == '-' && text[1] >= '0' && text[1] <= '9');
+    if (!numeric) return static_cast<float>(std::strtod(text, nullptr));
+    RValue number;
+    number.InitUndefined();
+    String_ScriptToNumber(number, text, false);
+    return number.Kind() == VALUE_INT64 ? static_cast<float>(number.v64) : static_cast<float>(number.val);
 }
 
 LayerEffectInfo* ReadEffectInfo(const char* type, int count, const std::uint8_t* params, const ChunkSpan& span) {
@@ -50,7 +62,7 @@ LayerEffectInfo* ReadEffectInfo(const char* type, int count, const std::uint8_t*
         }
         LayerEffectParam& run = runs.back();
         if (kind == EffectParam::kNumber) {
-            const float f = static_cast<float>(std::strtod(value, nullptr));
+            const float f = EffectNumber(value);
             ParamAppend(run, &f, 1, 4);
         } else if (kind == EffectParam::kColour) {
             float four[4] = {0, 0, 0, 0};
@@ -397,7 +409,6 @@ int Layer_DecodeTiles(const std::uint8_t* packed, std::size_t packedLength, std:
                 if (produced + k < expected) out[produced + k] = DataFile_U32(p);
             produced += n;
             remaining -= n;
-            if (n == 0) break; // a zero-length literal run describes nothing more
         }
     }
     if (produced != expected)

@@ -13,6 +13,7 @@
 #include "builder/Rooms.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -216,11 +217,8 @@ TEST_F(RoomDataTest, LayerRecordsGiveLayersByDepthAndTheirElements) {
     fx.type = 6;
     fx.depth = 0;
     fx.effectType = "_filter_tint";
-    fx.effectParams = {{0, "g_Strength", "0.5"},
-                       {0, "g_Strength", "2"},
-                       {1, "g_Tint", "#FF0000FF"},
-                       {2, "g_Name", "a.png"},
-                       {2, "g_Label", "hello"}};
+    fx.effectParams = {{0, "g_Strength", "0.5"}, {0, "g_Strength", "2"},  {1, "g_Tint", "#FF0000FF"},
+                       {2, "g_Name", "a.png"},   {2, "g_Label", "hello"}, {0, "g_Size", "7f"}};
     r.layers = {bg, assets, map, none, fx};
     LoadRooms({r});
     CRoom* room = Room_GetAsset(0);
@@ -251,7 +249,7 @@ TEST_F(RoomDataTest, LayerRecordsGiveLayersByDepthAndTheirElements) {
     CLayer* fl = Layer_FindByName(room, "fx");
     ASSERT_NE(fl->effectInfo, nullptr);
     EXPECT_EQ(fl->effectInfo->ordinary, 0);
-    ASSERT_EQ(fl->effectInfo->paramCount, 3); // the .png text is dropped, the two strengths merged
+    ASSERT_EQ(fl->effectInfo->paramCount, 4); // the .png text is dropped, the two strengths merged
     EXPECT_EQ(fl->effectInfo->params[0].count, 2);
     const float* tint = static_cast<const float*>(fl->effectInfo->params[1].values);
     ASSERT_EQ(fl->effectInfo->params[1].count, 4);
@@ -260,9 +258,15 @@ TEST_F(RoomDataTest, LayerRecordsGiveLayersByDepthAndTheirElements) {
     EXPECT_FLOAT_EQ(tint[2], 0);
     EXPECT_FLOAT_EQ(tint[3], 1);
     EXPECT_EQ(fl->effectInfo->params[2].valueKind, 4u);
+    // A number's text is read as a script's number argument reads it: "7f" is not a number.
+    EXPECT_TRUE(std::isnan(static_cast<const float*>(fl->effectInfo->params[3].values)[0]));
 
     // The room in play: copies in the definition's order, each again in front of the earlier
-    // ones, so the sprites read A, B again; the tilemap words are decoded.
+    // ones, so the sprites read A, B again; the tilemap words are decoded, its masks are not
+    // copied (the copy has its pool's).
+    auto* defined = static_cast<CLayerTilemapElement*>(Layer_FindByName(room, "tiles")->first);
+    defined->mask = 0xFF;
+    defined->collisionMaskSprite = 3;
     CRoom play;
     Layer_CopyRoomLayers(&play, room);
     CLayer* pl = Layer_FindByName(&play, "assets");
@@ -273,6 +277,8 @@ TEST_F(RoomDataTest, LayerRecordsGiveLayersByDepthAndTheirElements) {
     auto* tm = static_cast<CLayerTilemapElement*>(Layer_FindByName(&play, "tiles")->first);
     ASSERT_NE(tm->tiles, nullptr);
     EXPECT_EQ(std::vector<std::uint32_t>(tm->tiles, tm->tiles + 6), (std::vector<std::uint32_t>{5, 5, 5, 5, 1, 2}));
+    EXPECT_EQ(tm->mask, 0x7FFFFFFFu);
+    EXPECT_EQ(tm->collisionMaskSprite, -1);
     // Element ids carry over to the copy.
     EXPECT_EQ(Layer_FindElement(&play, al->first->id, nullptr)->kind, al->first->kind);
 }
@@ -453,7 +459,8 @@ TEST(LayerTiles, RunsDecodeToWords) {
         {cat({{0x83}, w(9)}), 4, {9, 9, 9, 9}, 4},
         {cat({{0x02}, w(1), w(2)}), 2, {1, 2}, 2},
         {cat({{0x01}, w(7), {0x81}, w(3)}), 3, {7, 3, 3}, 3},
-        {cat({{0x85}, w(4)}), 3, {4, 4, 4}, 6}, // more described than expected: the rest is dropped
+        {cat({{0x85}, w(4)}), 3, {4, 4, 4}, 6},      // more described than expected: the rest is dropped
+        {cat({{0x00}, {0x81}, w(3)}), 2, {3, 3}, 2}, // a literal run of no words, then the next run
     };
     for (const Case& c : cases) {
         std::vector<std::uint32_t> out(c.expected, 0);
