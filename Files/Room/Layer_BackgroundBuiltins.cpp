@@ -189,8 +189,9 @@ QF_BUILTIN(F_Destroy) {
 }
 
 QF_BUILTIN(F_Exists) {
-    Result_Number(result, 0);
+    Result_Number(result, -1);
     if (!Count(argc, 2, "layer_background_exists")) return;
+    Result_Number(result, 0);
     CLayer* layer = Layer_FromArg(Layer_GetTargetRoom(), args, 0);
     if (!layer) return;
     const std::int32_t id = Arg_GetInt32(args, 1);

@@ -34,7 +34,8 @@ float g_LayerForcedDepth = 0;
 
 void Layer_Destroy(CRoom* room, int layerId) {
     CLayer* layer = Layer_FindById(room, layerId);
-    if (!layer) return;
+    // A Destroy event of one of its instances asking for the same layer again does nothing.
+    if (!layer || layer->beingDestroyed) return;
     layer->beingDestroyed = true;
     while (layer->first) Layer_RemoveElement(room, layer, layer->first, true, true);
     LayerList_Unlink(room, layer);
@@ -405,12 +406,7 @@ QF_BUILTIN(F_LayerElementMove) {
     if (e->layer) ElementList_Unlink(e->layer, e);
     CInstance* instance = nullptr;
     if (e->kind == kLayerElementInstance) instance = static_cast<CLayerInstanceElement*>(e)->instance;
-    if (instance) {
-        RoomInst_SetLayerId(instance, target->id);
-        // The group flags of the target's kind: its collision space (a UI layer is space 1).
-        RoomInst_SetFlags(instance, kInstanceHasElement | (target->kind == kLayerKindOrdinary ? 0 : kInstanceExempt),
-                          target->kind == kLayerKindOrdinary ? kInstanceExempt : 0);
-    }
+    if (instance) Layer_LinkInstanceToLayer(instance, target);
     Layer_InsertElement(room, target, e, false);
     e->layer = target;
     if (instance) Layer_UpdateUIInstance(room, instance);
@@ -545,7 +541,9 @@ QF_BUILTIN(F_SequenceInstanceExists) {
     if (!room) return;
     for (std::int32_t id : room->sequenceElementIds) {
         CLayerElement* e = Layer_FindElement(room, id, nullptr);
-        if (e && e->kind == kLayerElementSequence && static_cast<CLayerSequenceElement*>(e)->sequence == sequence) {
+        // One queued for destruction is still listed, and still answers.
+        if (e && (e->kind & ~kLayerElementPendingDestroy) == kLayerElementSequence &&
+            static_cast<CLayerSequenceElement*>(e)->sequence == sequence) {
             Result_Bool(result, true);
             return;
         }

@@ -11,9 +11,7 @@
 
 #include <vector>
 
-namespace {
-
-void InstanceLinkToLayer(CInstance* i, CLayer* layer) {
+void Layer_LinkInstanceToLayer(CInstance* i, CLayer* layer) {
     Layer_NoteElementsChanged();
     RoomInst_SetLayerId(i, layer->id);
     std::uint32_t set = kInstanceHasElement, clear = 0;
@@ -27,6 +25,8 @@ void InstanceLinkToLayer(CInstance* i, CLayer* layer) {
         clear |= kInstanceSpace2;
     RoomInst_SetFlags(i, set, clear);
 }
+
+namespace {
 
 // Takes an instance element out of the room's maps and its layer and gives it back to its pool.
 void DropElement(CRoom* room, CLayer* layer, CLayerElement* e) {
@@ -64,7 +64,7 @@ void LinkInstanceElement(CRoom* room, CLayer* layer, CLayerInstanceElement* elem
         }
     }
     element->instance = i;
-    InstanceLinkToLayer(i, layer);
+    Layer_LinkInstanceToLayer(i, layer);
     element->runtimeCreated = true;
 }
 
@@ -106,7 +106,7 @@ void Layer_AddInstanceElement(CRoom* room, CLayer* layer, CInstance* instance, i
         element->sortKey = sortKey;
     }
     element->instance = instance;
-    InstanceLinkToLayer(instance, layer);
+    Layer_LinkInstanceToLayer(instance, layer);
     RoomInst_SetDepth(instance, static_cast<float>(layer->depth));
     element->runtimeCreated = true;
     const bool deactivated = InDeactivatedList(instance);

@@ -22,6 +22,9 @@ inline bool IsLeadingInstanceElement(const CLayerElement* e) {
     return !InDeactivatedList(ie->instance);
 }
 
+// The instance's link to the layer it is placed on: the layer id, the flag of an instance with a
+// layer element, and the collision-space flags of the layer's kind.
+void Layer_LinkInstanceToLayer(CInstance* instance, CLayer* layer);
 // Links the element at the front of the layer's element list and counts it.
 void LayerList_PushElementFront(CLayer* layer, CLayerElement* element);
 // Frees what an element owns by its kind (background data, tile storage, the UI layout).

@@ -87,8 +87,9 @@ QF_BUILTIN(F_GetId) {
     Result_Number(result, -1);
     if (!Count(argc, 2, "layer_particle_get_id")) return;
     CLayer* layer = Layer_FromArg(Layer_GetTargetRoom(), args, 0);
+    if (!layer) return;
     const char* name = Arg_GetString(args, 1);
-    if (!layer || !name) return;
+    if (!name) return;
     for (CLayerElement* e = layer->first; e; e = e->next)
         if (e->name && strcasecmp(e->name, name) == 0) {
             if (e->kind == kLayerElementParticle) Result_Number(result, e->id);

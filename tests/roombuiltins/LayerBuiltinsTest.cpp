@@ -56,6 +56,18 @@ TEST_F(LayerBuiltinsTest, CreateAndFind) {
     EXPECT_TRUE(Errors().empty());
 }
 
+TEST_F(LayerBuiltinsTest, ALayerBeingDestroyedIsNotDestroyedAgain) {
+    // As when a Destroy event of one of its instances asks for its own layer.
+    m_la10->beingDestroyed = true;
+    Call("layer_destroy", {Str("la_10")});
+    EXPECT_EQ(Layer_FindByName(&Room(), "la_10"), m_la10);
+    EXPECT_EQ(Room().layers.count, 1);
+    m_la10->beingDestroyed = false;
+    Call("layer_destroy", {Str("la_10")});
+    EXPECT_EQ(Layer_FindByName(&Room(), "la_10"), nullptr);
+    EXPECT_EQ(Room().layers.count, 0);
+}
+
 TEST_F(LayerBuiltinsTest, DepthVisibilityOffsetsAndScripts) {
     CInstance* a = m_world.Add(100001, 0);
     Call("layer_add_instance", {Str("la_10"), Num(100001)});
@@ -99,6 +111,13 @@ TEST_F(LayerBuiltinsTest, InstancesOnLayers) {
     EXPECT_EQ(CallText("layer_instance_get_instance", {Num(element)}), "ref 4000001 100001");
     EXPECT_EQ(CallText("layer_get_element_layer", {Num(element)}), std::to_string(m_la10->id));
     EXPECT_EQ(CallNum("layer_get_element_type", {Num(element)}), 2);
+    // Moved to a layer of another kind, the instance takes that kind's collision space, and back.
+    const RValue display = Call("layer_create", {Num(0), Str("gui_gui_layer")});
+    Call("layer_element_move", {Num(element), display});
+    EXPECT_EQ(child->m_layerId, int(LayerId(display)));
+    EXPECT_EQ(child->m_instanceFlags & (kInstanceSpace2 | kInstanceExempt), kInstanceSpace2 | kInstanceExempt);
+    Call("layer_element_move", {Num(element), Str("la_10")});
+    EXPECT_EQ(child->m_instanceFlags & (kInstanceSpace2 | kInstanceExempt), 0u);
     // Deactivated and activated again in the same step: active before the pending pass.
     Call("instance_deactivate_layer", {Str("la_10")});
     EXPECT_TRUE(child->m_instanceFlags & kInstanceDeactivated);
@@ -167,6 +186,10 @@ TEST_F(LayerBuiltinsTest, MissingThingsAndCounts) {
         {"layer_background_get_sprite", {Num(4242)}, "ref 1000001 -1", nullptr, nullptr},
         {"layer_background_get_xscale", {Num(4242)}, "1", nullptr, nullptr},
         {"layer_background_alpha", {Num(1)}, "-1", "layer_background_alpha() - wrong number of arguments", nullptr},
+        {"layer_background_exists", {Num(1)}, "-1", "layer_background_exists() - wrong number of arguments", nullptr},
+        {"layer_background_exists", {Str("nope"), Num(1)}, "0", nullptr, nullptr},
+        // The name is not read when the layer is missing.
+        {"layer_particle_get_id", {Str("nope"), Num(5)}, "-1", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

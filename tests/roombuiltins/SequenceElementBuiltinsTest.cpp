@@ -95,6 +95,7 @@ TEST_F(SequenceElementBuiltinsTest, AnElementPlaysItsSequenceUnderTheScriptsCont
     // Destroyed: queued, so no longer a sequence element for the built-ins.
     Call("layer_sequence_destroy", {Num(id)});
     EXPECT_EQ(CallNum("layer_sequence_exists", {Str("la_10"), Num(id)}), 0);
+    EXPECT_EQ(CallText("sequence_instance_exists", {Num(sequence->index)}), "true"); // until the pending pass
     EXPECT_EQ(CallNum("layer_sequence_get_headpos", {Num(id)}), -1);
     EXPECT_EQ(CallNum("layer_sequence_get_headdir", {Num(id)}), 1);
 }
