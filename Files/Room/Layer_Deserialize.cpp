@@ -165,13 +165,8 @@ CLayer* Layer_Deserialize(CRoom* room, IBuffer* buffer) {
     layer->SetBeginScript(script);
     script.InitNumber(r.I32());
     layer->SetEndScript(script);
-    // The saved -1 stands for "no effect" (an undefined value or a struct when saved).
-    const std::int32_t effect = r.I32();
     RValue fx;
-    if (effect == -1)
-        fx.InitUndefined();
-    else
-        fx.InitInt32(effect);
+    fx.InitInt32(r.I32());
     Layer_SetFxStruct(room, layer, fx);
     layer->shader = r.I32();
     // 4. The layer inserted by depth into the room

@@ -375,7 +375,8 @@ TEST_F(LayerTest, SavedLayerComesBackWithItsElementsUnderNewIds) {
     EXPECT_EQ(layer->xoffset, 1.5f);
     EXPECT_EQ(layer->vspeed, -0.5f);
     EXPECT_EQ(layer->beginScript.val, 2.0);
-    EXPECT_EQ(layer->effectStruct.Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(layer->effectStruct.Kind(), VALUE_INT32); // stored as it was read
+    EXPECT_EQ(layer->effectStruct.v32, -1);
     EXPECT_NE(Layer_ScriptHost(), nullptr);
     ASSERT_EQ(layer->count, 4);
     std::vector<std::uint32_t> kinds;
