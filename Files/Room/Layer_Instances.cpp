@@ -220,7 +220,6 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElement* element) {
     if (kind == kLayerElementInstance) {
         auto* ie = static_cast<CLayerInstanceElement*>(element);
         CInstance* i = ie->instanceId >= 0 ? RoomInst_Find(ie->instanceId) : nullptr;
-        if (!i) i = ie->instance;
         if (i) {
             RoomInst_SetFlags(i, 0, kInstanceHasElement | kInstanceExempt | kInstanceSpace2);
             RoomInst_SetLayerId(i, -1);
