@@ -9,6 +9,7 @@
 #include "Files/Room/Layer_Services.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Platform/MemoryManager.h"
 
 #include <string>
 
@@ -173,6 +174,20 @@ TEST_F(LayerElementsTest, TextsAlignWrapAndOwnTheirText) {
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_NE(missing[0].find("layer_textitem_create() - could not find specified layer in current room"),
               std::string::npos);
+}
+
+TEST_F(LayerElementsTest, ATextTheElementDoesNotOwnIsReplacedWithoutBeingFreed) {
+    // A UI layer's text item points at its own text: the element only stops pointing at it.
+    static const char kHeld[] = "held by a UI layer";
+    const double t = Text();
+    auto* e = static_cast<CLayerTextElement*>(Layer_FindElement(&Room(), int(t), nullptr));
+    QF_FREE(const_cast<char*>(e->text));
+    e->text = kHeld;
+    e->ownsText = false;
+    CallNum("layer_text_text", {Num(t), Str("replaced")});
+    EXPECT_EQ(CallText("layer_text_get_text", {Num(t)}), "\"replaced\"");
+    EXPECT_STREQ(kHeld, "held by a UI layer");
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(LayerElementsTest, TilesExistRegionsAndVisibility) {

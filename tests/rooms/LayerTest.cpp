@@ -11,6 +11,7 @@
 #include "Files/Object/RTree.h"
 #include "Files/Run/Run_Main.h"
 #include "Win32/QuillfenM.h"
+#include "Platform/MemoryManager.h"
 #include "support/SpriteTestSupport.h"
 #include "builder/Tilesets.h"
 
@@ -314,6 +315,69 @@ TEST_F(LayerTest, ScriptValuesKeepALayerProxyAndTheScriptHost) {
     EXPECT_EQ(proxy->m_pLayer, nullptr);
     Layer_ReleaseElementLinks(&inPlay);
     EXPECT_EQ(Layer_ScriptHost(), nullptr);
+}
+
+TEST_F(LayerTest, AKeptRoomEnteredAgainGetsItsLayerScriptHostBack) {
+    CLayer* layer = Layer_Create(&room, 0, "scripted", 1);
+    RValue script;
+    script.InitNumber(2);
+    layer->SetBeginScript(script);
+    ASSERT_NE(Layer_ScriptHost(), nullptr);
+    Layer_ReleaseElementLinks(&room); // the room ends and is kept with its layers
+    EXPECT_EQ(Layer_ScriptHost(), nullptr);
+    Layer_CreateSequenceInstances(&room); // and is entered again
+    EXPECT_NE(Layer_ScriptHost(), nullptr);
+    Layer_ReleaseElementLinks(&room);
+}
+
+TEST_F(LayerTest, TheRoomStartPlacesOnlyTheRoomsOwnInstances) {
+    // Another room's instance without a layer element (as a kept room's are at its end) stays off
+    // this room's layers.
+    CRoom kept;
+    CInstance* other = kept.CreateInstanceDepth(0, 0, 5, -1);
+    Layer_RemoveInstance(&kept, other);
+    CInstance* mine = room.CreateInstanceDepth(0, 0, 5, -1);
+    Layer_RemoveInstance(&room, mine);
+    Layer_CreateSequenceInstances(&room);
+    EXPECT_TRUE(mine->m_instanceFlags & kInstanceHasElement);
+    EXPECT_FALSE(other->m_instanceFlags & kInstanceHasElement);
+    EXPECT_EQ(Layer_InstanceElementId(&room, other), -1);
+    Layer_ReleaseElementLinks(&room);
+}
+
+TEST_F(LayerTest, AnInstanceTakenByAnotherLayersElementIsFoundThroughThatElement) {
+    CLayer* a = Layer_Create(&room, 0, "a", 1);
+    CLayer* b = Layer_Create(&room, 10, "b", 1);
+    CInstance* i = room.CreateInstanceLayer(0, 0, a, -1);
+    // An element for the instance on b, as layer_add_instance leaves one for a room's start.
+    auto* e = static_cast<CLayerInstanceElement*>(LayerElement_Take(kLayerElementInstance));
+    e->instanceId = i->id;
+    Layer_AddElement(&room, b, e, true);
+    EXPECT_EQ(a->count, 0);
+    ASSERT_EQ(b->count, 1);
+    EXPECT_EQ(e->instance, i);
+    EXPECT_EQ(i->m_layerId, b->id);
+    // The instance-element map names the element that holds the instance now.
+    EXPECT_EQ(Layer_InstanceElementId(&room, i), e->id);
+    Layer_RemoveInstance(&room, i);
+    EXPECT_EQ(b->count, 0);
+}
+
+TEST_F(LayerTest, ACopiedTextOfAnElementsOwnBecomesTheCopysOwn) {
+    CLayer* layer = Layer_Create(&room, 0, "texts", 1);
+    auto* text = static_cast<CLayerTextElement*>(LayerElement_Take(kLayerElementText));
+    text->text = MemoryManager_StrDup("set by a script");
+    text->ownsText = true;
+    Layer_AddElement(&room, layer, text, false);
+    CRoom inPlay;
+    Layer_CopyRoomLayers(&inPlay, &room);
+    auto* copy = static_cast<CLayerTextElement*>(Layer_FindElement(&inPlay, text->id, nullptr));
+    ASSERT_NE(copy, nullptr);
+    // Each element frees its own text: the room in play ending leaves the definition's.
+    EXPECT_NE(copy->text, text->text);
+    EXPECT_STREQ(copy->text, "set by a script");
+    Layer_DestroyAll(&inPlay);
+    EXPECT_STREQ(text->text, "set by a script");
 }
 
 struct SavedLayer {
