@@ -15,6 +15,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Room/Layer_Draw.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Files/Sprite/Vector_Cache.h"
 
 #include <cstring>
@@ -39,7 +40,7 @@ struct Level {
     ViewRegion view;
     float view16[16], projection16[16];
     int cameraId; // the camera active at the push, -1 for none, -2 once that camera is destroyed
-    bool skipCulling;
+    bool cullingOff; // the gpu_set_sprite_cull setting
     int targets[5]; // stages 0..3, depth
 };
 constexpr int kMaxLevels = 17;
@@ -265,7 +266,7 @@ bool Surface_SetTargetStage(int stage, int id, int depthId) {
         }
         return bound;
     }
-    // 4. Stage 0 saves a level: viewport, view and matrices, the culling switch and the targets.
+    // 4. Stage 0 saves a level: viewport, view and matrices, the gpu_set_sprite_cull setting and the targets.
     Level& level = s_levels[s_levelCount];
     GR_GetViewport(&level.viewport[0], &level.viewport[1], &level.viewport[2], &level.viewport[3]);
     if (const CCamera* camera = g_CameraManager.GetActive()) {
@@ -280,7 +281,7 @@ bool Surface_SetTargetStage(int stage, int id, int depthId) {
         Matrix_Get(kMatrixProjection, level.projection16);
         level.cameraId = -1;
     }
-    level.skipCulling = g_SpriteSkipCulling;
+    level.cullingOff = Sprite_GetCullingOff();
     for (int k = 0; k < 5; ++k) level.targets[k] = s_targets[k];
     ++s_levelCount;
     if (!changed) return true;
@@ -335,10 +336,10 @@ bool Surface_ResetTarget() {
             return false;
         }
     }
-    // 2. The targets and the culling switch; with a change, the viewport and the view as saved.
+    // 2. The targets and the gpu_set_sprite_cull setting; with a change, the viewport and the view as saved.
     --s_levelCount;
     for (int k = 0; k < 5; ++k) s_targets[k] = level.targets[k];
-    g_SpriteSkipCulling = level.skipCulling;
+    Sprite_SetCullingOff(level.cullingOff);
     // 3. The last level popped while the GUI draws: the whole target in the GUI's own space.
     if (g_DrawingGui && s_levelCount == 0) {
         View_ResetToTarget();

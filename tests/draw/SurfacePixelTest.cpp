@@ -192,6 +192,23 @@ TEST_F(SurfacePixelTest, APopGivesBackTheCameraOfItsPushUnlessItWasDestroyed) {
     EXPECT_EQ(active->height, 60);
 }
 
+TEST_F(SurfacePixelTest, APopPutsBackTheSpriteCullSettingOfItsPush) {
+    const int s = Create(16, 16);
+    for (const bool off : {false, true}) {
+        Sprite_SetCullingOff(off);
+        ASSERT_EQ(Call("surface_set_target", {SurfaceRef(s)}), 1);
+        Sprite_SetCullingOff(!off); // gpu_set_sprite_cull while drawing into the surface
+        // A level that changes no target is popped without touching the device, and still restores it.
+        ASSERT_EQ(Call("surface_set_target", {SurfaceRef(s)}), 1);
+        Sprite_SetCullingOff(off);
+        EXPECT_EQ(Call("surface_reset_target", {}), 1);
+        EXPECT_EQ(Sprite_GetCullingOff(), !off);
+        EXPECT_EQ(Call("surface_reset_target", {}), 1);
+        EXPECT_EQ(Sprite_GetCullingOff(), off) << off;
+    }
+    Sprite_SetCullingOff(false);
+}
+
 TEST_F(SurfacePixelTest, TheLastPopOfTheGuiPassSetsUpTheWholeWindow) {
     const int s = Create(16, 16);
     GR_SetViewport(3, 4, 5, 6);
