@@ -3,8 +3,11 @@
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/ReadBack.h"
 #include "Files/Graphics/VertexBuilder.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Sprite/Draw_Shapes.h"
 
 #include <cmath>
@@ -165,13 +168,16 @@ QF_BUILTIN(F_DrawClearExt) {
 }
 
 namespace {
-// The pixel of the current target at room coordinates (rounded to whole pixels).
+// The pixel of the current target at room coordinates of the view being drawn: rounded to whole
+// pixels and mapped through that view's camera onto its port.
 void PixelAt(RValue& result, RValue* args) {
-    const double x = std::nearbyint(Arg_GetReal(args, 0)), y = std::nearbyint(Arg_GetReal(args, 1));
+    const double rx = Arg_GetReal(args, 0), ry = Arg_GetReal(args, 1);
     Result_Number(result, 0);
-    if (!(std::fabs(x) < 1e9 && std::fabs(y) < 1e9)) return;
+    if (!(std::fabs(rx) < 1e9 && std::fabs(ry) < 1e9)) return;
+    int x = 0, y = 0;
+    View_RoomToWindow(Run_Room ? g_ViewCurrent : -1, float(rx), float(ry), &x, &y);
     VertexBuilder_Flush();
-    if (!GR_GetPixel(int(x), int(y), &result)) Result_Number(result, 0);
+    if (!GR_GetPixel(x, y, &result)) Result_Number(result, 0);
 }
 } // namespace
 

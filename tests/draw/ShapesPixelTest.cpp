@@ -332,6 +332,10 @@ TEST_F(ShapesPixelTest, PixelReadsOfTheTargetGiveColourNumbers) {
     EXPECT_EQ(DrawCall("draw_getpixel", {5, 5}).val, 255.0);
     EXPECT_EQ(DrawCall("draw_getpixel_ext", {5, 5}).val, double(0xFF0000FFu));
     EXPECT_EQ(DrawCall("draw_getpixel", {-3, 5}).val, 0.0);
+    // Room coordinates are rounded as the view mapping rounds them, halves away from zero: -0.5
+    // is the pixel left of the target.
+    EXPECT_EQ(DrawCall("draw_getpixel", {0.5, 5}).val, 255.0);
+    EXPECT_EQ(DrawCall("draw_getpixel", {-0.5, 5}).val, 0.0);
 }
 
 TEST_F(ShapesPixelTest, ClearsRefuseTheirWrongFormsWithTheirMessages) {
