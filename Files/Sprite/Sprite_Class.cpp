@@ -251,7 +251,23 @@ void CSprite::ComputeBoundingBox() {
         bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
         return;
     }
-    if (kind != kSpriteBitmap) return;
+    // Vector sprites: the timeline's overall bounds (kind 1), or the union of the shapes' (kind 3).
+    if (kind == kSpriteSwf && vector) {
+        bboxLeft = vector->bounds[0], bboxRight = vector->bounds[1];
+        bboxTop = vector->bounds[2], bboxBottom = vector->bounds[3];
+        return;
+    }
+    if (kind == kSpriteSvg && vector && !vector->shapes.empty()) {
+        const VectorShape& first = vector->shapes[0];
+        float l = first.minX, t = first.minY, r = first.maxX, b = first.maxY;
+        for (const VectorShape& shape : vector->shapes) {
+            l = std::min(l, shape.minX), t = std::min(t, shape.minY);
+            r = std::max(r, shape.maxX), b = std::max(b, shape.maxY);
+        }
+        bboxLeft = l, bboxTop = t, bboxRight = r, bboxBottom = b;
+        return;
+    }
+    if (kind != kSpriteBitmap || bboxMode != kBBoxAutomatic) return;
     // Automatic: the union of the frames' opaque bounds, from kept or read-back bitmaps.
     SpriteFrameBitmap** bitmaps = frameBitmaps;
     int count = frameBitmapCount;
@@ -635,6 +651,25 @@ SpriteFrameBitmap* CSprite::GenerateBitmapDataForFrame(int i) const {
 SpriteRect CSprite::GetFrameBounds(int i) const {
     SpriteRect out;
     if (i < 0 || i >= frameCount) return out;
+    // Vector frames: the frame's bounds on the timeline (kind 1), or its shape's (kind 3).
+    const float* bounds = nullptr;
+    if (kind == kSpriteSwf) {
+        if (vector && i < int(vector->frames.size())) bounds = vector->frames[std::size_t(i)].bounds;
+    } else if (kind == kSpriteSvg) {
+        if (vector && !vector->shapes.empty() && i < int(vector->frameShapes.size())) {
+            const int shape = vector->frameShapes[std::size_t(i)];
+            if (shape >= 0 && shape < int(vector->shapes.size())) {
+                const VectorShape& v = vector->shapes[std::size_t(shape)];
+                out.left = v.minX, out.top = v.minY, out.right = v.maxX, out.bottom = v.maxY;
+            }
+        }
+        return out;
+    }
+    if (bounds) {
+        out.left = bounds[0], out.top = bounds[2], out.right = bounds[1], out.bottom = bounds[3];
+        return out;
+    }
+    if (kind == kSpriteSwf) return out;
     if (pageEntries) {
         if (i < pageEntryCount && pageEntries[i]) {
             const TexturePageEntry& e = *pageEntries[i];

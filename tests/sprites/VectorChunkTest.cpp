@@ -87,6 +87,43 @@ TEST_F(VectorChunkTest, RecordsGiveTheSpriteItsSizeFramesAndRadius) {
     }
 }
 
+TEST_F(VectorChunkTest, TheAutomaticBoxAndTheFrameBoundsComeFromTheVectorModel) {
+    struct Row {
+        const char* name;
+        std::int32_t kind, dataVersion;
+        Record record;
+        float box[4];   // left, top, right, bottom
+        float frame[4]; // the same for frame 0
+    };
+    const Row rows[] = {
+        // The timeline's overall bounds, 200 x 100 twentieths, and its frame's.
+        {"swf_timeline", 1, 8, Swf({}), {0, 0, 10, 5}, {0, 0, 10, 5}},
+        // The union of the two shapes' bounds; frame 0 shows the second shape.
+        {"svg_shapes", 3, 4, TwoShapeSvg(), {0, 0, 20, 6}, {0, 0, 20, 4}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(ChunkLoad_Run(VectorFile(row.kind, row.dataVersion, row.record)));
+        CSprite* s = Sprite_Data(0);
+        ASSERT_TRUE(s && s->vector) << output_.text;
+        // A box set by hand, then automatic again.
+        s->SetBBoxMode(kBBoxManual);
+        s->SetManualBBox(1, 2, 3, 4);
+        s->SetBBoxMode(kBBoxAutomatic);
+        EXPECT_EQ(s->bboxLeft, row.box[0]);
+        EXPECT_EQ(s->bboxTop, row.box[1]);
+        EXPECT_EQ(s->bboxRight, row.box[2]);
+        EXPECT_EQ(s->bboxBottom, row.box[3]);
+        const SpriteRect f = s->GetFrameBounds(0);
+        EXPECT_EQ(f.left, row.frame[0]);
+        EXPECT_EQ(f.top, row.frame[1]);
+        EXPECT_EQ(f.right, row.frame[2]);
+        EXPECT_EQ(f.bottom, row.frame[3]);
+        const SpriteRect none = s->GetFrameBounds(s->frameCount);
+        EXPECT_EQ(none.right, 0);
+    }
+}
+
 TEST_F(VectorChunkTest, ARecordThatDoesNotReadLeavesNoVectorData) {
     ASSERT_TRUE(ChunkLoad_Run(VectorFile(1, 8, Swf({.triangleIndex = 9}))));
     ASSERT_TRUE(Sprite_Data(0));
