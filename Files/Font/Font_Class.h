@@ -195,6 +195,11 @@ private:
 // `spacing` is added after every glyph.
 void Font_DrawSpriteLine(CFontQF* font, float x, float y, const std::uint32_t* text, float xs, float ys, float angle,
                          std::uint32_t colour, float alpha, float spacing = 0, bool originAtTopLeft = false);
+// The gradient form of the colour drawers: each frame drawn whole with its four corner colours
+// (c1 top-left, c2 top-right, c3 bottom-right, c4 bottom-left across the line), its top-left at
+// the glyph position less the sprite's origin (scaled by xs on both axes for transformed text).
+void Font_DrawSpriteLineColour(CFontQF* font, float x, float y, const std::uint32_t* text, float xs, float ys,
+                               float angle, const std::uint32_t colours[4], float alpha, bool transformed);
 
 // The description of the built-in default font (compiled into the program).
 struct DefaultFontDesc {

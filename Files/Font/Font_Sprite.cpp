@@ -4,6 +4,7 @@
 #include "Files/Font/Font_Class.h"
 
 #include "Files/Graphics/TextureTable.h"
+#include "Files/Sprite/Draw_Colour.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Support/Support_Text.h"
@@ -110,5 +111,44 @@ void Font_DrawSpriteLine(CFontQF* f, float x, float y, const std::uint32_t* text
         const float step = float(g->shift) * xs + spacing;
         x += step * cs;
         y -= step * sn;
+    }
+}
+
+void Font_DrawSpriteLineColour(CFontQF* f, float x, float y, const std::uint32_t* text, float xs, float ys, float angle,
+                               const std::uint32_t colours[4], float alpha, bool transformed) {
+    CSprite* s = Sprite_Data(f->spriteIndex);
+    if (!s) return;
+    const float a = angle * 3.1415927f / 180.0f;
+    const float sn = transformed ? std::sin(a) : 0.0f, cs = transformed ? std::cos(a) : 1.0f;
+    // The frames are drawn by their top-left corner: the pen starts back by the origin.
+    const float ox = float(s->originX), oy = float(s->originY);
+    if (transformed) {
+        x -= ox * cs * xs + oy * sn * xs;
+        y -= oy * cs * xs - ox * sn * xs;
+    } else {
+        x -= ox * xs;
+        y -= oy * ys;
+    }
+    // The gradient runs across the line's width, glyph by glyph.
+    const float W = float(f->GetLineWidth(text, 0));
+    float sum = 0;
+    for (const std::uint32_t* p = text; *p; ++p) {
+        const FontGlyph* g = f->FindGlyph(*p, true);
+        if (!g) continue;
+        const float shift = float(g->shift) * f->scaleX;
+        if (*p != 32) {
+            const float l = sum / W, r = (sum + shift) / W;
+            const std::uint32_t tl = Colour_Merge(colours[0], colours[1], l),
+                                tr = Colour_Merge(colours[0], colours[1], r);
+            const std::uint32_t br = Colour_Merge(colours[3], colours[2], r),
+                                bl = Colour_Merge(colours[3], colours[2], l);
+            const float gx = float(g->offset) * xs, gy = float(g->yoffset) * ys;
+            s->DrawGeneral(float(g->w), 0, 0, float(s->width), float(s->height), x + gx * cs + gy * sn,
+                           y - gx * sn + gy * cs, xs, ys, angle, tl, tr, br, bl, alpha);
+        }
+        const float step = float(g->shift) * xs;
+        x += step * cs;
+        y -= step * sn;
+        sum += shift;
     }
 }

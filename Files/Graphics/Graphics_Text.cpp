@@ -500,7 +500,8 @@ void CFontQF::DrawLineColour(float x, float y, const std::uint32_t* text, std::u
                              std::uint32_t c3, std::uint32_t c4, float alpha) {
     y -= float(ascenderOffset) * scaleY;
     if (spriteIndex >= 0) {
-        Font_DrawSpriteLine(this, x, y, text, scaleX, scaleY, 0, c1, alpha);
+        const std::uint32_t colours[4] = {c1, c2, c3, c4};
+        Font_DrawSpriteLineColour(this, x, y, text, scaleX, scaleY, 0, colours, alpha, false);
         return;
     }
     LineStyle st = Text_Style(this, scaleX, scaleY, 0);
@@ -531,7 +532,8 @@ void CFontQF::DrawLineTransformedColour(float x, float y, const std::uint32_t* t
     x -= float(ascenderOffset) * ys * st.s;
     y -= float(ascenderOffset) * ys * st.c;
     if (spriteIndex >= 0) {
-        Font_DrawSpriteLine(this, x, y, text, xs, ys, angle, c1, alpha);
+        const std::uint32_t colours[4] = {c1, c2, c3, c4};
+        Font_DrawSpriteLineColour(this, x, y, text, xs, ys, angle, colours, alpha, true);
         return;
     }
     Text_SetGradient(st, c1, c2, c3, c4, Text_AlphaByte(alpha, true) << 24);

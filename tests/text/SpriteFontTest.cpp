@@ -90,4 +90,21 @@ TEST_F(SpriteFontTest, LineDrawsEachCharactersFrame) {
     EXPECT_EQ(Text_GetWidth("AB", -1), 20);
 }
 
+TEST_F(SpriteFontTest, GradientTextShadesTheFramesAcrossTheLine) {
+    MakeSprite(2);
+    const int font = Font_AddSpriteExt(sprite, "AB", 1, 0);
+    Font_SetCurrent(font);
+    // White at the left edge of the line, black at its right: A runs from white to grey, B from
+    // grey to black (the red frames are multiplied by the corner colours).
+    Text_DrawColour(20, 20, "AB", -1, -1, 0xFFFFFF, 0, 0, 0xFFFFFF, 1);
+    VertexBuilder_Flush();
+    const Image img = ReadFrame();
+    const auto red = [&](int x) { return int(img.At(x, 28).r); };
+    EXPECT_GT(red(21), 200);
+    EXPECT_LT(red(31), 170);
+    EXPECT_LT(red(39), 90);
+    EXPECT_GT(red(21), red(29));
+    EXPECT_GT(red(29), red(39));
+}
+
 } // namespace
