@@ -56,10 +56,14 @@ QF_BUILTIN(F_DrawSelf) {
         Error_Report("draw_self() can only be called from an instance\n");
         return;
     }
+    CSprite* s = Sprite_Data(self->sprite_index);
+    if (!s) return;
     SkeletonDrawScope own(self); // a skeleton sprite poses self's own skeleton state
-    if (CSprite* s = Sprite_Data(self->sprite_index))
-        s->Draw(self->GetImageIndex(), self->x, self->y, self->image_xscale, self->image_yscale, self->image_angle,
-                self->image_blend, self->image_alpha);
+    // The frames the image animation took off or added when it wrapped the index count here, once.
+    const float subimage = self->GetImageIndex() + self->m_pendingFrameDelta;
+    self->m_pendingFrameDelta = 0;
+    s->Draw(subimage, self->x, self->y, self->image_xscale, self->image_yscale, self->image_angle, self->image_blend,
+            self->image_alpha);
 }
 
 QF_BUILTIN(F_DrawSprite) {

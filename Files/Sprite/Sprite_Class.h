@@ -245,6 +245,11 @@ public:
     bool ownsPageEntries = false;
 
 private:
+    // Draw and DrawSimple, and the same for an instance's own sprite (whose index may be below 0 on
+    // a sprite timed by a sequence, and whose failures are told apart in the console).
+    void DrawScaled(float subimage, float x, float y, float xscale, float yscale, float angle, std::uint32_t colour,
+                    float alpha, bool forInstance);
+    void DrawUnscaled(float subimage, float x, float y, bool forInstance);
     void RasteriseFrameMask(const std::uint8_t* accumulated, SpriteMask& target, const SpriteFrameBitmap* bitmap,
                             int maskKind, std::uint32_t tolerance) const;
     // The frame's page entry when the sprite draws through entries (null with the console line

@@ -76,12 +76,22 @@ bool CSprite::FrameEntry(int frame, TexturePageEntry** entry) const {
 
 void CSprite::Draw(float subimage, float x, float y, float xs, float ys, float angle, std::uint32_t colour,
                    float alpha) {
+    DrawScaled(subimage, x, y, xs, ys, angle, colour, alpha, false);
+}
+
+void CSprite::DrawSimple(float subimage, float x, float y) {
+    DrawUnscaled(subimage, x, y, false);
+}
+
+void CSprite::DrawScaled(float subimage, float x, float y, float xs, float ys, float angle, std::uint32_t colour,
+                         float alpha, bool forInstance) {
     ProfilerScope timed(kProfileSection, 15); // SpriteDraw
     if (kind == kSpriteSkeleton) {
         if (skeleton) skeleton->DrawFrame(subimage, x, y, xs, ys, angle, colour, alpha, this);
         return;
     }
-    if (frameCount < 1 || (sequence && subimage < 0) || kind == kSpriteSkeleton) return;
+    // An instance's own image index is drawn even below 0 on a sprite timed by a sequence.
+    if (frameCount < 1 || (!forInstance && sequence && subimage < 0)) return;
     const int frame = FrameOf(subimage);
     if (Culled(x, y, float(boundingRadius) * std::fmax(std::fabs(xs), std::fabs(ys)))) return;
     if (kind == kSpriteSwf || kind == kSpriteSvg)
@@ -94,21 +104,25 @@ void CSprite::Draw(float subimage, float x, float y, float xs, float ys, float a
     if (FrameEntry(frame, &entry)) {
         if (entry &&
             !GR_Texture_DrawItem(entry, float(originX), float(originY), x, y, xs, ys, Radians(angle), colour, alpha))
-            g_OutputConsole->Output("Error attempting to draw sprite %s\n", NameOf(this));
+            g_OutputConsole->Output(forInstance ? "Error attempting to draw sprite (3) %s\n"
+                                                : "Error attempting to draw sprite %s\n",
+                                    NameOf(this));
         return;
     }
     if (!GR_Texture_Draw(FrameTexture(this, frame), float(originX), float(originY), x, y, xs, ys, Radians(angle),
                          colour, alpha))
-        g_OutputConsole->Output("Error attempting to draw sprite %s\n", NameOf(this));
+        g_OutputConsole->Output(forInstance ? "Error attempting to draw sprite (4) %s\n"
+                                            : "Error attempting to draw sprite %s\n",
+                                NameOf(this));
 }
 
-void CSprite::DrawSimple(float subimage, float x, float y) {
+void CSprite::DrawUnscaled(float subimage, float x, float y, bool forInstance) {
     ProfilerScope timed(kProfileSection, 16); // SpriteDrawSimple
     if (kind == kSpriteSkeleton) {
         if (skeleton) skeleton->DrawFrame(subimage, x, y, 1, 1, 0, 0xFFFFFF, 1, this);
         return;
     }
-    if (frameCount < 1 || (sequence && subimage < 0) || kind == kSpriteSkeleton) return;
+    if (frameCount < 1 || (!forInstance && sequence && subimage < 0)) return;
     const int frame = FrameOf(subimage);
     if (Culled(x, y, float(boundingRadius))) return;
     if (kind == kSpriteSwf || kind == kSpriteSvg)
@@ -120,27 +134,42 @@ void CSprite::DrawSimple(float subimage, float x, float y) {
     TexturePageEntry* entry = nullptr;
     if (FrameEntry(frame, &entry)) {
         if (entry && !GR_Texture_DrawItemSimple(entry, x - float(originX), y - float(originY)))
-            g_OutputConsole->Output("Error attempting to draw sprite (7) %s\n", NameOf(this));
+            g_OutputConsole->Output(forInstance ? "Error attempting to draw sprite (9) %s\n"
+                                                : "Error attempting to draw sprite (7) %s\n",
+                                    NameOf(this));
         return;
     }
     if (!GR_Texture_DrawSimple(FrameTexture(this, frame), x - float(originX), y - float(originY)))
-        g_OutputConsole->Output("Error attempting to draw sprite (6) %s\n", NameOf(this));
+        g_OutputConsole->Output(forInstance ? "Error attempting to draw sprite (8) %s\n"
+                                            : "Error attempting to draw sprite (6) %s\n",
+                                NameOf(this));
 }
+
+namespace {
+// A skeleton sprite drawn for an instance sees a continuous index: the frames the image animation
+// took off or added when it wrapped the index are added back, and then let go.
+float SkeletonIndex(CInstance* i) {
+    const float index = i->GetImageIndex() + i->m_pendingFrameDelta;
+    i->m_pendingFrameDelta = 0;
+    return index;
+}
+} // namespace
 
 void CSprite::DrawForInstance(CInstance* i) {
     SkeletonDrawScope own(i);
-    Draw(i->GetImageIndex(), i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle, i->image_blend,
-         i->image_alpha);
+    DrawScaled(kind == kSpriteSkeleton ? SkeletonIndex(i) : i->GetImageIndex(), i->x, i->y, i->image_xscale,
+               i->image_yscale, i->image_angle, i->image_blend, i->image_alpha, true);
 }
 
 void CSprite::DrawForInstanceSimple(CInstance* i) {
     SkeletonDrawScope own(i);
+    if (kind == kSpriteSkeleton) return DrawUnscaled(SkeletonIndex(i), i->x, i->y, true);
     // The image index is truncated rather than floored here.
     const float index = std::trunc(i->GetImageIndex());
-    DrawSimple(index < 0 && frameCount > 0
-                   ? std::fmod(std::fmod(index, float(frameCount)) + float(frameCount), float(frameCount))
-                   : index,
-               i->x, i->y);
+    DrawUnscaled(index < 0 && frameCount > 0
+                     ? std::fmod(std::fmod(index, float(frameCount)) + float(frameCount), float(frameCount))
+                     : index,
+                 i->x, i->y, true);
 }
 
 void CSprite::DrawGeneral(float subimage, float left, float top, float w, float h, float x, float y, float xs, float ys,
@@ -245,8 +274,6 @@ void CSprite::DrawTiled(float subimage, float x, float y, float xs, float ys, bo
 
 // ---- Entries of the compiled application (self is the calling object).
 
-namespace {} // namespace
-
 void Draw_Sprite(CInstance* self, int sprite, float subimage, float x, float y) {
     if (subimage < 0) {
         if (!Instance_IsInstance(self)) {
@@ -277,5 +304,7 @@ void Draw_SpriteExt(CInstance* self, int sprite, float subimage, float x, float 
         Error_Report("Unable to render sprite %d\n", sprite);
         return;
     }
+    // A skeleton sprite that is self's own poses self's skeleton state.
+    SkeletonDrawScope own(Instance_IsInstance(self) && self->sprite_index == sprite ? self : nullptr);
     s->Draw(subimage, x, y, xscale, yscale, angle, colour & 0xFFFFFFu, alpha);
 }
