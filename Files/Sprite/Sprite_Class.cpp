@@ -170,6 +170,22 @@ void CSprite::SetSequence(CSequence* frames) {
     playbackSpeedType = frames->playbackSpeedType;
 }
 
+namespace {
+// A texture of its own made from another texture's pixels read back; -1 when that texture is
+// missing, not ready or not of 32-bit pixels.
+int CopyOfTexture(int texture) {
+    TextureRecord* record = texture >= 0 ? GR_Texture_GetForDraw(texture, false, true, true, false) : nullptr;
+    NativeTexture* n = record && !record->loadFailed ? record->native : nullptr;
+    if (!n || n->format != kSurfaceRGBA8 || n->width <= 0 || n->height <= 0) return -1;
+    std::uint8_t* pixels = GR_D3D_ReadPixels(n, 0, 0, n->width, n->height);
+    if (!pixels) return -1;
+    const int copy = GR_Texture_CreateFromPixels(
+        n->width, n->height, pixels, std::uint32_t(n->width) * std::uint32_t(n->height) * 4u, kSurfaceRGBA8, 0);
+    Mem_Free(pixels);
+    return copy;
+}
+} // namespace
+
 void CSprite::CopyFrom(const CSprite& s) {
     if (s.kind != kSpriteBitmap) return;
     Reset();
@@ -180,35 +196,61 @@ void CSprite::CopyFrom(const CSprite& s) {
     originX = s.originX, originY = s.originY;
     frameCount = s.frameCount;
     boundingRadius = s.boundingRadius;
-    // The copy keeps pixels of its own: kept bitmaps are copied, frames on pages are read back.
-    if (frameCount > 0)
-        frameBitmaps = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*) * std::size_t(frameCount)));
-    if (!frameBitmaps) frameCount = 0; // refused (reported): a copy without frames
-    if (frameCount > 0) {
-        frameBitmapCount = frameCount;
-        for (int i = 0; i < frameCount; ++i) {
-            if (i < s.frameBitmapCount && s.frameBitmaps[i]) {
-                const SpriteFrameBitmap* from = s.frameBitmaps[i];
-                frameBitmaps[i] = new SpriteFrameBitmap(from->width, from->height);
-                if (frameBitmaps[i]->Made()) std::memcpy(frameBitmaps[i]->pixels, from->pixels, from->ByteSize());
-            } else {
-                frameBitmaps[i] = s.GenerateBitmapDataForFrame(i);
-                if (!frameBitmaps[i]) frameBitmaps[i] = new SpriteFrameBitmap(width, height);
+    bool framesFromBitmaps = true;
+    if (!s.ownsPageEntries) {
+        // 1. Entries the source does not own (the data file's pages) are shared: the copy holds
+        // the same entries, not its own.
+        if (s.pageEntries && s.pageEntryCount > 0) {
+            pageEntries =
+                static_cast<TexturePageEntry**>(QF_ALLOC(sizeof(TexturePageEntry*) * std::size_t(s.pageEntryCount)));
+            if (pageEntries) { // refused (reported): a copy without pages
+                std::memcpy(pageEntries, s.pageEntries, sizeof(TexturePageEntry*) * std::size_t(s.pageEntryCount));
+                pageEntryCount = s.pageEntryCount;
             }
         }
-        // One texture per frame from the copied pixels.
-        frameTextures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * std::size_t(frameCount)));
-        frameTextureCount = frameTextures ? frameCount : 0; // refused (reported): no textures
-        for (int i = 0; i < frameTextureCount; ++i) {
-            frameTextures[i] = frameBitmaps[i]->MakeTexture();
-            if (preload && frameTextures[i] >= 0) GR_Texture_Prefetch(frameTextures[i]);
+    } else if (s.pageEntries && s.frameBitmapCount == 0) {
+        // 2. Entries of its own but no pixels kept: the copy gets textures made from the source's
+        // read back, and entries of its own on them.
+        framesFromBitmaps = false;
+        if (s.frameTextureCount > 0)
+            frameTextures =
+                static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * std::size_t(s.frameTextureCount)));
+        frameTextureCount = frameTextures ? s.frameTextureCount : 0; // refused (reported): no textures
+        for (int i = 0; i < frameTextureCount; ++i) frameTextures[i] = CopyOfTexture(s.frameTextures[i]);
+        const int n = s.ownedPageEntryCount;
+        if (n > 0) pageEntries = static_cast<TexturePageEntry**>(QF_ALLOC(sizeof(TexturePageEntry*) * std::size_t(n)));
+        int made = 0;
+        for (int i = 0; pageEntries && i < n; ++i) {
+            auto* e = static_cast<TexturePageEntry*>(QF_ALLOC(sizeof(TexturePageEntry)));
+            if (!e) break; // refused (reported): the entries made so far
+            *e = s.pageEntries[i] ? *s.pageEntries[i] : TexturePageEntry{};
+            for (int k = 0; k < frameTextureCount; ++k)
+                if (s.frameTextures[k] == e->texture) {
+                    e->texture = std::int16_t(frameTextures[k]);
+                    break;
+                }
+            GR_Texture_RegisterEntry(e);
+            pageEntries[i] = e;
+            made = i + 1;
         }
+        pageEntryCount = ownedPageEntryCount = made;
+        ownsPageEntries = pageEntries != nullptr;
     }
-    if (s.dataFileMasks && !s.masksGenerated) {
-        dataFileMasks = s.dataFileMasks;
-        dataFileMaskCount = s.dataFileMaskCount;
-        oneMaskPerFrame = s.oneMaskPerFrame;
+    if (framesFromBitmaps) {
+        // 3. Copies of the kept pixels; textures of its own unless it shows the shared pages.
+        if (s.frameBitmapCount > 0)
+            frameBitmaps = static_cast<SpriteFrameBitmap**>(
+                QF_ALLOC(sizeof(SpriteFrameBitmap*) * std::size_t(s.frameBitmapCount)));
+        frameBitmapCount = frameBitmaps ? s.frameBitmapCount : 0; // refused (reported): no pixels
+        for (int i = 0; i < frameBitmapCount; ++i) {
+            const SpriteFrameBitmap* from = s.frameBitmaps[i];
+            frameBitmaps[i] = new SpriteFrameBitmap(from ? from->width : 0, from ? from->height : 0);
+            if (from && frameBitmaps[i]->Made()) std::memcpy(frameBitmaps[i]->pixels, from->pixels, from->ByteSize());
+        }
+        BuildFrameTextures();
+        if (!s.pageEntries || s.ownsPageEntries) BuildFrameTPEs();
     }
+    // 4. Masks from the copied pixels, and nine-slice settings of its own.
     BuildPreciseMasks();
     if (s.nineSlice) SetNineSlice(s.nineSlice->Copy());
 }

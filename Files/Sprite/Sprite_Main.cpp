@@ -478,6 +478,27 @@ int Sprite_Duplicate(int id) {
     if (copy < 0) return -1;
     CSprite* sprite = s_spriteTable.sprites[copy];
     sprite->CopyFrom(*source);
+    // Frames shown through the source's pages are read back: the copy then has pixels, textures
+    // and whole-frame entries of its own, sized by the ratio at which the pages held the frames.
+    if (sprite->frameBitmapCount == 0 && sprite->ReadBackFrames()) {
+        std::vector<TexturePageEntry> aside;
+        for (int i = 0; i < sprite->pageEntryCount; ++i)
+            aside.push_back(sprite->pageEntries[i] ? *sprite->pageEntries[i] : TexturePageEntry{});
+        if (!sprite->ownsPageEntries) {
+            QF_FREE(sprite->pageEntries);
+            sprite->pageEntries = nullptr;
+            sprite->pageEntryCount = 0;
+        }
+        sprite->BuildFrameTextures();
+        sprite->BuildFrameTPEs();
+        for (int i = 0; i < sprite->pageEntryCount && i < int(aside.size()); ++i) {
+            TexturePageEntry* e = sprite->pageEntries[i];
+            if (!e || aside[std::size_t(i)].pageWidth <= 0) continue;
+            const int k = aside[std::size_t(i)].drawnWidth / aside[std::size_t(i)].pageWidth;
+            e->drawnWidth = e->frameWidth = std::int16_t(k * e->drawnWidth);
+            e->drawnHeight = e->frameHeight = std::int16_t(k * e->drawnHeight);
+        }
+    }
     sprite->index = copy;
     sprite->name = s_spriteTable.names[copy];
     return copy;

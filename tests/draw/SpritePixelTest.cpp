@@ -530,6 +530,37 @@ TEST_F(SpritePixelTest, ADuplicateReadsItsFramesBackAndBuildsItsOwnMasks) {
     EXPECT_FLOAT_EQ(quad->bboxBottom, 15);
 }
 
+TEST_F(SpritePixelTest, ADuplicateOfADataFileSpriteOwnsWholeFrameEntriesOnItsOwnTextures) {
+    const CSprite* old = Sprite_Data(kOld);
+    const int copy = Sprite_Duplicate(kOld);
+    ASSERT_GE(copy, 0);
+    EXPECT_STREQ(Sprite_GetName(copy), ("__newsprite" + std::to_string(copy)).c_str());
+    const CSprite* s = Sprite_Data(copy);
+    ASSERT_EQ(s->frameCount, old->frameCount);
+    ASSERT_TRUE(s->ownsPageEntries);
+    ASSERT_EQ(s->pageEntryCount, s->frameCount);
+    ASSERT_EQ(s->frameTextureCount, s->frameCount);
+    for (int f = 0; f < s->frameCount; ++f) {
+        SCOPED_TRACE(f);
+        const TexturePageEntry& e = *s->pageEntries[f];
+        EXPECT_NE(s->pageEntries[f], old->pageEntries[f]);
+        EXPECT_EQ(e.texture, s->frameTextures[f]);
+        EXPECT_NE(e.texture, page_);
+        EXPECT_EQ(e.x, 0);
+        EXPECT_EQ(e.y, 0);
+        EXPECT_EQ(e.xOffset, 0);
+        EXPECT_EQ(e.yOffset, 0);
+        EXPECT_EQ(e.pageWidth, s->frameBitmaps[f]->width);
+        EXPECT_EQ(e.drawnWidth, s->frameBitmaps[f]->width);
+        EXPECT_EQ(e.frameHeight, s->frameBitmaps[f]->height);
+    }
+    // The record's masks stay with the data-file sprite; the copy builds none of its own here.
+    EXPECT_EQ(s->dataFileMasks, nullptr);
+    EXPECT_EQ(s->generatedMaskCount, 0);
+    // The source's pages stay as they were.
+    EXPECT_EQ(old->pageEntries[0]->texture, page_);
+}
+
 TEST_F(SpritePixelTest, SpritesMadeFromSurfacesAreRunTimeSprites) {
     RValue surfaceRef = DrawCall("surface_create", {16, 8});
     const int surface = int(surfaceRef.v64 & 0xFFFFFFFF);
