@@ -39,6 +39,13 @@ int FrameTexture(const CSprite* s, int frame) {
     return s->frameTextures && frame < s->frameTextureCount ? s->frameTextures[frame] : -1;
 }
 
+// The SWF frame of the stretched and tiled forms: the sub-image truncated, reduced by the vector
+// drawing itself.
+int SwfFrame(float subimage) {
+    if (!(subimage == subimage)) return 0;
+    return int(std::fmax(std::fmin(std::trunc(subimage), 2147483520.0f), -2147483520.0f));
+}
+
 bool Culled(float x, float y, float radius) {
     if (g_SpriteSkipCulling || Sprite_GetCullingOff()) return false;
     return !Sprite_SphereVisible(x, y, Draw_GetCurrentDepth(), radius);
@@ -233,7 +240,8 @@ void CSprite::DrawStretched(float subimage, float x, float y, float w, float h, 
     const int frame = FrameOf(subimage);
     // The frame's top-left corner at (x, y).
     if (kind == kSpriteSwf || kind == kSpriteSvg)
-        return Vector_Draw(*this, frame, 0, 0, x, y, w / float(width), h / float(height), 0, colour, alpha);
+        return Vector_Draw(*this, kind == kSpriteSwf ? SwfFrame(subimage) : frame, 0, 0, x, y, w / float(width),
+                           h / float(height), 0, colour, alpha);
     if (NineSliceEnabled()) {
         DrawNineSlice(x, y, w, h, 0, colour, alpha, frame, true);
         return;
@@ -253,8 +261,8 @@ void CSprite::DrawTiled(float subimage, float x, float y, float xs, float ys, bo
                         float areaTop, float areaWidth, float areaHeight, std::uint32_t colour, float alpha) {
     if (frameCount < 1 || (sequence && subimage < 0) || kind == kSpriteSkeleton) return;
     if (kind == kSpriteSwf || kind == kSpriteSvg)
-        return Vector_DrawTiled(*this, FrameOf(subimage), x, y, xs, ys, tileX, tileY, areaLeft, areaTop, areaWidth,
-                                areaHeight, colour, alpha);
+        return Vector_DrawTiled(*this, kind == kSpriteSwf ? SwfFrame(subimage) : FrameOf(subimage), x, y, xs, ys, tileX,
+                                tileY, areaLeft, areaTop, areaWidth, areaHeight, colour, alpha);
     if (NineSliceEnabled()) {
         Error_Report("%s", kNineSliceRefused);
         return;

@@ -145,6 +145,33 @@ TEST_F(VectorPixelTest, StretchedFromTheTopLeftWhateverTheOrigin) {
     ExpectRed(img, {{32, 22, 255}, {88, 58, 255}, {92, 40, 0}, {60, 62, 0}, {28, 40, 0}});
 }
 
+TEST_F(VectorPixelTest, StretchedAndTiledSwfFramesTruncateTheSubImage) {
+    // Two frames of a white 20-pixel square: frame 0 at x 0, frame 1 at x 40 of a 60-pixel sprite.
+    Record r;
+    r.Ws({0x80000000, 8, 1, 1, 1}).Fs({0, 400, 0, 400}).W(1);
+    Square(r, 400, 0xFFFFFFFF);
+    r.Ws({0, 2}).Fs({0, 1200, 0, 400}).Ws({0, 0, 0});
+    for (const float tx : {0.0f, 800.0f}) {
+        r.W(1).Fs({0, 1200, 0, 400});
+        r.Ws({1, 0, 1, 0, 256, 256, 256, 256, 0, 0, 0, 0}).Fs({0, 400, 0, 400});
+        r.Fs({1, 0, tx, 0, 1, 0}).Ws({0, 0, 0});
+    }
+    Load(kSpriteSwf, r);
+    ASSERT_EQ(sprite_.frameCount, 2);
+    sprite_.width = 60, sprite_.height = 20;
+    // -0.5 truncates to frame 0 (flooring would give frame 1).
+    for (const bool tiled : {false, true}) {
+        SCOPED_TRACE(tiled ? "tiled" : "stretched");
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        if (tiled)
+            sprite_.DrawTiled(-0.5f, 0, 0, 1, 1, false, false, 0, 0, float(kGfxW), float(kGfxH), 0xFFFFFF, 1);
+        else
+            sprite_.DrawStretched(-0.5f, 0, 0, 60, 20, 0xFFFFFF, 1);
+        const Image img = FlushAndReadFrame("vector_swf_frames");
+        ExpectRed(img, {{10, 10, 255}, {50, 10, 0}});
+    }
+}
+
 TEST_F(VectorPixelTest, GradientFillsDrawThroughTheirLookupImage) {
     Record r;
     r.Ws({0x80000000, 8, 1, 1, 1}).Fs({0, 400, 0, 400}).W(1);
