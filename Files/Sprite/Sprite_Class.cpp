@@ -461,6 +461,32 @@ void CSprite::SetCollisionMask(bool separate, int mode, float left, float top, f
         }
         if (l == kFloatMax || frameCount == 0) l = t = r = b = 0;
         bboxLeft = l, bboxTop = t, bboxRight = r, bboxBottom = b;
+        // The sprite's own entries are trimmed to each frame's pixels that are not fully clear.
+        // The trim is measured from the frame's top-left on the page, so that trimming again finds
+        // the same rectangle.
+        if (kept && ownsPageEntries)
+            for (int f = 0; f < frameCount && f < pageEntryCount; ++f) {
+                TexturePageEntry* e = pageEntries[f];
+                const SpriteFrameBitmap* bm = bitmapOf(f);
+                if (!e || !bm) continue;
+                int least[2] = {bm->width, bm->height}, most[2] = {-1, -1};
+                for (int y = 0; y < bm->height; ++y)
+                    for (int x = 0; x < bm->width; ++x)
+                        if (bm->pixels[std::size_t(y) * bm->width + x] >> 24) {
+                            least[0] = std::min(least[0], x), most[0] = std::max(most[0], x);
+                            least[1] = std::min(least[1], y), most[1] = std::max(most[1], y);
+                        }
+                if (most[0] < 0) {
+                    e->xOffset = e->yOffset = 0;
+                    e->drawnWidth = e->drawnHeight = 1;
+                    continue;
+                }
+                e->x = std::int16_t(e->x - e->xOffset + least[0]);
+                e->y = std::int16_t(e->y - e->yOffset + least[1]);
+                e->xOffset = std::int16_t(least[0]), e->yOffset = std::int16_t(least[1]);
+                e->pageWidth = e->drawnWidth = std::int16_t(most[0] - least[0] + 1);
+                e->pageHeight = e->drawnHeight = std::int16_t(most[1] - least[1] + 1);
+            }
     }
     // 4. One mask per frame for the new box.
     if (maskKind != kMaskRectangle && frameCount > 0) {

@@ -561,6 +561,43 @@ TEST_F(SpritePixelTest, ADuplicateOfADataFileSpriteOwnsWholeFrameEntriesOnItsOwn
     EXPECT_EQ(old->pageEntries[0]->texture, page_);
 }
 
+TEST_F(SpritePixelTest, AnAutomaticMaskTrimsARunTimeSpritesEntriesToItsPixels) {
+    // An 8 x 8 frame, opaque red only over columns 2..5 and rows 3..6.
+    std::vector<std::uint32_t> px(64, 0);
+    for (int y = 3; y <= 6; ++y)
+        for (int x = 2; x <= 5; ++x) px[std::size_t(y) * 8 + std::size_t(x)] = 0xFF0000FFu;
+    const int id = Sprite_New(nullptr);
+    CSprite* s = Sprite_Data(id);
+    ASSERT_TRUE(s->LoadFromPixels(px.data(), 8, 8, 1, kCollisionPrecise, false, false, 0, 0));
+    ASSERT_TRUE(s->ownsPageEntries);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round); // trimming again finds the same rectangle
+        s->SetCollisionMask(true, kBBoxAutomatic, 0, 0, 0, 0, kMaskPrecise, 0);
+        const TexturePageEntry& e = *s->pageEntries[0];
+        EXPECT_EQ(e.x, 2);
+        EXPECT_EQ(e.y, 3);
+        EXPECT_EQ(e.xOffset, 2);
+        EXPECT_EQ(e.yOffset, 3);
+        EXPECT_EQ(e.pageWidth, 4);
+        EXPECT_EQ(e.drawnWidth, 4);
+        EXPECT_EQ(e.pageHeight, 4);
+        EXPECT_EQ(e.drawnHeight, 4);
+        EXPECT_EQ(e.frameWidth, 8);
+        EXPECT_FLOAT_EQ(s->bboxLeft, 2);
+        EXPECT_FLOAT_EQ(s->bboxBottom, 6);
+    }
+    // The frame still draws where it did.
+    Draw("draw_sprite", {double(id), 0, 100, 80});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 103, 84, kRed));
+    EXPECT_TRUE(PixelIs(img, 105, 86, kRed));
+    EXPECT_TRUE(PixelIs(img, 101, 84, kBlack));
+    EXPECT_TRUE(PixelIs(img, 103, 87, kBlack));
+    // Another mask mode leaves the entries as they are.
+    s->SetCollisionMask(true, kBBoxFullImage, 0, 0, 0, 0, kMaskPrecise, 0);
+    EXPECT_EQ(s->pageEntries[0]->x, 2);
+}
+
 TEST_F(SpritePixelTest, SpritesMadeFromSurfacesAreRunTimeSprites) {
     RValue surfaceRef = DrawCall("surface_create", {16, 8});
     const int surface = int(surfaceRef.v64 & 0xFFFFFFFF);
