@@ -36,6 +36,12 @@ int SurfaceArg(RValue* args, int i) {
     return Arg_GetInt32(args, i);
 }
 
+// The surface argument of the surface-table built-ins: a reference of type surface or a number
+// taken as an id; any other value is an argument error (and no surface).
+int SurfaceRefArg(RValue* args, int i) {
+    return Arg_GetRefIndex(args, i, kRefTypeSurface, 0, nullptr, true, false);
+}
+
 void Result_Surface(RValue& result, int id) {
     result.Release();
     result.InitRef(kRefTypeSurface, id);
@@ -132,7 +138,7 @@ QF_BUILTIN(F_SurfaceCreateExt) {
 
 QF_BUILTIN(F_SurfaceFree) {
     if (args[0].Kind() == VALUE_UNDEFINED) return;
-    const int id = SurfaceArg(args, 0);
+    const int id = SurfaceRefArg(args, 0);
     if (id < 0) return;
     if (Surface_IsTargetInUse(id)) {
         Error_Report("Surface in use via surface_set_target(). It can not be freed until it has been removed from the "
@@ -144,7 +150,7 @@ QF_BUILTIN(F_SurfaceFree) {
 }
 
 QF_BUILTIN(F_SurfaceResize) {
-    const int id = SurfaceArg(args, 0), w = Arg_GetInt32(args, 1), h = Arg_GetInt32(args, 2);
+    const int id = SurfaceRefArg(args, 0), w = Arg_GetInt32(args, 1), h = Arg_GetInt32(args, 2);
     if (w < 1 || w > 8192 || h < 1 || h > 8192) {
         Error_Report("Invalid surface dimensions");
         return;
@@ -168,26 +174,26 @@ QF_BUILTIN(F_SurfaceExists) {
     Result_Number(result, Surface_Exists(SurfaceArg(args, 0)) ? 1 : 0);
 }
 QF_BUILTIN(F_SurfaceGetWidth) {
-    Result_Number(result, Surface_GetWidth(SurfaceArg(args, 0)));
+    Result_Number(result, Surface_GetWidth(SurfaceRefArg(args, 0)));
 }
 QF_BUILTIN(F_SurfaceGetHeight) {
-    Result_Number(result, Surface_GetHeight(SurfaceArg(args, 0)));
+    Result_Number(result, Surface_GetHeight(SurfaceRefArg(args, 0)));
 }
 QF_BUILTIN(F_SurfaceGetFormat) {
-    Result_Number(result, Surface_GetFormat(SurfaceArg(args, 0)));
+    Result_Number(result, Surface_GetFormat(SurfaceRefArg(args, 0)));
 }
 QF_BUILTIN(F_SurfaceFormatIsSupported) {
     const int format = Arg_GetInt32(args, 0);
     Result_Number(result, Surface_IsFormatValid(format) && GR_IsSurfaceFormatSupported(format) ? 1 : 0);
 }
 QF_BUILTIN(F_SurfaceGetTexture) {
-    Result_Int64(result, Surface_GetTexture(SurfaceArg(args, 0)));
+    Result_Int64(result, Surface_GetTexture(SurfaceRefArg(args, 0)));
 }
 QF_BUILTIN(F_SurfaceGetTextureDepth) {
-    Result_Int64(result, Surface_GetDepthTexture(SurfaceArg(args, 0)));
+    Result_Int64(result, Surface_GetDepthTexture(SurfaceRefArg(args, 0)));
 }
 QF_BUILTIN(F_SurfaceHasDepth) {
-    const int id = SurfaceArg(args, 0);
+    const int id = SurfaceRefArg(args, 0);
     if (!Surface_Exists(id)) {
         Error_Report("surface_has_depth() - surface does not exist!");
         Result_Bool(result, false);
@@ -203,13 +209,13 @@ QF_BUILTIN(F_SurfaceGetDepthDisable) {
 }
 QF_BUILTIN(F_SurfaceSetTarget) {
     ++g_SurfaceTargetsSet;
-    const int id = SurfaceArg(args, 0);
-    const int depth = argc > 1 ? SurfaceArg(args, 1) : id;
+    const int id = SurfaceRefArg(args, 0);
+    const int depth = argc > 1 ? SurfaceRefArg(args, 1) : id;
     Result_Number(result, Surface_SetTargetStage(0, id, depth) ? 1 : 0);
 }
 QF_BUILTIN(F_SurfaceSetTargetExt) {
     ++g_SurfaceTargetsSet;
-    Result_Number(result, Surface_SetTargetStage(Arg_GetInt32(args, 0), SurfaceArg(args, 1), -1) ? 1 : 0);
+    Result_Number(result, Surface_SetTargetStage(Arg_GetInt32(args, 0), SurfaceRefArg(args, 1), -1) ? 1 : 0);
 }
 QF_BUILTIN(F_SurfaceResetTarget) {
     Result_Number(result, Surface_ResetTarget() ? 1 : 0);

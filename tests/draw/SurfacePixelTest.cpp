@@ -126,6 +126,28 @@ TEST_F(SurfacePixelTest, BadSizesAndFormatsAreRefusedWithANoneReference) {
     EXPECT_EQ(Call("surface_format_is_supported", {N(8)}), 0);
 }
 
+TEST_F(SurfacePixelTest, SurfaceArgumentsAreSurfaceReferencesOrIdsAndOnlyExistsIsLenient) {
+    const int s = Create(8, 4);
+    RValue none, sprite;
+    none.InitUndefined();
+    sprite.InitRef(0x1000001, std::uint32_t(s)); // a sprite reference with the surface's number
+    // A plain number is taken as an id.
+    EXPECT_EQ(Call("surface_get_width", {N(s)}), 8);
+    for (const RValue& wrong : {none, sprite}) {
+        EXPECT_FALSE(Refused([&] { EXPECT_EQ(Call("surface_exists", {wrong}), 0); }));
+        for (const char* name : {"surface_get_width", "surface_get_height", "surface_get_format", "surface_get_texture",
+                                 "surface_has_depth", "surface_set_target"})
+            EXPECT_TRUE(Refused([&] { Call(name, {wrong}); })) << name;
+        EXPECT_TRUE(Refused([&] { Call("surface_resize", {wrong, N(4), N(4)}); }));
+        EXPECT_TRUE(Refused([&] { Call("surface_set_target_ext", {N(1), wrong}); }));
+    }
+    // surface_free takes undefined as nothing to free, but not a reference of another type.
+    EXPECT_FALSE(Refused([&] { Call("surface_free", {none}); }));
+    EXPECT_TRUE(Refused([&] { Call("surface_free", {sprite}); }));
+    EXPECT_EQ(Call("surface_exists", {SurfaceRef(s)}), 1);
+    EXPECT_EQ(Surface_StackLevel(), 0);
+}
+
 TEST_F(SurfacePixelTest, AFreshTargetIsTransparentBlackAndKeepsWhatIsDrawn) {
     const int s = Create(32, 32);
     DrawCallValues("surface_set_target", {SurfaceRef(s)});
