@@ -394,6 +394,9 @@ TEST_F(ShapesPixelTest, PathsDrawAsLinesAtTheirPlaceOrMovedToTheGivenStart) {
 TEST_F(ShapesPixelTest, AnIllegalPrimitiveTextureIsRefused) {
     g_ErrorSuppress = true;
     EXPECT_FALSE(Draw_PrimitiveBegin(4, 5000, false));
+    // A number above 16384 is still an id, never read as the address of a page entry.
+    EXPECT_FALSE(Draw_PrimitiveBegin(4, 20000, false));
+    EXPECT_FALSE(Draw_PrimitiveBegin(4, 0x7FFF0000, false));
     g_ErrorSuppress = false;
     EXPECT_TRUE(Draw_PrimitiveBegin(4, -1, false));
     // More than 1,001 vertices keep the first 1,001: a list of 1,002 draws 333 triangles.

@@ -1,5 +1,6 @@
 // The sprite chunk as the builder writes it, read back: both record layouts, empty slots, masks
 // per frame or shared, nine-slice settings, the bounding radius, and the table's operations.
+#include "Files/Code/HashMap.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "support/ChunkLoad.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -107,6 +110,26 @@ TEST_F(SpriteChunkTest, RunTimeSlotsAppendAndAreNeverReused) {
     EXPECT_FALSE(Sprite_Exists(6));
     EXPECT_EQ(Sprite_CountLive(), 6);
     EXPECT_EQ(Sprite_Duplicate(1), -1);
+}
+
+TEST_F(SpriteChunkTest, NamesWithOneHashFindTheirOwnSprites) {
+    // Two names whose hashes are equal: a look-up that matched the hash alone would answer the
+    // first sprite for both.
+    std::unordered_map<std::uint32_t, std::string> seen;
+    std::string a, b;
+    for (int i = 0; a.empty() && i < 2000000; ++i) {
+        std::string name = "spr_" + std::to_string(i);
+        const auto [at, added] = seen.emplace(String_Hash(name.c_str()), name);
+        if (!added) a = at->second, b = name;
+    }
+    ASSERT_FALSE(a.empty());
+    ASSERT_EQ(String_Hash(a.c_str()), String_Hash(b.c_str()));
+    const int first = Sprite_New(a.c_str()), second = Sprite_New(b.c_str());
+    EXPECT_EQ(Sprite_Find(a.c_str()), first);
+    EXPECT_EQ(Sprite_Find(b.c_str()), second);
+    EXPECT_TRUE(Sprite_Delete(first));
+    EXPECT_EQ(Sprite_Find(a.c_str()), -1);
+    EXPECT_EQ(Sprite_Find(b.c_str()), second);
 }
 
 TEST_F(SpriteBox, TransformedBoxScalesMirrorsAndHonoursIntegerCollisions) {
