@@ -1,5 +1,9 @@
 // The sprite object: what it owns and its reset, copying, the bounding box and radius, collision
 // masks built from frame pixels, the mask look-up of precise tests and frame read-back.
+//
+// Sections: frame bitmaps and mask blocks; reset and copying; bounding box and radius; masks (the
+// rasteriser, collision masks, masks from runs, the look-up, the transformed box); frame read-back
+// and frame bounds.
 #include "Files/Sprite/Sprite_Class.h"
 
 #include "Files/Sprite/Skeleton_Sprite.h"
