@@ -150,15 +150,16 @@ int Ri_HttpRequest(const char* url, const char* method, const char* headers, con
                         reinterpret_cast<HttpCleanupFn>(cleanup), userData, Http_ConnectTimeout(), bodyLength, false);
 }
 // ---- Sprites from requests: a library downloads an image into a new sprite slot with the
-// runner's own completion and cleanup (the four integers: image count, x and y origin, flags).
+// runner's own completion and cleanup (the four integers in the order x origin, y origin, image
+// count, flags: the record holds the third, first, second and fourth).
 int Ri_SpriteCompletion(void* request, void* record, int* mapIndex) {
     return Sprite_DownloadComplete(static_cast<HTTP_REQ_CONTEXT*>(request), record, mapIndex);
 }
 void Ri_SpriteRelease(void* request) {
     Sprite_DownloadRelease(static_cast<HTTP_REQ_CONTEXT*>(request));
 }
-void* Ri_SpriteCreate(int* spriteIndex, int imageCount, int xOrigin, int yOrigin, int flags) {
-    return Sprite_NewDownloadRecord(spriteIndex, imageCount, xOrigin, yOrigin, flags);
+void* Ri_SpriteCreate(int* spriteIndex, int first, int second, int third, int fourth) {
+    return Sprite_NewDownloadRecord(spriteIndex, first, second, third, fourth);
 }
 
 // ---- Clock and locks

@@ -94,11 +94,12 @@ void StartDownload(const char* url, int index, int imageCount, int collisionKind
 
 } // namespace
 
-void* Sprite_NewDownloadRecord(int* spriteIndex, int imageCount, int xOrigin, int yOrigin, int flags) {
+void* Sprite_NewDownloadRecord(int* spriteIndex, int first, int second, int third, int fourth) {
     const int index = Sprite_New(nullptr);
     if (spriteIndex) *spriteIndex = index;
     if (index < 0) return nullptr;
-    return new SpriteDownload{index, imageCount, xOrigin, yOrigin, flags & 7};
+    // The record holds the id, then the caller's third, first, second and fourth integers.
+    return new SpriteDownload{index, third, first, second, fourth};
 }
 
 int Sprite_DownloadComplete(HTTP_REQ_CONTEXT* request, void* record, int* mapIndex) {

@@ -22,10 +22,12 @@ constexpr int kImageLoadedEvent = 60;
 int Sprite_AddFromFile(const char* source, int imageCount, int collisionKind, bool removeBackground, bool smooth,
                        int xOrigin, int yOrigin);
 // Downloads that a native extension starts through the runner interface: a record for a new sprite
-// slot (its index out; image count, origin and flags as sprite_add takes them: bit 0 precise
-// collisions, bit 1 background removal, bit 2 smoothing), the completion the request is given
-// (the image-loaded map and the sprite from the body; 60) and its cleanup (the record freed).
-void* Sprite_NewDownloadRecord(int* spriteIndex, int imageCount, int xOrigin, int yOrigin, int flags);
+// slot (its index out) holding the id and then the caller's third, first, second and fourth
+// integers, which the completion reads as image count, x origin, y origin and flags as sprite_add
+// takes them (bit 0 precise collisions, bit 1 background removal, bit 2 smoothing); the completion
+// the request is given (the image-loaded map and the sprite from the body; 60) and its cleanup (the
+// record freed).
+void* Sprite_NewDownloadRecord(int* spriteIndex, int first, int second, int third, int fourth);
 int Sprite_DownloadComplete(HTTP_REQ_CONTEXT* request, void* record, int* mapIndex);
 void Sprite_DownloadRelease(HTTP_REQ_CONTEXT* request);
 // sprite_replace: loads into an existing slot; false at once for downloads (replaced on arrival).

@@ -92,7 +92,9 @@ TEST_F(RunnerInterface, SpriteSlotsFillANewSpriteFromADownload) {
     } cases[] = {{200, true, 0, 4}, {404, false, -1, 1}, {200, false, -1, 1}};
     for (const auto& c : cases) {
         int index = -1;
-        void* record = Slot<Create>(38)(&index, 1, 2, 1, 0);
+        // x origin 2, y origin 3, one image, no flags: the record holds them as image count,
+        // x origin, y origin and flags (the third, first, second and fourth integers).
+        void* record = Slot<Create>(38)(&index, 2, 3, 1, 0);
         ASSERT_NE(record, nullptr);
         ASSERT_TRUE(Sprite_Exists(index));
         HttpRequest request("http://127.0.0.1/picture.png", nullptr, nullptr, record);
@@ -114,6 +116,8 @@ TEST_F(RunnerInterface, SpriteSlotsFillANewSpriteFromADownload) {
         EXPECT_EQ(Sprite_Data(index)->width, c.width) << c.status;
         if (c.body) {
             EXPECT_EQ(Sprite_Data(index)->originX, 2);
+            EXPECT_EQ(Sprite_Data(index)->originY, 3);
+            EXPECT_EQ(Sprite_Data(index)->frameCount, 1);
         }
         // The cleanup frees the record the request carries.
         Slot<Release>(37)(&request);
