@@ -491,6 +491,9 @@ int Sprite_Duplicate(int id) {
         }
         sprite->BuildFrameTextures();
         sprite->BuildFrameTPEs();
+        // The copy leaves the data file's masks with its source; a precise copy collides by masks of
+        // its own, made from the frames read back, as its source collides by the data file's.
+        sprite->BuildPreciseMasks();
         for (int i = 0; i < sprite->pageEntryCount && i < int(aside.size()); ++i) {
             TexturePageEntry* e = sprite->pageEntries[i];
             if (!e || aside[std::size_t(i)].pageWidth <= 0) continue;

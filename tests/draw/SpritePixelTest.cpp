@@ -554,9 +554,14 @@ TEST_F(SpritePixelTest, ADuplicateOfADataFileSpriteOwnsWholeFrameEntriesOnItsOwn
         EXPECT_EQ(e.drawnWidth, s->frameBitmaps[f]->width);
         EXPECT_EQ(e.frameHeight, s->frameBitmaps[f]->height);
     }
-    // The record's masks stay with the data-file sprite; the copy builds none of its own here.
+    // The record's masks stay with the data-file sprite; the precise copy collides by masks of its
+    // own, made from the frames read back, not by its box alone.
     EXPECT_EQ(s->dataFileMasks, nullptr);
-    EXPECT_EQ(s->generatedMaskCount, 0);
+    ASSERT_EQ(old->collisionKind, kCollisionPrecise);
+    EXPECT_EQ(s->generatedMaskCount, s->frameCount);
+    ASSERT_NE(s->GetFrameMask(0), nullptr);
+    EXPECT_EQ(s->frameBitmaps[0]->pixels[0] >> 24, 0xFFu);
+    EXPECT_TRUE(s->MaskHitAt(0, 0, s->GetFrameMask(0), 1, 1, false)); // an opaque pixel
     // The source's pages stay as they were.
     EXPECT_EQ(old->pageEntries[0]->texture, page_);
 }
