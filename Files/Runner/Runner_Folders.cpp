@@ -76,10 +76,12 @@ void Runner_CreateTempDirectory() {
         return;
     }
     // A folder of another run that started in the same second is left alone: the counter moves on.
+    // The folder must be made by this run (not merely exist afterwards), or two runs racing for
+    // one name would share it and the first to end would delete the other's files.
     for (long long counter = static_cast<long long>(std::time(nullptr));; ++counter) {
         const std::string folder = base + name + "." + std::to_string(counter);
-        if (Host::FS().Exists(folder)) continue;
-        if (!Host::FS().MakeDirectory(folder)) {
+        if (!Host::FS().MakeNewDirectory(folder)) {
+            if (Host::FS().LastError() == EEXIST) continue;
             g_DebugConsole->Output("Unable to create temporary directory %s (%u)\n", (folder + "/").c_str(),
                                    unsigned(Host::FS().LastError()));
             return;

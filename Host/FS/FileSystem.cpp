@@ -82,6 +82,13 @@ bool FileSystem::MakeDirectory(std::string_view path) {
     return errno == EEXIST && ::stat(sys.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool FileSystem::MakeNewDirectory(std::string_view path) {
+    const std::string sys = HostFS_Resolve(path);
+    if (::mkdir(sys.c_str(), 0777) == 0) return true;
+    t_fsLastError = errno;
+    return false;
+}
+
 bool FileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
     const std::string a = HostFS_Resolve(from);
     const std::string b = Path::ToSystem(to);

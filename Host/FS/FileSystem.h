@@ -39,6 +39,9 @@ public:
     virtual std::vector<DirEntry> List(std::string_view folder);
     // Creates one folder level; a folder that exists already is success.
     virtual bool MakeDirectory(std::string_view path);
+    // Creates one folder level that must be new: anything already there under that name fails
+    // (last error EEXIST), so of two callers racing for one name only one gets the folder.
+    virtual bool MakeNewDirectory(std::string_view path);
     // Moves a file; fails (last error EEXIST) when the target exists, as a Windows move does.
     virtual bool RenameNoReplace(std::string_view from, std::string_view to);
     virtual bool Remove(std::string_view path);

@@ -4,6 +4,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/ShellServices.h"
+#include "Host/FS/FileSystem.h"
 #include "Host/FS/Path.h"
 #include "support/ShellTempFolder.h"
 #include "support/TestConsole.h"
@@ -62,6 +63,33 @@ TEST_F(GameFoldersTest, TheTemporaryFolderIsNewForEachRunAndGoesWithItsContents)
     Runner_DeleteTempDirectory();
     EXPECT_FALSE(std::filesystem::exists(made));
     EXPECT_EQ(Runner_GetTempDirectory(), nullptr);
+}
+
+TEST_F(GameFoldersTest, AFolderAnotherRunMadeAfterTheCheckIsNotShared) {
+    // Another run started in the same second makes its folders just after this run looked: this
+    // run's look finds none of them, and only the making itself can tell they are taken.
+    struct LateFolders : Host::FileSystem {
+        std::string prefix;
+        std::uint32_t Attributes(std::string_view path) override {
+            if (path.substr(0, prefix.size()) == prefix) return Host::kNoAttributes;
+            return Host::FileSystem::Attributes(path);
+        }
+    } late;
+    late.prefix = m_root / "tmp/Game.";
+    const long long now = static_cast<long long>(std::time(nullptr));
+    for (long long k = -1; k < 5; ++k) {
+        std::filesystem::create_directories(m_root / ("tmp/Game." + std::to_string(now + k)));
+        m_root.Write("tmp/Game." + std::to_string(now + k) + "/other.txt", "the other run's");
+    }
+    Host::SetFS(&late);
+    Runner_CreateTempDirectory();
+    Host::SetFS(nullptr);
+    ASSERT_NE(Runner_GetTempDirectory(), nullptr);
+    const std::string made = System(Runner_GetTempDirectory());
+    EXPECT_FALSE(std::filesystem::exists(made + "other.txt")) << made;
+    Runner_DeleteTempDirectory();
+    for (long long k = -1; k < 5; ++k)
+        EXPECT_TRUE(std::filesystem::exists(m_root / ("tmp/Game." + std::to_string(now + k) + "/other.txt")));
 }
 
 TEST_F(GameFoldersTest, TheCacheFolderIsMadeOnFirstUseUnderTheCacheBase) {

@@ -57,6 +57,18 @@ TEST(HostFileSystem, MakeDirectoryAcceptsAnExistingFolderOnly) {
     EXPECT_FALSE(FS().MakeDirectory(dir / "missing/deeper"));
 }
 
+TEST(HostFileSystem, MakeNewDirectoryRefusesAnythingAlreadyThere) {
+    ShellTempFolder dir;
+    EXPECT_TRUE(FS().MakeNewDirectory(dir / "new"));
+    EXPECT_FALSE(FS().MakeNewDirectory(dir / "new"));
+    EXPECT_EQ(FS().LastError(), EEXIST);
+    dir.Write("file", "x");
+    EXPECT_FALSE(FS().MakeNewDirectory(dir / "file"));
+    EXPECT_EQ(FS().LastError(), EEXIST);
+    EXPECT_FALSE(FS().MakeNewDirectory(dir / "missing/deeper"));
+    EXPECT_EQ(FS().LastError(), ENOENT);
+}
+
 TEST(HostFileSystem, CaseFoldingFindsAFileTypedInAnotherCase) {
     ShellTempFolder dir;
     std::filesystem::create_directory(dir / "Accounts");
