@@ -498,8 +498,9 @@ bool Variable_GetOnTargetWithSelf(const RValue& target, int id, int arrayIndex, 
     const std::uint32_t kind = target.Kind();
     if (Variable_IsNumericKind(kind)) {
         int code = Variable_TargetInteger(target);
-        if (code == TARGET_OTHER && other) code = Instance_GetId(other);
-        if (code == TARGET_SELF && self) code = Instance_GetId(self);
+        // Only an instance has an id: a struct's self or other (a method of a struct) keeps the code.
+        if (code == TARGET_OTHER && Variable_IsInstance(Instance_AsObject(other))) code = Instance_GetId(other);
+        if (code == TARGET_SELF && Variable_IsInstance(Instance_AsObject(self))) code = Instance_GetId(self);
         return Variable_GetOnInstanceId(code, id, arrayIndex, out);
     }
     if (kind == VALUE_OBJECT) return Variable_GetOnObject(target.pObject, id, arrayIndex, out, false, 0);

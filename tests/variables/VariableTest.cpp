@@ -366,6 +366,43 @@ TEST_F(VariableTest, ValueTargets) {
     EXPECT_EQ(error.rfind("Unable to get variable mana from object 0x", 0), 0u) << error;
 }
 
+TEST_F(VariableTest, SelfAndOtherTargetsTakeTheIdOfAnInstanceOnly) {
+    // A method of a struct runs with the struct as self: it has no instance id to take.
+    CInstance* inst = world.Add(100001, 3);
+    const int hp = Slot("hp");
+    RValue v = Num(7);
+    ASSERT_TRUE(Instance_AsObject(inst)->SetVariable(hp, ARRAY_INDEX_NONE, &v));
+    ZDObjectBase* s = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    CInstance* structSelf = Object_AsInstance(s);
+    struct Case {
+        const char* label;
+        int target;
+        CInstance *self, *other;
+        const char* error; // empty: reads 7
+    };
+    const Case cases[] = {
+        {"instance self", TARGET_SELF, inst, structSelf, ""},
+        {"instance other", TARGET_OTHER, structSelf, inst, ""},
+        {"struct self", TARGET_SELF, structSelf, inst,
+         "Unable to find any instance for object index '-1' name '<undefined>'"},
+        {"struct other", TARGET_OTHER, inst, structSelf,
+         "Unable to find any instance for object index '-2' name '<undefined>'"},
+    };
+    for (const Case& c : cases) {
+        RValue out;
+        out.InitUnset();
+        const bool read = Variable_GetOnTargetWithSelf(Num(c.target), hp, ARRAY_INDEX_NONE, &out, c.self, c.other);
+        EXPECT_EQ(read, !*c.error) << c.label;
+        if (*c.error) {
+            EXPECT_EQ(OneError(), c.error) << c.label;
+        } else {
+            EXPECT_EQ(out.val, 7) << c.label;
+            EXPECT_TRUE(Errors().empty()) << c.label;
+        }
+        out.Release();
+    }
+}
+
 TEST_F(VariableTest, SetArrayElementOnInstancesIsSilentForMissingTargets) {
     CInstance* a = world.Add(100001, 3);
     const int list = Slot("list");
