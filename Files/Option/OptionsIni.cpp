@@ -4,6 +4,7 @@
 
 #include "Files/Extension/Extension_Chunk.h"
 #include "Files/Code/CoreSettings.h"
+#include "Files/Function/Function_Debug.h"
 #include "Files/Option/Options.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
@@ -68,7 +69,7 @@ void Runner_ReadOptionsIni(const IniFile* ini) {
     if (const char* debug = OptionsIni_Get(*ini, "DEFAULT", "Debug")) {
         if (std::strtol(debug, nullptr, 10) != 0) {
             g_CommandLine.debug = true;
-            g_CommandLine.debugOverlayMask = 0x40000002;
+            g_DebugOverlay.openMask = 0x40000002;
         } else {
             g_CommandLine.debug = false;
         }

@@ -2,6 +2,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Code/GCScheduler.h"
+#include "Files/Function/Function_Debug.h"
 #include "Files/Option/Options.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Run/Run_Frame.h"
@@ -78,7 +79,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
     CommandLineSettings& s = g_CommandLine;
     CoreSettings& core = g_CoreSettings;
     core.codeUnitExecutor = true;
-    s.debugOverlayMask = 0; // the open mask only: the collapsed one keeps an earlier pass's
+    g_DebugOverlay.openMask = 0; // the open mask only: the collapsed one keeps an earlier pass's
     s.debug = false;
     s.debugPort = -1;
     s.noExtensions = false;
@@ -97,7 +98,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
         if (is("-debug")) {
             if (g_GameFileName.empty()) {
                 s.debug = true;
-                s.debugOverlayMask = s.debugOverlayMask2 = 0x40000002u;
+                g_DebugOverlay.openMask = g_DebugOverlay.minimisedMask = 0x40000002u;
             }
         } else if (is("-trace")) {
             s.trace = true;
@@ -142,7 +143,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
         } else if (is("-software") || is("-intel") || is("-vanillaGFX") || is("-compresstextures") || is("-runTest")) {
             // accepted; no effect
         } else if (is("-audiodebug")) {
-            s.debugOverlayMask |= 0x40000010u; // the audio view added to the open mask
+            g_DebugOverlay.openMask |= 0x40000010u; // the audio view added to the open mask
         } else if (is("-debugport")) {
             s.debugPort = Runner_ParseDecimal(CommandLine_Argument(pos, commandLine).c_str());
             if (s.debugPort < 0 || s.debugPort > 65535) s.debugPort = -1;

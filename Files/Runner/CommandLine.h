@@ -11,8 +11,6 @@
 // Option settings set by Runner_ParseCommandLine; read by the areas that act on them. The few
 // that the core layers read are in g_CoreSettings (Files/Code/CoreSettings.h), set by the same parse.
 struct CommandLineSettings {
-    std::uint32_t debugOverlayMask = 0;  // the debug overlay's open mask, reset by every parse
-    std::uint32_t debugOverlayMask2 = 0; // its collapsed mask, set by -debug only
     bool debug = false;
     bool trace = false;
     bool vmTrace = false;

@@ -2,6 +2,7 @@
 #include "support/DataFileFixture.h"
 
 #include "Files/Base/IniFile.h"
+#include "Files/Function/Function_Debug.h"
 #include "Files/Option/OptionsIni.h"
 #include "Files/Run/FrameTiming.h"
 
@@ -73,16 +74,16 @@ const IniCase kIniCases[] = {
     {"debug opens the overlay", "[DEFAULT]\nDebug=1\n", [] {},
      [] {
          EXPECT_TRUE(g_CommandLine.debug);
-         EXPECT_EQ(g_CommandLine.debugOverlayMask, 0x40000002u);
+         EXPECT_EQ(g_DebugOverlay.openMask, 0x40000002u);
      }},
     {"debug 0 clears the flag and leaves the mask", "[DEFAULT]\nDebug=0\n",
      [] {
          g_CommandLine.debug = true;
-         g_CommandLine.debugOverlayMask = 0x10;
+         g_DebugOverlay.openMask = 0x10;
      },
      [] {
          EXPECT_FALSE(g_CommandLine.debug);
-         EXPECT_EQ(g_CommandLine.debugOverlayMask, 0x10u);
+         EXPECT_EQ(g_DebugOverlay.openMask, 0x10u);
      }},
     {"trace, with spaces, comments and CR LF", "; settings\r\n[DEFAULT]\r\n  Trace = 1 ; on\r\n", [] {},
      [] { EXPECT_TRUE(g_CommandLine.trace); }},
@@ -97,11 +98,11 @@ const IniCase kIniCases[] = {
     {"a key with only a comment for its value is not there", "[DEFAULT]\nDebug= ; later\n",
      [] {
          g_CommandLine.debug = true;
-         g_CommandLine.debugOverlayMask = 0x10;
+         g_DebugOverlay.openMask = 0x10;
      },
      [] {
          EXPECT_TRUE(g_CommandLine.debug);
-         EXPECT_EQ(g_CommandLine.debugOverlayMask, 0x10u);
+         EXPECT_EQ(g_DebugOverlay.openMask, 0x10u);
      }},
 };
 
@@ -109,6 +110,7 @@ class OptionsIni : public DataFileTest, public ::testing::WithParamInterface<Ini
 protected:
     void TearDown() override {
         g_SleepMargin = 10;
+        g_DebugOverlay = DebugOverlayState{};
         DataFileTest::TearDown();
     }
 };

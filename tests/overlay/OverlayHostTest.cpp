@@ -3,6 +3,7 @@
 // follow the frame's bars (on a fake clock), and ImGui receives the frame's keys and mouse.
 #include "OverlayFixture.h"
 
+#include "Files/Base/IniFile.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Matrices.h"
@@ -12,11 +13,15 @@
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Option/Options.h"
+#include "Files/Option/OptionsIni.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Networking/Net_Socket.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameHeader.h"
+#include "Win32/QuillfenM.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -47,6 +52,38 @@ TEST_F(OverlayTest, HiddenDrawsNothingShownDrawsTheFpsWindowAfterFiveFrames) {
     const Image hidden = Frame();
     EXPECT_EQ(LitPixels(hidden), 0);
     EXPECT_EQ(DebugOverlay_Readout().verticesDrawn, 0);
+}
+
+// The start-up options open the overlay itself, not a copy of its masks.
+TEST_F(OverlayTest, TheDebugOptionsAndTheIniDebugKeyOpenTheOverlay) {
+    struct Case {
+        const char* line;
+        const char* ini; // null: no options file
+        bool shown;
+    };
+    const Case cases[] = {
+        {"prog", nullptr, false},
+        {"prog -debug", nullptr, true},
+        {"prog -audiodebug", nullptr, true},
+        {"prog", "[DEFAULT]\nDebug=1\n", true},
+        {"prog", "[DEFAULT]\nDebug=0\n", false},
+    };
+    for (const Case& c : cases) {
+        g_DebugOverlay = DebugOverlayState{};
+        g_CommandLine = CommandLineSettings{};
+        g_GameFileName.clear();
+        testing::internal::CaptureStdout();
+        Runner_ParseCommandLine(c.line);
+        testing::internal::GetCapturedStdout();
+        if (c.ini) {
+            const IniFile ini(c.ini, std::strlen(c.ini));
+            Runner_ReadOptionsIni(&ini);
+        }
+        Image img;
+        for (int f = 0; f < 3; ++f) img = Frame();
+        EXPECT_EQ(LitPixels(img) > 0, c.shown) << c.line << " " << (c.ini ? c.ini : "");
+    }
+    g_CommandLine = CommandLineSettings{};
 }
 
 TEST_F(OverlayTest, TheFpsPlotHasOneSamplePerFrameShown) {

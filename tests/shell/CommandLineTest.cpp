@@ -1,3 +1,4 @@
+#include "Files/Function/Function_Debug.h"
 #include "Files/Option/Options.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
@@ -25,6 +26,7 @@ protected:
     void SetUp() override {
         g_CommandLine = CommandLineSettings{};
         g_CoreSettings = CoreSettings{};
+        g_DebugOverlay = DebugOverlayState{};
         g_GameFileName.clear();
         g_SleepMargin = 10;
     }
@@ -125,12 +127,9 @@ TEST_F(CommandLine, OptionsTable) {
         {"-record in.rec", [] { return g_CommandLine.recordInput && g_CommandLine.inputFile == "in.rec"; }},
         {"-record a -playback b", [] { return g_CommandLine.playbackInput && g_CommandLine.inputFile == "b"; }},
         {"-steam", [] { return g_CommandLine.steam; }},
-        {"-audiodebug",
-         [] { return g_CommandLine.debugOverlayMask == 0x40000010u && g_CommandLine.debugOverlayMask2 == 0; }},
+        {"-audiodebug", [] { return g_DebugOverlay.openMask == 0x40000010u && g_DebugOverlay.minimisedMask == 0; }},
         {"-debug -audiodebug",
-         [] {
-             return g_CommandLine.debugOverlayMask == 0x40000012u && g_CommandLine.debugOverlayMask2 == 0x40000002u;
-         }},
+         [] { return g_DebugOverlay.openMask == 0x40000012u && g_DebugOverlay.minimisedMask == 0x40000002u; }},
         {"-networkdebug", [] { return g_CommandLine.networkDebug; }},
         {"-output o.log", [] { return g_CoreSettings.outputFile == "o.log"; }},
         {"-debugoutput d.log", [] { return g_CoreSettings.debugOutputFile == "d.log"; }},
@@ -176,13 +175,13 @@ TEST_F(CommandLine, DebugOnlyWhenNoGameFileIsKnownYet) {
     Parse("-game \"/my games/g.win\" -debug");
     EXPECT_EQ(g_GameFileName, "/my games/g.win");
     EXPECT_FALSE(g_CommandLine.debug);
-    EXPECT_EQ(g_CommandLine.debugOverlayMask, 0u);
+    EXPECT_EQ(g_DebugOverlay.openMask, 0u);
 
     SetUp();
     Parse("-debug -game g.win");
     EXPECT_TRUE(g_CommandLine.debug);
-    EXPECT_EQ(g_CommandLine.debugOverlayMask, 0x40000002u);
-    EXPECT_EQ(g_CommandLine.debugOverlayMask2, 0x40000002u);
+    EXPECT_EQ(g_DebugOverlay.openMask, 0x40000002u);
+    EXPECT_EQ(g_DebugOverlay.minimisedMask, 0x40000002u);
 }
 
 TEST_F(CommandLine, EachParseResetsThePerPassSettingsOnly) {
@@ -195,8 +194,8 @@ TEST_F(CommandLine, EachParseResetsThePerPassSettingsOnly) {
     EXPECT_FALSE(g_CommandLine.debug);
     EXPECT_TRUE(g_CoreSettings.codeUnitExecutor);
     EXPECT_TRUE(g_CommandLine.trace); // not a per-pass setting
-    EXPECT_EQ(g_CommandLine.debugOverlayMask, 0u);
-    EXPECT_EQ(g_CommandLine.debugOverlayMask2, 0x40000002u); // only the open mask is reset
+    EXPECT_EQ(g_DebugOverlay.openMask, 0u);
+    EXPECT_EQ(g_DebugOverlay.minimisedMask, 0x40000002u); // only the open mask is reset
     EXPECT_EQ(Runner_ParameterCount(), 1);
 
     // A null line only prints the banner and resets: the parameter list stays.
