@@ -306,6 +306,56 @@ void UILayer_RebuildFromChunk() {
     if (s_chunk) Build(s_chunk, s_chunkLength, s_image);
 }
 
+namespace {
+
+// The walk of the debugger's table: bounded as the reader is (lists inside the chunk, panels cut
+// at the same depth, at most one child visited per word of the chunk), and silent, since the
+// chunk's damage was reported when it was read.
+struct InstanceWalk {
+    Reader r;
+    std::uint64_t budget = 0;
+    UILayerChunkInstanceVisitor visit = nullptr;
+    void* context = nullptr;
+
+    void Children(std::uint32_t nodeOffset, int depth) {
+        std::uint32_t count = 0;
+        const std::uint8_t* words = nullptr;
+        if (!r.span.List(nodeOffset + 8, count, words) || count > budget) return;
+        budget -= count;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::uint32_t child = r.U32(words, 4 * k);
+            const std::uint8_t* head = child ? r.span.At(child, 4) : nullptr;
+            if (!head) continue;
+            const std::uint32_t type = r.U32(head, 0);
+            if (type == kNodePanel && depth < kMaxDepth) {
+                Children(child, depth + 1);
+            } else if (type == kNodeInstance) {
+                if (const std::uint8_t* p = r.span.At(child, kInstanceSize)) visit(r.I32(p, 24), r.I32(p, 28), context);
+            }
+        }
+    }
+};
+
+} // namespace
+
+void UILayer_ForEachChunkInstance(UILayerChunkInstanceVisitor visit, void* context) {
+    if (!s_chunk || !visit) return;
+    InstanceWalk walk;
+    walk.r.span = ChunkSpan(s_image, s_chunk, s_chunkLength);
+    if (!walk.r.span.image) return;
+    walk.budget = s_chunkLength / 4;
+    walk.visit = visit;
+    walk.context = context;
+    std::uint32_t count = 0;
+    const std::uint8_t* words = nullptr;
+    if (!walk.r.span.List(std::uint32_t(walk.r.span.begin), count, words)) return;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t offset = walk.r.U32(words, 4 * k);
+        const std::uint8_t* head = offset ? walk.r.span.At(offset, 4) : nullptr;
+        if (head && walk.r.U32(head, 0) == kNodeLayer) walk.Children(offset, 0);
+    }
+}
+
 void UILayer_ForgetChunk() {
     s_chunk = s_image = nullptr;
     s_chunkLength = 0;

@@ -15,6 +15,7 @@
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
+#include "uilayer/UILayer_Chunk.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -470,6 +471,28 @@ const char* InstanceCodeName(std::uint32_t n) {
 }
 } // namespace
 
+std::uint32_t Debug_WriteCodeTable(DbgWriter& out, std::uint32_t nameStart) {
+    struct Table {
+        DbgWriter* out;
+        std::uint32_t nameStart, written;
+    } table{&out, nameStart, 0};
+    const std::size_t count = out.Placeholder();
+    UILayer_ForEachChunkInstance(
+        [](std::int32_t id, std::int32_t slot, void* context) {
+            Table& t = *static_cast<Table*>(context);
+            CCode* code = Code_Get(slot);
+            if (!code || code->index == -1 || id < 0) return;
+            t.out->U32(std::uint32_t(code->index));
+            t.out->U64(SpanOf(code).start);
+            t.out->String(InstanceCodeName(t.nameStart + t.written));
+            t.out->U32(std::uint32_t(id));
+            ++t.written;
+        },
+        &table);
+    out.Patch(count, table.written);
+    return table.written;
+}
+
 void Debug_WriteGameData(DbgWriter& out) {
     out.Header(2);
     // Each section tag is a big-endian four-character code written as a little-endian word.
@@ -592,7 +615,7 @@ void Debug_WriteGameData(DbgWriter& out) {
         out.Patch(count, written);
     }
     tag("UICC");
-    out.U32(0);
+    Debug_WriteCodeTable(out, instanceCodes);
     tag("TMLN");
     out.U32(std::uint32_t(std::max(TimeLine_Count(), 0)));
     for (int t = 0; t < TimeLine_Count(); ++t) {

@@ -41,4 +41,8 @@ void VMCode_SetExpressionStrings(const std::string* strings, std::size_t count);
 
 // The two packets: game data (command 2) and debug symbols (command 21, no command word).
 void Debug_WriteGameData(DbgWriter& out);
+// The game data's table of the UI layers' instances with creation code: u32 count, then per
+// instance its code index, code address, name and instance id, the names taken from the debug
+// information's list from entry nameStart on. Returns the number of instances written.
+std::uint32_t Debug_WriteCodeTable(DbgWriter& out, std::uint32_t nameStart);
 void Debug_WriteSymbols(DbgWriter& out);

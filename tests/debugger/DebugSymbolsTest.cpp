@@ -2,9 +2,13 @@
 // lines cut at 255 bytes) and the disassembler's text.
 #include "Files/Debug/Debug_Symbols.h"
 
+#include "Files/Code/CodeTable.h"
+#include "Files/Debug/Debug_Wire.h"
+#include "Files/Room/Layer_Services.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Variable/Variable.h"
+#include "uilayer/UILayer_Chunk.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +154,159 @@ TEST(Disassembler, APushedStringPrintsTheTextAfterItsLength) {
     EXPECT_EQ(text, "[00000000] 00000000 : 000006c000000000         push.s    \"hello\"\n"
                     "[00000008] 00000008 : 000006c001000000         push.s    \"\"\n"
                     "[00000010] 00000010 : 000006c007000000         push.s    \"\"\n");
+}
+
+// Little-endian words at absolute offsets, for a data image and a debug-symbol file made here.
+struct Image {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t Here() const { return std::uint32_t(bytes.size()); }
+    std::uint32_t Word(std::uint32_t w) {
+        const std::uint32_t at = Here();
+        for (int k = 0; k < 4; ++k) bytes.push_back(std::uint8_t(w >> (8 * k)));
+        return at;
+    }
+    std::uint32_t Text(const char* s) {
+        const std::uint32_t at = Here();
+        bytes.insert(bytes.end(), s, s + std::strlen(s) + 1);
+        while (bytes.size() % 4) bytes.push_back(0);
+        return at;
+    }
+    void Put(std::uint32_t at, std::uint32_t w) { std::memcpy(&bytes[at], &w, 4); }
+    // A layer or panel node: its type, its data block and its children.
+    std::uint32_t Container(std::uint32_t type, std::uint32_t data, const std::vector<std::uint32_t>& children) {
+        const std::uint32_t at = Word(type);
+        Word(data), Word(std::uint32_t(children.size()));
+        for (std::uint32_t c : children) Word(c);
+        return at;
+    }
+    // An instance node of 88 bytes: object, instance id and creation code where the file has them.
+    std::uint32_t Instance(std::int32_t object, std::int32_t id, std::int32_t code) {
+        const std::uint32_t at = Word(3);
+        Word(0), Word(0), Word(0), Word(0);
+        Word(std::uint32_t(object)), Word(std::uint32_t(id)), Word(std::uint32_t(code));
+        while (Here() < at + 88) Word(0);
+        return at;
+    }
+};
+
+struct CodeRecord {
+    std::uint32_t index;
+    std::uint64_t address;
+    std::string name;
+    std::uint32_t id;
+    bool operator==(const CodeRecord& o) const {
+        return index == o.index && address == o.address && name == o.name && id == o.id;
+    }
+    friend void PrintTo(const CodeRecord& r, std::ostream* os) {
+        *os << "{" << r.index << ", " << r.address << ", " << r.name << ", " << r.id << "}";
+    }
+};
+
+std::vector<CodeRecord> ReadCodeTable(DbgReader& in) {
+    std::vector<CodeRecord> out;
+    const std::uint32_t count = in.U32();
+    for (std::uint32_t k = 0; k < count && !in.Failed(); ++k) {
+        CodeRecord r;
+        r.index = in.U32();
+        r.address = in.U64();
+        r.name = in.String();
+        r.id = in.U32();
+        out.push_back(r);
+    }
+    return out;
+}
+
+class UICodeTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Code_FreeTable();
+        for (int index : {10, 11, 12}) Code_Add(index, 0); // slots 0, 1 and 2
+        // The chunk from byte 16: a layer whose instances stand beside and inside a panel, and a
+        // top-level panel, which is no layer.
+        Image& m = m_image;
+        m.bytes.assign(16, 0);
+        const std::uint32_t list = m.Word(2);
+        m.Word(0), m.Word(0);
+        const std::uint32_t layerData = m.Word(0);
+        m.Word(1), m.Word(1);
+        for (int k = 0; k < 16; ++k) m.Word(0);
+        const std::uint32_t panelData = m.Here();
+        for (int k = 0; k < 50; ++k) m.Word(0);
+        const std::uint32_t a = m.Instance(7, 100005, 1), b = m.Instance(8, 100006, 2);
+        const std::uint32_t newId = m.Instance(4, -1, 1), noCode = m.Instance(9, 100007, -1);
+        const std::uint32_t noUnit = m.Instance(3, 100008, 5), outside = m.Instance(6, 100009, 1);
+        const std::uint32_t panel = m.Container(1, panelData, {b, 0, newId, noCode});
+        const std::uint32_t layer = m.Container(0, layerData, {a, panel, noUnit});
+        const std::uint32_t topPanel = m.Container(1, panelData, {outside});
+        m.Put(layerData, m.Text("ui"));
+        m.Put(list + 4, layer);
+        m.Put(list + 8, topPanel);
+        std::memcpy(m.bytes.data(), "FORM", 4);
+        std::memcpy(m.bytes.data() + 8, "UILR", 4);
+        m.Put(4, m.Here() - 8);
+        m.Put(12, m.Here() - 16);
+        ASSERT_TRUE(UILayer_LoadChunk(m.bytes.data() + 16, m.Here() - 16, m.bytes.data()));
+        // The debug information names three instance creation codes.
+        // Each entry is the offset of a word that holds the offset of the name.
+        Image d;
+        d.Word(0), d.Word(0), d.Word(0), d.Word(0), d.Word(3);
+        const std::uint32_t entries = d.Here();
+        d.Word(0), d.Word(0), d.Word(0);
+        const std::uint32_t holders = d.Here();
+        d.Word(0), d.Word(0), d.Word(0);
+        const char* names[] = {"cc_first", "cc_second", "cc_third"};
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            d.Put(entries + 4 * k, holders + 4 * k);
+            d.Put(holders + 4 * k, d.Text(names[k]));
+        }
+        std::memcpy(d.bytes.data(), "FORM", 4);
+        std::memcpy(d.bytes.data() + 8, "INST", 4);
+        d.Put(4, d.Here() - 8);
+        d.Put(12, d.Here() - 16);
+        ASSERT_TRUE(DataFile_SetDebugImage(d.bytes));
+    }
+    void TearDown() override {
+        DataFile_SetDebugImage({});
+        UILayer_DestroyAll();
+        UILayer_ForgetChunk();
+        Code_FreeTable();
+    }
+    Image m_image;
+};
+
+// Each instance of a UI layer with creation code and an id of its own is listed with its code
+// unit and its id, the names going on from the given entry of the debug information's list.
+TEST_F(UICodeTable, ListsTheLayersInstancesWithCodeAndTheirIds) {
+    DbgWriter out;
+    EXPECT_EQ(Debug_WriteCodeTable(out, 1), 2u);
+    DbgReader in(out.bytes.data(), out.bytes.size());
+    EXPECT_EQ(ReadCodeTable(in), (std::vector<CodeRecord>{{11, 0, "cc_second", 100005}, {12, 0, "cc_third", 100006}}));
+    EXPECT_EQ(in.Left(), 0u);
+    // Past the end of the list the names are none.
+    DbgWriter late;
+    Debug_WriteCodeTable(late, 2);
+    DbgReader again(late.bytes.data(), late.bytes.size());
+    EXPECT_EQ(ReadCodeTable(again), (std::vector<CodeRecord>{{11, 0, "cc_third", 100005}, {12, 0, "<null>", 100006}}));
+    // Without a chunk the table is empty.
+    UILayer_ForgetChunk();
+    DbgWriter none;
+    EXPECT_EQ(Debug_WriteCodeTable(none, 0), 0u);
+    EXPECT_EQ(none.bytes, std::vector<std::uint8_t>(4, 0));
+}
+
+// The game data's "UICC" section is that table.
+TEST_F(UICodeTable, IsTheGameDatasUICCSection) {
+    DbgWriter out;
+    Debug_WriteGameData(out);
+    const std::string bytes(out.bytes.begin(), out.bytes.end());
+    const std::size_t at = bytes.find("CCIU"); // the tag's word, least significant byte first
+    ASSERT_NE(at, std::string::npos);
+    DbgReader in(out.bytes.data() + at + 4, out.bytes.size() - at - 4);
+    const std::vector<CodeRecord> table = ReadCodeTable(in);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].id, 100005u);
+    EXPECT_EQ(table[1].id, 100006u);
+    EXPECT_EQ(bytes.substr(at + 4 + in.Position(), 4), "NLMT");
 }
 
 } // namespace
