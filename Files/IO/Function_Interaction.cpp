@@ -60,15 +60,14 @@ void F_KeyboardCheckPressed(RValue& r, CInstance*, CInstance*, int, RValue* a) {
 void F_KeyboardCheckReleased(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     Kb_Number(r, Kb_KeyRule<IO_KeyReleased>(Arg_GetInt32(a, 0)));
 }
-// The system's state, read without waiting for the next frame: the held keys that the window
-// has been told of so far.
+// The system's key state now, not the frame's (nor the key map's).
 void F_KeyboardCheckDirect(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     const int key = Arg_GetInt32(a, 0);
     bool down = false;
     if (key == 1) {
-        for (int k = 8; k <= 254 && !down; ++k) down = IO_MessageKeyDown(k);
+        for (int k = 8; k <= 254 && !down; ++k) down = Host::Keyboard_IsDown(k);
     } else {
-        down = IO_MessageKeyDown(key);
+        down = Host::Keyboard_IsDown(key);
     }
     Kb_Number(r, down);
 }

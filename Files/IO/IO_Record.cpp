@@ -160,16 +160,11 @@ void InputRaw_Open() {
     else if (g_CommandLine.recordInput)
         mode = "w+b";
     if (!mode) return;
-    s_rawFile = LoadSave_OpenFile(g_CommandLine.inputFile.c_str(), mode);
-    if (!s_rawFile) {
-        // A file that cannot be opened leaves the live input on.
-        g_OutputConsole->Output("Unable to open input %s file %s\n",
-                                g_CommandLine.playbackInput ? "playback" : "record", g_CommandLine.inputFile.c_str());
-        return;
-    }
-    std::setvbuf(s_rawFile, nullptr, _IONBF, 0);
+    // Playback stands in for the live input even when its file cannot be opened.
     s_rawPlayback = g_CommandLine.playbackInput;
     s_rawRecording = !s_rawPlayback;
+    s_rawFile = LoadSave_OpenFile(g_CommandLine.inputFile.c_str(), mode);
+    if (s_rawFile) std::setvbuf(s_rawFile, nullptr, _IONBF, 0);
 }
 
 void InputRaw_Close() {

@@ -137,9 +137,10 @@ bool VirtualKeys_Load(IBuffer* buffer) {
     const SavedReader r{buffer};
     if (r.I32() != kSavedFormat) return false;
     if (!s_vkRecords) VirtualKeys_Init();
-    // The table keeps its 128 records: records past them are not read.
+    // The table takes the stored record count; records past the 128 it holds are not read.
     const std::int32_t count = r.I32();
     const int n = count < 0 ? 0 : (count > kVirtualKeyCount ? kVirtualKeyCount : count);
+    s_vkCount = n;
     for (int k = 0; k < n && !buffer->Overrun(); ++k) {
         VirtualKeyRecord& v = s_vkRecords[k];
         v.flags = static_cast<std::uint16_t>(r.I16());

@@ -166,12 +166,23 @@ int Keyboard_ModifierMask() {
     return mask;
 }
 bool Keyboard_IsDown(int vk) {
+    // The mouse buttons' codes: 1 left, 2 right, 4 middle, 5 and 6 the extra buttons.
+    static const Uint32 kButtons[7] = {
+        0, SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, 0, SDL_BUTTON_MMASK, SDL_BUTTON_X1MASK, SDL_BUTTON_X2MASK};
+    if (vk >= 1 && vk <= 6) return (SDL_GetGlobalMouseState(nullptr, nullptr) & kButtons[vk]) != 0;
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
-    SDL_Scancode sc = SDL_SCANCODE_UNKNOWN;
-    if (vk == 160) sc = SDL_SCANCODE_LSHIFT;
-    if (vk == 161) sc = SDL_SCANCODE_RSHIFT;
-    return state && sc != SDL_SCANCODE_UNKNOWN && sc < count && state[sc] != 0;
+    if (!state) return false;
+    // The left and right forms of Shift, Control and Alt.
+    static const SDL_Scancode kSides[6] = {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL,
+                                           SDL_SCANCODE_RCTRL,  SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT};
+    if (vk >= 160 && vk <= 165) return kSides[vk - 160] < count && state[kSides[vk - 160]] != 0;
+    if (vk <= 0 || vk > 255) return false;
+    const bool numLock = Keyboard_NumLock();
+    for (int sc = 0; sc < count; ++sc)
+        if (state[sc] && VkMap_FromSdl(sc, SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc)), numLock).vk == vk)
+            return true;
+    return false;
 }
 bool Keyboard_NumLock() {
     return (SDL_GetModState() & KMOD_NUM) != 0;

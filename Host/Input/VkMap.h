@@ -29,6 +29,7 @@ void Keyboard_SetNumLock(bool on);
 // position set is kept for asking (false before any).
 void TextInput_SetPosition(int x, int y);
 bool TextInput_Position(int* x, int* y);
-// The system's held state of VK_LSHIFT (160) or VK_RSHIFT (161); false for other keys.
+// The system's held state of a virtual key now (the mouse buttons' codes 1, 2, 4, 5 and 6
+// included), whatever the messages seen so far; false for codes outside 1..255.
 bool Keyboard_IsDown(int vk);
 } // namespace Host

@@ -1,5 +1,7 @@
 // The keyboard, mouse and system built-ins through the function table, on input state set by the
 // message setters and one input step per frame.
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Buffer/SavedFields.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
@@ -16,6 +18,7 @@
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,7 +79,6 @@ TEST_F(InputBuiltinsTest, KeyTestsFollowTheNoKeyAnyKeyRule) {
     IO_KeyDownMsg(65, 0, false);
     IO_Step();
     EXPECT_EQ(Call("keyboard_check_pressed", {1}), 1);
-    EXPECT_EQ(Call("keyboard_check_direct", {65}), 1);
     IO_Step();
     for (const Case& c : cases) EXPECT_EQ(Call(c.name, {c.key}), c.held) << c.name << " " << c.key;
     EXPECT_TRUE(Keyboard_CheckKey(65));
@@ -88,6 +90,37 @@ TEST_F(InputBuiltinsTest, KeyTestsFollowTheNoKeyAnyKeyRule) {
     IO_Step();
     EXPECT_EQ(Call("keyboard_check_released", {65}), 0);
     EXPECT_EQ(Call("keyboard_check", {0}), 1);
+}
+
+// keyboard_check_direct reads the keys the system holds now: not the frame's state, not the key
+// map. SDL keeps that state in its own array, which the test sets as a key press would.
+TEST_F(InputBuiltinsTest, KeyboardCheckDirectReadsTheSystemsKeysNotTheFrames) {
+    Uint8* system = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+    ASSERT_NE(system, nullptr);
+    struct Case {
+        const char* what;
+        SDL_Scancode held; // SDL_SCANCODE_UNKNOWN: none
+        bool message;      // the key message of A came in and a frame saw it
+        double a, any, lshift;
+    };
+    const Case cases[] = {
+        {"A held by the system only", SDL_SCANCODE_A, false, 1, 1, 0},
+        {"A in the frame only", SDL_SCANCODE_UNKNOWN, true, 0, 0, 0},
+        {"left Shift held", SDL_SCANCODE_LSHIFT, false, 0, 1, 1},
+        {"nothing", SDL_SCANCODE_UNKNOWN, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        test_support::Input_StartClean();
+        Call("keyboard_set_map", {65, 66}); // the map changes what the messages set, not the system
+        if (c.message) IO_KeyDownMsg(65, 0, false), IO_Step();
+        if (c.held != SDL_SCANCODE_UNKNOWN) system[c.held] = 1;
+        EXPECT_EQ(Call("keyboard_check_direct", {65}), c.a) << c.what;
+        EXPECT_EQ(Call("keyboard_check_direct", {66}), 0) << c.what;
+        EXPECT_EQ(Call("keyboard_check_direct", {1}), c.any) << c.what;
+        EXPECT_EQ(Call("keyboard_check_direct", {160}), c.lshift) << c.what;
+        if (c.held != SDL_SCANCODE_UNKNOWN) system[c.held] = 0;
+        Call("keyboard_unset_map");
+    }
 }
 
 TEST_F(InputBuiltinsTest, ButtonTestsFollowTheNoButtonAnyButtonRule) {
@@ -393,6 +426,31 @@ TEST_F(InputBuiltinsTest, VirtualKeyTableIsFullAtOneHundredTwentyEightAndRefuses
     g_ErrorRaised = false;
     VirtualKey_DeleteAll();
     EXPECT_EQ(Call("virtual_key_add", {0, 0, 1, 1, 66}), 1);
+}
+
+// A saved table gives the table its own record count: with two records, a third key finds no
+// record and the handle 3 names none.
+TEST_F(InputBuiltinsTest, ALoadedVirtualKeyTableHasTheStoredCount) {
+    IBuffer saved(64, buffer_grow, 1);
+    const SavedWriter w{&saved};
+    w.I32(854);
+    w.I32(2);
+    for (int k = 0; k < 2; ++k) {
+        w.I16(0), w.I16(k);
+        for (int field = 0; field < 10; ++field) w.I32(0);
+    }
+    saved.Seek(0);
+    ASSERT_TRUE(VirtualKeys_Load(&saved));
+    EXPECT_EQ(Call("virtual_key_add", {0, 0, 1, 1, 66}), 1);
+    EXPECT_EQ(Call("virtual_key_add", {0, 0, 1, 1, 66}), 2);
+    EXPECT_EQ(Call("virtual_key_add", {0, 0, 1, 1, 66}), -1);
+    g_ErrorSuppress = true;
+    g_ErrorRaised = false;
+    Call("virtual_key_show", {3});
+    EXPECT_TRUE(g_ErrorRaised);
+    g_ErrorSuppress = false;
+    g_ErrorRaised = false;
+    VirtualKeys_Init();
 }
 
 } // namespace

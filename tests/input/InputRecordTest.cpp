@@ -157,12 +157,15 @@ TEST_F(InputRecordTest, RawRecordingReplaysTheSameInstanceStatesFrameByFrame) {
     EXPECT_EQ(g_jumps, liveJumps);
     std::ifstream again(file, std::ios::binary | std::ios::ate);
     EXPECT_EQ(static_cast<long long>(again.tellg()), 24LL * kInputRawFrameBytes);
-    // Without the file the live input is kept.
+    // A playback file that cannot be opened still stands in for the live input: no key message
+    // reaches the frame.
     g_CommandLine.inputFile = folder_.Path() + "/missing/none.rec";
     g_CommandLine.recordInput = false;
     IO_Init();
-    EXPECT_EQ(output_.Count("Unable to open input playback file"), 1);
-    EXPECT_FALSE(InputRaw_PlaybackStep());
+    IO_KeyDownMsg(65, 0, false);
+    IO_Step();
+    EXPECT_FALSE(IO_KeyDown(65));
+    EXPECT_TRUE(InputRaw_PlaybackStep());
 }
 
 TEST_F(InputRecordTest, RawFrameRecordKeepsEveryField) {
@@ -297,6 +300,30 @@ TEST_F(InputRecordTest, DamagedRecordingsAreRefusedWithAMessage) {
     EXPECT_FALSE(InputPlayback_IsPlaying());
     EXPECT_FALSE(InputPlayback_Load("nothing.bin"));
     EXPECT_EQ(output_.Count("Unable to load file unable to playback input nothing.bin\n"), 1);
+}
+
+// Frames of a recording whose flags record nothing hold no bytes, so its read position would never
+// come near its end: such a playback ends at its first frame, with the end event, however many
+// bytes follow the header.
+TEST_F(InputRecordTest, ARecordingWhoseFramesHoldNothingEndsAtOnce) {
+    IO_Init();
+    IBuffer file(256, buffer_grow, 1);
+    const SavedWriter w{&file};
+    w.I32(20833);
+    for (int word = 0; word < 18; ++word) w.U32(0); // seed, index and the generator's words
+    w.I32(0);                                       // reserved
+    w.I32(5);                                       // frames
+    w.I32(0);                                       // flags: nothing recorded
+    w.Text(nullptr);
+    for (int k = 0; k < 16; ++k) w.I32(0);
+    int packedSize = 0;
+    void* packed = file.Compress(0, file.UsedSize(), &packedSize);
+    ASSERT_TRUE(InputPlayback_LoadBytes(packed, static_cast<std::size_t>(packedSize)));
+    MemoryManager_Free(packed);
+    InputPlayback_Request();
+    IO_Step();
+    EXPECT_FALSE(InputPlayback_IsPlaying());
+    EXPECT_EQ(output_.Count("Ending playback as we have reached the end of the buffer"), 1);
 }
 
 } // namespace
