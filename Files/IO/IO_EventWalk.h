@@ -29,13 +29,8 @@ template <typename Fn> void IO_ForListed(int type, int subtype, std::int64_t p, 
     }
 }
 
-// GUI space for instances drawn there (the window position through the window-to-GUI matrix),
-// the room point (rx, ry) otherwise.
-inline void IO_InstancePoint(const CInstance* i, int wx, int wy, float rx, float ry, float* px, float* py) {
-    *px = rx;
-    *py = ry;
-    if (i->m_instanceFlags & kInstanceSpace2) {
-        *px = Input_WindowToGuiX(static_cast<float>(wx), static_cast<float>(wy));
-        *py = Input_WindowToGuiY(static_cast<float>(wx), static_cast<float>(wy));
-    }
-}
+// The point an instance is tested with under the window position (wx, wy): GUI space for instances
+// drawn there (the window position through the window-to-GUI matrix); for instances on a layer
+// drawn in view space, the room point (rx, ry) relative to the camera of the view under the window
+// position when the room has views; the room point otherwise.
+void IO_InstancePoint(const CInstance* i, int wx, int wy, float rx, float ry, float* px, float* py);

@@ -6,6 +6,7 @@
 #include "Files/Debug/DebugOverlay.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_EventWalk.h"
 #include "Files/IO/IO_FrameState.h"
@@ -15,6 +16,7 @@
 #include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Runner/CommandLine.h"
 
 #include <cstdint>
@@ -82,6 +84,26 @@ struct IoMouseProfilerMark : ProfilerScope {
 };
 
 } // namespace
+
+void IO_InstancePoint(const CInstance* i, int wx, int wy, float rx, float ry, float* px, float* py) {
+    *px = rx;
+    *py = ry;
+    if (i->m_instanceFlags & kInstanceSpace2) {
+        *px = Input_WindowToGuiX(static_cast<float>(wx), static_cast<float>(wy));
+        *py = Input_WindowToGuiY(static_cast<float>(wx), static_cast<float>(wy));
+        return;
+    }
+    if (!(i->m_instanceFlags & kInstanceExempt)) return;
+    const CRoom* room = Room_InPlay();
+    if (!room || !room->viewsEnabled) return;
+    int vx = 0, vy = 0;
+    const int view = Window_MapToViews(wx, wy, &vx, &vy, true);
+    if (view < 0) return;
+    if (const CCamera* camera = g_CameraManager.GetCamera(g_WindowViews[view].camera)) {
+        *px = rx - camera->x;
+        *py = ry - camera->y;
+    }
+}
 
 void IO_KeyboardEvents() {
     // 1. Keys typed into the debug overlay are its own, not the game's.

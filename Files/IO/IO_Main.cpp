@@ -12,7 +12,9 @@
 #include "Files/IO/IO_Joystick.h"
 #include "Files/IO/IO_Record.h"
 #include "Files/IO/Input_Services.h"
+#include "Files/Option/Options.h"
 #include "Host/Input/VkMap.h"
+#include "Host/Video/Window.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -143,6 +145,8 @@ void Io_DevicePosition(int device, int* x, int* y) {
 IoFrameState g_IoFrame{};
 IoMessageState g_IoMessage{};
 std::int32_t g_IoStringLength = 0;
+
+bool (*g_IoReadCursor)(int* x, int* y) = [](int* x, int* y) { return Window_Host().CursorClientPosition(x, y); };
 
 // ---- Start, clear, stop.
 
@@ -478,9 +482,12 @@ void IO_RefreshKeyState() {
     g_IoFrame.wheelDown[0] = g_IoMessage.wheelDown;
     g_IoFrame.wheelDX[0] = g_IoMessage.wheelDX;
     g_IoFrame.wheelDY[0] = g_IoMessage.wheelDY;
-    // 5. The mouse position: the last mouse-move message.
-    g_IoFrame.mouseX = g_WindowMouseX;
-    g_IoFrame.mouseY = g_WindowMouseY;
+    // 5. The mouse position: the cursor itself when the game asks for it to be read every frame
+    // and the window is in front, else the last mouse-move message.
+    int x = 0, y = 0;
+    const bool cursor = g_Options.keyStateSetting && Window_Host().Exists() && g_IoReadCursor(&x, &y);
+    g_IoFrame.mouseX = cursor ? x : g_WindowMouseX;
+    g_IoFrame.mouseY = cursor ? y : g_WindowMouseY;
     // 6. The mouse's device: the slot it holds, else 0 unless a touch contact holds slot 0.
     int device = -1;
     for (int i = 0; i < kIODeviceCount && device < 0; ++i)
@@ -537,9 +544,6 @@ bool IO_KeyPressed(int key) {
 }
 bool IO_KeyReleased(int key) {
     return Io_KeyOk(key) && g_IoFrame.keys.released[key];
-}
-bool IO_MessageKeyDown(int key) {
-    return Io_KeyOk(key) && g_IoMessage.keys.held[key];
 }
 bool IO_ButtonDown(int button, int device) {
     return Io_ButtonOk(button) && Io_DeviceOk(device) && g_IoFrame.buttons[device].held[button - 1];

@@ -20,6 +20,10 @@ void IO_RefreshKeyState();
 // Steps 3.1 to 3.5 of the input step: the live devices and the script's recorder.
 void IO_LiveStep();
 
+// The system cursor in the game window's client coordinates, false while the window is not in
+// front: the input step reads it each frame when the game's options ask for it (tests fake it).
+extern bool (*g_IoReadCursor)(int* x, int* y);
+
 // Frame-side readers: 0 or false outside their range.
 bool IO_KeyDown(int key);
 bool IO_KeyPressed(int key);
@@ -41,8 +45,6 @@ int IO_GetLastChar();
 int IO_GetKeyMap(int key);
 const char* IO_GetKeyboardString(); // UTF-8, in a static buffer
 bool IO_AnyKeyCarry(int which);     // 0 held, 1 pressed, 2 released
-// The message side's held flag of a key: what the system reports now, before the next frame.
-bool IO_MessageKeyDown(int key);
 
 // Frame-side setters.
 void IO_SetMouseButton(int button, int device);
@@ -68,7 +70,7 @@ void VirtualKeys_Free();
 void VirtualKeys_Update();
 void Function_VirtualKey_Register();
 // The table in a saved game: 854, the record count, then each record. Loading refuses a table
-// that does not start with 854 and reads at most the 128 records the table has.
+// that does not start with 854; the table then holds the stored count of records (at most 128).
 void VirtualKeys_Save(IBuffer* buffer);
 bool VirtualKeys_Load(IBuffer* buffer);
 

@@ -29,7 +29,7 @@ struct OptionsSettings {
     bool audioThrowOnError = true;       // bit 33, inverted
     bool instanceChangeSetting = false;  // bit 34
     bool primitiveOffsets = false;       // bit 35: when clear the primitive-drawing offsets are 0
-    bool keyStateSetting = false;        // bit 36
+    bool keyStateSetting = false;        // bit 36: the input step reads the cursor every frame
 
     // Set by the constants.
     bool drawColourSet = false;

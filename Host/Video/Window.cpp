@@ -347,6 +347,16 @@ void HostWindow::WarpMouse(int x, int y) {
     if (m_window) SDL_WarpMouseInWindow(m_window, x, y);
 }
 
+bool HostWindow::CursorClientPosition(int* x, int* y) const {
+    if (!HasFocus()) return false;
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(m_window, &wx, &wy);
+    *x = gx - wx;
+    *y = gy - wy;
+    return true;
+}
+
 void HostWindow::SetCursor(CursorShape shape) {
     if (shape == CursorShape::None) {
         SDL_ShowCursor(SDL_DISABLE);

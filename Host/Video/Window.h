@@ -108,6 +108,9 @@ public:
 
     void Capture(bool on);
     void WarpMouse(int x, int y);
+    // The system cursor in client coordinates while this window has the input focus (the
+    // foreground window); false, leaving x and y alone, otherwise.
+    bool CursorClientPosition(int* x, int* y) const;
     void SetCursor(CursorShape shape);
 
 private:

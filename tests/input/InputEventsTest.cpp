@@ -3,10 +3,14 @@
 // step and raised by the keyboard and mouse passes.
 #include "support/EventsTestSupport.h"
 
+#include "Files/Code/InstanceFlags.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/Object/EventNumbers.h"
+#include "Files/Option/Options.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Host/Video/Window.h"
 #include "support/SpriteTestSupport.h"
@@ -374,6 +378,64 @@ TEST_F(InputEventsTest, MousePositionInWindowAndRoom) {
     EXPECT_EQ(Window_GetDeviceMouseX(0), 123); // no room scaling without a room
     EXPECT_EQ(Window_GetDeviceMouseY(0), 45);
     EXPECT_EQ(Input_GetDeviceRawX(10), 0);
+}
+
+// With the game's option to read the cursor every frame, the mouse is where the cursor is while the
+// window is in front; otherwise, and without the option, where the last mouse move left it.
+TEST_F(InputEventsTest, TheCursorIsReadEveryFrameWhenTheGameAsksAndTheWindowIsInFront) {
+    struct Case {
+        const char* what;
+        bool option, inFront;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"asked, in front", true, true, 77, 88},
+        {"asked, behind another window", true, false, 10, 20},
+        {"not asked", false, true, 10, 20},
+    };
+    bool (*const kept)(int*, int*) = g_IoReadCursor;
+    for (const Case& c : cases) {
+        g_Options.keyStateSetting = c.option;
+        g_IoReadCursor =
+            c.inFront ? +[](int* x, int* y) { return *x = 77, *y = 88, true; } : +[](int*, int*) { return false; };
+        Motion(10, 20);
+        Frame();
+        EXPECT_EQ(Input_GetDeviceRawX(0), c.x) << c.what;
+        EXPECT_EQ(Input_GetDeviceRawY(0), c.y) << c.what;
+    }
+    g_Options.keyStateSetting = false;
+    g_IoReadCursor = kept;
+}
+
+// An instance on a layer drawn in view space (flag 0x2000000) is tested at the mouse's room point
+// less the position of the camera of the view under the mouse, while the room has views; at the
+// room point otherwise, as every other instance is.
+TEST_F(InputEventsTest, AnInstanceInViewSpaceIsHitAtThePointInItsView) {
+    const WindowViewServices kept = g_WindowViewServices;
+    g_WindowViewServices.roomSize = [](int* w, int* h) { return *w = 640, *h = 480, true; };
+    g_WindowViewServices.roomViewVisible = [](int view) { return view == 0; };
+    g_WindowViewServices.cameraExists = [](int) { return false; }; // the port maps the window as it is
+    CCamera* camera = g_CameraManager.CreateCamera();
+    camera->x = 100, camera->y = 50;
+    WindowView_Set(0, 0, 0, 640, 480, 100, 50, 640, 480, 0, -1, camera->id);
+    CInstance* inView = Pointer(20, 20, 10);
+    inView->m_instanceFlags |= kInstanceExempt;
+    CInstance* inRoom = Pointer(120, 70, 10);
+    for (const bool views : {true, false}) {
+        Run_Room->viewsEnabled = views;
+        Motion(125, 75);
+        Button(true, 125, 75);
+        const auto f = Frame();
+        Button(false, 125, 75);
+        Frame();
+        EXPECT_EQ(SelvesOf(f, kLeftPressed),
+                  views ? (std::set<int>{inView->id, inRoom->id}) : std::set<int>{inRoom->id})
+            << (views ? "views" : "no views");
+    }
+    Run_Room->viewsEnabled = false;
+    WindowViews_Reset();
+    g_CameraManager.DestroyCamera(camera->id);
+    g_WindowViewServices = kept;
 }
 
 TEST_F(InputEventsTest, MouseMovementPerFrameAndFromTheCentreWhileLocked) {
