@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Runner/ShellServices.h"
 #include "Host/Dialog/SystemDialog.h"
 #include "Platform/MemoryManager.h"
@@ -37,6 +38,11 @@ const char* Dialog_Caption() {
     return caption ? caption : "";
 }
 
+// The debugger hears of a modal dialog or a shown error unless the game is built quiet.
+void Dialog_TellDebugger(const char* what) {
+    if (!g_GameHeader.debuggerOff) Debug_AddMessage(1, "%s", what);
+}
+
 // While a modal dialog holds this thread, a thread of the link keeps a debugger served.
 template <typename Body> void Dialog_Modal(Body body) {
     const bool served = Debug_IsConnected();
@@ -47,7 +53,7 @@ template <typename Body> void Dialog_Modal(Body body) {
 
 QF_BUILTIN(F_ShowMessage) {
     const std::string text = Dialog_Arg(argc, args, 0);
-    Debug_AddMessage(1, "Show modal dialog");
+    Dialog_TellDebugger("Show modal dialog");
     Dialog_Modal([&] { Platform_MessageBox(text.c_str()); });
     IO_Clear();
     Result_Number(result, 0.0);
@@ -55,7 +61,7 @@ QF_BUILTIN(F_ShowMessage) {
 
 QF_BUILTIN(F_ShowQuestion) {
     const std::string text = Dialog_Arg(argc, args, 0);
-    Debug_AddMessage(1, "Show modal dialog");
+    Dialog_TellDebugger("Show modal dialog");
     int answer = 0;
     Dialog_Modal([&] { answer = Dialog_Question(Dialog_Caption(), text.c_str()); });
     IO_Clear();
@@ -116,7 +122,7 @@ QF_BUILTIN(F_GetLoginAsync) {
 QF_BUILTIN(F_ShowError) {
     const std::string text = argc > 0 ? Arg_GetString(args, 0) : "";
     if (argc > 1) (void)Arg_GetBool(args, 1); // read; it changes nothing here
-    Debug_AddMessage(1, "Show error");
+    Dialog_TellDebugger("Show error");
     Error_ReportText(text.c_str());
 }
 
@@ -144,11 +150,13 @@ void Dialog_File(RValue& result, int argc, RValue* args, bool save, bool ext, co
     if (!chosen && Dialog_FileDialogWasUnavailable())
         g_OutputConsole->Output("%s: no file dialog is available (install zenity); no file chosen\n", builtin);
     if (!path.empty()) {
+        // The user chose this file: it may be read (opened) or written (saved) outside the sandbox,
+        // and only it.
         (save ? s_savePaths : s_openPaths).push_back(path);
-        // The user chose this file: it may be used outside the sandbox, and only it. Save-area
-        // paths resolve through the write list, so an opened file is entered there too.
-        LoadSave_AllowReadExact(path.c_str());
-        LoadSave_AllowWriteExact(path.c_str());
+        if (save)
+            LoadSave_AllowWriteExact(path.c_str());
+        else
+            LoadSave_AllowReadExact(path.c_str());
     }
     IO_Clear();
     Result_String(result, path.c_str());

@@ -5,7 +5,10 @@
 #include "LibraryTestSupport.h"
 
 #include "Files/Code/Error.h"
+#include "Files/Debug/Debug_Link.h"
 #include "Files/Debug/InputQuery.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Option/Options.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/ShellServices.h"
@@ -272,6 +275,41 @@ TEST_F(DialogQueueTest, ShowErrorReportsTheTextLiterallyAndInfoIsUnsupported) {
     const std::string out = Output();
     EXPECT_NE(out.find("show_info(str) not supported\n"), std::string::npos);
     EXPECT_NE(out.find("load_info(str) not supported\n"), std::string::npos);
+}
+
+// The debugger hears of each modal message, question and shown error, unless the game is built
+// quiet (the header's first byte).
+TEST_F(DialogQueueTest, TheDebuggerHearsOfDialogsUnlessTheGameIsQuiet) {
+    using S = Host::DialogState;
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+        g_GameHeader.debuggerOff = quiet;
+        g_DebugLink.messages.clear();
+        m_backend.ready = {{S::Ok, {}}};
+        Call("show_question", {Str("Sure?")});
+        Call("show_error", {Str("bad"), Bool(false)});
+        std::vector<std::string> texts;
+        for (const DebugMessage& m : g_DebugLink.messages)
+            if (m.kind == 1) texts.push_back(m.text);
+        const std::vector<std::string> expected = {"Show modal dialog", "Show error"};
+        EXPECT_EQ(texts, quiet ? std::vector<std::string>() : expected);
+    }
+    g_GameHeader.debuggerOff = false;
+    g_DebugLink.messages.clear();
+}
+
+// A file chosen to open may be read outside the save area, one chosen to save may be written
+// there; neither more.
+TEST_F(DialogQueueTest, AChosenFileMayBeReadWhenOpenedAndWrittenWhenSaved) {
+    m_backend.fileResult = Host::FileDialogResult::Chosen;
+    m_backend.filePath = "/elsewhere/opened.ics";
+    Call("get_open_filename", {Str("Any|*"), Str("")});
+    m_backend.filePath = "/elsewhere/saved.csv";
+    Call("get_save_filename", {Str("CSV|*.csv"), Str("")});
+    EXPECT_TRUE(PathList_Match(g_ReadAccessList, "/elsewhere/opened.ics"));
+    EXPECT_FALSE(PathList_Match(g_WriteAccessList, "/elsewhere/opened.ics"));
+    EXPECT_TRUE(PathList_Match(g_WriteAccessList, "/elsewhere/saved.csv"));
+    EXPECT_FALSE(PathList_Match(g_ReadAccessList, "/elsewhere/saved.csv"));
 }
 
 TEST_F(DialogQueueTest, TheSaveDialogTakesTheFilterFirstExtension) {
