@@ -54,7 +54,7 @@ void F_SecureSave(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 
 void F_SecureSaveBuffer(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     std::string text;
-    if (!Secure_TextOfArgument(args, text)) return Result_Number(result, 0);
+    if (!Secure_TextOfArgument(args, text)) return; // reported; the result stays undefined
     RValue value;
     value.InitUndefined();
     value.SetString(text.c_str());

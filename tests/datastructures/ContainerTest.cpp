@@ -518,6 +518,38 @@ TEST_F(DsTest, ContainersKeepCollectedValuesAlive) {
     EXPECT_EQ(g_DsLists.slots[0]->proxy, nullptr);
 }
 
+// The text form of an array that holds itself writes its inner occurrence as an empty array, and
+// arrays nested deeper than 64 levels are written and read as empty: a record from outside, or a
+// script's array, must not run the writer or the reader out of stack.
+TEST_F(DsTest, ArraysHoldingThemselvesOrNestedTooDeepAreWrittenAndReadBounded) {
+    const RValue l = Call("ds_list_create");
+    {
+        RValue array;
+        array.InitUndefined();
+        array.kind = VALUE_ARRAY;
+        array.pArray = Array_Create();
+        Array_StoreElement(array, array, nullptr, 0);
+        Call("ds_list_add", {l, Own(array)});
+        array.Release();
+    }
+    EXPECT_EQ(Text(Call("ds_list_write", {l})), "2F01000001000000"
+                                                "0200000001000000"   // the array, one element
+                                                "0200000000000000"); // itself, empty
+    std::string deep = "2F01000001000000";
+    for (int level = 0; level < 100000; ++level) deep += "0200000001000000";
+    deep += "000000000000000000000000";
+    const RValue read = Call("ds_list_create");
+    Call("ds_list_read", {read, S(deep.c_str())});
+    ASSERT_EQ(Call("ds_list_size", {read}).val, 1);
+    const RValue* level = &Call("ds_list_find_value", {read, N(0)});
+    int depth = 0;
+    while (level->Kind() == VALUE_ARRAY && level->pArray && level->pArray->length > 0) {
+        level = &level->pArray->items[0];
+        ++depth;
+    }
+    EXPECT_EQ(depth, 64);
+}
+
 TEST_F(DsTest, OlderVersionsKindsWithoutPayloadAndRepeatedKeys) {
     const RValue l = Call("ds_list_create");
     // Version 2: an array whose stored row count is 1 is one-dimensional; with 2, two rows.

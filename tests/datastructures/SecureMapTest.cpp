@@ -104,6 +104,10 @@ TEST_F(SecureMapTest, ADestroyedMapIsReportedAndNothingIsWritten) {
     EXPECT_EQ(Call("ds_map_secure_save", {Own(m), S("gone.dat")}).val, 0.0);
     EXPECT_FALSE(Errors().empty());
     EXPECT_FALSE(std::filesystem::exists(m_folder + "/gone.dat"));
+    // Through a buffer: nothing is written and the result is not set.
+    const int buffer = Buffer_Create(16, buffer_grow, 1);
+    EXPECT_EQ(Call("ds_map_secure_save_buffer", {Own(m), N(buffer)}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Buffer_Get(buffer)->Position(), 0);
 }
 
 TEST_F(SecureMapTest, ThroughABufferFromItsPosition) {
