@@ -576,6 +576,16 @@ TEST_F(DsTest, OlderVersionsKindsWithoutPayloadAndRepeatedKeys) {
     Call("ds_list_read", {l, S(text.c_str())});
     EXPECT_EQ(Call("ds_list_find_value", {l, N(0)}).Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(Call("ds_list_find_value", {l, N(1)}).val, 7);
+    // Version 1: a kind without an encoding there keeps its kind with no payload when it is a plain
+    // one (an int32 0); a struct, which would hold a null object, reads as undefined.
+    Call("ds_list_read", {l, S("2D01000002000000"
+                               "07000000"
+                               "06000000")});
+    ASSERT_EQ(Call("ds_list_size", {l}).val, 2);
+    const RValue& plain = Call("ds_list_find_value", {l, N(0)});
+    EXPECT_EQ(plain.Kind(), VALUE_INT32);
+    EXPECT_EQ(plain.v32, 0);
+    EXPECT_EQ(Call("ds_list_find_value", {l, N(1)}).Kind(), VALUE_UNDEFINED);
     // A map record holding one key twice keeps the first value.
     const RValue m = Call("ds_map_create");
     Call("ds_map_read", {m, S("9301000002000000"
