@@ -31,7 +31,11 @@ void Font_RestoreDataFileFont(int index);
 // The table as an array of pointers (for reference checks of the built-ins).
 void* const* Font_Table();
 
-// The font resource built-ins (font_add and its family, font_delete, font_exists, the getters).
+// The font resource built-ins, for the resource registrar to add at their places: font_set_cache_size
+// alone, then the rest (font_exists, the getters, font_add and its family, font_delete);
+// Function_FontResource_Register adds both.
+void Function_FontResource_RegisterCacheSize();
+void Function_FontResource_RegisterFonts();
 void Function_FontResource_Register();
 
 // The system fonts folder: a name (or name + ".ttf") among the Linux font folders.

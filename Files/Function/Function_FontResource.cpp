@@ -126,14 +126,17 @@ QF_BUILTIN(F_FontDelete) {
 }
 } // namespace
 
-void Function_FontResource_Register() {
+void Function_FontResource_RegisterCacheSize() {
+    Function_Add("font_set_cache_size", F_FontSetCacheSize, 2, false);
+}
+
+void Function_FontResource_RegisterFonts() {
     struct Row {
         const char* name;
         BuiltinFunction function;
         int argc;
     };
     static const Row kRows[] = {
-        {"font_set_cache_size", F_FontSetCacheSize, 2},
         {"font_exists", F_FontExists, 1},
         {"font_get_name", F_FontGetName, 1},
         {"font_get_fontname", F_FontGetFontName, 1},
@@ -152,4 +155,9 @@ void Function_FontResource_Register() {
         {"font_delete", F_FontDelete, 1},
     };
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
+}
+
+void Function_FontResource_Register() {
+    Function_FontResource_RegisterCacheSize();
+    Function_FontResource_RegisterFonts();
 }

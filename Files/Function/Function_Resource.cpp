@@ -32,6 +32,7 @@
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Room/Room_Chunk.h"
+#include "Files/Room/Layer_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/TimeLine.h"
@@ -44,6 +45,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
@@ -572,11 +574,24 @@ void Resource_Register() {
         BuiltinFunction function;
         int argc;
     };
-    const Row rows[] = {
+    const auto add = [](std::initializer_list<Row> rows) {
+        for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
+    };
+    // A built-in's id is its place in the registry: the runs of the other areas come in between.
+    Function_SpriteResource_RegisterQueries();
+    Function_FontResource_RegisterCacheSize();
+    Function_SpriteResource_RegisterEdits();
+    Function_TextureResource_Register();
+    Function_FontResource_RegisterFonts();
+    add({
         {"script_exists", &F_ScriptExists, 1},
         {"script_get_name", &F_ScriptGetName, 1},
         {"script_execute", &F_ScriptExecute, -1},
         {"script_execute_ext", &F_ScriptExecuteExt, -1},
+    });
+    Path_RegisterFunctions();
+    TimeLine_RegisterFunctions();
+    add({
         {"object_exists", &F_ObjectExists, 1},
         {"object_get_name", &F_ObjectGetName, 1},
         {"object_get_sprite", &F_ObjectGetIndex<ObjectField::Sprite>, 1},
@@ -594,6 +609,7 @@ void Resource_Register() {
         {"object_set_mask", &F_ObjectSetIndex<ObjectField::Mask>, 2},
         {"room_exists", &F_RoomExists, 1},
         {"room_get_name", &F_RoomGetName, 1},
+        {"room_get_info", &F_RoomGetInfo, 1},
         {"room_set_width", &F_RoomSet<RoomField::Width>, 2},
         {"room_set_height", &F_RoomSet<RoomField::Height>, 2},
         {"room_set_persistent", &F_RoomSet<RoomField::Persistent>, 2},
@@ -608,19 +624,12 @@ void Resource_Register() {
         {"room_instance_add", &F_RoomInstanceAdd, 4},
         {"room_instance_clear", &F_RoomInstanceClear, 1},
         {"room_get_camera", &F_RoomGetCamera, 2},
-        {"room_get_info", &F_RoomGetInfo, 1},
         {"room_set_camera", &F_RoomSetCamera, 3},
         {"asset_get_index", &F_AssetGetIndex, 1},
         {"asset_get_type", &F_AssetGetType, 1},
         {"asset_get_ids", &F_AssetGetIds, 1},
-    };
-    for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
-    // The sprite resource built-ins belong to the sprite area; then the texture and texture-group
-    // run, the font run, the sequences' and the animation curves' runs.
-    Function_SpriteResource_Register();
-    Function_TextureResource_Register();
-    Function_FontResource_Register();
-    Function_Sequence_Register();
-    Function_AnimCurve_Register();
+    });
+    Function_SequenceAnimCurve_Register();
+    Function_LayerFx_Register();
     Tags_RegisterFunctions();
 }

@@ -536,54 +536,70 @@ QF_BUILTIN(F_SpriteSetNineSlice) {
     g_DebugConsole->Output("Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
 }
 
+namespace {
+struct SpriteResourceRow {
+    const char* name;
+    BuiltinFunction function;
+    int argc;
+};
+// The queries and cache sizes, registered before the font registrar's first row.
+constexpr SpriteResourceRow kSpriteQueryRows[] = {
+    {"sprite_exists", F_SpriteExists, 1},
+    {"sprite_get_name", F_SpriteGetName, 1},
+    {"sprite_get_number", F_SpriteGetNumber, 1},
+    {"sprite_get_width", F_SpriteGetWidth, 1},
+    {"sprite_get_height", F_SpriteGetHeight, 1},
+    {"sprite_get_xoffset", F_SpriteGetXOffset, 1},
+    {"sprite_get_yoffset", F_SpriteGetYOffset, 1},
+    {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1},
+    {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1},
+    {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1},
+    {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1},
+    {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1},
+    {"sprite_collision_mask", F_SpriteCollisionMask, 9},
+    {"sprite_set_cache_size", F_SpriteSetCacheSize, 2},
+    {"sprite_set_cache_size_ext", F_SpriteSetCacheSize, 3},
+};
+// Making, changing, saving and moving sprites, after font_set_cache_size.
+constexpr SpriteResourceRow kSpriteEditRows[] = {
+    {"sprite_get_tpe", F_SpriteGetTpe, 2},
+    {"sprite_set_offset", F_SpriteSetOffset, 3},
+    {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
+    {"sprite_set_bbox", F_SpriteSetBBox, 5},
+    {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
+    {"sprite_add", F_SpriteAdd, 6},
+    {"sprite_add_ext", F_SpriteAddExt, 5},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
+    {"sprite_replace", F_SpriteReplace, 7},
+    {"sprite_save_strip", F_SpriteSaveStrip, 2},
+    {"sprite_delete", F_SpriteDelete, 1},
+    {"sprite_duplicate", F_SpriteDuplicate, 1},
+    {"sprite_assign", F_SpriteAssign, 2},
+    {"sprite_merge", F_SpriteMerge, 2},
+    {"sprite_save", F_SpriteSave, 3},
+    {"sprite_prefetch", F_SpritePrefetch, 1},
+    {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1},
+    {"sprite_flush", F_SpriteFlush, 1},
+    {"sprite_flush_multi", F_SpriteFlushMulti, 1},
+    {"sprite_set_speed", F_SpriteSetSpeed, 3},
+    {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
+    {"sprite_get_speed", F_SpriteGetSpeed, 1},
+    {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
+    {"sprite_set_nineslice", F_SpriteSetNineSlice, 2},
+    {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
+};
+} // namespace
+
+void Function_SpriteResource_RegisterQueries() {
+    for (const SpriteResourceRow& r : kSpriteQueryRows) Function_Add(r.name, r.function, r.argc, false);
+}
+
+void Function_SpriteResource_RegisterEdits() {
+    for (const SpriteResourceRow& r : kSpriteEditRows) Function_Add(r.name, r.function, r.argc, false);
+}
+
 void Function_SpriteResource_Register() {
-    struct Row {
-        const char* name;
-        BuiltinFunction function;
-        int argc;
-    };
-    static const Row kRows[] = {
-        {"sprite_exists", F_SpriteExists, 1},
-        {"sprite_get_name", F_SpriteGetName, 1},
-        {"sprite_get_number", F_SpriteGetNumber, 1},
-        {"sprite_get_width", F_SpriteGetWidth, 1},
-        {"sprite_get_height", F_SpriteGetHeight, 1},
-        {"sprite_get_xoffset", F_SpriteGetXOffset, 1},
-        {"sprite_get_yoffset", F_SpriteGetYOffset, 1},
-        {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1},
-        {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1},
-        {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1},
-        {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1},
-        {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1},
-        {"sprite_collision_mask", F_SpriteCollisionMask, 9},
-        {"sprite_set_cache_size", F_SpriteSetCacheSize, 2},
-        {"sprite_set_cache_size_ext", F_SpriteSetCacheSize, 3},
-        {"sprite_get_tpe", F_SpriteGetTpe, 2},
-        {"sprite_set_offset", F_SpriteSetOffset, 3},
-        {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
-        {"sprite_set_bbox", F_SpriteSetBBox, 5},
-        {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
-        {"sprite_add", F_SpriteAdd, 6},
-        {"sprite_add_ext", F_SpriteAddExt, 5},
-        {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
-        {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
-        {"sprite_replace", F_SpriteReplace, 7},
-        {"sprite_save_strip", F_SpriteSaveStrip, 2},
-        {"sprite_delete", F_SpriteDelete, 1},
-        {"sprite_duplicate", F_SpriteDuplicate, 1},
-        {"sprite_assign", F_SpriteAssign, 2},
-        {"sprite_merge", F_SpriteMerge, 2},
-        {"sprite_save", F_SpriteSave, 3},
-        {"sprite_prefetch", F_SpritePrefetch, 1},
-        {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1},
-        {"sprite_flush", F_SpriteFlush, 1},
-        {"sprite_flush_multi", F_SpriteFlushMulti, 1},
-        {"sprite_set_speed", F_SpriteSetSpeed, 3},
-        {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
-        {"sprite_get_speed", F_SpriteGetSpeed, 1},
-        {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
-        {"sprite_set_nineslice", F_SpriteSetNineSlice, 2},
-        {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
-    };
-    for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
+    Function_SpriteResource_RegisterQueries();
+    Function_SpriteResource_RegisterEdits();
 }

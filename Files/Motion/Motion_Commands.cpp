@@ -521,9 +521,8 @@ void F_MoveAndCollide(RValue& r, CInstance* self, CInstance* other, int argc, RV
 } // namespace
 
 void Function_Motion_Register() {
-    Path_RegisterFunctions();
+    Path_RegisterStartEnd();
     MotionPlanning_Register();
-    TimeLine_RegisterFunctions();
     Function_Collision_Register();
     Function_Add("move_bounce_all", &F_MoveBounce<true>, 1, false);
     Function_Add("move_bounce_solid", &F_MoveBounce<false>, 1, false);

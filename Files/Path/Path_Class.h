@@ -81,5 +81,7 @@ int Path_FindByName(const char* name);
 void Path_ListIds(std::vector<int>& out);
 void Path_FreeAll();
 
-// The path_* built-ins and path_start / path_end.
+// The path_* resource built-ins (the resource registrar's run), and path_start / path_end (the
+// game registrar's).
 void Path_RegisterFunctions();
+void Path_RegisterStartEnd();

@@ -305,23 +305,16 @@ void F_PathEnd(RValue& r, CInstance* self, CInstance*, int, RValue*) {
 }
 } // namespace
 
+namespace {
+struct PathRow {
+    const char* name;
+    Path_Builtin fn;
+    int argc;
+};
+} // namespace
+
 void Path_RegisterFunctions() {
-    struct Row {
-        const char* name;
-        Path_Builtin fn;
-        int argc;
-    };
-    static const Row rows[] = {
-        {"path_add", &F_PathAdd, 0},
-        {"path_add_point", &F_PathAddPoint, 4},
-        {"path_insert_point", &F_PathInsertPoint, 5},
-        {"path_change_point", &F_PathChangePoint, 5},
-        {"path_delete_point", &F_PathDeletePoint, 2},
-        {"path_clear_points", &F_PathUnary<&CPath::Clear>, 1},
-        {"path_append", &F_PathAppend, 2},
-        {"path_assign", &F_PathAssign, 2},
-        {"path_duplicate", &F_PathDuplicate, 1},
-        {"path_delete", &F_PathDelete, 1},
+    static const PathRow rows[] = {
         {"path_exists", &F_PathExists, 1},
         {"path_get_name", &F_PathGetName, 1},
         {"path_get_length", &F_PathGetLength, 1},
@@ -338,14 +331,27 @@ void Path_RegisterFunctions() {
         {"path_set_kind", &F_PathSetKind, 2},
         {"path_set_closed", &F_PathSetClosed, 2},
         {"path_set_precision", &F_PathSetPrecision, 2},
-        {"path_shift", &F_PathShift, 3},
-        {"path_rescale", &F_PathRescale, 3},
-        {"path_rotate", &F_PathRotate, 2},
+        {"path_add", &F_PathAdd, 0},
+        {"path_duplicate", &F_PathDuplicate, 1},
+        {"path_assign", &F_PathAssign, 2},
+        {"path_append", &F_PathAppend, 2},
+        {"path_delete", &F_PathDelete, 1},
+        {"path_add_point", &F_PathAddPoint, 4},
+        {"path_insert_point", &F_PathInsertPoint, 5},
+        {"path_change_point", &F_PathChangePoint, 5},
+        {"path_delete_point", &F_PathDeletePoint, 2},
+        {"path_clear_points", &F_PathUnary<&CPath::Clear>, 1},
+        {"path_reverse", &F_PathUnary<&CPath::Reverse>, 1},
         {"path_mirror", &F_PathUnary<&CPath::Mirror>, 1},
         {"path_flip", &F_PathUnary<&CPath::Flip>, 1},
-        {"path_reverse", &F_PathUnary<&CPath::Reverse>, 1},
-        {"path_start", &F_PathStart, 4},
-        {"path_end", &F_PathEnd, 0},
+        {"path_rotate", &F_PathRotate, 2},
+        {"path_rescale", &F_PathRescale, 3},
+        {"path_shift", &F_PathShift, 3},
     };
-    for (const Row& row : rows) Function_Add(row.name, row.fn, row.argc, false);
+    for (const PathRow& row : rows) Function_Add(row.name, row.fn, row.argc, false);
+}
+
+void Path_RegisterStartEnd() {
+    Function_Add("path_start", &F_PathStart, 4, false);
+    Function_Add("path_end", &F_PathEnd, 0, false);
 }

@@ -6,7 +6,6 @@
 
 void Function_Layer_Register() {
     Function_LayerCore_Register();
-    Function_LayerFx_Register();
     Function_LayerBackground_Register();
     Function_LayerParticle_Register();
     Function_LayerElements_Register();

@@ -7,6 +7,7 @@
 #include "Files/Graphics/Effects_Instance.h"
 #include "Files/Graphics/Effects_Manager.h"
 #include "Files/Room/Layer_Internal.h"
+#include "Files/Room/Layer_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Sprite/Draw_Shared.h"
@@ -155,16 +156,16 @@ void Function_LayerFx_Register() {
     const Row rows[] = {
         {"fx_create", &F_FxCreate, 1},
         {"fx_get_name", &F_FxGetName, 1},
-        {"fx_get_parameter", &F_FxGetParameter, 2},
         {"fx_get_parameter_names", &F_FxGetParameterNames, 1},
+        {"fx_get_parameter", &F_FxGetParameter, 2},
         {"fx_get_parameters", &F_FxGetParameters, 1},
+        {"fx_get_single_layer", &F_FxGetSingleLayer, 1},
         {"fx_set_parameter", &F_FxSetParameter, -1},
         {"fx_set_parameters", &F_FxSetParameters, 2},
-        {"fx_get_single_layer", &F_FxGetSingleLayer, 1},
         {"fx_set_single_layer", &F_FxSetSingleLayer, 2},
         {"layer_set_fx", &F_LayerSetFx, 2},
-        {"layer_clear_fx", &F_LayerClearFx, 1},
         {"layer_get_fx", &F_LayerGetFx, 1},
+        {"layer_clear_fx", &F_LayerClearFx, 1},
         {"layer_enable_fx", &F_LayerEnableFx, 2},
         {"layer_fx_is_enabled", &F_LayerFxIsEnabled, 1},
     };

@@ -32,7 +32,6 @@ void LayerElement_FreeData(CLayerElement* element);
 // The registrars of the layer built-in families, called in order by Function_Layer_Register.
 void Function_Tilemap_Register();
 void Function_LayerCore_Register();
-void Function_LayerFx_Register();
 void Function_LayerBackground_Register();
 void Function_LayerParticle_Register();
 void Function_LayerElements_Register(); // sprite, text and tile elements

@@ -22,6 +22,9 @@ void UILayer_CreateForRoom();
 void UILayer_LayoutAll();
 void UILayer_DestroyAll();
 void Function_Layer_Register();
+// The effect and layer-effect built-ins (fx_create .. layer_fx_is_enabled), which the resource
+// registrar adds at its place.
+void Function_LayerFx_Register();
 void View_InitDefaultCamera();
 void Camera_Register(CCameraManager* manager);
 // A camera that is active this frame, and the rebuild of its view from its position and size.

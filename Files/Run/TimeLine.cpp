@@ -356,13 +356,13 @@ void F_TimeLineMomentClear(RValue& r, CInstance*, CInstance*, int, RValue* a) {
 } // namespace
 
 void TimeLine_RegisterFunctions() {
-    Function_Add("timeline_add", &F_TimeLineAdd, 0, false);
-    Function_Add("timeline_delete", &F_TimeLineDelete, 1, false);
     Function_Add("timeline_exists", &F_TimeLineExists, 1, false);
     Function_Add("timeline_get_name", &F_TimeLineGetName, 1, false);
+    Function_Add("timeline_add", &F_TimeLineAdd, 0, false);
+    Function_Add("timeline_delete", &F_TimeLineDelete, 1, false);
+    Function_Add("timeline_moment_clear", &F_TimeLineMomentClear, 2, false);
     Function_Add("timeline_clear", &F_TimeLineClear, 1, false);
+    Function_Add("timeline_moment_add_script", &F_TimeLineMomentAddScript, 3, false);
     Function_Add("timeline_size", &F_TimeLineSize, 1, false);
     Function_Add("timeline_max_moment", &F_TimeLineMaxMoment, 1, false);
-    Function_Add("timeline_moment_add_script", &F_TimeLineMomentAddScript, 3, false);
-    Function_Add("timeline_moment_clear", &F_TimeLineMomentClear, 2, false);
 }

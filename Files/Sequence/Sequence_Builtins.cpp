@@ -343,42 +343,48 @@ CSequence* Resource_GetSequence(RValue* value) {
     return Sequence_Get(Arg_GetRefIndex(value, 0, REFTYPE_SEQUENCE, Sequence_Capacity(), nullptr, false, false));
 }
 
+namespace {
+struct SequenceRow {
+    const char* name;
+    BuiltinFunction function;
+    int argc;
+    bool curve; // an animcurve_* built-in
+};
+// The resource registrar's run of both families, in its order.
+constexpr SequenceRow kSequenceRows[] = {
+    {"animcurve_get", F_AnimCurveGet, 1, true},
+    {"animcurve_get_channel", F_AnimCurveGetChannel, 2, true},
+    {"animcurve_get_channel_index", F_AnimCurveGetChannelIndex, 2, true},
+    {"animcurve_channel_evaluate", F_AnimCurveChannelEvaluate, 2, true},
+    {"sequence_create", F_SequenceCreate, 0, false},
+    {"sequence_destroy", F_SequenceDestroy, 1, false},
+    {"sequence_get", F_SequenceGet, 1, false},
+    {"sequence_exists", F_SequenceExists, 1, false},
+    {"animcurve_create", F_AnimCurveCreate, 0, true},
+    {"animcurve_destroy", F_AnimCurveDestroy, 1, true},
+    {"animcurve_exists", F_AnimCurveExists, 1, true},
+    {"animcurve_channel_new", F_AnimCurveChannelNew, 0, true},
+    {"animcurve_point_new", F_AnimCurvePointNew, 0, true},
+    {"sequence_keyframe_new", F_SequenceKeyframeNew, 1, false},
+    {"sequence_keyframedata_new", F_SequenceKeyframeDataNew, 1, false},
+    {"sequence_track_new", F_SequenceTrackNew, 1, false},
+    {"sequence_get_objects", F_SequenceGetObjects, 1, false},
+    {"sequence_instance_override_object", F_SequenceInstanceOverrideObject, 3, false},
+};
+void AddSequenceRows(bool sequences, bool curves) {
+    for (const SequenceRow& r : kSequenceRows)
+        if (r.curve ? curves : sequences) Function_Add(r.name, r.function, r.argc, false);
+}
+} // namespace
+
+void Function_SequenceAnimCurve_Register() {
+    AddSequenceRows(true, true);
+}
+
 void Function_Sequence_Register() {
-    struct Row {
-        const char* name;
-        BuiltinFunction function;
-        int argc;
-    };
-    static const Row kRows[] = {
-        {"sequence_create", F_SequenceCreate, 0},
-        {"sequence_destroy", F_SequenceDestroy, 1},
-        {"sequence_get", F_SequenceGet, 1},
-        {"sequence_exists", F_SequenceExists, 1},
-        {"sequence_get_objects", F_SequenceGetObjects, 1},
-        {"sequence_instance_override_object", F_SequenceInstanceOverrideObject, 3},
-        {"sequence_keyframe_new", F_SequenceKeyframeNew, 1},
-        {"sequence_keyframedata_new", F_SequenceKeyframeDataNew, 1},
-        {"sequence_track_new", F_SequenceTrackNew, 1},
-    };
-    for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
+    AddSequenceRows(true, false);
 }
 
 void Function_AnimCurve_Register() {
-    struct Row {
-        const char* name;
-        BuiltinFunction function;
-        int argc;
-    };
-    static const Row kRows[] = {
-        {"animcurve_get", F_AnimCurveGet, 1},
-        {"animcurve_get_channel", F_AnimCurveGetChannel, 2},
-        {"animcurve_get_channel_index", F_AnimCurveGetChannelIndex, 2},
-        {"animcurve_channel_evaluate", F_AnimCurveChannelEvaluate, 2},
-        {"animcurve_create", F_AnimCurveCreate, 0},
-        {"animcurve_destroy", F_AnimCurveDestroy, 1},
-        {"animcurve_exists", F_AnimCurveExists, 1},
-        {"animcurve_channel_new", F_AnimCurveChannelNew, 0},
-        {"animcurve_point_new", F_AnimCurvePointNew, 0},
-    };
-    for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
+    AddSequenceRows(false, true);
 }

@@ -277,6 +277,8 @@ void Sequence_PlaceAt(int slot, CSequence* sequence);
 CSequence* Resource_GetSequence(RValue* value);
 // The sequence_* built-ins that make, destroy, find and check sequences.
 void Function_Sequence_Register();
+// Those and the animcurve_* built-ins together, in the resource registrar's order.
+void Function_SequenceAnimCurve_Register();
 // Applies the loop mode to a head position. Play once clamps to 0..length and finishes at the end
 // the direction travels toward (a direction of 0 never finishes); loop wraps into [0, length);
 // ping-pong folds the head by the number of whole lengths travelled, odd ones running backward

@@ -101,6 +101,9 @@ void Draw_Sprite(CInstance* self, int sprite, float subimage, float x, float y);
 void Draw_SpriteExt(CInstance* self, int sprite, float subimage, float x, float y, float xscale, float yscale,
                     float angle, std::uint32_t colour, float alpha);
 
-// The built-ins over sprites as resources (sprite_exists .. sprite_get_tpe), for the resource
-// registrar to add at its place.
+// The built-ins over sprites as resources, for the resource registrar to add at their places: the
+// queries (sprite_exists .. sprite_set_cache_size_ext), then the rest (sprite_get_tpe ..
+// sprite_nineslice_create); Function_SpriteResource_Register adds both runs.
+void Function_SpriteResource_RegisterQueries();
+void Function_SpriteResource_RegisterEdits();
 void Function_SpriteResource_Register();

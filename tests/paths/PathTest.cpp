@@ -21,6 +21,7 @@ protected:
         Path_FreeAll();
         Function_ResetRegistry();
         Path_RegisterFunctions();
+        Path_RegisterStartEnd();
     }
     void TearDown() override {
         Function_ResetRegistry();

@@ -36,6 +36,7 @@ protected:
         BuiltinFixture::SetUp();
         g_calls.clear();
         LayerState_Fresh();
+        Function_LayerFx_Register(); // the resource registrar's run
         m_world.Load({});
         a = Layer_Create(&Room(), 10, "la_a", kLayerKindOrdinary);
         b = Layer_Create(&Room(), 20, "la_b", kLayerKindOrdinary);
