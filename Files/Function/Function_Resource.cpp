@@ -16,6 +16,7 @@
 #include "Files/Background/Background_Chunk.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
+#include "Files/Code/Constructor.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
@@ -343,11 +344,8 @@ QF_BUILTIN(F_ObjectIsAncestor) {
     CObject* o = Object_Find(ObjectStrict(args, 0));
     if (!o) return;
     const int parent = ObjectStrict(args, 1);
-    for (CObject* p = o; p;) {
+    for (CObject* p = o; p; p = Object_Find(p->parentIndex))
         if (p->parentIndex == parent) return Result_Number(result, 1);
-        p = Object_Find(p->parentIndex);
-        if (p == o) break; // a damaged chain that loops
-    }
 }
 template <ObjectField F> void F_ObjectSetIndex(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     result.InitUndefined();
@@ -381,6 +379,15 @@ int ScriptCallee(RValue* args) {
     return Arg_GetRefIndex(args, 0, REFTYPE_SCRIPT, 0, nullptr, true, false);
 }
 
+// Lets the callee be one constructor called without new, as long as it runs.
+struct ConstructorCallAllowed {
+    std::int32_t saved = g_ConstructPermission;
+    ConstructorCallAllowed() { g_ConstructPermission = 1; }
+    ~ConstructorCallAllowed() { g_ConstructPermission = saved; }
+    ConstructorCallAllowed(const ConstructorCallAllowed&) = delete;
+    ConstructorCallAllowed& operator=(const ConstructorCallAllowed&) = delete;
+};
+
 void ScriptRun(RValue& result, CInstance* self, CInstance* other, int callee, int argc, RValue* args) {
     if (callee >= 0 && callee < FUNCTION_ID_SCRIPT_BASE && Function_IsBuiltinId(callee)) {
         Function_EntryScope scope(&g_FunctionTable[callee]);
@@ -396,9 +403,13 @@ void ScriptRun(RValue& result, CInstance* self, CInstance* other, int callee, in
 
 QF_BUILTIN(F_ScriptExists) {
     Result_Number(result, 0);
+    // Read silently: a number or a script reference; anything else names no script.
     const RValue& a = args[0];
-    if (a.Kind() == VALUE_STRING || a.Kind() == VALUE_UNDEFINED || a.Kind() == VALUE_OBJECT) return;
-    int id = a.Kind() == VALUE_REF ? a.v32 : Arg_GetInt32(args, 0);
+    const bool number =
+        a.Kind() == VALUE_REAL || a.Kind() == VALUE_INT32 || a.Kind() == VALUE_INT64 || a.Kind() == VALUE_BOOL;
+    const bool scriptRef = a.Kind() == VALUE_REF && std::uint32_t(std::uint64_t(a.v64) >> 32) == REFTYPE_SCRIPT;
+    if (!number && !scriptRef) return;
+    int id = scriptRef ? a.v32 : Arg_GetInt32(args, 0);
     if (id >= FUNCTION_ID_SCRIPT_BASE) id -= FUNCTION_ID_SCRIPT_BASE;
     Result_Number(result, id >= 0 && Script_IsValid(FUNCTION_ID_SCRIPT_BASE + id) ? 1 : 0);
 }
@@ -420,7 +431,9 @@ QF_BUILTIN(F_ScriptGetName) {
 QF_BUILTIN(F_ScriptExecute) {
     result.InitUndefined();
     if (argc < 1) return;
-    ScriptRun(result, self, other, ScriptCallee(args), argc - 1, args + 1);
+    const int callee = ScriptCallee(args);
+    const ConstructorCallAllowed allowed;
+    ScriptRun(result, self, other, callee, argc - 1, args + 1);
 }
 
 QF_BUILTIN(F_ScriptExecuteExt) {
@@ -450,6 +463,7 @@ QF_BUILTIN(F_ScriptExecuteExt) {
     std::vector<RValue> block(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) block[std::size_t(k)].CopyInit(items[offset + k]);
     const int callee = ScriptCallee(args);
+    const ConstructorCallAllowed allowed;
     if (callee >= 0 && callee < FUNCTION_ID_SCRIPT_BASE && Function_IsBuiltinId(callee))
         g_FunctionTable[callee].function(result, self, other, count, block.data());
     else

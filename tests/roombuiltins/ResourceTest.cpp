@@ -2,7 +2,10 @@
 // by room_add and the registry's own built-ins: the search order, references, and the messages.
 #include "support/BuiltinFixture.h"
 
+#include "Files/Code/Constructor.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Runner/DataFileImage.h"
+#include "Files/Script/Script.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Font/Font_Main.h"
@@ -10,6 +13,7 @@
 #include "Files/Run/TimeLine.h"
 #include "Files/Object/Instance.h"
 #include "support/SpriteTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -21,11 +25,18 @@ void F_TestArgs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
     result.InitNumber(argc * 100 + (argc > 0 ? args[0].AsReal() : 0));
 }
 
+// A built-in that answers how many constructor calls without new it may make.
+void F_TestConstructPermission(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result.Release();
+    result.InitNumber(g_ConstructPermission);
+}
+
 class ResourceTest : public BuiltinFixture {
 protected:
     void SetUp() override {
         BuiltinFixture::SetUp();
         Function_Add("t_args", &F_TestArgs, -1, false);
+        Function_Add("t_permission", &F_TestConstructPermission, 0, false);
         Resource_Register();
         qfbuild::ObjectDesc sprited = Obj("o_sprited");
         sprited.sprite = 4;
@@ -128,6 +139,39 @@ TEST_F(ResourceTest, ScriptsByIndex) {
     EXPECT_EQ(Errors(), std::vector<std::string>{"script_execute_ext : argument 2 is not an array"});
     Call("script_execute", {Num(100003)});
     EXPECT_EQ(Errors(), std::vector<std::string>{"Trying to execute non-existing script."});
+}
+
+// What a script call by index may run: one constructor without new, for that call only.
+TEST_F(ResourceTest, ScriptsCalledByIndexMayBeConstructors) {
+    const int permission = BuiltinId("t_permission");
+    g_ConstructPermission = 0;
+    EXPECT_EQ(CallNum("script_execute", {Num(permission)}), 1);
+    EXPECT_EQ(CallNum("script_execute_ext", {Num(permission), Arr({})}), 1);
+    EXPECT_EQ(g_ConstructPermission, 0);
+}
+
+// script_exists reads a number or a script reference and nothing else, without a word.
+TEST_F(ResourceTest, ScriptExistsReadsNumbersAndScriptReferencesSilently) {
+    std::vector<std::uint8_t> image = test_support::ScriptChunkImage({"qfl_Script_probe"}, {0});
+    g_DataFile.base = image.data();
+    g_DataFile.size = static_cast<std::uint32_t>(image.size());
+    ASSERT_TRUE(Script_LoadChunk(image.data(), static_cast<std::uint32_t>(image.size()), image.data()));
+    struct Case {
+        RValue argument;
+        double exists;
+    };
+    const std::vector<Case> cases = {
+        {Num(0), 1},
+        {Num(100000), 1},
+        {Ref(REFTYPE_SCRIPT, 100000), 1},
+        {Ref(REFTYPE_SPRITE, 0), 0},
+        {Ref(REFTYPE_OBJECT, 100000), 0},
+        {Arr({0}), 0},
+        {Str("qfl_Script_probe"), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CallNum("script_exists", {c.argument}), c.exists) << Show(c.argument);
+    EXPECT_TRUE(Errors().empty());
+    g_DataFile = DataFileImage{};
 }
 
 TEST_F(ResourceTest, RoomAssets) {
