@@ -247,6 +247,9 @@ void Function_Rollback_Register() {
     Function_Add("rollback_use_random_input", &F_RollbackUseRandomInput, 1, false);
     Function_Add("rollback_display_events", &F_RollbackDisplayEvents, 1, false);
     Function_Add("rollback_sync_on_frame", &F_RollbackSyncOnFrame, 1, false);
+}
+
+void Rollback_RegisterVariables() {
     BuiltinVariable_Add("rollback_current_frame", &V_CurrentFrame, nullptr);
     BuiltinVariable_Add("rollback_confirmed_frame", &V_ConfirmedFrame, nullptr);
     BuiltinVariable_Add("rollback_event_id", &V_EventId, nullptr);

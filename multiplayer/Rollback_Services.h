@@ -2,6 +2,9 @@
 #pragma once
 
 void Function_Rollback_Register();
+// The rollback global built-in variables, which the built-in variable table appends after the
+// operating-system ones.
+void Rollback_RegisterVariables();
 
 // Set while a rollback game exists: instances with the managed flag are then rollback-managed.
 extern bool Rollback_Active;

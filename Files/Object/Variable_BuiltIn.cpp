@@ -37,6 +37,7 @@
 #include "Files/Object/RTree.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Layer_Draw.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Event_Passes.h"
 #include "Files/Run/Run_Command.h"
@@ -46,6 +47,7 @@
 #include "Files/Runner/WallpaperLink.h"
 #include "Files/Code/StackTrace.h"
 #include "Files/Variable/Variable.h"
+#include "multiplayer/Rollback_Services.h"
 #include "Platform/Clock.h"
 
 #include <algorithm>
@@ -745,19 +747,24 @@ bool GetViewCamera(CInstance*, int index, RValue* out) {
     return Number(out, v ? v->cameraId : 0);
 }
 
-// The mouse of device 0 in room coordinates through the room's views. An instance in collision
-// space 2 reads the window position itself (the GUI layer transform is the identity until UI
-// layers keep one).
+// The mouse of device 0 in room coordinates through the room's views; an instance in collision
+// space 2 reads the window position mapped into the GUI layer's space (its window-to-GUI matrix).
+bool InGuiSpace(CInstance* self) {
+    return self && static_cast<ZDObjectBase*>(self)->ObjectKind() == OBJECT_KIND_INSTANCE &&
+           Instance_GetCollisionSpace(self) == 2;
+}
 bool GetMouseX(CInstance* self, int, RValue* out) {
-    if (self && static_cast<ZDObjectBase*>(self)->ObjectKind() == OBJECT_KIND_INSTANCE &&
-        Instance_GetCollisionSpace(self) == 2)
-        return Number(out, static_cast<float>(g_WindowMouseX));
+    if (InGuiSpace(self)) {
+        const float x = static_cast<float>(Window_GetMouseX()), y = static_cast<float>(Window_GetMouseY());
+        return Number(out, x * g_GuiInverse[0] + y * g_GuiInverse[4] + g_GuiInverse[12]);
+    }
     return Number(out, Window_GetDeviceMouseX(0));
 }
 bool GetMouseY(CInstance* self, int, RValue* out) {
-    if (self && static_cast<ZDObjectBase*>(self)->ObjectKind() == OBJECT_KIND_INSTANCE &&
-        Instance_GetCollisionSpace(self) == 2)
-        return Number(out, static_cast<float>(g_WindowMouseY));
+    if (InGuiSpace(self)) {
+        const float x = static_cast<float>(Window_GetMouseX()), y = static_cast<float>(Window_GetMouseY());
+        return Number(out, x * g_GuiInverse[1] + y * g_GuiInverse[5] + g_GuiInverse[13]);
+    }
     return Number(out, Window_GetDeviceMouseY(0));
 }
 
@@ -1029,6 +1036,7 @@ void Variable_BuiltIn_AddGlobalVars() {
             AddArguments();
     }
     Os_RegisterVariables();
+    Rollback_RegisterVariables();
     Wallpaper_RegisterVariables();
 }
 

@@ -5,10 +5,12 @@
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Run/Event_Passes.h"
+#include "Files/Room/Layer_Draw.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Variable/Variable.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace events_test;
 
@@ -68,6 +70,14 @@ TEST_F(BuiltinVariablesTest, InstanceVariablesComeFirstInTheirOrder) {
     for (const Case& c : cases) EXPECT_EQ(BuiltinVariable_Find(c.name), c.slot) << c.name;
     EXPECT_EQ(BuiltinVariable_Find("argument_relative"), 93);
     EXPECT_GT(BuiltinVariable_Find("room"), 93);
+}
+
+// The globals end with the other areas' own: the operating system's, rollback's, the wallpaper's.
+TEST_F(BuiltinVariablesTest, TheLastGlobalsAreTheOperatingSystemsRollbacksAndTheWallpapers) {
+    EXPECT_EQ(BuiltinVariable_Find("os_type"), BuiltinVariable_Find("audio_bus_main") + 1);
+    EXPECT_EQ(BuiltinVariable_Find("rollback_current_frame"), BuiltinVariable_Find("browser_height") + 1);
+    EXPECT_EQ(BuiltinVariable_Find("wallpaper_config"), BuiltinVariable_Find("rollback_api_server") + 1);
+    EXPECT_EQ(BuiltinVariable_Find("wallpaper_subscription_data") + 1, g_BuiltinVariableCount);
 }
 
 TEST_F(BuiltinVariablesTest, InstanceVariablesReadAndWriteTheInstance) {
@@ -140,17 +150,23 @@ TEST_F(BuiltinVariablesTest, GlobalVariablesOfTheRoomAndTheGame) {
     Write(nullptr, "view_wview", 99, 8);
     EXPECT_FLOAT_EQ(Run_Room->views[0]->viewW, 99);
     EXPECT_EQ(Read(nullptr, "view_xport", 3).val, 12);
-    // The mouse through an instance of collision space 2: the window position itself.
+    // The mouse through an instance of collision space 2: the window position in the GUI layer's
+    // space, here half the window's scale and 10 pixels in.
     CInstance* gui = Make(0);
     gui->m_instanceFlags |= kInstanceSpace2;
     g_WindowMouseX = 37, g_WindowMouseY = 41;
     EXPECT_EQ(Read(nullptr, "mouse_x").kind, VALUE_REAL);
+    float identity[16];
+    std::memcpy(identity, g_GuiInverse, sizeof identity);
+    g_GuiInverse[0] = g_GuiInverse[5] = 0.5f;
+    g_GuiInverse[12] = g_GuiInverse[13] = -10.0f;
     RValue mx;
     mx.InitUnset();
     BuiltinVariable_Get(gui, Slot("mouse_x"), ARRAY_INDEX_NONE, &mx);
-    EXPECT_EQ(mx.val, 37);
+    EXPECT_EQ(mx.val, 8.5);
     BuiltinVariable_Get(gui, Slot("mouse_y"), ARRAY_INDEX_NONE, &mx);
-    EXPECT_EQ(mx.val, 41);
+    EXPECT_EQ(mx.val, 10.5);
+    std::memcpy(g_GuiInverse, identity, sizeof identity);
     g_WindowMouseX = g_WindowMouseY = 0;
     CRoom* saved = Run_Room;
     Run_Room = nullptr;

@@ -360,7 +360,7 @@ class RollbackBuiltinsTest : public RollbackSessionTest {
 protected:
     void SetUp() override {
         RollbackSessionTest::SetUp();
-        static const bool registered = (Function_Rollback_Register(), true);
+        static const bool registered = (Function_Rollback_Register(), Rollback_RegisterVariables(), true);
         (void)registered;
     }
     RValue Call(const char* name, std::vector<RValue> args = {}, CInstance* self = nullptr) {
