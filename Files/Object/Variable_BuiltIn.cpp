@@ -19,6 +19,7 @@
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Zandor_Functions.h"
 #include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Runner/DataFile_Links.h"
 #include "Files/Runner/GameHeader.h"
@@ -52,6 +53,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -152,6 +154,8 @@ bool GetObjectIndex(CInstance* i, int, RValue* out) {
     return Ref(out, kRefObject, i->m_objectIndex);
 }
 bool GetId(CInstance* i, int, RValue* out) {
+    // A self that is a plain struct has no id.
+    if (i->m_pClassName && std::strcmp(i->m_pClassName, "Object") == 0) return Number(out, -1);
     return Ref(out, kRefInstance, i->id);
 }
 bool GetAlarm(CInstance* i, int index, RValue* out) {
@@ -216,16 +220,16 @@ template <float CInstance::*Edge> bool GetBBox(CInstance* i, int, RValue* out) {
 bool GetSpriteIndex(CInstance* i, int, RValue* out) {
     return Ref(out, kRefSprite, i->sprite_index);
 }
+// A sprite index outside the sprite table is reported by the reading, and stored all the same.
 bool SetSpriteIndex(CInstance* i, int, RValue* v) {
-    i->SetSpriteIndex(
-        Arg_GetRefIndex(v, 0, kRefSprite, std::numeric_limits<std::int32_t>::max(), nullptr, true, false));
+    i->SetSpriteIndex(Arg_GetRefIndex(v, 0, kRefSprite, Sprite_Count(), nullptr, false, false));
     return true;
 }
 bool GetMaskIndex(CInstance* i, int, RValue* out) {
     return Ref(out, kRefSprite, i->mask_index);
 }
 bool SetMaskIndex(CInstance* i, int, RValue* v) {
-    i->SetMaskIndex(Arg_GetRefIndex(v, 0, kRefSprite, std::numeric_limits<std::int32_t>::max(), nullptr, true, false));
+    i->SetMaskIndex(Arg_GetRefIndex(v, 0, kRefSprite, Sprite_Count(), nullptr, false, false));
     return true;
 }
 bool GetImageIndex(CInstance* i, int, RValue* out) {
@@ -273,13 +277,14 @@ template <float PathAndTimeline::*Field> bool GetTimelineField(CInstance* i, int
     return Number(out, i->m_pPathTimeline ? i->m_pPathTimeline->*Field : -1);
 }
 bool GetImageSingle(CInstance* i, int, RValue* out) {
-    return Number(out, i->image_speed != 0.0f ? -1.0 : i->image_index);
+    return Number(out, i->image_speed != 0.0f ? -1.0 : i->GetImageIndex());
 }
 bool SetImageSingle(CInstance* i, int, RValue* v) {
     const double d = v->AsReal();
     if (d < 0) {
         i->image_speed = 1;
     } else {
+        i->m_pendingFrameDelta = 0;
         i->image_index = static_cast<float>(d);
         i->image_speed = 0;
     }
@@ -298,8 +303,16 @@ bool GetImageBlend(CInstance* i, int, RValue* out) {
     return Number(out, i->image_blend);
 }
 bool SetImageBlend(CInstance* i, int, RValue* v) {
-    i->image_blend = static_cast<std::uint32_t>(static_cast<std::int64_t>(v->AsReal()));
+    i->image_blend = Arg_GetUInt32(v, 0);
+    i->UpdateScaleFlags();
     return true;
+}
+// The multisample counts the display device supports for colour and depth, as a bit set.
+bool GetDisplayAA(CInstance*, int, RValue* out) {
+    int levels = 0;
+    for (const int samples : {2, 4, 8, 16})
+        if (GLDevice_SupportsSamples(samples)) levels |= samples;
+    return Number(out, levels);
 }
 bool SetIgnored(CInstance*, int, RValue*) {
     return true;
@@ -415,9 +428,15 @@ template <int K> bool GetPhysics(CInstance* i, int, RValue* out) {
 template <int K> bool SetPhysics(CInstance* i, int, RValue* v) {
     return PhysicsObject_Set(i, static_cast<PhysicsBodyValue>(K), v->ToReal());
 }
+// A contact variable: undefined without a physics object, a room or a world; a negative element
+// refused (reported, the read yields nothing); no such contact point leaves the read unset.
 template <int K> bool GetPhysicsContact(CInstance* i, int index, RValue* out) {
+    constexpr int kWhich = K - kPhysicsBodyValues;
+    if (!i->m_pPhysicsObject || !Run_Room) return GetUndefined(i, 0, out);
     double v = 0;
-    if (!Physics_ReadContactVariable(i, K - kPhysicsBodyValues, index, &v)) return GetUndefined(i, 0, out);
+    if (kWhich > 0 && index < 0) return Physics_ReadContactVariable(i, kWhich, index, &v);
+    if (!Run_Room->physicsWorld) return GetUndefined(i, 0, out);
+    if (!Physics_ReadContactVariable(i, kWhich, index, &v)) return true;
     return Number(out, v);
 }
 template <int K> bool GetPhysicsVariable(CInstance* i, int index, RValue* out) {
@@ -520,7 +539,7 @@ void Variable_BuiltIn_AddInstanceVars() {
         ++k;
     }
     const Entry after[] = {
-        {"display_aa", GetZero, nullptr},
+        {"display_aa", GetDisplayAA, nullptr},
         {"delta_time",
          [](CInstance*, int, RValue* out) { return Number(out, static_cast<double>(g_RunFrameTimeDelta)); }, nullptr},
         {"webgl_enabled", GetOne, nullptr},

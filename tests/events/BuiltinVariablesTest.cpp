@@ -3,6 +3,7 @@
 #include "support/EventsTestSupport.h"
 
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Run/Event_Passes.h"
 #include "Files/Room/Layer_Draw.h"
@@ -109,6 +110,42 @@ TEST_F(BuiltinVariablesTest, InstanceVariablesReadAndWriteTheInstance) {
     EXPECT_EQ(static_cast<std::uint32_t>(static_cast<std::uint64_t>(Read(i, "object_index").v64) >> 32), 0x1000000u);
     // async_load outside an asynchronous event: the map ref -1.
     EXPECT_EQ(static_cast<std::int32_t>(Read(i, "async_load").v64 & 0xFFFFFFFF), -1);
+}
+
+// The image and sprite rows: a blend colour changes how the instance is drawn, a single image
+// drops the frame step still pending, a sprite index outside the table is reported and stored.
+TEST_F(BuiltinVariablesTest, ImageAndSpriteAssignments) {
+    CInstance* i = Make(0);
+    i->UpdateScaleFlags();
+    ASSERT_TRUE(i->m_instanceFlags & kInstanceUntransformed);
+    Write(i, "image_blend", 255);
+    EXPECT_EQ(i->image_blend, 255u);
+    EXPECT_FALSE(i->m_instanceFlags & kInstanceUntransformed) << "drawn with its blend colour";
+    Write(i, "image_blend", 0xFFFFFF);
+    EXPECT_TRUE(i->m_instanceFlags & kInstanceUntransformed);
+    i->m_pendingFrameDelta = 0.5f;
+    Write(i, "image_single", 2);
+    EXPECT_EQ(i->m_pendingFrameDelta, 0);
+    EXPECT_EQ(Read(i, "image_single").val, 2);
+    console_.text.clear();
+    for (const char* name : {"sprite_index", "mask_index"}) {
+        Write(i, name, 99999);
+        EXPECT_EQ(static_cast<std::int32_t>(Read(i, name).v64 & 0xFFFFFFFF), 99999) << name;
+        EXPECT_NE(console_.text.find("argument 1 invalid reference to (sprite) - requested 99999 max is"),
+                  std::string::npos)
+            << name;
+        console_.text.clear();
+    }
+}
+
+// display_aa: the sample counts the device can draw colour and depth with, 2 to 16.
+TEST_F(BuiltinVariablesTest, DisplayAAReadsTheDevicesSampleCounts) {
+    const std::uint32_t saved = g_GRMultisampleMask;
+    g_GRMultisampleMask = (1u << 2) | (1u << 8);
+    EXPECT_EQ(Read(nullptr, "display_aa").val, 10);
+    g_GRMultisampleMask = 0;
+    EXPECT_EQ(Read(nullptr, "display_aa").val, 0);
+    g_GRMultisampleMask = saved;
 }
 
 TEST_F(BuiltinVariablesTest, DepthIsQueuedOnceAndRefusedOnUiLayersWithAReport) {

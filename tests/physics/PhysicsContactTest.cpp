@@ -3,6 +3,9 @@
 #include "PhysicsTestWorld.h"
 #include "support/EventsTestSupport.h"
 
+#include "Files/Object/Object_Services.h"
+#include "Files/Variable/Variable.h"
+
 #include <set>
 
 namespace {
@@ -153,6 +156,31 @@ TEST_F(PhysicsContactTest, ASensorRaisesItsEventsOnlyWhenTheContactBegins) {
         perFrame.push_back(g_seen.size());
     }
     EXPECT_EQ(perFrame, (std::vector<std::size_t>{2, 0, 0}));
+}
+
+// The contact variables through the variable table: undefined without a physics body, nothing
+// written where the contact has no such point, a refused read for a negative element.
+TEST_F(PhysicsContactTest, TheContactVariablesReadUnsetWithoutAPointAndUndefinedWithoutABody) {
+    Variable_BuiltIn_Init();
+    Scene(60, 0);
+    bool ok = false;
+    auto read = [&ok](CInstance* i, const char* name, int index) {
+        RValue out;
+        out.InitUnset();
+        ok = BuiltinVariable_Get(i, BuiltinVariable_Find(name), index, &out);
+        return out.Kind();
+    };
+    EXPECT_EQ(read(ground, "phy_collision_points", ARRAY_INDEX_NONE), VALUE_REAL);
+    EXPECT_EQ(read(ground, "phy_collision_x", 0), VALUE_UNSET); // no contact outside an event
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read(ground, "phy_col_normal_y", -1), VALUE_UNSET);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(console.Count("Invalid index passed to phy_col_normal_y -1"), 1);
+    CPhysicsObject* body = ground->m_pPhysicsObject;
+    ground->m_pPhysicsObject = nullptr;
+    EXPECT_EQ(read(ground, "phy_collision_points", ARRAY_INDEX_NONE), VALUE_UNDEFINED);
+    ground->m_pPhysicsObject = body;
+    BuiltinVariable_FreeAll();
 }
 
 } // namespace
