@@ -256,9 +256,14 @@ template <std::int32_t CView::*Field> void F_ViewGet(RValue& result, CInstance*,
 }
 template <std::int32_t CView::*Field> void F_ViewSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
     CView* v = View_Slot(args);
-    const double value = Arg_GetReal(args, 1);
+    RValue value;
+    value.InitNumber(Arg_GetReal(args, 1));
     if (!v) return;
-    v->*Field = static_cast<std::int32_t>(std::nearbyint(value));
+    // As the view variables assign: the surface id read as a surface reference, the rest rounded.
+    if (Field == &CView::surfaceId)
+        v->surfaceId = Arg_GetRefIndexValidated(&value, 0, REFTYPE_SURFACE, nullptr, true, false);
+    else
+        v->*Field = static_cast<std::int32_t>(std::nearbyint(value.val));
     if (Field == &CView::cameraId) g_CameraManager.UpdateViewSlots();
 }
 QF_BUILTIN(F_ViewGetVisible) {

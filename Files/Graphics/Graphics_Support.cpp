@@ -245,7 +245,7 @@ void Camera_BuildView(CCamera* c, float cx, float cy, bool perspective) {
         // Width 1 and height -height / width, near 1, far 32000.
         std::memset(p, 0, sizeof p);
         p[0] = 2.0f;
-        p[5] = c->height != 0 ? -2.0f * c->width / c->height : 0.0f;
+        p[5] = -2.0f * c->width / c->height;
         p[10] = 32000.0f / 31999.0f;
         p[11] = 1.0f;
         p[14] = -32000.0f / 31999.0f;

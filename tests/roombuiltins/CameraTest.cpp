@@ -10,6 +10,8 @@
 #include "Files/Room/Layer_Services.h"
 #include "Files/Runner/DataFileImage.h"
 
+#include <cmath>
+
 namespace {
 
 using test_world::Obj;
@@ -60,6 +62,21 @@ TEST_F(CameraTest, CreationDefaults) {
     EXPECT_FLOAT_EQ(static_cast<float>(p.pArray->items[5].val), -2.0f / 100);
     EXPECT_FLOAT_EQ(Cam(view)->projection[5], 2.0f / 100);
     EXPECT_TRUE(Errors().empty());
+}
+
+// The perspective builder divides by the height as it is: a height of 0 gives an infinite scale.
+TEST_F(CameraTest, APerspectiveViewOfNoHeight) {
+    const double c = CallNum("camera_create_view", {Num(0), Num(0), Num(100), Num(50)});
+    std::vector<double> m(16, 0);
+    m[0] = m[5] = m[11] = 1; // element 11: a perspective projection
+    Call("camera_set_proj_mat", {Num(c), Arr(m)});
+    Call("camera_set_view_size", {Num(c), Num(100), Num(50)});
+    RValue p = Call("camera_get_proj_mat", {Num(c)});
+    EXPECT_FLOAT_EQ(static_cast<float>(p.pArray->items[5].val), 4); // -2 x 100 / 50, flipped in y
+    EXPECT_FLOAT_EQ(static_cast<float>(p.pArray->items[0].val), 2);
+    Call("camera_set_view_size", {Num(c), Num(100), Num(0)});
+    p = Call("camera_get_proj_mat", {Num(c)});
+    EXPECT_TRUE(std::isinf(p.pArray->items[5].val) && p.pArray->items[5].val > 0);
 }
 
 TEST_F(CameraTest, IdsAreReusedAndTheTableDoubles) {
@@ -303,6 +320,10 @@ TEST_F(CameraTest, ViewsOfTheRoomInPlay) {
     Call("view_set_camera", {Num(2), Num(7)});
     EXPECT_EQ(CallNum("view_get_camera", {Num(2)}), 7);
     EXPECT_EQ(CallText("view_get_surface_id", {Num(1)}), "ref 8000004 -1");
+    Call("view_set_surface_id", {Num(1), Num(2.6)}); // an index, as view_surface_id takes it
+    EXPECT_EQ(CallText("view_get_surface_id", {Num(1)}), "ref 8000004 2");
+    Call("view_set_wport", {Num(1), Num(2.6)});
+    EXPECT_EQ(CallNum("view_get_wport", {Num(1)}), 3);
     m_world.SetRoomInPlay(false);
     EXPECT_EQ(CallNum("view_get_xport", {Num(0)}), -1);
     EXPECT_EQ(CallNum("view_get_camera", {Num(0)}), 0);
