@@ -14,6 +14,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Load.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Sprite/Skeleton_Sprite.h"
 #include "Files/Sprite/Surface_Draw.h"
 #include "Files/Sprite/Surface_Table.h"
 #include "Files/Graphics/NativeTexture.h"
@@ -25,9 +26,9 @@
 #include <vector>
 
 namespace {
-// The sprite argument; the invalid-index report unless quiet.
+// The sprite argument: an index outside the table or of an empty slot is reported unless quiet.
 int SpriteIndexArg(RValue* args, int i, bool quiet) {
-    return Arg_GetRefIndex(args, i, REFTYPE_SPRITE, Sprite_Count(), nullptr, quiet, quiet);
+    return Arg_GetRefIndex(args, i, REFTYPE_SPRITE, Sprite_Count(), Sprite_Table(), quiet, quiet);
 }
 
 void Result_Sprite(RValue& result, int id) {
@@ -112,8 +113,25 @@ int SpriteTextureOp(const char* prefix, int id, bool flush) {
         return -1;
     }
     if (s->kind == kSpriteSkeleton) {
-        // Skeleton sprites are not supported: they have no atlas to move.
-        g_DebugConsole->Output("%s spine sprite does not have skeleton (sprite id %d)\n", prefix, id);
+        // The atlas pages' textures move; the call ends all the same.
+        if (!s->skeleton) {
+            g_DebugConsole->Output("%s spine sprite does not have skeleton (sprite id %d)\n", prefix, id);
+            return -1;
+        }
+        int group = -1;
+        for (int page = 0; page < s->skeleton->GetAtlasPageCount(); ++page) {
+            const int t = s->skeleton->GetAtlasPageTexture(page);
+            if (t < 0) {
+                g_DebugConsole->Output("%s spine sprite atlas texture not valid (sprite id %d)\n", prefix, id);
+                continue;
+            }
+            if (flush) {
+                SpriteFlushTexture(t);
+                continue;
+            }
+            if (const int g = SpritePrefetchTexture(t); g >= 0) group = g;
+            if (group >= 0) TextureGroup_UpdateState(group);
+        }
         return -1;
     }
     if (flush)
@@ -138,7 +156,7 @@ void SpriteTextureOpMulti(RValue& result, RValue* args, const char* prefix, bool
     for (int i = 0; i < ArrayPayload::Length(array); ++i) {
         RValue* item = ArrayPayload::Item(array, i);
         if (!item) continue;
-        const int id = Arg_GetRefIndex(item, 0, REFTYPE_SPRITE, Sprite_Count(), nullptr, true, true);
+        const int id = SpriteIndexArg(item, 0, false);
         if (SpriteTextureOp(prefix, id, flush) < 0) return;
     }
     Result_Number(result, 0);
@@ -407,14 +425,14 @@ QF_BUILTIN(F_SpriteSetAlphaFromSprite) {
 
 QF_BUILTIN(F_SpriteFlush) {
     Result_Number(result, -1);
-    const int id = SpriteIndexArg(args, 0, true);
+    const int id = SpriteIndexArg(args, 0, false);
     if (Sprite_Exists(id)) VertexBuilder_Flush();
     Result_Number(result, SpriteTextureOp("sprite_flush:", id, true));
 }
 
 QF_BUILTIN(F_SpritePrefetch) {
     Result_Number(result, -1);
-    Result_Number(result, SpriteTextureOp("sprite_prefetch:", SpriteIndexArg(args, 0, true), false));
+    Result_Number(result, SpriteTextureOp("sprite_prefetch:", SpriteIndexArg(args, 0, false), false));
 }
 
 QF_BUILTIN(F_SpriteFlushMulti) {
@@ -497,7 +515,7 @@ QF_BUILTIN(F_SpriteGetNineSlice) {
         Error_Report("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
         return;
     }
-    const int index = SpriteIndexArg(args, 0, true);
+    const int index = SpriteIndexArg(args, 0, false);
     CSprite* s = Sprite_Data(index);
     if (!s) {
         g_DebugConsole->Output("Sprite id %d not found\n", index);
@@ -517,7 +535,7 @@ QF_BUILTIN(F_SpriteSetNineSlice) {
         Error_Report("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
         return;
     }
-    const int index = SpriteIndexArg(args, 0, true);
+    const int index = SpriteIndexArg(args, 0, false);
     CSprite* s = Sprite_Data(index);
     if (!s) {
         g_DebugConsole->Output("Sprite id %d not found\n", index);

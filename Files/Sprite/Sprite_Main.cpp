@@ -425,6 +425,10 @@ int Sprite_Count() {
     return s_spriteTable.count;
 }
 
+void* const* Sprite_Table() {
+    return reinterpret_cast<void* const*>(s_spriteTable.sprites);
+}
+
 int Sprite_DataFileCount() {
     return s_spriteTable.dataFileCount;
 }

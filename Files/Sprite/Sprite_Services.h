@@ -15,6 +15,8 @@ void Sprite_FreeAll();
 bool Sprite_Exists(int spriteIndex);
 // Slots of the table (ids 0..count-1), of which the first come from the data file.
 int Sprite_Count();
+// The table as an array of pointers, null for an empty slot (for reference checks of the built-ins).
+void* const* Sprite_Table();
 int Sprite_DataFileCount();
 int Sprite_CountLive();
 // The slot's name, or "<undefined>" for an empty slot or an id out of range.

@@ -260,6 +260,12 @@ TEST_F(ResourceTest, SpriteBoxChangesReachTheInstancesThatCollideWithTheSprite) 
     EXPECT_EQ(drawn->bbox_left, drawn->x - 8) << "the new origin";
     Call("sprite_set_offset", {Num(7), Num(0), Num(0)}); // no such sprite: nothing marked
     EXPECT_EQ(dirty(), "----");
+    // Frames merged in and a sprite copied over change the box as well.
+    for (const Case& c : std::vector<Case>{{"sprite_merge", {Num(0), Num(1)}}, {"sprite_assign", {Num(0), Num(1)}}}) {
+        clean();
+        Call(c.name, c.args);
+        EXPECT_EQ(dirty(), "dd-d") << c.name;
+    }
     Sprite_Init();
 }
 

@@ -9,6 +9,8 @@
 #include "Files/Sprite/Draw_Shared.h"
 #include "Files/Sprite/Draw_State.h"
 #include "Files/Sprite/Surface_Table.h"
+#include "support/ObjectWorld.h"
+#include "support/SkeletonSprites.h"
 
 // This file's helpers keep names of their own when the area's files are compiled as one unit.
 namespace sprite_compose_tests {
@@ -240,7 +242,8 @@ TEST_F(SpriteComposeTest, FlushAndPrefetchMoveFrameTexturesOutOfAndIntoVideoMemo
     EXPECT_EQ(native(b)->device, nullptr);
     EXPECT_EQ(Call("sprite_prefetch", {Num(b)}).AsReal(), 0);
     EXPECT_NE(native(b)->device, nullptr);
-    EXPECT_EQ(Call("sprite_flush", {Num(b + 9)}).AsReal(), 0);
+    // A sprite that is not there is an invalid reference too.
+    EXPECT_TRUE(Refused([&] { EXPECT_EQ(Call("sprite_flush", {Num(b + 9)}).AsReal(), 0); }));
     EXPECT_EQ(console.Count("sprite_flush: Sprite id " + std::to_string(b + 9) + " not found"), 1);
     Sprite_Data(a)->kind = kSpriteSvg;
     EXPECT_EQ(Call("sprite_prefetch", {Num(a)}).AsReal(), -1);
@@ -255,13 +258,76 @@ TEST_F(SpriteComposeTest, FlushAndPrefetchMoveFrameTexturesOutOfAndIntoVideoMemo
         Array_CreateNumbers(v, 2, ids);
         return v;
     };
-    EXPECT_EQ(Call("sprite_flush_multi", {list()}).AsReal(), 0);
+    EXPECT_TRUE(Refused([&] { EXPECT_EQ(Call("sprite_flush_multi", {list()}).AsReal(), 0); })) << "a deleted slot";
     EXPECT_EQ(console.Count("sprite_flush_multi: Sprite id " + std::to_string(a) + " not found"), 1);
     EXPECT_EQ(native(b)->device, nullptr);
-    EXPECT_EQ(Call("sprite_prefetch_multi", {list()}).AsReal(), 0);
+    EXPECT_TRUE(Refused([&] { EXPECT_EQ(Call("sprite_prefetch_multi", {list()}).AsReal(), 0); }));
     EXPECT_NE(native(b)->device, nullptr);
     EXPECT_EQ(Call("sprite_flush_multi", {Num(b)}).AsReal(), -1);
     EXPECT_EQ(console.Count("sprite_flush_multi: parameter should be array of sprite indices"), 1);
+}
+
+// A frame added widens the sprite's box: the instances that collide with the sprite take it anew.
+TEST_F(SpriteComposeTest, AnAddedFrameReachesTheInstancesOfTheSprite) {
+    const int s = HalvesSurface(8, 8);
+    const int id = FromSurface(s, 0, 0, 8, 8);
+    test_world::ObjectWorld world;
+    world.Load({test_world::Obj("o")});
+    CInstance* i = world.Add(100001, 0);
+    i->sprite_index = id;
+    i->EnsureBBox();
+    ASSERT_FALSE(i->m_instanceFlags & kInstanceBBoxDirty);
+    Call("sprite_add_from_surface", {Num(id), Num(s), Num(0), Num(0), Num(8), Num(8), Num(0), Num(0)});
+    EXPECT_TRUE(i->m_instanceFlags & kInstanceBBoxDirty);
+    world.End();
+}
+
+// A deleted sprite's slot is an invalid reference to every built-in but the few quiet getters.
+TEST_F(SpriteComposeTest, ADeletedSlotIsReportedByAllButTheQuietGetters) {
+    const int id = AddStrip("gone.png", 4, 4, {kRed});
+    ASSERT_EQ(Call("sprite_delete", {Num(id)}).AsReal(), 1);
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+        bool reported;
+    };
+    const std::vector<Case> cases = {
+        {"sprite_get_width", {}, false},    {"sprite_get_number", {}, false},     {"sprite_get_name", {}, false},
+        {"sprite_exists", {}, false},       {"sprite_get_height", {}, true},      {"sprite_get_xoffset", {}, true},
+        {"sprite_get_nineslice", {}, true}, {"sprite_set_nineslice", {-1}, true}, {"sprite_prefetch", {}, true},
+        {"sprite_flush", {}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<RValue> args = {Num(id)};
+        for (double d : c.args) args.push_back(Num(d));
+        EXPECT_EQ(Refused([&] { Call(c.name, args); }), c.reported) << c.name;
+    }
+}
+
+// A skeleton sprite moves its atlas pages' textures, and the call still answers -1.
+TEST_F(SpriteComposeTest, FlushAndPrefetchMoveASkeletonsAtlasPages) {
+    const int skeleton = test_support::NewArmSkeletonSprite();
+    ASSERT_GE(skeleton, 0);
+    EXPECT_EQ(Call("sprite_flush", {Num(skeleton)}).AsReal(), -1);
+    EXPECT_EQ(console.Count("sprite_flush: spine sprite atlas texture not valid (sprite id " +
+                            std::to_string(skeleton) + ")"),
+              1)
+        << "a page without a texture";
+    std::vector<std::uint32_t> px(4 * 4, kRed);
+    const int page = GR_Texture_CreateFromPixels(4, 4, px.data(), 4 * 4 * 4, kSurfaceRGBA8, 0);
+    Sprite_Data(skeleton)->skeleton->SetPageTexture(0, page, true);
+    EXPECT_EQ(Call("sprite_prefetch", {Num(skeleton)}).AsReal(), -1);
+    EXPECT_NE(GR_Texture_GetHandle(page)->device, nullptr);
+    EXPECT_EQ(Call("sprite_flush", {Num(skeleton)}).AsReal(), -1);
+    EXPECT_EQ(GR_Texture_GetHandle(page)->device, nullptr);
+    RValue list;
+    list.InitUndefined();
+    const double ids[1] = {double(skeleton)};
+    Array_CreateNumbers(list, 1, ids);
+    EXPECT_EQ(Call("sprite_prefetch_multi", {list}).AsReal(), -1);
+    EXPECT_NE(GR_Texture_GetHandle(page)->device, nullptr);
+    Sprite_Delete(skeleton);
+    GR_Texture_Free(page);
 }
 
 TEST_F(SpriteComposeTest, SavingAStripWritesTheFramesSideBySide) {
