@@ -28,7 +28,8 @@ QF_BUILTIN(F_FontExists) {
     Result_Number(result, Font_Exists(FontResourceArgQuiet(args, 0)) ? 1 : 0);
 }
 QF_BUILTIN(F_FontGetName) {
-    Result_String(result, Font_GetName(FontResourceArgQuiet(args, 0)));
+    // Without the range report; a value of the wrong kind is still reported.
+    Result_String(result, Font_GetName(Arg_GetRefIndex(args, 0, kRefTypeFont, Font_Count(), nullptr, true, false)));
 }
 QF_BUILTIN(F_FontGetFontName) {
     const CFontQF* f = Font_Data(FontResourceArg(args, 0));

@@ -556,7 +556,7 @@ QF_BUILTIN(F_TextureGroupSetMode) {
     }
     if (argc > 2) {
         const int sprite = Arg_GetInt32(args, 2);
-        if (sprite != -1 && !Sprite_Exists(sprite)) {
+        if (!Sprite_Exists(sprite)) {
             g_DebugConsole->Output("texturegroup_mode: Specified sprite %d does not exist, switching back to default\n",
                                    sprite);
             m->placeholderSprite = -1;

@@ -178,11 +178,11 @@ namespace {
 void Texture_Log(const NativeTexture* t, const char* what) {
     if (g_TextureDebugLevel == 0 || !t || t->textureId < 0) return;
     if (const TextureGroup* g = TextureGroup_FindByTexture(t->textureId))
-        g_DebugConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what,
-                               g->name.c_str(), t->textureId, t->width, t->height);
+        g_OutputConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what,
+                                g->name.c_str(), t->textureId, t->width, t->height);
     else if (g_TextureDebugLevel > 1)
-        g_DebugConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what, t->textureId,
-                               t->width, t->height);
+        g_OutputConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what, t->textureId,
+                                t->width, t->height);
 }
 } // namespace
 

@@ -230,10 +230,19 @@ TEST_F(TextureBuiltinTest, ModeSetsAutoloadAndThePlaceholderSprite) {
     EXPECT_EQ(g_TextureLoadManager->placeholderSprite, -1);
     EXPECT_NE(Output().find("texturegroup_mode: Specified sprite 999 does not exist, switching back to default\n"),
               std::string::npos);
+    // -1 names no sprite either: the line, and no placeholder.
+    CallNum("texturegroup_set_mode", {Bool(false), Bool(false), Num(-1)});
+    EXPECT_EQ(g_TextureLoadManager->placeholderSprite, -1);
+    EXPECT_NE(Output().find("texturegroup_mode: Specified sprite -1 does not exist, switching back to default\n"),
+              std::string::npos);
     Sprite_Delete(sprite);
 }
 
+// The lines go to the output console, not to the debug console.
 TEST_F(TextureBuiltinTest, DebugMessagesLogTexturesOfGroupsAndWithTwoTheOthers) {
+    test_support::TestConsole debug;
+    test_support::ConsoleRedirect debugOnly;
+    debugOnly.To(g_DebugConsole, &debug);
     std::vector<std::uint32_t> pixels(4, 0);
     const int loose = GR_Texture_CreateFromPixels(2, 2, pixels.data(), 16, kSurfaceRGBA8, 0);
     const struct {
@@ -260,6 +269,8 @@ TEST_F(TextureBuiltinTest, DebugMessagesLogTexturesOfGroupsAndWithTwoTheOthers) 
             EXPECT_EQ(out, "");
         }
     }
+    EXPECT_EQ(debug.text, "");
+    debugOnly.Restore();
     GR_Texture_Free(loose);
 }
 

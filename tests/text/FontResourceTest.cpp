@@ -91,6 +91,15 @@ TEST_F(FontResourceTest, AnOutlineFontFromTheSystemFolderIsDescribedAndDeleted) 
     EXPECT_TRUE(Reported());
     EXPECT_EQ(Val(FontCall("font_exists", {Num(font + 10)})), 0);
     EXPECT_FALSE(Reported());
+    // font_get_name skips the range report but not the kind's: a sprite reference is no font.
+    EXPECT_EQ(TextOf(FontCall("font_get_name", {Num(font + 10)})), "<undefined>");
+    EXPECT_FALSE(Reported());
+    RValue sprite;
+    sprite.InitRef(REFTYPE_SPRITE, 0);
+    EXPECT_EQ(TextOf(FontCall("font_get_name", {sprite})), "<undefined>");
+    EXPECT_TRUE(Reported());
+    EXPECT_EQ(Val(FontCall("font_exists", {sprite})), 0);
+    EXPECT_FALSE(Reported());
 }
 
 TEST_F(FontResourceTest, AFileThatIsNotAFontGivesTheNoneFontWithoutAScriptError) {
