@@ -110,6 +110,18 @@ TEST_F(TextureBuiltinTest, SizeFactorsOfIdsEntriesAndFreedIds) {
     EXPECT_EQ(CallNum("texture_get_height", {Num(page)}), 1);
 }
 
+// A number past the texture ids is read as a page entry only when it is one the table knows: a
+// script's number is never read through as an address.
+TEST_F(TextureBuiltinTest, ANumberThatIsNoEntryIsNoTexture) {
+    const RValue far = Num(1e9);
+    Call("texture_preload", {far});
+    Call("texture_set_priority", {far, Num(1)});
+    EXPECT_EQ(CallNum("texture_is_ready", {far}), 0);
+    EXPECT_EQ(CallNum("texture_prefetch", {far}), -1);
+    EXPECT_EQ(CallNum("texture_flush", {Ptr(reinterpret_cast<const void*>(std::intptr_t(0x12345678)))}), -1);
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(TextureBuiltinTest, GlobalScaleTakesOnlyPositivePowersOfTwo) {
     const struct {
         int scale;

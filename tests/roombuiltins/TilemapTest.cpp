@@ -128,6 +128,13 @@ TEST_F(TilemapTest, FreeAndRestore) {
     ASSERT_NE(Background_Get(0), nullptr);
     EXPECT_EQ(Background_Find("ts_ground"), 0);
     EXPECT_EQ(Background_Get(0)->tileCount, 8);
+    // Emptied for the next data file, the table has nothing left to restore.
+    Background_Free(0);
+    Background_FreeAll();
+    EXPECT_EQ(Background_CountLoaded(), 0);
+    Background_Restore(0);
+    EXPECT_EQ(Background_Get(0), nullptr);
+    EXPECT_EQ(Background_Count(), 0);
 }
 
 TEST_F(TilemapTest, DamagedChunkIsReportedNotRead) {
