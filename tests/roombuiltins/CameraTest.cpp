@@ -329,6 +329,18 @@ TEST_F(CameraTest, ViewsOfTheRoomInPlay) {
     EXPECT_EQ(CallNum("view_get_camera", {Num(0)}), 0);
 }
 
+// A destroyed camera leaves the view slots too, also when no room is in play to fill them anew.
+TEST_F(CameraTest, ADestroyedCameraIsFoundNowhereWithoutARoom) {
+    m_world.Load({Obj("o")});
+    const double c = CallNum("camera_create");
+    Call("view_set_camera", {Num(2), Num(c)});
+    g_CameraManager.RoomStart();
+    m_world.SetRoomInPlay(false);
+    Call("camera_destroy", {Num(c)});
+    EXPECT_EQ(Cam(c), nullptr);
+    EXPECT_EQ(CallNum("camera_get_view_x", {Num(c)}), -1);
+}
+
 TEST_F(CameraTest, RoomCopiesEndWithTheirRoom) {
     CCamera* asset = g_CameraManager.CreateCamera();
     asset->width = 320;
