@@ -8,6 +8,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Script/Script.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,8 @@ bool TimeSource_IsCallable(const RValue& v) {
         case VALUE_INT32:
         case VALUE_INT64: {
             const double d = v.AsReal();
-            return d >= 0 && d < 2147483647.0 && (Function_IsBuiltinId(int(d)) || int(d) >= FUNCTION_ID_SCRIPT_BASE);
+            return d >= 0 && d < 2147483647.0 &&
+                   (Function_IsBuiltinId(int(d)) || (int(d) >= FUNCTION_ID_SCRIPT_BASE && Script_IsValid(int(d))));
         }
         default:
             return false;

@@ -114,6 +114,11 @@ TEST_F(TimeSourceTest, PeriodsAreClippedAndConvertedWithWarnings) {
     notCallable.InitUndefined();
     EXPECT_EQ(TimeSource_Create(kTimeSourceGame, 1, 1, notCallable, nullptr, 1, 1), -1);
     EXPECT_TRUE(Said("Time source callback must be a method or function")) << console_.text;
+    console_.text.clear();
+    RValue noScript; // a script id that names no script is no function index
+    noScript.InitNumber(100005);
+    EXPECT_EQ(TimeSource_Create(kTimeSourceGame, 1, 1, noScript, nullptr, 1, 1), -1);
+    EXPECT_TRUE(Said("Time source callback must be a method or function")) << console_.text;
     EXPECT_EQ(Create(kTimeSourceGame, 1, 7), -1);
     EXPECT_TRUE(Said("Illegal time source unit type: 7"));
     EXPECT_EQ(Create(kTimeSourceGame, 1, 1, 0), -1);
