@@ -212,6 +212,11 @@ const CcsCase kCcs[] = {
      "unchanged"},
     {"no order list leaves the file", R"({"sync_time":7,"colors":[1]})", "unchanged"},
     {"damaged text leaves the file", "not json {", "unchanged"},
+    // Lists that are no lists (a server's or an older planner's damaged file) are passed over as
+    // missing ones: reading them as lists would stop the planner.
+    {"an order that is no list leaves the file", R"({"sync_time":7,"order":"x","colors":[1]})", "unchanged"},
+    {"a colour list that is no list is skipped",
+     R"({"sync_time":7,"order":["x","y"],"colors":"red","bars":[4,5],"visible":[7,8]})", "y|red|5|8|7"},
 };
 } // namespace
 
@@ -234,6 +239,8 @@ TEST_F(PlannerTest, RemovingACalendarEditsItsSidePanelEntryAndAsksTheServer) {
             },
             run);
         ASSERT_EQ(r.exitCode, 0) << r.output;
+        // The removal ran to its end, with no runtime error.
+        EXPECT_NE(r.First("lists"), "<none>") << k.name;
         const std::string after = ReadFile(ccs);
         if (std::string(k.after) == "unchanged")
             EXPECT_EQ(after, k.before) << k.name;
