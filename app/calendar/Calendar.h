@@ -28,7 +28,7 @@ DateFields FieldsOf(const qf::Ctx& c, const V& date);
 V UtcStamp(const qf::Ctx& c, const V& date);
 // The fixed offset, in minutes east of UTC, that the zone table gives exactly this name.
 bool ZoneTableOffset(const char* name, int& minutes);
-// A feed's file as bytes; empty when it cannot be read or is larger than any feed.
+// A feed's file as bytes; empty when it cannot be read.
 std::string IcalFileBytes(const qf::Ctx& c, const V& path);
 // A DTSTART or DTEND stamp as the store's whole day and minutes after midnight: a date at 0, a
 // floating time as written, a UTC time at the feed zone's offset at that moment (the local zone

@@ -6,22 +6,12 @@
 
 using namespace app;
 
-namespace {
-constexpr double kMaxFeedBytes = 64.0 * 1024 * 1024;
-} // namespace
-
-// The file's bytes; empty when it cannot be read or is larger than any feed.
+// The file's bytes; empty when it cannot be read.
 std::string app::IcalFileBytes(const qf::Ctx& s, const V& path) {
     V buffer = bi::buffer_load(s, path);
     if (buffer.undefined() || buffer.real() < 0) return {};
-    std::string bytes;
-    V size = bi::buffer_get_size(s, buffer);
-    if (size.real() <= kMaxFeedBytes) {
-        V text = bi::buffer_base64_encode(s, buffer, 0, size);
-        bytes = Ical_FromBase64(Text(text));
-    } else {
-        APP_CALL(sc_show_debug_message, Cat(V("iCal: "), path, " is too large to be a calendar"));
-    }
+    V text = bi::buffer_base64_encode(s, buffer, 0, bi::buffer_get_size(s, buffer));
+    std::string bytes = Ical_FromBase64(Text(text));
     bi::buffer_delete(s, buffer);
     return bytes;
 }

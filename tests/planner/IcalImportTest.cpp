@@ -166,10 +166,10 @@ TEST_F(PlannerTest, TheFeedNamesTheCalendarAndItsFirstSidePanelRow) {
     EXPECT_EQ(r.First("rows after"), "1");
 }
 
-// A 50 MB description is read whole; the event after it is kept too.
+// A 70 MiB description is read whole, however large its feed; the event after it is kept too.
 TEST_F(PlannerTest, AFeedWithAHugeLineIsReadToItsEnd) {
     WriteFile(SaveFile(m_saveArea, "ann@x.org/huge.ics"),
-              Feed("", Ev("DTSTART:20240301\r\nDESCRIPTION:" + std::string(50 << 20, 'x') + "\r\nSUMMARY:huge\r\n") +
+              Feed("", Ev("DTSTART:20240301\r\nDESCRIPTION:" + std::string(70 << 20, 'x') + "\r\nSUMMARY:huge\r\n") +
                            Ev("DTSTART:20240302\r\nSUMMARY:next\r\n")));
     Result r = InCalendarRoom(
         *this, app::RoomDashboard,
@@ -181,5 +181,5 @@ TEST_F(PlannerTest, AFeedWithAHugeLineIsReadToItsEnd) {
         NewRun());
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("titles"), "huge|next");
-    EXPECT_EQ(r.First("length"), std::to_string(50 << 20));
+    EXPECT_EQ(r.First("length"), std::to_string(70 << 20));
 }
