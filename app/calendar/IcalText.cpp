@@ -71,8 +71,7 @@ bool Digits(std::string_view text, std::size_t from, std::size_t count, int& out
 }
 bool InRange(const IcalStamp& s) {
     if (s.year < kFirstYear || s.year > kLastYear) return false;
-    if (s.year == kFirstYear && s.month == 1 && s.day == 1) return false;
-    return !(s.year == kLastYear && s.month == 12 && s.day == 31);
+    return !(s.year == kFirstYear && s.month == 1 && s.day == 1);
 }
 
 // The calendar's display name from a feed: no control characters, at most kMaxCalendarName

@@ -54,8 +54,9 @@ struct IcalFeed {
     std::vector<IcalEvent> events;
     std::vector<std::string> names; // each X-WR-CALNAME, unescaped, without control characters, cut
 };
-// The first and last dates the planner keeps: its local midnight must be a date the date built-ins
-// can make in every zone, so the first day of 1970 and the last of 3000 are refused too.
+// The first and last years the planner keeps. A day's local midnight must be a date the date
+// built-ins can make in every zone: east of UTC that of 1 January 1970 lies before the first they
+// make, so that day is refused too.
 constexpr int kFirstYear = 1970, kLastYear = 3000;
 constexpr std::size_t kMaxCalendarName = 200; // characters
 IcalFeed Ical_Read(std::string_view text);

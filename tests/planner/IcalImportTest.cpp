@@ -83,6 +83,10 @@ std::vector<FeedCase> Feeds() {
              std::string("\x80:\x00\n\xc3", 5),
          {"2024-03-01 540 2024-03-01 540 kept||;"}},
         {"no event at all", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", {""}},
+        {"the last day the planner keeps",
+         Feed("", Ev("DTSTART:30001231T100000Z\r\nDTEND:30001231T110000Z\r\nSUMMARY:Last\r\n")),
+         {"3000-12-31 660 3000-12-31 720 Last||;", "3000-12-31 300 3000-12-31 360 Last||;",
+          "3000-12-31 600 3000-12-31 660 Last||;"}},
     };
 }
 
