@@ -75,14 +75,21 @@ bool InRange(const IcalStamp& s) {
 }
 
 // The calendar's display name from a feed: no control characters, at most kMaxCalendarName
-// characters.
+// characters. A continuation byte belongs to the character before it only as far as that
+// character's lead byte says; a stray one counts as a character of its own, so that invalid UTF-8
+// cannot make a name of any length.
 std::string CleanName(const std::string& text) {
     std::string out;
     std::size_t characters = 0;
+    int left = 0; // continuation bytes the current character may still take
     for (unsigned char ch : text) {
         if (ch < 0x20 || ch == 0x7f) continue;
-        const bool starts = (ch & 0xC0) != 0x80;
-        if (starts && ++characters > kMaxCalendarName) break;
+        if ((ch & 0xC0) == 0x80 && left > 0) {
+            --left;
+        } else {
+            if (++characters > kMaxCalendarName) break;
+            left = ch >= 0xF0 ? 3 : ch >= 0xE0 ? 2 : ch >= 0xC0 ? 1 : 0;
+        }
         out += static_cast<char>(ch);
     }
     return out;

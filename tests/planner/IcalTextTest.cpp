@@ -201,11 +201,14 @@ TEST(IcalText, CalendarNamesAreUnescapedCleanedAndCut) {
     const std::string longName(250, 'x');
     const IcalFeed feed = Ical_Read("X-WR-CALNAME;VALUE=TEXT:Math\\, Physics \\; more\x07\x1b\n"
                                     "X-WR-CALNAME:" +
-                                    longName + "\nX-WR-CALNAME:" + std::string(199, 'a') + "\xc3\xa9\xc3\xa9\n");
-    ASSERT_EQ(feed.names.size(), 3u);
+                                    longName + "\nX-WR-CALNAME:" + std::string(199, 'a') + "\xc3\xa9\xc3\xa9\n" +
+                                    "X-WR-CALNAME:\xc3\xa9" + std::string(1000, '\x8a') + "\n");
+    ASSERT_EQ(feed.names.size(), 4u);
     EXPECT_EQ(feed.names[0], "Math, Physics ; more");
     EXPECT_EQ(feed.names[1], std::string(200, 'x'));
     EXPECT_EQ(feed.names[2], std::string(199, 'a') + "\xc3\xa9");
+    // Stray continuation bytes are characters of their own: they cannot make the name any longer.
+    EXPECT_EQ(feed.names[3], "\xc3\xa9" + std::string(199, '\x8a'));
 }
 
 TEST(IcalText, EscapingAndFoldingRoundTrip) {
