@@ -19,24 +19,29 @@ std::int64_t g_EventPerformAllVisits = 0;
 bool g_ArgumentRelative = false;
 
 namespace {
-// Puts the nesting depth and the current-event globals back however the handler is left, so an
-// exception caught by a script try around an inherited or performed event leaks nothing.
-struct EventScope {
+// Puts the current-event globals back however the handler is left, so an exception caught by a
+// script try around an inherited or performed event leaks nothing.
+struct EventGlobalsScope {
     std::int32_t type, subtype, object;
-    explicit EventScope(int t, int s, int o)
+    explicit EventGlobalsScope(int t, int s, int o)
         : type(Event_CurrentType), subtype(Event_CurrentSubtype), object(Event_CurrentObject) {
         Event_CurrentType = t;
         Event_CurrentSubtype = s;
         Event_CurrentObject = o;
     }
-    ~EventScope() {
+    ~EventGlobalsScope() {
         Event_CurrentType = type;
         Event_CurrentSubtype = subtype;
         Event_CurrentObject = object;
-        --Event_Depth;
     }
-    EventScope(const EventScope&) = delete;
-    EventScope& operator=(const EventScope&) = delete;
+    EventGlobalsScope(const EventGlobalsScope&) = delete;
+    EventGlobalsScope& operator=(const EventGlobalsScope&) = delete;
+};
+
+// The same for a dispatch, which also counts one nesting level (taken before the scope is made).
+struct EventScope : EventGlobalsScope {
+    using EventGlobalsScope::EventGlobalsScope;
+    ~EventScope() { --Event_Depth; }
 };
 
 // Types that still run on a kept instance while a room change is pending: Create, Destroy,
@@ -351,9 +356,8 @@ void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int timeline
     int scriptId = -1, time = 0;
     if (!TimeLine_GetMoment(timelineIndex, momentIndex, &event, &scriptId, &time)) return;
     if (!event && scriptId < 0) return;
-    // 3. The nesting depth is not counted for moments; the scope puts the globals back.
-    ++Event_Depth;
-    EventScope scope(kEventTimelineType, time, timelineIndex);
+    // 3. A moment is no nested dispatch: the depth stays as it is; the scope puts the globals back.
+    EventGlobalsScope scope(kEventTimelineType, time, timelineIndex);
     // 4. The moment's handler, or its script
     if (event) {
         event->Execute(self, other);

@@ -92,6 +92,24 @@ TEST_F(TimeLineTest, FractionalBackwardAndStoppedSpeeds) {
     EXPECT_EQ(runs[0], (std::vector<int>{3, 4, 5, 6}));
 }
 
+// A moment runs under the timeline's event globals but is no nested dispatch: the nesting depth
+// it sees is its caller's, so the events it raises have the whole nesting limit.
+TEST_F(TimeLineTest, AMomentRunsUnderTheTimelineWithoutANestingLevel) {
+    Timeline({0});
+    Runner(0, 0, 1);
+    Event_Depth = 3;
+    const int typeBefore = Event_CurrentType;
+    Event_TimelinePass();
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].type, 100000);
+    EXPECT_EQ(g_seen[0].subtype, 0);
+    EXPECT_EQ(g_seen[0].object, 0);
+    EXPECT_EQ(g_seen[0].depth, 3);
+    EXPECT_EQ(Event_Depth, 3);
+    EXPECT_EQ(Event_CurrentType, typeBefore);
+    Event_Depth = 0;
+}
+
 TEST_F(TimeLineTest, AMomentThatMovesThePositionKeepsItAndNewInstancesWait) {
     Timeline({0, 5, 6});
     CInstance* i = Runner(0, 0, 1);
