@@ -4,6 +4,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Code/Error.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Instance_Sprites.h"
 #include "Files/Object/RTree.h"
 #include "Files/Option/Options.h"
@@ -365,6 +366,7 @@ void CInstance::GetOrientedBox(OrientedBox& out) const {
 }
 
 void CInstance::ComputeBoundingBox(bool updateIndex) {
+    ProfilerScope timed(kProfileSection, 2);
     const float old[4] = {bbox_left, bbox_top, bbox_right, bbox_bottom};
     // 2-4. A collision skeleton's bounds; a pose without bounds leaves the index alone
     bool found = false;
@@ -385,8 +387,15 @@ void CInstance::ComputeBoundingBox(bool updateIndex) {
         return;
     }
     const bool compat = Instance_Compat();
+    // A nine-slice sprite's box stretches with its centre cells, not with the whole sprite.
+    const CSprite* data = Sprite_Data(sprite);
+    const bool nineSlice = data && data->NineSliceEnabled();
+    const SpriteRect slices = nineSlice ? data->TransformedBBox(image_xscale, image_yscale) : SpriteRect{};
     float l, t, r, bt;
-    if (image_angle == 0) {
+    if (image_angle == 0 && nineSlice) {
+        // 6. Unrotated nine-slice: its transformed box at the position, as it is
+        l = x + slices.left, t = y + slices.top, r = x + slices.right, bt = y + slices.bottom;
+    } else if (image_angle == 0) {
         // 6. Unrotated: the scaled box, flipped back into order by a negative scale
         l = (b.left - b.originX) * image_xscale + x;
         r = l + (b.right - b.left + 1) * image_xscale;
@@ -399,10 +408,14 @@ void CInstance::ComputeBoundingBox(bool updateIndex) {
         if (compat) r -= 1, bt -= 1;
     } else {
         // 7. Rotated: the axis-aligned cover of the turned local box
-        const float lx0 = (std::min(b.left, b.right) - b.originX) * image_xscale;
-        const float lx1 = (std::max(b.left, b.right) - b.originX + 1) * image_xscale;
-        const float ly0 = (std::min(b.top, b.bottom) - b.originY) * image_yscale;
-        const float ly1 = (std::max(b.top, b.bottom) - b.originY + 1) * image_yscale;
+        float lx0 = (std::min(b.left, b.right) - b.originX) * image_xscale;
+        float lx1 = (std::max(b.left, b.right) - b.originX + 1) * image_xscale;
+        float ly0 = (std::min(b.top, b.bottom) - b.originY) * image_yscale;
+        float ly1 = (std::max(b.top, b.bottom) - b.originY + 1) * image_yscale;
+        if (nineSlice) {
+            lx0 = slices.left, lx1 = slices.right + (compat ? 1 : 0);
+            ly0 = slices.top, ly1 = slices.bottom + (compat ? 1 : 0);
+        }
         const float theta = image_angle * kPi / 180.0f;
         const float c = std::cos(theta), s = std::sin(theta);
         l = x + std::min(c * lx0, c * lx1) + std::min(s * ly0, s * ly1);
@@ -578,6 +591,7 @@ bool CInstance::CollideLine(float x1, float y1, float x2, float y2, bool precise
 }
 
 bool CInstance::CollideInstance(CInstance* other, bool refreshBoxes) {
+    ProfilerScope timed(kProfileSection, 1);
     CInstance* a = this;
     CInstance* b = other;
     // 1. Never with itself or with what is going

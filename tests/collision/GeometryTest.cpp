@@ -2,10 +2,15 @@
 // another, a point, a rectangle, an ellipse and a segment, in both box conventions.
 #include "CollisionWorld.h"
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Motion/Motion_Geometry.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_NineSlice.h"
+#include "support/SpriteTestSupport.h"
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 using namespace collision_test;
 
@@ -51,6 +56,69 @@ TEST_F(GeometryTest, BoxesFollowOriginScaleAngleAndMode) {
         EXPECT_NEAR(i->bbox_bottom, k.b, 1e-3);
         EXPECT_FALSE(i->m_instanceFlags & kInstanceBBoxDirty);
     }
+}
+
+// A nine-slice sprite's box comes from its transformed box: the borders keep their pixel size
+// while the centre stretches, turned or not.
+TEST_F(GeometryTest, NineSliceMasksGiveTheBoxOfTheirSlices) {
+    fake_sprites::Remove();
+    test_support::SetTestSprites({test_support::TestSprite{48, 48, 4, 4, 43, 43}});
+    CSprite* sprite = Sprite_Data(0);
+    ASSERT_NE(sprite, nullptr);
+    sprite->SetNineSlice(new CNineSliceData());
+    sprite->nineSlice->left = sprite->nineSlice->top = sprite->nineSlice->right = sprite->nineSlice->bottom = 16;
+    sprite->nineSlice->enabled = true;
+    struct Case {
+        const char* name;
+        float angle;
+        bool compat;
+        float l, t, r, b;
+    };
+    // Scale 2 x 1: plain scaling would give 8..88 across; the slices give 4..92 (4 + 64 + 24). In
+    // compatibility mode the transformed box names its last pixels already, and turned it gains
+    // the pixel back before the edges are rounded and lose it again.
+    const Case cases[] = {
+        {"unrotated", 0, false, 104, 54, 192, 94},
+        {"unrotated, compatibility mode: the transformed box as it is", 0, true, 104, 54, 191, 93},
+        {"turned 90", 90, false, 104, -42, 144, 46},
+        {"turned 90, compatibility mode", 90, true, 104, -42, 143, 45},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        g_Options.collisionCompatibility = k.compat;
+        CInstance* i = Make(0, 100, 50);
+        i->SetSpriteIndex(0);
+        i->SetImageXScale(2);
+        i->SetImageAngle(k.angle);
+        i->ComputeBoundingBox(true);
+        EXPECT_NEAR(i->bbox_left, k.l, 1e-3);
+        EXPECT_NEAR(i->bbox_top, k.t, 1e-3);
+        EXPECT_NEAR(i->bbox_right, k.r, 1e-3);
+        EXPECT_NEAR(i->bbox_bottom, k.b, 1e-3);
+    }
+    Sprite_Init();
+}
+
+// A profiled frame times every box computation and every instance-against-instance test under
+// their own sections.
+TEST_F(GeometryTest, BoxesAndInstanceTestsAreTimedWhenProfiling) {
+    CInstance* a = Put(0, 0, 0);
+    CInstance* b = Put(0, 10, 0);
+    Profiler_Init(nullptr, 0);
+    Profiler_SetEnabled(true);
+    Profiler_BeginFrame();
+    a->SetPosition(5, 0);
+    a->ComputeBoundingBox(true);
+    EXPECT_TRUE(a->CollideInstance(b, true));
+    Profiler_EndFrame();
+    std::set<int> sections;
+    for (std::size_t n = 1; n < g_Profiler.nodes.size(); ++n)
+        if ((g_Profiler.nodes[n].packedId >> 28) == std::uint32_t(kProfileSection))
+            sections.insert(int(g_Profiler.nodes[n].packedId & 0x0FFFFFFF));
+    EXPECT_EQ(sections.count(1), 1u) << Profiler_SectionName(1);
+    EXPECT_EQ(sections.count(2), 1u) << Profiler_SectionName(2);
+    EXPECT_TRUE(g_Profiler.markers.empty());
+    Profiler_Shutdown();
 }
 
 TEST_F(GeometryTest, WithoutMaskTheBoxIsThePointAndNothingCollides) {
