@@ -212,11 +212,12 @@ void Event_OutsidePass() {
         });
     }
     if (!room->viewsEnabled) return;
-    // C. Outside View j.
+    // C. Outside View j: the views are one part, with one pass stamp.
+    const std::int64_t viewPass = Pass_Begin();
     for (int j = 0; j < 8; ++j) {
         if (!room->views[j] || !room->views[j]->visible) continue;
         const ViewShape s = View_Shape(*room->views[j]);
-        const std::int64_t v = Pass_Begin();
+        const std::int64_t v = viewPass;
         Pass_ForListed(EVENT_OTHER, 40 + j, v, kInstanceExempt, [&](CInstance* i, PassSeries&) {
             bool outside = false;
             if (Inst_HasSpriteOrMask(i)) {
@@ -241,11 +242,12 @@ void Event_OutsidePass() {
             if (outside) Event_Perform(i, i, EVENT_OTHER, 40 + j);
         });
     }
-    // D. Boundary View j: the box straddles an edge of the view.
+    // D. Boundary View j: the box straddles an edge of the view (one pass stamp for the views).
+    const std::int64_t boundaryPass = Pass_Begin();
     for (int j = 0; j < 8; ++j) {
         if (!room->views[j] || !room->views[j]->visible) continue;
         const ViewShape s = View_Shape(*room->views[j]);
-        const std::int64_t v = Pass_Begin();
+        const std::int64_t v = boundaryPass;
         Pass_ForListed(EVENT_OTHER, 50 + j, v, kInstanceExempt, [&](CInstance* i, PassSeries&) {
             if (!Inst_HasSpriteOrMask(i)) return;
             Inst_FreshBox(i);

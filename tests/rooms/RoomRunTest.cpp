@@ -104,6 +104,7 @@ enum Rows : int {
     rWOutsideView0,
     rPGameEnd,
     rWEndOfPath,
+    rWOutsideView1,
     rRoomCode = 60,
     rInstCode = 61,
     rPreCode = 62,
@@ -160,7 +161,8 @@ protected:
                      {7, 0, rWOutside},
                      {7, 1, rWBoundary},
                      {7, 8, rWEndOfPath},
-                     {7, 40, rWOutsideView0}})};
+                     {7, 40, rWOutsideView0},
+                     {7, 41, rWOutsideView1}})};
     }
 
     static std::vector<RoomDesc> Rooms(bool moreWidgets, bool persistentR1) {
@@ -694,6 +696,35 @@ TEST_F(RoomRunTest, OutsideViewFollowsTheTurnedViewNotOnlyItsBox) {
     view.cameraId = camera->id;
     EXPECT_EQ(run({{100.0f, 100.0f}, {5.0f, 5.0f}, {5.0f, 5.0f}, {300.0f, 300.0f}}), "0111");
     g_CameraManager.DestroyCamera(camera->id);
+}
+
+// The views are one part of the outside pass with one pass stamp: an instance made by an Outside
+// View 0 handler is outside view 1 too but waits for the next pass.
+TEST_F(RoomRunTest, AnInstanceMadeInAnOutsideViewEventWaitsForTheNextOutsidePass) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    Run_Room->viewsEnabled = true;
+    for (int v : {0, 1}) {
+        CView& view = *Run_Room->views[v];
+        view.visible = true;
+        view.cameraId = -1; // the box (0, 0, 0, 0): (100, 100) is outside
+    }
+    CInstance* w = Instance_FindById(kW);
+    w->x = w->y = 100;
+    int made = -1;
+    g_body[rWOutsideView0] = [&](CInstance* self) {
+        if (made < 0 && self == w) made = Command_CreateInstance(W, 100, 100, 0, nullptr, nullptr)->id;
+    };
+    Frame();
+    Log log = Take();
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), Entry(7, 41, kW)), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), Entry(7, 41, made)), 0);
+    Frame();
+    log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), Entry(7, 40, made)), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), Entry(7, 41, made)), 1);
 }
 
 TEST_F(RoomRunTest, RoomGotoInRoomStartCostsOneFrameWithoutDrawing) {
