@@ -60,8 +60,8 @@ void CInstance::StartPath(std::int32_t path, float pathSpeed, float scale, float
     if (path < 0) return;
     PathAndTimeline* p = m_pPathTimeline;
     CPath* asset = Path_Get(path);
-    if (!asset || !(asset->GetLength() > 0) || scale < 0) {
-        // 4. Nothing to follow
+    // 4. Nothing to follow: no path, or one of no length
+    if (!asset || !(asset->GetLength() > 0)) {
         p->pathIndex = -1;
         return;
     }
@@ -70,6 +70,11 @@ void CInstance::StartPath(std::int32_t path, float pathSpeed, float scale, float
     p->pathPosition = pathSpeed >= 0 ? 0.0f : 1.0f;
     p->pathPositionPrevious = p->pathPosition;
     p->pathScale = scale;
+    // 4. A negative scale follows nothing either (what step 2 stored stays)
+    if (scale < 0) {
+        p->pathIndex = -1;
+        return;
+    }
     // 3. Orientation, end action and where the path lies in the room
     p->pathOrientation = orientation;
     p->pathEndAction = endAction;
