@@ -146,7 +146,8 @@ void CRoom::Reset() {
     Layer_DestroyAll(this);
     layers.ResetMaps();
     sequenceElementIds.clear();
-    RTree_RebuildAll(false);
+    // Clearing a room forgets which objects the queries made targets.
+    RTree_RebuildAll(true);
     Collision_AllTracked = false;
 }
 
