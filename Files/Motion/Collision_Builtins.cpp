@@ -122,7 +122,8 @@ void Query_Shape(RValue& r, int argc, RValue* a, int targetAt, const char* error
 }
 
 template <bool List> void F_CollisionRectangle(RValue& r, CInstance* self, CInstance*, int argc, RValue* a) {
-    r = Query_InstanceRef(nullptr);
+    // The list form sets its result only once it has its list.
+    if (!List) r = Query_InstanceRef(nullptr);
     const float x1 = Arg_GetFloat(a, 0), y1 = Arg_GetFloat(a, 1), x2 = Arg_GetFloat(a, 2), y2 = Arg_GetFloat(a, 3);
     const bool prec = Arg_GetBool(a, 5), notMe = Arg_GetBool(a, 6) && Query_SelfIsInstance(self);
     Query_Shape(
@@ -137,7 +138,8 @@ template <bool List> void F_CollisionRectangle(RValue& r, CInstance* self, CInst
 }
 
 template <bool List> void F_CollisionLine(RValue& r, CInstance* self, CInstance*, int argc, RValue* a) {
-    r = Query_InstanceRef(nullptr);
+    // The list form sets its result only once it has its list.
+    if (!List) r = Query_InstanceRef(nullptr);
     const float x1 = Arg_GetFloat(a, 0), y1 = Arg_GetFloat(a, 1), x2 = Arg_GetFloat(a, 2), y2 = Arg_GetFloat(a, 3);
     const bool prec = Arg_GetBool(a, 5), notMe = Arg_GetBool(a, 6) && Query_SelfIsInstance(self);
     Query_Shape(
@@ -151,7 +153,8 @@ template <bool List> void F_CollisionLine(RValue& r, CInstance* self, CInstance*
 }
 
 template <bool List> void F_CollisionEllipse(RValue& r, CInstance* self, CInstance*, int argc, RValue* a) {
-    r = Query_InstanceRef(nullptr);
+    // The list form sets its result only once it has its list.
+    if (!List) r = Query_InstanceRef(nullptr);
     const float x1 = Arg_GetFloat(a, 0), y1 = Arg_GetFloat(a, 1), x2 = Arg_GetFloat(a, 2), y2 = Arg_GetFloat(a, 3);
     const bool prec = Arg_GetBool(a, 5), notMe = Arg_GetBool(a, 6) && Query_SelfIsInstance(self);
     Query_Shape(
@@ -161,7 +164,8 @@ template <bool List> void F_CollisionEllipse(RValue& r, CInstance* self, CInstan
 }
 
 template <bool List> void F_CollisionCircle(RValue& r, CInstance* self, CInstance*, int argc, RValue* a) {
-    r = Query_InstanceRef(nullptr);
+    // The list form sets its result only once it has its list.
+    if (!List) r = Query_InstanceRef(nullptr);
     const float x = Arg_GetFloat(a, 0), y = Arg_GetFloat(a, 1), rad = Arg_GetFloat(a, 2);
     const bool prec = Arg_GetBool(a, 4), notMe = Arg_GetBool(a, 5) && Query_SelfIsInstance(self);
     const float x1 = x - rad, y1 = y - rad, x2 = x + rad, y2 = y + rad;
@@ -172,7 +176,8 @@ template <bool List> void F_CollisionCircle(RValue& r, CInstance* self, CInstanc
 }
 
 template <bool List> void F_CollisionPoint(RValue& r, CInstance* self, CInstance*, int argc, RValue* a) {
-    r = Query_InstanceRef(nullptr);
+    // The list form sets its result only once it has its list.
+    if (!List) r = Query_InstanceRef(nullptr);
     const float x = Arg_GetFloat(a, 0), y = Arg_GetFloat(a, 1);
     const bool prec = Arg_GetBool(a, 3), notMe = Arg_GetBool(a, 4) && Query_SelfIsInstance(self);
     Query_Shape(
@@ -188,7 +193,7 @@ template <bool List> void F_CollisionPoint(RValue& r, CInstance* self, CInstance
 template <typename Tile, typename Command>
 void Query_PlaceList(RValue& r, int argc, RValue* a, const char* error, float rx, float ry, Tile tile,
                      Command command) {
-    r.InitNumber(0);
+    // The result is set only once the list is there.
     if (argc < 4) return;
     CDS_List* list = DsList_Get(Arg_GetInt32(a, 3));
     if (!list) return;

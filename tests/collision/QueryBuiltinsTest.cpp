@@ -134,9 +134,16 @@ TEST_F(QueryBuiltinsTest, ListFormsCountAppendAndOrderByDistance) {
     EXPECT_EQ(l->ElementAt(1)->v32, near->id);
     EXPECT_EQ(Real("instance_position_list", {15, 5, 1, double(list), 0}), 1);
     EXPECT_EQ(l->Size(), 3);
-    // A list that does not exist: the error, and nothing more.
-    Call("collision_point_list", nullptr, {Num(15), Num(5), Num(1), Num(0), Num(0), Num(77), Num(0)});
+    // A list that does not exist: the error, and nothing more; the result stays as the caller
+    // preset it, for the shape queries and the placement ones alike.
+    EXPECT_EQ(Call("collision_point_list", nullptr, {Num(15), Num(5), Num(1), Num(0), Num(0), Num(77), Num(0)}).Kind(),
+              VALUE_UNDEFINED);
     EXPECT_NE(console_.text.find("Data structure with index does not exist."), std::string::npos);
+    EXPECT_EQ(Call("collision_circle_list", nullptr, {Num(15), Num(5), Num(3), Num(1), Num(0), Num(0), Num(77), Num(0)})
+                  .Kind(),
+              VALUE_UNDEFINED);
+    EXPECT_EQ(Call("instance_position_list", nullptr, {Num(15), Num(5), Num(1), Num(77), Num(0)}).Kind(),
+              VALUE_UNDEFINED);
 }
 
 TEST_F(QueryBuiltinsTest, DistancesAndSnapping) {
