@@ -214,9 +214,8 @@ bool Tilemap_InstancePlace(CInstance* instance, float x, float y, int tilemap, T
     const float ox = instance->x, oy = instance->y;
     const float box[4] = {instance->bbox_left, instance->bbox_top, instance->bbox_right, instance->bbox_bottom};
     const std::uint32_t dirty = instance->m_instanceFlags & kInstanceBBoxDirty;
-    instance->x = x;
-    instance->y = y;
-    instance->ComputeBoundingBox(false);
+    instance->SetPosition(x, y);
+    if (instance->m_instanceFlags & kInstanceBBoxDirty) instance->ComputeBoundingBox(false);
     bool hit = false;
     // 2. A mask with frames
     if (instance->HasCollisionShape()) {
@@ -252,8 +251,7 @@ bool Tilemap_InstancePlace(CInstance* instance, float x, float y, int tilemap, T
               });
     }
     // 5. Back as it was
-    instance->x = ox;
-    instance->y = oy;
+    instance->SetPosition(ox, oy);
     instance->bbox_left = box[0], instance->bbox_top = box[1], instance->bbox_right = box[2],
     instance->bbox_bottom = box[3];
     instance->m_instanceFlags = (instance->m_instanceFlags & ~kInstanceBBoxDirty) | dirty;

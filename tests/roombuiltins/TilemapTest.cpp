@@ -437,6 +437,20 @@ TEST_F(TilemapCollisionTest, AnInstanceMeetsTheSolidPixelsAndStaysWhereItWas) {
     }
 }
 
+// An instance beside the tilemap, within a cell's size of its edge, meets no cell: the box clipped
+// to the tilemap is empty, and the first column or row is not tried.
+TEST_F(TilemapCollisionTest, AnInstanceBesideTheTilemapMeetsNoneOfItsCells) {
+    Call("tilemap_set", {Num(m_map), Num(kTile), Num(0), Num(0)}); // cell (0, 0): x 10..42, y 20..52
+    CInstance* i = m_world.Add(100001, 0);
+    i->sprite_index = 0; // a 4 x 4 box
+    i->SetPosition(200, 200);
+    i->ComputeBoundingBox(false);
+    EXPECT_FALSE(Tilemap_InstancePlace(i, 4, 30, m_map, nullptr, false)) << "left of the tilemap";
+    EXPECT_FALSE(Tilemap_InstancePlace(i, 20, 14, m_map, nullptr, false)) << "above the tilemap";
+    EXPECT_TRUE(Tilemap_InstancePlace(i, 12, 30, m_map, nullptr, false)) << "inside the first cell";
+    EXPECT_EQ(i->x, 200);
+}
+
 TEST_F(TilemapCollisionTest, EmptyCellsAndFramesShowingNothingNeverCollide) {
     // Tile 5 shows itself in frame 0 and nothing in frame 1.
     Place(5);
