@@ -16,6 +16,7 @@
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Maths.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Support/Support_Random.h"
 #include "Files/Run/Run_Room.h"
 
 #include <algorithm>
@@ -375,7 +376,8 @@ void F_MoveTowardsPoint(RValue& r, CInstance* self, CInstance*, int, RValue* a) 
 }
 void F_MoveSnap(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    Command_MoveSnap(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1));
+    // Snap sizes are whole numbers.
+    Command_MoveSnap(self, float(Arg_GetInt32(a, 0)), float(Arg_GetInt32(a, 1)));
 }
 bool Motion_BuiltinSelf(CInstance* self, const char* name) {
     if (self && self->ObjectKind() == OBJECT_KIND_INSTANCE) return true;
@@ -425,7 +427,10 @@ void F_MoveRandom(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
     }
     // 2. Up to 100 tries for a place free of solid instances
     auto pick = [](float lo, float hi, int snap) {
-        float v = lo + std::floor(float(Math_Random(std::fabs(double(hi - lo)))));
+        // A whole number from 0 up to the range (its size taken without sign); a range of no size
+        // has only its start, and draws nothing (the generator takes no bound of 0).
+        const std::int32_t range = static_cast<std::int32_t>(hi - lo);
+        float v = lo + (range != 0 ? float(Random_Int(range)) : 0.0f);
         if (snap > 0) v = float(snap) * std::floor(v / float(snap));
         return v;
     };

@@ -216,6 +216,15 @@ TEST_F(QueryBuiltinsTest, MotionBuiltinsWrapRandomAndTheirErrors) {
         EXPECT_EQ(std::fmod(m->y, 32.0f), 0);
         EXPECT_LE(m->x + 32, 640);
     }
+    // A room exactly as wide as the box leaves one place across: there, not a draw of nothing.
+    Run_Room->width = 32;
+    Call("move_random", m, {Num(0), Num(0)});
+    EXPECT_EQ(m->x, 0);
+    Run_Room->width = 640;
+    // Snap sizes are whole numbers: 2.4 snaps to 2.
+    m->SetPosition(3.7f, 0);
+    Call("move_snap", m, {Num(2.4), Num(0)});
+    EXPECT_FLOAT_EQ(m->x, 4);
 }
 
 } // namespace
