@@ -1,7 +1,8 @@
 // An instance in a saved game: its id, flags and object, image, position and motion fields,
 // bounding box, alarms, path and timeline state, layer and its variables. A loaded instance is a
-// new record: it gets no event, and the bits that describe links of the old record to live
-// tables (on a layer, in the spatial index, made for a source object) are not taken over.
+// new record: it gets no event; it is put on its layer afterwards, so the on-a-layer bit is its
+// own, and so are the bits of an instance made for a source object (a sequence's instance track,
+// which a saved game does not keep: with them the loaded instance would be drawn by nobody).
 #include "Files/Buffer/SavedFields.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/SavedValue.h"
@@ -18,7 +19,7 @@ constexpr int kInstanceRecordBytes = 4 * 47;
 constexpr int kPathTimelineBytes = 4 * 13;
 constexpr int kMemberBytes = 8;
 
-constexpr std::uint32_t kLinkBits = kInstanceHasElement | kInstanceInRTree | kInstanceFromSource;
+constexpr std::uint32_t kLinkBits = kInstanceHasElement | kInstanceFromSource;
 
 bool Damaged() {
     Error_Report("Save game format has changed");

@@ -279,6 +279,24 @@ TEST_F(GameSaveTest, ABufferSaveLoadsBackAtTheNextFrameWithEveryInstanceField) {
     EXPECT_NE(Buffer_Get(saved), nullptr);
 }
 
+// A loaded instance keeps the flags it was saved with where its object would say otherwise (solid
+// set by a script on an instance of an object that is not solid), and drops the bits of an
+// instance made for a sequence's track, whose sequence a save does not keep, so that its layer
+// draws it again.
+TEST_F(GameSaveTest, ALoadedInstanceKeepsItsOwnSolidAndLosesItsSequenceTrackMarks) {
+    ASSERT_FALSE(Object_Find(A)->flags & kObjectSolid);
+    Instance_FindById(kA)->m_instanceFlags |= kInstanceSolid;
+    Instance_FindById(kB)->m_instanceFlags |= kInstanceFromSource | kInstanceBySequence;
+    const int saved = SaveToNewBuffer();
+    ASSERT_TRUE(Game_QueueLoadBuffer(saved));
+    ASSERT_TRUE(Game_PerformQueuedLoad());
+    EXPECT_TRUE(Instance_FindById(kA)->m_instanceFlags & kInstanceSolid);
+    EXPECT_FALSE(Instance_FindById(kA2)->m_instanceFlags & kInstanceSolid);
+    const std::uint32_t b = Instance_FindById(kB)->m_instanceFlags;
+    EXPECT_EQ(b & kInstanceFromSource, 0u);
+    EXPECT_NE(b & kInstanceHasElement, 0u) << "on its layer again";
+}
+
 TEST_F(GameSaveTest, RoomsInPlayAreReplacedByTheSavedOnes) {
     // Visit R1 (persistent: it stays in play) and come back, then save with both rooms held.
     g_PendingRoom = 1;
