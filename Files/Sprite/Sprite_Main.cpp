@@ -2,6 +2,7 @@
 // reader of the data file's sprite chunk, record by record, in the old and the extended layout.
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Sprite/Skeleton_Instance.h"
 #include "Files/Sprite/Skeleton_Sprite.h"
 #include "Files/Sprite/Vector_Cache.h"
 #include "Files/Sprite/Vector_Data.h"
@@ -586,7 +587,12 @@ bool Sprite_GetCollisionBounds(int id, SpriteCollisionBounds* out) {
 
 int Sprite_GetElementFrameCount(int id) {
     const CSprite* s = Sprite_Data(id);
-    return s ? s->frameCount : 0;
+    if (!s) return 0;
+    if (s->kind != kSpriteSkeleton) return s->frameCount;
+    // A skeleton's frames are those of its default animation, asked of a passing state.
+    if (!s->skeleton || !s->skeleton->data) return 1;
+    const CSkeletonInstance state(s->skeleton);
+    return static_cast<int>(state.GetAnimationFrames(s, 0));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Win32/QuillfenM.h"
 #include "Platform/MemoryManager.h"
+#include "support/SkeletonSprites.h"
 #include "support/SpriteTestSupport.h"
 #include "builder/Tilesets.h"
 
@@ -268,6 +269,36 @@ TEST_F(LayerTest, BeginStepAnimatesSpritesByPlaybackSpeedAndTilemapsByTheirTiles
     Sprite_Init();
     Background_FreeAll();
     FrameTimer_SetFPS(&g_MainFrameTimer, fps);
+}
+
+// A skeleton sprite's elements count the frames of its default animation, and one without
+// skeleton data has one frame: a background on either wraps there.
+TEST_F(LayerTest, BeginStepWrapsABackgroundOfASkeletonSpriteAtItsAnimationsFrames) {
+    Sprite_Init();
+    const int arm = test_support::NewArmSkeletonSprite();
+    ASSERT_GE(arm, 0);
+    const int bare = Sprite_New("bare");
+    Sprite_Data(bare)->kind = kSpriteSkeleton;
+    const int frames = Sprite_GetElementFrameCount(arm);
+    ASSERT_GT(frames, 1);
+    EXPECT_EQ(Sprite_GetElementFrameCount(bare), 1);
+    CLayer* l = Layer_Create(&room, 0, "bg", 1);
+    auto background = [&](int sprite, float index) {
+        auto* e = static_cast<CLayerBackgroundElement*>(LayerElement_Take(kLayerElementBackground));
+        e->data = new BackgroundData;
+        e->data->sprite = sprite;
+        e->data->imageSpeed = 1;
+        e->data->speedType = 1;
+        e->data->imageIndex = index;
+        Layer_AddElement(&room, l, e, false);
+        return e;
+    };
+    CLayerBackgroundElement* onArm = background(arm, float(frames) - 0.5f);
+    CLayerBackgroundElement* onBare = background(bare, 0.25f);
+    room.BeginStep();
+    EXPECT_FLOAT_EQ(onArm->data->imageIndex, 0.5f);
+    EXPECT_FLOAT_EQ(onBare->data->imageIndex, 0.25f);
+    Sprite_Init();
 }
 
 } // namespace
