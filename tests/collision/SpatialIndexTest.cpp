@@ -120,6 +120,19 @@ TEST_F(SpatialIndexTest, ParticipantsEnterTheirSpaceTree) {
     EXPECT_EQ(InTree(0).size(), 1u); // the hitter came back with the rebuild
 }
 
+// An instance whose collision space changed after its entry went in (a move to a UI layer) is
+// still taken out of the tree that holds it, so that no tree keeps a pointer to it once it goes.
+TEST_F(SpatialIndexTest, RemovalFindsTheEntryInTheTreeOfTheSpaceItHadBefore) {
+    CInstance* wall = Put(0, 0, 0);
+    RTree_FlushDirty();
+    ASSERT_EQ(InTree(0), (std::vector<CInstance*>{wall}));
+    wall->m_instanceFlags |= kInstanceExempt; // space 1 now
+    RTree_RemoveInstance(wall);
+    EXPECT_TRUE(InTree(0).empty());
+    EXPECT_TRUE(InTree(1).empty());
+    EXPECT_FALSE(wall->m_instanceFlags & kInstanceInRTree);
+}
+
 TEST_F(SpatialIndexTest, RebuildWithResetForgetsQueryTargetsButKeepsCollisionEvents) {
     Put(1, 0, 0);
     CObject* plain = Object_Find(1);

@@ -362,6 +362,22 @@ TEST_F(InstanceBuiltinsTest, CopyCarriesTheCreatedFlag) {
     EXPECT_NE(console_.text.find("instance_copy : source is not an instance"), std::string::npos);
 }
 
+// A copy of an instance whose object changed in this frame is an instance of the new object in
+// that object's own lists at once: it does not wait, as its source does, on the list of changed
+// instances that it is not on.
+TEST_F(InstanceBuiltinsTest, ACopyOfAnInstanceThatChangedObjectIsFoundUnderTheNewObject) {
+    CInstance* a = Instance_FindById(Create(0));
+    g_Options.instanceChangeSetting = true;
+    Call(F_InstanceChange, a, {N(2), B(false)});
+    g_Options.instanceChangeSetting = false;
+    const int copyId = static_cast<int>(Call(F_InstanceCopy, a, {B(false)}));
+    EXPECT_EQ(Call(F_InstanceNumber, a, {N(2)}), 2);
+    // The copy in the object's list first, then its source from the changed list.
+    EXPECT_EQ(Call(F_InstanceFind, a, {N(2), N(0)}), copyId);
+    EXPECT_EQ(Call(F_InstanceFind, a, {N(2), N(1)}), a->id);
+    EXPECT_EQ(Call(F_InstanceNumber, a, {N(0)}), 0);
+}
+
 TEST_F(InstanceBuiltinsTest, ChangeIsRefusedUnlessAllowedAndIsSeenUnderTheNewObject) {
     CInstance* a = Instance_FindById(Create(0));
     Call(F_InstanceChange, a, {N(2), B(false)});

@@ -8,6 +8,7 @@
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Physics/Physics_Services.h"
+#include "Files/Object/Instance.h"
 #include "Files/Room/Room_Class.h"
 #include "builder/Project.h"
 #include "builder/Rooms.h"
@@ -311,6 +312,15 @@ TEST_F(RoomDataTest, RoomsAddedDuplicatedAndAssignedWhileRunning) {
     EXPECT_TRUE(Room_Assign(1, 3));
     EXPECT_FALSE(Room_Assign(1, 8));
     EXPECT_EQ(Room_GetAsset(1)->speed, 45);
+    // An assigned asset room takes the source's records but makes no live instance of them: one
+    // would sit in the id map and its object's lists under the id that the source's own instance
+    // takes when that room is played.
+    EXPECT_TRUE(Room_Assign(2, 0));
+    CRoom* assigned = Room_GetAsset(2);
+    EXPECT_EQ(assigned->instanceRecords.size(), 1u);
+    EXPECT_EQ(assigned->active.count, 0);
+    EXPECT_EQ(Instance_FindById(100001), nullptr);
+    EXPECT_EQ(Instance_IdMapCount(), 0);
 }
 
 TEST_F(RoomDataTest, DescriptionRoomsBuildIntoTheRoomChunk) {

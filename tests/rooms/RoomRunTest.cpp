@@ -11,6 +11,7 @@
 #include "support/RoomRunReset.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Code/Exception.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -853,6 +854,27 @@ TEST_F(RoomRunTest, PostedMapReachesTheHandlersAndOnlyItIsDestroyed) {
     EXPECT_TRUE(DsMap_Exists(replacement));
     EXPECT_EQ(g_AsyncLoadId, -1);
     DestroyDsMap(replacement, true);
+}
+
+// An exception that leaves an asynchronous handler is reported as unhandled by the dispatch
+// itself, which ends the program there, as an exception out of any event does: it does not run
+// on through the delivery pass and the frame.
+TEST_F(RoomRunTest, AnExceptionOutOfAnAsyncHandlerIsReportedAsUnhandled) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    g_body[rAHttp] = [](CInstance* self) {
+        if (self->id != kA) return;
+        RValue thrown;
+        thrown.InitNumber(5);
+        throw ZDQFLException(thrown);
+    };
+    AsyncEvent_Post(CreateDsMap(1, "url", 0.0, "http://x"), 62);
+    EXPECT_EXIT(Event_AsyncPass(), ::testing::ExitedWithCode(1), "");
+    // Here the posted event is still waiting: delivered quietly, its map goes with it.
+    g_body[rAHttp] = nullptr;
+    Event_AsyncPass();
+    EXPECT_EQ(Http_FirstRequest(), nullptr);
 }
 
 } // namespace
