@@ -11,6 +11,7 @@
 #include "Files/Function/Function_Common.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Services.h"
+#include "Files/Graphics/ViewSetup.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Run/Run_Command.h"
@@ -120,6 +121,19 @@ QF_BUILTIN(F_SchedulerResolutionSet) {
     result.InitUndefined();
     Runner_SetSchedulerResolution(Arg_GetInt32(args, 0));
 }
+// Whether a sphere of the room lies inside the current view's frustum: not when it is wholly on
+// the outer side of one of its six planes.
+QF_BUILTIN(F_SphereIsVisible) {
+    const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1), z = Arg_GetFloat(args, 2);
+    const float radius = Arg_GetFloat(args, 3);
+    bool visible = true;
+    if (const float* planes = GR_GetViewFrustum())
+        for (int p = 0; p < 6 && visible; ++p) {
+            const float* q = planes + 4 * p;
+            if (q[0] * x + q[1] * y + q[2] * z + q[3] < -radius) visible = false;
+        }
+    result.InitBool(visible);
+}
 QF_BUILTIN(F_Sleep) {
     result.InitUndefined();
     const std::int32_t ms = Arg_GetInt32(args, 0);
@@ -133,6 +147,7 @@ QF_BUILTIN(F_Sleep) {
 void Function_Game_Register() {
     using namespace function_game;
     Function_Instance_Register();
+    Function_Add("sphere_is_visible", &F_SphereIsVisible, 4, false);
     struct Row {
         const char* name;
         BuiltinFunction function;

@@ -439,7 +439,7 @@ void Function_Collision_Register() {
     Function_Add("instance_position", &F_InstancePosition, 3, false);
     Function_Add("instance_position_list", &F_InstancePositionList, 5, false);
     Function_Add("place_meeting", &F_PlaceMeeting, 3, false);
-    Function_Add("place_empty", &F_PlaceEmpty, -1, false);
+    Function_Add("place_empty", &F_PlaceEmpty, 2, false);
     Function_Add("place_free", &F_PlaceFree, 2, false);
     Function_Add("place_snapped", &F_PlaceSnapped, 2, false);
     Function_Add("position_empty", &F_PositionEmpty, 2, false);

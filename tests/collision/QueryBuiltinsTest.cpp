@@ -5,7 +5,9 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Array.h"
+#include "Files/Graphics/ViewSetup.h"
 #include "Files/Motion/Motion_Commands.h"
+#include "Files/Object/Object_Services.h"
 #include "Files/Support/DS_Containers.h"
 #include "Files/Support/DS_Tables.h"
 
@@ -198,6 +200,31 @@ TEST_F(QueryBuiltinsTest, MoveAndCollideSlidesAlongWallsAndListsEachOnce) {
     r.Release();
     Call("move_and_collide", nullptr, {Num(1), Num(1), Num(0)});
     EXPECT_NE(console_.text.find("Error:: move_and_collide::current self is not an instance"), std::string::npos);
+}
+
+// The game registrar adds the view-frustum test among the instance built-ins: a sphere is
+// visible unless it lies wholly beyond one plane of the current view.
+TEST_F(QueryBuiltinsTest, SphereIsVisibleTestsTheViewsFrustum) {
+    Function_ResetRegistry();
+    Function_Game_Register();
+    int id = -1;
+    ASSERT_TRUE(Function_FindIdByName("sphere_is_visible", &id));
+    EXPECT_EQ(g_FunctionTable[id].argc, 4);
+    // Without a device the view and projection stay the identity: the frustum is the box from
+    // (-1, -1, 0) to (1, 1, 1), and a plane's value of exactly 0 is inside.
+    GR_MarkFrustumStale();
+    struct Case {
+        double x, y, z, radius;
+        bool visible;
+    };
+    const Case cases[] = {{0, 0, 0.5, 0, true},       {2, 0, 0.5, 0, false}, {2, 0, 0.5, 1.5, true},
+                          {0, 0, -1, 0.5, false},     {1, -1, 0, 0, true},   {0, 0, 0.5, -0.25, true},
+                          {0.9, 0, 0.5, -0.25, false}};
+    for (const Case& c : cases) {
+        const RValue r = Call("sphere_is_visible", nullptr, {Num(c.x), Num(c.y), Num(c.z), Num(c.radius)});
+        EXPECT_EQ(r.Kind(), VALUE_BOOL);
+        EXPECT_EQ(r.val != 0, c.visible) << c.x << " " << c.y << " " << c.radius;
+    }
 }
 
 TEST_F(QueryBuiltinsTest, MotionBuiltinsWrapRandomAndTheirErrors) {
