@@ -52,6 +52,21 @@ TEST_F(ObjectsTest, InheritedHandlersComeFromTheNearestAncestor) {
     EXPECT_EQ(Object_FindEvent(Object_Find(2), 3, 0), Object_FindEvent(Object_Find(0), 3, 0));
 }
 
+// An event entry whose action list is empty is a handler without code: the word after its count
+// belongs to what follows in the chunk (here the next entry's subtype) and is not read as an
+// action's offset.
+TEST_F(ObjectsTest, AnEmptyActionListGivesAHandlerWithoutCode) {
+    ObjectEventDesc empty{2, 3, -1, true};
+    LoadObjects({Obj("A", -1, {empty, {2, 5, 4}})});
+    const CEvent* none = Object_FindEvent(Object_Find(0), 2, 3);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->code, nullptr);
+    const CEvent* next = Object_FindEvent(Object_Find(0), 2, 5);
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next->code, nullptr);
+    EXPECT_EQ(console_.text.find("Chunk OBJT"), std::string::npos) << console_.text;
+}
+
 TEST_F(ObjectsTest, TableQueriesAndTheInternalObject) {
     LoadObjects(Graph());
     EXPECT_EQ(Object_Count(), 7);
