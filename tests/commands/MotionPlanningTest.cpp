@@ -109,6 +109,17 @@ TEST_F(MotionPlanningTest, GridCellsRectanglesAndTheTable) {
     EXPECT_EQ(console_.Count("too large"), 1) << console_.text;
 }
 
+// A grid of cells of no size is made of one-pixel cells (no cell index divides by zero), and one
+// of more cells than a grid can hold is refused with -1 and a message instead of an allocation.
+TEST_F(MotionPlanningTest, GridSizesThatCannotBeSearchedAreRefusedOrBounded) {
+    const double g = Call("mp_grid_create", {0, 0, 4, 4, 0, -3});
+    ASSERT_GE(g, 0);
+    Call("mp_grid_add_cell", {g, 2, 2});
+    EXPECT_EQ(Call("mp_grid_path", {g, double(path), 0, 0, 3, 3, 1}), 1);
+    EXPECT_EQ(Call("mp_grid_create", {0, 0, 100000, 100000, 8, 8}), -1);
+    EXPECT_NE(console_.text.find("mp_grid_create :: a grid of 100000 x 100000 cells is too large"), std::string::npos);
+}
+
 TEST_F(MotionPlanningTest, GridPathsGoRoundWallsThroughCellCentres) {
     const double g = WalledGrid();
     const struct {

@@ -451,6 +451,16 @@ TEST_F(TilemapCollisionTest, AnInstanceBesideTheTilemapMeetsNoneOfItsCells) {
     EXPECT_EQ(i->x, 200);
 }
 
+// A tile word whose index lies beyond the tileset's table of 8 tiles shows nothing: the table is
+// not read past its end.
+TEST_F(TilemapCollisionTest, ATileIndexBeyondTheTilesetsTableShowsNothing) {
+    CLayerTilemapElement* map = Tilemap_Find(&m_world.Room(), m_map);
+    ASSERT_NE(map, nullptr);
+    map->tiles[1] = 100000; // cell (1, 0)
+    EXPECT_FALSE(Tilemap_CollisionRect(42, 20, 74, 52, m_map, nullptr, false));
+    EXPECT_FALSE(Tilemap_PointPlace(50, 30, m_map, nullptr));
+}
+
 TEST_F(TilemapCollisionTest, EmptyCellsAndFramesShowingNothingNeverCollide) {
     // Tile 5 shows itself in frame 0 and nothing in frame 1.
     Place(5);
