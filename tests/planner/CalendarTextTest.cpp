@@ -3,6 +3,7 @@
 // each change of daylight-saving time.
 #include "PlannerFixture.h"
 
+#include "Platform/Clock.h"
 #include "app/calendar/Calendar.h"
 
 // This file's helpers keep names of their own when the file shares a unit with others.
@@ -167,6 +168,25 @@ TEST_P(CalendarText, TablesInTheLocalZone) {
     EXPECT_EQ(r.First("stamp 2:46:40"), "202510000");
     EXPECT_EQ(r.First("stamp march"), "20245562300");
     EXPECT_EQ(r.First("stamp local after"), "1");
+}
+
+// The stamp of the last second of a year, read with a clock that moves on one second at every
+// reading: the year and the second of the year come from the same moment, not the old year with the
+// new year's first second.
+TEST_F(PlannerTest, TheSyncStampAtTheLastSecondOfAYearIsOneMoment) {
+    Launch run = NewRun();
+    run.env["TZ"] = "UTC";
+    Result r = InSignInRoom(
+        [](Probe& p) {
+            Platform_SetTestClock(1735689599); // 2024-12-31 23:59:59 UTC
+            Platform_StepTestClockOnWallReads(1000000);
+            V stamp = qf::CallScript(C(), &qfl_Script_sc_time_now_utc);
+            Platform_StepTestClockOnWallReads(0);
+            p.Put("stamp", stamp);
+        },
+        run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("stamp"), "202431622399");
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, CalendarText, ::testing::ValuesIn(kZones),
