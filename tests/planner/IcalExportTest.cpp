@@ -56,6 +56,10 @@ void FixedStore() {
         "bio-1.course", "Bio & Chem %", true, Array({Day(2024, 3, 5), Day(2024, 3, 6)}), Array({540, 545.75}),
         Array({600, 600}),
         Array({Item("Chapter 3", "Read it", TaskList({"Read", "", "Write"})), Item(s_lab.c_str(), "", "not a list")}));
+    // Work the plan gave no day, and a plan longer than the course's items (the courses are
+    // visited newest first).
+    NewCourse("art", "Art", true, Array({-1, Day(2024, 3, 8), Day(2024, 3, 9)}), Array({540, 600, 600}),
+              Array({600, 660, 660}), Array({Item("Unplanned", "", ""), Item("Sketch", "", "")}));
     NewCourse("secret", "Secret", false, Array({Day(2024, 3, 5)}), Array({540}), Array({600}),
               Array({Item("Secret", "", "")}));
 }
@@ -72,6 +76,8 @@ std::string Golden() {
            "STATUS:CONFIRMED\nEND:VEVENT\n"
            "BEGIN:VEVENT\nSUMMARY:Trip\nDESCRIPTION:\nDTSTART:20240307T000000Z\nDTEND:20240308T010000Z\n"
            "CATEGORIES:\nSTATUS:CONFIRMED\nEND:VEVENT\n"
+           "BEGIN:VEVENT\nSUMMARY:Sketch\nDESCRIPTION:\nDTSTART:20240308T090000Z\nDTEND:20240308T100000Z\n"
+           "CATEGORIES:Art\nSTATUS:CONFIRMED\nEND:VEVENT\n"
            "BEGIN:VEVENT\nSUMMARY:Chapter 3\nDESCRIPTION:Read it\\n\\nTasks:\\n - Read\\n - Write\n"
            "DTSTART:20240305T080000Z\nDTEND:20240305T090000Z\nCATEGORIES:Bio & Chem %\n"
            "STATUS:CONFIRMED\nEND:VEVENT\n"
@@ -151,6 +157,7 @@ TEST_F(PlannerTest, ThePublishedFeedParsesAndReadsBack) {
     for (int i = 0; i < 40; ++i) lab += "\xc3\xa9";
     EXPECT_EQ(ReadFile(out), "'Maths; test, ch\\\\1\\nDTSTART:19700101' 2024-03-05T14:05:00+00:00\n"
                              "'Trip' 2024-03-07T06:00:00+00:00\n"
+                             "'Sketch' 2024-03-08T15:00:00+00:00\n"
                              "'Chapter 3' 2024-03-05T14:00:00+00:00\n'" +
                                  lab + "' 2024-03-06T14:05:00+00:00\n");
     // The shared calendar rows come back (carriage returns are not published, and read rows are
@@ -162,7 +169,8 @@ TEST_F(PlannerTest, ThePublishedFeedParsesAndReadsBack) {
     EXPECT_NE(shared.find("Room 4\\nBring notes"), std::string::npos) << shared;
 }
 
-// Records are made unshared: an account that turned nothing on publishes no event.
+// Records are made unshared: an account that turned nothing on publishes no event, and a call
+// with no account in use returns without an error.
 TEST_F(PlannerTest, AnAccountThatSharesNothingPublishesNoEvent) {
     Result r = InCalendarRoom(
         *this, app::RoomDashboard,
@@ -179,10 +187,18 @@ TEST_F(PlannerTest, AnAccountThatSharesNothingPublishesNoEvent) {
             const std::string feed = app::PublishedFeed(C());
             p.Put("events", V(feed.find("BEGIN:VEVENT") != std::string::npos));
             p.Put("end", feed.substr(feed.size() - 15));
+            // With no account in use there is no one to publish for: the call returns, posting
+            // nothing.
+            V accounts = G(v::accounts);
+            app::SetG(v::accounts, qf::NewArray());
+            qf::CallScript(C(), &qfl_Script_sc_ical_save_to_cloud);
+            app::SetG(v::accounts, accounts);
+            p.Put("without an account", V("returned"));
         },
         NewRun());
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("events"), "0");
     // The header's last line, then the end with no line feed after it.
     EXPECT_EQ(r.First("end"), "H\\nEND:VCALENDAR");
+    EXPECT_EQ(r.First("without an account"), "returned");
 }
