@@ -288,10 +288,9 @@ QF_BUILTIN(F_TextureGroupAdd) {
     // 2. A new name.
     const char* name = Arg_GetString(args, 0);
     if (!name) return;
-    if (TextureGroup_FindByName(name, nullptr)) {
+    // Inside a try the report returns and the group is added all the same.
+    if (TextureGroup_FindByName(name, nullptr))
         Error_Report("texturegroup_add(): error - texture group with name \"%s\" already exists\n", name);
-        return;
-    }
     // 3. One page, or an array of them.
     std::vector<RValue> pages;
     if (args[1].Kind() == VALUE_ARRAY) {

@@ -71,14 +71,13 @@ const RValue& ArrayItem(const RValue& v, int i) {
     return *ArrayPayload::Item(v.pArray, i);
 }
 
+// The script conversions, each reporting the values it cannot convert.
 double ToNumber(const RValue& v) {
-    return v.AsReal();
+    return v.ToReal();
 }
 
 int ToInt(const RValue& v) {
-    const double d = ToNumber(v);
-    if (std::isnan(d)) return 0;
-    return int(d < -2147483648.0 ? -2147483648.0 : d > 2147483647.0 ? 2147483647.0 : d);
+    return v.ToInt32();
 }
 
 std::string Quoted(const char* text) {
@@ -274,7 +273,7 @@ void BuildMasks(CSprite* s, const char* sprite, const std::vector<const RValue*>
     }
     const int rowBytes = int(rowBytesWide);
     // 3. One mask, or one per frame when the definition gives several.
-    const int n = ((kind == -1 || kind == 0) && masks.size() > 1) ? std::max(1, s->frameCount) : 1;
+    const int n = ((kind == -1 || kind == 0) && masks.size() > 1) ? s->frameCount : 1;
     // A box no real sprite has would make masks of gigabytes: refused (no masks).
     if (bytes * n > kMaskBytesLimit) {
         Problem("error masks of " + std::to_string(bytes * n) + " bytes are too large for sprite " + Quoted(sprite));
@@ -282,8 +281,10 @@ void BuildMasks(CSprite* s, const char* sprite, const std::vector<const RValue*>
     }
     s->FreeGeneratedMasks();
     s->oneMaskPerFrame = n > 1;
-    s->generatedMasks = SpriteMask_NewArray(n, std::uint32_t(bytes));
-    if (!s->generatedMasks) return; // refused (reported): no masks
+    if (n > 0) {
+        s->generatedMasks = SpriteMask_NewArray(n, std::uint32_t(bytes));
+        if (!s->generatedMasks) return; // refused (reported): no masks
+    }
     s->generatedMaskCount = n;
     // 4. By kind.
     const float cx = (s->bboxLeft + s->bboxRight) / 2, cy = (s->bboxTop + s->bboxBottom) / 2;
@@ -358,7 +359,7 @@ int SpriteDef_CreateSprite(TextureGroup* g, const char* name, const RValue& def)
         else if (!std::strcmp(key, "frame_type"))
             frameType = ToInt(v);
         else if (!std::strcmp(key, "rotated_bounds"))
-            rotated = ToNumber(v) > 0.5;
+            rotated = v.ToBool();
         else if (!std::strcmp(key, "bbox_kind"))
             bboxKind = ToInt(v);
         else if (!std::strcmp(key, "collision_mask")) {

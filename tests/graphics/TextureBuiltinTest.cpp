@@ -380,7 +380,9 @@ TEST_F(TextureGroupAddTest, BoxesAndMasksFollowTheDefinition) {
         "spr_nine": {"width": 8, "height": 8, "nineslice": {"left": 2, "tilemode_centre": 1}},
         "spr_nine_empty": {"width": 8, "height": 8, "nineslice": {}},
         "spr_vast": {"bbox_right": 1e12, "bbox_bottom": 4, "bbox_kind": 2},
-        "spr_huge": {"bbox_right": 100000, "bbox_bottom": 100000, "bbox_kind": 3}}})");
+        "spr_huge": {"bbox_right": 100000, "bbox_bottom": 100000, "bbox_kind": 3},
+        "spr_frameless": {"width": 8, "height": 1, "bbox_kind": 0, "collision_masks": [[1], [2]]},
+        "spr_converted": {"width": 3e9, "height": "6", "rotated_bounds": "true"}}})");
     EXPECT_EQ(Mask(SpriteNamed("spr_ellipse"), 0), (std::vector<int>{0x60, 0xF0, 0xF0, 0x60}));
     EXPECT_EQ(Mask(SpriteNamed("spr_diamond"), 0), (std::vector<int>{0x00, 0x60, 0x60, 0x00}));
     const CSprite* swapped = SpriteNamed("spr_swapped");
@@ -405,6 +407,17 @@ TEST_F(TextureGroupAddTest, BoxesAndMasksFollowTheDefinition) {
     EXPECT_EQ(nine->nineSlice->top, -1);
     EXPECT_EQ(nine->nineSlice->tileModes[4], 1);
     EXPECT_EQ(SpriteNamed("spr_nine_empty")->nineSlice, nullptr);
+    // Several masks make one a frame: none for a sprite without frames.
+    const CSprite* frameless = SpriteNamed("spr_frameless");
+    EXPECT_EQ(frameless->generatedMaskCount, 0);
+    EXPECT_FALSE(frameless->oneMaskPerFrame);
+    EXPECT_TRUE(frameless->masksGenerated);
+    // Each key's value goes through the script conversion of its type: an integer out of range is
+    // the smallest integer, a text the number or truth it spells.
+    const CSprite* converted = SpriteNamed("spr_converted");
+    EXPECT_EQ(converted->width, INT32_MIN);
+    EXPECT_EQ(converted->height, 6);
+    EXPECT_EQ(converted->collisionKind, kCollisionRotatedRect);
     // Boxes no mask can cover are refused with a line and get no masks.
     EXPECT_EQ(SpriteNamed("spr_vast")->generatedMaskCount, 0);
     EXPECT_EQ(SpriteNamed("spr_huge")->generatedMaskCount, 0);
@@ -416,6 +429,8 @@ TEST_F(TextureGroupAddTest, BoxesAndMasksFollowTheDefinition) {
     EXPECT_NE(out.find("error unexpected number of masks for sprite \"spr_masks\" expected 2 got 3"),
               std::string::npos);
     EXPECT_NE(out.find("error unexpected size of mask 0 for sprite \"spr_long\" expected 1 got 3"), std::string::npos);
+    EXPECT_NE(out.find("error unexpected number of masks for sprite \"spr_frameless\" expected 0 got 2"),
+              std::string::npos);
     EXPECT_NE(out.find("error masks cannot cover the box of sprite \"spr_vast\""), std::string::npos);
     EXPECT_NE(out.find("bytes are too large for sprite \"spr_huge\""), std::string::npos);
     EXPECT_TRUE(Errors().empty());
@@ -511,6 +526,11 @@ TEST_F(TextureGroupAddTest, BadNamesFilesAndStylesAreReported) {
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
     }
+    // A name already in use is reported, and where the report returns the group is added again.
+    int named = 0;
+    for (int i = 0; i < TextureGroup_Count(); ++i)
+        if (const TextureGroup* g = TextureGroup_Get(i); g && g->kind == 3 && g->name == "DUP") ++named;
+    EXPECT_EQ(named, 1);
     // The failing style still made its sprite; a page index beyond the pages takes the first page.
     const CSprite* kept = SpriteNamed("spr_kept");
     ASSERT_NE(kept, nullptr);
