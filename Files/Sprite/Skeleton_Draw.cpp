@@ -3,7 +3,14 @@
 #include "Files/Sprite/Skeleton_Instance.h"
 #include "Files/Sprite/Skeleton_Sprite.h"
 
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/TextureTable.h"
+#include "Files/Graphics/TexturedQuads.h"
+#include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Object/Instance.h"
+#include "Files/Shader/Shader_Records.h"
 #include "Files/Sprite/Draw_Shapes.h"
 
 #include <cmath>
@@ -27,16 +34,30 @@ bool Choose(CSkeletonInstance& s, const char* animation, const char* skin) {
 }
 } // namespace
 
+// One outline line: the plain line of the shapes, or, while a shader is set, a line of the
+// textured vertices a shader reads, on the white texture, in the draw colour.
+void Skeleton_DrawLine(float x1, float y1, float x2, float y2) {
+    if (!Shader_GetSelected()) return Draw_Line(x1, y1, x2, y2);
+    TextureRecord* white = GR_Texture_GetForDraw(g_GRFallbackTexture, false, false, false, false);
+    if (!white || !white->native) return;
+    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimLineList, white->native, sizeof(Vertex24), 2));
+    if (!v) return;
+    const std::uint32_t colour = Draw_GetColour();
+    const float depth = Draw_GetCurrentDepth();
+    v[0] = {0, 0, colour, x1, y1, depth};
+    v[1] = {0, 0, colour, x2, y2, depth};
+}
+
 void SkeletonBounds_Draw(const SkeletonBounds& b, float x, float y) {
-    Draw_Line(x + b.minX, y + b.minY, x + b.minX, y + b.maxY);
-    Draw_Line(x + b.minX, y + b.maxY, x + b.maxX, y + b.maxY);
-    Draw_Line(x + b.maxX, y + b.maxY, x + b.maxX, y + b.minY);
-    Draw_Line(x + b.maxX, y + b.minY, x + b.minX, y + b.minY);
+    Skeleton_DrawLine(x + b.minX, y + b.minY, x + b.minX, y + b.maxY);
+    Skeleton_DrawLine(x + b.minX, y + b.maxY, x + b.maxX, y + b.maxY);
+    Skeleton_DrawLine(x + b.maxX, y + b.maxY, x + b.maxX, y + b.minY);
+    Skeleton_DrawLine(x + b.maxX, y + b.minY, x + b.minX, y + b.minY);
     for (const std::vector<float>& p : b.polygons) {
         const std::size_t n = p.size() / 2;
         for (std::size_t j = 0; j < n; ++j) {
             const std::size_t k = (j + 1) % n;
-            Draw_Line(x + p[j * 2], y + p[j * 2 + 1], x + p[k * 2], y + p[k * 2 + 1]);
+            Skeleton_DrawLine(x + p[j * 2], y + p[j * 2 + 1], x + p[k * 2], y + p[k * 2 + 1]);
         }
     }
 }

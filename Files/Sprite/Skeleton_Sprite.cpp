@@ -224,25 +224,19 @@ void CSkeletonSprite::DrawSkeleton(const SkeletonPose& pose, float x, float y, s
     for (int index : pose.drawOrder) {
         const SkeletonSlot& slot = pose.slots[index];
         const SkeletonAttachment* a = slot.attachment;
-        if (a && a->kind == kAttachmentClipping) {
-            if (!clipper_) clipper_ = std::make_unique<SkeletonClipper>();
-            clipper_->Start(pose, slot, *a);
+        if (!a) {
+            if (clipper_) clipper_->End(index);
             continue;
         }
-        // Every slot, drawn or not, may be the end of a clip.
-        struct ClipEnd {
-            SkeletonClipper* c;
-            int slot;
-            ~ClipEnd() {
-                if (c) c->End(slot);
-            }
-        } clipEnd{clipper_.get(), index};
-        if (!a || (a->kind != kAttachmentRegion && a->kind != kAttachmentMesh)) continue;
-        const bool pma = a->region && a->region->pageRef && a->region->pageRef->premultiplied;
-        float r = pose.colour.r * slot.colour.r * a->colour.r * dr;
-        float g = pose.colour.g * slot.colour.g * a->colour.g * dg;
-        float b = pose.colour.b * slot.colour.b * a->colour.b * db;
-        const float al = pose.colour.a * slot.colour.a * a->colour.a * alpha;
+        // Every attachment sets the blend and the tint-black value of its slot; only regions and
+        // meshes are drawn, in their own colour, the rest count as white and not premultiplied.
+        const bool drawn = a->kind == kAttachmentRegion || a->kind == kAttachmentMesh;
+        const bool pma = drawn && a->region && a->region->pageRef && a->region->pageRef->premultiplied;
+        const SkeletonColour own = drawn ? a->colour : SkeletonColour{1, 1, 1, 1};
+        float r = pose.colour.r * slot.colour.r * own.r * dr;
+        float g = pose.colour.g * slot.colour.g * own.g * dg;
+        float b = pose.colour.b * slot.colour.b * own.b * db;
+        const float al = pose.colour.a * slot.colour.a * own.a * alpha;
         bool multiply = false;
         if (modes) {
             std::uint32_t src = 5, dst = 6;
@@ -269,6 +263,20 @@ void CSkeletonSprite::DrawSkeleton(const SkeletonPose& pose, float x, float y, s
                 shaderChanged = false;
             }
         }
+        if (a->kind == kAttachmentClipping) {
+            if (!clipper_) clipper_ = std::make_unique<SkeletonClipper>();
+            clipper_->Start(pose, slot, *a);
+            continue;
+        }
+        // Every other slot, drawn or not, may be the end of a clip.
+        struct ClipEnd {
+            SkeletonClipper* c;
+            int slot;
+            ~ClipEnd() {
+                if (c) c->End(slot);
+            }
+        } clipEnd{clipper_.get(), index};
+        if (!drawn) continue;
 
         const float* uvs;
         const std::uint16_t* indices;

@@ -113,6 +113,7 @@ private:
 
 // Outlines the bounds' box and every polygon, offset by (x, y), in the draw colour.
 void SkeletonBounds_Draw(const SkeletonBounds& bounds, float x, float y);
+void Skeleton_DrawLine(float x1, float y1, float x2, float y2);
 
 // Descrambles a data-file text in place (the builder scrambles with the same key).
 void Skeleton_Descramble(std::uint8_t* text, std::uint32_t length);

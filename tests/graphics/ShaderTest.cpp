@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 #include "support/VectorRecords.h"
 #include "Files/Runner/DataFileImage.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Sprite/Skeleton_Instance.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector_Data.h"
@@ -262,14 +263,17 @@ TEST_F(ShaderTest, SkeletonSlotsHandTheirDarkColourToAShaderThatAsks) {
     qfbuild::ShaderStageDesc pixel = TintPixel(kTintBlackPixel);
     pixel.uniforms = {{"qf_SpineTintBlackColour", 0, 0, 16, 3, 4, 1, 0}};
     Load({{"sh_tint_black", 2, TintVertex(), pixel, std::nullopt, 0, {}}});
-    // Two slots side by side on the root: the left one with a dark colour, the right without.
+    // Two slots side by side on the root: the left one with a dark colour, the right without;
+    // last, a bounding box whose slot's dark colour is set though nothing of it is drawn.
     const char* json = R"({
       "bones": [{"name": "root"}],
       "slots": [{"name": "left", "bone": "root", "attachment": "upper", "dark": "00ff00"},
-                {"name": "right", "bone": "root", "attachment": "lower"}],
+                {"name": "right", "bone": "root", "attachment": "lower"},
+                {"name": "box", "bone": "root", "attachment": "hit", "dark": "ff0000"}],
       "skins": [{"name": "default", "attachments": {
         "left": {"upper": {"x": 4, "width": 8, "height": 4}},
-        "right": {"lower": {"x": 12, "width": 8, "height": 4}}
+        "right": {"lower": {"x": 12, "width": 8, "height": 4}},
+        "box": {"hit": {"type": "boundingbox", "vertexCount": 3, "vertices": [0, 0, 4, 0, 0, 4]}}
       }}],
       "animations": {"still": {}}
     })";
@@ -282,10 +286,13 @@ TEST_F(ShaderTest, SkeletonSlotsHandTheirDarkColourToAShaderThatAsks) {
     sprite.SetPageTexture(0, page, true);
     Shader_Set(0);
     sprite.DrawAnimationTime("still", nullptr, 0, 40, 60, 4, 4, 0, 0xFFFFFF, 1);
+    // What the shader draws next shows the value the skeleton's last slot left.
+    GR_Texture_Draw(page, 0, 0, 150, 50, 1, 1, 0, 0xFFFFFF, 1);
     Shader_Reset();
     const Image img = FlushAndReadFrame("skeleton_tint_black");
     EXPECT_TRUE(PixelIs(img, 56, 60, {0, 255, 0, 255}, 8)) << "the dark colour";
     EXPECT_TRUE(PixelIs(img, 88, 60, {0, 0, 0, 255}, 8)) << "no dark colour: zeros";
+    EXPECT_TRUE(PixelIs(img, 158, 58, {255, 0, 0, 255}, 8)) << "the bounding box slot's dark colour";
     GR_Texture_Free(page);
     Skeleton_SetYDown(false);
 }
@@ -311,6 +318,30 @@ in vec4 v_colour;
 out vec4 o_colour;
 void main() { o_colour = texture(qf_BaseTexture, v_uv) * v_colour; }
 )";
+
+// A skeleton's outline under a user shader: lines of the textured vertices the shader reads, at
+// the points given (the shapes' pixel offset is not added), in the draw colour.
+TEST_F(ShaderTest, SkeletonOutlinesUnderAShaderAreTexturedLinesAtTheirPoints) {
+    qfbuild::ShaderStageDesc pixel;
+    pixel.glsl = kTextureTimesColourPixel;
+    pixel.samplers = {{"qf_BaseTexture", 0}};
+    Load({{"sh_textured", 2, TintVertex(kColourVertex), pixel, std::nullopt, 0, {}}});
+    ASSERT_EQ(Shader_Get(0)->errorText, nullptr);
+    SkeletonBounds bounds;
+    bounds.minX = 10, bounds.minY = 10, bounds.maxX = 30, bounds.maxY = 30;
+    Draw_SetColour(0x0000FF);
+    Shader_Set(0);
+    SkeletonBounds_Draw(bounds, 20.5f, 20.5f);
+    Shader_Reset();
+    SkeletonBounds_Draw(bounds, 60.5f, 20.5f);
+    Draw_SetColour(0xFFFFFF);
+    const Image img = FlushAndReadFrame("skeleton_outline_shader");
+    // The right edges at x 30.5 and, without the shader, 71.5 (the plain line's offset added).
+    EXPECT_TRUE(PixelIs(img, 30, 40, {255, 0, 0, 255}));
+    EXPECT_TRUE(PixelIs(img, 31, 40, {0, 0, 0, 255}));
+    EXPECT_TRUE(PixelIs(img, 71, 40, {255, 0, 0, 255}));
+    EXPECT_TRUE(PixelIs(img, 70, 40, {0, 0, 0, 255}));
+}
 
 TEST_F(ShaderTest, VectorSolidFillsCarryATextureForAUserShader) {
     qfbuild::ShaderStageDesc pixel;

@@ -84,6 +84,13 @@ TEST_F(SkeletonPixelTest, SwitchesChooseTheBlendOfEachSlot) {
     EXPECT_GE(sprite_.GetAtlasPageTexture(1), 0) << "past the last page: the first page's";
 }
 
+TEST_F(SkeletonPixelTest, AnAlphaAboveOneDrawsOpaque) {
+    // 1.01 of alpha is 257 of 255: held at 255, not wrapped to 1 (a skeleton that all but vanishes).
+    GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+    sprite_.DrawAnimationTime("swing", nullptr, 0, 40, 60, 4, 4, 0, 0xFFFFFF, 1.01f);
+    EXPECT_TRUE(PixelIs(FlushAndReadFrame("skeleton_alpha_over"), 88, 60, Rgba{0, 0, 255, 255}, 8)) << "the arm";
+}
+
 TEST_F(SkeletonPixelTest, ClipShowsOnlyInsideItsConcavePolygonUntilItsEndSlot) {
     // The blue region covers 0..8 x -2..2 on the root; the mask is an L that leaves out its
     // upper right quarter, and ends at the region's slot, so the white region past it (8..16)

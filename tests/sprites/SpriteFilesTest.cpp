@@ -98,6 +98,24 @@ TEST_F(SpriteFilesTest, MissingOrBadFilesGiveNoSprite) {
     EXPECT_EQ(Sprite_Data(id)->skeleton->GetAtlasPageTexture(0), -1);
     Call("draw_sprite_ext", {Num(id), Num(0), Num(40), Num(60), Num(4), Num(4), Num(0), Num(0xFFFFFF), Num(1)});
     EXPECT_TRUE(PixelIs(DrawnFrame(), 88, 60, {0, 0, 0, 255}, 8));
+    // So does a page whose pixels are not in its bytes: a texture blob (16 x 16 in its header,
+    // 16 bytes long) and a raw image that names more pixels than it holds are not read past
+    // their ends.
+    struct Page {
+        const char* folder;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Page pages[] = {
+        {"blob/", {0x13, 0xAB, 0xA1, 0x5C, 0, 0, 0, 16, 0, 0, 16, 0, 0, 0, 0, 0}},
+        {"raw/", {'R', 'A', 'W', ' ', 16, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}},
+    };
+    for (const Page& p : pages) {
+        SaveArm(p.folder, true, false);
+        BundleFile(std::string(p.folder) + "arm.png", p.bytes);
+        const int bad = IndexOf(Add(std::string(p.folder) + "arm.json"));
+        ASSERT_GE(bad, 0) << p.folder;
+        EXPECT_EQ(Sprite_Data(bad)->skeleton->GetAtlasPageTexture(0), -1) << p.folder;
+    }
 }
 
 TEST_F(SpriteFilesTest, AZdsFileIsAVectorSpriteAboutItsOriginThroughEitherWorker) {
