@@ -306,13 +306,16 @@ bool CSkeletonInstance::UpdatePose(float a, float sx, float sy, float ang, CInst
         }
         if (dirty && L == 0) {
             state->Update(1);
-        } else if (changed && frame != a && F > 0) {
+        } else if (changed && frame != a) {
             const int newDirection = 0.5f * L > std::fabs(a - frame) ? (a > frame ? 1 : -1) : 0;
             float start = frame, target = a;
             if (direction > 0 && frame > a) target = a + L;
             if (direction < 0 && a > frame) start = frame + L;
             const float delta = (target - start) / F;
-            if (delta < 0) {
+            if (!std::isfinite(delta)) {
+                // A frame rate of 0 moves the tracks nowhere (an endless step would leave their
+                // times no number).
+            } else if (delta < 0) {
                 for (SkeletonTrackEntry* e : state->tracks) {
                     if (!e) continue;
                     e->trackTime += delta;
@@ -333,7 +336,7 @@ bool CSkeletonInstance::UpdatePose(float a, float sx, float sy, float ang, CInst
             }
             frame = WrapFrame(a, L);
             direction = newDirection;
-        } else if (dirty) {
+        } else if (dirty && a == frame) {
             state->Update(0);
         }
         state->Apply(*skeleton);

@@ -10,6 +10,7 @@
 
 #include "Files/Run/Run_Main.h"
 #include "Files/Sprite/Skeleton_Instance.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "support/SkeletonFiles.h"
 
 namespace {
@@ -63,6 +64,19 @@ TEST_F(SkeletonInstanceTest, FramesAdvanceTheShortWayRoundTheLoop) {
     EXPECT_FLOAT_EQ(skeleton_->skeleton->scaleX, 2);
 }
 
+TEST_F(SkeletonInstanceTest, AFrameRateOfZeroTakesTheFrameButMovesNoTrack) {
+    skeleton_->UpdatePose(12, 1, 1, 0, nullptr, nullptr); // 0.4 s at the game's 30 frames a second
+    CSprite still;
+    still.playbackSpeed = 0;
+    still.playbackSpeedType = 0;
+    for (float f : {20.0f, 3.0f}) {
+        EXPECT_TRUE(skeleton_->UpdatePose(f, 1, 1, 0, nullptr, &still));
+        EXPECT_NEAR(TrackTime(), 0.4f, 1e-5) << f;
+        EXPECT_EQ(skeleton_->frame, f);
+        EXPECT_EQ(skeleton_->direction, 0);
+    }
+}
+
 TEST_F(SkeletonInstanceTest, ZeroMixRestartsTheFrameAndAConfiguredMixKeepsIt) {
     skeleton_->UpdatePose(12, 1, 1, 0, nullptr, nullptr);
     EXPECT_FALSE(skeleton_->SetAnimation("lift", true, nullptr));
@@ -88,7 +102,8 @@ TEST_F(SkeletonInstanceTest, TrackFramesWrapAndNeedAFrameRate) {
         double fps;
         float set, trackTime, frame;
     };
-    const Row rows[] = {{30, 45, 0.5f, 15}, {30, -3, 0.9f, 27}, {0.5, 10, 0.9f, 0}};
+    // A frame that is no number moves nothing.
+    const Row rows[] = {{30, 45, 0.5f, 15}, {30, -3, 0.9f, 27}, {0.5, 10, 0.9f, 0}, {30, NAN, 0.9f, 27}};
     for (const Row& r : rows) {
         FrameTimer_SetFPS(&g_MainFrameTimer, r.fps);
         skeleton_->SetTrackFrame(0, r.set);
