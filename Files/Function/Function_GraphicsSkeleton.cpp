@@ -436,7 +436,7 @@ QF_BUILTIN(F_SkeletonBoneStateGet) {
     if (!FindBoneTarget(result, self, args, t)) return;
     SkeletonBone* bone = t.bone;
     CDS_Map* map = t.map;
-    t.s->UpdatePoseForInstance(self);
+    // The pose as it was last made (drawn, boxed or asked for).
     const double theta = -double(self->image_angle) * kSkeletonBuiltinPi / 180;
     const double wx = std::cos(theta) * bone->worldX - std::sin(theta) * bone->worldY + self->x;
     const double wy = std::sin(theta) * bone->worldX + std::cos(theta) * bone->worldY + self->y;

@@ -154,6 +154,10 @@ TEST_F(SkeletonBuiltins, BoneMapsOfTheRootAndAChild) {
     EXPECT_EQ(MapNum(data, "length"), 7);
     EXPECT_EQ(MapNum(data, "x"), 10);
     self_->x = 100, self_->y = 50;
+    // The state map reads the pose as last made: none yet, the bone at the origin.
+    EXPECT_EQ(CallNum("skeleton_bone_state_get", {Str("lower"), Num(state)}, self_), 1);
+    EXPECT_NEAR(MapNum(state, "worldX"), 100, 1e-3);
+    Call("skeleton_animation_get_frame", {Num(0)}, self_); // poses it, as a draw or the box would
     EXPECT_EQ(CallNum("skeleton_bone_state_get", {Str("lower"), Num(state)}, self_), 1);
     EXPECT_NEAR(MapNum(state, "worldX"), 115, 1e-3);
     EXPECT_NEAR(MapNum(state, "worldY"), 50, 1e-3);
@@ -201,7 +205,6 @@ TEST_F(SkeletonBuiltins, BoundsAndSlotSearchAreInRoomSpace) {
 
 TEST_F(SkeletonBuiltins, PathsShowInSlotsAndPlaceTheirBonesInRoomSpace) {
     // A straight path 20 above the root from x 0 to 300; the constraint puts "b" half way along.
-    // (The animation makes the first pose.)
     const char* json =
         "{\"bones\": [{\"name\": \"root\"}, {\"name\": \"b\", \"parent\": \"root\", \"length\": 10}], "
         "\"slots\": [{\"name\": \"s\", \"bone\": \"root\", \"attachment\": \"p\"}], \"skins\": {\"default\": "
@@ -220,6 +223,7 @@ TEST_F(SkeletonBuiltins, PathsShowInSlotsAndPlaceTheirBonesInRoomSpace) {
     self_->x = 100, self_->y = 50;
     EXPECT_EQ(Show(Call("skeleton_attachment_get", {Str("s")}, self_)), "\"p\"");
     const int state = NewMap();
+    Call("skeleton_animation_get_frame", {Num(0)}, self_); // the pose the map reads
     EXPECT_EQ(CallNum("skeleton_bone_state_get", {Str("b"), Num(state)}, self_), 1);
     EXPECT_NEAR(MapNum(state, "worldX"), 250, 1e-3);
     EXPECT_NEAR(MapNum(state, "worldY"), 30, 1e-3) << "20 up the y-up data is 20 up the room";
