@@ -2,8 +2,8 @@
 // texture-group built-ins of the resource registrar. Texture handles are texture ids or page
 // entries; a value is taken as an entry only when it points at one the texture table knows.
 //
-// Index:
-//   Handles and UVs       TextureIdOf, UvArray
+// Sections:
+//   Handles and UVs       TextureIdOf, UvArray, the members of sprite_get_info
 //   Drawing-area run      sprite_get_uvs .. texture_get_uvs, texturegroup_add, texturegroup_delete
 //   Resource run          texture_is_ready .. texture_debug_messages
 #include "Files/Function/Function_Texture.h"
@@ -28,7 +28,10 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Sprite/SpriteDef.h"
 #include "Files/Object/Instance.h"
+#include "Files/Sequence/Sequence_Keyframes.h"
+#include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Draw_Shared.h"
+#include "Files/Sprite/Skeleton_Sprite.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 
@@ -86,6 +89,178 @@ ZDObjectBase* NewStruct(RValue& value) {
 
 bool IsVectorKind(int kind) {
     return kind == kSpriteSwf || kind == kSpriteSvg;
+}
+
+// An array member is written element by element into a value that starts as the number 0, so
+// that one with no element stays that number.
+void StoreInto(RValue& array, int index, const RValue& element) {
+    if (array.Kind() != VALUE_ARRAY) {
+        array.Release();
+        array.InitUndefined();
+        Array_NewValue(array);
+    }
+    Array_StoreElement(array, element, nullptr, index);
+}
+
+void SetMemberArray(ZDObjectBase* o, const char* key, RValue& array) {
+    o->SetMemberValue(key, &array, 0);
+    array.Release();
+}
+
+RValue Text(const char* text) {
+    RValue v;
+    v.InitUndefined();
+    v.SetString(text);
+    return v;
+}
+
+// An array of texts written from the last to the first; the number 0 when there is none.
+template <class Items> void SetNames(ZDObjectBase* o, const char* key, const Items& items) {
+    RValue array;
+    array.InitNumber(0);
+    for (int i = int(items.size()) - 1; i >= 0; --i) {
+        RValue name = Text(items[std::size_t(i)].name.c_str());
+        StoreInto(array, i, name);
+        name.Release();
+    }
+    SetMemberArray(o, key, array);
+}
+
+// The atlas, names, bones and slots of a skeleton sprite.
+void SkeletonInfo(ZDObjectBase* info, const CSkeletonSprite* k) {
+    const int pages = k->GetAtlasPageCount();
+    info->SetMemberReal("num_atlas", pages, 0);
+    RValue textures;
+    textures.InitNumber(0);
+    for (int i = pages - 1; i >= 0; --i) {
+        RValue id;
+        id.InitNumber(k->GetAtlasPageTexture(i));
+        StoreInto(textures, i, id);
+    }
+    SetMemberArray(info, "atlas_textures", textures);
+    info->SetMemberBool("premultiplied", k->IsPremultiplied(), 0);
+    const SkeletonData* d = k->data.get();
+    if (!d) return;
+    SetNames(info, "animation_names", d->animations);
+    SetNames(info, "skin_names", d->skins);
+    RValue bones;
+    bones.InitNumber(0);
+    for (int i = int(d->bones.size()) - 1; i >= 0; --i) {
+        const SkeletonBoneData& b = d->bones[std::size_t(i)];
+        RValue bone;
+        bone.InitUndefined();
+        ZDObjectBase* o = NewStruct(bone);
+        RValue parent;
+        parent.InitUndefined();
+        if (b.parent >= 0) parent.SetString(d->bones[std::size_t(b.parent)].name.c_str());
+        o->SetMemberValue("parent", &parent, 0);
+        parent.Release();
+        o->SetMemberString("name", b.name.c_str(), 0);
+        o->SetMemberReal("index", b.index, 0);
+        o->SetMemberReal("length", b.length, 0);
+        o->SetMemberReal("x", b.x, 0);
+        o->SetMemberReal("y", b.y, 0);
+        o->SetMemberReal("rotation", b.rotation, 0);
+        o->SetMemberReal("scale_x", b.scaleX, 0);
+        o->SetMemberReal("scale_y", b.scaleY, 0);
+        o->SetMemberReal("shear_x", b.shearX, 0);
+        o->SetMemberReal("shear_y", b.shearY, 0);
+        o->SetMemberReal("transform_mode", b.inherit, 0);
+        StoreInto(bones, i, bone);
+        bone.Release();
+    }
+    SetMemberArray(info, "bones", bones);
+    RValue slots;
+    slots.InitNumber(0);
+    for (int i = int(d->slots.size()) - 1; i >= 0; --i) {
+        const SkeletonSlotData& sd = d->slots[std::size_t(i)];
+        RValue slot;
+        slot.InitUndefined();
+        ZDObjectBase* o = NewStruct(slot);
+        o->SetMemberString("name", sd.name.c_str(), 0);
+        o->SetMemberReal("index", sd.index, 0);
+        const bool bone = sd.bone >= 0 && std::size_t(sd.bone) < d->bones.size();
+        o->SetMemberString("bone", bone ? d->bones[std::size_t(sd.bone)].name.c_str() : "(none)", 0);
+        o->SetMemberString("attachment", sd.attachment.c_str(), 0);
+        o->SetMemberReal("red", sd.colour.r, 0);
+        o->SetMemberReal("green", sd.colour.g, 0);
+        o->SetMemberReal("blue", sd.colour.b, 0);
+        o->SetMemberReal("alpha", sd.colour.a, 0);
+        o->SetMemberReal("blend_mode", sd.blend, 0);
+        if (sd.hasDark) {
+            o->SetMemberReal("dark_red", sd.dark.r, 0);
+            o->SetMemberReal("dark_green", sd.dark.g, 0);
+            o->SetMemberReal("dark_blue", sd.dark.b, 0);
+            o->SetMemberReal("dark_alpha", sd.dark.a, 0);
+        }
+        // Always an array, appended to in order.
+        RValue attachments;
+        attachments.InitUndefined();
+        Array_CreateNumbers(attachments, 0, nullptr);
+        const std::vector<std::string> names = k->GetSlotAttachmentNames(sd.name.c_str());
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            RValue name = Text(names[n].c_str());
+            Array_StoreElement(attachments, name, nullptr, int(n));
+            name.Release();
+        }
+        SetMemberArray(o, "attachments", attachments);
+        StoreInto(slots, i, slot);
+        slot.Release();
+    }
+    SetMemberArray(info, "slots", slots);
+}
+
+// The messages of a sprite's sequence, one struct a message; undefined without the store.
+void MessagesInfo(ZDObjectBase* info, const CSequence* q) {
+    RValue messages;
+    messages.InitUndefined();
+    if (q->messageEventKeyframes) {
+        struct Message {
+            float frame;
+            const std::string* text;
+        };
+        std::vector<Message> all;
+        for (int i = 0; i < q->messageEventKeyframes->GetKeyCount(); ++i) {
+            const KeyframeBase* k = q->messageEventKeyframes->Key(i);
+            if (!k || k->channels.empty()) continue;
+            const auto* key = static_cast<const CMessageEventKey*>(k->channels.front().key);
+            if (!key) continue;
+            for (const std::string& text : key->events) all.push_back({k->frame, &text});
+        }
+        messages.InitNumber(0);
+        for (int i = int(all.size()) - 1; i >= 0; --i) {
+            RValue m;
+            m.InitUndefined();
+            ZDObjectBase* o = NewStruct(m);
+            o->SetMemberReal("frame", all[std::size_t(i)].frame, 0);
+            o->SetMemberString("message", all[std::size_t(i)].text->c_str(), 0);
+            StoreInto(messages, i, m);
+            m.Release();
+        }
+    }
+    SetMemberArray(info, "messages", messages);
+}
+
+// The keyframes of the sequence's first track: key time, length and the image index shown.
+void FrameTimingInfo(ZDObjectBase* info, const CSequence* q) {
+    RValue timing;
+    timing.InitUndefined();
+    if (q->firstTrack) {
+        const std::vector<SequenceKeyframe>& keys = Track_GetRootKeyframeStore(q->firstTrack);
+        timing.InitNumber(0);
+        for (int i = int(keys.size()) - 1; i >= 0; --i) {
+            const SequenceKeyframe& k = keys[std::size_t(i)];
+            RValue t;
+            t.InitUndefined();
+            ZDObjectBase* o = NewStruct(t);
+            o->SetMemberReal("frame", k.start, 0);
+            o->SetMemberReal("duration", k.length, 0);
+            if (!k.channels.empty()) o->SetMemberReal("image_index", k.channels.front().asset, 0);
+            StoreInto(timing, i, t);
+            t.Release();
+        }
+    }
+    SetMemberArray(info, "frame_info", timing);
 }
 
 } // namespace
@@ -164,10 +339,9 @@ QF_BUILTIN(F_SpriteGetInfo) {
     info->SetMemberReal("bbox_bottom", s->bboxBottom, 0);
     info->SetMemberString("name", s->name ? s->name : "", 0);
     info->SetMemberReal("num_subimages", n, 0);
-    bool perFrame = false;
-    const float speed = Sprite_GetPlaybackSpeed(s->index, &perFrame);
-    info->SetMemberReal("frame_speed", s->sequence ? double(speed) : double(s->playbackSpeed), 0);
-    info->SetMemberReal("frame_type", s->sequence ? (perFrame ? 1 : 0) : s->playbackSpeedType, 0);
+    // The sequence's timing when the sprite has one, else its own.
+    info->SetMemberReal("frame_speed", s->sequence ? s->sequence->playbackSpeed : s->playbackSpeed, 0);
+    info->SetMemberReal("frame_type", s->sequence ? s->sequence->playbackSpeedType : s->playbackSpeedType, 0);
     info->SetMemberBool("use_mask", s->collisionKind == kCollisionPrecise, 0);
     info->SetMemberBool("rotated_bounds", s->collisionKind == kCollisionRotatedRect, 0);
     info->SetMemberReal("num_masks", s->masksGenerated ? s->generatedMaskCount : s->dataFileMaskCount, 0);
@@ -178,11 +352,6 @@ QF_BUILTIN(F_SpriteGetInfo) {
         for (int f = n - 1; f >= 0; --f) {
             const TexturePageEntry* e = (s->pageEntries && f < s->pageEntryCount) ? s->pageEntries[f] : nullptr;
             if (!e) continue;
-            if (frames.Kind() != VALUE_ARRAY) {
-                frames.Release();
-                frames.InitUndefined();
-                Array_NewValue(frames);
-            }
             RValue frame;
             frame.InitUndefined();
             ZDObjectBase* fs = NewStruct(frame);
@@ -197,11 +366,12 @@ QF_BUILTIN(F_SpriteGetInfo) {
             fs->SetMemberReal("original_width", e->frameWidth, 0);
             fs->SetMemberReal("original_height", e->frameHeight, 0);
             fs->SetMemberReal("texture", std::uint16_t(e->texture), 0);
-            Array_StoreElement(frames, frame, nullptr, f);
+            StoreInto(frames, f, frame);
             frame.Release();
         }
-        info->SetMemberValue("frames", &frames, 0);
-        frames.Release();
+        SetMemberArray(info, "frames", frames);
+    } else if (s->kind == kSpriteSkeleton && s->skeleton) {
+        SkeletonInfo(info, s->skeleton);
     }
     // "nineslice": the sprite's own settings object, shared (a change through it acts on the
     // sprite); undefined without them.
@@ -209,11 +379,16 @@ QF_BUILTIN(F_SpriteGetInfo) {
     nine.InitUndefined();
     if (s->nineSlice) nine.InitObject(s->nineSlice);
     info->SetMemberValue("nineslice", &nine, 0);
-    // "messages" and "frame_info" come from a frame sequence, which no sprite reads yet.
-    RValue undefined;
-    undefined.InitUndefined();
-    info->SetMemberValue("messages", &undefined, 0);
-    info->SetMemberValue("frame_info", &undefined, 0);
+    // "messages" and "frame_info": the sprite's frame sequence, undefined without one.
+    if (s->sequence) {
+        MessagesInfo(info, s->sequence);
+        FrameTimingInfo(info, s->sequence);
+    } else {
+        RValue undefined;
+        undefined.InitUndefined();
+        info->SetMemberValue("messages", &undefined, 0);
+        info->SetMemberValue("frame_info", &undefined, 0);
+    }
 }
 
 QF_BUILTIN(F_TextureGetWidth) {

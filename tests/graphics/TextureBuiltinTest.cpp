@@ -498,6 +498,36 @@ TEST_F(TextureGroupAddTest, FrameTimingAndMessagesMakeTheSpritesSequence) {
     EXPECT_EQ(keysOf(told->sequence), (std::vector<std::string>{"0+1:0", "1+1:1", "2+1:2"}));
     EXPECT_EQ(told->sequence->messageEventKeyframes->GetKeyCount(), 1);
     EXPECT_EQ(SpriteNamed("spr_plain")->sequence, nullptr);
+    // The description reads the sequence: its timing, a struct a message in key order, and a
+    // struct a keyframe of its frame track.
+    auto info = [&](const char* name) {
+        RValue ref;
+        ref.InitRef(REFTYPE_SPRITE, Sprite_Find(name));
+        return Call("sprite_get_info", {ref});
+    };
+    auto rows = [](const RValue& array, std::initializer_list<const char*> keys) {
+        std::vector<std::string> out;
+        for (int i = 0; array.Kind() == VALUE_ARRAY && i < ArrayPayload::Length(array.pArray); ++i) {
+            std::string row;
+            for (const char* key : keys) {
+                const RValue* v = ArrayPayload::Item(array.pArray, i)->pObject->FindMember(key);
+                row += (row.empty() ? "" : " ") +
+                       (v->Kind() == VALUE_STRING ? std::string(v->GetStringOrEmpty()) : std::to_string(v->val));
+            }
+            out.push_back(row);
+        }
+        return out;
+    };
+    timed->sequence->playbackSpeed = 24; // the sequence's timing, not the sprite's own
+    const RValue about = info("spr_timed");
+    EXPECT_EQ(about.pObject->FindMember("frame_speed")->val, 24);
+    EXPECT_EQ(about.pObject->FindMember("frame_type")->val, 1);
+    EXPECT_EQ(rows(*about.pObject->FindMember("messages"), {"frame", "message"}),
+              (std::vector<std::string>{"1.500000 hit", "1.500000 again", "2.000000 7", "4000000000.000000 far"}));
+    EXPECT_EQ(rows(*about.pObject->FindMember("frame_info"), {"frame", "duration", "image_index"}),
+              (std::vector<std::string>{"0.000000 3.000000 1.000000", "3.000000 1.000000 0.000000"}));
+    EXPECT_EQ(info("spr_plain").pObject->FindMember("messages")->Kind(), unsigned(VALUE_UNDEFINED));
+    EXPECT_EQ(info("spr_plain").pObject->FindMember("frame_info")->Kind(), unsigned(VALUE_UNDEFINED));
 }
 
 TEST_F(TextureGroupAddTest, BadNamesFilesAndStylesAreReported) {

@@ -203,6 +203,56 @@ TEST_F(SkeletonBuiltins, BoundsAndSlotSearchAreInRoomSpace) {
     EXPECT_EQ(ListTexts(list), (std::vector<std::string>{"hit", "hand", "arm"}));
 }
 
+// A struct member as text; "(absent)" when the struct has no such member.
+std::string MemberText(const RValue& o, const char* key) {
+    const RValue* v = o.Kind() == VALUE_OBJECT && o.pObject ? o.pObject->FindMember(key) : nullptr;
+    return v ? BuiltinFixture::Show(*v) : "(absent)";
+}
+const RValue& Element(const RValue& array, int i) {
+    return array.pArray->items[i];
+}
+
+TEST_F(SkeletonBuiltins, SpriteInformationDescribesTheAtlasNamesBonesAndSlots) {
+    // The hand's slot gets a dark colour; the others have none.
+    std::string json = test_support::kSkeletonJson;
+    const std::string blend = "\"blend\": \"additive\"";
+    json.replace(json.find(blend), blend.size(), blend + ", \"dark\": \"804000\"");
+    CSprite* sprite = Sprite_Data(sprite_);
+    ASSERT_TRUE(sprite->skeleton->LoadFromTexts(test_support::kSkeletonAtlas, std::strlen(test_support::kSkeletonAtlas),
+                                                json.c_str(), json.size(), nullptr));
+    const RValue info = Call("sprite_get_info", {Sprite()});
+    EXPECT_EQ(MemberText(info, "type"), "2");
+    EXPECT_EQ(MemberText(info, "num_atlas"), "1");
+    EXPECT_EQ(MemberText(info, "atlas_textures"), "[-1]") << "a page with no texture";
+    EXPECT_EQ(MemberText(info, "premultiplied"), "false");
+    EXPECT_EQ(MemberText(info, "animation_names"), "[\"swing\",\"lift\",\"grow\"]");
+    EXPECT_EQ(MemberText(info, "skin_names"), "[\"default\",\"gloved\"]");
+    EXPECT_EQ(MemberText(info, "frames"), "(absent)");
+    EXPECT_EQ(MemberText(info, "messages"), "undefined");
+    const RValue& bones = *info.pObject->FindMember("bones");
+    ASSERT_EQ(MemberText(info, "bones"), "[object,object,object]");
+    EXPECT_EQ(MemberText(Element(bones, 0), "parent"), "undefined") << "the root";
+    EXPECT_EQ(MemberText(Element(bones, 2), "parent"), "\"upper\"");
+    EXPECT_EQ(MemberText(Element(bones, 2), "index"), "2");
+    EXPECT_EQ(MemberText(Element(bones, 2), "x"), "5");
+    EXPECT_EQ(MemberText(Element(bones, 2), "length"), "5");
+    EXPECT_EQ(MemberText(Element(bones, 2), "scale_x"), "1");
+    EXPECT_EQ(MemberText(Element(bones, 2), "transform_mode"), "0");
+    const RValue& slots = *info.pObject->FindMember("slots");
+    ASSERT_EQ(MemberText(info, "slots"), "[object,object,object]");
+    const RValue& hand = Element(slots, 1);
+    EXPECT_EQ(MemberText(hand, "name"), "\"hand\"");
+    EXPECT_EQ(MemberText(hand, "bone"), "\"lower\"");
+    EXPECT_EQ(MemberText(hand, "attachment"), "\"lower\"");
+    EXPECT_NEAR(hand.pObject->FindMember("green")->val, 128 / 255.0, 1e-6);
+    EXPECT_EQ(MemberText(hand, "blend_mode"), "1");
+    EXPECT_NEAR(hand.pObject->FindMember("dark_red")->val, 128 / 255.0, 1e-6);
+    EXPECT_EQ(MemberText(hand, "dark_alpha"), "1");
+    EXPECT_EQ(MemberText(hand, "attachments"), "[\"lower\",\"lower-alt\"]") << "each name once, in byte order";
+    EXPECT_EQ(MemberText(Element(slots, 0), "dark_red"), "(absent)");
+    EXPECT_EQ(MemberText(Element(slots, 2), "attachments"), "[\"box\"]");
+}
+
 TEST_F(SkeletonBuiltins, PathsShowInSlotsAndPlaceTheirBonesInRoomSpace) {
     // A straight path 20 above the root from x 0 to 300; the constraint puts "b" half way along.
     const char* json =
