@@ -832,11 +832,11 @@ void F_Int(RValue& r, int v) {
 
 QF_WINDOW_ACTION(F_WindowCenter, Window_Center())
 QF_WINDOW_ACTION(F_WindowEnableBorderlessFullscreen, Window_SetBorderlessFullscreen(Arg_GetBool(args, 0)))
-QF_WINDOW_BOOL(F_WindowGetBorderlessFullscreen, Window_GetBorderlessFullscreen())
+QF_WINDOW_GETTER(F_WindowGetBorderlessFullscreen, Window_GetBorderlessFullscreen() ? 1 : 0)
 QF_WINDOW_GETTER(F_WindowGetCursor, Window_GetCursor())
-QF_WINDOW_BOOL(F_WindowGetFullscreen, Window_IsFullscreen())
+QF_WINDOW_GETTER(F_WindowGetFullscreen, Window_IsFullscreen() ? 1 : 0)
 QF_WINDOW_GETTER(F_WindowGetHeight, Window_GetClientHeight())
-QF_WINDOW_BOOL(F_WindowGetShowBorder, Window_GetShowBorder())
+QF_WINDOW_GETTER(F_WindowGetShowBorder, Window_GetShowBorder() ? 1 : 0)
 QF_WINDOW_GETTER(F_WindowGetWidth, Window_GetClientWidth())
 QF_WINDOW_GETTER(F_WindowGetX, Window_GetX())
 QF_WINDOW_GETTER(F_WindowGetY, Window_GetY())
@@ -878,18 +878,30 @@ void F_WindowGetColour(RValue& result, CInstance*, CInstance*, int, RValue*) {
     result.InitNumber(static_cast<double>(Window_GetColour()));
 }
 
+// The rectangle's corners are numbers as given: the visible part of each display keeps their
+// fractions (only the displays' own rectangles are whole pixels).
 void F_WindowGetVisibleRects(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    const double x1 = Arg_GetReal(args, 0), y1 = Arg_GetReal(args, 1), x2 = Arg_GetReal(args, 2),
+                 y2 = Arg_GetReal(args, 3);
     int count = 0;
-    std::int32_t* rects = Display_GetVisibleRects(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                                  Arg_GetInt32(args, 3), &count);
+    std::int32_t* rects = Display_GetVisibleRects(0, 0, 0, 0, &count);
     result.v64 = 0;
     result.flags = 0;
     result.kind = VALUE_ARRAY;
     result.pArray = Array_Create();
-    for (int i = 0; i < 8 * count; ++i) {
-        RValue v;
-        v.InitNumber(static_cast<double>(rects[i]));
-        Array_StoreElement(result, v, nullptr, i);
+    for (int d = 0; d < count; ++d) {
+        const std::int32_t* monitor = rects + 8 * d + 4;
+        const double left = monitor[0], top = monitor[1], right = monitor[2], bottom = monitor[3];
+        double out[8] = {0, 0, 0, 0, left, top, right, bottom};
+        if (x2 > left && x1 < right && y2 > top && y1 < bottom) {
+            out[0] = std::max(x1, left), out[1] = std::max(y1, top);
+            out[2] = std::min(x2, right), out[3] = std::min(y2, bottom);
+        }
+        for (int i = 0; i < 8; ++i) {
+            RValue v;
+            v.InitNumber(out[i]);
+            Array_StoreElement(result, v, nullptr, 8 * d + i);
+        }
     }
     if (rects) QF_FREE(rects);
 }

@@ -620,6 +620,24 @@ TEST_F(OpsFixture, BuiltinsCallTheOperations) {
     EXPECT_EQ(ArrayPayload::Length(rects.pArray) % 8, 0);
     EXPECT_GE(ArrayPayload::Length(rects.pArray), 8);
     rects.Release();
+    // The visible part keeps the fractions of the corners given.
+    const Host::WindowRect screen = Host::Display_Bounds(0);
+    rects = call("window_get_visible_rects",
+                 {num(screen.x + 0.5), num(screen.y + 0.25), num(screen.x + 10.5), num(screen.y + 10)});
+    ASSERT_GE(ArrayPayload::Length(rects.pArray), 8);
+    std::vector<double> first;
+    for (int i = 0; i < 8; ++i) first.push_back(ArrayPayload::Item(rects.pArray, i)->val);
+    EXPECT_EQ(first,
+              (std::vector<double>{screen.x + 0.5, screen.y + 0.25, screen.x + 10.5, screen.y + 10.0, double(screen.x),
+                                   double(screen.y), double(screen.x + screen.w), double(screen.y + screen.h)}));
+    rects.Release();
+    // The window's modes read as the numbers 1 and 0.
+    for (const char* name : {"window_get_fullscreen", "window_get_borderless_fullscreen", "window_get_showborder"}) {
+        const RValue mode = call(name, {});
+        EXPECT_EQ(mode.Kind(), static_cast<std::uint32_t>(VALUE_REAL)) << name;
+        EXPECT_TRUE(mode.val == 0 || mode.val == 1) << name;
+    }
+    EXPECT_EQ(call("window_get_showborder", {}).val, Window_GetShowBorder() ? 1.0 : 0.0);
     Function_ResetRegistry();
 }
 
