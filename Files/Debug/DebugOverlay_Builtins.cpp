@@ -14,6 +14,7 @@
 #include "Files/Function/Function_Debug.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Variable/Variable.h"
 
 #include <algorithm>
@@ -28,32 +29,32 @@ bool IsDbgRef(const RValue& v) {
     return v.Kind() == VALUE_REF && std::uint32_t(std::uint64_t(v.v64) >> 32) == kDbgRefType;
 }
 
-// The reference handle of an argument (or of an array element); -1 when it names none.
-int RefOf(const char* builtin, RValue* value, int position) {
-    const std::int32_t i = Arg_GetRefIndex(value, 0, kDbgRefType, DbgRef_Capacity(), nullptr, true, true);
-    if (i < 0 || i >= DbgRef_Capacity() || !DbgRef_Get(i)) {
-        Error_Report("%s argument %d invalid reference to (%s) - requested %d max is %d", builtin, position + 1,
-                     "dbgref", int(i), DbgRef_Capacity());
-        return -1;
-    }
-    return i;
+// The reference handle of values[position] (an argument, or an element of an array argument,
+// whose position then counts the element); -1 when it names none. An index outside the table is
+// reported; one past its used entries gets nothing from the overlay.
+int RefOf(RValue* values, int position) {
+    const std::int32_t i = Arg_GetRefIndex(values, position, kDbgRefType, DbgRef_Capacity(), nullptr, false, true);
+    return i >= 0 && i < DbgRef_Capacity() && DbgRef_Get(i) ? i : -1;
+}
+
+RValue* Elements(RValue& array) {
+    return ArrayPayload::Item(array.pArray, 0);
 }
 
 // Calls make(handle) for the reference argument, or for each element of an array of them; the
 // result holds the last control made.
-template <typename F> void ForEachRef(const char* builtin, RValue& result, RValue* args, int index, F make) {
+template <typename F> void ForEachRef(RValue& result, RValue* args, int index, F make) {
     RValue& a = args[index];
     void* last = nullptr;
     if (a.Kind() == VALUE_ARRAY) {
         const int n = ArrayPayload::Length(a.pArray);
         for (int k = 0; k < n; ++k) {
-            RValue* e = ArrayPayload::Item(a.pArray, k);
-            const int h = e ? RefOf(builtin, e, index) : -1;
+            const int h = RefOf(Elements(a), k);
             if (h >= 0)
                 if (void* c = make(h)) last = c;
         }
     } else {
-        const int h = RefOf(builtin, &a, index);
+        const int h = RefOf(args, index);
         if (h >= 0) last = make(h);
     }
     if (last) {
@@ -88,7 +89,7 @@ int WrapCallback(const RValue& callable) {
 }
 
 // The callback argument: a callable value is wrapped, a debug reference used as it is.
-int CallbackRef(const char* builtin, RValue* args, int index, const char* needsFunction) {
+int CallbackRef(RValue* args, int index, const char* needsFunction) {
     RValue& a = args[index];
     const bool scriptRef = a.Kind() == VALUE_REF && std::uint32_t(std::uint64_t(a.v64) >> 32) == 0x1000005u;
     if (a.Kind() == VALUE_REAL || a.Kind() == VALUE_INT32 || a.Kind() == VALUE_INT64 || a.Kind() == VALUE_OBJECT ||
@@ -99,7 +100,7 @@ int CallbackRef(const char* builtin, RValue* args, int index, const char* needsF
         }
         return WrapCallback(a);
     }
-    if (a.Kind() == VALUE_REF) return RefOf(builtin, &a, index);
+    if (a.Kind() == VALUE_REF) return RefOf(args, index);
     return -1;
 }
 
@@ -107,7 +108,7 @@ QF_BUILTIN(F_RefCreate) {
     if (argc < 1) return;
     RValue& target = args[0];
     if (IsDbgRef(target)) {
-        const int parent = RefOf("ref_create", &target, 0);
+        const int parent = RefOf(args, 0);
         if (parent < 0) return;
         int h = -1;
         if (argc < 2) {
@@ -118,7 +119,7 @@ QF_BUILTIN(F_RefCreate) {
                              RefType_Name(std::uint32_t(std::uint64_t(args[1].v64) >> 32)));
                 return;
             }
-            const int r = RefOf("ref_create", &args[1], 1);
+            const int r = RefOf(args, 1);
             if (r < 0) return;
             h = DbgRef_CreateIndexedByRef(parent, r);
         } else if (args[1].Kind() == VALUE_STRING) {
@@ -145,12 +146,16 @@ QF_BUILTIN(F_RefCreate) {
             return;
         }
     }
+    // A struct or instance as it is; an instance id, an object index or their references name the
+    // first instance the instance walk meets.
     ZDObjectBase* object = nullptr;
-    if (target.Kind() == VALUE_OBJECT)
+    if (target.Kind() == VALUE_OBJECT) {
         object = target.pObject;
-    else if (target.Kind() != VALUE_UNDEFINED && target.Kind() != VALUE_STRING && target.Kind() != VALUE_ARRAY)
-        object = Instance_FindById(std::int32_t(target.v64 & 0xFFFFFFFF) == target.v64 ? std::int32_t(target.v64)
-                                                                                       : target.ToInt32());
+    } else if (target.Kind() != VALUE_UNDEFINED && target.Kind() != VALUE_STRING && target.Kind() != VALUE_ARRAY) {
+        InstanceIterator it;
+        InstanceIterator_Init(&it, target.ToInt32(), self, other, false);
+        object = Iterator_NextLive(&it);
+    }
     if (!object || argc < 2) {
         Error_ReportText("Unable to create a ref");
         return;
@@ -169,7 +174,7 @@ QF_BUILTIN(F_RefCreate) {
     if (argc < 3)
         h = DbgRef_CreateForVariable(name.c_str(), object, slot, kDbgNoIndex);
     else if (args[2].Kind() == VALUE_REF) {
-        const int r = RefOf("ref_create", &args[2], 2);
+        const int r = RefOf(args, 2);
         if (r >= 0) h = DbgRef_CreateForVariableIndexedByRef(name.c_str(), object, slot, r);
     } else
         h = DbgRef_CreateForVariable(name.c_str(), object, slot, Arg_GetInt32(args, 2));
@@ -202,12 +207,11 @@ QF_BUILTIN(F_DbgSameLine) {
 
 template <bool Whole> void Slider(RValue& result, int argc, RValue* args) {
     if (argc < 1) return;
-    const char* name = Whole ? "dbg_slider_int" : "dbg_slider";
     const double lo = Arg_Given(argc, args, 1) ? Arg_GetReal(args, 1) : (Whole ? 0.0 : 2.2250738585072014e-308);
     const double hi = Arg_Given(argc, args, 2) ? Arg_GetReal(args, 2) : (Whole ? 2147483647.0 : 1.7976931348623157e308);
     const char* label = argc >= 4 ? LabelArg(argc, args, 3) : nullptr;
     const double step = Arg_Given(argc, args, 4) ? Arg_GetReal(args, 4) : -1.0;
-    ForEachRef(name, result, args, 0, [&](int h) -> void* {
+    ForEachRef(result, args, 0, [&](int h) -> void* {
         if (Whole) return DBG_AddSliderInt(label, h, Dbg_TruncInt(lo), Dbg_TruncInt(hi), Dbg_TruncInt(step));
         return DBG_AddSlider(label, h, lo, hi, step);
     });
@@ -223,27 +227,26 @@ QF_BUILTIN(F_DbgSliderInt) {
 QF_BUILTIN(F_DbgCheckbox) {
     if (argc < 1) return;
     const char* label = LabelArg(argc, args, 1);
-    ForEachRef("dbg_checkbox", result, args, 0, [&](int h) -> void* { return DBG_AddCheckBox(label, h); });
+    ForEachRef(result, args, 0, [&](int h) -> void* { return DBG_AddCheckBox(label, h); });
 }
 
 QF_BUILTIN(F_DbgColour) {
     if (argc < 1) return;
     const char* label = LabelArg(argc, args, 1);
-    ForEachRef("dbg_colour", result, args, 0, [&](int h) -> void* { return DBG_AddColour(label, h); });
+    ForEachRef(result, args, 0, [&](int h) -> void* { return DBG_AddColour(label, h); });
 }
 
 QF_BUILTIN(F_DbgWatch) {
     if (argc < 1) return;
     const char* label = LabelArg(argc, args, 1);
-    ForEachRef("dbg_watch", result, args, 0, [&](int h) -> void* { return DBG_AddWatch(label, h); });
+    ForEachRef(result, args, 0, [&](int h) -> void* { return DBG_AddWatch(label, h); });
 }
 
 QF_BUILTIN(F_DbgTextInput) {
     if (argc < 1) return;
     const char* label = LabelArg(argc, args, 1);
     const std::string type = Arg_Given(argc, args, 2) ? Arg_GetString(args, 2) : "s";
-    ForEachRef("dbg_text_input", result, args, 0,
-               [&](int h) -> void* { return DBG_AddTextInput(label, h, type.c_str()); });
+    ForEachRef(result, args, 0, [&](int h) -> void* { return DBG_AddTextInput(label, h, type.c_str()); });
 }
 
 QF_BUILTIN(F_DbgText) {
@@ -253,7 +256,7 @@ QF_BUILTIN(F_DbgText) {
         return;
     }
     if (args[0].Kind() != VALUE_REF && args[0].Kind() != VALUE_ARRAY) return;
-    ForEachRef("dbg_text", result, args, 0, [&](int h) -> void* { return DBG_AddText(nullptr, h); });
+    ForEachRef(result, args, 0, [&](int h) -> void* { return DBG_AddText(nullptr, h); });
 }
 
 QF_BUILTIN(F_DbgTextSeparator) {
@@ -264,8 +267,7 @@ QF_BUILTIN(F_DbgTextSeparator) {
         return;
     }
     if (args[0].Kind() != VALUE_REF && args[0].Kind() != VALUE_ARRAY) return;
-    ForEachRef("dbg_text_separator", result, args, 0,
-               [&](int h) -> void* { return DBG_AddTextSeparator(nullptr, h, align); });
+    ForEachRef(result, args, 0, [&](int h) -> void* { return DBG_AddTextSeparator(nullptr, h, align); });
 }
 
 QF_BUILTIN(F_DbgDropDown) {
@@ -301,7 +303,7 @@ QF_BUILTIN(F_DbgDropDown) {
     }
     // Without names (or beyond them) each item is named by its value's text.
     for (std::size_t k = names.size(); k < values.size(); ++k) names.push_back(Dbg_ValueText(values[k]));
-    ForEachRef("dbg_drop_down", result, args, 0, [&](int h) -> void* {
+    ForEachRef(result, args, 0, [&](int h) -> void* {
         if (fromArray) return DBG_AddDropDownFromArray(label, h, int(values.size()), names.data(), values.data());
         return DBG_AddDropDownFromText(label, h, text.c_str());
     });
@@ -311,7 +313,7 @@ QF_BUILTIN(F_DbgDropDown) {
 QF_BUILTIN(F_DbgButton) {
     if (argc < 2) return;
     const std::string label = Arg_GetString(args, 0);
-    const int ref = CallbackRef("dbg_button", args, 1, "argument 1 needs to be function");
+    const int ref = CallbackRef(args, 1, "argument 1 needs to be function");
     const int w = Arg_Given(argc, args, 2) ? Arg_GetInt32(args, 2) : 150;
     const int h = Arg_Given(argc, args, 3) ? Arg_GetInt32(args, 3) : 25;
     if (Arg_Given(argc, args, 4)) (void)Arg_GetInt32(args, 4);
@@ -326,20 +328,20 @@ QF_BUILTIN(F_DbgSprite) {
     if (args[0].Kind() == VALUE_ARRAY && args[1].Kind() == VALUE_ARRAY) {
         const int n = std::min(ArrayPayload::Length(args[0].pArray), ArrayPayload::Length(args[1].pArray));
         for (int k = 0; k < n; ++k) {
-            const int s = RefOf("dbg_sprite", ArrayPayload::Item(args[0].pArray, k), 0);
-            const int f = RefOf("dbg_sprite", ArrayPayload::Item(args[1].pArray, k), 1);
+            const int s = RefOf(Elements(args[0]), k);
+            const int f = RefOf(Elements(args[1]), k);
             if (s >= 0 && f >= 0) ResultPtr(result, DBG_AddSprite(label, s, f, w, h));
         }
         return;
     }
-    const int s = RefOf("dbg_sprite", &args[0], 0), f = RefOf("dbg_sprite", &args[1], 1);
+    const int s = RefOf(args, 0), f = RefOf(args, 1);
     if (s >= 0 && f >= 0) ResultPtr(result, DBG_AddSprite(label, s, f, w, h));
 }
 
 QF_BUILTIN(F_DbgSpriteButton) {
     if (argc < 3) return;
-    const int cb = CallbackRef("dbg_sprite_button", args, 0, "argument 0 needs to be function");
-    const int s = RefOf("dbg_sprite_button", &args[1], 1), f = RefOf("dbg_sprite_button", &args[2], 2);
+    const int cb = CallbackRef(args, 0, "argument 0 needs to be function");
+    const int s = RefOf(args, 1), f = RefOf(args, 2);
     int n[6] = {0, 0, 0, 0, 0, 0};
     for (int k = 0; k < 6; ++k) n[k] = Arg_Given(argc, args, 3 + k) ? Arg_GetInt32(args, 3 + k) : 0;
     const std::uint32_t bg = Arg_Given(argc, args, 9) ? std::uint32_t(args[9].ToInt64()) : 0xFF000000u;
@@ -373,8 +375,8 @@ QF_BUILTIN(F_DbgAddFontGlyphs) {
     if (argc < 1) return;
     const char* name = Arg_GetString(args, 0);
     if (!name) return;
-    const int size = argc >= 2 ? Arg_GetInt32(args, 1) : 8;
-    const int kind = argc >= 3 ? Arg_GetInt32(args, 2) : -1;
+    const int size = Arg_Given(argc, args, 1) ? Arg_GetInt32(args, 1) : 8;
+    const int kind = Arg_Given(argc, args, 2) ? Arg_GetInt32(args, 2) : -1;
     std::size_t length = 0;
     void* bytes = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &length) : nullptr;
     if (!bytes && LoadSave_BundleFileExists(name)) bytes = LoadSave_ReadBundleFile(name, &length);

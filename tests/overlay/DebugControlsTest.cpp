@@ -209,6 +209,17 @@ TEST_F(DebugControlsTest, BadReferencesMakeNothingAndGoneTargetsShowDisabled) {
     const RValue none = calls.Call("dbg_checkbox", {bad});
     EXPECT_EQ(Ptr(none), nullptr);
     EXPECT_NE(calls.Output().find("invalid reference to (dbgref)"), std::string::npos);
+    // Inside an array the position counts the element.
+    RValue refs = calls.Undef();
+    Array_NewValue(refs);
+    Array_StoreElement(refs, Member("hp", 0), nullptr, 0);
+    Array_StoreElement(refs, bad, nullptr, 1);
+    calls.Keep(refs);
+    EXPECT_NE(Ptr(calls.Call("dbg_checkbox", {refs})), nullptr) << "the first element's";
+    EXPECT_NE(calls.Output().find("argument 2 invalid reference to (dbgref) - requested 999"), std::string::npos);
+    // An undefined size or range takes its default, as a missing one does.
+    calls.Call("dbg_add_font_glyphs", {calls.Str("no such font.ttf"), calls.Undef(), calls.Undef()});
+    EXPECT_EQ(calls.Output(), "");
     // A reference whose struct has gone: the watch reads nothing and is drawn disabled.
     ShowFps();
     SetMember("hp", 5);
@@ -228,6 +239,32 @@ TEST_F(DebugControlsTest, BadReferencesMakeNothingAndGoneTargetsShowDisabled) {
     Frame();
     Frame();
     EXPECT_EQ(Member("x"), 3);
+}
+
+TEST_F(DebugControlsTest, RefCreateFindsTheFirstInstanceOfAnObjectOrAnId) {
+    calls.m_world.Load({test_world::Obj("o"), test_world::Obj("p")});
+    CInstance* first = calls.m_world.Add(100001, 0);
+    calls.m_world.Add(100002, 0);
+    RValue hp;
+    hp.InitNumber(7);
+    first->SetVariable(Variable_FindOrAddSlot(first, "hp"), kDbgNoIndex, &hp);
+    RValue object;
+    object.InitRef(REFTYPE_ASSET_BASE, 0);
+    for (const RValue& target : {Num(0), Num(100001), object}) {
+        const RValue ref = Ref({target, calls.Str("hp")});
+        ASSERT_EQ(ref.Kind(), unsigned(VALUE_REF));
+        RValue v;
+        v.InitUndefined();
+        ASSERT_TRUE(DbgRef_Read(DbgRef_Get(Handle(ref)), &v));
+        EXPECT_EQ(v.ToReal(), 7);
+        v.Release();
+    }
+    calls.Output();
+    // An object without instances, and an id of none, make nothing.
+    for (double target : {1.0, 100009.0}) {
+        EXPECT_NE(Ref({Num(target), calls.Str("hp")}).Kind(), unsigned(VALUE_REF)) << target;
+        EXPECT_NE(calls.Output().find("Unable to create a ref"), std::string::npos) << target;
+    }
 }
 
 TEST_F(DebugControlsTest, TenThousandControlsDrawAndGo) {
