@@ -172,6 +172,15 @@ TEST_F(SkeletonBuiltins, BoneMapsOfTheRootAndAChild) {
     EXPECT_NEAR(lower.y, -10, 1e-3) << "10 down on screen is -10 in the y-up data";
 }
 
+TEST_F(SkeletonBuiltins, DrawSkeletonInstanceNamesWhatItCannotDrawAndReadsOnlyTheArgumentsPassed) {
+    Call("draw_skeleton_instance", {Num(100009), Str("swing"), Str("default"), Num(0)});
+    EXPECT_NE(Output().find("skeleton_draw_instance: could not find specified instance 100009\n"), std::string::npos);
+    // Its four registered arguments give nothing to draw with: none past them is read.
+    Call("draw_skeleton_instance", {Num(100001), Str("swing"), Str("default"), Num(0)});
+    EXPECT_EQ(Output(), "");
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(SkeletonBuiltins, NameListsAppendInDataOrderAndRefuseOtherSprites) {
     const int list = NewList();
     EXPECT_EQ(CallNum("skeleton_bone_list", {Sprite(), Num(list)}), -1);
