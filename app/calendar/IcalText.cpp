@@ -229,6 +229,7 @@ IcalFeed Ical_Read(std::string_view text) {
                 if (inEvent) finish();
                 event = IcalEvent{};
                 event.zone = zone;
+                event.calendar = feed.names.empty() ? std::string() : feed.names.back();
                 inEvent = true;
                 hasStart = hasEnd = hasDuration = false;
                 depth = 0;

@@ -47,7 +47,8 @@ std::int64_t Ical_EpochSeconds(const IcalStamp& stamp);
 struct IcalEvent {
     IcalStamp start, end; // end: DTEND, else from DURATION, else one day for a date, none for a time
     std::string title, description;
-    std::string zone; // the X-WR-TIMEZONE in force where the event began; "" when none
+    std::string zone;     // the X-WR-TIMEZONE in force where the event began; "" when none
+    std::string calendar; // the X-WR-CALNAME in force where the event began (as in `names`); "" when none
     std::string problem;
 };
 struct IcalFeed {

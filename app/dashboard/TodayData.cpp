@@ -108,12 +108,11 @@ void CalendarEvents(qf::Script& s, const Student& student, const V& path, const 
     bi::ds_map_destroy(s, doc);
 }
 
-// A subscribed feed's events on the shown day, read by the calendar model's one feed reader.
+// A subscribed feed's events on the shown day, read by the calendar model's one feed reader. Each
+// event is named, and coloured, by the calendar name read before it ("" before the first).
 void FeedEvents(qf::Script& s, const Student& student, const V& path, const V& shown, const V& accent) {
     const IcalFeed feed = Ical_Read(IcalFileBytes(s, path));
-    V name = V(feed.names.empty() ? "" : feed.names.back().c_str());
     V folder = FolderPart(s, path);
-    V colour = KnownColourOf(s, {Cat(folder, "g_", name), Cat(folder, name)}, accent);
     for (const IcalEvent& e : feed.events) {
         if (!e.problem.empty()) continue;
         const IcalPlaced start = IcalPlace(s, e.start, e.zone);
@@ -126,6 +125,8 @@ void FeedEvents(qf::Script& s, const Student& student, const V& path, const V& s
             endTime = 1439;
         }
         if (!(start.day <= shown && endDay >= shown)) continue;
+        V name = V(e.calendar.c_str());
+        V colour = KnownColourOf(s, {Cat(folder, "g_", name), Cat(folder, name)}, accent);
         V list = bi::ds_list_create(s);
         bi::ds_list_add(s, list, start.day, endDay, start.minutes, endTime, V(e.title.c_str()),
                         V(e.description.c_str()));

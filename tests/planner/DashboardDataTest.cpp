@@ -285,6 +285,40 @@ TEST_F(DashboardTest, ThePageBuilderMakesEachPage) {
     EXPECT_EQ(r.First("today width"), Number(50 + 3 * std::stod(r.First("emin"))));
 }
 
+// A feed's events are named by the calendar name read before each of them: none before the
+// first name, then each name from its line on; each event takes the known colour of its own name.
+TEST_F(DashboardTest, AFeedsEventsTakeTheCalendarNameReadBeforeThem) {
+    Result r = InDashboard([](Probe& p) {
+        qf::Ctx c = C();
+        const double D = app::Num(G(v::today));
+        app::SetOf(V(app::ob_dashboard), v::date_showing, D);
+        StudentRecord("Amy", "amy@x.org", 100);
+        StudentFile("amy@x.org", "ccs.info", "{\"order\":[\"One\",\"g_Two\"],\"colors\":[444,555]}");
+        const std::string day = "DTSTART;VALUE=DATE:20260305\r\nDTEND;VALUE=DATE:20260306\r\n";
+        StudentFile("amy@x.org", "g_feed.ics",
+                    "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + day + "SUMMARY:Early\r\nEND:VEVENT\r\n" +
+                        "X-WR-CALNAME:One\r\nBEGIN:VEVENT\r\n" + day + "SUMMARY:Middle\r\nEND:VEVENT\r\n" +
+                        "X-WR-CALNAME:Two\r\nBEGIN:VEVENT\r\n" + day + "SUMMARY:Late\r\nEND:VEVENT\r\n" +
+                        "END:VCALENDAR\r\n");
+        RebuildRows();
+        for (qf::With w(c, V(app::ob_dashboard)); w.next();) qf::CallScript(c, &qfl_Script_sc_dashboard_known_colors);
+        V panel = Panel();
+        InPanel(panel, &qfl_Script_sc_dashboard_today_data);
+        V today = app::Of(panel, v::today_array);
+        std::string events;
+        for (int i = 0; i < qf::Length(today); ++i) {
+            V e = At(today, i);
+            events += app::Text(app::Cat(app::bi::ds_list_find_value(c, At(e, 5), 4), ":", At(e, 2), ":",
+                                         app::bi::string(c, At(e, 3)), " "));
+        }
+        p.Put("events", V(events.c_str()));
+        p.Put("accent", app::bi::string(c, G(v::accent)));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("events"), "Early::" + r.First("accent") + " Middle:One:444 Late:Two:555 ");
+}
+
 // Files that are not JSON, empty or cut short, lists where maps belong and values that are not
 // numbers give neutral results: the damaged file is left out, the readable ones are read, and
 // every page draws, also on a panel of no size.
