@@ -63,7 +63,7 @@ V SettingsOf(const V& settings, const V& key) {
 // Lines rising at 45 degrees every 10 pixels over an area; lines wholly outside the panel's
 // width are not drawn (they would not show).
 void Hatch(qf::Script& s, double x0, double width, double top, double bottom, double panelW) {
-    if (!(width > 0) || !std::isfinite(x0) || !std::isfinite(width)) return;
+    if (!std::isfinite(x0) || !std::isfinite(width)) return;
     for (double k = top; k < bottom + width; k += 10) {
         double ax, ay, bx, by;
         if (k - width < top) {

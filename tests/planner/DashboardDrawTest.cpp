@@ -1,5 +1,5 @@
 // The dashboard's drawers: the today timeline's time ranges, first-fit lanes and groups (also
-// for 2,000 equal blocks and against a plain restart search), and the pixels of its bars, arrows,
+// for 2,000 equal blocks and against a plain restart search), and the pixels of its bars, arrows, hatching,
 // done share and marker; the ring chart's arcs, hole and edge, and rings too small to draw.
 #include "DashboardFixture.h"
 #include "InputScene.h"
@@ -220,9 +220,26 @@ TEST_F(DashboardTest, TheTodayTimelinesPixels) {
         p.Put("accent", V(Hex(app::Num(G(v::accent))).c_str()));
         p.Put("tint", V(Hex(app::bi::merge_colour(c, G(v::primary), 0xFF0000, G(v::alpha_highlight)).i32()).c_str()));
         app::bi::surface_free(c, surface);
+        // A break stored end first (12:00 to 11:00) on 9:00-16:00 over 840 pixels is hatched
+        // between its two times (x 238 to 358) by lines leaning back from 12:00, where eight lanes
+        // of 9:00 events leave room for them; without the break that part stays the ground.
+        V lanes = qf::NewArray();
+        for (int i = 0; i < 8; ++i) qf::SetIndex(lanes, i, Event(0, D, D, 540, 600));
+        for (const bool reversed : {true, false}) {
+            V backwards = Array({Settings(0, 540, 960, reversed ? Array({720, 660}) : qf::NewArray())});
+            V hatched = DrawToday(TodayPanel(840, 400, D), lanes, backwards, 0, result);
+            // The group's lanes, from Y0 = E + 5 to the bottom of the eighth.
+            int inked = 0;
+            for (int y = int(E + 5); y < int(E + 5 + 7 * (E + 5) + E); ++y)
+                for (int x = 245; x <= 350; ++x) inked += PixelOf(c, hatched, x, y) != 0x404040 ? 1 : 0;
+            p.Put(reversed ? "reversed break" : "no break", V(inked));
+            app::bi::surface_free(c, hatched);
+        }
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_GT(std::stoi(r.First("reversed break")), 0);
+    EXPECT_EQ(r.First("no break"), "0");
     EXPECT_EQ(r.First("done share"), r.First("tint"));
     EXPECT_EQ(r.First("body"), "FF0000");
     EXPECT_EQ(r.First("arrow"), "0000FF");
