@@ -34,32 +34,27 @@ QF_SCRIPT(sc_draw_dashboard_courses) {
     const V rows = PanelRows(s);
     const V editors = store::Field(s, qf::BuiltinGet(s, v::id), v::edit_id);
     bi::draw_set_halign(s, 0);
-    // Entries come from outside this script: a damaged one ends the list where it stands.
-    try {
-        V last = -1;
-        for (int i = 0; i < qf::Length(store::Field(s, V(ob_dashboard), v::courses_array)); ++i) {
-            V c = At(store::Field(s, V(ob_dashboard), v::courses_array), i);
-            bi::draw_set_colour(s, G(v::primary_inverse));
-            if (!(At(c, 1) == last)) {
-                last = At(c, 1);
-                V name = At(At(rows, last.i32()), 0);
-                bi::draw_set_font(s, G(v::font_main_bold));
-                bi::draw_text_ext(s, 5, y, name, -1, w - V(10));
-                bi::draw_set_font(s, G(v::font_main));
-                y = y + bi::string_height_ext(s, name, -1, w - V(10));
-            }
-            V row = CourseRow(s, c);
-            bi::draw_text_ext(s, h + V(5), y, row, -1, w - h - V(10));
-            // A row without its edit widget moves none.
-            V editor = i < qf::Length(editors) ? At(editors, i) : V();
-            if (Live(s, editor)) {
-                SetOf(editor, v::x, px + w - E - Of(editor, v::w) - V(10));
-                SetOf(editor, v::y, py + y);
-            }
-            y = y + bi::string_height_ext(s, row, -1, w - h - V(10)) + V(5);
+    V last = -1;
+    for (int i = 0; i < qf::Length(store::Field(s, V(ob_dashboard), v::courses_array)); ++i) {
+        V c = At(store::Field(s, V(ob_dashboard), v::courses_array), i);
+        bi::draw_set_colour(s, G(v::primary_inverse));
+        if (!(At(c, 1) == last)) {
+            last = At(c, 1);
+            V name = At(At(rows, last.i32()), 0);
+            bi::draw_set_font(s, G(v::font_main_bold));
+            bi::draw_text_ext(s, 5, y, name, -1, w - V(10));
+            bi::draw_set_font(s, G(v::font_main));
+            y = y + bi::string_height_ext(s, name, -1, w - V(10));
         }
-    } catch (const ZDQFLException& e) {
-        APP_CALL(sc_error_soft, qf::Caught(e));
+        V row = CourseRow(s, c);
+        bi::draw_text_ext(s, h + V(5), y, row, -1, w - h - V(10));
+        // A row without its edit widget moves none.
+        V editor = i < qf::Length(editors) ? At(editors, i) : V();
+        if (Live(s, editor)) {
+            SetOf(editor, v::x, px + w - E - Of(editor, v::w) - V(10));
+            SetOf(editor, v::y, py + y);
+        }
+        y = y + bi::string_height_ext(s, row, -1, w - h - V(10)) + V(5);
     }
     return s.ret(y);
 }

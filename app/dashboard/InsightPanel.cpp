@@ -104,25 +104,20 @@ QF_SCRIPT(sc_draw_dashboard_insight) {
     const V progress = store::Field(s, V(ob_dashboard), v::progress_array);
     bi::draw_set_halign(s, 0);
     bi::draw_set_colour(s, G(v::primary_inverse));
-    // Entries come from outside this script: a damaged one ends the report where it stands.
-    try {
-        V current = "";
-        for (int i = 0; i < qf::Length(progress); ++i) {
-            V student;
-            V row = InsightRow(s, At(progress, i), student);
-            if (!(student == current)) {
-                current = student;
-                bi::draw_set_colour(s, G(v::primary_inverse));
-                bi::draw_set_font(s, G(v::font_main_bold));
-                bi::draw_text(s, 5, y, student);
-                bi::draw_set_font(s, G(v::font_main));
-                y = y + E;
-            }
-            bi::draw_text_ext(s, 5, y, row, -1, w - V(10));
-            y = y + bi::string_height_ext(s, row, -1, w - V(10)) + V(5);
+    V current = "";
+    for (int i = 0; i < qf::Length(progress); ++i) {
+        V student;
+        V row = InsightRow(s, At(progress, i), student);
+        if (!(student == current)) {
+            current = student;
+            bi::draw_set_colour(s, G(v::primary_inverse));
+            bi::draw_set_font(s, G(v::font_main_bold));
+            bi::draw_text(s, 5, y, student);
+            bi::draw_set_font(s, G(v::font_main));
+            y = y + E;
         }
-    } catch (const ZDQFLException& e) {
-        APP_CALL(sc_error_soft, qf::Caught(e));
+        bi::draw_text_ext(s, 5, y, row, -1, w - V(10));
+        y = y + bi::string_height_ext(s, row, -1, w - V(10)) + V(5);
     }
     return s.ret(y - V(5));
 }
