@@ -3,6 +3,7 @@
 #include "Host/Time/ZoneInfo.h"
 #include "app/calendar/IcalText.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const std::string& name : feed.names)
         if (name.size() > 4 * app::kMaxCalendarName) std::abort();
+    // An event's calendar is the feed's name read before it, or none.
+    for (const app::IcalEvent& e : feed.events)
+        if (!e.calendar.empty() && std::find(feed.names.begin(), feed.names.end(), e.calendar) == feed.names.end())
+            std::abort();
     // What we write reads back as one property holding the same text.
     std::string plain = text;
     std::erase(plain, '\r');
