@@ -404,7 +404,14 @@ TEST_F(DashboardTest, TheShareRowsAndTheirHighlight) {
          },
          nullptr,
          [share, draw](Probe& p) {
+             // The row without an icon moves no other instance: an element read past the icons'
+             // end is 0, the number of the account selector's object.
+             V bystander = app::bi::instance_exists(C(), app::ob_account_selector).truthy()
+                               ? V(app::ob_account_selector)
+                               : Make(app::ob_account_selector);
+             app::SetOf(bystander, v::x, 7);
              p.Put("result", draw());
+             p.Put("bystander", app::Of(bystander, v::x));
              std::string places;
              for (int i = 0; i < 3; ++i) {
                  V button = At(At(share->rows, i), 1);
@@ -454,6 +461,7 @@ TEST_F(DashboardTest, TheShareRowsAndTheirHighlight) {
     EXPECT_EQ(r.First("buttons"), bx + "," + n(55) + " " + bx + "," + n(55 + std::floor(hm) + 5) + " " + bx + "," +
                                       n(55 + 2 * (std::floor(hm) + 5)) + " ");
     EXPECT_EQ(r.First("icon"), n(100 + 500 - iw - 5) + "," + n(50 + 5 + std::floor(hm) + 5 + (hm - 20) / 2));
+    EXPECT_EQ(r.First("bystander"), "7");
     EXPECT_EQ(r.First("item before"), "-1");
     EXPECT_EQ(r.First("item"), "1");
     EXPECT_EQ(r.First("band"), r.First("tint"));

@@ -217,6 +217,11 @@ TEST_F(DashboardTest, TheCoursesPanelsRowsAndWidgets) {
             qf::SetIndex(editors, i, button);
         }
         app::SetOf(panel, v::edit_id, editors);
+        // The row without a widget moves no other instance: an element read past the list's end
+        // is 0, the number of the account selector's object.
+        V bystander = app::bi::instance_exists(c, app::ob_account_selector).truthy() ? V(app::ob_account_selector)
+                                                                                     : Make(app::ob_account_selector);
+        app::SetOf(bystander, v::x, 7);
         V surface = surfaceCreateForTest(c, 600, 400);
         surfaceSetTargetForTest(c, surface);
         drawClearForTest(c, 0x404040);
@@ -229,6 +234,7 @@ TEST_F(DashboardTest, TheCoursesPanelsRowsAndWidgets) {
         for (int i = 0; i < 3; ++i)
             places += Dump(app::Of(At(editors, i), v::x)) + "," + Dump(app::Of(At(editors, i), v::y)) + " ";
         p.Put("places", V(places.c_str()));
+        p.Put("bystander", app::Of(bystander, v::x));
         app::bi::draw_set_font(c, G(v::font_main));
         p.Put("H", app::bi::string_height(c, "M"));
         app::bi::draw_set_font(c, G(v::font_main_bold));
@@ -268,6 +274,7 @@ TEST_F(DashboardTest, TheCoursesPanelsRowsAndWidgets) {
     const double longHeight = end - row2 - 5 - H - (H + 5);
     EXPECT_GE(longHeight, 2 * H) << "the long name wraps";
     EXPECT_EQ(std::fmod(longHeight, H), 0.0);
+    EXPECT_EQ(r.First("bystander"), "7");
     EXPECT_EQ(r.First("header ink"), "3");
     EXPECT_EQ(r.First("strip"), "404040"); // the strip left of the rows stays empty
     EXPECT_EQ(r.First("empty end"), "3");
