@@ -343,7 +343,7 @@ void Http_ReapThreads() {
             ++i;
             continue;
         }
-        e.thread.join();
+        if (e.thread.joinable()) e.thread.join(); // a wait for the workers may have joined it
         if (g_http_used && e.request->errorText[0]) g_OutputConsole->Output("HttpError:%s\n", e.request->errorText);
         const bool wasFull = s_httpThreads.size() == kHttpMaxThreads;
         e.request->state = kHttpStateFinished;
@@ -369,7 +369,8 @@ void Http_ReapThreads() {
 }
 
 void Http_StopAll() {
-    for (HttpThreadEntry& e : s_httpThreads) e.thread.join();
+    for (HttpThreadEntry& e : s_httpThreads)
+        if (e.thread.joinable()) e.thread.join();
     s_httpThreads.clear();
 }
 
@@ -384,6 +385,10 @@ bool Http_WaitForWorkers(int waitMs) {
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // A worker that set its flag still frees what it holds and ends its thread: joined, none of
+    // them runs on once the wait is over.
+    for (HttpThreadEntry& e : s_httpThreads)
+        if (e.thread.joinable()) e.thread.join();
     return true;
 }
 
@@ -392,7 +397,7 @@ void Http_FinishAtExit(int waitMs) {
     std::vector<HttpRequest*> running;
     for (HttpThreadEntry& e : s_httpThreads) {
         if (e.request->threadDone) {
-            e.thread.join();
+            if (e.thread.joinable()) e.thread.join();
         } else {
             e.thread.detach();
             running.push_back(e.request);

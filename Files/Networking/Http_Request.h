@@ -64,8 +64,9 @@ void Http_StopAll();
 // The program is ending: workers get up to waitMs to finish; the records of finished and queued
 // requests are freed, those whose worker still runs are let go with it (it may still write).
 void Http_FinishAtExit(int waitMs);
-// Waits up to waitMs until every running worker has ended (main thread); true when they all have.
-// The next delivery then reaps them and raises their events (a queued request starts only then).
+// Waits up to waitMs until every running worker has ended (main thread); true when they all have,
+// their threads then joined (none runs on), their records left as they were: the next delivery
+// reaps them and raises their events (a queued request starts only then).
 bool Http_WaitForWorkers(int waitMs);
 int Http_RunningThreads();
 // The request header block of a script's header map: "name: value\r\n" per entry; a

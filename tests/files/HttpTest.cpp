@@ -407,6 +407,28 @@ TEST_F(HttpTest, AtExitFinishedAndQueuedRequestsAreFreed) {
     EXPECT_EQ(Http_FirstRequest(), nullptr);
 }
 
+// A wait for the workers ends their threads and leaves their records to the delivery: nothing is
+// reaped, printed or started by it, a second wait finds them joined, and the delivery after it
+// raises every result, the queued requests' included.
+TEST_F(HttpTest, AWaitForTheWorkersLeavesTheirRecordsToTheDelivery) {
+    const std::string dead = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/x";
+    for (int i = 0; i < 10; ++i) Num("http_get", {S(dead)});
+    ASSERT_TRUE(Http_WaitForWorkers(120000));
+    ASSERT_TRUE(Http_WaitForWorkers(120000));
+    EXPECT_EQ(Http_RunningThreads(), 8);
+    std::map<int, int> states;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+        for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) ++states[r->state];
+    }
+    EXPECT_EQ(states, (std::map<int, int>{{kHttpStateSent, 8}, {kHttpStateQueuedGet, 2}}));
+    EXPECT_EQ(m_console.text.find("HttpError:"), std::string::npos) << m_console.text;
+    auto results = Deliver(10);
+    ASSERT_EQ(results.size(), 10u);
+    for (auto& [id, result] : results) EXPECT_EQ(result["status"].number, -1) << id;
+    EXPECT_EQ(Http_RunningThreads(), 0);
+}
+
 TEST_F(HttpTest, MoreThanEightRequestsQueueAndAllFinish) {
     std::vector<int> ids;
     for (int i = 0; i < 12; ++i) ids.push_back(static_cast<int>(Num("http_get", {S(Url("/slow"))})));
