@@ -10,7 +10,8 @@
 //   the planner waits for the HTTP workers it started (no server answers, so they end at once), so
 //   every request started before them raises its event then; a handler may hold that frame's
 //   events back (HoldDeliveries), so that they come after the next input instead. An input
-//   sequence then plays the same frames whatever the machine's speed.
+//   sequence then plays the same frames whatever the machine's speed. The planner waits for its
+//   workers before it waits for an input too, leaving their events to the delivery.
 // - Every input is appended to a journal ("<artifact prefix>inputs-<pid>", in the working folder
 //   without one) before it is handed over; a process that ends normally deletes it, so the journal
 //   left by a crash holds the whole sequence that led to it (a run on given files writes none).
@@ -101,6 +102,17 @@ inline void UseAccount(const char* email, bool student) {
     app::SetG(app::v::accounts, accounts);
 }
 
+// Waits until every HTTP worker started so far has ended, its thread joined, its record left as
+// it is for the delivery. No server answers, so a worker ends within milliseconds; the ceiling only
+// keeps a stuck one from stopping the fuzzer.
+inline bool WaitForWorkers() {
+    if (Http_WaitForWorkers(60000)) return true;
+    static bool warned = false;
+    if (!warned) std::fprintf(stderr, "an HTTP request of the planner did not end within a minute\n");
+    warned = true;
+    return false;
+}
+
 // This frame's asynchronous events (the requests a handler started among them) are raised after
 // the next input's handler instead: a reply may then come while a request is on its way.
 inline void HoldDeliveries() {
@@ -108,8 +120,7 @@ inline void HoldDeliveries() {
 }
 
 // The asynchronous events of a frame: once every request started so far has ended, so that they
-// are all raised now. No server answers, so a worker ends within milliseconds; the ceiling only
-// keeps a stuck one from stopping the fuzzer.
+// are all raised now.
 inline void AsyncPass() {
     State& st = The();
     if (st.hold) {
@@ -119,12 +130,7 @@ inline void AsyncPass() {
     // The delivery joins ended workers, but one a join moved in its table only at the next frame's:
     // they are all joined here first.
     for (int running = Http_RunningThreads(); running > 0; running = Http_RunningThreads()) {
-        static bool warned = false;
-        if (!Http_WaitForWorkers(60000)) {
-            if (!warned) std::fprintf(stderr, "an HTTP request of the planner did not end within a minute\n");
-            warned = true;
-            break;
-        }
+        if (!WaitForWorkers()) break;
         Http_ReapThreads();
         if (Http_RunningThreads() >= running) break; // a queued request took the place joined
     }
@@ -138,6 +144,13 @@ inline void StepPass(int kind) {
         std::unique_lock<std::mutex> lock(st.mutex);
         const qf::Ctx c = Controller();
         if (c.self) {
+            // No worker runs while the planner waits, which is when the fuzzer's leak checker
+            // looks. This toolchain's checker keeps the record of every thread joined under its
+            // system id and finds a thread by that id from the oldest record: once the system's
+            // ids have wrapped around, a worker given the id of one before it is not scanned, and
+            // the handles of its transfer read as leaked. The records wait for the delivery, held
+            // or not, as before.
+            WaitForWorkers();
             st.parked = true;
             st.changed.notify_all();
             st.changed.wait(lock, [&] { return st.input != nullptr; });
