@@ -173,9 +173,7 @@ QF_EVENT(ob_text_line, Other, 10) {
     F(s, tv::text_actual) = tb::string_insert(s, t, F(s, tv::text_actual), V(F(s, tv::cursor_position_1)) + V(1));
     F(s, tv::cursor_position_1) = V(F(s, tv::cursor_position_1)) + Length(s, t);
     if (type == V("digits") && F(s, tv::text_actual) != V("")) {
-        // A text that does not read as a number is left as it is (the filter makes it digits).
-        const V number = V(std::strtod(Text(F(s, tv::text_actual)).c_str(), nullptr));
-        if (number > V(F(s, tv::digits_max))) {
+        if (tb::real(s, F(s, tv::text_actual)) > V(F(s, tv::digits_max))) {
             F(s, tv::text_actual) = tb::string(s, F(s, tv::digits_max));
             F(s, tv::cursor_position_1) = Length(s, F(s, tv::text_actual));
         }
