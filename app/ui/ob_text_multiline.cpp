@@ -41,12 +41,20 @@ void Wrap(const qf::Ctx& c) {
     F(c, lineSourceW) = F(c, tv::w);
     F(c, lineSourceFont) = G(tv::font_main);
 }
-// The rows are of the text, the width and the main font as they are now. Wrapping is the
-// field's dearest step, so it runs only when one of them has changed.
-void Fresh(const qf::Ctx& c) {
+bool HasRows(const qf::Ctx& c) {
     const V rows = Rows(c);
-    const bool pairs = qf::Length(rows) > 0 && qf::Length(At(rows, 0)) == 2;
-    if (!pairs || F(c, lineSource) != V(F(c, tv::text)) || F(c, lineSourceW) != V(F(c, tv::w)) ||
+    return qf::Length(rows) > 0 && qf::Length(At(rows, 0)) == 2;
+}
+// The rows are of the text as it is now: the keys and the mouse never move through the rows of a
+// text an owner or the on-screen keyboard has since replaced.
+void Fresh(const qf::Ctx& c) {
+    if (!HasRows(c) || F(c, lineSource) != V(F(c, tv::text))) Wrap(c);
+}
+// The Draw's layout: the rows of the text, the width and the main font as they are now. Wrapping
+// is the field's dearest step, and rows made of the same three are the rows it would make again,
+// so it runs only when one of them has changed.
+void Relayout(const qf::Ctx& c) {
+    if (!HasRows(c) || F(c, lineSource) != V(F(c, tv::text)) || F(c, lineSourceW) != V(F(c, tv::w)) ||
         F(c, lineSourceFont) != V(G(tv::font_main)))
         Wrap(c);
 }
@@ -529,9 +537,10 @@ bool CaretAt(const qf::Ctx& c, const V& X, const V& Y, V& x, V& top, V& bottom) 
 
 void Draw(qf::Event& s) {
     const bool dark = Is(G(tv::dark_mode));
-    if (!(Num(F(s, tv::w)) >= 1 && Num(F(s, tv::w)) <= 8192)) return;
+    if (!(Num(F(s, tv::w)) >= 1)) return;
     UseFont font(s, G(tv::font_main));
-    Fresh(s);
+    // Laid out again only for a Draw asked to render: a width changed since keeps its rows until then.
+    if (Is(F(s, tv::update))) Relayout(s);
     const double height = RowHeight() * Count(s);
     if (Num(F(s, tv::h)) != height) {
         F(s, tv::h) = height;

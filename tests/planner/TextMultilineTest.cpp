@@ -349,10 +349,19 @@ TEST_F(PlannerTest, TextMultilineMouseAndHeight) {
     frames.push_back([](Probe&) { StepClock(1000000); });
     click(700, 305);
     frames.push_back([state](Probe& p) { state(p, "press outside"); });
-    // A new width alone wraps the same text again: "hell", "o", "worl", "d", "foo" at 40.
+    // A new width alone keeps the rows (its new surface is rendered from them); the field asked to
+    // render wraps at the new width: "hell", "o", "worl", "d", "foo" at 40.
     frames.push_back([field](Probe&) { SetOf(*field, tv::w, 40); });
-    frames.push_back([field](Probe& p) { p.Put("height at 40", Of(*field, tv::h)); });
-    frames.push_back([field](Probe&) { SetOf(*field, tv::w, 80); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([field](Probe& p) {
+        p.Put("height at 40", Of(*field, tv::h));
+        SetOf(*field, tv::update, true);
+    });
+    frames.push_back([field](Probe& p) { p.Put("height at 40 rendered", Of(*field, tv::h)); });
+    frames.push_back([field](Probe&) {
+        SetOf(*field, tv::w, 80);
+        SetOf(*field, tv::update, true);
+    });
     frames.push_back([field](Probe& p) { p.Put("height at 80 again", Of(*field, tv::h)); });
     Launch run = BoxFontRun();
     run.clockSeconds = 1800000000;
@@ -366,7 +375,8 @@ TEST_F(PlannerTest, TextMultilineMouseAndHeight) {
     EXPECT_EQ(r.First("on the bottom edge"), "1 15 15 3");
     EXPECT_EQ(r.First("dragged below"), "1 0 15 3");
     EXPECT_EQ(r.First("press outside"), "0 0 0 3");
-    EXPECT_EQ(r.First("height at 40"), "100");
+    EXPECT_EQ(r.First("height at 40"), "60");
+    EXPECT_EQ(r.First("height at 40 rendered"), "100");
     EXPECT_EQ(r.First("height at 80 again"), "60");
 }
 
