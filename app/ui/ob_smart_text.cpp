@@ -93,12 +93,6 @@ void MainFont(const qf::Ctx& c) {
     tb::draw_set_halign(c, 0);
     tb::draw_set_valign(c, 0);
 }
-// A title that can be looked for: the empty title of a chip that no creator finished is in every
-// text and would attach the chip to every field.
-bool HasTitle(const qf::Ctx& c) {
-    const V title = F(c, tv::title);
-    return title.kind() == VALUE_STRING && title != V("");
-}
 void Attach(const qf::Ctx& c, const V& host) {
     F(c, tv::parent) = host;
     SetOf(host, tv::change, true);
@@ -296,7 +290,7 @@ QF_EVENT(ob_smart_text, Step, 0) {
     qf::Event s(__func__, self, other);
     using namespace app::te;
     chip::MainFont(s);
-    if (F(s, tv::parent) == V(-4) && chip::HasTitle(s)) chip::FindHost(s);
+    if (F(s, tv::parent) == V(-4)) chip::FindHost(s);
     if (Is(F(s, tv::dropdown))) chip::LayOutList(s);
 }
 

@@ -1031,6 +1031,8 @@ TEST_F(PlannerTest, TextLineDoubleClickSelectsAWord) {
         SetOf(*field, tv::cursor_position_1, 2);
         SetOf(*field, tv::cursor_position_2, 2);
         *chip = app::bi::instance_create_layer(C(), 900, 480, "la_10", app::ob_smart_text);
+        // Its marker stands in no field's text, so the chip keeps its place and its open list.
+        SetOf(*chip, tv::title, kMarker);
         SetOf(*chip, tv::h, 10);
         // An open list is as wide as its chip at least: the chip's step makes it so.
         SetOf(*chip, tv::w, 100);
