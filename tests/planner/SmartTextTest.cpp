@@ -181,6 +181,50 @@ TEST_F(PlannerTest, SmartTextStandsOverItsMarker) {
     EXPECT_EQ(r.First("on no instance"), "100 -100 1 off");
 }
 
+// A chip that lost its multi-line host finds it again wherever the wrap put its marker: within a
+// row, at the start of a row (its leading blank taken by the wrap) and at the end of a row (its
+// trailing blank taken); the host is told each time. Rows of 10-pixel glyphs in a host 400 wide.
+TEST_F(PlannerTest, SmartTextFindsItsMarkerOnEveryRowOfAMultilineHost) {
+    struct Row {
+        const char* name;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"within a row", std::string("aa") + kMarker + "bb"},
+        {"at the start of a row", std::string(35, 'a') + kMarker + "end"},
+        {"at the end of a row", std::string(20, 'a') + kMarker + std::string(30, 'b')},
+    };
+    auto host = std::make_shared<V>(-4);
+    auto chip = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    for (const Row& row : rows) {
+        frames.push_back([host, chip, row](Probe&) {
+            qf::Ctx c = C();
+            if (*host != V(-4)) app::bi::instance_destroy(c, *host);
+            *host = app::bi::instance_create_layer(c, 100, 300, "la_10", app::ob_text_multiline);
+            SetOf(*host, tv::w, 400);
+            SetOf(*host, tv::text, row.text.c_str());
+            // Made without a host: the chip looks for one.
+            *chip = Chip(V(-4), "<basic,1,n,1>");
+        });
+        frames.push_back([](Probe&) {});
+        frames.push_back([](Probe&) {});
+        frames.push_back([host, chip, row](Probe& p) {
+            p.Put(row.name, Place(*chip, *host) + " " + (Of(*host, tv::change).truthy() ? "told" : "untold"));
+            p.Put("e", G(tv::event_height_max));
+        });
+    }
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1800000000;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const int e = std::stoi(r.First("e"));
+    EXPECT_EQ(r.First("within a row"), "120 300 130 on told");
+    EXPECT_EQ(r.First("at the start of a row"), "100 " + std::to_string(300 + e) + " 120 on told");
+    EXPECT_EQ(r.First("at the end of a row"), "300 300 130 on told");
+}
+
 // The list opened by a click on the chip, per kind of code: its counters' numbers, and a code
 // the counters cannot read (too short, not numbers, an unknown kind) giving none. Then one chip's
 // list worked by clicks: a press on the second counter's upper arrow rewrites the code and tells
