@@ -155,9 +155,7 @@ QF_EVENT(ob_path, Create, 0) {
     qf::Event s(__func__, self, other);
     M(s, cv::path) = cb::path_add(s);
     // Smooth, open, precision 2: the form the scheduler builds its own copies of the curves in.
-    cb::path_set_kind(s, Path(s), 1);
-    cb::path_set_closed(s, Path(s), false);
-    cb::path_set_precision(s, Path(s), 2);
+    qf::CallScript(s, &qfl_Script_sc_path_setup, Path(s));
     M(s, tv::w) = 300;
     M(s, tv::h) = G(cv::skew_h);
     M(s, cv::points_max) = 10;
@@ -235,6 +233,7 @@ QF_EVENT(ob_path, Mouse, 50) {
     const V half = V(M(s, tv::h)) / V(2);
     V v = tb::clamp(s, MouseY(s) - V(M(s, cv::y_offset)), V(-Num(half)), half);
     if (app::bi::abs(s, v) <= V(6)) v = 0;
+    qf::CallScript(s, &qfl_Script_sc_show_debug_message, tb::string(s, v));
     cb::ds_grid_set(s, Grid(s), 1, row, v);
     Build(s);
 }
