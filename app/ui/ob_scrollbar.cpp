@@ -1,6 +1,7 @@
 // The scrollbar of the scrolling panels: arrows, track and thumb with hold-repeat, and the wheel
 // over its panel. A bar whose panel is gone does nothing; a bar is never armed for repeats until
-// a press on it arms it, and a dialog stops the repeats as it stops the presses.
+// a press on it arms it, and a dialog stops what the held button does (the repeats and the
+// thumb's drag) as it stops the presses.
 #include "app/ui/Controls.h"
 #include "app/ui/TextEntry.h"
 
@@ -202,7 +203,7 @@ QF_EVENT(ob_scrollbar, Mouse, 53) {
 QF_EVENT(ob_scrollbar, Mouse, 50) {
     qf::Event s(__func__, self, other);
     using namespace app::te;
-    if (!bar::HasPanel(s)) return;
+    if (!bar::HasPanel(s) || DialogOpen(s)) return;
     if (Is(F(s, tv::dragging))) {
         const bar::Axis& a = bar::AxisOf(s);
         const V len = F(s, *a.len), barLen = F(s, *a.barLen), total = bar::Total(s);
@@ -215,7 +216,6 @@ QF_EVENT(ob_scrollbar, Mouse, 50) {
                        tb::floor(s, tb::clamp(s, V(-Num(p)) / (len - barLen - V(40)) * (total - len), len - total, 0)));
         return;
     }
-    if (DialogOpen(s)) return;
     const V timer = F(s, tv::hold_timer);
     if (timer == V(-1) || !(timer + V(F(s, tv::hold_delay)) < tb::get_timer(s))) return;
     const int region = bar::Region(s, false);
