@@ -6,6 +6,7 @@
 #include "DayRoom.h"
 #include "InputScene.h"
 
+#include "app/ui/Controls.h"
 #include "app/ui/TextEntry.h"
 
 #include <SDL2/SDL.h>
@@ -306,6 +307,73 @@ TEST_F(TextFieldMenuTest, AMenuRowOverAScrollbarIsTheMenus) {
     EXPECT_EQ(r.First("menu missing"), "<none>");
     EXPECT_EQ(r.First("menu left open"), "<none>");
     EXPECT_EQ(r.First("pasted"), "wordXY|6 6 offset 0");
+}
+
+namespace {
+qf::Var itemsVar{"items"}, selectedVar{"selected"}, itemHeightVar{"item_height"}, pathVar{"path"},
+    draggingVar{"dragging"};
+}
+
+// A menu row over the settings window's page list, and one over a skew curve: the press runs the
+// row ("Paste") and neither the list picks the row under it nor the curve gains a point there.
+TEST_F(TextFieldMenuTest, AMenuRowOverATextListOrASkewEditorIsTheMenus) {
+    auto field = std::make_shared<V>(-4);
+    auto under = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    // The menu opens at (651, 161), 230 wide: its "Paste" row runs from 201 to 221, pressed at
+    // (681, 211).
+    for (const char* kind : {"list", "curve"}) {
+        const bool list = std::string(kind) == "list";
+        frames.push_back([=](Probe&) {
+            qf::Ctx c = C();
+            app::SetOf(Login(v::username_id), v::active, false);
+            if (*field != V(-4)) app::bi::instance_destroy(c, *field);
+            if (list) {
+                // Five rows of 20 from 190: the press would pick row 1.
+                *under = app::bi::instance_create_layer(c, 660, 190, "la_10", app::ob_text_list);
+                V items = qf::NewArray();
+                for (int i = 0; i < 5; ++i) qf::SetIndex(items, i, "page");
+                app::SetOf(*under, itemsVar, items);
+                app::SetOf(*under, itemHeightVar, 20);
+            } else {
+                app::bi::instance_destroy(c, *under);
+                // A flat curve along row 211, from x 660 to 960: the press lies on it.
+                *under = app::bi::instance_create_layer(c, 660, 0, "la_10", app::ob_path);
+                app::SetOf(*under, v::h, 100);
+                app::SetOf(*under, v::y, 161);
+                qf::Ctx in = c;
+                for (qf::With w(in, *under); w.next();) app::co::PathFill(in, 0);
+            }
+            *field = app::bi::instance_create_layer(c, 600, 150, "la_10", app::ob_text_line);
+            app::SetOf(*field, v::w, 190);
+            app::SetOf(*field, v::text_actual, "word");
+            SDL_SetClipboardText("XY");
+        });
+        frames.push_back([](Probe&) {});
+        MenuCommand(
+            frames,
+            [] {
+                return std::pair<int, int>{650, 160};
+            },
+            kPaste,
+            [=](Probe& p) {
+                qf::Ctx c = C();
+                const std::string left = list ? "selected " + Show(app::Of(*under, selectedVar)) + " change " +
+                                                    Show(app::Of(*under, v::change))
+                                              : "points " +
+                                                    Show(app::co::bi::path_get_number(c, app::Of(*under, pathVar))) +
+                                                    " dragging " + Show(app::Of(*under, draggingVar));
+                p.Put(std::string("pasted over the ") + kind, FieldState(*field) + " " + left);
+            });
+    }
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("menu missing"), "<none>");
+    EXPECT_EQ(r.First("menu left open"), "<none>");
+    EXPECT_EQ(r.First("pasted over the list"), "wordXY|6 6 selected 0 change 0");
+    EXPECT_EQ(r.First("pasted over the curve"), "wordXY|6 6 points 2 dragging -1");
 }
 
 } // namespace text_field_menu_tests
