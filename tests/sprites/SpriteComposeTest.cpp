@@ -300,7 +300,8 @@ TEST_F(SpriteComposeTest, ADeletedSlotIsReportedByAllButTheQuietGetters) {
     for (const Case& c : cases) {
         std::vector<RValue> args = {Num(id)};
         for (double d : c.args) args.push_back(Num(d));
-        EXPECT_EQ(Refused([&] { Call(c.name, args); }), c.reported) << c.name;
+        // sprite_get_name answers a string, released here.
+        EXPECT_EQ(Refused([&] { Call(c.name, args).Release(); }), c.reported) << c.name;
     }
 }
 
