@@ -3,6 +3,8 @@
 // collisions, the asset lookup and the drawing of tiles read the table through this header.
 #pragma once
 
+#include "Files/Code/Function.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -54,5 +56,6 @@ bool Tileset_GetAnimation(int tileset, int* frames, std::int64_t* frameMicros);
 // The backgrounds and tilesets: freed before a data file is read; the tilesets' textures at start-up.
 void Background_FreeAll();
 void Tileset_InitTextures();
-// The script built-ins tileset_get_texture, tileset_get_uvs, tileset_get_name and tileset_get_info.
-void Function_Tileset_Register();
+// The script built-ins tileset_get_texture, tileset_get_uvs, tileset_get_name and tileset_get_info,
+// handed to the layer registrar, which adds them at their place among its own.
+void Function_Tileset_Register(BuiltinRowSink add);

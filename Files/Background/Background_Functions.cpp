@@ -81,10 +81,10 @@ QF_BUILTIN(F_TilesetGetName) {
 } // namespace
 } // namespace tileset_builtins
 
-void Function_Tileset_Register() {
+void Function_Tileset_Register(BuiltinRowSink add) {
     using namespace tileset_builtins;
-    Function_Add("tileset_get_texture", &F_TilesetGetTexture, 1, false);
-    Function_Add("tileset_get_uvs", &F_TilesetGetUVs, 1, false);
-    Function_Add("tileset_get_name", &F_TilesetGetName, 1, false);
-    Function_Add("tileset_get_info", &F_TilesetGetInfo, 1, false);
+    add("tileset_get_texture", &F_TilesetGetTexture, 1);
+    add("tileset_get_uvs", &F_TilesetGetUVs, 1);
+    add("tileset_get_name", &F_TilesetGetName, 1);
+    add("tileset_get_info", &F_TilesetGetInfo, 1);
 }

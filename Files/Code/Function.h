@@ -39,6 +39,9 @@ extern int g_FunctionCapacity;
 
 // The flag is accepted for the registrars' sake and not kept.
 void Function_Add(const char* name, BuiltinFunction function, int argc, bool flag);
+// Where the registrar of one family of built-ins hands its rows when the registrar of its area
+// adds them to the registry in an order of its own.
+using BuiltinRowSink = void (*)(const char* name, BuiltinFunction function, int argc);
 // Script, then extension function, then built-in; false and -1 when nothing has the name.
 bool Function_FindIdByName(const char* name, int* id);
 // Copies the fields of a row; an index outside the table leaves the outputs untouched.

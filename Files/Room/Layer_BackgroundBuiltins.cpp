@@ -221,7 +221,7 @@ QF_BUILTIN(F_GetId) {
 } // namespace
 } // namespace layer_background
 
-void Function_LayerBackground_Register() {
+void Function_LayerBackground_Register(BuiltinRowSink add) {
     using namespace layer_background;
     struct Row {
         const char* name;
@@ -257,5 +257,5 @@ void Function_LayerBackground_Register() {
         {"layer_background_get_index", &F_Get<Field::Index>, 1},
         {"layer_background_get_speed", &F_Get<Field::Speed>, 1},
     };
-    for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
+    for (const Row& r : rows) add(r.name, r.function, r.argc);
 }

@@ -556,7 +556,7 @@ QF_BUILTIN(F_SequenceInstanceExists) {
 // ---------------------------------------------------------------------------------------------
 // Registrar
 
-void Function_LayerCore_Register() {
+void Function_LayerCore_Register(BuiltinRowSink add) {
     using namespace layer_builtins;
     struct Row {
         const char* name;
@@ -609,5 +609,5 @@ void Function_LayerCore_Register() {
         {"instance_deactivate_layer", &F_InstanceLayerActivation<false>, 1},
         {"sequence_instance_exists", &F_SequenceInstanceExists, 1},
     };
-    for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
+    for (const Row& r : rows) add(r.name, r.function, r.argc);
 }

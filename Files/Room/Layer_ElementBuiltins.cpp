@@ -558,7 +558,7 @@ constexpr Row kTextRows[] = {
 constexpr Row kTileRows[] = {
     {"layer_tile_create", 8, true, -1, kKeep, Op::Create, Field::None},
     {"layer_tile_destroy", 1, true, -1, kKeep, Op::Destroy, Field::None},
-    {"layer_tile_exists", -1, true, 0, kKeep, Op::TileExists, Field::None},
+    {"layer_tile_exists", 2, true, 0, kKeep, Op::TileExists, Field::None},
     {"layer_tile_change", 2, true, -1, kKeep, Op::SetInt, Field::Sprite},
     {"layer_tile_region", 5, true, -1, kKeep, Op::SetRegion, Field::None},
     {"layer_tile_visible", 2, true, -1, kKeep, Op::SetNonZero, Field::Visible},
@@ -586,16 +586,16 @@ template <int F, int N> void Builtin(RValue& result, CInstance*, CInstance*, int
     if constexpr (F == 2) Run(kTile, kTileRows[N], result, argc, args);
 }
 
-template <int F, std::size_t... N> void AddRows(const Row* rows, std::index_sequence<N...>) {
-    (Function_Add(rows[N].name, &Builtin<F, int(N)>, rows[N].argc, false), ...);
+template <int F, std::size_t... N> void AddRows(BuiltinRowSink add, const Row* rows, std::index_sequence<N...>) {
+    (add(rows[N].name, &Builtin<F, int(N)>, rows[N].argc), ...);
 }
 
 } // namespace
 } // namespace layer_elements
 
-void Function_LayerElements_Register() {
+void Function_LayerElements_Register(BuiltinRowSink add) {
     using namespace layer_elements;
-    AddRows<0>(kSpriteRows, std::make_index_sequence<std::size(kSpriteRows)>());
-    AddRows<1>(kTextRows, std::make_index_sequence<std::size(kTextRows)>());
-    AddRows<2>(kTileRows, std::make_index_sequence<std::size(kTileRows)>());
+    AddRows<0>(add, kSpriteRows, std::make_index_sequence<std::size(kSpriteRows)>());
+    AddRows<1>(add, kTextRows, std::make_index_sequence<std::size(kTextRows)>());
+    AddRows<2>(add, kTileRows, std::make_index_sequence<std::size(kTileRows)>());
 }

@@ -3,6 +3,7 @@
 // the release of an element's kind data.
 #pragma once
 
+#include "Files/Code/Function.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_InstanceLink.h"
 #include "Files/Room/Room_Layers.h"
@@ -29,13 +30,14 @@ void Layer_LinkInstanceToLayer(CInstance* instance, CLayer* layer);
 void LayerList_PushElementFront(CLayer* layer, CLayerElement* element);
 // Frees what an element owns by its kind (background data, tile storage, the UI layout).
 void LayerElement_FreeData(CLayerElement* element);
-// The registrars of the layer built-in families, called in order by Function_Layer_Register.
-void Function_Tilemap_Register();
-void Function_LayerCore_Register();
-void Function_LayerBackground_Register();
-void Function_LayerParticle_Register();
-void Function_LayerElements_Register(); // sprite, text and tile elements
-void Function_LayerSequence_Register();
+// The registrars of the layer built-in families: each hands its rows to Function_Layer_Register,
+// which adds them to the registry in its one fixed order.
+void Function_Tilemap_Register(BuiltinRowSink add);
+void Function_LayerCore_Register(BuiltinRowSink add);
+void Function_LayerBackground_Register(BuiltinRowSink add);
+void Function_LayerParticle_Register(BuiltinRowSink add);
+void Function_LayerElements_Register(BuiltinRowSink add); // sprite, text and tile elements
+void Function_LayerSequence_Register(BuiltinRowSink add);
 // Destroys a layer: its elements removed with their instances destroyed, then the layer itself.
 void Layer_Destroy(CRoom* room, int layerId);
 // The forced draw depth of the layer draw pass (layer_force_draw_depth).

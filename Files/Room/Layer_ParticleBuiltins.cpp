@@ -117,7 +117,7 @@ QF_BUILTIN(F_GetSystem) {
 } // namespace
 } // namespace layer_particle
 
-void Function_LayerParticle_Register() {
+void Function_LayerParticle_Register(BuiltinRowSink add) {
     using namespace layer_particle;
     struct Row {
         const char* name;
@@ -143,5 +143,5 @@ void Function_LayerParticle_Register() {
         {"layer_particle_get_blend", &F_Get<Field::Blend>, 1},
         {"layer_particle_get_alpha", &F_Get<Field::Alpha>, 1},
     };
-    for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
+    for (const Row& r : rows) add(r.name, r.function, r.argc);
 }

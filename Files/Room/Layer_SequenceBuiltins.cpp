@@ -243,7 +243,7 @@ QF_BUILTIN(F_GetSequence) {
 } // namespace
 } // namespace layer_sequence
 
-void Function_LayerSequence_Register() {
+void Function_LayerSequence_Register(BuiltinRowSink add) {
     using namespace layer_sequence;
     struct Row {
         const char* name;
@@ -278,5 +278,5 @@ void Function_LayerSequence_Register() {
         {"layer_sequence_get_instance", &F_GetInstance, 1},
         {"layer_sequence_get_sequence", &F_GetSequence, 1},
     };
-    for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
+    for (const Row& r : rows) add(r.name, r.function, r.argc);
 }

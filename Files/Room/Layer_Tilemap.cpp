@@ -525,7 +525,7 @@ QF_BUILTIN(F_DrawTilemap) {
 } // namespace
 } // namespace layer_tilemap
 
-void Function_Tilemap_Register() {
+void Function_Tilemap_Register(BuiltinRowSink add) {
     using namespace layer_tilemap;
     struct Row {
         const char* name;
@@ -561,8 +561,8 @@ void Function_Tilemap_Register() {
         {"tilemap_tileset", &F_TilemapTileset, 2},
         {"tilemap_x", &F_TilemapSetField<Field::X>, 2},
         {"tilemap_y", &F_TilemapSetField<Field::Y>, 2},
-        {"tilemap_set_width", &F_TilemapSetField<Field::Width>, 2},
-        {"tilemap_set_height", &F_TilemapSetField<Field::Height>, 2},
+        {"tilemap_set_width", &F_TilemapSetField<Field::Width>, 1},
+        {"tilemap_set_height", &F_TilemapSetField<Field::Height>, 1},
         {"tile_set_empty", &F_TileSetEmpty, 1},
         {"tile_set_index", &F_TileSetIndex, 2},
         {"tile_set_mirror", &F_TileSetBit<kTileMirror>, 2},
@@ -576,5 +576,5 @@ void Function_Tilemap_Register() {
         {"draw_tile", &F_DrawTile, 5},
         {"draw_tilemap", &F_DrawTilemap, 3},
     };
-    for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
+    for (const Row& r : rows) add(r.name, r.function, r.argc);
 }

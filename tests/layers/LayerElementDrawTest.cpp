@@ -200,7 +200,8 @@ TEST_F(LayerElementDrawTest, SpritesAndTextsPlacedByTheBuiltins) {
     const int sprite = HalvesSprite();
     const int font = Font_AddTTF("DejaVuSans", 12, false, false, 32, 127);
     ASSERT_GE(font, 0);
-    Function_LayerElements_Register();
+    Function_LayerElements_Register(
+        [](const char* name, BuiltinFunction fn, int argc) { Function_Add(name, fn, argc, false); });
     auto call = [](const char* name, std::vector<RValue> args) {
         RValue r = test_support::CallBuiltinByName(name, args);
         for (RValue& a : args) a.Release();
