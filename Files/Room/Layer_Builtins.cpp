@@ -428,8 +428,13 @@ QF_BUILTIN(F_LayerAddInstance) {
             Error_Report("layer_add_instance() - could not find specified instance");
             return;
         }
+        const std::int32_t layerId = layer->id;
         Layer_RemoveInstance(room, i);
-        Layer_AddInstanceElement(room, layer, i, 0);
+        // The instance's own dynamic layer goes with it: it is put back on the layer of its depth.
+        if (CLayer* still = Layer_FindById(room, layerId))
+            Layer_AddInstanceElement(room, still, i, 0);
+        else
+            Layer_AddInstance(room, i);
         return;
     }
     // A room not in play: only the element is moved; it finds its instance when the room starts.

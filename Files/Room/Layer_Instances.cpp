@@ -119,21 +119,30 @@ void Layer_AddInstanceElement(CRoom* room, CLayer* layer, CInstance* instance, i
     }
 }
 
+void Layer_RemoveInstanceElement(CRoom* room, CLayer* layer, CInstance* instance) {
+    if (!room || !layer || !instance || !(RoomInst_Flags(instance) & kInstanceHasElement)) return;
+    CLayerElement** mapped = LayersOf(room).instanceElements->Find(RoomInst_Id(instance));
+    if (mapped && (*mapped)->layer != layer) {
+        Warning_Report("Layer system integrity compromised, instance %d not on layer %d\n", RoomInst_Id(instance),
+                       layer->id);
+        return;
+    }
+    // Off the layer, not destroyed; a dynamic layer goes with its last element.
+    if (mapped) Layer_RemoveElement(room, layer, *mapped, false, true);
+    RoomInst_SetLayerId(instance, -1);
+    RoomInst_SetFlags(instance, 0, kInstanceHasElement | kInstanceExempt | kInstanceSpace2);
+    if (layer->dynamic && layer->count == 0) Layer_Destroy(room, layer->id);
+}
+
 void Layer_RemoveInstance(CRoom* room, CInstance* instance) {
     if (!instance) return;
     if (!(RoomInst_Flags(instance) & kInstanceHasElement)) return;
-    CLayer* layer = room ? Layer_FindById(room, RoomInst_LayerId(instance)) : nullptr;
-    CLayerElement* element = nullptr;
-    if (layer) {
-        CLayerElement** mapped = LayersOf(room).instanceElements->Find(RoomInst_Id(instance));
-        if (mapped && (*mapped)->layer == layer) element = *mapped;
+    if (CLayer* layer = room ? Layer_FindById(room, RoomInst_LayerId(instance)) : nullptr) {
+        Layer_RemoveInstanceElement(room, layer, instance);
+        return;
     }
-    if (element) {
-        Layer_RemoveElement(room, layer, element, false, true);
-    } else {
-        RoomInst_SetLayerId(instance, -1);
-        RoomInst_SetFlags(instance, 0, kInstanceHasElement | kInstanceExempt | kInstanceSpace2);
-    }
+    RoomInst_SetLayerId(instance, -1);
+    RoomInst_SetFlags(instance, 0, kInstanceHasElement | kInstanceExempt | kInstanceSpace2);
 }
 
 int Layer_InstanceElementId(CRoom* room, CInstance* instance) {

@@ -6,7 +6,7 @@
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Run/Run_Frame.h"
 
-#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
 #include "Files/Room/Layer_Proxy.h"
 #include "Platform/MemoryManager.h"
 
@@ -337,7 +337,6 @@ CLayer* Layer_FindByName(CRoom* room, const char* name) {
 CLayer* Layer_FindAtDepth(CRoom* room, int depth, bool onlyDynamic) {
     if (!room) return nullptr;
     for (CLayer* l = LayersOf(room).first; l; l = l->next) {
-        if (l->kind != kLayerKindOrdinary) continue;
         if (l->depth > depth) break;
         if (l->depth == depth && (!onlyDynamic || l->dynamic)) return l;
     }
@@ -421,9 +420,14 @@ void Layer_SetDepth(CRoom* room, CLayer* layer, int depth, bool merge) {
 
 void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElement* element, bool destroyInstance, bool unqueue) {
     if (!room || !layer || !element) return;
-    const std::uint32_t kind = element->kind & ~kLayerElementPendingDestroy;
+    // Taken off the pending set first; a kind word still marked for removal names no kind.
+    if (unqueue) {
+        Layer_PendingElementDestroys.erase(element);
+        element->kind &= ~kLayerElementPendingDestroy;
+    }
+    const std::uint32_t kind = element->kind;
     if (kind < 1 || kind > 9) {
-        g_DebugConsole->Output("Trying to remove layer element of unknown type: %d", static_cast<int>(element->kind));
+        Error_Report("Trying to remove layer element of unknown type: %d\n", static_cast<int>(kind));
         return;
     }
     RoomLayers& rl = LayersOf(room);
@@ -441,7 +445,6 @@ void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElement* element, boo
             if (destroyInstance) Command_DestroyInstance(ie->instance);
         }
     }
-    if (unqueue) Layer_PendingElementDestroys.erase(element);
     Layer_ReleaseElementRuntime(room, element);
     LayerElement_FreeData(element);
     LayerElement_Return(element);

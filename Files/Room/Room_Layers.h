@@ -316,6 +316,9 @@ std::int32_t Layer_AddParticleElement(CRoom* room, int depth, CLayerElement* ele
 void Layer_AddInstance(CRoom* room, CInstance* instance);
 void Layer_AddInstanceElement(CRoom* room, CLayer* layer, CInstance* instance, int sortKey);
 void Layer_RemoveInstance(CRoom* room, CInstance* instance);
+// Takes an instance off the layer it is on without destroying it ("Layer system integrity
+// compromised" when its element is on another layer); a dynamic layer left empty is deleted.
+void Layer_RemoveInstanceElement(CRoom* room, CLayer* layer, CInstance* instance);
 void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance);
 void Layer_SetDepth(CRoom* room, CLayer* layer, int depth, bool merge);
 // Moves an instance's element to the end of its ordinary layer (deactivated) or to its front

@@ -130,6 +130,41 @@ TEST_F(LayerBuiltinsTest, InstancesOnLayers) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// An instance taken off its layer without being destroyed: a dynamic layer it leaves empty goes,
+// a named one stays; an element that is not on the instance's layer is only reported.
+TEST_F(LayerBuiltinsTest, AnInstanceLeavingItsDynamicLayerTakesTheLayerAlong) {
+    CInstance* a = m_world.Add(100001, 0);
+    const int dynamicId = a->m_layerId;
+    ASSERT_TRUE(Layer_FindById(&Room(), dynamicId) && Layer_FindById(&Room(), dynamicId)->dynamic);
+    Call("layer_add_instance", {Str("la_10"), Num(100001)});
+    EXPECT_EQ(Layer_FindById(&Room(), dynamicId), nullptr);
+    EXPECT_EQ(a->m_layerId, m_la10->id);
+    Layer_RemoveInstance(&Room(), a);
+    EXPECT_EQ(Layer_FindByName(&Room(), "la_10"), m_la10);
+    EXPECT_EQ(m_la10->count, 0);
+    EXPECT_EQ(a->m_layerId, -1);
+    EXPECT_EQ(a->m_instanceFlags & (kInstanceHasElement | kInstanceDestroyed), 0u);
+    // Added to the dynamic layer it is alone on: that layer goes, and one of its depth takes it.
+    Layer_AddInstance(&Room(), a);
+    Call("layer_add_instance", {Num(a->m_layerId), Num(100001)});
+    CLayer* now = Layer_FindById(&Room(), a->m_layerId);
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(now->dynamic);
+    EXPECT_EQ(now->depth, int(a->depth));
+    EXPECT_EQ(now->count, 1);
+    // The instance names a layer its element is not on.
+    a->m_layerId = m_la10->id;
+    Output();
+    Layer_RemoveInstance(&Room(), a);
+    EXPECT_NE(
+        Output().find("Layer system integrity compromised, instance 100001 not on layer " + std::to_string(m_la10->id)),
+        std::string::npos);
+    EXPECT_EQ(now->count, 1);
+    EXPECT_TRUE(a->m_instanceFlags & kInstanceHasElement);
+    a->m_layerId = now->id;
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(LayerBuiltinsTest, MissingThingsAndCounts) {
     struct Case {
         const char* name;

@@ -62,6 +62,11 @@ TEST_F(LayerTest, LayersKeepKindThenDepthOrderAndArrivalOrderAtEqualDepth) {
     Layer_Create(&room, 5, "ui2", 4);
     EXPECT_EQ(Names(), (std::vector<std::string>{"ui2", "ui", "a", "b", "c"}));
     EXPECT_EQ(Layer_FindByName(&room, "B"), Layer_FindById(&room, Layer_FindByName(&room, "b")->id));
+    // A depth is looked for from the first layer, screen-space ones included, up to the first
+    // deeper layer: ui (500) ends the walk before the ordinary layers of depth 10.
+    EXPECT_EQ(Layer_FindAtDepth(&room, 5, false), Layer_FindByName(&room, "ui2"));
+    EXPECT_EQ(Layer_FindAtDepth(&room, 10, false), nullptr);
+    Layer_FindByName(&room, "ui")->depth = -500;
     EXPECT_EQ(Layer_FindAtDepth(&room, 10, false), Layer_FindByName(&room, "b"));
 }
 
