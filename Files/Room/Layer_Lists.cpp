@@ -539,38 +539,23 @@ void Layer_DetachUILayers(CRoom* room) {
 }
 
 void Layer_ProcessPending(CRoom* room) {
-    // Without a room the waiting layers are only taken off the list.
-    if (!room) {
-        for (CLayer* l = s_pendingFirst; l;) {
-            CLayer* next = l->next;
-            l->next = l->prev = nullptr;
-            l = next;
-        }
-        s_pendingFirst = s_pendingLast = nullptr;
-        return;
-    }
-    // Screen-space layers first, then ordinary ones, each by depth.
-    for (int pass = 0; pass < 2; ++pass) {
-        CLayer* next = nullptr;
-        for (CLayer* l = s_pendingFirst; l; l = next) {
-            next = l->next;
-            if ((l->kind == kLayerKindOrdinary) != (pass == 1)) continue;
-            if (l->prev)
-                l->prev->next = l->next;
-            else
-                s_pendingFirst = l->next;
-            if (l->next)
-                l->next->prev = l->prev;
-            else
-                s_pendingLast = l->prev;
-            l->next = l->prev = nullptr;
-            Layer_InsertByDepth(room, l);
-            for (CLayerElement* e = l->first; e; e = e->next) {
-                room->layers.elementIds->Insert(e->id, e);
-                if (e->kind == kLayerElementInstance)
-                    room->layers.instanceElements->Insert(static_cast<CLayerInstanceElement*>(e)->instanceId, e);
-                if (e->kind == kLayerElementSequence && e->runtimeCreated) room->AddSequenceElementId(e->id);
-            }
+    // 1. The most recently added layer first, until none waits (without a room the layers are only
+    // taken off the list).
+    while (CLayer* l = s_pendingLast) {
+        s_pendingLast = l->prev;
+        if (s_pendingLast)
+            s_pendingLast->next = nullptr;
+        else
+            s_pendingFirst = nullptr;
+        l->next = l->prev = nullptr;
+        if (!room) continue;
+        // 2. Into the room's list by kind and depth, and its id map; 3. its elements' ids.
+        Layer_InsertByDepth(room, l);
+        for (CLayerElement* e = l->first; e; e = e->next) {
+            room->layers.elementIds->Insert(e->id, e);
+            if (e->kind == kLayerElementInstance)
+                room->layers.instanceElements->Insert(static_cast<CLayerInstanceElement*>(e)->instanceId, e);
+            if (e->kind == kLayerElementSequence && e->runtimeCreated) room->AddSequenceElementId(e->id);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "Files/Room/Layer_Proxy.h"
 
+#include "Files/Code/Convert.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ObjectServices.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -75,13 +76,14 @@ void Layer_StoreValue(CLayer* layer, RValue* slot, const RValue& value) {
 bool Layer_ScriptIsSet(const RValue& value) {
     switch (value.Kind()) {
         case VALUE_REAL:
-            return value.val >= 0;
         case VALUE_INT32:
-            return value.v32 >= 0;
         case VALUE_INT64:
-            return value.v64 >= 0;
         case VALUE_BOOL:
-            return value.val >= 0;
+        case VALUE_REF: {
+            // Its integer value, as the script call reads it: a script reference gives its index.
+            RValue copy = value;
+            return Arg_GetInt32(&copy, 0) >= 0;
+        }
         case VALUE_OBJECT:
             return value.pObject && value.pObject->ObjectKind() == OBJECT_KIND_METHOD;
         default:

@@ -32,7 +32,8 @@ void Layer_CopyScriptValue(RValue* destination, const RValue* source);
 // object value, and held on the local-root stack while the value is copied.
 void Layer_StoreValue(CLayer* layer, RValue* slot, const RValue& value);
 
-// A script value that is set: a number, int32, int64 or bool of 0 or more, or a method.
+// A script value that is set: a number, int32, int64, bool or script reference whose integer
+// value is 0 or more, or a method.
 bool Layer_ScriptIsSet(const RValue& value);
 
 // The run-wide instance of the internal object that runs layer begin and end scripts; made on

@@ -6,6 +6,7 @@
 #include "Files/Code/Convert.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ObjectServices.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Layer_Proxy.h"
 #include "Files/Room/Room_Layers.h"
@@ -25,26 +26,34 @@ struct EventGlobalsScope {
 } // namespace
 
 void Layer_RunScript(int layerId, const RValue& script, int eventType, int eventNumber) {
-    // Nothing is set up for a layer without a script (the common case, every layer every pass).
-    if (!Layer_ScriptIsSet(script)) return;
+    // Nothing is set up for a layer without a script (the common case, every layer every pass):
+    // -1, or a value that is neither a method nor a number nor a script reference.
+    const std::uint32_t kind = script.Kind();
+    const bool method = kind == VALUE_OBJECT && Layer_ScriptIsSet(script);
+    const bool number =
+        kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF;
+    std::int32_t index = -1;
+    if (number) {
+        RValue copy = script;
+        index = Arg_GetInt32(&copy, 0);
+    }
+    if (!method && index == -1) return;
     // 1. The event globals name the layer until the end, in every case.
     EventGlobalsScope scope;
     Event_CurrentObject = layerId;
     Event_CurrentType = eventType;
     Event_CurrentSubtype = eventNumber;
-    // 2. A method value is called with no arguments; an unbound one runs on the script host.
-    if (script.Kind() == VALUE_OBJECT) {
-        Layer_EnsureScriptHost();
+    // 2. A method value is called with no arguments; an unbound one runs on the camera manager's
+    // script instance, as camera scripts do.
+    if (method) {
         RValue result;
         result.InitUndefined();
-        Method_CallBound(Layer_ScriptHost(), &result, script, 0, nullptr);
+        Method_CallBound(g_CameraManager.ScriptHost(), &result, script, 0, nullptr);
         result.Release();
         return;
     }
-    // 3. A script index runs on the host, which stands on the layer meanwhile.
-    RValue copy = script;
-    const std::int32_t index = Arg_GetInt32(&copy, 0);
-    if (index == -1) return;
+    // 3. A script index (a number or a script reference) runs on the layer-script instance, which
+    // stands on the layer meanwhile.
     Layer_EnsureScriptHost();
     CInstance* host = Layer_ScriptHost();
     if (!host) return;

@@ -27,6 +27,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Layer_Draw.h"
+#include "Files/Room/Layer_Proxy.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Frame.h"
@@ -512,6 +513,41 @@ TEST_F(RoomDrawTest, ALayerBeginScriptRunsBeforeItsElementsWithTheLayerAsObject)
     front->SetBeginScript(none);
     Frame();
     EXPECT_TRUE(Take().empty());
+}
+
+// A script reference runs as the script it names; an unbound method runs on the camera manager's
+// script instance, not on the layer-script instance.
+CInstance* g_methodSelf = nullptr;
+RValue& RecordSelf(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    g_methodSelf = self;
+    return result;
+}
+
+TEST_F(RoomDrawTest, ALayerScriptGivenAsAReferenceRunsAndAMethodRunsOnTheCameraScriptInstance) {
+    Start();
+    CLayer* front = LayerNamed("front");
+    ASSERT_NE(front, nullptr);
+    RValue ref;
+    ref.InitRef(REFTYPE_SCRIPT, 0);
+    front->SetBeginScript(ref);
+    EXPECT_TRUE(front->HasBeginScript());
+    Take();
+    Frame();
+    const Log log = Take();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "script for layer " + std::to_string(front->id) + " type 8");
+    RValue method;
+    RValue_InitMethod(&method, &RecordSelf, nullptr);
+    front->SetBeginScript(method);
+    method.Release();
+    g_methodSelf = nullptr;
+    Frame();
+    ASSERT_NE(g_CameraManager.ScriptHost(), nullptr);
+    EXPECT_EQ(g_methodSelf, g_CameraManager.ScriptHost());
+    EXPECT_NE(g_methodSelf, Layer_ScriptHost());
+    RValue none;
+    none.InitNumber(-1);
+    front->SetBeginScript(none);
 }
 
 TEST_F(RoomDrawTest, AnElementRemovedDuringADrawEventLeavesThatFrameAndItsLayer) {

@@ -134,6 +134,24 @@ TEST_F(LayerTest, TheDepthWalkStopsAtAScreenSpaceLayerOfGreaterDepth) {
     EXPECT_EQ(c->m_layerId, la->id);
 }
 
+TEST_F(LayerTest, WaitingLayersEnterTheNextRoomTheNewestFirst) {
+    Layer_ProcessPending(nullptr); // layers other tests left waiting
+    Layer_Create(&room, 0, "first", 2);
+    Layer_Create(&room, 0, "second", 2);
+    Layer_Create(&room, 10, "gui", 4);
+    Layer_Create(&room, -5, "ordinary", 1);
+    Layer_DetachUILayers(&room); // they wait in the order first, second, gui
+    EXPECT_EQ(Names(), (std::vector<std::string>{"ordinary"}));
+    CRoom next;
+    Layer_Create(&next, -5, "there", 1);
+    Layer_ProcessPending(&next);
+    std::vector<std::string> names;
+    for (CLayer* l = next.layers.first; l; l = l->next) names.push_back(l->name);
+    // Each goes behind the layers of its depth that are already there.
+    EXPECT_EQ(names, (std::vector<std::string>{"second", "first", "gui", "there"}));
+    EXPECT_EQ(Layer_FindById(&next, Layer_FindByName(&next, "first")->id), Layer_FindByName(&next, "first"));
+}
+
 TEST_F(LayerTest, OrdinaryLayerHoldsActiveInstancesThenOtherElementsThenDeactivatedOnes) {
     CLayer* l = Layer_Create(&room, 0, "la", 1);
     CInstance* a = room.CreateInstanceLayer(0, 0, l, -1);
