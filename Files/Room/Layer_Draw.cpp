@@ -36,8 +36,7 @@ struct ScissorState {
     float rect[4] = {0, 0, 0, 0};
 
     void Remember() {
-        // The device scissor follows the viewport until a clip sets it.
-        GR_GetDeviceViewport(&saved[0], &saved[1], &saved[2], &saved[3]);
+        GR_D3D_GetScissor(saved);
         active = false;
     }
     void Restore() {

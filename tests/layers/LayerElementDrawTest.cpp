@@ -5,6 +5,9 @@
 #include "layers/LayerGL.h"
 
 #include "Files/Graphics/EmbeddedImageTable.h"
+#include "Platform/MemoryManager.h"
+#include "Files/Graphics/ViewSetup.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Particle/Particle.h"
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Room/Layer_Draw.h"
@@ -104,6 +107,37 @@ TEST_F(LayerElementDrawTest, BackgroundsTileStretchAndColourOverTheView) {
         for (const auto& p : c.probes) EXPECT_TRUE(PixelIs(img, p.first.first, p.first.second, p.second)) << c.what;
         Layer_RemoveElementById(&room, e->id, false, false, true);
     }
+}
+
+// A clipped element's scissor is undone at the end of its layer: the scissor of before comes
+// back, also when it was not the viewport's.
+TEST_F(LayerElementDrawTest, TheScissorOfBeforeComesBackAfterAClippedElement) {
+    const int sprite = HalvesSprite();
+    auto* e = static_cast<CLayerSpriteElement*>(LayerElement_Take(kLayerElementSprite));
+    e->sprite = sprite;
+    Layer_AddElement(&room, layer, e, true);
+    e->uiLayout = static_cast<float*>(QF_ALLOC(4 * sizeof(float)));
+    e->uiLayout[0] = 0, e->uiLayout[1] = 0, e->uiLayout[2] = 3, e->uiLayout[3] = 3;
+    GR_D3D_SetScissor(2, 3, 100, 90);
+    Pass();
+    int scissor[4];
+    GR_D3D_GetScissor(scissor);
+    EXPECT_EQ(std::vector<int>(scissor, scissor + 4), (std::vector<int>{2, 3, 100, 90}));
+}
+
+// A view-space layer shows the camera's region from (0, 0) while it draws; the camera it leaves
+// has its own region and angle again.
+TEST_F(LayerElementDrawTest, AViewSpaceLayerLeavesATurnedCameraAsItWas) {
+    CCamera* c = g_CameraManager.CreateCamera();
+    Camera_ApplyToRegion(10, 20, 160, 120, 30, c);
+    g_CameraManager.SetActive(c->id);
+    CLayer* ui = Layer_Create(&room, 0, "view_ui", kLayerTypeViewSpace);
+    Layer_BeginViewSpace(ui);
+    Layer_EndViewSpace(ui);
+    EXPECT_EQ(std::vector<float>({c->x, c->y, c->width, c->height, c->angle}),
+              (std::vector<float>{10, 20, 160, 120, 30}));
+    g_CameraManager.SetActive(-1);
+    g_CameraManager.DestroyCamera(c->id);
 }
 
 // Two systems made with no room in play (so with no element of their own): one draws itself at
