@@ -176,16 +176,8 @@ void Views_Update() {
         WindowView_Clear(v);
         const CView* view = room->views[v];
         if (!view || !view->visible) continue;
-        float vx = view->viewX, vy = view->viewY, vw = view->viewW, vh = view->viewH, angle = view->angle;
-        if (const CCamera* c = g_CameraManager.GetCamera(view->cameraId)) {
-            vx = c->x;
-            vy = c->y;
-            vw = c->width;
-            vh = c->height;
-            angle = c->angle;
-        }
-        WindowView_Set(v, float(view->portX), float(view->portY), float(view->portW), float(view->portH), vx, vy, vw,
-                       vh, angle, view->surfaceId, view->cameraId);
+        WindowView_Set(v, float(view->portX), float(view->portY), float(view->portW), float(view->portH), view->viewX,
+                       view->viewY, view->viewW, view->viewH, view->angle, view->surfaceId, view->cameraId);
         left = std::min(left, float(view->portX));
         top = std::min(top, float(view->portY));
         right = std::max(right, float(view->portX + view->portW));
