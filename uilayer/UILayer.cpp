@@ -308,8 +308,8 @@ void UILayerInstance::AddToLayer(CLayer* layer, bool runEvents) {
     // 2.-4. The instance with its id and settings.
     const int id = instanceId >= 0 ? instanceId : ++g_InstanceLastId;
     auto* i = new CInstance(x, y, id, object);
-    i->m_pCreationCode = creationCode >= 0 ? Code_Get(creationCode) : nullptr;
-    i->m_pPreCreateCode = preCreateCode >= 0 ? Code_Get(preCreateCode) : nullptr;
+    i->m_pCreationCode = Code_Get(creationCode);
+    i->m_pPreCreateCode = Code_Get(preCreateCode);
     i->SetImageXScale(xscale);
     i->SetImageYScale(yscale);
     i->image_speed = imageSpeed;

@@ -130,7 +130,7 @@ public:
     void ApplyLayout(const UIRect& rect, const UIRect& clip, bool setClip) override;
     std::int32_t object = -1;
     std::int32_t instanceId = -1;                       // negative: a new id when added
-    std::int32_t creationCode = -1, preCreateCode = -1; // code entries, -1 none
+    std::int32_t creationCode = -1, preCreateCode = -1; // code table slots, -1 none
     float imageSpeed = 1, imageIndex = 0;
     std::int32_t runtimeId = -1;
     ZDObjectBase* variables = nullptr; // given by flexpanel data; pinned while held

@@ -5,6 +5,7 @@
 // ancestor) are cut there.
 #include "uilayer/UILayer_Chunk.h"
 
+#include "Files/Code/CodeTable.h"
 #include "Files/Code/Console.h"
 #include "Files/Runner/DataFileImage.h"
 #include "uilayer/UILayer.h"
@@ -91,14 +92,15 @@ UILayerElement* Reader::ReadElement(std::uint32_t type, std::uint32_t offset) {
             e->y = float(I32(p, 16));
             e->object = I32(p, 20);
             e->instanceId = I32(p, 24);
-            e->creationCode = I32(p, 28);
+            // Both codes get slots of their own in the code table (-1: a slot holding no code).
+            e->creationCode = Code_Add(I32(p, 28), 0);
             e->xscale = F32(p, 32);
             e->yscale = F32(p, 36);
             e->imageSpeed = F32(p, 40);
             e->imageIndex = float(I32(p, 44));
             e->colour = U32(p, 48);
             e->angle = F32(p, 52);
-            e->preCreateCode = I32(p, 56);
+            e->preCreateCode = Code_Add(I32(p, 56), 0);
             ReadElementFlex(p, 60, e->flex);
             return e;
         }

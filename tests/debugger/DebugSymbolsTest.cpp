@@ -234,7 +234,8 @@ protected:
         for (int k = 0; k < 50; ++k) m.Word(0);
         const std::uint32_t a = m.Instance(7, 100005, 1), b = m.Instance(8, 100006, 2);
         const std::uint32_t newId = m.Instance(4, -1, 1), noCode = m.Instance(9, 100007, -1);
-        const std::uint32_t noUnit = m.Instance(3, 100008, 5), outside = m.Instance(6, 100009, 1);
+        // Beyond every slot of the code table, also the slots the chunk's own instance codes take.
+        const std::uint32_t noUnit = m.Instance(3, 100008, 50), outside = m.Instance(6, 100009, 1);
         const std::uint32_t panel = m.Container(1, panelData, {b, 0, newId, noCode});
         const std::uint32_t layer = m.Container(0, layerData, {a, panel, noUnit});
         const std::uint32_t topPanel = m.Container(1, panelData, {outside});

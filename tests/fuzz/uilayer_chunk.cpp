@@ -2,6 +2,7 @@
 // chunk's body from byte 16. Every layer that is built is laid out over a screen (which measures
 // its elements and runs the flex layout over its panels) and destroyed again; the debugger's table
 // of the layers' instance creation code is written from the same chunk.
+#include "Files/Code/CodeTable.h"
 #include "Files/Debug/Debug_Symbols.h"
 #include "Files/Debug/Debug_Wire.h"
 #include "Files/Room/Layer_Services.h"
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Debug_WriteCodeTable(table, 0);
     UILayer_DestroyAll();
     UILayer_ForgetChunk();
+    Code_FreeTable(); // the slots the instance nodes' codes took
     g_DataFile = DataFileImage{};
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "support/BuiltinFixture.h"
 #include "support/SpriteTestSupport.h"
 
+#include "Files/Code/CodeTable.h"
 #include "Files/Room/Layer_Draw.h"
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Layer_Services.h"
@@ -145,11 +146,12 @@ std::uint32_t TextNode(ChunkWriter& w, const char* text) {
 
 // An instance node of object 0 (its sprite set after it is made), and a sequence node.
 std::uint32_t InstanceNode(ChunkWriter& w, std::int32_t id, int x, int y, std::int32_t anchor, bool stretch,
-                           bool keepAspect) {
+                           bool keepAspect, std::int32_t creationCode = -1, std::int32_t preCreateCode = -1) {
     const std::uint32_t at = w.Word(3);
     w.Word(0), w.Word(0);
-    w.Word(std::uint32_t(x)), w.Word(std::uint32_t(y)), w.Word(0), w.Word(std::uint32_t(id)), w.Word(std::uint32_t(-1));
-    w.Float(1), w.Float(1), w.Float(1), w.Word(0), w.Word(0xFFFFFFFF), w.Float(0), w.Word(std::uint32_t(-1));
+    w.Word(std::uint32_t(x)), w.Word(std::uint32_t(y)), w.Word(0), w.Word(std::uint32_t(id)),
+        w.Word(std::uint32_t(creationCode));
+    w.Float(1), w.Float(1), w.Float(1), w.Word(0), w.Word(0xFFFFFFFF), w.Float(0), w.Word(std::uint32_t(preCreateCode));
     w.Word(1), w.Word(std::uint32_t(anchor)), w.Word(stretch), w.Word(stretch), w.Word(0), w.Word(0),
         w.Word(keepAspect);
     return at;
@@ -197,6 +199,29 @@ TEST_F(UILayerTest, TheChunkBuildsLayersWithPanelsAndElementsInOrder) {
     EXPECT_EQ(static_cast<UILayerTextItem*>(world->elements[0].get())->text, "hello");
     EXPECT_EQ(menu->node->style.width.value, 50);
     EXPECT_NE(Debug().find("Unexpected node type 2 in UILR chunk\n"), std::string::npos);
+}
+
+// An instance node's creation and pre-create codes are code entries of the data file: each takes
+// a slot of its own in the code table, whatever the slots before it hold.
+TEST_F(UILayerTest, AnInstanceNodesCodesTakeSlotsOfTheirOwn) {
+    Code_FreeTable();
+    for (int index : {10, 11}) Code_Add(index, 0); // slots 0 and 1, a room's codes
+    ChunkWriter w;
+    Load(w.Finish({LayerWithElements(w, "hud", 1, {InstanceNode(w, 100500, 0, 0, 0, false, false, 1, -1)})}));
+    auto* e = static_cast<UILayerInstance*>(UILayer_FindByName("hud")->elements[0].get());
+    EXPECT_EQ(Code_Count(), 4);
+    EXPECT_EQ(e->creationCode, 2);
+    EXPECT_EQ(e->preCreateCode, 3);
+    ASSERT_NE(Code_Get(2), nullptr);
+    EXPECT_EQ(Code_Get(2)->index, 1);
+    EXPECT_EQ(Code_Get(3), nullptr);
+    UILayer_LayoutAll();
+    CInstance* i = Instance_FindById(100500);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->m_pCreationCode, Code_Get(2));
+    EXPECT_EQ(i->m_pPreCreateCode, nullptr);
+    UILayer_DestroyAll();
+    Code_FreeTable();
 }
 
 TEST_F(UILayerTest, DamagedChunksAreReportedAndTheRestIsBuilt) {
