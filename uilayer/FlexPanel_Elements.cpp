@@ -3,6 +3,7 @@
 // element written back as a struct with the same member names, so that what is written reads
 // back without complaint.
 #include "Files/Code/Array.h"
+#include "Files/Code/CodeTable.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
@@ -32,9 +33,6 @@ bool ObjectValid(std::int32_t i) {
 }
 bool FontValid(std::int32_t i) {
     return Font_Exists(i);
-}
-bool SequenceValid(std::int32_t i) {
-    return Sequence_Exists(i);
 }
 
 // One item being read: its members, the names accepted so far, and whether reading must stop.
@@ -139,7 +137,7 @@ UILayerElement* ReadSequence(Item& in) {
     e->order = in.Int("elementOrder", 0);
     RValue* index;
     if (!in.Required("sequenceIndex", index)) return e;
-    e->sequence = Arg_GetRefIndexValidated(index, 0, REFTYPE_SEQUENCE, &SequenceValid, false, false);
+    e->sequence = Arg_GetRefIndex(index, 0, REFTYPE_SEQUENCE, Sequence_Capacity(), nullptr, false, false);
     e->x = float(in.Real("sequenceOffsetX", 0));
     e->y = float(in.Real("sequenceOffsetY", 0));
     e->xscale = float(in.Real("sequenceScaleX", 1));
@@ -234,7 +232,18 @@ void WriteElement(const UILayerElement* element, RValue& out) {
         vars.InitUndefined();
         RValue_InitNewStruct(&vars);
         Struct_InitPlain(&vars, nullptr, nullptr, 0);
-        if (e->variables) vars.pObject->CopyMembersFrom(e->variables, false);
+        if (e->variables) {
+            vars.pObject->CopyMembersFrom(e->variables, false);
+        } else if (CCode* code = Code_Get(e->preCreateCode)) {
+            // The variables the pre-create code sets become the struct's members.
+            GC_PushLocalRoot(vars.pObject);
+            auto* self = reinterpret_cast<CInstance*>(vars.pObject);
+            RValue ignored;
+            ignored.InitUndefined();
+            Code_RunReportingError(self, self, code, &ignored, 0);
+            ignored.Release();
+            GC_PopLocalRoots(1);
+        }
         s->SetMemberValue("instanceVariables", &vars, 0);
         vars.Release();
         s->SetMemberReal("instanceOffsetX", e->x, 0);

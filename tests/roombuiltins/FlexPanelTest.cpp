@@ -19,6 +19,7 @@
 #include "Files/Function/Function_Json.h"
 #include "Files/Function/Function_Variable.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "uilayer/FlexPanel.h"
 
@@ -678,6 +679,23 @@ TEST_F(FlexPanelTest, LayerElementMessages) {
     const std::vector<std::string> errors = Errors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), "Required key 'textText' missing in flexpanel struct");
+}
+
+// A sequence element's index is checked against the range of the sequence table only: a slot
+// that holds no sequence any more is taken as it is.
+TEST_F(FlexPanelTest, ASequenceElementsIndexIsCheckedAgainstTheTablesRange) {
+    CSequence* gone = Sequence_Create();
+    Sequence_Create();
+    Sequence_Destroy(gone);
+    ASSERT_FALSE(Sequence_Exists(0));
+    const RValue n = Node(R"({"layerElements":[{"type":"Sequence","sequenceIndex":0}]})");
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    UILayerContainer* panel = FlexNode_GetContainer(FlexNode_FromId(n.v32));
+    ASSERT_TRUE(panel && panel->elements.size() == 1);
+    EXPECT_EQ(static_cast<UILayerSequenceGraphic*>(panel->elements[0].get())->sequence, 0);
+    Node(R"({"layerElements":[{"type":"Sequence","sequenceIndex":9}]})");
+    EXPECT_NE(FirstError().find("invalid reference to (sequence) - requested 9 max is"), std::string::npos);
+    Sequences_FreeAll();
 }
 
 TEST_F(FlexPanelTest, InsertingIntoAUILayerGivesPanelsAndOrders) {

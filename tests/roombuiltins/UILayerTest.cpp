@@ -12,6 +12,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Sequence/Sequence_Services.h"
+#include "uilayer/FlexPanel.h"
 #include "uilayer/UILayer.h"
 #include "uilayer/UILayer_Chunk.h"
 
@@ -220,6 +221,38 @@ TEST_F(UILayerTest, AnInstanceNodesCodesTakeSlotsOfTheirOwn) {
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(i->m_pCreationCode, Code_Get(2));
     EXPECT_EQ(i->m_pPreCreateCode, nullptr);
+    UILayer_DestroyAll();
+    Code_FreeTable();
+}
+
+// Written back as flexpanel data, an instance without variables of its own gives the variables
+// its pre-create code sets, run on the struct that is written.
+void SetHitPoints(CInstance* self, CInstance*) {
+    reinterpret_cast<ZDObjectBase*>(self)->SetMemberReal("hp", 7, 0);
+}
+
+TEST_F(UILayerTest, AnInstanceWithoutVariablesWritesWhatItsPreCreateCodeSets) {
+    Code_FreeTable();
+    ChunkWriter w;
+    Load(w.Finish({LayerWithElements(w, "hud", 1, {InstanceNode(w, -1, 0, 0, 0, false, false, -1, 4)})}));
+    UILayer* hud = UILayer_FindByName("hud");
+    CCode* code = Code_Get(static_cast<UILayerInstance*>(hud->elements[0].get())->preCreateCode);
+    ASSERT_NE(code, nullptr);
+    static CompiledFunctionRow row{"qfl_test_pre_create", reinterpret_cast<void (*)()>(&SetHitPoints), nullptr};
+    code->kind = 1;
+    code->compiledRow = &row;
+    code->scriptFlag = 0;
+    RValue elements;
+    elements.InitUndefined();
+    UILayerContainer_ElementsToArray(hud, elements);
+    ASSERT_EQ(elements.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(elements.pArray->length, 1);
+    const RValue* vars = elements.pArray->items[0].pObject->FindMember("instanceVariables");
+    ASSERT_TRUE(vars && vars->Kind() == VALUE_OBJECT);
+    const RValue* hp = vars->pObject->FindMember("hp");
+    ASSERT_NE(hp, nullptr);
+    EXPECT_EQ(hp->val, 7);
+    elements.Release();
     UILayer_DestroyAll();
     Code_FreeTable();
 }
