@@ -4,6 +4,7 @@
 #include "uilayer/UILayer.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Code/Console.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Object/Instance.h"
@@ -316,11 +317,12 @@ void UILayerInstance::AddToLayer(CLayer* layer, bool runEvents) {
     i->image_index = imageIndex;
     i->image_blend = BlendOf(colour);
     i->image_alpha = AlphaOf(colour);
+    i->SetImageAngle(angle);
     i->UpdateScaleFlags();
-    // 5.-6. Its physics body, as a new instance of its object gets one; stretched instances
-    // stand upright.
+    // 5. Its physics body, as a new instance of its object gets one; 6. stretched instances stand
+    // upright.
     Physics_CreateInstanceShapes(i, room);
-    i->SetImageAngle(flex.stretchWidth || flex.stretchHeight ? 0 : angle);
+    if (flex.stretchWidth || flex.stretchHeight) i->SetImageAngle(0);
     // 7.-8. Its element on the layer, and the instance in the room.
     Layer_AddInstanceElement(room, layer, i, order);
     if (CLayerElement** mapped = room->layers.instanceElements->Find(id)) {
@@ -430,6 +432,7 @@ void UILayerSpriteGraphic::AddToLayer(CLayer* layer, bool) {
     e->sortKey = order;
     e->uiElement = this;
     elementId = Layer_AddElement(room, layer, e, true);
+    if (elementId == -1) g_DebugConsole->Output("Attempting to add a sprite element with an index of -1\n");
 }
 
 FlexSize UILayerSpriteGraphic::Measure(FlexNode* node, float aw, float ah) {
@@ -521,7 +524,8 @@ void UILayerTextItem::AddToLayer(CLayer* layer, bool) {
     e->xorigin = originX;
     e->yorigin = originY;
     e->origin = origin;
-    e->text = text.c_str(); // this element outlives the room element, which it removes first
+    e->text = MemoryManager_StrDup(text.c_str());
+    e->ownsText = e->text != nullptr;
     e->alignment = alignment;
     e->charSpacing = charSpacing;
     e->lineSpacing = lineSpacing;
