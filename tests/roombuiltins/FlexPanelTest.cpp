@@ -18,6 +18,7 @@
 #include "Files/Code/CompiledCall.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/Function/Function_Variable.h"
+#include "Files/Room/Layer_Draw.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -724,6 +725,38 @@ TEST_F(FlexPanelTest, InsertingIntoAUILayerGivesPanelsAndOrders) {
     Call("flexpanel_delete_node", {panel, BoolV(true)});
     EXPECT_EQ(Errors(), std::vector<std::string>{});
     EXPECT_EQ(CallNum("flexpanel_node_get_num_children", {root}), 0);
+}
+
+// A leaf panel of a UI layer with a script measure function takes the size the function gives,
+// though it holds no element to measure.
+TEST_F(FlexPanelTest, AScriptMeasureFunctionSizesALeafPanelOfAUILayer) {
+    auto* layer = new UILayer;
+    layer->name = "hud";
+    layer->node = FlexNode_Create(layer);
+    UILayerList_Append(layer);
+    const RValue root = Call("layer_get_flexpanel_node", {Str("hud")});
+    Call("flexpanel_node_style_set_align_items", {root, Num(kAlignStart)});
+    const RValue leaf = Node();
+    RValue fn;
+    RValue_InitMethod(&fn, &MeasureScript, nullptr);
+    Keep(fn);
+    Call("flexpanel_node_set_measure_function", {leaf, fn});
+    Call("flexpanel_node_insert_child", {root, leaf, Num(0)});
+    s_measure = {};
+    layer->Layout(UIRect{0, 0, 100, 50}, kLayerTypeDisplaySpace);
+    EXPECT_GT(s_measure.calls, 0);
+    EXPECT_EQ(s_measure.args[1], kMeasureAtMost);
+    EXPECT_EQ(Box(leaf), "0 0 40 0");
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+// A built-in given fewer arguments than it reads says so and reads none of them.
+TEST_F(FlexPanelTest, TooFewArgumentsAreReported) {
+    const RValue node = Node();
+    Call("flexpanel_node_get_child", {node});
+    EXPECT_EQ(FirstError(), "flexpanel_node_get_child() - wrong number of arguments");
+    Call("flexpanel_node_style_set_position", {node, Num(0), Num(5)});
+    EXPECT_EQ(FirstError(), "flexpanel_node_style_set_position() - wrong number of arguments");
 }
 
 // ---- Bad input

@@ -16,6 +16,7 @@
 #include "uilayer/UILayer.h"
 #include "uilayer/UILayer_Chunk.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -424,6 +425,51 @@ TEST_F(UILayerTest, UILayersCarryOverIntoTheNextRoomAndGoAtGameEnd) {
     EXPECT_EQ(UILayerList_Count(), 0);
     EXPECT_EQ(g_UILayerElementOrderCounter, 10);
     Run_Room = &Room();
+}
+
+// The room's instances end with it: an instance element of a UI layer lets go of its instance as
+// the layer goes to wait for the next room, so that nothing there reaches a freed instance.
+TEST_F(UILayerTest, AUILayersInstanceElementLetsGoOfItsInstanceAtRoomEnd) {
+    ChunkWriter w;
+    Load(w.Finish({LayerWithElements(w, "hud", 1, {InstanceNode(w, 100500, 0, 0, 0, false, false)})}));
+    UILayer_LayoutAll();
+    UILayer* h = UILayer_FindByName("hud");
+    auto* element = static_cast<CLayerInstanceElement*>(Element(h->elements[0].get()));
+    ASSERT_NE(element, nullptr);
+    CInstance* i = Instance_FindById(100500);
+    ASSERT_EQ(element->instance, i);
+    Layer_DetachUILayers(&Room());
+    EXPECT_EQ(element->instance, nullptr);
+    EXPECT_EQ(i->m_instanceFlags & kInstanceHasElement, 0u);
+    EXPECT_EQ(i->m_layerId, -1);
+    // Found again by its id when it comes along into the next room.
+    CRoom next;
+    Run_Room = &next;
+    Layer_ProcessPending(&next);
+    Layer_CreateSequenceInstances(&next);
+    Run_Room = &Room();
+    Layer_ProcessPending(nullptr);
+}
+
+// A sequence element of a waiting layer whose sequence instance is made in the next room is listed
+// among that room's sequence elements once.
+TEST_F(UILayerTest, AWaitingSequenceElementIsListedOnceInTheNextRoom) {
+    CSequence* sequence = new CSequence;
+    const int seq = Sequence_Add(sequence);
+    CLayer* ui = Layer_Create(&Room(), 0, "waiting", kLayerTypeDisplaySpace);
+    auto* e = static_cast<CLayerSequenceElement*>(LayerElement_Take(kLayerElementSequence));
+    e->sequence = seq;
+    Layer_AddElement(&Room(), ui, e, false); // its instance not made yet
+    Layer_DetachUILayers(&Room());
+    CRoom next;
+    Layer_ProcessPending(&next);
+    Layer_CreateSequenceInstances(&next);
+    EXPECT_TRUE(e->runtimeCreated);
+    EXPECT_EQ(std::count(next.sequenceElementIds.begin(), next.sequenceElementIds.end(), e->id), 1);
+    Layer_ReleaseElementRuntime(&next, e);
+    Layer_DestroyAll(&next);
+    Layer_ProcessPending(nullptr);
+    Sequences_FreeAll();
 }
 
 TEST_F(UILayerTest, InstancesAndSequencesArePlacedAndStretchedInTheirPanels) {
