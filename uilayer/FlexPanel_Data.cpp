@@ -177,7 +177,7 @@ FlexLength LengthOf(const RValue& v, bool autoForm) {
     const char* text = v.GetStringOrEmpty();
     if (autoForm && std::strncmp(text, "auto", 4) == 0) return {NAN, kFlexAuto};
     char* end = nullptr;
-    const float n = std::strtof(text, &end);
+    const float n = float(std::strtod(text, &end));
     if (std::isnan(n)) return {};
     return {n, end && *end == '%' ? std::uint32_t(kFlexPercent) : std::uint32_t(kFlexPoint)};
 }

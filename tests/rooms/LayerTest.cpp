@@ -5,6 +5,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Object/Instance.h"
+#include "Files/Room/Layer_Draw.h"
 #include "Files/Room/Layer_Proxy.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,6 +152,21 @@ TEST_F(LayerTest, WaitingLayersEnterTheNextRoomTheNewestFirst) {
     // Each goes behind the layers of its depth that are already there.
     EXPECT_EQ(names, (std::vector<std::string>{"second", "first", "gui", "there"}));
     EXPECT_EQ(Layer_FindById(&next, Layer_FindByName(&next, "first")->id), Layer_FindByName(&next, "first"));
+}
+
+// A GUI size of 0 counts as unset, and a game rectangle of no size (no window here) gives scale 1:
+// the GUI transform stays finite.
+TEST_F(LayerTest, AGuiOfNoSizeGivesAFiniteTransform) {
+    const GuiSettings saved = g_GuiSettings;
+    for (float size : {-1.0f, 0.0f}) {
+        g_GuiSettings.width = g_GuiSettings.height = size;
+        GuiTransform t;
+        GUI_ComputeTransform(&t);
+        EXPECT_EQ(t.scaleX, 1) << size;
+        EXPECT_EQ(t.scaleY, 1) << size;
+        for (float v : t.inverse) EXPECT_TRUE(std::isfinite(v)) << size;
+    }
+    g_GuiSettings = saved;
 }
 
 TEST_F(LayerTest, OrdinaryLayerHoldsActiveInstancesThenOtherElementsThenDeactivatedOnes) {
