@@ -94,7 +94,11 @@ QF_EVENT(ob_persistent, Other, 2) {
 QF_EVENT(ob_persistent, Other, 3) {
     qf::Event s(__func__, self, other);
     V room = CurrentRoom(s);
-    if (room == V(RoomDays) || room == V(RoomMonth) || room == V(RoomYear) || room == V(RoomDashboard)) {
+    // The open data belongs to the account in use: with none there is nothing to save, and its
+    // files' folder is named by that account.
+    const V accounts = G(v::accounts);
+    const bool signedIn = Is(bi::is_array(s, accounts)) && qf::Length(accounts) >= 1;
+    if (signedIn && (room == V(RoomDays) || room == V(RoomMonth) || room == V(RoomYear) || room == V(RoomDashboard))) {
         APP_CALL(sc_save_calendars);
         APP_CALL(sc_save_courses);
         APP_CALL(sc_save_view);

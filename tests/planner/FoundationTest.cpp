@@ -222,7 +222,7 @@ TEST_F(PlannerTest, TheDayCheckRedrawsTheDashboardsPageWhateverItShows) {
 }
 
 // The dashboard room entered while no account is in use (as a menu can reach it) asks the server
-// for no one's students, and the planner runs on.
+// for no one's students, the planner runs on, and a run that ends there saves nothing.
 TEST_F(PlannerTest, TheDashboardRoomWithNoAccountInUseFetchesNothing) {
     Launch run = NewRun();
     run.hook = Play({{[] {
@@ -231,10 +231,8 @@ TEST_F(PlannerTest, TheDashboardRoomWithNoAccountInUseFetchesNothing) {
                       },
                       [] { return app::CurrentRoom(C()) == V(app::RoomDashboard) && RepliesHandled(); }, nullptr,
                       kCeilingSteps, "the dashboard room"},
-                     {nullptr, nullptr, [](Probe& p) { p.Put("alive", V(true)); }, 5},
-                     // Back to the sign-in screen, where the run ends as it ends with no account.
-                     {[] { app::bi::room_goto(C(), app::RoomLogin); }, [] { return planner_test::InSignInRoom(); },
-                      nullptr, kCeilingSteps, "the sign-in room"}});
+                     // The run ends in the dashboard room: there is nothing of an account to save.
+                     {nullptr, nullptr, [](Probe& p) { p.Put("alive", V(true)); }, 5}});
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("alive"), "1");
