@@ -61,10 +61,14 @@ V SettingsOf(const V& settings, const V& key) {
 }
 
 // Lines rising at 45 degrees every 10 pixels over an area; lines wholly outside the panel's
-// width are not drawn (they would not show).
+// width are not drawn (they would not show). The line of k is x + y = x0 + k, so only the k from
+// top - x0 to panelW - x0 + bottom can reach the panel, and only those are walked: school times a
+// fraction of a minute apart (a damaged preferences file) make an area billions of pixels wide.
 void Hatch(qf::Script& s, double x0, double width, double top, double bottom, double panelW) {
-    if (!std::isfinite(x0) || !std::isfinite(width)) return;
-    for (double k = top; k < bottom + width; k += 10) {
+    if (!std::isfinite(x0) || !std::isfinite(width) || x0 + width < 0 || x0 > panelW) return;
+    const double first = top + 10 * std::max(0.0, std::ceil(-x0 / 10) - 1);
+    const double last = panelW - x0 + bottom + 10;
+    for (double k = first; k < bottom + width && k <= last; k += 10) {
         double ax, ay, bx, by;
         if (k - width < top) {
             ax = x0 + k - top, ay = top, bx = x0, by = k;

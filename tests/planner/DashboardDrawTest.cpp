@@ -116,6 +116,9 @@ TEST_F(DashboardTest, TheTodayTimelinesLayout) {
             {"half second", Array({Event(0, D + 0.5 / 86400, D + 0.5 / 86400, 780, 840)}), Array({s})},
             {"early work", Array({Work(0, D, 420, 480)}), Array({Settings(0, 510, 900)})},
             {"empty range", Array({Work(0, D, -1, -1)}), Array({Settings(0, 600, 600)})},
+            // School times a millionth of a minute apart (a damaged preferences file): the
+            // hatching covers billions of pixels, of which only the panel's are walked.
+            {"a moment's range", Array({Work(0, D, -1, -1)}), Array({Settings(0, 600, 600.000001)})},
             {"two groups", Array({Work(0, D, 540, 600), Work(0, D, 550, 610), Event(1, D, D, 600, 660)}),
              Array({s, Settings(1, 540, 960)})},
             {"none", qf::NewArray(), qf::NewArray()},
@@ -179,6 +182,8 @@ TEST_F(DashboardTest, TheTodayTimelinesLayout) {
         << r.First("early work blocks");
     // School starting when it ends: the range is given an hour.
     EXPECT_EQ(r.First("empty range blocks"), "[0 " + n(top) + " 840 " + n(top + lane - 5) + " 600 660 600 660 0]");
+    EXPECT_EQ(r.First("a moment's range blocks").rfind("[0 " + n(top) + " 840 ", 0), 0u)
+        << r.First("a moment's range blocks");
     const std::string two = r.First("two groups blocks");
     // The second group's first lane: the first group's lowest bottom and the gap below it.
     EXPECT_NE(two.find("] [120 " + n(top + lane + (lane - 5) + gap) + " "), std::string::npos) << two;
