@@ -52,8 +52,13 @@ inline Scenario Enter(int room, bool student, bool rights) {
                 OpenAccount(student && room != app::RoomDashboard, rights);
                 app::bi::room_goto(C(), room);
             },
-            [room] { return app::CurrentRoom(C()) == V(room) && PanelShows(); }, nullptr, kCeilingSteps,
-            "the room to show"};
+            // The dashboard asks the server for the students at its start: its reply rebuilds the
+            // panel's rows, so a row a test adds waits for it.
+            [room] {
+                return app::CurrentRoom(C()) == V(room) && PanelShows() &&
+                       (room != app::RoomDashboard || RepliesHandled());
+            },
+            nullptr, kCeilingSteps, "the room to show"};
 }
 inline std::string Names() {
     std::string out;
