@@ -274,6 +274,13 @@ private:
     const qf::Ctx& m_c;
 };
 
+// Measuring and drawing in the main font, left and top aligned, whatever earlier drawing left.
+inline void MainFontTopLeft(const qf::Ctx& c) {
+    bi::draw_set_font(c, G(v::font_main));
+    bi::draw_set_halign(c, 0);
+    bi::draw_set_valign(c, 0);
+}
+
 // The width of the first n characters of a text, in the current font.
 inline V PrefixWidth(const qf::Ctx& c, const V& text, const V& n) {
     // The whole text, where a caret mostly stands, is measured without a copy of it.

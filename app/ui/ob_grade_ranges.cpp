@@ -160,6 +160,7 @@ QF_EVENT(ob_grade_ranges, Other, 10) {
     using namespace app::te;
     using namespace app::te::grades;
     F(s, tv::w) = WindowRight(s) - F(s, tv::x);
+    MainFontTopLeft(s);
     V offset = E() / V(2) + V(5);
     const V x = F(s, tv::x), y = F(s, tv::y), w = F(s, tv::w);
     for (int i = 0; i < Rows(s); ++i) {
@@ -268,6 +269,7 @@ QF_EVENT(ob_grade_ranges, Draw, 0) {
         drawSprite(s, sprite, 0, at.first, at.second, E(), E(), colour, Over(s, at.first, at.second) ? 1 : 0.5);
     };
     icon(kAddIcon, AddIcon(s), G(tv::accent));
+    MainFontTopLeft(s);
     for (int i = 0; i < Rows(s); ++i) {
         const V l = Widget(s, i, 0), h = Widget(s, i, 1), t = Widget(s, i, 2);
         icon(kDeleteIcon, DeleteIcon(s, i), 255);

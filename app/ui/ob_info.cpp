@@ -99,7 +99,7 @@ QF_EVENT(ob_info, Draw, 74) {
     F(s, tv::show_description) = show;
     if (!show || DialogOpen(s)) return;
     const V text = F(s, tv::description), w = F(s, tv::w);
-    tb::draw_set_halign(s, 0);
+    MainFontTopLeft(s);
     tb::draw_set_colour(s, G(tv::primary));
     const V th = tb::string_height_ext(s, text, -1, w - V(10));
     tb::draw_rectangle(s, x + V(10), y + V(10), x + V(10) + w, y + V(10) + th, false);

@@ -87,12 +87,6 @@ void CloseList(const qf::Ctx& c) {
     F(c, tv::dropdown) = false;
     DestroyCounters(c);
 }
-// Measuring and drawing in the main font, left and top aligned, whatever earlier drawing left.
-void MainFont(const qf::Ctx& c) {
-    tb::draw_set_font(c, G(tv::font_main));
-    tb::draw_set_halign(c, 0);
-    tb::draw_set_valign(c, 0);
-}
 void Attach(const qf::Ctx& c, const V& host) {
     F(c, tv::parent) = host;
     SetOf(host, tv::change, true);
@@ -289,7 +283,7 @@ QF_EVENT(ob_smart_text, Destroy, 0) {
 QF_EVENT(ob_smart_text, Step, 0) {
     qf::Event s(__func__, self, other);
     using namespace app::te;
-    chip::MainFont(s);
+    MainFontTopLeft(s);
     if (F(s, tv::parent) == V(-4)) chip::FindHost(s);
     if (Is(F(s, tv::dropdown))) chip::LayOutList(s);
 }
@@ -341,7 +335,7 @@ QF_EVENT(ob_smart_text, Draw, 0) {
     using namespace app::te::chip;
     const V host = F(s, tv::parent);
     if (host == V(-4)) return;
-    MainFont(s);
+    MainFontTopLeft(s);
     const int kind = Names(s, host) ? ObjectOf(host) : -1;
     bool placed = false;
     if (kind == ob_text_line) placed = PlaceInLine(s, host);

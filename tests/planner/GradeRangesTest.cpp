@@ -110,6 +110,38 @@ TEST_F(PlannerTest, GradeRangesEditTheTable) {
     EXPECT_EQ(r.First("the last row cleared table"), "0 100 ");
 }
 
+// The " - " and " = " between a row's fields are measured in the main font, whatever font and
+// alignment earlier drawing left.
+TEST_F(PlannerTest, GradeRangesMeasureTheirSeparatorsInTheMainFont) {
+    auto editor = std::make_shared<V>(-4);
+    Launch run = NewRun();
+    run.hook = Play({{[editor] {
+                          qf::Ctx c = C();
+                          const V window = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_window);
+                          SetOf(window, tv::w, 900);
+                          *editor = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_grade_ranges);
+                          app::bi::draw_set_font(c, G(app::v::font_button_bold));
+                          app::bi::draw_set_halign(c, 2);
+                          qf::Ctx in = c;
+                          for (qf::With w(in, *editor); w.next();) app::bi::event_user(in, 0);
+                      },
+                      nullptr,
+                      [editor](Probe& p) {
+                          qf::Ctx c = C();
+                          const V l = Widget(*editor, 0, 0), h = Widget(*editor, 0, 1);
+                          app::bi::draw_set_font(c, G(app::v::font_button_bold));
+                          p.Put("bold", app::bi::string_width(c, " - "));
+                          app::bi::draw_set_font(c, G(app::v::font_main));
+                          p.Put("main", app::bi::string_width(c, " - "));
+                          p.Put("gap", Of(h, tv::x) - (Of(l, tv::x) + Of(l, tv::w)));
+                      },
+                      2}});
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_NE(r.First("bold"), r.First("main"));
+    EXPECT_EQ(r.First("gap"), r.First("main"));
+}
+
 namespace {
 // A row of the table the window keeps, "low high letter" rows joined by "|".
 std::string WindowTable() {
