@@ -11,6 +11,7 @@
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Command.h"
@@ -255,6 +256,9 @@ void GUI_ApplySize() {
     GuiTransform t;
     GUI_ComputeTransform(&t);
     std::memcpy(g_GuiInverse, t.inverse, sizeof g_GuiInverse);
+    // The one window-to-GUI matrix: the GUI mouse events, the virtual keys, the gestures and
+    // device_mouse_x_to_gui map window positions by it.
+    Input_SetWindowToGuiMatrix(g_GuiInverse);
     Matrix_Set(kMatrixView, t.view);
     LayerRect r;
     GUI_GetRect(&r);

@@ -4,6 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Layer_Draw.h"
 #include "Files/Room/Layer_Proxy.h"
@@ -167,6 +168,21 @@ TEST_F(LayerTest, AGuiOfNoSizeGivesAFiniteTransform) {
         for (float v : t.inverse) EXPECT_TRUE(std::isfinite(v)) << size;
     }
     g_GuiSettings = saved;
+}
+
+// The GUI transform's inverse is the input's window-to-GUI mapping: a GUI drawn at twice and four
+// times the window's scale maps window distances to a half and a quarter.
+TEST_F(LayerTest, TheGuisInverseMapsTheInputsWindowPositions) {
+    const GuiSettings saved = g_GuiSettings;
+    g_GuiSettings.maximise = true;
+    g_GuiSettings.maxScaleX = 2, g_GuiSettings.maxScaleY = 4;
+    GUI_ApplySize();
+    EXPECT_FLOAT_EQ(Input_WindowToGuiX(10, 20) - Input_WindowToGuiX(0, 20), 5);
+    EXPECT_FLOAT_EQ(Input_WindowToGuiY(10, 20) - Input_WindowToGuiY(10, 0), 5);
+    EXPECT_FLOAT_EQ(Input_WindowToGuiX(10, 20), 10 * g_GuiInverse[0] + 20 * g_GuiInverse[4] + g_GuiInverse[12]);
+    g_GuiSettings = saved;
+    GUI_ApplySize();
+    EXPECT_FLOAT_EQ(Input_WindowToGuiX(10, 20) - Input_WindowToGuiX(0, 20), 10);
 }
 
 TEST_F(LayerTest, OrdinaryLayerHoldsActiveInstancesThenOtherElementsThenDeactivatedOnes) {
