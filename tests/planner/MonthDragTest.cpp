@@ -54,6 +54,7 @@ TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
         p.Put(name + " rows", RowDates(0, 3));
         p.Put(name + " short", RowDates(10, 1));
         p.Put(name + " span", RowDates(3, 1));
+        p.Put(name + " busy", RowDates(4, 6));
         p.Put(name + " dragging", Show(app::Of(V(app::ob_month), v::dragging)));
         p.Put(name + " window", Show(app::Of(V(app::ob_month), v::show_more)));
         const V details(app::ob_calendar_event_details);
@@ -104,9 +105,27 @@ TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
         // its copy.
         {"the end grip over the day window", "m 619 204|d|u|m 665 227|d|m 671 227|m 740 260|u||", untouched},
         {"the body over the day window", "m 619 204|d|u|m 600 227|d|m 610 227|m 900 260|u||", untouched},
+        // Mid-drag the start moves past the window's day (the 9th, as if set elsewhere): the end
+        // taken from the window stays on the start.
+        {"the end over the day window before its start", "m 619 204|d|u|m 665 227|d|m 671 227|do later|m 640 260|u||",
+         untouched},
+        // The same for a start grip, the end moved to the 5th: "busy" copies start at x 563, a row of
+        // 24 below "span".
+        {"the start over the day window after its end", "m 619 204|d|u|m 570 251|d|m 576 251|do earlier|m 600 300|u||",
+         untouched},
         {"the label alone", "m 619 204|d|u||", untouched},
         // Cells 40 wide: "short" (20 Jan) lies from x 295.8, 38 wide; its grips share x 314 to 315.
         {"a narrow bar's overlapping grips", "m 315 437|d|m 321 437|m 270 437|u||", untouched},
+    };
+    driver->actions["later"] = [](const qf::Ctx& c) {
+        qf::Ctx bar = c;
+        for (qf::With w(bar, V(app::ob_month_calendar_event)); w.next();)
+            if (app::M(bar, v::title).get() == V("span")) app::M(bar, v::start_date) = Day(2026, 1, 9);
+    };
+    driver->actions["earlier"] = [](const qf::Ctx& c) {
+        qf::Ctx bar = c;
+        for (qf::With w(bar, V(app::ob_month_calendar_event)); w.next();)
+            if (Is(app::M(bar, v::change_start))) app::M(bar, v::end_date) = Day(2026, 1, 5);
     };
     // The wheel down and up again makes the bars anew from the fresh rows.
     for (const Case& k : cases)
@@ -127,6 +146,10 @@ TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
     EXPECT_EQ(r.First("the end grip over the day window span"), "2026-01-05 2026-01-08;");
     EXPECT_EQ(r.First("the end grip over the day window window"), "-1");
     EXPECT_EQ(r.First("the body over the day window span"), "2026-01-07 2026-01-09;");
+    EXPECT_EQ(r.First("the end over the day window before its start span"), "2026-01-09 2026-01-09;");
+    EXPECT_EQ(r.First("the start over the day window after its end busy"),
+              "2026-01-05 2026-01-05;2026-01-07 2026-01-07;2026-01-07 2026-01-07;2026-01-07 2026-01-07;2026-01-07 "
+              "2026-01-07;2026-01-07 2026-01-07;");
     EXPECT_EQ(r.First("a click on a bar details"), "trip piece 0 from itself");
     EXPECT_EQ(r.First("a click on a read-only bar details"), "locked piece 0 from itself");
     EXPECT_EQ(r.First("the body by two days, then within the day details"), "none");
