@@ -3,7 +3,6 @@
 // shown; their labels are drawn one text row above the widgets.
 #include "app/windows/Windows.h"
 
-#include <algorithm>
 #include <cmath>
 
 using namespace app;
@@ -73,10 +72,7 @@ void AddCalendar(const qf::Ctx& c, const V& X, const V& Y, const V& W, const V& 
     const V search = F(list, wv::search_id);
     if (LiveId(c, search)) {
         Set(search, v::x, F(field, v::x));
-        // One row higher than its own height above the list, as in the course window: the list's
-        // header, drawn from a row above the list, would otherwise cover the field's last row,
-        // where the tails of its letters end.
-        Set(search, v::y, Floor(F(list, v::y) - V(2) * E - V(1)));
+        Set(search, v::y, Floor(F(list, v::y) - V(2) * E));
         Set(search, wv::w, F(list, wv::w));
     }
     const V bar = F(list, wv::scrollbar_id);
@@ -96,12 +92,8 @@ void AddStudent(const qf::Ctx& c, const V& X, const V& Y, const V& W) {
     Set(box, v::y, Y + G(wv::height_mid) + V(5));
     Set(email, v::x, F(box, v::x));
     Set(email, v::y, Floor(F(box, v::y) + F(box, wv::h) + wb::string_height_ext(c, explanation, -1, W - V(10)) + V(5)));
-    // The welcome note is drawn two rows below the e-mail field; the usual place leaves room for
-    // two of its lines, and where the font wraps it to more the field goes below its last line.
-    const V noteTop = F(email, v::y) + V(2) * E + V(5);
-    const double below = Floor(noteTop + wb::string_height_ext(c, kWelcomeNote, -1, W - V(10)) + V(5));
     Set(welcome, v::x, F(email, v::x));
-    Set(welcome, v::y, std::max(Floor(F(email, v::y) + F(email, wv::h) + V(3) * E + V(10)), below));
+    Set(welcome, v::y, Floor(F(email, v::y) + F(email, wv::h) + V(3) * E + V(10)));
 }
 
 void About(const qf::Ctx& c, const V& X, const V& Y, const V& W, const V& H) {

@@ -246,7 +246,8 @@ void LayOutCourseWindow(const qf::Ctx& c);
 void DrawKindTexts(const qf::Ctx& c, Kind kind);
 // The add-student window's two notes: the explanation above the e-mail field (it ends with the
 // signed-in account's user name) and the note above the welcome message's field. The layout pass
-// measures them at the width the draw wraps them to, so each field sits below its note's last line.
+// measures the explanation at the width the draw wraps it to, so the e-mail field sits below its
+// last line.
 V StudentExplanation(const qf::Ctx& c);
 inline constexpr const char* kWelcomeNote =
     "(optional) Send a custom welcome message to the student. They will see this the very first time they login. "

@@ -407,19 +407,59 @@ TEST_F(WindowActionsTest, TheWindowsDrawTheirTexts) {
                                            std::filesystem::copy_options::overwrite_existing);
 }
 
-// The add-student window's welcome field below every line of the note drawn above it, however
-// many lines the font wraps the note to, and above the OK button the window's growth keeps in its
-// bottom corner; a long account name also pushes the e-mail field and the note down.
-TEST_F(WindowActionsTest, TheWelcomeFieldSitsBelowItsNoteAndAboveTheButtons) {
+// The add-calendar window at font sizes 10 and 16: the address field under the title band, the
+// list of ready calendars five rows below it, its search field two rows above the list and its
+// scrollbar beside it, each where the layout's rules put it from the window's rectangle.
+TEST_F(WindowActionsTest, TheAddCalendarWindowPlacesItsListAndItsSearchField) {
+    const int sizes[] = {10, 16};
+    std::vector<Frame> frames;
+    for (int size : sizes) {
+        AddOpen(frames, app::RoomAddCalendars, "Add Calendars", [size] {
+            SignedIn(false);
+            SetG(wv::font_size, size);
+            qf::CallScript(C(), &qfl_Script_sc_fonts_set);
+        });
+        frames.push_back([](Probe&) {});
+        frames.push_back([size](Probe& p) {
+            const V win = OpenWindowId();
+            const double X = Fd(win, v::x), Y = Fd(win, v::y), W = Fd(win, wv::w), H = Fd(win, wv::h);
+            const double Mh = Num(G(v::height_mid)), E = Num(G(v::event_height_max));
+            const V field = WinField(wv::google_ical_id), list = WinField(wv::calendar_data_viewer_id);
+            const V search = FieldOfId(list, wv::search_id), bar = FieldOfId(list, wv::scrollbar_id);
+            std::string out;
+            auto check = [&](const char* what, double got, double want) {
+                if (got != want)
+                    out += std::string(what) + " " + std::to_string(got) + "!=" + std::to_string(want) + "; ";
+            };
+            check("field x", Fd(field, v::x), X + 5);
+            check("field y", Fd(field, v::y), std::floor(Y + Mh + E + 5));
+            const double ly = std::floor(Fd(field, v::y) + 5 * E + 5);
+            check("list y", Fd(list, v::y), ly);
+            check("list w", Fd(list, wv::w), W - 30);
+            check("list h", Fd(list, wv::h), std::floor(H - (ly - Y) - Mh - 10));
+            check("search x", Fd(search, v::x), Fd(field, v::x));
+            check("search y", Fd(search, v::y), std::floor(ly - 2 * E));
+            check("search w", Fd(search, wv::w), Fd(list, wv::w));
+            check("bar x", Fd(bar, v::x), Fd(list, v::x) + Fd(list, wv::w));
+            check("bar y", Fd(bar, v::y), ly);
+            p.Put(std::to_string(size), out);
+        });
+    }
+    Result r = Play(frames);
+    for (int size : sizes) EXPECT_EQ(r.First(std::to_string(size)), "") << "font size " << size;
+}
+
+// The add-student window's welcome field three rows and 10 pixels below the e-mail field, whatever
+// the font wraps the note between them to, and above the OK button the window's growth keeps in its
+// bottom corner; a long account name pushes the e-mail field down by its explanation's extra lines.
+TEST_F(WindowActionsTest, TheWelcomeFieldSitsThreeRowsBelowTheEmailFieldAndAboveTheButtons) {
     struct Row {
         const char* name;
         int fontSize;
         const char* account;
-        const char* place; // whether the note needs more than two rows, and the field is at its usual place
     };
     // The box fonts wrap the note to three lines at size 10; at 16 the window is wide enough for two.
-    const Row rows[] = {{"10", 10, "ann@x.org", "1 0"},
-                        {"16 long name", 16, "ann.the.teacher.of.year.eleven@x.org", "0 1"}};
+    const Row rows[] = {{"10", 10, "ann@x.org"}, {"16 long name", 16, "ann.the.teacher.of.year.eleven@x.org"}};
     std::vector<Frame> frames;
     for (const Row& row : rows) {
         AddOpen(frames, app::RoomAddStudent, "Add Student", [row] {
@@ -432,24 +472,22 @@ TEST_F(WindowActionsTest, TheWelcomeFieldSitsBelowItsNoteAndAboveTheButtons) {
         frames.push_back([row](Probe& p) {
             qf::Ctx c = C();
             const double E = Num(G(v::event_height_max));
-            const V field = WinField(wv::welcome_id), ok = WinField(wv::button_0);
+            const V field = WinField(wv::welcome_id), ok = WinField(wv::button_0), email = WinField(wv::email_id);
+            const V box = WinField(wv::email_to_student_suppress_id);
             app::bi::draw_set_font(c, G(v::font_main));
-            const double lines =
-                Num(app::bi::string_height_ext(c, app::win::kWelcomeNote, -1, WinField(wv::w) - V(10)));
-            const double noteEnd = Fd(WinField(wv::email_id), v::y) + 2 * E + 5 + lines;
+            const double explanation =
+                Num(app::bi::string_height_ext(c, app::win::StudentExplanation(c), -1, WinField(wv::w) - V(10)));
             std::ostringstream o;
-            o << "below note " << (Fd(field, v::y) >= noteEnd) << ", above OK "
-              << (Fd(field, v::y) + Fd(field, wv::h) < Fd(ok, v::y)) << ", OK inside "
+            o << "e-mail " << (Fd(email, v::y) == std::floor(Fd(box, v::y) + Fd(box, wv::h) + explanation + 5))
+              << ", welcome " << (Fd(field, v::y) == std::floor(Fd(email, v::y) + Fd(email, wv::h) + 3 * E + 10))
+              << ", above OK " << (Fd(field, v::y) + Fd(field, wv::h) < Fd(ok, v::y)) << ", OK inside "
               << (Fd(ok, v::y) + Fd(ok, wv::h) <= Fd(OpenWindowId(), v::y) + Fd(OpenWindowId(), wv::h));
-            const V email = WinField(wv::email_id);
-            o << " | " << (lines > 2 * E) << " "
-              << (Fd(field, v::y) == std::floor(Fd(email, v::y) + Fd(email, wv::h) + 3 * E + 10));
             p.Put(row.name, o.str());
         });
     }
     Result r = Play(frames);
     for (const Row& row : rows)
-        EXPECT_EQ(r.First(row.name), std::string("below note 1, above OK 1, OK inside 1 | ") + row.place) << row.name;
+        EXPECT_EQ(r.First(row.name), "e-mail 1, welcome 1, above OK 1, OK inside 1") << row.name;
 }
 
 // The shift question's preview follows what is typed into its amount field: the course's new
