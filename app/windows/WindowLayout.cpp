@@ -181,16 +181,18 @@ void Settings(const qf::Ctx& c, const V& X, const V& Y, const V& W) {
     // With no row placed the button takes the first row's place.
     const V shares = M(c, wv::share_calendar_ids);
     V R = Floor(Y + Mid + V(5) + V(5) * E);
+    bool placed = false;
     for (int i = 0; i < qf::Length(shares); ++i) {
         const V row = At(shares, i);
         if (!Made(row)) continue;
         R = Floor(Y + Mid + V(5) + V(5) * E + (E + V(5)) * V(i));
         Set(row, v::x, C);
         Set(row, v::y, R);
+        placed = true;
     }
     const V share = M(c, wv::share_calendar_button_id);
     Set(share, v::x, C);
-    Set(share, v::y, R + V(2) * E);
+    Set(share, v::y, placed ? R + V(2) * E : R);
 
     const V permissions = M(c, wv::permissions_id);
     for (int i = 0; i < qf::Length(permissions); ++i) {

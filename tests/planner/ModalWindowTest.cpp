@@ -291,7 +291,7 @@ TEST_F(ModalWindowTest, TheShareListSkipsRowsThatCannotBeShared) {
     frames.push_back([](Probe& p) {
         const double E = Num(G(v::event_height_max)), M = Num(G(v::height_mid)), Y = Num(WinField(v::y));
         p.Put("empty button",
-              Str(FieldOfId(WinField(wv::share_calendar_button_id), v::y) - V(std::floor(Y + M + 5 + 5 * E) + 2 * E)));
+              Str(FieldOfId(WinField(wv::share_calendar_button_id), v::y) - V(std::floor(Y + M + 5 + 5 * E))));
     });
     Result r = Play(frames);
     EXPECT_EQ(r.First("rows"), "A 1 255|none|none|none|Course 0 16711680");
