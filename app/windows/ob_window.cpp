@@ -260,7 +260,6 @@ void TimePage(const qf::Ctx& c) {
             qf::SetIndex(monday, 0, true);
             qf::SetIndex(boxes, 1, monday);
             SetOf(days, wv::boxes, boxes);
-            SetOf(days, wv::update, true);
         }
     }
     for (const qf::Var* field : {&wv::school_start_time_id, &wv::school_end_time_id}) {
