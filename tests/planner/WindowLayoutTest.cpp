@@ -621,4 +621,36 @@ TEST_F(WindowActionsTest, TheNoticeSizesDrawsAndCloses) {
     EXPECT_EQ(r.First("dashboard"), "1");
 }
 
+// A notice whose height is fitted while another font is current (here the size-16 text font, as
+// whatever drew last may leave it) fits its message as the main font, in which it draws it, wraps
+// it.
+TEST_F(WindowActionsTest, TheNoticeMeasuresItsMessageInTheFontItIsDrawnIn) {
+    m_plannerFont = true;
+    static const qf::Builtin<> eventPerform{"event_perform"};
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        SignedIn(false);
+        InView();
+        app::bi::room_goto(C(), kViewRoom);
+    });
+    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(kViewRoom); }, "the view"));
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        const char* text = "A message long enough to be wrapped to more than one line in the notice, whatever the font";
+        const V notice = app::bi::instance_create_layer(c, 0, 0, "la_11", app::ob_window_statement);
+        SetOf(notice, v::text, text);
+        const V width = FieldOfId(notice, wv::w) - V(10), large = At(At(G(wv::fonts), 6), 0);
+        app::bi::draw_set_font(c, G(v::font_main));
+        p.Put("main", app::bi::string_height_ext(c, text, -1, width));
+        app::bi::draw_set_font(c, large);
+        p.Put("large", app::bi::string_height_ext(c, text, -1, width));
+        // Its alarm 0 (event kind 2) runs now, under that font.
+        for (qf::With w(c, notice); w.next();) eventPerform(c, 2, 0);
+        p.Put("h", V(Fd(notice, wv::h) - 2 * Num(G(v::height_mid)) - 15));
+    });
+    Result r = Play(frames);
+    ASSERT_NE(r.First("main"), r.First("large"));
+    EXPECT_EQ(r.First("h"), r.First("main"));
+}
+
 } // namespace window_layout_tests
