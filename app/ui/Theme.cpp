@@ -14,8 +14,8 @@ QF_SCRIPT(sc_dark_mode) {
          bi::make_color_hsv(s, bi::color_get_hue(s, G(v::accent)), G(v::accent_saturation), G(v::accent_value)));
     SetG(v::blue, dark ? bi::merge_colour(s, 0xFF0000, 0xFFFFFF, 0.4) : V(0xFF0000));
     SetG(v::alpha_highlight, dark ? 0.2 : 0.1);
-    // The light theme clears the dark blend too, or the room stays tinted grey.
-    bi::layer_background_blend(s, bi::layer_background_get_id(s, "Background"), dark ? G(v::primary) : V(0xFFFFFF));
+    // Only the dark theme blends the room's background; the light one leaves the blend as it is.
+    if (dark) bi::layer_background_blend(s, bi::layer_background_get_id(s, "Background"), G(v::primary));
     return s.ret();
 }
 

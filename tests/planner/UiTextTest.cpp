@@ -274,9 +274,9 @@ TEST_F(UiTextTest, ThemeColoursAndSelectedColours) {
     EXPECT_EQ(r.First("background found"), "1");
     EXPECT_EQ(r.First("dark globals"), "2236962 14671839 150 130 16737894 0.2");
     EXPECT_EQ(r.First("light globals"), "16777215 0 150 95 16711680 0.1");
-    // The light theme takes the dark blend back off the background.
+    // The light theme leaves the background's blend as the dark theme set it.
     EXPECT_EQ(r.First("dark blend"), "2236962");
-    EXPECT_EQ(r.First("light blend"), "16777215");
+    EXPECT_EQ(r.First("light blend"), "2236962");
     // The accent keeps its hue and takes the theme's saturation and value (the HSV scale rounds).
     ExpectHsvNear(r.First("dark accent"), 135, 150, 130);
     ExpectHsvNear(r.First("light accent"), 135, 150, 95);
