@@ -199,11 +199,12 @@ QF_SCRIPT(sc_ai_free_time) {
                 } else if (Eq(day, ev.end)) {
                     b = ev.endTime;
                 }
-                // Times outside the day are held to it; an event that ends before it starts takes nothing.
+                // Times outside the day are held to it; an event that ends before it starts takes
+                // nothing (one of no length still splits the interval it lies in).
                 if (!Finite(a) || !Finite(b)) continue;
                 a = std::clamp(a, 0.0, 1439.0);
                 b = std::clamp(b, 0.0, 1439.0);
-                if (!Lt(a, b)) continue;
+                if (Lt(b, a)) continue;
                 TakeOut(lists[static_cast<std::size_t>(d)], a, b);
             }
         }

@@ -122,6 +122,16 @@ std::vector<Case> FreeTimeCases() {
          "540 960|540 900"},
         {"the minimum slot", [] { return FreeDays([] { Events({[] { return EventOn(0, 0, 550, 945); }}); }); },
          "945 960"},
+        // An event of no length splits its interval; the minimum slot then drops the short part.
+        {"an event of no length",
+         [] {
+             return FreeDays(
+                 [] {
+                     Events({[] { return EventOn(0, 0, 550, 550); }, [] { return EventOn(1, 1, 700, 700); }});
+                 },
+                 0, 2);
+         },
+         "550 960|540 700 700 960"},
         // The base day is a Monday: days 5 and 6 are Saturday and Sunday.
         {"days off", [=] { return FreeDays(none, 4, 3, 960, 1u | 64u); }, "540 960||"},
         {"flat weights",
