@@ -258,15 +258,25 @@ QF_SCRIPT(sc_text_multiline) {
         }
     }
 
-    // Step 5: the lines with their starts. The space or line feed that ended a line belongs to
-    // neither line (a line "one two" of "one two three" is no wider than its words); each start
-    // still counts every character before the line, separators included. Only the blanks that end
-    // the text are the last line's own, where a caret after them stands.
+    // Step 5: the separator after each line comes back as trailing spaces, so that the lines
+    // joined give the processed text and each start is the length of the lines above.
     V lines = qf::NewArray();
+    int joined = 0;
     for (std::size_t w = 0; w < texts.size(); ++w) {
+        int length = Chars(texts[w]);
+        joined += length;
         std::string& row = texts[w];
-        if (w + 1 == texts.size())
-            for (int length = Chars(row); starts[w] + length < total; ++length) row += ' ';
+        if (w + 1 < texts.size()) {
+            while (starts[w + 1] > joined) {
+                row += ' ';
+                ++joined;
+            }
+        } else {
+            while (starts[w] + length < total) {
+                row += ' ';
+                ++length;
+            }
+        }
         qf::SetIndex(lines, static_cast<int>(w), Pair(V(row.c_str()), starts[w]));
     }
     M(s, v::line) = lines;

@@ -15,7 +15,7 @@ using namespace app;
 
 namespace app::te::chip {
 qf::Builtin<> stringSplit{"string_split"}, stringTrim{"string_trim"}, stringTrimStart{"string_trim_start"},
-    stringTrimEnd{"string_trim_end"}, stringStartsWith{"string_starts_with"}, stringEndsWith{"string_ends_with"};
+    stringStartsWith{"string_starts_with"};
 qf::Var objects{"objects"}, wTotal{"w_total"}, hTotal{"h_total"}, number{"number"}, numberMin{"number_min"},
     numberMax{"number_max"};
 
@@ -91,11 +91,9 @@ void Attach(const qf::Ctx& c, const V& host) {
     F(c, tv::parent) = host;
     SetOf(host, tv::change, true);
 }
-// A multi-line field's row holds the marker, also when the wrap took its leading blank or its
-// trailing one (the separators between rows belong to neither).
+// A multi-line field's row holds the marker, also when the wrap took its leading blank.
 bool RowHolds(const qf::Ctx& c, const V& row, const V& title) {
-    return Num(tb::string_pos(c, title, row)) != 0 || Is(stringStartsWith(c, row, stringTrimStart(c, title))) ||
-           Is(stringEndsWith(c, row, stringTrimEnd(c, title)));
+    return Num(tb::string_pos(c, title, row)) != 0 || Is(stringStartsWith(c, row, stringTrimStart(c, title)));
 }
 V RowText(const V& lines, int i) {
     const V row = At(lines, i);

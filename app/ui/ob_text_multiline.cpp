@@ -26,10 +26,16 @@ int Count(const qf::Ctx& c) {
 double Start(const V& rows, int i) {
     return Num(At(At(rows, i), 1));
 }
-// The length of row i's own text. The separator that ended the row (the character between its
-// end and the next row's start) is no character of it.
+// The length of row i's own text. The wrap gives each row back the separator that ended it, as
+// a trailing space, so that the starts add up; that separator is no character of the row.
 double Len(const qf::Ctx& c, const V& rows, int i) {
-    return Num(tb::string_length(c, At(At(rows, i), 0)));
+    const V t = At(At(rows, i), 0);
+    const double length = Num(tb::string_length(c, t));
+    if (i + 1 >= qf::Length(rows) || length < 1 || tb::string_char_at(c, t, length) != V(" ")) return length;
+    const double start = Start(rows, i);
+    if (Start(rows, i + 1) != start + length) return length;
+    const V separator = tb::string_char_at(c, F(c, tv::text), start + length);
+    return separator == V(" ") || separator == V("\n") ? length - 1 : length;
 }
 double RowHeight() {
     return Num(G(tv::event_height_max));

@@ -1,8 +1,7 @@
 // Fuzz target of the toolkit's text wrap and its drawing with links, on the planner's theme fonts:
 // the first byte picks the width (0, negative, NaN, narrow to wide), the second the flags (titles,
 // struck, the pointer's offset, damaged segments); the rest is the text. The wrap's lines of UTF-8
-// text must start where the lines above end or one separator (a space or a line feed of the text)
-// after it, and the lines, the wrap's own segments or segments made from
+// text must start where the lines above end, and the lines, the wrap's own segments or segments made from
 // the text's bytes (entries that are no arrays, lines past the end, reversed columns), are drawn
 // with links, beside the clip and the earlier drawing form. The planner runs in this process
 // (fuzz/PlannerInProcess.h).
@@ -72,16 +71,10 @@ void Handle(const qf::Ctx& c, const std::string& input) {
     qf::CallScript(c, &qfl_Script_sc_text_multiline, text.c_str(), width, titles);
     V lines = M(c, v::line), segments = M(c, v::line_links);
     double joined = 0;
-    const V processed = titles ? V() : V(text.c_str());
     for (int i = 0; i < qf::Length(lines) && Utf8(text); ++i) {
         V line = At(lines, i);
-        const double start = Num(At(line, 1));
-        // The separator that ended the line above (a space or a line feed) belongs to neither.
-        const bool separated = start == joined + 1 && i > 0 &&
-                               (processed.undefined() || bi::string_char_at(c, processed, start) == V(" ") ||
-                                bi::string_char_at(c, processed, start) == V("\n"));
-        if (start != joined && !separated) Fail("a line does not start where the lines above end");
-        joined = start + Num(bi::string_length(c, At(line, 0)));
+        if (Num(At(line, 1)) != joined) Fail("a line does not start where the lines above end");
+        joined += Num(bi::string_length(c, At(line, 0)));
     }
     if (damaged) segments = DamagedSegments(text);
     qf::CallScript(c, &qfl_Script_sc_draw_text_links, 10, 10, lines, segments, offset, offset, 16711680, struck, true);

@@ -1,7 +1,7 @@
 // A course work block of the day-row layout: its place and height per row height, each segment's
 // edge, width and text (lengths in words, the description line, wrapping, a word wider than the
-// segment) and the text trimmed to the block. Text is measured in the font in force, and the
-// blank that ended a wrapped line belongs to neither line.
+// segment) and the text trimmed to the block. Text is measured in the font in force, and the wrap
+// puts each line's separator back as a trailing space.
 #include "CalendarFixture.h"
 
 using namespace planner_test;
@@ -81,25 +81,25 @@ TEST_F(PlannerTest, CourseWorkBlocksOfTheDayRows) {
     const std::pair<const char*, const char*> expected[] = {
         {"segment 0 x", "1920"},
         {"segment 0 w", "240"},
-        {"segment 0 text", "Essay\n\"Read ch. 2\"\n1 hour\nMark weight: 3"},
+        {"segment 0 text", "Essay \n\"Read ch. 2\" \n1 hour \nMark weight: 3"},
         {"segment 1 x", "2400"},
         {"segment 1 w", "244"},
-        {"segment 1 text", "Essay\n\"Read ch. 2\"\n1 hour and 1 minute\nMark weight: 3"},
-        {"segment 2 text", "Essay\n\"Read ch. 2\"\n45 minutes\nMark weight: 3"},
-        {"segment 3 text", "Essay\n\"Read ch. 2\"\n2 hours\nMark weight: 3"},
+        {"segment 1 text", "Essay \n\"Read ch. 2\" \n1 hour and 1 minute \nMark weight: 3"},
+        {"segment 2 text", "Essay \n\"Read ch. 2\" \n45 minutes \nMark weight: 3"},
+        {"segment 3 text", "Essay \n\"Read ch. 2\" \n2 hours \nMark weight: 3"},
         {"segment 4 w", "600"},
-        {"segment 4 text", "Essay\n\"Read ch. 2\"\n2 hours and 30 minutes\nMark weight: 3"},
+        {"segment 4 text", "Essay \n\"Read ch. 2\" \n2 hours and 30 minutes \nMark weight: 3"},
         {"segment 5 x", "4800"},
         {"segment 5 w", "0"},
         {"segment 5 text", ""},
         {"block", "432 94 0"},
-        {"wrapped", "Essay draft of the long\nchapter\n1 hour\nMark weight: 3"},
-        // A word cut for the width leaves pieces with no separator between them.
-        {"cut", "Supercalifragilisti\nc\n1 hour\nMark weight: 3"},
+        {"wrapped", "Essay draft of the long \nchapter \n1 hour \nMark weight: 3"},
+        // A cut piece is followed by no separator, so it keeps no space.
+        {"cut", "Supercalifragilisti\nc \n1 hour \nMark weight: 3"},
         {"too wide", ""},
         // A line break at the end adds no line to the height, so the trimming stops before it.
-        {"one line", "Essay\n"},
-        {"two lines", "Essay\n1 hour\n"},
+        {"one line", "Essay \n"},
+        {"two lines", "Essay \n1 hour \n"},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(r.First(key), Probed(value)) << key;
 }
@@ -108,13 +108,13 @@ TEST_F(PlannerTest, CourseWorkBlocksOfTheDayRows) {
 TEST_F(PlannerTest, CourseWorkBlockHeights) {
     struct Case {
         double dayH;
-        const char* block; // draw_y draw_h, then segment 0's first line
+        const char* block; // draw_y draw_h, then segment 0's first line, with its trailing space
     };
     static const Case kCases[] = {
-        {13, "58 -2 "},         // lower than a lane and its margin: no lane, every text emptied
-        {26, "84 22 Essay"},    // two lanes: one line of text fits
-        {1, "34 -14 "},         // a row below 2 pixels: the trimming stops at the empty text
-        {500, "1032 94 Essay"}, // taller than eight lanes: eight lanes
+        {13, "58 -2 "},          // lower than a lane and its margin: no lane, every text emptied
+        {26, "84 22 Essay "},    // two lanes: one line of text fits
+        {1, "34 -14 "},          // a row below 2 pixels: the trimming stops at the empty text
+        {500, "1032 94 Essay "}, // taller than eight lanes: eight lanes
     };
     Result r = InCalendarRoom(
         *this, app::RoomDays,

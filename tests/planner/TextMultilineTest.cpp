@@ -34,7 +34,7 @@ struct Case {
     Setup setup;
     std::vector<Stroke> strokes;
     // text|position 1|position 2|change|column_ideal, and the rows as "start:text" after it (each row
-    // as the wrap gives it, without the separator that ended it).
+    // as the wrap gives it, with the separator that ended it as a trailing space).
     std::string expected, rows;
     std::string clipboard = "keep";
 };
@@ -80,19 +80,19 @@ const char* kThree = "aaaaaaaaaa\nbbb\ncccccccccc"; // rows start at 0, 11 and 1
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
-        {"left", T("abc\ndef", 5, 5), {Press(kKeyLeft)}, "abc\ndef|4|4|0|0", "0:abc;4:def"},
-        {"left over a selection", T("abc\ndef", 6, 2), {Press(kKeyLeft)}, "abc\ndef|2|2|0|2", "0:abc;4:def"},
-        {"right over a selection", T("abc\ndef", 2, 6), {Press(kKeyRight)}, "abc\ndef|6|6|0|2", "0:abc;4:def"},
-        {"shift right", T("abc\ndef", 2, 2), {Press(kKeyRight, true)}, "abc\ndef|2|3|0|3", "0:abc;4:def"},
-        {"enter", T("abcdef", 3, 3), {Press(kKeyEnter)}, "abc\ndef|4|4|1|0", "0:abc;4:def"},
-        {"enter over a selection", T("abcdef", 1, 5), {Press(kKeyEnter)}, "a\nf|2|2|1|0", "0:a;2:f"},
+        {"left", T("abc\ndef", 5, 5), {Press(kKeyLeft)}, "abc\ndef|4|4|0|0", "0:abc ;4:def"},
+        {"left over a selection", T("abc\ndef", 6, 2), {Press(kKeyLeft)}, "abc\ndef|2|2|0|2", "0:abc ;4:def"},
+        {"right over a selection", T("abc\ndef", 2, 6), {Press(kKeyRight)}, "abc\ndef|6|6|0|2", "0:abc ;4:def"},
+        {"shift right", T("abc\ndef", 2, 2), {Press(kKeyRight, true)}, "abc\ndef|2|3|0|3", "0:abc ;4:def"},
+        {"enter", T("abcdef", 3, 3), {Press(kKeyEnter)}, "abc\ndef|4|4|1|0", "0:abc ;4:def"},
+        {"enter over a selection", T("abcdef", 1, 5), {Press(kKeyEnter)}, "a\nf|2|2|1|0", "0:a ;2:f"},
         {"enter in a full field",
          T("abcdef", 3, 3, [](Setup& s) { s.maximum = 6; }),
          {Press(kKeyEnter)},
          "abcdef|3|3|0|0",
          "0:abcdef"},
         {"backspace over a line break", T("abc\ndef", 4, 4), {Press(kKeyBackspace)}, "abcdef|3|3|1|0", "0:abcdef"},
-        {"delete at the end", T("abc\ndef", 7, 7), {Press(kKeyDelete)}, "abc\ndef|7|7|1|0", "0:abc;4:def"},
+        {"delete at the end", T("abc\ndef", 7, 7), {Press(kKeyDelete)}, "abc\ndef|7|7|1|0", "0:abc ;4:def"},
         {"backspace at the start", T("abc", 0, 0), {Press(kKeyBackspace)}, "abc|0|0|1|0", "0:abc"},
         {"backspace after a marker",
          T("", 15, 15, [](Setup& s) { s.text = kMarked, s.chip = true; }),
@@ -109,40 +109,40 @@ const std::vector<Case>& Cases() {
          T(kThree, 7, 7),
          {Press(kKeyRight), Press(kKeyDown)},
          std::string(kThree) + "|14|14|0|8",
-         "0:aaaaaaaaaa;11:bbb;15:cccccccccc"},
+         "0:aaaaaaaaaa ;11:bbb ;15:cccccccccc"},
         {"down twice",
          T(kThree, 7, 7),
          {Press(kKeyRight), Press(kKeyDown), Press(kKeyDown)},
          std::string(kThree) + "|23|23|0|8",
-         "0:aaaaaaaaaa;11:bbb;15:cccccccccc"},
+         "0:aaaaaaaaaa ;11:bbb ;15:cccccccccc"},
         {"down twice and up",
          T(kThree, 7, 7),
          {Press(kKeyRight), Press(kKeyDown), Press(kKeyDown), Press(kKeyUp)},
          std::string(kThree) + "|13|13|0|8",
-         "0:aaaaaaaaaa;11:bbb;15:cccccccccc"},
+         "0:aaaaaaaaaa ;11:bbb ;15:cccccccccc"},
         {"down twice and up twice",
          T(kThree, 7, 7),
          {Press(kKeyRight), Press(kKeyDown), Press(kKeyDown), Press(kKeyUp), Press(kKeyUp)},
          std::string(kThree) + "|8|8|0|8",
-         "0:aaaaaaaaaa;11:bbb;15:cccccccccc"},
-        {"up on the first row", T("abc\ndef", 2, 2), {Press(kKeyUp)}, "abc\ndef|0|0|0|0", "0:abc;4:def"},
-        {"down on the last row", T("abc\ndef", 5, 5), {Press(kKeyDown)}, "abc\ndef|7|7|0|0", "0:abc;4:def"},
+         "0:aaaaaaaaaa ;11:bbb ;15:cccccccccc"},
+        {"up on the first row", T("abc\ndef", 2, 2), {Press(kKeyUp)}, "abc\ndef|0|0|0|0", "0:abc ;4:def"},
+        {"down on the last row", T("abc\ndef", 5, 5), {Press(kKeyDown)}, "abc\ndef|7|7|0|0", "0:abc ;4:def"},
         {"shift down",
          T("abc\ndef", 1, 1),
          {Press(kKeyRight, true), Press(kKeyDown, true)},
          "abc\ndef|1|6|0|2",
-         "0:abc;4:def"},
+         "0:abc ;4:def"},
         // Typing, the room and the clipboard.
         {"typing at the start of the second row",
          T("abc\ndef", 4, 4),
          {Type("xy")},
          "abc\nxydef|6|6|1|2",
-         "0:abc;4:xydef"},
+         "0:abc ;4:xydef"},
         {"typing wraps",
          T("abc def", 7, 7, [](Setup& s) { s.w = 70; }),
          {Type(" ghi")},
          "abc def ghi|11|11|1|3",
-         "0:abc def;8:ghi"},
+         "0:abc def ;8:ghi"},
         {"select all and type", T("abc\ndef", 2, 2), {Press(kKeyA, false, true), Type("z")}, "z|1|1|1|1", "0:z"},
         {"a full field with a selection",
          T("abcdefghij", 2, 5, [](Setup& s) { s.maximum = 10; }),
@@ -167,7 +167,7 @@ const std::vector<Case>& Cases() {
          T("", 0, 0, [](Setup& s) { s.clipboard = "a\r\nb\rc"; }),
          {Press(kKeyV, false, true)},
          "a\nb\nc|5|5|1|1",
-         "0:a;2:b;4:c",
+         "0:a ;2:b ;4:c",
          "a\r\nb\rc"},
         // A read-only field moves and copies, and edits nothing.
         {"read-only typing and enter",
@@ -190,7 +190,7 @@ const std::vector<Case>& Cases() {
          T("x", 0, 0, [](Setup& s) { s.ownerText = "abc\ndefgh"; }),
          {Press(kKeyDown)},
          "abc\ndefgh|4|4|0|0",
-         "0:abc;4:defgh"},
+         "0:abc ;4:defgh"},
     };
     return cases;
 }

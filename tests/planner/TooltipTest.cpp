@@ -94,14 +94,14 @@ TEST_F(PlannerTest, TheTooltipsTitleAndRows) {
         {"assignments unscheduled title", shown + ", " + kUnknown},
         {"today unscheduled rows", "0:Essay|"},
         {"today all day item title", "All day (Maths)"},
-        // The blank that ended a wrapped line belongs to neither line.
-        {"today all day item rows", "0:Essay|0:Two pages|"},
+        // A wrapped line keeps its separator as a trailing space; the last line has none.
+        {"today all day item rows", "0:Essay |0:Two pages|"},
         {"today timed item title", nine + " (Maths)"},
         {"assignments timed item title", shown + ", " + nine + " (Maths)"},
         {"today tasks rows", "0:Essay|2:Plan|2:Write|"},
         {"today notes title", nine + " (Notes)"},
         {"today no school title", nine + " (No School Events)"},
-        {"today no school rows", "0:Trip|0:Bus at 8|"},
+        {"today no school rows", "0:Trip |0:Bus at 8|"},
         {"assignments no school title", nine + " (No School Events)"},
         {"today subscribed title", t540 + "-" + next + " " + t600 + " (Club)"},
         {"today other day title", before + " " + t540 + "-" + before + " " + t600 + " (Club)"},

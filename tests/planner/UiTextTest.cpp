@@ -4,7 +4,6 @@
 #include "PlannerFixture.h"
 #include "app/ui/TextMeasure.h"
 
-#include <algorithm>
 #include <cmath>
 
 // This file's helpers keep names of their own when the file shares a unit with others.
@@ -35,18 +34,10 @@ std::string Links(const V& links) {
     }
     return out;
 }
-// The characters between a line's end and the next line's start: the separator that ended the
-// line (0 or 1; -1 past the last line).
-int Gap(const qf::Ctx& c, const V& lines, int i) {
-    if (i + 1 >= qf::Length(lines)) return -1;
-    return At(At(lines, i + 1), 1).i32() - At(At(lines, i), 1).i32() -
-           app::bi::string_length(c, At(At(lines, i), 0)).i32();
-}
-// The lines joined with a space for each separator between them.
-std::string Joined(const qf::Ctx& c, const V& lines) {
+// The lines joined, and whether every start is the sum of the lengths of the lines above.
+std::string Joined(const V& lines) {
     std::string out;
-    for (int i = 0; i < qf::Length(lines); ++i)
-        out += app::Text(At(At(lines, i), 0)) + std::string(std::max(0, Gap(c, lines, i)), ' ');
+    for (int i = 0; i < qf::Length(lines); ++i) out += app::Text(At(At(lines, i), 0));
     return out;
 }
 // Values as the probe shows them, one space apart.
@@ -70,12 +61,12 @@ void ExpectHsvNear(const std::string& probed, double h, double s, double v) {
     EXPECT_NEAR(got[1], s, 1) << probed;
     EXPECT_NEAR(got[2], v, 1) << probed;
 }
-// Whether the first line starts at 0 and every other one where the line above ends or one
-// separator after it (the separator belongs to neither line).
 bool StartsAdd(const qf::Ctx& c, const V& lines) {
-    if (qf::Length(lines) > 0 && At(At(lines, 0), 1).i32() != 0) return false;
-    for (int i = 0; i + 1 < qf::Length(lines); ++i)
-        if (Gap(c, lines, i) != 0 && Gap(c, lines, i) != 1) return false;
+    int sum = 0;
+    for (int i = 0; i < qf::Length(lines); ++i) {
+        if (At(At(lines, i), 1).i32() != sum) return false;
+        sum += app::bi::string_length(c, At(At(lines, i), 0)).i32();
+    }
     return true;
 }
 
@@ -91,28 +82,28 @@ struct WrapCase {
 const std::string kWord10k(10000, 'w');
 const WrapCase kWraps[] = {
     {"empty", V(""), 100, true, "@0", "", nullptr},
-    {"line feed at the end", V("ab\n"), 100, true, "ab@0|@3", "", nullptr},
+    {"line feed at the end", V("ab\n"), 100, true, "ab @0|@3", "", nullptr},
     {"leading space", V(" a"), 100, true, " a@0", "", nullptr},
     {"two spaces stay", V("a  b"), 100, true, "a  b@0", "", nullptr},
-    {"greedy, at most the width", V("aa bb cc"), 50, true, "aa bb@0|cc@6", "", nullptr},
-    {"a line feed ends a line", V("a\nb"), 100, true, "a@0|b@2", "", nullptr},
+    {"greedy, at most the width", V("aa bb cc"), 50, true, "aa bb @0|cc@6", "", nullptr},
+    {"a line feed ends a line", V("a\nb"), 100, true, "a @0|b@2", "", nullptr},
     {"cut word", V("abcdefghijkl mn"), 50, true, "abcde@0|fghij@5|kl mn@10", "", nullptr},
     {"one character wider than the width", V("abc"), 5, true, "a@0|b@1|c@2", "", nullptr},
-    {"title replaces the address", V("abcd www.example.com \"foo barba\" end"), 120, true, "abcd foo@0|barba end@9",
+    {"title replaces the address", V("abcd www.example.com \"foo barba\" end"), 120, true, "abcd foo @0|barba end@9",
      "0:https://www.example.com:6-9#0 1:https://www.example.com:1-6#0", "abcd foo barba end"},
     {"title kept while editing", V("abcd www.example.com \"foo barba\" end"), 120, false,
-     "abcd@0|www.example.@5|com \"foo@17|barba\" end@26",
+     "abcd @0|www.example.@5|com \"foo @17|barba\" end@26",
      "1:https://www.example.com:1-13#0 2:https://www.example.com:1-4#0 2::6-9#1 3::1-6#1", nullptr},
     {"https before www", V("go https://www.x.org now"), 1000, true, "go https://www.x.org now@0",
      "0:https://www.x.org:4-21#0", nullptr},
     {"address to the end", V("see http://a.b"), 1000, true, "see http://a.b@0", "0:http://a.b:5-15#0", nullptr},
-    {"link over two lines", V("xx http://abcdefgh"), 60, true, "xx@0|http:/@3|/abcde@9|fgh@15",
+    {"link over two lines", V("xx http://abcdefgh"), 60, true, "xx @0|http:/@3|/abcde@9|fgh@15",
      "1:http://abcdefgh:1-7#0 2:http://abcdefgh:1-7#0 3:http://abcdefgh:1-4#0", nullptr},
     {"two links", V("www.a.b www.c.d"), 1000, true, "www.a.b www.c.d@0",
      "0:https://www.a.b:1-8#0 0:https://www.c.d:9-16#1", nullptr},
     // Characters of several bytes count one column each, in the words and in the links.
     {"characters of several bytes", V("é€ 😀ab"), 1000, true, "é€ 😀ab@0", "", nullptr},
-    {"characters of several bytes, cut", V("é€ 😀ab"), -5, true, "é@0|€@1|😀@3|a@4|b@5", "", nullptr},
+    {"characters of several bytes, cut", V("é€ 😀ab"), -5, true, "é@0|€ @1|😀@3|a@4|b@5", "", nullptr},
     {"a link after characters of several bytes", V("é www.a.b ü"), 1000, true, "é www.a.b ü@0",
      "0:https://www.a.b:3-10#0", nullptr},
     // Bad input: a neutral result, never an error or a hang.
@@ -121,16 +112,9 @@ const WrapCase kWraps[] = {
     {"www. at the end", V("go www."), 1000, true, "go www.@0", "0:https://www.:4-8#0", nullptr},
     {"a number", V(12345), 30, true, "123@0|45@3", "", "12345"},
     {"undefined", V(), 30, true, "@0", "", ""},
-    {"width 0", V("ab cd"), 0, true, "a@0|b@1|c@3|d@4", "", nullptr},
-    {"negative width", V("ab cd"), -5, true, "a@0|b@1|c@3|d@4", "", nullptr},
-    {"NaN width", V("ab cd"), std::nan(""), true, "ab@0|cd@3", "", nullptr},
-    // The blank or line feed that ends a line belongs to no line; the text's own blanks stay.
-    {"a blank ends a line", V("one two three"), 70, true, "one two@0|three@8", "", nullptr},
-    {"a line feed ends a full line", V("one two\nthree"), 70, true, "one two@0|three@8", "", nullptr},
-    {"two blanks at a break", V("one  two"), 40, true, "one @0|two@5", "", nullptr},
-    {"a blank that ends the text", V("one two "), 1000, true, "one two @0", "", nullptr},
-    {"blanks that end the text after a break", V("one two  "), 30, true, "one@0|two@4| @8", "", nullptr},
-    {"a line as wide as the width", V("abc def"), 30, true, "abc@0|def@4", "", nullptr},
+    {"width 0", V("ab cd"), 0, true, "a@0|b @1|c@3|d@4", "", nullptr},
+    {"negative width", V("ab cd"), -5, true, "a@0|b @1|c@3|d@4", "", nullptr},
+    {"NaN width", V("ab cd"), std::nan(""), true, "ab @0|cd@3", "", nullptr},
 };
 } // namespace
 
@@ -142,7 +126,7 @@ TEST_F(UiTextTest, WrappingAndLinks) {
             V lines = app::M(c, v::line);
             p.Put(std::string(w.name) + " lines", Lines(lines));
             p.Put(std::string(w.name) + " links", Links(app::M(c, v::line_links)));
-            p.Put(std::string(w.name) + " joined", Joined(c, lines));
+            p.Put(std::string(w.name) + " joined", Joined(lines));
             p.Put(std::string(w.name) + " starts", V(StartsAdd(c, lines)));
         }
         // A 10,000-character word: pieces of 30 characters, no separators between them.
@@ -150,7 +134,7 @@ TEST_F(UiTextTest, WrappingAndLinks) {
         V lines = app::M(c, v::line);
         p.Put("word pieces", qf::Length(lines));
         p.Put("word last", At(At(lines, qf::Length(lines) - 1), 0));
-        p.Put("word joined", V(Joined(c, lines) == kWord10k));
+        p.Put("word joined", V(Joined(lines) == kWord10k));
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const WrapCase& w : kWraps) {
@@ -288,8 +272,8 @@ TEST_F(UiTextTest, ThemeColoursAndSelectedColours) {
 }
 
 // Random texts of words, spaces, line feeds, quotes and address starts at widths from negative to
-// NaN: every call ends, the lines joined with their separators give the text, each line starts
-// where the line above ends or one separator after it, and every segment lies in its line.
+// NaN: every call ends, the lines join to the text, the starts add up, and every segment lies in
+// its line.
 TEST_F(UiTextTest, WrappingInvariantsOnRandomTexts) {
     Result r = InBoxFonts([](Probe& p) {
         qf::Ctx c = C();
@@ -310,11 +294,11 @@ TEST_F(UiTextTest, WrappingInvariantsOnRandomTexts) {
             std::string want = text;
             for (char& ch : want)
                 if (ch == '\n') ch = ' ';
-            bool ok = StartsAdd(c, lines) && (titles || Joined(c, lines) == want);
+            bool ok = StartsAdd(c, lines) && (titles || Joined(lines) == want);
             for (int i = 0; i < qf::Length(links); ++i) {
                 V e = At(links, i);
                 const int line = At(e, 0).i32(), first = At(e, 2).i32(), end = At(e, 3).i32();
-                // Columns count the line's words; a segment may end just past them.
+                // Columns count the line's words; the separators put back after them may follow.
                 const int length =
                     line < qf::Length(lines) ? app::bi::string_length(c, At(At(lines, line), 0)).i32() : -1;
                 ok = ok && line >= 0 && first >= 1 && first <= end && end <= length + 1;
