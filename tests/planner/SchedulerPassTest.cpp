@@ -668,6 +668,21 @@ std::vector<Case> CatchUpListCases() {
          "-150: ret 199 y -50 18 163 231 active 0111 tasks 0111 h 67 144 67 67 update 1\\n"
          "-150 again: ret 199 y -50 18 163 231 active 0111 tasks 0111 h 67 144 67 67 update 0\\n"
          "-1000: ret -651 y -900 -832 -687 -619 active 0000 tasks 0000 h 67 144 67 67 update 0 width 300"},
+        // The row takes the panel's width before it lays itself out, so its task list follows a
+        // narrower panel in the same drawing, not one frame later.
+        {"a narrower panel reaches the task list at once",
+         [] {
+             V panel = Make(app::ob_surface_scrollable);
+             Set(panel, {{&v::x, 10}, {&v::y, 100}, {&v::w, 300}, {&v::h, 200}});
+             V row = Make(app::ob_get_back_on_track_course_event);
+             app::SetOf(V(app::ob_persistent), v::list_of_tasks_to_get_back_on_track_ids, Array({row}));
+             ListAt(panel, {row}, 0);
+             std::string out = "list " + Num(app::Of(app::Of(row, v::tasks_id), v::w));
+             app::SetOf(panel, v::w, 200);
+             ListAt(panel, {row}, 0);
+             return out + " then " + Num(app::Of(app::Of(row, v::tasks_id), v::w));
+         },
+         "list 290 then 190"},
     };
 }
 
