@@ -141,7 +141,7 @@ QF_SCRIPT(sc_ai_change) {
     Redraw(s);
     // 10. The day view's hint: some item is planned on its first day.
     for (qf::With b(s, V(ob_days_bottom)); b.next();) {
-        const V first = Exists(s, ob_days) ? Of(V(ob_days), v::view_start_date) : V(-1);
+        const V first = Of(V(ob_days), v::view_start_date);
         M(s, v::show_string) = false;
         qf::Ctx here = s;
         for (qf::With w(here, V(ob_course)); w.next();) {
