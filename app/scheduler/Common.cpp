@@ -29,7 +29,7 @@ APP_SCHEDULER_VARS(APP_DEFINE_SCHEDULER_VAR)
 
 namespace sched {
 
-std::vector<BusyEvent> BusyEvents(const qf::Ctx& c) {
+std::vector<BusyEvent> BusyEvents() {
     std::vector<BusyEvent> out;
     V rows = Of(V(ob_persistent_events), v::calendar_event);
     const int n = qf::Length(rows);
@@ -38,8 +38,6 @@ std::vector<BusyEvent> BusyEvents(const qf::Ctx& c) {
         const double start = Num(Slot(row, 0)), end = Num(Slot(row, 1));
         if (!Finite(start) || !Finite(end) || Eq(start, -1)) continue;
         V calendar = Slot(row, 6);
-        // A row whose calendar is gone is not shown anywhere, so it takes no time either.
-        if (!LiveInstance(c, calendar)) continue;
         if (Of(calendar, v::google).truthy()) continue;
         V unique = Of(calendar, v::unique_id);
         if (unique.kind() == VALUE_STRING && std::string(unique.text()) == "neutral") continue;

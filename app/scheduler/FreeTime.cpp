@@ -173,7 +173,7 @@ QF_SCRIPT(sc_ai_free_time) {
     for (int d = 0; d < days; ++d) weekday[static_cast<std::size_t>(d)] = Weekday(s, E + d);
     const double S = Num(G(v::school_start_time_default)), F = Num(G(v::school_end_time_default));
     const double minimum = Num(G(v::min_time_slot));
-    const std::vector<BusyEvent> events = BusyEvents(s);
+    const std::vector<BusyEvent> events = BusyEvents();
     std::vector<std::vector<std::vector<double>>> free(courses.size());
 
     // 2. Each course's free intervals.

@@ -56,7 +56,7 @@ QF_SCRIPT(sc_ai_get_courses_max_range) {
             const double due = DateOf(Slot(item, 3)), done = DateOf(Slot(item, 6));
             if (!Eq(due, -1) || !Eq(done, -1)) L = std::max({L, due, done});
         }
-        if (!eventsRead) events = BusyEvents(s), eventsRead = true;
+        if (!eventsRead) events = BusyEvents(), eventsRead = true;
         const DaysOff off(Of(h, v::course_weekdays));
         for (int k = 0, steps = 0; k < n && steps < n + kWalkLimit; ++steps) {
             if (off.off[Weekday(s, L)] || Blocked(events, L)) --k;

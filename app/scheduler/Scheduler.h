@@ -222,12 +222,12 @@ inline int Weekday(const qf::Ctx& c, double day) {
     return w >= 0 && w < 7 ? w : 0;
 }
 
-// The calendar events that take time from the courses: not removed, in a calendar that still
-// exists and is neither a subscribed feed nor the neutral one. Dates and times as numbers.
+// The calendar events that take time from the courses: not removed, in a calendar that is
+// neither a subscribed feed nor the neutral one. Dates and times as numbers.
 struct BusyEvent {
     double start, end, startTime, endTime;
 };
-std::vector<BusyEvent> BusyEvents(const qf::Ctx& c);
+std::vector<BusyEvent> BusyEvents();
 
 // An instance id (a reference or a number) of an instance that exists.
 bool LiveInstance(const qf::Ctx& c, const V& value);
