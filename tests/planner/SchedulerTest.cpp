@@ -172,6 +172,26 @@ std::vector<Case> FreeTimeCases() {
              return TimeLeft(7);
          },
          "360 360 360 360 360 0 0"},
+        // A day the shared free time has no list for counts 0; without a range nothing is written.
+        {"time left over a range grown since, and without a range",
+         [] {
+             Reset();
+             CourseRecipe recipe;
+             recipe.end = 2;
+             NewCourse(recipe);
+             FreeTime();
+             const V store(app::ob_persistent_events);
+             app::SetOf(store, v::latest_course_date, app::Of(store, v::latest_course_date) + V(2));
+             qf::CallScript(C(), &qfl_Script_sc_ai_time_left_in_schedule);
+             const V left = app::Of(V(app::ob_persistent), v::time_left_in_schedule);
+             const int n = qf::Length(left);
+             std::string out = std::to_string(n) + ": " + TimeLeft(n).substr(TimeLeft(n).rfind(" 420") + 1);
+             app::SetOf(store, v::earliest_course_date, -1);
+             qf::CallScript(C(), &qfl_Script_sc_ai_time_left_in_schedule);
+             return out + "; none " +
+                    std::to_string(qf::Length(app::Of(V(app::ob_persistent), v::time_left_in_schedule)));
+         },
+         "19: 420 0 0; none 19"},
         {"the shared copy",
          [] {
              Reset();
