@@ -142,6 +142,22 @@ std::vector<Case> FreeTimeCases() {
              return Join(app::Of(course, v::time_free_array_skew)).substr(0, 13);
          },
          "1 1 1 1 1 1 1"},
+        // A damaged preference file: curve points and a sensitivity that are no numbers, and no
+        // drawing height, give the neutral weight instead of an error.
+        {"curves that are no numbers",
+         [] {
+             Reset();
+             app::SetG(v::skew_year, Array({Array({"a", 5}), V(3), Array({0.5})}));
+             app::SetG(v::skew_sensitivity_week, "x");
+             V course = NewCourse(CourseRecipe{});
+             FreeTime();
+             std::string out = Join(app::Of(course, v::time_free_array_skew)).substr(0, 13);
+             app::SetG(v::skew_week, Points({{0, -40}, {1, 40}}));
+             app::SetG(v::skew_h, 0);
+             FreeTime();
+             return out + "; " + Join(app::Of(course, v::time_free_array_skew)).substr(0, 13);
+         },
+         "1 1 1 1 1 1 1; 1 1 1 1 1 1 1"},
         {"sloped week and course curves",
          [] {
              Reset();
