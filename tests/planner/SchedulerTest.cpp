@@ -515,6 +515,17 @@ std::vector<Case> ManualCases() {
              return out + " | " + ManualPlanned(Manual({Item(30), Item(30)}, "two"));
          },
          "dates 0 1; end 1; left 390 390 420 | dates 0 1; end 1; left 390 390 420"},
+        {"a start that is no number plans nothing",
+         [] {
+             Reset();
+             V course = NewCourse(Manual({Item(30), Item(30)}));
+             FreeTime();
+             app::SetOf(course, v::course_start, "soon");
+             Plan(course);
+             return "dates " + Join(app::Of(course, v::course_ai_dates)) + "; end " +
+                    Num(app::Of(course, v::course_end).real() - Base()) + "; left " + TimeLeft(2);
+         },
+         "dates ; end 3; left 420 420"},
         {"a due date before the range",
          [] {
              Reset();
