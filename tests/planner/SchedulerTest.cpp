@@ -320,6 +320,17 @@ std::vector<Case> RangeCases() {
                  &g_course);
          },
          "0..3677 end 20"},
+        // A course whose dates are no numbers (a damaged file) takes no part in the range.
+        {"dates that are no numbers",
+         [] {
+             return RangeAfter([] {
+                 V damaged = NewCourse(CourseRecipe{});
+                 app::SetOf(damaged, v::course_start, "soon");
+                 app::SetOf(damaged, v::course_end, "later");
+                 NewCourse(CourseRecipe{});
+             });
+         },
+         "0..41"},
         {"an end before the start",
          [] {
              return RangeAfter([] {
