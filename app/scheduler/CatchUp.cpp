@@ -70,9 +70,10 @@ QF_SCRIPT(sc_ai_get_back_on_track) {
     if (n > 0 && APP_CALL(sc_array_length, At(items, 0)).i32() < 12) return s.ret();
     const double today = Num(G(v::today)), start = DateOf(M(s, v::course_start)), end = DateOf(M(s, v::course_end));
     const double period = Num(M(s, v::days_to_get_back_on_track));
-    // 2. Without a catch-up period (or one that is no whole number of days), and for a course that
-    // has not begun, only the overdue items are recorded.
-    if (!Finite(period) || !Lt(0, period) || Lt(today, start) || !Finite(today)) {
+    // 2. Without a catch-up period, and for a course that has not begun, only the overdue items are
+    // recorded. A period the count of free days never reaches (below 0, or no number) runs the
+    // window to the course's end.
+    if (Eq(period, 0) || Lt(today, start) || !Finite(today)) {
         ListOverdue(s, scratch, course, items, today);
         return s.ret();
     }
@@ -87,7 +88,7 @@ QF_SCRIPT(sc_ai_get_back_on_track) {
         const long first = std::lround(S - E), last = std::lround(end - E);
         for (long i = std::max(0L, first); i <= last && i < days; ++i) {
             if (!ReadList(s, At(lists, static_cast<int>(i))).empty()) count += 1;
-            if (Le(period, count)) {
+            if (Lt(0, period) && Le(period, count)) {
                 windowEnd = std::min(end, static_cast<double>(i) + E);
                 break;
             }

@@ -592,6 +592,12 @@ std::vector<Case> CatchUpCases() {
              return out.substr(out.find("; shares"));
          },
          "; shares [0.666667 1][0.333333 1]; days [7 8][8 9]; minutes [40 20][20 40]"},
+        {"a negative period reaches to the course's end",
+         [=] {
+             std::string out = CatchUp(recipe("automatic", {Overdue(60, 5, {false}), Overdue(60, 20, {true})}), -2, 7);
+             return out.substr(0, out.find("; due"));
+         },
+         "tasks [0]; planned 18 30; dates 18 30"},
         {"a course already ended", [=] { return CatchUp(recipe("manual", {Overdue(60, 2, {false})}, 0, 0, 3), 3, 7); },
          "tasks ; planned 2; dates 2; due 0; shares [1]; days [0]; minutes [60]"},
         {"a course not yet begun is only listed",
