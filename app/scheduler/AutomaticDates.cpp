@@ -138,8 +138,7 @@ struct Breakpoint {
 template <class Days>
 void PlanWindows(Plan& plan, Days& days, const std::vector<double>& est, const std::vector<double>& due,
                  const std::vector<double>& done, int n, double courseStart, double courseEnd, double S0, double S1) {
-    bool open = false, retry = false;
-    Plan::Tail before;
+    bool open = false;
     std::vector<Breakpoint> P{{0, courseStart * 10000 + S0}};
     double x = 0; // the day counter after the last planning
     for (int i = 0; i < n; ++i) {
@@ -153,14 +152,8 @@ void PlanWindows(Plan& plan, Days& days, const std::vector<double>& est, const s
         }
         if (!open) continue;
         // The window from the first breakpoint to the last. A window planned again (its days ran
-        // out before its work was done) starts from the rows it found the first time, so that its
-        // items' days ascend and their shares never fall.
+        // out before its work was done) appends to the rows its first planning wrote.
         const Breakpoint F = P.front(), K = P.back();
-        if (retry)
-            plan.Restore(before);
-        else
-            before = plan.TailFrom(static_cast<std::size_t>(std::max(F.item, 0)));
-        retry = true;
         const double J = std::floor(F.code / 10000), I = std::floor(F.code - J * 10000);
         const double H = std::floor(K.code / 10000), Gm = std::floor(K.code - H * 10000);
         // Only days that can hold free time are visited; the others add nothing.
@@ -208,7 +201,6 @@ void PlanWindows(Plan& plan, Days& days, const std::vector<double>& est, const s
                         if (p == n || p > K.item) {
                             P.assign(1, Breakpoint{p, d * 10000 + b - (acc - need)});
                             open = false;
-                            retry = false;
                             finished = true;
                             x = d;
                             break;

@@ -356,36 +356,6 @@ void Remembered::Written(const CInstance* course) {
         if (e.course == course) e.remembered.ForgetStored();
 }
 
-namespace {
-template <typename T> std::vector<T> From(const std::vector<T>& all, std::size_t from) {
-    return from < all.size() ? std::vector<T>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end())
-                             : std::vector<T>();
-}
-template <typename T>
-void PutTail(std::vector<T>& all, std::size_t count, std::size_t from, const std::vector<T>& tail) {
-    all.resize(count);
-    for (std::size_t k = 0; k < tail.size(); ++k) all[from + k] = tail[k];
-}
-} // namespace
-
-Plan::Tail Plan::TailFrom(std::size_t from) const {
-    Tail t;
-    t.from = from;
-    t.dateCount = dates.size(), t.percentCount = percents.size(), t.dayCount = days.size();
-    t.minuteCount = minutes.size();
-    t.dates = From(dates, from), t.wasDue = From(wasDue, from);
-    t.percents = From(percents, from), t.days = From(days, from), t.minutes = From(minutes, from);
-    return t;
-}
-
-void Plan::Restore(const Tail& t) {
-    PutTail(dates, t.dateCount, t.from, t.dates);
-    PutTail(wasDue, t.dateCount, t.from, t.wasDue);
-    PutTail(percents, t.percentCount, t.from, t.percents);
-    PutTail(days, t.dayCount, t.from, t.days);
-    PutTail(minutes, t.minuteCount, t.from, t.minutes);
-}
-
 TimeLeftDays::TimeLeftDays() {
     left = Spares<std::vector<double>>::Take();
     read = Spares<std::vector<double>>::Take();

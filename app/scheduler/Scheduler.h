@@ -376,16 +376,6 @@ struct Plan {
     void StoreLent(const qf::Ctx& holder, std::uint64_t serial) const;
     // Made the same as `from`, the rows' storage taken from the spares.
     void CopyFrom(const Plan& from);
-
-    // What a window may change: the entries of its items and those after them. A window planned
-    // again starts from this, not from a copy of the whole plan.
-    struct Tail {
-        std::size_t from = 0, dateCount = 0, percentCount = 0, dayCount = 0, minuteCount = 0;
-        std::vector<double> dates, wasDue;
-        std::vector<Row> percents, days, minutes;
-    };
-    Tail TailFrom(std::size_t from) const;
-    void Restore(const Tail& tail);
 };
 // A plan taken from the spares for one planner call.
 class SparePlan {

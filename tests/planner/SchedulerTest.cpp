@@ -395,7 +395,7 @@ std::vector<Case> AutomaticCases() {
              });
          },
          "dates 2; due 2; shares [0.5 0.5 1]; days [0 1 2]; minutes [30 0 30]; left 390 420 390"},
-        {"a window planned again starts from the rows it found",
+        {"a window planned again appends to the rows it wrote",
          [] {
              Reset();
              return Planned(Auto({Item(60, 1), Item(60, 3)}), 4, [](const V& course) {
@@ -404,7 +404,8 @@ std::vector<Case> AutomaticCases() {
                  qf::SetIndex(skew, 1, 0);
              });
          },
-         "dates 2 3; due 2 3; shares [0 0 1][0 1]; days [0 1 2][2 3]; minutes [0 0 60][0 60]; left 420 420 360 360"},
+         "dates 2 3; due 2 3; shares [0 0 0 0 1][0 1]; days [0 1 0 1 2][2 3]; minutes [0 0 0 0 60][0 60]; "
+         "left 420 420 360 360"},
         {"the last item's fallback without days",
          [] {
              Reset();
