@@ -110,6 +110,18 @@ std::vector<Case> FreeTimeCases() {
              });
          },
          "540 960"},
+        // A row is told apart by its calendar's fields alone: one whose calendar is gone still takes.
+        {"an event whose calendar is gone",
+         [] {
+             return FreeDays([] {
+                 Events({[] {
+                     V calendar = Busy();
+                     app::bi::instance_destroy(C(), calendar);
+                     return Event(0, 0, 600, 660, calendar);
+                 }});
+             });
+         },
+         "540 600 660 960"},
         {"events ending before they start or past the day's end",
          [] {
              return FreeDays(
