@@ -24,7 +24,7 @@ bool GR_ResetDevice() {
 
 void GraphicsResetM() {
     // 1. Diagnostics line; a new reset may try the vertical blank again.
-    if (g_GRDiagnostics)
+    if (GR_DiagnosticsOn())
         g_DebugConsole->Output("GraphicsResetM called with %d %d\n", g_WindowRequestedWidth, g_WindowRequestedHeight);
     g_FramePacing.vblankFailed = false;
     // 2-8. The window itself: full screen, the pending client size, a move that waited and the

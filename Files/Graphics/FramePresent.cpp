@@ -11,6 +11,7 @@
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/ViewSetup.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
@@ -20,6 +21,7 @@
 #include "Files/Shader/Shader_Records.h"
 #include "Host/Sys/FilePages.h"
 #include "Host/Video/Display.h"
+#include "Host/Video/Window.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -163,8 +165,24 @@ bool Flip() {
     }
     // 2-3. The first presented frame shows the window (the host window's own first present does).
     g_FramePacing.windowNotShown = false;
-    // 4-6. The display's refresh rate.
-    const float rate = Host::DisplayRefreshRate();
+    // 5. The window moved to another display: its vertical-blank statistics start afresh and the
+    // display is reset at the start of the next frame.
+    const int monitor = Window_Host().Exists() ? Host::Display_ForWindow(Window_Host()) : -1;
+    FramePacing& p = g_FramePacing;
+    if (monitor >= 0 && monitor != p.windowMonitor) {
+        const bool moved = p.windowMonitor >= 0;
+        p.windowMonitor = monitor;
+        if (moved) {
+            p.vblankFailed = false;
+            p.longWaits = 0;
+            p.ringWrite = p.ringOldest = 0;
+            g_DisplayResetCountdown = 1;
+            if (GR_DiagnosticsOn())
+                g_DebugConsole->Output("Flip() calling to reset in response to monitor change detection\n");
+        }
+    }
+    // 4, 6. The refresh rate of the window's display.
+    const float rate = monitor >= 0 ? float(Host::Display_RefreshRate(monitor)) : Host::DisplayRefreshRate();
     if (rate > 0.0f) g_FramePacing.refreshRate = g_FramePacing.compositionRate = rate;
     return true;
 }

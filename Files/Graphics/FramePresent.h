@@ -34,6 +34,7 @@ struct FramePacing {
     bool restReleased = false;           // the pages were given back in this rest already
     std::int64_t pacingTime = 0, presentTime = 0, frameEndTime = 0;
     bool windowNotShown = true;
+    int windowMonitor = -1; // the display the window was on at the last Flip (-1: none yet)
     int frameOpen = 0;
     int overrideCounter = 4094;
 };

@@ -435,28 +435,42 @@ void Window_ApplyDisplayReset() {
     Host::HostWindow& w = Window_Host();
     if (!w.Exists()) return;
     const bool wantFull = b.fullScreen != 0;
+    // The client size the window is given here (the one to centre).
+    int width = b.width, height = b.height;
     if (wantFull != (b.displayFullScreen != 0)) {
         w.SetFullscreen(wantFull);
         b.displayFullScreen = wantFull ? 1 : 0;
-        if (!wantFull && g_WindowSavedWidth > 0 && g_WindowSavedHeight > 0)
+        if (!wantFull && g_WindowSavedWidth > 0 && g_WindowSavedHeight > 0) {
             w.SetClientSize(g_WindowSavedWidth, g_WindowSavedHeight);
+            width = g_WindowSavedWidth;
+            height = g_WindowSavedHeight;
+        }
     }
     // The requested back-buffer size: a script's request sizes the window; a user's sizing of a
     // resizable window already did. Either way the drawing area now has that size.
     if (!wantFull && g_WindowRequestedWidth > 0 && g_WindowRequestedHeight > 0) {
         if (g_WindowScriptSizeRequest) w.SetClientSize(g_WindowRequestedWidth, g_WindowRequestedHeight);
-        b.width = g_WindowRequestedWidth;
-        b.height = g_WindowRequestedHeight;
+        b.width = width = g_WindowRequestedWidth;
+        b.height = height = g_WindowRequestedHeight;
     }
     g_WindowScriptSizeRequest = false;
-    if (g_WindowPendingPosition) {
-        g_WindowPendingPosition = false;
-        if (!wantFull) w.SetPosition(g_WindowPendingX, g_WindowPendingY);
+    // The window's place: the position request when there is one (a drawing-area position, as on
+    // this system), else centred on its display when asked: the frame's top-left at x = display
+    // left + (display width - window width + 1) / 2 (and y likewise), the drawing area inside it
+    // by the borders.
+    if (!wantFull) {
+        if (g_WindowPendingPosition) {
+            w.SetPosition(g_WindowPendingX, g_WindowPendingY);
+        } else if (g_WindowCentreOnReset) {
+            const int display = Host::Display_ForWindow(w);
+            const Host::WindowRect screen = Host::Display_Bounds(display < 0 ? 0 : display);
+            int top = 0, left = 0;
+            w.BorderSizes(&top, &left, nullptr, nullptr);
+            w.SetPosition(screen.x + (screen.w - width + 1) / 2 + left, screen.y + (screen.h - height + 1) / 2 + top);
+        }
     }
-    if (g_WindowCentreOnReset) {
-        g_WindowCentreOnReset = false;
-        Window_Center();
-    }
+    g_WindowPendingPosition = false;
+    g_WindowCentreOnReset = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,7 +4,10 @@
 #include "Files/Graphics/DisplayReset.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Code/CoreSettings.h"
+#include "Files/Function/Function_Debug.h"
 #include "Files/Run/Run_Main.h"
+#include "support/TestConsole.h"
 
 namespace {
 
@@ -128,6 +131,83 @@ TEST_F(ResetTest, ZeroSizedSwapChainRequestKeepsTheOldOne) {
     GR_D3D_CreateSwapChain(Window_GetHandle(), 0, 0, g_GRDisplayFlags);
     GR_D3D_CreateSwapChain(Window_GetHandle(), w, g_GRSwapChainHeight ? g_GRSwapChainHeight : kGfxH, g_GRDisplayFlags);
     EXPECT_EQ(g_GRSwapChainWidth, w);
+}
+
+// The display the window is on is remembered at the first presented frame; a frame presented on
+// another one asks for a display reset and starts the vertical-blank statistics afresh.
+TEST_F(ResetTest, AFramePresentedOnAnotherDisplayAsksForAReset) {
+    g_FramePacing.windowMonitor = -1;
+    g_DisplayResetCountdown = 0;
+    GR_EndFrame(true);
+    EXPECT_EQ(g_DisplayResetCountdown, 0);
+    const int display = g_FramePacing.windowMonitor;
+    ASSERT_GE(display, 0);
+    GR_BeginFrame();
+    GR_EndFrame(true);
+    EXPECT_EQ(g_DisplayResetCountdown, 0) << "the same display";
+    GR_BeginFrame();
+    g_FramePacing.windowMonitor = display + 1;
+    g_FramePacing.vblankFailed = true;
+    g_FramePacing.longWaits = 4;
+    g_FramePacing.ringWrite = 7;
+    GR_EndFrame(true);
+    EXPECT_EQ(g_DisplayResetCountdown, 1);
+    EXPECT_EQ(g_FramePacing.windowMonitor, display);
+    EXPECT_FALSE(g_FramePacing.vblankFailed);
+    EXPECT_EQ(g_FramePacing.longWaits, 0);
+    EXPECT_EQ(g_FramePacing.ringWrite, 0);
+    g_DisplayResetCountdown = 0;
+    GR_BeginFrame();
+}
+
+// The swap chain's lines: a recreation is always logged with its reason; the diagnostics of the
+// resize or the recreation only once debug_event("DebugActivation") has switched them on.
+TEST_F(ResetTest, SwapChainDiagnosticsFollowTheDebugActivation) {
+    const int w = g_GRSwapChainWidth, h = g_GRSwapChainHeight;
+    const struct {
+        bool diagnostics, toggleSync;
+        std::string lines;
+    } cases[] = {
+        {false, false, ""},
+        {true, false,
+         "Resizing swap chain to " + std::to_string(w) + " by " + std::to_string(h) + "...\nSetting viewport to " +
+             std::to_string(w) + " by " + std::to_string(h) + "\n\n"},
+        {false, true, "VSync setting changed (was: 1, want: 0) - need to recreate swap chain\n"},
+        {true, true,
+         "VSync setting changed (was: 1, want: 0) - need to recreate swap chain\nDestroying swap chain for "
+         "recreation\nCreating swap chain at " +
+             std::to_string(w) + " by " + std::to_string(h) + "\nSetting viewport to " + std::to_string(w) + " by " +
+             std::to_string(h) + "\n\n"},
+    };
+    const bool sync = g_Sync;
+    for (const auto& c : cases) {
+        g_Sync = true;
+        GR_D3D_CreateSwapChain(Window_GetHandle(), w, h, g_GRDisplayFlags);
+        test_support::TestConsole console;
+        tagIConsole* saved = g_DebugConsole;
+        g_DebugConsole = &console;
+        g_VMDebugFlags.debugActivation = c.diagnostics;
+        if (c.toggleSync) g_Sync = false;
+        GR_D3D_CreateSwapChain(Window_GetHandle(), w, h, g_GRDisplayFlags);
+        g_VMDebugFlags.debugActivation = false;
+        g_DebugConsole = saved;
+        EXPECT_EQ(console.text, c.lines) << c.diagnostics << c.toggleSync;
+    }
+    g_Sync = sync;
+    GR_D3D_CreateSwapChain(Window_GetHandle(), w, h, g_GRDisplayFlags);
+    GR_D3D_SetTarget(0, GR_D3D_FrameTexture(), GR_D3D_FrameTexture());
+}
+
+// A game asking to start in full screen gets a window when it runs as a wallpaper.
+TEST_F(ResetTest, AWallpaperDoesNotStartInFullScreen) {
+    const bool sync = g_Sync;
+    g_CoreSettings.wallpaper = true;
+    GR_D3D_InitDisplay(Window_GetHandle(), kGfxW, kGfxH, 0x1);
+    g_CoreSettings.wallpaper = false;
+    g_Sync = sync;
+    EXPECT_EQ(g_RunnerBlock->fullScreen, 0);
+    EXPECT_EQ(g_RunnerBlock->displayFullScreen, 0);
+    EXPECT_EQ(g_GRWindowWidth, kGfxW);
 }
 
 TEST_F(ResetTest, AntialiasLevelsNeedTheirBitInTheMask) {

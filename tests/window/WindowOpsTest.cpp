@@ -579,6 +579,29 @@ TEST_F(OpsFixture, CentreAndVisibleRects) {
     EXPECT_EQ(Window_GetY(), 100);
 }
 
+// A display reset places the window: at the position asked for when there is one, else centred on
+// its display when asked, with x = display left + (display width - window width + 1) / 2 (and y
+// likewise).
+TEST_F(OpsFixture, AResetPlacesTheWindowAtTheAskedPositionElseCentred) {
+    const Host::WindowRect screen = Host::Display_Bounds(0);
+    int top = 0, left = 0;
+    Window_Host().BorderSizes(&top, &left, nullptr, nullptr);
+    Window_SetSize(321, 241);
+    g_WindowCentreOnReset = true;
+    GR_ResetDevice();
+    EXPECT_EQ(Window_GetX(), screen.x + (screen.w - 321 + 1) / 2 + left);
+    EXPECT_EQ(Window_GetY(), screen.y + (screen.h - 241 + 1) / 2 + top);
+    g_WindowCentreOnReset = true;
+    g_WindowPendingPosition = true;
+    g_WindowPendingX = 40;
+    g_WindowPendingY = 30;
+    GR_ResetDevice();
+    EXPECT_EQ(Window_GetX(), 40);
+    EXPECT_EQ(Window_GetY(), 30);
+    EXPECT_FALSE(g_WindowCentreOnReset);
+    EXPECT_FALSE(g_WindowPendingPosition);
+}
+
 // Calls a registered built-in with these arguments (and, when asked, checks that it takes as many).
 RValue CallBuiltin(const char* name, std::vector<RValue> args, bool checkArgc) {
     int id = -1;

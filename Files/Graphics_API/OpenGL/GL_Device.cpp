@@ -2,8 +2,11 @@
 
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Console.h"
+#include "Files/Code/CoreSettings.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Function/Function_Debug.h"
 #include "Files/Function/Function_Services.h"
+#include "Files/Graphics/DisplayReset.h"
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Matrices.h"
@@ -58,7 +61,10 @@ bool g_GRDeviceObjectsReady = false;
 int g_GRFallbackTexture = -1;
 bool g_GRKeepAspect = false;
 bool g_GRDefaultInterpolation = false;
-bool g_GRDiagnostics = false;
+
+bool GR_DiagnosticsOn() {
+    return g_VMDebugFlags.debugActivation;
+}
 
 namespace {
 bool s_device = false;
@@ -76,7 +82,7 @@ int s_glViewport[4] = {0, 0, 0, 0}, s_glScissor[4] = {0, 0, 0, 0};
 int s_glInterval = -2;
 
 void Diagnostic(const char* text) {
-    if (g_GRDiagnostics) g_DebugConsole->Output("%s", text);
+    if (GR_DiagnosticsOn()) g_DebugConsole->Output("%s", text);
 }
 
 void ApplyViewportRect(const int r[4], bool scissor) {
@@ -219,8 +225,9 @@ bool GR_D3D_Init(void* window, int width, int height, std::uint32_t flags) {
 
 bool GR_D3D_InitDisplay(void* window, int width, int height, std::uint32_t flags) {
     SharedRunnerBlock& b = *g_RunnerBlock;
-    // 2. Full screen from the flags in the first process, else from the shared block.
-    const bool wantFull = g_RunnerBlockFresh ? (flags & 0x1) != 0 : b.fullScreen != 0;
+    // 2. Full screen from the flags in the first process, else from the shared block; never for a
+    // wallpaper.
+    const bool wantFull = (g_RunnerBlockFresh ? (flags & 0x1) != 0 : b.fullScreen != 0) && !g_CoreSettings.wallpaper;
     if (wantFull) {
         b.fullScreen = 1;
         const Host::WindowRect m = Host::Display_Bounds(0);
@@ -248,6 +255,8 @@ bool GR_D3D_InitDisplay(void* window, int width, int height, std::uint32_t flags
     g_GRMultisampleMask = 0;
     for (int n = 2; n <= 16; n *= 2)
         if (n <= s_maxSamples && n <= s_maxDepthSamples) g_GRMultisampleMask |= 1u << n;
+    // 7. The display reset of the window as it now is.
+    GraphicsResetM();
     return true;
 }
 
@@ -255,7 +264,10 @@ void GR_D3D_CreateDevice() {
     s_removalReported = false;
     if (s_device) return;
     if (!Window_CreateGraphics() || !GL_LoadFunctions()) {
-        GR_DeviceMessage("Win32 function failed: HRESULT: 0x80004005\n\nCall:  at line 0 in file GL_Device.cpp");
+        char text[160];
+        std::snprintf(text, sizeof text, "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s",
+                      0x80004005u, "", __LINE__, "GL_Device.cpp");
+        GR_DeviceMessage(text);
         return;
     }
     s_device = true;
@@ -290,7 +302,7 @@ void GR_D3D_CreateSwapChain(void*, int width, int height, std::uint32_t flags) {
     g_GRSwapChainWidth = width;
     g_GRSwapChainHeight = height;
     if (Window_Host().Exists() && Window_Host().IsMinimised()) {
-        Diagnostic("Not recreating swap chain as current window is minimised\n");
+        Diagnostic("Not recreating swapchain as current window is minimised\n");
         return;
     }
     if (width < 1 || height < 1) {
@@ -299,13 +311,13 @@ void GR_D3D_CreateSwapChain(void*, int width, int height, std::uint32_t flags) {
         return;
     }
     if (!s_device) return;
-    if (s_swapChain) {
-        if (GR_D3D_SwapChainNeedsRecreate(flags))
-            Diagnostic("Destroying swap chain for recreation\n");
-        else if (g_GRDiagnostics)
-            g_DebugConsole->Output("Resizing swap chain to %d by %d...\n", width, height);
-    } else if (g_GRDiagnostics) {
-        g_DebugConsole->Output("Creating swap chain at %d by %d\n", width, height);
+    // A swap chain resized in place, or made (again, after the old one went).
+    const bool recreate = s_swapChain && GR_D3D_SwapChainNeedsRecreate(flags);
+    if (s_swapChain && !recreate) {
+        if (GR_DiagnosticsOn()) g_DebugConsole->Output("Resizing swap chain to %d by %d...\n", width, height);
+    } else {
+        if (recreate) Diagnostic("Destroying swap chain for recreation\n");
+        if (GR_DiagnosticsOn()) g_DebugConsole->Output("Creating swap chain at %d by %d\n", width, height);
     }
     // The window's default framebuffer follows the window; what remains of a swap chain is its
     // size, its sync and the black first image.
@@ -314,7 +326,7 @@ void GR_D3D_CreateSwapChain(void*, int width, int height, std::uint32_t flags) {
     s_createdFlags = flags;
     s_createdFullscreen = g_RunnerBlock->fullScreen != 0;
     Display_ReadBounds();
-    if (g_GRDiagnostics) g_DebugConsole->Output("Setting viewport to %d by %d\n\n", width, height);
+    if (GR_DiagnosticsOn()) g_DebugConsole->Output("Setting viewport to %d by %d\n\n", width, height);
     NativeTexture* none[4] = {};
     GLTexture_BindTargets(none, nullptr);
     GLDevice_SetViewport(0, 0, width, height);

@@ -15,8 +15,10 @@ extern bool g_GRDeviceObjectsReady;
 extern int g_GRFallbackTexture; // the 1 x 1 white texture id, -1 before start-up
 extern bool g_GRKeepAspect;
 extern bool g_GRDefaultInterpolation;
-extern bool g_GRDiagnostics; // "DebugActivation": the display's diagnostic lines
 
+// The display's diagnostic lines are written once debug_event("DebugActivation") has switched
+// them on.
+bool GR_DiagnosticsOn();
 bool GR_DeviceExists();
 int GR_DeviceGeneration();
 int GR_DeviceAntialiasLevel();
