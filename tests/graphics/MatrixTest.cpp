@@ -61,6 +61,12 @@ TEST_F(MatrixTest, BuildersAndProductsGiveTheWorkedValues) {
     // The inverse undoes; a singular matrix has none.
     ExpectNear(CallNumbers("matrix_inverse", {Translation(3, 4, 5)}), Numbers(Translation(-3, -4, -5)));
     EXPECT_EQ(Call("matrix_inverse", {Arr({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})}).Kind(), VALUE_UNDEFINED);
+    // Only a determinant of exactly 0 has no inverse: a tiny scale has its huge one.
+    const std::vector<double> tiny =
+        CallNumbers("matrix_inverse", {Arr({1e-13, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})});
+    ASSERT_EQ(tiny.size(), 16u);
+    EXPECT_NEAR(tiny[0] / 1e13, 1.0, 1e-6);
+    EXPECT_EQ(tiny[5], 1.0);
     EXPECT_TRUE(Errors().empty());
 }
 
