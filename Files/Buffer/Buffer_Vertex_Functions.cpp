@@ -51,10 +51,7 @@ QF_BUILTIN(F_VbCreateExt) {
 QF_BUILTIN(F_VbDelete) {
     Result_Number(result, -1);
     const int index = VertexBufferArg(args, 0);
-    if (!VertexBuffer_Get(index)) {
-        Error_Report("Illegal vertex buffer specified");
-        return;
-    }
+    if (!VertexBuffer_Get(index)) return;
     VertexBuilder_Flush();
     VertexBuffer_Delete(index);
 }

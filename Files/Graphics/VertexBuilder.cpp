@@ -248,9 +248,10 @@ void* Reserve(int primitive, NativeTexture* texture, std::uint32_t format, int n
         if (!grown) return nullptr; // refused (reported): the caller draws nothing
         b.data = grown;
         b.capacityBytes = bytes;
+        // The room in vertices is that of the stride it grew for, until it grows again.
+        b.capacityVertices = b.stride > 0 ? b.capacityBytes / b.stride : 0;
         ++g_VertexBuilderStats.batchGrowths;
     }
-    b.capacityVertices = b.stride > 0 ? b.capacityBytes / b.stride : 0;
     b.quads = (flush || b.reserved == 0 ? true : b.quads) && quads;
     void* at = b.data + std::size_t(b.stride) * std::size_t(b.reserved);
     b.reserved += n;

@@ -4,6 +4,9 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
+#include "Files/Graphics_API/OpenGL/GL_Functions.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
+#include "support/TestConsole.h"
 
 #include <cstring>
 
@@ -122,6 +125,25 @@ TEST_F(BatchTest, AfterWarmUpFramesNeitherTheBatchNorTheRingGrow) {
     GR_Texture_Free(id);
 }
 
+// The batch's room in vertices is counted in the stride it last grew for: grown for 16-byte
+// vertices, it takes as many 24-byte ones before a flush, growing its bytes as they come.
+TEST_F(BatchTest, TheRoomInVerticesIsThatOfTheStrideTheBatchGrewFor) {
+    VertexBuilder_Flush();
+    const int n = VertexBuilder_BatchCapacity() / 16 + 6;
+    VertexBuilder_AllocVertices(kPrimPointList, nullptr, 16, n);
+    VertexBuilder_Unreserve(n);
+    VertexBuilder_Flush();
+    const int room16 = VertexBuilder_BatchCapacity() / 16;
+    // More quads of 24 bytes than the bytes hold at that stride, fewer than the room counted.
+    const int quads = (VertexBuilder_BatchCapacity() / 24) / 6 + 10;
+    ASSERT_LT(6 * quads, room16);
+    const std::int64_t before = Draws();
+    for (int q = 0; q < quads; ++q) std::memset(VertexBuilder_AllocVertices(kPrimTriangleList, nullptr, 24, 6), 0, 144);
+    // All of them are still pending (no flush for room came between them).
+    VertexBuilder_Unreserve(6 * quads);
+    EXPECT_EQ(Draws() - before, 0);
+}
+
 TEST_F(BatchTest, AnOversizedBatchTakesARingBufferOfItsOwn) {
     const int before = VertexBuilder_RingBufferCount();
     const int n = 0x90000 / 16 + 600; // more bytes than a standard ring buffer
@@ -186,6 +208,26 @@ TEST_F(BatchTest, FreedTextureIsForgottenByTheStack) {
     EXPECT_EQ(g_RenderStateManager.frames[g_RenderStateManager.depth - 1].textures[3], nullptr);
     EXPECT_EQ(GR_D3D_StageTexture(3), nullptr);
     g_RenderStateManager.PopState(true);
+}
+
+// A GL error is read at the next device-call check after the call that made it, whichever call
+// that check follows (a recorded frame's calls reach the driver only when it is handed over): the
+// check writes it to the log with the checked call's text, line and file, and shows no dialog.
+TEST_F(BatchTest, AGlErrorAtACheckGoesToTheLogAndShowsNoDialog) {
+    GR_EndFrame(false); // outside a recorded frame the call reaches the driver at once
+    ASSERT_FALSE(GLRecorder_Recording());
+    test_support::TestConsole console;
+    tagIConsole* saved = g_DebugConsole;
+    g_DebugConsole = &console;
+    g_GL.Enable(0x1234); // no such capability: GL_INVALID_ENUM (0x500)
+    ::testing::internal::CaptureStderr();
+    GR_CheckGLError("GR_D3D_Device->CreateTexture2D", "Files/Graphics_API/OpenGL/GL_Texture.cpp", 133);
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    g_DebugConsole = saved;
+    GR_BeginFrame();
+    EXPECT_EQ(console.text, "Win32 function failed: HRESULT: 0x500\n\nCall: GR_D3D_Device->CreateTexture2D at line 133 "
+                            "in file GL_Texture.cpp\n");
+    EXPECT_EQ(shown, "");
 }
 
 TEST_F(BatchTest, BadInputGetsANeutralResult) {

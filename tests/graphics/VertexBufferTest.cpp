@@ -277,8 +277,7 @@ TEST_F(VertexBufferTest, BadBuffersAndArgumentsReportAndDrawNothing) {
         {"vertex_freeze", [&](auto&, auto&) { return std::vector<RValue>{frozen}; },
          "vertex_freeze: Illegal vertex buffer specified."},
         {"vertex_freeze", [&](auto&, auto&) { return std::vector<RValue>{}; }, "vertex_freeze: Illegal argument count"},
-        {"vertex_delete_buffer", [&](auto&, auto&) { return std::vector<RValue>{missing}; },
-         "Illegal vertex buffer specified"},
+        {"vertex_delete_buffer", [&](auto&, auto&) { return std::vector<RValue>{missing}; }, ""},
         {"vertex_create_buffer_from_buffer",
          [&](auto&, auto&) {
              return std::vector<RValue>{Num(42), format};
@@ -315,7 +314,8 @@ TEST_F(VertexBufferTest, BadBuffersAndArgumentsReportAndDrawNothing) {
     const std::int64_t reservations = g_VertexBuilderStats.reservations, draws = Draws();
     for (const BadCall& r : rows) {
         Call(r.name, r.args(*this, vb));
-        EXPECT_EQ(Errors(), std::vector<std::string>{r.message}) << r.name;
+        // An empty message: the call does nothing and says nothing.
+        EXPECT_EQ(Errors(), *r.message ? std::vector<std::string>{r.message} : std::vector<std::string>{}) << r.name;
     }
     EXPECT_EQ(g_VertexBuilderStats.reservations, reservations);
     EXPECT_EQ(Draws(), draws);
@@ -377,6 +377,21 @@ TEST_F(VertexBufferTest, ReleaseModeWritersNeverCrash) {
     Call("vertex_submit", {missing, Num(kPrimTriangleList), Num(-1)});
     VertexBuilder_Flush();
     EXPECT_EQ(Errors(), std::vector<std::string>{"Vertex Submit being passed an invalid buffer index"});
+}
+
+// The release-mode writers write the element they are made for whatever the format says: a
+// 16-byte float4 into a 4-byte format still lands inside the buffer's bytes.
+TEST_F(VertexBufferTest, ReleaseModeWritersKeepWiderElementsInsideTheBuffer) {
+    Call("vertex_format_begin");
+    Call("vertex_format_add_colour");
+    const RValue format = Call("vertex_format_end");
+    const RValue vb = Call("vertex_create_buffer_ext", {Num(1)});
+    Function_VertexBuffer_SelectWriters(false);
+    Call("vertex_begin", {vb, format});
+    for (int i = 1; i <= 40; ++i) {
+        Call("vertex_float4", {vb, Num(1), Num(2), Num(3), Num(4)});
+        EXPECT_GE(CallNum("vertex_get_buffer_size", {vb}), 16 * i) << i;
+    }
 }
 
 TEST_F(VertexBufferTest, FormatInfoDescribesEveryElement) {
