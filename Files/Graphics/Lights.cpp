@@ -102,8 +102,10 @@ void Lights_Get(int index, double out[7]) {
     out[0] = d.enabled;
     out[1] = d.kind;
     if (d.kind == kLightDirectional) {
-        for (int i = 0; i < 3; ++i) out[2 + i] = -d.direction[i];
-        out[5] = 1;
+        // The direction as defined, and the 1 that a definition stores with it (a light never
+        // defined reports 0 throughout).
+        for (int i = 0; i < 3; ++i) out[2 + i] = 0.0 - double(d.direction[i]);
+        out[5] = d.direction[3];
     } else {
         for (int i = 0; i < 4; ++i) out[2 + i] = d.position[i];
     }

@@ -66,7 +66,8 @@ TEST_F(LightsTest, ScriptSideRecordsReadBack) {
     EXPECT_EQ(CallNumbers("draw_light_get", {Num(1)}), (std::vector<double>{0, 1, 1, 2, 3, 50, 4278255360.0}));
     Call("draw_light_define_direction", {Num(1), Num(1), Num(0), Num(0), Num(0)});
     EXPECT_EQ(Lights_Definition(1).position[3], 0.0f);
-    EXPECT_EQ(CallNumbers("draw_light_get", {Num(7)}), (std::vector<double>{0, 0, 0, 0, 0, 1, 0}));
+    // A light never defined reports 0 for everything.
+    EXPECT_EQ(CallNumbers("draw_light_get", {Num(7)}), (std::vector<double>{0, 0, 0, 0, 0, 0, 0}));
     // The ambient colour reads back as given; the lit shader sees alpha 1.
     Call("draw_light_define_ambient", {Num(0x123456)});
     EXPECT_EQ(CallNum("draw_light_get_ambient"), 1193046.0);
