@@ -112,7 +112,7 @@ void GR_D3D_BindStageTexture(int stage, NativeTexture* native, bool force) {
         if (native == s_rtStages[stage]) return;
         if (native && s_rtLevel > 0) {
             const RenderTargetLevel& level = s_rtLevels[s_rtLevel];
-            if (native == level.depth && (native->flags & kNtDepth)) {
+            if (native == level.depth) {
                 g_DebugConsole->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
                 return;
             }

@@ -164,9 +164,8 @@ bool GR_Texture_Prepare(int id, bool acceptPlaceholder, bool force, bool synchro
     auto answer = [&] { return ready || acceptPlaceholder; };
     TextureLoadManager* m = g_TextureLoadManager;
     if (ready || !m) return answer();
-    // 3. In explicit mode only internal pages and forced loads are queued. A page that could not
-    // be loaded is not tried again at every draw.
-    if (!force && ((!r->internal && !m->autoload) || r->loadFailed)) return answer();
+    // 3. In explicit mode only internal pages and forced loads are queued.
+    if (!force && !r->internal && !m->autoload) return answer();
     const bool asynchronous = !synchronous && m->async;
     // 4. A page of a dynamic data-file group loads with its whole group.
     const TextureGroup* g = TextureGroup_Get(r->group);
@@ -213,7 +212,8 @@ TextureRecord* GR_Texture_GetForDraw(int id, bool acceptPlaceholder, bool force,
     if (fallback >= 0 && fallback != id && GR_Texture_Prepare(fallback, false, true, false, false) &&
         Borrow(r, fallback))
         return r;
-    return r->borrowed ? r : nullptr;
+    // 6. Nothing to draw meanwhile.
+    return nullptr;
 }
 
 TextureRecord* GR_Texture_GetRecord(int id) {
@@ -226,9 +226,8 @@ NativeTexture* GR_Texture_GetHandle(int id) {
 }
 
 void GR_Texture_Prefetch(int id) {
-    if (!GR_Texture_Prepare(id, false, false, false, true)) return;
-    TextureRecord* r = GR_Texture_GetForDraw(id, false, true, false, true);
-    if (r && r->native && !r->borrowed) GR_D3D_PrepareTexture(r->native);
+    // The record is made ready to draw; its device objects come with its first use.
+    if (GR_Texture_Prepare(id, false, false, false, true)) GR_Texture_GetForDraw(id, false, true, false, true);
 }
 
 TextureRecord* GR_Texture_Touch(int id) {

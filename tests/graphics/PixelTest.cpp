@@ -4,6 +4,7 @@
 #include "support/GraphicsFixture.h"
 
 #include "Host/Video/GLContext.h"
+#include "support/TestConsole.h"
 
 #include <cmath>
 
@@ -253,6 +254,33 @@ TEST_F(PixelTest, SurfaceRowsAreStoredTopFirst) {
     EXPECT_TRUE(PixelIs(img, 1, 14, kBlack));
     EXPECT_TRUE(PixelIs(img, 14, 1, kBlack));
     GR_Texture_Free(s);
+}
+
+// A texture that is a target of the current level above 0 is not bound on a stage: a colour target
+// set without a depth texture stands in the level's depth slot too, and is refused as that.
+TEST_F(PixelTest, ATargetOfTheLevelIsRefusedOnAStageAsTheSlotItHolds) {
+    const int s = GR_Texture_CreateSurface(16, 16, true, kSurfaceRGBA8);
+    const int depth = GR_Texture_CreateSurface(16, 16, false, kSurfaceDepth);
+    NativeTexture* n = GR_Texture_GetHandle(s);
+    const struct {
+        NativeTexture* depth;
+        const char* line;
+    } cases[] = {{GR_Texture_GetHandle(depth), "Trying to set texture that is also bound as surface - bailing...\n"},
+                 {nullptr, "Trying to set texture that is also bound as depth buffer - bailing...\n"}};
+    for (const auto& c : cases) {
+        test_support::TestConsole console;
+        tagIConsole* saved = g_DebugConsole;
+        g_DebugConsole = &console;
+        ASSERT_TRUE(GR_D3D_PushTarget());
+        GR_D3D_SetTarget(0, n, c.depth);
+        GR_D3D_BindStageTexture(1, n, false);
+        EXPECT_EQ(GR_D3D_StageTexture(1), nullptr);
+        GR_D3D_PopTarget();
+        g_DebugConsole = saved;
+        EXPECT_EQ(console.text, c.line);
+    }
+    GR_Texture_Free(s);
+    GR_Texture_Free(depth);
 }
 
 TEST_F(PixelTest, TheWindowShowsTheFrameUpright) {

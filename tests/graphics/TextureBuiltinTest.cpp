@@ -230,6 +230,18 @@ TEST_F(TextureBuiltinTest, ReadinessPrefetchAndFlushOfAGroupsPages) {
     EXPECT_EQ(CallNum("texture_is_ready", {Str("mine")}), 1);
 }
 
+// texture_preload makes a texture ready to draw and leaves its video memory to its first use, where
+// texture_prefetch makes that too.
+TEST_F(TextureBuiltinTest, PreloadLeavesTheDeviceObjectsToTheFirstUse) {
+    EXPECT_EQ(CallNum("texture_is_ready", {Num(page)}), 0);
+    Call("texture_preload", {Num(page)});
+    EXPECT_EQ(GR_Texture_GetRecord(page)->native->device, nullptr);
+    EXPECT_EQ(CallNum("texture_is_ready", {Num(page)}), 0);
+    EXPECT_EQ(CallNum("texture_prefetch", {Num(page)}), -1);
+    EXPECT_NE(GR_Texture_GetRecord(page)->native->device, nullptr);
+    EXPECT_EQ(CallNum("texture_is_ready", {Num(page)}), 1);
+}
+
 TEST_F(TextureBuiltinTest, ModeSetsAutoloadAndThePlaceholderSprite) {
     EXPECT_EQ(CallNum("texturegroup_set_mode", {Bool(true)}), -1);
     EXPECT_EQ(g_TextureLoadManager->autoload, 0);

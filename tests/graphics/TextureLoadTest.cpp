@@ -241,13 +241,15 @@ TEST_F(TextureLoadTest, PageFilesAreFoundByGroupOrIndexAndTheSaveAreaComesFirst)
     };
     EXPECT_EQ(firstRed(Record(1)), 10);
     EXPECT_EQ(firstRed(Record(2)), 30);
-    // A page whose file is nowhere fails once and is not asked for again at every draw.
+    // A page whose file is nowhere fails, and is asked for again at its next draw.
     Load({External(5)}, {});
     EXPECT_FALSE(GR_Texture_Prepare(Id(0), false, false, true, false));
     EXPECT_EQ(Record(0)->loadFailed, -1);
     g_TextureLoadManager->async = 1;
     GR_Texture_Prepare(Id(0), false, false, false, true);
-    EXPECT_EQ(g_TextureLoadManager->PageRequestCount(), 0);
+    EXPECT_EQ(g_TextureLoadManager->PageRequestCount(), 1);
+    RunFrames([&] { return g_TextureLoadManager->PageRequestCount() == 0; });
+    EXPECT_EQ(Record(0)->native, nullptr);
 }
 
 TEST_F(TextureLoadTest, GroupStatesFollowTheirPages) {
@@ -372,6 +374,44 @@ TEST_F(TextureLoadTest, ThePlaceholderSpriteComesBeforeTheFallbackWhileAPageLoad
     VertexBuilder_Flush();
     EXPECT_TRUE(PixelIs(ReadFrame(), 45, 15, {255, 0, 255, 255}));
     g_TextureLoadManager->placeholderSprite = -1;
+    s->pageEntries = nullptr;
+    s->pageEntryCount = 0;
+    Sprite_Delete(sprite);
+}
+
+// A page still loading keeps the placeholder it borrowed only while there is one to draw: with the
+// placeholder sprite gone and no "fallbacktexture", it draws nothing.
+TEST_F(TextureLoadTest, ALoadingPageDrawsNothingOnceItsPlaceholderIsGone) {
+    WriteBundle("texture_1.zdtex", SolidPng(4, 0, 0, 255));
+    qfbuild::TexturePageEntryDesc whole;
+    const std::int16_t fields[11] = {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0};
+    std::memcpy(whole.fields, fields, sizeof fields);
+    qfbuild::TexturePageEntryDesc onExternal = whole;
+    onExternal.fields[10] = 1;
+    Load({Page(SolidPng(4, 0, 255, 0)), External(0)}, {}, {whole, onExternal});
+    ASSERT_EQ(EmbeddedImage_FallbackTexture(), -1);
+    std::uint32_t length = 0;
+    std::uint8_t* tpag = Chunk("TPAG", &length);
+    auto* green = reinterpret_cast<TexturePageEntry*>(tpag + entries.positions[0]);
+    auto* loading = reinterpret_cast<TexturePageEntry*>(tpag + entries.positions[1]);
+    const int sprite = Sprite_New("spr_loading");
+    CSprite* s = Sprite_Data(sprite);
+    TexturePageEntry* frames[1] = {green};
+    s->pageEntries = frames;
+    s->pageEntryCount = 1;
+    s->frameCount = 1;
+    g_TextureLoadManager->placeholderSprite = sprite;
+    GR_SetTextureInterpolation(false);
+    EXPECT_TRUE(GR_Texture_DrawItem(loading, 0, 0, 10, 10, 4, 4, 0, 0xFFFFFF, 1));
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 15, 15, {0, 255, 0, 255}));
+    ASSERT_TRUE(Record(1)->borrowed);
+    // The page's read is still under way (no frame has stepped it).
+    g_TextureLoadManager->placeholderSprite = -1;
+    EXPECT_EQ(GR_Texture_GetForDraw(Id(1), false, false, false, true), nullptr);
+    EXPECT_FALSE(GR_Texture_DrawItem(loading, 0, 0, 40, 10, 4, 4, 0, 0xFFFFFF, 1));
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 45, 15, {0, 0, 0, 255}));
     s->pageEntries = nullptr;
     s->pageEntryCount = 0;
     Sprite_Delete(sprite);
