@@ -48,6 +48,43 @@ TEST_F(PixelTest, PartialViewportClearChangesOnlyTheViewport) {
     EXPECT_TRUE(PixelIs(ReadFrame(), 110, 20, {0, 255, 0, 255}));
 }
 
+// The quad of a partial clear is not fogged: its pixels take the clear colour whatever fog a draw
+// would have.
+TEST_F(PixelTest, APartialClearIsNotFogged) {
+    RenderStateManager& m = g_RenderStateManager;
+    m.SetRenderState(kRsFogEnable, 1);
+    m.SetRenderState(kRsFogColour, Word(0, 255, 0, 0));
+    m.SetRenderState(kRsFogStart, RenderState_FloatBits(-1.0f)); // full fog at every depth from 0
+    m.SetRenderState(kRsFogEnd, RenderState_FloatBits(0.0f));
+    VertexBuilder_Flush();
+    GR_SetViewport(0, 0, kGfxW / 2, kGfxH);
+    GR_D3D_Clear(Word(200, 10, 10), 1.0f, 0, 1);
+    GR_SetViewport(0, 0, kGfxW, kGfxH);
+    EXPECT_TRUE(PixelIs(ReadFrame(), 10, 60, {200, 10, 10, 255}));
+    m.SetRenderState(kRsFogEnable, 0);
+}
+
+// A colour clear with flag 8 clears only the colour targets whose bits 0x1000000 << slot it holds.
+TEST_F(PixelTest, AClearWithFlagEightClearsOnlyTheNamedSlots) {
+    const int a = GR_Texture_CreateSurface(16, 16, true, kSurfaceRGBA8);
+    const int b = GR_Texture_CreateSurface(16, 16, true, kSurfaceRGBA8);
+    NativeTexture* na = GR_Texture_GetHandle(a);
+    NativeTexture* nb = GR_Texture_GetHandle(b);
+    ASSERT_TRUE(GR_D3D_PushTarget());
+    GR_D3D_SetTarget(0, na, nullptr);
+    GR_D3D_SetTarget(1, nb, nullptr);
+    GR_SetViewport(0, 0, 16, 16);
+    GR_D3D_Clear(Word(0, 0, 255), 1.0f, 0, 1);
+    GR_D3D_Clear(Word(255, 0, 0), 1.0f, 0, 1 | 8 | (0x1000000u << 1));
+    GR_D3D_SetTarget(1, nullptr, nullptr);
+    GR_D3D_PopTarget();
+    GR_SetViewport(0, 0, kGfxW, kGfxH);
+    EXPECT_TRUE(PixelIs(ReadTexture(na), 8, 8, {0, 0, 255, 255}));
+    EXPECT_TRUE(PixelIs(ReadTexture(nb), 8, 8, {255, 0, 0, 255}));
+    GR_Texture_Free(a);
+    GR_Texture_Free(b);
+}
+
 struct PrimitiveCase {
     const char* name;
     friend void PrintTo(const PrimitiveCase& c, std::ostream* os) { *os << c.name; }
