@@ -18,12 +18,13 @@
 namespace {
 constexpr std::uint32_t kShaderRefType = 0x1000008;
 
-CShader* ShaderArg(RValue* args, int index) {
+// False after the report of an index outside the table; an empty slot gives a null record.
+bool ShaderArg(RValue* args, int index, CShader** out) {
     const int n = Shader_Count();
-    std::vector<void*> table(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) table[std::size_t(i)] = Shader_Get(i);
-    const std::int32_t id = Arg_GetRefIndex(args, index, kShaderRefType, n, table.data(), false, false);
-    return Shader_Get(id);
+    const std::int32_t id = Arg_GetRefIndex(args, index, kShaderRefType, n, nullptr, false, false);
+    if (id < 0 || id >= n) return false;
+    *out = Shader_Get(id);
+    return true;
 }
 
 // The flush and the pending switch that every uniform setter runs before writing.
@@ -39,7 +40,8 @@ void F_ShaderSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_ShaderGetName(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    if (CShader* s = ShaderArg(args, 0)) result.SetString(s->name ? s->name : "");
+    CShader* s = nullptr;
+    if (ShaderArg(args, 0, &s) && s) result.SetString(s->name ? s->name : "");
 }
 
 void F_ShaderReset(RValue&, CInstance*, CInstance*, int, RValue*) {
@@ -55,13 +57,15 @@ void F_ShaderCurrent(RValue& result, CInstance*, CInstance*, int, RValue*) {
 }
 
 void F_ShaderGetUniform(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    CShader* s = ShaderArg(args, 0);
+    CShader* s = nullptr;
+    if (!ShaderArg(args, 0, &s)) return;
     const char* name = Arg_GetString(args, 1);
     result.InitNumber(s ? Shader_GetUniformIndex(s, name) : -1);
 }
 
 void F_ShaderGetSamplerIndex(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    CShader* s = ShaderArg(args, 0);
+    CShader* s = nullptr;
+    if (!ShaderArg(args, 0, &s)) return;
     const char* name = Arg_GetString(args, 1);
     result.InitNumber(s ? Shader_GetSamplerIndex(s, name) : -1);
 }
@@ -175,7 +179,8 @@ void F_SetUniformMatrixArray(RValue&, CInstance*, CInstance*, int, RValue* args)
 }
 
 void F_ShaderIsCompiled(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    CShader* s = ShaderArg(args, 0);
+    CShader* s = nullptr;
+    if (!ShaderArg(args, 0, &s)) return;
     result.InitNumber(s && !s->errorText ? 1 : 0);
 }
 

@@ -8,6 +8,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Console.h"
 #include "Files/Graphics/Lights.h"
+#include "Files/Object/Object_Class.h"
 #include "support/TestConsole.h"
 #include "support/SkeletonFiles.h"
 #include "support/TestSupport.h"
@@ -150,6 +151,54 @@ TEST_F(ShaderTest, SelectingTheSameShaderTwiceChangesNothing) {
     EXPECT_EQ(Shader_BaseTextureStage(), 0);
 }
 
+TEST_F(ShaderTest, ABrokenShadersReportLeavesTheRunningEventAsItWas) {
+    Load({{"sh_none", 2, std::nullopt, std::nullopt, std::nullopt, 0, {}}});
+    test_support::TakeErrorLines(console.text);
+    const std::int32_t saved = Event_CurrentType;
+    Event_CurrentType = 8;
+    Shader_Set(0);
+    EXPECT_NE(console.text.find("Invalid shader"), std::string::npos);
+    // A later error of the same event is not headed as this shader's.
+    EXPECT_EQ(Event_CurrentType, 8);
+    EXPECT_EQ(Error_ShaderName, nullptr);
+    Event_CurrentType = saved;
+    Shader_Reset();
+}
+
+const char* const kSecondUvVertex = R"(#version 330 core
+layout(std140) uniform Globals { mat4 qf_Matrices[5]; };
+in vec3 in_POSITION0;
+in vec2 in_TEXCOORD0;
+in vec2 in_TEXCOORD1;
+out vec2 v_uv;
+void main() {
+    gl_Position = qf_Matrices[4] * vec4(in_POSITION0, 1.0);
+    v_uv = in_TEXCOORD1 + in_TEXCOORD0 * 0.0;
+}
+)";
+
+TEST_F(ShaderTest, AnInputOfAnotherIndexTakesTheBuiltinFormatsElementOfItsUsage) {
+    qfbuild::ShaderStageDesc vertex = TintVertex(kSecondUvVertex);
+    vertex.inputs = {{"POSITION", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}};
+    Load({{"sh_uv1", 2, vertex, TintPixel(), std::nullopt, 0, {}}});
+    ASSERT_EQ(Shader_Get(0)->errorText, nullptr);
+    test_support::TakeErrorLines(console.text);
+    const int id = QuadrantTexture();
+    Shader_Set(0);
+    const float green[4] = {0, 1, 0, 1};
+    Shader_SetUniformF(Shader_GetUniformIndex(Shader_Get(0), "u_tint"), 4, green);
+    GR_Texture_Draw(id, 0, 0, 10, 10, 4, 4, 0, 0xFFFFFF, 1);
+    Shader_Reset();
+    VertexBuilder_Flush();
+    EXPECT_EQ(console.text.find("input layout"), std::string::npos) << console.text;
+    // Tinted green, the quadrants read black (red), green, black (blue) and green (white).
+    const Image img = ReadFrame();
+    EXPECT_TRUE(PixelIs(img, 14, 14, {0, 0, 0, 255}));
+    EXPECT_TRUE(PixelIs(img, 36, 14, {0, 255, 0, 255}));
+    EXPECT_TRUE(PixelIs(img, 36, 36, {0, 255, 0, 255}));
+    GR_Texture_Free(id);
+}
+
 TEST_F(ShaderTest, BuiltinsSelectShadersAndSetUniforms) {
     Load({{"sh_tint", 2, TintVertex(), TintPixel(), std::nullopt, 0, {}}});
     EXPECT_EQ(CallBuiltin("shader_current", {}).val, -1.0);
@@ -179,6 +228,24 @@ TEST_F(ShaderTest, BuiltinsSelectShadersAndSetUniforms) {
     CallBuiltin("texture_set_stage", {Num(2), Num(-1)});
     EXPECT_EQ(GR_D3D_StageTexture(2), nullptr);
     GR_Texture_Free(id);
+}
+
+TEST_F(ShaderTest, AnEmptySlotAnswersUnreportedAndAnIndexPastTheTableLeavesTheResult) {
+    Load({{"sh_tint", 2, TintVertex(), TintPixel(), std::nullopt, 0, {}},
+          {"", 2, std::nullopt, std::nullopt, std::nullopt, 0, {}}});
+    ASSERT_FALSE(Shader_Exists(1));
+    test_support::TakeErrorLines(console.text);
+    RValue name;
+    name.InitConstString("u_tint");
+    EXPECT_EQ(CallBuiltin("shader_get_uniform", {Num(1), name}).val, -1.0);
+    EXPECT_EQ(CallBuiltin("shader_get_sampler_index", {Num(1), name}).val, -1.0);
+    EXPECT_EQ(CallBuiltin("shader_is_compiled", {Num(1)}).val, 0.0);
+    EXPECT_EQ(CallBuiltin("shader_get_name", {Num(1)}).Kind(), VALUE_UNDEFINED);
+    EXPECT_TRUE(test_support::TakeErrorLines(console.text).empty());
+    EXPECT_EQ(CallBuiltin("shader_get_uniform", {Num(2), name}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(CallBuiltin("shader_is_compiled", {Num(2)}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(test_support::TakeErrorLines(console.text).size(), 2u);
+    name.Release();
 }
 
 const char* const kLightsPixel = R"(#version 330 core

@@ -661,7 +661,7 @@ GLInputLayout* GR_D3D_GetInputLayout(std::uint32_t format, int* lastHit, std::ve
                     break;
                 }
         } else if (format == 16 || format == 24 || format == 36) {
-            found = inputs[i].index == 0 && BuiltinElement(format, inputs[i].usage, &type, &offset);
+            found = BuiltinElement(format, inputs[i].usage, &type, &offset);
         }
         const int location = GLDraw_AttribLocation(inputs[i].usage, inputs[i].index);
         if (!found || location < 0 || layout->count >= 16) {
