@@ -130,6 +130,37 @@ TEST_F(CodecTest, TheKeptPngDecoderAnswersItsImageUntilReleased) {
     EXPECT_EQ(w, 2);
 }
 
+// A header may ask for any size while its rows of zeros compress to little: no image wider or
+// taller than the largest texture is decoded, and one of exactly that size still is.
+TEST_F(CodecTest, ImagesBeyondTheLargestTextureSideAreRefused) {
+    ImageFiles::GifSpec wideScreen;
+    wideScreen.screenWidth = 16385;
+    wideScreen.colours = {{1, 2, 3}};
+    wideScreen.indices = {0};
+    ImageFiles::GifSpec edgeScreen = wideScreen;
+    edgeScreen.screenWidth = 16384;
+    struct Case {
+        const char* name;
+        Pixels blob;
+        int width; // -1: refused
+    } cases[] = {
+        {"PNG 16385 wide", ImageFiles::PngRgba(16385, 1, Pixels(16385 * 4, 0)), -1},
+        {"PNG 16384 wide", ImageFiles::PngRgba(16384, 1, Pixels(16384 * 4, 0)), 16384},
+        {"GIF screen 16385 wide", ImageFiles::Gif(wideScreen), -1},
+        {"GIF screen 16384 wide", ImageFiles::Gif(edgeScreen), 16384},
+        {"JPEG 16385 wide", ImageFiles::Jpeg(16385, 8, 1, Pixels(16385 * 8, 0), 50), -1},
+        {"JPEG 16384 wide", ImageFiles::Jpeg(16384, 8, 1, Pixels(16384 * 8, 0), 50), 16384},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int w = 0, h = 0;
+        const std::uint8_t* px = nullptr;
+        EXPECT_EQ(GR_ImageDecode(c.blob.data(), std::uint32_t(c.blob.size()), false, &px, &w, &h), c.width > 0);
+        EXPECT_EQ(w, c.width);
+        if (px) GR_ImageFree(px);
+    }
+}
+
 TEST_F(CodecTest, TheGlobalScaleHalvesOnlyWhenAskedAndWhileBothSidesAllow) {
     Image_SetGlobalScale(4);
     struct Case {
