@@ -617,6 +617,26 @@ TEST_F(CodecTest, EveryKindDecodesOnAJobThreadAndFailuresStillCallBack) {
     EXPECT_FALSE(Image_DecodePNGAsync(png.data(), std::uint32_t(png.size()), nullptr, nullptr, false, false));
 }
 
+// The library's fatal error on a job thread goes to the console: the scripts' error display
+// belongs to the main thread.
+TEST_F(CodecTest, AJpegFatalErrorOnAJobThreadIsALineOnTheConsole) {
+    if (!g_JobManager) JobManager_CreateAndInit();
+    Pixels jpeg = ImageFiles::Jpeg(8, 8, 1, Pixels(64, 0), 100);
+    std::size_t sof = 2;
+    while (sof + 4 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
+    ASSERT_LT(sof + 4, jpeg.size());
+    jpeg[sof + 4] = 7; // a sample precision the library does not decode
+    g_ErrorSuppress = true;
+    g_ErrorRaised = false;
+    AsyncResult result;
+    ASSERT_TRUE(Image_DecodeAsync(jpeg.data(), std::uint32_t(jpeg.size()), AsyncResult::Callback, &result, false));
+    ASSERT_TRUE(result.Wait());
+    EXPECT_EQ(result.pixels, nullptr);
+    EXPECT_FALSE(g_ErrorRaised.load());
+    EXPECT_NE(console.text.find("precision"), std::string::npos) << console.text;
+    g_ErrorSuppress = false;
+}
+
 // ---- Bad input: a neutral result and the decoder's line, never a crash
 
 TEST_F(CodecTest, BadBlobsOfEveryKindGiveNothing) {
