@@ -130,7 +130,7 @@ TEST_F(CodecTest, TheKeptPngDecoderAnswersItsImageUntilReleased) {
     EXPECT_EQ(w, 2);
 }
 
-// A header may ask for any size while its rows of zeros compress to little: no image wider or
+// A header may ask for any size while its pixels of zeros compress to little: no image wider or
 // taller than the largest texture is decoded, and one of exactly that size still is.
 TEST_F(CodecTest, ImagesBeyondTheLargestTextureSideAreRefused) {
     ImageFiles::GifSpec wideScreen;
@@ -150,6 +150,9 @@ TEST_F(CodecTest, ImagesBeyondTheLargestTextureSideAreRefused) {
         {"GIF screen 16384 wide", ImageFiles::Gif(edgeScreen), 16384},
         {"JPEG 16385 wide", ImageFiles::Jpeg(16385, 8, 1, Pixels(16385 * 8, 0), 50), -1},
         {"JPEG 16384 wide", ImageFiles::Jpeg(16384, 8, 1, Pixels(16384 * 8, 0), 50), 16384},
+        // Two long runs of 8224 pixels each.
+        {"compact 16385 wide", Pixels{'f', 'i', 'o', 'q', 0x01, 0x40, 1, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0x7F, 0xFF}, -1},
+        {"compact 16384 wide", Pixels{'f', 'i', 'o', 'q', 0x00, 0x40, 1, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0x7F, 0xFF}, 16384},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
