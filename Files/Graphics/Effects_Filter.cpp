@@ -295,7 +295,7 @@ void FilterHost::SendParameters() {
     for (std::size_t k = 0; k < info->params.size(); ++k) {
         const EffectParamInfo& p = info->params[k];
         const RValue* v = FindMember(p.name.c_str());
-        if (!v || paramIndex[k] == -1) continue;
+        if (!v) continue;
         if (v->Kind() == VALUE_ARRAY && v->pArray) {
             const int n = v->pArray->length;
             if (p.type == kParamFloat) {

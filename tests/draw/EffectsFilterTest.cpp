@@ -52,6 +52,17 @@ void main() {
 const char* const kSampleInfo = R"({"name": "fx_sample", "type": "filter", "parameters": [
   {"name": "g_tex", "type": "sampler", "elements": 1, "default": "spr_green"}]})";
 
+// Reads only the size of its sampler parameter: green when it is the sprite's, else red.
+const char* const kSizePixel = R"(#version 330 core
+layout(std140) uniform Params { vec2 g_texDimensions; };
+in vec2 v_uv;
+out vec4 o_colour;
+void main() { o_colour = g_texDimensions == vec2(4.0, 2.0) ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(1.0, 0.0, 0.0, 1.0); }
+)";
+
+const char* const kSizeInfo = R"({"name": "fx_size", "type": "filter", "parameters": [
+  {"name": "g_tex", "type": "sampler", "elements": 1, "default": "spr_green"}]})";
+
 // The strings and results a test makes, released when it ends.
 std::vector<RValue> g_made;
 
@@ -193,10 +204,16 @@ struct EffectsFilterTest : GraphicsFixture {
         sample.buffers = {{"Params", 0, 16}};
         sample.uniforms = {{"g_texDimensions", 0, 0, 8, 3, 2, 1, 0}};
         sample.samplers = {{"qf_BaseTexture", 0}, {"g_tex", 1}};
+        qfbuild::ShaderStageDesc size;
+        size.glsl = kSizePixel;
+        size.buffers = {{"Params", 0, 16}};
+        size.uniforms = {{"g_texDimensions", 0, 0, 8, 3, 2, 1, 0}};
         ASSERT_TRUE(test_support::LoadShaderImage(
             image, {test_support::InvertFilterShader(),
-                    {"fx_sample_shader", 2, test_support::PassThroughVertex(), sample, std::nullopt, 0, {}}}));
+                    {"fx_sample_shader", 2, test_support::PassThroughVertex(), sample, std::nullopt, 0, {}},
+                    {"fx_size_shader", 2, test_support::PassThroughVertex(), size, std::nullopt, 0, {}}}));
         EffectsManager_AddEffectInfo("fx_sample", EffectInfo_FromJson(kSampleInfo));
+        EffectsManager_AddEffectInfo("fx_size", EffectInfo_FromJson(kSizeInfo));
         EffectsManager_AddEffectInfo("fx_invert", EffectInfo_FromJson(test_support::kInvertInfo));
         effect = Fx("fx_create", {Str("fx_invert")});
         ASSERT_TRUE(Value_IsEffectInstance(effect));
@@ -428,6 +445,22 @@ TEST_F(EffectsFilterTest, ASamplerParameterBindsItsSpritesTextureAndSize) {
     std::swap(effect, sampled);
     GC_UnpinObject(sampled.pObject);
     Sprite_Data(sprite)->kind = kSpriteBitmap;
+    Sprite_Init();
+}
+
+TEST_F(EffectsFilterTest, ASamplerTheShaderDoesNotSampleStillSendsItsSpritesSize) {
+    Sprite_Init();
+    std::vector<std::uint32_t> green(8, Word(0, 255, 0));
+    const int sprite = Sprite_New("spr_green");
+    ASSERT_TRUE(Sprite_Data(sprite)->LoadFromPixels(green.data(), 4, 2, 1, 0, false, false, 0, 0));
+    RValue sized = Fx("fx_create", {Str("fx_size")});
+    ASSERT_TRUE(Value_IsEffectInstance(sized));
+    GC_PinObject(sized.pObject);
+    std::swap(effect, sized);
+    DrawScene(false);
+    EXPECT_TRUE(PixelIs(ReadSurface(target), 8, 8, {0, 255, 0, 255}, 1));
+    std::swap(effect, sized);
+    GC_UnpinObject(sized.pObject);
     Sprite_Init();
 }
 
