@@ -138,6 +138,16 @@ TEST_F(ShaderTest, BrokenEntriesKeepTheirMessages) {
     GR_Texture_Free(id);
 }
 
+TEST_F(ShaderTest, AUniformReachingPastItsConstantBlockGetsNoHandle) {
+    qfbuild::ShaderStageDesc pixel = TintPixel();
+    pixel.uniforms = {{"u_tint", 0, 8, 16, 3, 4, 1, 0}, {"u_inside", 0, 0, 8, 3, 2, 1, 0}};
+    Load({{"sh_past", 2, TintVertex(), pixel, std::nullopt, 0, {}}});
+    const CShader* s = Shader_Get(0);
+    ASSERT_EQ(s->errorText, nullptr);
+    EXPECT_EQ(Shader_GetUniformIndex(s, "u_tint"), -1);
+    EXPECT_GE(Shader_GetUniformIndex(s, "u_inside"), 0);
+}
+
 TEST_F(ShaderTest, SelectingTheSameShaderTwiceChangesNothing) {
     Load({{"a", 2, TintVertex(), TintPixel(), std::nullopt, 0, {}}});
     Shader_Set(0);
