@@ -1,6 +1,9 @@
 // The image decoders on small files made in memory: every PNG colour kind, JPEG grey and colour,
 // GIF transparency and frames smaller than the screen, DDS headers and DXT5 pixels, the kept PNG
 // decoder, the global-scale halving, PNG writing, the decode jobs, and bad input of each kind.
+//
+// Sections: PNG (colour kinds, the kept decoder, the side limit of every kind, the global scale,
+// writing); JPEG; GIF; DDS; decode jobs; bad input.
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Error.h"
 #include "Files/Graphics/NativeTexture.h"
