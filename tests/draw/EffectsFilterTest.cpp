@@ -283,6 +283,19 @@ TEST_F(EffectsFilterTest, BuiltinsReadAndWriteParameters) {
     EXPECT_EQ(Fx("fx_create", {Str("fx_missing_shader")}).AsReal(), -1);
 }
 
+// A description added again under its name replaces the old one for new effects; an effect made
+// before still reads its own (the old one is not freed under it).
+TEST_F(EffectsFilterTest, AnEffectKeepsItsDescriptionWhenTheNameIsDescribedAgain) {
+    EffectsManager_AddEffectInfo("fx_invert", EffectInfo_FromJson(R"({"name": "fx_invert", "type": "filter"})"));
+    const RValue names = Fx("fx_get_parameter_names", {effect});
+    ASSERT_EQ(names.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(names.pArray->length, 2);
+    EXPECT_EQ(names.pArray->items[0].GetStringOrEmpty(), std::string("g_amount"));
+    const RValue again = Fx("fx_create", {Str("fx_invert")});
+    ASSERT_TRUE(Value_IsEffectInstance(again));
+    EXPECT_NE(Fx("fx_get_parameter_names", {again}).Kind(), VALUE_ARRAY); // the new one lists none
+}
+
 TEST_F(EffectsFilterTest, WrongArgumentsAreReported) {
     struct Case {
         const char* name;
