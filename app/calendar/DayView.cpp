@@ -21,8 +21,8 @@ V Anchor(const V& anchor) {
 V FirstShownDay(const qf::Ctx& c, const V& anchor, int days) {
     const V a = Anchor(anchor);
     const V day = WholeDayOf(c, a);
-    if (days == 1) return day;
-    // The Monday of the anchor's week; a Sunday anchor has weekday 0 and so gives the next Monday.
+    // The Monday of the anchor's week; a Sunday anchor has weekday 0 and so gives the next Monday,
+    // in the one-day view as in the week view.
     const V monday = day - V(sched::Weekday(c, Num(day))) + V(1);
     const V runStart = WholeDayOf(c, a - V(days) + V(1));
     return runStart > monday ? runStart : monday;

@@ -28,8 +28,8 @@ using namespace planner_test;
 
 // Every weekday of a week as the anchor, at 15:00, in both views, in three zones: the week view
 // starts on the Monday of the anchor's week (a Sunday shows the coming week), the one-day view on
-// the anchor's own day. Then the week view pages by clicks and wheel notches, one week each, and
-// back again; "Today" returns to today's week.
+// the anchor's own day, a Sunday giving the following Monday there too. Then the week view pages
+// by clicks and wheel notches, one week each, and back again; "Today" returns to today's week.
 TEST_F(DayViewTest, FirstShownDayAndPagingInThreeZones) {
     for (const char* zone : kZones) {
         SCOPED_TRACE(zone);
@@ -70,7 +70,7 @@ TEST_F(DayViewTest, FirstShownDayAndPagingInThreeZones) {
         ASSERT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.First("today"), "2026-06-03");
         EXPECT_EQ(r.First("week"), "2026-06-01 2026-06-01 2026-06-01 2026-06-01 2026-06-01 2026-06-01 2026-06-08 ");
-        EXPECT_EQ(r.First("day"), "2026-06-01 2026-06-02 2026-06-03 2026-06-04 2026-06-05 2026-06-06 2026-06-07 ");
+        EXPECT_EQ(r.First("day"), "2026-06-01 2026-06-02 2026-06-03 2026-06-04 2026-06-05 2026-06-06 2026-06-08 ");
         EXPECT_EQ(r.First("bad"), "2026-06-01 2026-06-01 2026-06-01 ");
         EXPECT_EQ(r.First("start"), "2026-06-01");
         EXPECT_EQ(r.First("forward"), "2026-06-08");
