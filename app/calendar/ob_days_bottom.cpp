@@ -178,9 +178,7 @@ void FreeTimeLine(const qf::Ctx& c) {
                 V(" of school work");
     }
     const V text = M(c, v::free_time_text);
-    bi::draw_set_font(c, G(v::font_main));
-    bi::draw_set_alpha(c, 1);
-    bi::draw_set_valign(c, 0);
+    // Font, alpha and vertical alignment are whatever the draws before this one left.
     bi::draw_set_colour(c, std::floor(free) >= std::floor(work) ? G(v::primary_inverse) : V(255));
     bi::draw_set_halign(c, 1);
     bi::draw_text(c, V(M(c, v::x)) + V(M(c, v::w)) / V(2), V(M(c, v::y)) - G(v::event_height_max), text);

@@ -713,6 +713,10 @@ TEST_F(DayViewTest, TheHourLabelsKeepApartInThePlannersFont) {
     EXPECT_EQ(r.First("ticks"), "9 13 15");
 }
 
+namespace {
+qf::Builtin<> getFont{"draw_get_font"}, getAlpha{"draw_get_alpha"}, getValign{"draw_get_valign"};
+} // namespace
+
 // The one-day view's range toggles and due-dates checkbox by pushed clicks: the toggle that
 // matches the setting starts chosen and sets the strip's scale; "24 hours" switches range, scale
 // and look; a student without permission 9 cannot change "Only show due dates", one with it can.
@@ -775,6 +779,26 @@ TEST_F(DayViewTest, RangeTogglesDueDatesAndTheFreeTimeLine) {
                      ink += Near(colour, G(v::primary_inverse).i32(), 40);
                  }
                  p.Put("line " + std::to_string(int(free)), std::to_string(red > 50) + std::to_string(ink > 50));
+                 // The line is drawn in the font, alpha and vertical alignment it finds.
+                 const V font = getFont(c), alpha = getAlpha(c), valign = getValign(c);
+                 const V surface = surfaceCreateForTest(c, 1200, 800);
+                 surfaceSetTargetForTest(c, surface);
+                 app::bi::draw_set_font(c, G(v::font_button_bold));
+                 app::bi::draw_set_alpha(c, 0.5);
+                 app::bi::draw_set_valign(c, 1);
+                 auto state = [&c] {
+                     return Show(V(getFont(c) == G(v::font_button_bold))) + " " + Show(getAlpha(c)) + " " +
+                            Show(getValign(c));
+                 };
+                 p.Put("state before " + std::to_string(int(free)), state());
+                 qf::Ctx in = c;
+                 for (qf::With on(in, bottom); on.next();) app::bi::event_perform(in, 8, 73);
+                 p.Put("state after " + std::to_string(int(free)), state());
+                 app::bi::draw_set_font(c, font);
+                 app::bi::draw_set_alpha(c, alpha);
+                 app::bi::draw_set_valign(c, valign);
+                 surfaceResetTargetForTest(c);
+                 app::bi::surface_free(c, surface);
              },
              3});
     }
@@ -787,6 +811,11 @@ TEST_F(DayViewTest, RangeTogglesDueDatesAndTheFreeTimeLine) {
     // Red when the work does not fit the free time, else the text colour.
     EXPECT_EQ(r.First("line 150"), "01");
     EXPECT_EQ(r.First("line 60"), "10");
+    // The line leaves the font, alpha and vertical alignment it found.
+    for (const char* day : {"150", "60"}) {
+        EXPECT_EQ(r.First(std::string("state before ") + day).substr(0, 2), "1 ");
+        EXPECT_EQ(r.First(std::string("state after ") + day), r.First(std::string("state before ") + day));
+    }
 }
 
 // [SECTION] The strip's height and school hours
