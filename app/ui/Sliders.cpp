@@ -73,8 +73,8 @@ void SliderDraw(const qf::Ctx& c, const SliderLook& look) {
         M(c, percentText) = app::bi::string(c, app::bi::round(c, V(value) * V(100))) + V("%");
         M(c, percentOf) = M(c, app::v::value);
     }
+    // The horizontal alignment is the one in effect, left after every centred text.
     const V text = M(c, percentText), widest = app::Literal("100%");
-    app::bi::draw_set_halign(c, 0);
     if (look.big) {
         app::bi::draw_set_font(c, G(app::v::font_button));
         app::bi::draw_set_valign(c, 1);

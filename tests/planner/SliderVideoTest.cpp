@@ -20,7 +20,8 @@ namespace {
 qf::Var minValue{"min_value"}, maxValue{"max_value"}, value{"value"}, increment{"increment"}, change{"change"},
     showPercent{"show_percent_on_left"}, percentText{"percent_text"};
 qf::Builtin<> drawSetColourForTest{"draw_set_colour"}, drawRectangleForTest{"draw_rectangle"},
-    stringWidthForTest{"string_width"}, drawSetFontForTest{"draw_set_font"};
+    stringWidthForTest{"string_width"}, drawSetFontForTest{"draw_set_font"}, getHalign{"draw_get_halign"},
+    setHalign{"draw_set_halign"};
 qf::Var fontButton{"font_button"}, fontMain{"font_main"};
 
 std::string Number(const V& v) {
@@ -156,8 +157,17 @@ TEST_F(PlannerTest, SliderPictures) {
             const int left = 300 - sample - 10;
             const int textY = row.big ? middle : 205;
             const int accent = G(tv::accent).i32() & 0xFFFFFF, ink = G(tv::primary_inverse).i32() & 0xFFFFFF;
+            // Drawn again into a surface of its own in the left alignment, which the draws before
+            // a slider leave in place after centred text (the sign-in screen behind it does not).
+            const V surface = surfaceCreateForTest(c, 800, 600);
+            surfaceSetTargetForTest(c, surface);
+            drawClearForTest(c, G(tv::primary));
+            setHalign(c, 0);
+            qf::Ctx in = c;
+            for (qf::With on(in, *slider); on.next();) app::bi::event_perform(in, 8, 0);
+            surfaceResetTargetForTest(c);
             auto letter = [&](int x, int y) {
-                const int at = PixelOf(c, FrameSurface(c), x, y);
+                const int at = PixelOf(c, surface, x, y);
                 return Near(at, 0xC0C0C0, 2) ? "S" : Near(at, accent, 2) ? "K" : Near(at, ink, 2) ? "I" : ".";
             };
             const int trackX = knob < 380 ? 400 : 320;
@@ -168,6 +178,7 @@ TEST_F(PlannerTest, SliderPictures) {
             out += std::string(" ") + letter(left + 3 * glyph + glyph / 2, textY);
             out += std::string(" ") + letter(left + 4 * glyph + 3, textY);
             p.Put(row.name, out);
+            app::bi::surface_free(c, surface);
             app::bi::instance_destroy(c, *slider);
         });
     }
@@ -190,6 +201,35 @@ TEST_F(PlannerTest, SliderPictures) {
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Row& row : rows) EXPECT_EQ(r.First(row.name), row.expected) << row.name << " " << png;
+}
+
+// The percentage is drawn in the horizontal alignment in effect: a slider drawn after a right
+// alignment leaves it right, in both sizes.
+TEST_F(PlannerTest, SliderPercentageTakesTheAlignmentInEffect) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        const V surface = surfaceCreateForTest(c, 800, 600);
+        surfaceSetTargetForTest(c, surface);
+        const V was = getHalign(c);
+        for (int object : {app::ob_slider_normal, app::ob_slider_big}) {
+            V slider = app::bi::instance_create_layer(c, 300, 200, "la_10", object);
+            setHalign(c, 2);
+            qf::Ctx in = c;
+            for (qf::With on(in, slider); on.next();) app::bi::event_perform(in, 8, 0);
+            p.Put(object == app::ob_slider_big ? "big" : "normal", getHalign(c));
+            app::bi::instance_destroy(c, slider);
+        }
+        setHalign(c, was);
+        surfaceResetTargetForTest(c);
+        app::bi::surface_free(c, surface);
+    });
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("normal"), "2");
+    EXPECT_EQ(r.First("big"), "2");
 }
 
 // The percentage is the value times 100 rounded, halves to the even neighbour, and follows a
