@@ -156,3 +156,29 @@ TEST_F(PlannerTest, ScrollbarDrawnAgainAtTheEnd) {
     EXPECT_NE(r.First("once"), "track");
     EXPECT_EQ(r.First("drawn again"), "track");
 }
+
+// A bar of no height (its panel collapsed) paints nothing, not even its arrow glyphs.
+TEST_F(PlannerTest, ScrollbarOfNoHeightPaintsNothing) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        const V bar = Build(1000);
+        SetOf(app::Of(bar, parentId), tv::h, 0);
+        SetOf(bar, tv::h, 0);
+        const V surface = surfaceCreateForTest(c, 1000, 600);
+        surfaceSetTargetForTest(c, surface);
+        drawClearForTest(c, 0xFFFFFF);
+        qf::Ctx in = c;
+        for (qf::With w(in, bar); w.next();) app::bi::event_perform(in, 8, 0);
+        surfaceResetTargetForTest(c);
+        p.Put("glyph", Hex(PixelOf(c, surface, 810, 112)));
+        app::bi::surface_free(c, surface);
+        app::bi::instance_destroy(c, app::Of(bar, parentId));
+        app::bi::instance_destroy(c, bar);
+    });
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("glyph"), "FFFFFF");
+}
