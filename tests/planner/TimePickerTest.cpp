@@ -15,7 +15,7 @@ namespace tv = app::te::v;
 
 namespace {
 qf::Var hour{"hour"}, minute{"minute"}, pm{"pm"}, modified{"modified"}, changeH{"change_h"}, selected{"selected"},
-    drawRule{"draw_rule"};
+    drawRule{"draw_rule"}, wMin{"w_min"}, fontMain{"font_main"}, fontButtonBold{"font_button_bold"};
 qf::Builtin<> mergeColour{"merge_colour"};
 
 const char* kOpen = "m 340 110 d|u|t 1000000|";
@@ -196,4 +196,25 @@ TEST_F(TimePickerTest, Picture) {
     Result r = RunPlanner(Run(driver));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Row& row : rows) EXPECT_EQ(r.First(row.name), row.expected) << row.name << " " << png;
+}
+
+// The box is measured in the main font, whatever font its owner left current (the planner's own
+// fonts, where the bold button font is wider).
+TEST_F(TimePickerTest, TheBoxIsMeasuredInTheMainFont) {
+    Result r = InSignInRoom([](Probe& p) {
+        qf::Ctx c = C();
+        auto width = [&c](const qf::Var& font) {
+            app::bi::draw_set_font(c, app::G(font));
+            return app::Num(app::bi::string_width(c, "00:00 AM"));
+        };
+        const double main = width(fontMain), bold = width(fontButtonBold);
+        const V picker = Create(c, app::ob_time_picker, 300, 100);
+        p.Put("fonts differ", std::to_string(main != bold));
+        p.Put("box", std::to_string(app::Num(app::Of(picker, wMin)) == main));
+        app::bi::draw_set_font(c, app::G(fontMain));
+        app::bi::instance_destroy(c, picker);
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("fonts differ"), "1");
+    EXPECT_EQ(r.First("box"), "1");
 }
