@@ -376,4 +376,57 @@ TEST_F(TextFieldMenuTest, AMenuRowOverATextListOrASkewEditorIsTheMenus) {
     EXPECT_EQ(r.First("pasted over the curve"), "wordXY|6 6 points 2 dragging -1");
 }
 
+// A menu row over a value slider and over an open time picker's face: the press runs the row
+// ("Paste"); the slider's knob and the picker's hand stay where they were.
+TEST_F(TextFieldMenuTest, AMenuRowOverASliderOrATimePickerIsTheMenus) {
+    auto field = std::make_shared<V>(-4);
+    auto under = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    // The menu opens at (651, 161), 230 wide: its "Paste" row runs from 201 to 221, pressed at
+    // (681, 211).
+    for (const char* kind : {"slider", "picker"}) {
+        const bool slider = std::string(kind) == "slider";
+        frames.push_back([=](Probe&) {
+            qf::Ctx c = C();
+            app::SetOf(Login(v::username_id), v::active, false);
+            if (*field != V(-4)) app::bi::instance_destroy(c, *field);
+            if (*under != V(-4)) app::bi::instance_destroy(c, *under);
+            if (slider) {
+                // The slider's box from (660, 201), 120 by 20: the press lies inside it.
+                *under = app::bi::instance_create_layer(c, 660, 0, "la_10", app::ob_slider_normal);
+                app::SetOf(*under, v::y, 201);
+            } else {
+                // The picker's box at (641, 101), 80 wide: its open face centred at (681, 231),
+                // radius 80, the press 20 above the centre (12 o'clock).
+                *under = app::bi::instance_create_layer(c, 641, 101, "la_10", app::ob_time_picker);
+                app::SetOf(*under, v::mode, 1);
+            }
+            *field = app::bi::instance_create_layer(c, 600, 150, "la_10", app::ob_text_line);
+            app::SetOf(*field, v::w, 190);
+            app::SetOf(*field, v::text_actual, "word");
+            SDL_SetClipboardText("XY");
+        });
+        frames.push_back([](Probe&) {});
+        MenuCommand(
+            frames,
+            [] {
+                return std::pair<int, int>{650, 160};
+            },
+            kPaste,
+            [=](Probe& p) {
+                const std::string left = slider ? "value " + Show(app::Of(*under, v::value))
+                                                : "hour " + Show(app::Of(*under, app::co::v::hour));
+                p.Put(std::string("pasted over the ") + kind, FieldState(*field) + " " + left);
+            });
+    }
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("menu missing"), "<none>");
+    EXPECT_EQ(r.First("menu left open"), "<none>");
+    EXPECT_EQ(r.First("pasted over the slider"), "wordXY|6 6 value 1");
+    EXPECT_EQ(r.First("pasted over the picker"), "wordXY|6 6 hour 1");
+}
+
 } // namespace text_field_menu_tests
