@@ -908,7 +908,7 @@ TEST_F(DayViewTest, StripHeightAndHoursOutsideSchool) {
 // Where a wheel notch pages and where it does not: over the body it pages; over the header, over
 // a panel whose content is taller than it, with an event open, or under a dialog it does not.
 // Alarm 10 refreshes the layout only for a neutral event and re-plans otherwise; the panel's
-// alarm 0 brings a scroll offset past the content back into range.
+// alarm 0 brings a scroll offset past the content back into range, and so does its next redraw.
 TEST_F(DayViewTest, WheelGuardsRefreshAndReclamp) {
     struct Row {
         const char* name;
@@ -973,6 +973,18 @@ TEST_F(DayViewTest, WheelGuardsRefreshAndReclamp) {
                          p.Put("reclamped", Show(app::Of(bottom, v::draw_y_offset)));
                      },
                      1});
+    // A redraw that places the blocks brings such an offset back by itself, with no timer.
+    steps.push_back({[] {
+                         V bottom(app::ob_days_bottom);
+                         app::SetOf(bottom, v::draw_y_offset, -5000);
+                         app::SetOf(bottom, v::update, true);
+                     },
+                     nullptr,
+                     [](Probe& p) {
+                         V bottom(app::ob_days_bottom);
+                         p.Put("placed back", Show(app::Of(bottom, v::draw_y_offset)));
+                     },
+                     1});
     // The deferred refresh the pop-up asks for after its event changed: the layout alone for a
     // neutral event, which leaves the controller's alarm 6 running down, and a re-planning pass,
     // which re-arms it, for an impactful one.
@@ -1004,6 +1016,7 @@ TEST_F(DayViewTest, WheelGuardsRefreshAndReclamp) {
         EXPECT_EQ(r.First(row.name), row.pages ? "2026-06-08" : "2026-06-01");
     }
     EXPECT_EQ(r.First("reclamped"), "0");
+    EXPECT_EQ(r.First("placed back"), "0");
 }
 
 // [SECTION] End to end against the test server
