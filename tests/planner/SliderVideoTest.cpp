@@ -232,6 +232,37 @@ TEST_F(PlannerTest, SliderPercentageTakesTheAlignmentInEffect) {
     EXPECT_EQ(r.First("big"), "2");
 }
 
+// The normal slider's percentage hangs from the top of its box, whatever vertical alignment the
+// draws before it left: with the middle one it would sit half a row higher.
+TEST_F(PlannerTest, ANormalSlidersPercentageHangsFromTheTopOfItsBox) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        V slider = app::bi::instance_create_layer(c, 300, 0, "la_10", app::ob_slider_normal);
+        SetOf(slider, tv::y, 200);
+        const V surface = surfaceCreateForTest(c, 800, 600);
+        surfaceSetTargetForTest(c, surface);
+        drawClearForTest(c, G(tv::primary));
+        setHalign(c, 0);
+        app::bi::draw_set_valign(c, 1);
+        qf::Ctx in = c;
+        for (qf::With on(in, slider); on.next();) app::bi::event_perform(in, 8, 0);
+        surfaceResetTargetForTest(c);
+        app::bi::draw_set_valign(c, 0);
+        drawSetFontForTest(c, G(fontMain));
+        const int left = 300 - static_cast<int>(app::Num(stringWidthForTest(c, "100%"))) - 10;
+        const int ink = G(tv::primary_inverse).i32() & 0xFFFFFF;
+        p.Put("low in the row", std::to_string(Near(PixelOf(c, surface, left + 5, 212), ink, 2)));
+        app::bi::surface_free(c, surface);
+        app::bi::instance_destroy(c, slider);
+    });
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("low in the row"), "1");
+}
+
 // The percentage is the value times 100 rounded, halves to the even neighbour, and follows a
 // value changed between frames. Values whose hundredfold is an exact half in binary.
 TEST_F(PlannerTest, SliderPercentagesRoundHalvesToEven) {
