@@ -605,7 +605,8 @@ TEST_F(DayViewTest, BadInputGivesANeutralView) {
 
 // The one-day view's hour ticks read back from the frame at header widths that give label step 1
 // with the hour after the first and the one before the last dropped (narrow hours), steps 2 and 3
-// in "24" mode, and step 1 in "school" mode on whole and on fractional school hours.
+// in "24" mode, and step 1 in "school" mode on whole and on fractional school hours and for a
+// range of neither name.
 TEST_F(DayViewTest, HourTicksOfTheOneDayView) {
     struct Row {
         const char* type;
@@ -614,9 +615,13 @@ TEST_F(DayViewTest, HourTicksOfTheOneDayView) {
         const char* ticks;
     };
     static const Row kRows[] = {
-        {"school", 540, 960, 350, "9 11 12 13 14 16"},    {"24", 540, 960, 960, "0 4 6 8 10 12 14 16 18 20 24"},
-        {"24", 540, 960, 480, "0 6 9 12 15 18 24"},       {"school", 540, 960, 700, "9 10 11 12 13 14 15 16"},
+        {"school", 540, 960, 350, "9 11 12 13 14 16"},
+        {"24", 540, 960, 960, "0 4 6 8 10 12 14 16 18 20 24"},
+        {"24", 540, 960, 480, "0 6 9 12 15 18 24"},
+        {"school", 540, 960, 700, "9 10 11 12 13 14 15 16"},
         {"school", 510, 945, 725, "9 10 11 12 13 14 15"},
+        // A range that is neither (a damaged view file) has the school hours of the strip below.
+        {"x", 540, 960, 700, "9 10 11 12 13 14 15 16"},
     };
     std::vector<Scenario> steps;
     steps.push_back(Enter(1));
@@ -638,7 +643,7 @@ TEST_F(DayViewTest, HourTicksOfTheOneDayView) {
                              V days(app::ob_days);
                              const double x = 40, y = app::Num(app::Of(days, v::y)), h = app::Num(app::Of(days, v::h));
                              const double e = app::Num(G(v::event_height_max));
-                             const bool school = std::string(row.type) == "school";
+                             const bool school = std::string(row.type) != "24";
                              const double start = school ? row.start / 60.0 : 0, end = school ? row.end / 60.0 : 24;
                              const double hourW = row.w / (end - start);
                              const int ink = G(v::primary_inverse).i32() & 0xFFFFFF;
