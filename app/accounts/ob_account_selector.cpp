@@ -97,7 +97,7 @@ void CommitName(const qf::Ctx& c) {
     M(c, v::account_name_text_id) = -4;
 }
 // The name typed so far becomes the account entry's too, and the window's caption, which names the
-// account in use, follows it at once.
+// account in use by its stored name, follows it.
 void StoreName(const qf::Ctx& c) {
     CommitName(c);
     SetAccount0(1, Row0(c, 1, ""));
@@ -282,17 +282,13 @@ QF_EVENT(ob_account_selector, Step, 0) {
         }
         return;
     }
-    // 4. The name line: the header follows the typing, and so does the window's caption, which
-    // names the account too (a confirming Enter leaves the line open: the caption must not wait for
-    // the line to be left); a line left is committed and stored.
+    // 4. The name line: the header follows the typing; the window's caption names the stored
+    // name, so it waits until the line is left (committed and stored) or the panel closes.
     const V line = M(s, v::account_name_text_id);
     if (!selector::Live(s, line)) return;
     if (Is(Of(line, v::change))) {
         SetOf(line, v::change, false);
-        if (!Text(Of(line, v::text_actual)).empty()) {
-            selector::SetRow0(s, 1, Of(line, v::text_actual));
-            accounts::SetCaption(s, Of(line, v::text_actual));
-        }
+        if (!Text(Of(line, v::text_actual)).empty()) selector::SetRow0(s, 1, Of(line, v::text_actual));
     }
     if (!Is(Of(line, v::active))) {
         // A name confirmed by leaving the line is stored at once, not at some later action.

@@ -162,9 +162,10 @@ TEST_F(PlannerTest, TheSelectorsPanelOffersTheButtonsOfTheAccountKind) {
     }
 }
 
-// "Change name" selects the whole name, so typing replaces it; the header and the window's caption
-// follow the typing; the name is stored in the account entry and its file when the panel closes
-// and as soon as the line is left with the panel open. An emptied line keeps the old name.
+// "Change name" selects the whole name, so typing replaces it; the header follows the typing, the
+// window's caption keeps the stored name; the name is stored in the account entry and its file
+// (and the caption follows) when the panel closes and as soon as the line is left with the panel
+// open. An emptied line keeps the old name.
 TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIsLeft) {
     struct Case {
         const char* name;
@@ -199,7 +200,8 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
         AddClick(steps, [] { return CentreOfWidget(Selector(v::edit_account_name_id)); });
         steps.push_back({nullptr,
                          [] { return app::Is(app::bi::instance_exists(C(), Selector(v::account_name_text_id))); },
-                         nullptr, 60, "the name line"});
+                         [](Probe& p) { p.Put("caption before typing", windowGetCaption(C())); }, 60,
+                         "the name line"});
         const std::string typed = k.typed;
         const Stroke stroke = typed.empty() ? Press(kKeyBackspace) : Type(typed);
         steps.push_back({[stroke] { StrokeDown(stroke); }, nullptr, nullptr, 1});
@@ -233,11 +235,11 @@ TEST_F(PlannerTest, ANameTypedInTheSelectorIsStoredWhenThePanelClosesOrTheLineIs
         ASSERT_EQ(r.First("gave up"), "<none>");
         if (!typed.empty()) {
             EXPECT_EQ(r.First("header"), k.typed); // the header follows the typing
-            // So does the caption, before the line is left (Enter leaves it open).
-            EXPECT_EQ(r.First("caption while typing"), std::string("The Tidewell - ") + k.typed + " (teacher account)");
         }
+        // The caption names the stored name while the line is still being typed in.
+        EXPECT_EQ(r.First("caption while typing"), r.First("caption before typing"));
         EXPECT_EQ(r.First("entry"), k.stored);
-        // The window's caption names the account by its new name at once.
+        // Once stored, the window's caption names the account by its new name.
         EXPECT_EQ(r.First("caption"), std::string("The Tidewell - ") + k.stored + " (teacher account)");
         EXPECT_EQ(r.First("open"), k.leaveLineOnly ? "1" : "0");
         EXPECT_EQ(r.First("line"), "0");
