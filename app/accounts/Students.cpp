@@ -2,6 +2,7 @@
 // and a grade pushed into a student's files (and queued under the student's identity), and the
 // way back from a student's data to the teacher's own account.
 #include "app/accounts/Accounts.h"
+#include "app/store/Store.h"
 #include "app/ui/Widget.h"
 
 #include <algorithm>
@@ -145,10 +146,10 @@ QF_SCRIPT(sc_push_grade_to_student) {
     const V folder = cut > V(0) ? bi::string_copy(s, path, 1, cut - V(1)) : V("");
     if (!students::SafeUsername(s, folder)) return s.ret();
     // 1-3. The student's file read into a record of its own, by the store's reader (which leaves
-    // no record for a missing, undecodable or empty file).
+    // no record for a missing, undecodable or empty file); items of older layouts come filled.
     std::vector<int> before;
     for (qf::With w(s, V(ob_course)); w.next();) before.push_back(SelfId(s).i32());
-    APP_CALL(sc_load_course_for_dashboard, path);
+    store::LoadPushedCourse(s, path);
     V record = -4;
     for (qf::With w(s, V(ob_course)); w.next();)
         if (std::find(before.begin(), before.end(), SelfId(s).i32()) == before.end()) record = SelfId(s);

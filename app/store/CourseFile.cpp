@@ -313,6 +313,26 @@ void CopyItem(const qf::Script& s, const V& list, int j) {
     M(s, v::course_content) = content;
 }
 
+// Item j of the course in context from a list the grade push reads: the older 9- to 12-entry
+// layouts are filled to fourteen slots (0 in the numeric slots, the blank list text in slot 10;
+// the 9-entry layout had no slot 7), any other list is taken slot for slot.
+void PushItem(const qf::Script& s, const V& list, int j) {
+    const int n = Size(s, list);
+    V item = qf::NewArray();
+    V name = Unescape(s, Entry(s, list, 0)), description = Unescape(s, Entry(s, list, 1));
+    qf::SetIndex(item, 0, name.kind() == VALUE_STRING ? name : V(""));
+    qf::SetIndex(item, 1, description.kind() == VALUE_STRING ? description : V(""));
+    const bool old = n >= 9 && n <= 12;
+    // Slots up to `filled` come from the list (the 9-entry layout's shifted by one past slot 6).
+    const int filled = !old ? 14 : n == 9 ? 10 : n;
+    for (int k = 2; k < filled; ++k) qf::SetIndex(item, k, Entry(s, list, n == 9 && k >= 8 ? k - 1 : k));
+    if (n == 9) qf::SetIndex(item, 7, 0);
+    for (int k = filled; k < 14; ++k) qf::SetIndex(item, k, k == 10 ? G(v::blank_ds_list_string) : V(0));
+    V content = M(s, v::course_content);
+    qf::SetIndex(content, j, item);
+    M(s, v::course_content) = content;
+}
+
 // The weekday flags from "main" entry 7: serialised-list text, or a decoded list; a flag that is
 // missing or not a number takes the default flag of its day.
 V Weekdays(const qf::Script& s, const V& main) {
@@ -361,10 +381,12 @@ void ApplyMain(const qf::Script& s, const V& main) {
     if (IsNumber(Entry(s, main, 9))) M(s, v::course_end_time) = Entry(s, main, 9);
 }
 
-// One course from a decoded map into a new record; `label` names it in the reports, and `copy`
-// takes its items slot for slot (the dashboard copy) rather than by their layouts. A map with
-// neither "content" nor "settings" makes no record.
-void LoadCourse(qf::Script& s, const V& map, const V& label, const V& uniqueId, bool copy) {
+using ItemReader = void (*)(const qf::Script&, const V&, int);
+
+// One course from a decoded map into a new record; `label` names it in the reports, and `read`
+// takes each item from its list (by the courses file's layouts, slot for slot for the dashboard
+// copy, or by the grade push's table). A map with neither "content" nor "settings" makes no record.
+void LoadCourse(qf::Script& s, const V& map, const V& label, const V& uniqueId, ItemReader read) {
     V content = store::MapOf(s, map, "content"), settings = store::MapOf(s, map, "settings");
     if (content.undefined() && settings.undefined()) {
         APP_CALL(sc_corrupt, Cat(V("course "), label, " load main"));
@@ -389,10 +411,7 @@ void LoadCourse(qf::Script& s, const V& map, const V& label, const V& uniqueId, 
                     APP_CALL(sc_corrupt, Cat(V("course "), label, " load event"));
                     continue;
                 }
-                if (copy)
-                    CopyItem(s, bi::ds_map_find_value(s, content, key), j);
-                else
-                    FillItem(s, bi::ds_map_find_value(s, content, key), j);
+                read(s, bi::ds_map_find_value(s, content, key), j);
             }
         }
         V main = store::ListOf(s, settings, "main");
@@ -468,7 +487,7 @@ QF_SCRIPT(sc_load_courses) {
         }
         // An unreadable file is kept aside, and its load goes on: it makes no record, only reports.
         store::Readable(s, map, path, kCourseKeys);
-        LoadCourse(s, map, id, id, false);
+        LoadCourse(s, map, id, id, FillItem);
         bi::ds_map_destroy(s, map);
     }
     return s.ret();
@@ -485,15 +504,15 @@ QF_SCRIPT(sc_save_course_for_dashboard) {
     return s.ret();
 }
 
-QF_SCRIPT(sc_load_course_for_dashboard) {
-    qf::Script s(__func__, self, other, result, argc, argv);
-    V path = s.arg(0);
+namespace {
+// A course file at a path of the caller's choosing into a new record, its items taken by `read`.
+void LoadCourseAt(qf::Script& s, const V& path, ItemReader read) {
     store::ForgetSavedFile(path);
-    if (!Is(APP_CALL(sc_file_exists, path))) return s.ret();
+    if (!Is(APP_CALL(sc_file_exists, path))) return;
     V map = store::ReadMap(s, path);
     if (map == V(-1)) {
         APP_CALL(sc_corrupt, "failed course load event");
-        return s.ret();
+        return;
     }
     // The identifier is the file name between the first separator and ".course".
     V name = path;
@@ -502,12 +521,21 @@ QF_SCRIPT(sc_load_course_for_dashboard) {
     V end = bi::string_pos(s, ".course", name);
     if (end > V(0)) name = bi::string_copy(s, name, 1, end - V(1));
     store::Readable(s, map, path, kCourseKeys);
-    LoadCourse(s, map, path, name, true);
+    LoadCourse(s, map, path, name, read);
     bi::ds_map_destroy(s, map);
+}
+} // namespace
+
+QF_SCRIPT(sc_load_course_for_dashboard) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    LoadCourseAt(s, s.arg(0), CopyItem);
     return s.ret();
 }
 
 namespace app::store {
+void LoadPushedCourse(qf::Script& s, const V& path) {
+    LoadCourseAt(s, path, PushItem);
+}
 void ForgetSavedFile(const V& path) {
     if (!SavedCourses().empty()) SavedCourses().erase(SavedKey(path));
 }

@@ -73,6 +73,9 @@ void WriteLine(const qf::Script& s, const V& path, const V& text);
 // opens the file next finds it written. False, with nothing written or recorded, when the path does
 // not resolve in the save area.
 bool WriteLineLater(const qf::Script& s, const V& path, std::string text);
+// A student's course file read for a grade push into a new record, as the dashboard copy is read
+// but with the items of the older 9- to 12-entry layouts filled to fourteen slots.
+void LoadPushedCourse(qf::Script& s, const V& path);
 // The course saver's memory of what it wrote to a path, forgotten: the next save writes the file
 // (every writer other than that saver, and every load, calls it for its path). ForgetSavedFiles
 // forgets every path (a fixture's reset).

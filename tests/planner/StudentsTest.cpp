@@ -192,6 +192,52 @@ TEST_F(PlannerTest, AGradeIsStoredInTheStudentsFileAndNothingIsWrittenForABadOne
     EXPECT_NE(served->find(",93.0,"), std::string::npos) << *served;
 }
 
+// Items of the older 9- to 12-entry layouts are written back by a grade push with all fourteen
+// slots: 0 in the numeric slots the list lacks, the blank list text in slot 10, and the 9-entry
+// layout's last two entries moved to slots 8 and 9. A full item is written as it was read.
+TEST_F(PlannerTest, AGradePushFillsItemsOfOlderLayoutsToFourteenSlots) {
+    ServerAccount("amy@x.org", "a1pass");
+    Result r = InSignInRoom([](Probe& p) {
+        UseTeacher();
+        qf::Ctx c = C();
+        app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_persistent_events);
+        NewStudent("Amy", "amy@x.org", "a1pass");
+        const char* const items[] = {"[\"Q9\",\"\",2,3,4,\"m\",6,7,8]", "[\"Q10\",\"\",2,3,4,\"m\",6,7,8,9]",
+                                     "[\"Q11\",\"\",2,3,4,\"m\",6,7,8,9,\"t\"]",
+                                     "[\"Q12\",\"\",2,3,4,\"m\",6,7,8,9,\"t\",11]",
+                                     "[\"Q14\",\"\",2,3,4,\"m\",6,7,8,9,\"t\",11,12,13]"};
+        std::string content;
+        for (int i = 0; i < 5; ++i) content += (i ? ",\"" : "\"") + std::to_string(i) + "\":" + items[i];
+        PutFile("amy@x.org", "bio1.course",
+                "{\"sync_time\":[1],\"settings\":{\"main\":[\"Bio\",\"\",45000,45100,1,\"automatic\",0,"
+                "\"\",540,960]},\"content\":{" +
+                    content + "}}");
+        const V path = app::Cat(V("amy@x.org"), G(v::slash), V("bio1.course"));
+        qf::CallScript(c, &qfl_Script_sc_push_grade_to_student, path, 0, 77, "amy@x.org");
+        V file = app::bi::file_text_open_read(c, path);
+        V map = app::bi::json_decode(c, app::bi::file_text_read_string(c, file));
+        app::bi::file_text_close(c, file);
+        for (int i = 0; i < 5; ++i) {
+            const V list =
+                app::bi::ds_map_find_value(c, app::bi::ds_map_find_value(c, map, "content"), std::to_string(i).c_str());
+            std::string out;
+            for (int k = 0; k < app::Num(app::bi::ds_list_size(c, list)); ++k) {
+                const V slot = app::bi::ds_list_find_value(c, list, k);
+                out += (k ? "|" : "") + (slot == G(v::blank_ds_list_string) ? std::string("blank")
+                                                                            : app::Text(app::bi::string(c, slot)));
+            }
+            p.Put(("item " + std::to_string(i)).c_str(), out);
+        }
+        app::bi::ds_map_destroy(c, map);
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("item 0"), "Q9||2|3|4|m|6|0|7|77|blank|0|0|0");
+    EXPECT_EQ(r.First("item 1"), "Q10||2|3|4|m|6|7|8|9|blank|0|0|0");
+    EXPECT_EQ(r.First("item 2"), "Q11||2|3|4|m|6|7|8|9|t|0|0|0");
+    EXPECT_EQ(r.First("item 3"), "Q12||2|3|4|m|6|7|8|9|t|11|0|0");
+    EXPECT_EQ(r.First("item 4"), "Q14||2|3|4|m|6|7|8|9|t|11|12|13");
+}
+
 TEST_F(PlannerTest, ReturningToTheTeacherPutsTheTeacherFirstAndClearsTheStudentMode) {
     Launch run = NewRun();
     run.hook = Play({{[] {
