@@ -401,7 +401,8 @@ QF_EVENT(ob_calendar_course_selector_settings, Draw, 72) {
     }
     if (!Is(M(s, v::update))) return;
     bi::surface_set_target(s, M(s, v::surface));
-    bi::draw_clear(s, G(v::primary));
+    bi::draw_set_colour(s, G(v::primary));
+    bi::draw_rectangle(s, 0, 0, w, h, false);
     bi::draw_set_colour(s, 12632256);
     bi::draw_rectangle(s, 1, 1, w - V(2), h - V(2), true);
     bi::surface_reset_target(s);
