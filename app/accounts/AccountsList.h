@@ -44,7 +44,6 @@
     X(ob_account_selector, Other, 12)                                                                                  \
     X(ob_account_selector, Other, 60)                                                                                  \
     X(ob_account_selector, Mouse, 53)                                                                                  \
-    X(ob_account_selector, KeyPress, 27)                                                                               \
     X(ob_account_selector, Draw, 72)                                                                                   \
     X(ob_account_selector, Draw, 73)                                                                                   \
     X(ob_account, Create, 0)                                                                                           \

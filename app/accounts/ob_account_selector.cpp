@@ -392,15 +392,6 @@ QF_EVENT(ob_account_selector, Mouse, 53) {
     bi::event_user(s, 1);
 }
 
-// Escape closes the open panel as a press outside it does (a name being typed is kept), unless a
-// question takes the key.
-QF_EVENT(ob_account_selector, KeyPress, 27) {
-    qf::Event s(__func__, self, other);
-    if (!Is(M(s, v::dropdown)) || DialogOpen(s)) return;
-    M(s, v::dropdown) = false;
-    bi::event_user(s, 1);
-}
-
 // Draw Begin: a picture that has loaded is stored as the account's; then, while open, the panel
 // (frame, large picture, ring, badge, greeting) rendered into the surface the widgets paint into.
 QF_EVENT(ob_account_selector, Draw, 72) {

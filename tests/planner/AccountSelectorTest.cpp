@@ -927,9 +927,9 @@ TEST_F(PlannerTest, TheSelectorsHoverBadgeAndSpinnerInPixels) {
     EXPECT_EQ(r.First("ring after"), "---- ---- ");
 }
 
-// Escape closes the open panel as a press outside does, its buttons gone, whether tapped within a
-// frame or held over frames.
-TEST_F(PlannerTest, EscapeClosesTheSelectorsPanel) {
+// Escape is no key of the selector: the open panel stays open with its buttons, whether the key
+// is tapped within a frame or held over frames; a press on the header closes it.
+TEST_F(PlannerTest, EscapeLeavesTheSelectorsPanelOpen) {
     Launch run = NewRun();
     std::vector<Scenario> steps{EnterMonth(false)};
     Unfold(steps);
@@ -948,10 +948,13 @@ TEST_F(PlannerTest, EscapeClosesTheSelectorsPanel) {
         }
         steps.push_back({nullptr, nullptr,
                          [how](Probe& p) {
-                             p.Put("closed " + how, Selector(v::dropdown));
-                             p.Put("buttons " + how, app::Text(app::bi::string(C(), Selector(v::switch_user_id))));
+                             p.Put("after escape " + how, Selector(v::dropdown));
+                             p.Put("button " + how,
+                                   V(app::Is(app::bi::instance_exists(C(), Selector(v::switch_user_id)))));
                          },
                          2});
+        AddClick(steps, [] { return Header(10); });
+        steps.push_back({nullptr, nullptr, [how](Probe& p) { p.Put("closed " + how, Selector(v::dropdown)); }, 2});
     }
     run.hook = Play(steps);
     Result r = RunPlanner(run);
@@ -959,8 +962,9 @@ TEST_F(PlannerTest, EscapeClosesTheSelectorsPanel) {
     for (const char* how : {"tapped", "held"}) {
         SCOPED_TRACE(how);
         EXPECT_EQ(r.First(std::string("open ") + how), "1");
+        EXPECT_EQ(r.First(std::string("after escape ") + how), "1");
+        EXPECT_EQ(r.First(std::string("button ") + how), "1");
         EXPECT_EQ(r.First(std::string("closed ") + how), "0");
-        EXPECT_EQ(r.First(std::string("buttons ") + how), "-4");
     }
 }
 
