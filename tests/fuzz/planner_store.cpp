@@ -209,6 +209,9 @@ void Handle(const qf::Ctx& c, const std::string& input) {
             WriteSaveFile("copies/alg1.course", rest);
             qf::CallScript(c, &qfl_Script_sc_load_course_for_dashboard, "copies\\alg1.course");
             NoCourseWithoutId(c);
+            // The same bytes as a student's course file that a grade is pushed into.
+            WriteSaveFile("amy@x.org/alg1.course", rest);
+            qf::CallScript(c, &qfl_Script_sc_push_grade_to_student, "amy@x.org\\alg1.course", 0, 77, "amy@x.org");
             break;
         case kArchive:
             Import(c, std::vector<std::uint8_t>(rest.begin(), rest.end()));
