@@ -441,8 +441,9 @@ V DrawRows(const qf::Ctx& c, const std::vector<int>& rows, V top, const V& linkC
 }
 } // namespace
 
-// Draw Begin: the rows rendered into the list's surface when asked, and when the pointer moved
-// over the list or left it (its links light up under the pointer).
+// Draw Begin: the rows rendered into the list's surface when asked, when the pointer moved over
+// the list or left it (its links light up under the pointer), and at a press over it, which opens
+// the link under the pointer also when the pointer rests.
 QF_EVENT(ob_course_event_details_list_of_tasks, Draw, 72) {
     qf::Event s(__func__, self, other);
     if (!Drawable(s)) return;
@@ -453,7 +454,8 @@ QF_EVENT(ob_course_event_details_list_of_tasks, Draw, 72) {
     pointer << V(over);
     if (over) pointer << MouseX(s) << MouseY(s);
     const bool moved = !SameKey(s, std::move(pointer));
-    if (Is(M(s, v::update)) || moved) {
+    const bool pressed = over && Is(bi::mouse_check_button_pressed(s, 1));
+    if (Is(M(s, v::update)) || moved || pressed) {
         NoteOwnerRendered(s);
         M(s, v::update) = false;
         bi::event_user(s, 0);

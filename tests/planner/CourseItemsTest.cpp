@@ -11,6 +11,7 @@
 #include "SchedulerFixture.h"
 #include "WidgetFixture.h"
 #include "WidgetPixels.h"
+#include "support/WaitFor.h"
 
 #include "app/calendar/CourseItems.h"
 
@@ -591,6 +592,44 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
             if (entry.path().filename().string().rfind("popup_", 0) == 0)
                 std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
                                            std::filesystem::copy_options::overwrite_existing);
+}
+
+// A link in a task row opens on a press made with the pointer resting on it, as on one made
+// while it moves: the opener on PATH records what it is given.
+TEST_F(WidgetTest, ATaskLinkOpensOnAPressWithThePointerAtRest) {
+    const std::string bin = m_saveArea + "/bin", log = m_saveArea + "/opened.txt";
+    std::filesystem::create_directories(bin);
+    WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    auto course = std::make_shared<V>();
+    auto driver = ItemDriver(course);
+    // The first glyphs of "https://a.org", 4 characters into the open first row.
+    auto link = [] {
+        const V tasks = Tasks();
+        const int e = int(app::Num(G(v::event_height_max)));
+        return std::pair<int, int>{int(app::Num(app::Of(tasks, v::x))) + e + 5 + 45,
+                                   int(app::Num(app::Of(tasks, v::y))) + 5};
+    };
+    auto at = std::make_shared<std::pair<int, int>>(0, 0);
+    driver->actions["to_link"] = [link, at](const qf::Ctx&) {
+        *at = link();
+        PushMouse(SDL_MOUSEMOTION, at->first, at->second);
+    };
+    driver->actions["press_there"] = [at](const qf::Ctx&) { PushMouse(SDL_MOUSEBUTTONDOWN, at->first, at->second); };
+    driver->actions["release_there"] = [at](const qf::Ctx&) { PushMouse(SDL_MOUSEBUTTONUP, at->first, at->second); };
+    driver->Add("at rest", "wd|wu|" + Click("item") + "||do to_link||||do press_there||do release_there||", "links");
+    Launch run = Run(driver, "UTC");
+    run.env["PATH"] = bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string opened;
+    EXPECT_TRUE(test_support::WaitFor(
+        [&] {
+            opened = ReadFile(log);
+            return !opened.empty();
+        },
+        "the link opener's record"));
+    EXPECT_EQ(opened, "https://a.org\n");
 }
 
 // [SECTION] Against the server
