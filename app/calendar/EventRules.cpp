@@ -71,7 +71,6 @@ void SetPicker(const V& picker, const V& minutes) {
     SetOf(picker, v::hour, std::fmod(q + 11, 12.0) + 1);
     SetOf(picker, v::minute, std::fmod(t, 60.0));
     SetOf(picker, v::pm, q >= 12);
-    SetOf(picker, v::update, true);
 }
 
 bool Refused(const qf::Ctx& c, const V& calendar) {

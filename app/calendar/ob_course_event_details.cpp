@@ -141,7 +141,6 @@ QF_EVENT(ob_course_event_details, Create, 0) {
     M(s, v::h) = M(s, v::h_initial);
     M(s, v::description) = "";
     M(s, v::line) = qf::NewArray();
-    M(s, v::line_links) = qf::NewArray();
     M(s, v::description_h) = 0;
     M(s, v::offset_after_date) = 0;
     for (const qf::Var* widget :
@@ -297,7 +296,6 @@ void SwitchCompletion(const qf::Ctx& c) {
             SetOf(picker, v::minute, bi::date_get_minute(c, now));
             SetOf(picker, v::pm, hour >= 12);
             SetOf(picker, v::change, true);
-            SetOf(picker, v::update, true);
         }
         if (!Has(c, v::grade_id)) {
             Activate(c, v::grade_id);
