@@ -155,7 +155,6 @@ QF_EVENT(ob_year, Create, 0) {
     M(s, v::show_day_selection) = true;
     M(s, v::course_h) = 6;
     M(s, v::max_courses_per_day) = bi::floor(s, V(M(s, v::square_h)) / V(M(s, v::course_h)));
-    M(s, v::show_more) = -1;
     const V me = SelfId(s);
     for (qf::With w(s, V(ob_calendar_course_selector)); w.next();) M(s, v::object) = me;
     M(s, v::today_id) = NewButton(s, "Today");
