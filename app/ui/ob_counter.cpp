@@ -68,11 +68,11 @@ QF_EVENT(ob_counter, Destroy, 0) {
     ForgetCopy(s);
 }
 
-// Global left pressed: a press on the arrows steps at once and arms the hold; a readonly counter
-// takes no press.
+// Global left pressed: a press on the arrows arms the hold, and steps at once when it lies inside
+// the counter's owner too.
 QF_EVENT(ob_counter, Mouse, 53) {
     qf::Event s(__func__, self, other);
-    if (DialogOpen(s) || PointerInContextMenu(s) || Is(M(s, v::readonly))) return;
+    if (DialogOpen(s) || PointerInContextMenu(s)) return;
     M(s, v::hold_timer) = -1;
     M(s, v::hold_delay) = M(s, v::hold_delay_initial).get();
     if (!OnArrows(s)) return;
@@ -85,14 +85,14 @@ QF_EVENT(ob_counter, Mouse, 53) {
     }
 }
 
-// Global left held: the repeat, once the delay has passed and the pointer is on the arrows. Under
-// a dialog, or outside the owner's rectangle, it waits with the hold still armed.
+// Global left held: the repeat, once the delay has passed and the pointer is on the arrows (off
+// them the hold stays armed). An armed hold repeats whatever opened since its press.
 QF_EVENT(ob_counter, Mouse, 50) {
     qf::Event s(__func__, self, other);
     const V timer = M(s, v::hold_timer);
     if (timer == V(-1)) return;
     if (!(timer + V(M(s, v::hold_delay)) < bi::get_timer(s))) return;
-    if (!OnArrows(s) || DialogOpen(s) || !MouseInSurface(s)) return;
+    if (!OnArrows(s)) return;
     M(s, v::hold_timer) = bi::get_timer(s);
     M(s, v::hold_delay) = V(M(s, v::hold_delay_initial)) / V(8);
     Step(s);
@@ -120,7 +120,7 @@ QF_EVENT(ob_counter, Draw, 0) {
         bi::draw_triangle(s, middle - arrow, down - arrow, middle + arrow, down - arrow, middle, down + arrow, false);
         bi::draw_set_halign(s, 0);
         bi::draw_set_valign(s, 0);
-        bi::draw_set_font(s, G(v::font_main));
+        // The number in whatever font the drawing left current: the counter selects none.
         bi::draw_text(s, 0, 0, Face(s));
         bi::surface_reset_target(s);
         M(s, v::update) = false;

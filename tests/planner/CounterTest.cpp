@@ -3,7 +3,10 @@
 #include "WidgetFixture.h"
 #include "WidgetPixels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
 using namespace planner_test;
 namespace v = app::v;
@@ -29,6 +32,7 @@ void Configure(const V& k, const std::string& setup) {
         {&v::color_accent, kGreen},
         {&v::hold_timer, -1},
         {&v::update, true},
+        {&v::draw_to_surface, -4},
     };
     for (const auto& [field, value] : fields) app::SetOf(k, *field, value);
     if (HasWord(setup, "top")) app::SetOf(k, v::number, 10);
@@ -56,8 +60,9 @@ class CounterTest : public WidgetTest {};
 } // namespace
 
 // Presses on the arrows (edges and the middle row included), the bounds (crossed, missing, not a
-// number), the texts, dialogs and readonly, and the hold: the first repeat after 0.45 s, then every
-// 56.25 ms, its direction taken at each repeat, waiting while a dialog is open.
+// number), the texts, dialogs and readonly (which refuses nothing), and the hold: the first repeat
+// after 0.45 s, then every 56.25 ms, its direction taken at each repeat; a hold armed before a
+// dialog opened, or by a press outside the counter's owner, repeats all the same.
 TEST_F(CounterTest, StepsBoundsAndHold) {
     struct Row {
         const char* name;
@@ -79,11 +84,12 @@ TEST_F(CounterTest, StepsBoundsAndHold) {
         {"not set, stepped", "notset", "m 270 205 d|u", "0 1"},
         {"no grade, stepped down twice", "graded", "m 270 215 d|u|m 270 215 d|u", "0 1"},
         {"under a question", "question", "m 270 205 d|u", "5 0"},
-        {"readonly", "readonly", "m 270 205 d|u", "5 0"},
+        {"readonly", "readonly", "m 270 205 d|u", "6 1"},
         {"held", "", "m 270 205 d|t 400000|t 60000|t 10000|t 50000|u", "8 1"},
         {"held, then moved to the lower half", "", "m 270 205 d|t 460000|m 270 215 t 60000|u", "6 1"},
-        {"held while a dialog opens and closes", "", "m 270 205 d|do question t 500000|do close t 1000|u", "7 1"},
+        {"held while a dialog opens", "", "m 270 205 d|do question t 500000|t 60000|do close u", "8 1"},
         {"held outside the square", "", "m 270 205 d|m 240 205 t 500000|u", "6 1"},
+        {"pressed and held outside its owner", "owner", "m 270 205 d|t 500000|u", "6 1"},
     };
     auto driver = std::make_shared<GestureDriver>();
     for (const Row& row : kRows) driver->Add(row.name, row.frames, row.setup);
@@ -95,6 +101,14 @@ TEST_F(CounterTest, StepsBoundsAndHold) {
         std::vector<V> made;
         Configure(roles[0].second, setup);
         if (HasWord(setup, "question")) made.push_back(Create(c, app::ob_window_question));
+        if (HasWord(setup, "owner")) {
+            // An owner at (0, 0), 10 x 10: the press on the arrows lies outside it.
+            const V owner = Create(c, app::ob_radial);
+            app::SetOf(owner, v::w, 10);
+            app::SetOf(owner, v::h, 10);
+            app::SetOf(roles[0].second, v::draw_to_surface, owner);
+            made.push_back(owner);
+        }
         return made;
     };
     driver->after = [](const std::string& name, Probe& p, const Roles& roles) {
@@ -111,8 +125,8 @@ TEST_F(CounterTest, StepsBoundsAndHold) {
     }
 }
 
-// The face: the number's text in the main font (glyphs 10 wide, the space blank), the arrow box in
-// the theme's accent mixed into the background, the up arrow, the underline, and the hover.
+// The face: the number's text (glyphs 10 wide, the space blank), the arrow box in the theme's
+// accent mixed into the background, the up arrow, the underline, and the hover.
 TEST_F(CounterTest, Face) {
     struct Row {
         const char* name;
@@ -166,4 +180,59 @@ TEST_F(CounterTest, Face) {
     const std::string hovered = r.First("hovered pixels");
     ASSERT_EQ(hovered.size(), 34u) << hovered;
     EXPECT_TRUE(Near(std::stoi(hovered.substr(28, 6), nullptr, 16), 0x001A00, 2)) << hovered;
+}
+
+// The number is drawn in the font current when the counter renders, whichever it is: a counter
+// drawn first in the frame (on the room's back layer) renders after the font was set to the main
+// font, then to one of another height; the first glyph of its face is inked as high as that font
+// inks it.
+TEST_F(CounterTest, TheNumberTakesTheFontCurrentWhenItRenders) {
+    auto driver = std::make_shared<GestureDriver>();
+    driver->Add("main", "m 600 600|do main||");
+    driver->Add("other", "m 600 600|do other||");
+    driver->roles = [](const qf::Ctx& c) {
+        return Roles{{"C", app::bi::instance_create_layer(c, 0, 0, "Background", app::ob_counter)}};
+    };
+    driver->scene = [](const qf::Ctx&, const std::string&, Roles& roles) {
+        Configure(roles[0].second, "");
+        return std::vector<V>{};
+    };
+    // Box fonts ink the top three quarters of their height: the other font is the first whose
+    // height differs from the main font's.
+    auto other = [](const qf::Ctx& c) {
+        const V before = app::bi::draw_get_font(c);
+        app::bi::draw_set_font(c, app::G(v::font_main));
+        const V main = app::bi::string_height(c, "0");
+        V font = -1;
+        for (int f = 0; f < 20 && font == V(-1); ++f) {
+            app::bi::draw_set_font(c, f);
+            if (!(app::bi::string_height(c, "0") == main)) font = f;
+        }
+        app::bi::draw_set_font(c, before);
+        return font;
+    };
+    // The rows each font inks, within the counter's 20.
+    auto inked = std::make_shared<int>(0);
+    for (const char* which : {"main", "other"}) {
+        const bool main = std::string(which) == "main";
+        driver->actions[which] = [main, other, inked](const qf::Ctx& c) {
+            app::bi::draw_set_font(c, main ? app::G(v::font_main) : other(c));
+            *inked = std::min(20, int(app::Num(app::bi::string_height(c, "0"))) * 3 / 4);
+            app::SetOf(V(app::ob_counter), v::update, true);
+        };
+    }
+    driver->after = [inked](const std::string& name, Probe& p, const Roles& roles) {
+        qf::Ctx c = Controller();
+        // The face as rendered, in the counter's own surface (the sign-in page covers the back layer).
+        const V surface = app::Of(roles[0].second, v::surface);
+        int rows = 0;
+        for (int y = 0; y < 20; ++y) rows += PixelOf(c, surface, 5, y) == kBlack;
+        p.Put(name + " rows", V(rows));
+        p.Put(name + " inked", V(*inked));
+    };
+    Result r = RunPlanner(Run(driver));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_NE(r.First("main inked"), r.First("other inked"));
+    EXPECT_EQ(r.First("main rows"), r.First("main inked"));
+    EXPECT_EQ(r.First("other rows"), r.First("other inked"));
 }
