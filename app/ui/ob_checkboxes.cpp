@@ -108,10 +108,10 @@ QF_EVENT(ob_checkboxes, Draw, 0) {
         if (PointerOver(s, left + o, h, top, h) && (open < 0 ? (open = Open(s)) : open)) {
             bi::draw_set_alpha(s, G(v::alpha_highlight));
             bi::draw_rectangle(s, x + o + V(1), y + V(1), x + o + h - V(1), y + h - V(1), false);
-            bi::draw_set_alpha(s, alpha);
+            // Opaque from here on: the labels of the boxes after a lit one are drawn at alpha 1.
+            bi::draw_set_alpha(s, 1);
         }
     }
-    // Every label in the row's alpha, the last box highlighted or not.
     bi::draw_set_alpha(s, 1);
     bi::draw_set_halign(s, 0);
     EndCopy(s, target);

@@ -250,7 +250,8 @@ TEST_F(CheckboxTest, Faces) {
 
 // The row: a click toggles only the box under the pointer (not its gap or label), `change` holds
 // the last index; nothing while readonly; boxes that are no array or short rows toggle nothing and
-// break nothing. Its face: the outlines, the tick, the highlight and the labels under the boxes.
+// break nothing. Its face: the outlines, the tick, the highlight and the labels under the boxes,
+// which a lit box leaves opaque after it.
 TEST_F(CheckboxTest, Row) {
     struct Row {
         const char* name;
@@ -271,6 +272,7 @@ TEST_F(CheckboxTest, Row) {
     auto driver = std::make_shared<GestureDriver>();
     for (const Row& row : kRows) driver->Add(row.name, row.frames, row.setup);
     driver->Add("face", "m 208 308||", "");
+    driver->Add("translucent face", "m 208 308||", "half");
     driver->roles = [](const qf::Ctx& c) { return Roles{{"R", Create(c, app::ob_checkboxes, 200, 300)}}; };
     driver->scene = [](const qf::Ctx&, const std::string& setup, Roles& roles) {
         V row = RoleOf(roles, "R");
@@ -278,6 +280,7 @@ TEST_F(CheckboxTest, Row) {
         app::SetOf(row, v::change, -1);
         app::SetOf(row, v::update, true);
         app::SetOf(row, v::readonly, HasWord(setup, "readonly"));
+        app::SetOf(row, v::alpha, HasWord(setup, "half") ? 0.5 : 1);
         V boxes = Array({Array({false, "a", kRed}), Array({true, "b", kGreen}), Array({false, "c", kBlue})});
         if (HasWord(setup, "notarray")) boxes = V(5);
         if (HasWord(setup, "short")) boxes = Array({Array({true})});
@@ -295,6 +298,8 @@ TEST_F(CheckboxTest, Row) {
         if (name == "face")
             p.Put("face pixels",
                   FramePixels(Controller(), {{210, 310}, {237, 308}, {235, 325}, {240, 316}, {222, 310}}));
+        if (name == "translucent face")
+            p.Put("labels", FramePixels(Controller(), {{210, 325}, {235, 325}, {260, 325}}));
     };
     Result r = RunPlanner(Run(driver));
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -308,4 +313,9 @@ TEST_F(CheckboxTest, Row) {
     ASSERT_EQ(f.size(), 34u) << f;
     EXPECT_TRUE(Near(std::stoi(f.substr(0, 6), nullptr, 16), 0xE6E6FF, 2)) << f;
     EXPECT_EQ(f.substr(7), "00FF00 000000 FFFFFF FFFFFF");
+    // At alpha 0.5 with box 0 lit: its label in the row's alpha, those after it opaque.
+    const std::string labels = r.First("labels");
+    ASSERT_EQ(labels.size(), 20u) << labels;
+    EXPECT_TRUE(Near(std::stoi(labels.substr(0, 6), nullptr, 16), 0x808080, 2)) << labels;
+    EXPECT_EQ(labels.substr(7), "000000 000000") << labels;
 }
