@@ -429,4 +429,90 @@ TEST_F(TextFieldMenuTest, AMenuRowOverASliderOrATimePickerIsTheMenus) {
     EXPECT_EQ(r.First("pasted over the picker"), "wordXY|6 6 hour 1");
 }
 
+// A menu row that lies over a widget which takes its presses itself (a counter's arrows, a colour
+// picker's bar, a checkbox grid's box): the press runs the row ("Paste") and leaves the widget as
+// it was.
+TEST_F(TextFieldMenuTest, AMenuRowOverAWidgetIsTheMenus) {
+    struct Row {
+        const char* name;
+        int object;
+    };
+    const Row rows[] = {{"counter", app::ob_counter}, {"picker", app::ob_color_picker}, {"grid", app::ob_checkboxgrid}};
+    auto field = std::make_shared<V>(-4);
+    auto widget = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { app::SetOf(Login(v::username_id), v::active, false); });
+    for (const Row& row : rows) {
+        frames.push_back([=](Probe&) {
+            // The field at (600, 150); its menu opens at (651, 161), 230 wide, its "Paste" row
+            // 201 to 221; the press on the row lands at (810, 211), on the widget.
+            qf::Ctx c = C();
+            *field = app::bi::instance_create_layer(c, 600, 150, "la_10", app::ob_text_line);
+            app::SetOf(*field, v::w, 190);
+            app::SetOf(*field, v::text_actual, "word");
+            SDL_SetClipboardText("XY");
+            const V k = *widget = app::bi::instance_create_layer(c, 0, 0, "la_10", row.object);
+            if (row.object == app::ob_counter) {
+                // Arrows at x 800-820, y 201-221: the press is on the upper half.
+                for (const auto& [f, value] : {std::pair<const qf::Var*, V>{&v::x, 740},
+                                               {&v::y, 201},
+                                               {&v::w, 80},
+                                               {&v::h, 20},
+                                               {&v::number, 5},
+                                               {&v::number_min, 0},
+                                               {&v::number_max, 10}})
+                    app::SetOf(k, *f, value);
+            } else if (row.object == app::ob_color_picker) {
+                // One bar over x 700-900, y 190-230.
+                for (const auto& [f, value] :
+                     {std::pair<const qf::Var*, V>{&v::x, 700}, {&v::y, 190}, {&v::w, 200}, {&v::h, 40}})
+                    app::SetOf(k, *f, value);
+            } else {
+                // Two rows of one column, labels 10 wide: box (0, 0) at x 805-825, y 201-221.
+                for (const auto& [f, value] : {std::pair<const qf::Var*, V>{&v::x, 790},
+                                               {&v::y, 201},
+                                               {&v::w, 100},
+                                               {&v::h, 100},
+                                               {&v::grid_w, 1},
+                                               {&v::grid_h, 2},
+                                               {&v::grid_text_v, Array({V("a"), V("b")})}})
+                    app::SetOf(k, *f, value);
+                qf::Ctx in = c;
+                for (qf::With w(in, k); w.next();) app::bi::event_user(in, 0);
+            }
+        });
+        frames.push_back([](Probe&) {});
+        MenuCommand(
+            frames,
+            [] {
+                return std::pair<int, int>{650, 160};
+            },
+            kPaste,
+            [=](Probe& p) {
+                const V k = *widget;
+                std::string state;
+                if (row.object == app::ob_counter)
+                    state = Show(app::Of(k, v::number)) + " " + Show(app::Of(k, v::change));
+                else if (row.object == app::ob_color_picker)
+                    state = Show(app::Of(k, v::hue)) + " " + Show(app::Of(k, v::change));
+                else
+                    state = Show(app::Of(k, v::change));
+                p.Put(std::string(row.name) + " after", FieldState(*field) + " " + state);
+                qf::Ctx c = C();
+                app::bi::instance_destroy(c, *field);
+                app::bi::instance_destroy(c, k);
+            },
+            159);
+    }
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("menu missing"), "<none>");
+    EXPECT_EQ(r.First("menu left open"), "<none>");
+    EXPECT_EQ(r.First("counter after"), "wordXY|6 6 5 0");
+    EXPECT_EQ(r.First("picker after"), "wordXY|6 6 0 0");
+    EXPECT_EQ(r.First("grid after"), "wordXY|6 6 -1");
+}
+
 } // namespace text_field_menu_tests
