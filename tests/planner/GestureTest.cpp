@@ -66,6 +66,8 @@ std::vector<V> GestureScene(const qf::Ctx& c, const std::string& setup, Roles& r
         app::SetOf(k, v::list, Array({0, 0}));
         app::SetOf(k, v::visible_id, Array({RoleOf(roles, "R1"), RoleOf(roles, "R2")}));
         app::SetOf(k, v::settings_id, Array({RoleOf(roles, "R3"), RoleOf(roles, "R4")}));
+        // "unmade": the rows listed before their widgets are made.
+        if (has("unmade")) app::SetOf(k, v::visible_id, 0);
     }
     if (has("account")) {
         // The pointer inside its open panel, clear of the header and the large picture: a press
@@ -173,8 +175,8 @@ TEST_F(GestureTest, ButtonsAndGroups) {
 }
 
 // The targets chosen at a press: a dialog, the settings pop-up, the side panel's column (edges
-// 5 px out included), the account menu over everything, and an open toolbar menu, which keeps the
-// press point and leaves no targets.
+// 5 px out included; a list of toggles that is none only loses its targets), the account menu over
+// everything, and an open toolbar menu, which keeps the press point and leaves no targets.
 TEST_F(GestureTest, TargetLists) {
     struct Row {
         const char* name;
@@ -194,6 +196,7 @@ TEST_F(GestureTest, TargetLists) {
          "|A1:11 A2:11 A3:11 K:11 R1:11 R3:11 R2:11 R4:11"},
         {"the side panel, pointer 6 px left of it", "panel left6", "d|u",
          "|A3:11 A2:11 A1:11 K:11 R4:11 R3:11 R2:11 R1:11 P:11"},
+        {"the side panel, its rows' toggles not made", "panel unmade", "d|u", "|A1:11 A2:11 A3:11 K:11 R3:11 R4:11"},
         {"the account menu over a question", "question account", "d|u", "|R1:11 R2:11 R3:11 R4:11"},
         {"the account menu without its name field", "account noname", "d|u", "|R1:11 R2:11 R3:11"},
         {"inside an open toolbar menu", "toolbar", "d|u", "|"},
