@@ -80,7 +80,7 @@ std::shared_ptr<GestureDriver> PickerDriver() {
 } // namespace
 
 // State after each row: mode, date, "none" and "change" when set, the month the grid shows, and
-// the open and close flags.
+// the open and close flags. A view date before 1970 shows January 1970.
 TEST_F(DatePickerTest, ClicksWheelAndLimits) {
     struct Row {
         const char* name;
@@ -117,9 +117,16 @@ TEST_F(DatePickerTest, ClicksWheelAndLimits) {
         {"a day after the no-date row", open + "m 300 330 d|u|m 260 185 d|u|", "nodate",
          "1 2025-02-23 change 2025-03 down"},
         {"a field outside its owner", "m 360 110 d|u|", "hidden", "0 2025-03-12 2025-03"},
+        {"a view date of no date", open + "do undated||", "", "1 2025-03-12 1970-01 down"},
     };
     auto driver = PickerDriver();
     for (const Row& row : rows) driver->Add(row.name, row.frames, row.setup);
+    // An owner that moves the open calendar to a date of -1 (no date), before 1970.
+    driver->actions["undated"] = [](const qf::Ctx&) {
+        const V p(app::ob_date_picker);
+        app::SetOf(p, v::view_date, -1);
+        app::SetOf(p, v::update, true);
+    };
     // A dialog that opens once the calendar is open.
     AddQuestionAction(*driver);
     Result r = RunPlanner(Run(driver));
