@@ -155,6 +155,11 @@ TEST_F(ContextMenuTest, PressesAndHover) {
         // No marker number is free: the code goes in as plain text and no smart text is made.
         {"a numbering row, every number taken", Frames(Frames(hoverAdd, 16) + "m 450 200", 16) + "m 600 200 d|u|",
          "full", "gone", "word <basic,1,n,1>|18 18|1"},
+        // From the root's "Cut" straight onto the third level for one step (no step over the
+        // second between), then off the menu: the open levels stay a chain, never the root twice.
+        {"from the root's row onto the third level and off",
+         Frames(Frames(Frames(hoverAdd, 16) + "m 450 200", 16) + "m 160 115|m 600 250|m 700 600", 16), "", "0 1 2",
+         "word |5 5|0"},
         {"a cycle of sub-menus",
          Frames(Frames(Frames(std::string(kOpen) + " do cycle|m 160 115", 16) + "m 250 115", 16) + "m 340 115", 16), "",
          "0 1 2", "word |5 5|0"},
