@@ -36,7 +36,6 @@
     X(ob_context_menu, Mouse, 53)                                                                                      \
     X(ob_context_menu, Mouse, 54)                                                                                      \
     X(ob_context_menu, Mouse, 55)                                                                                      \
-    X(ob_context_menu, KeyPress, 27)                                                                                   \
     X(ob_context_menu, Draw, 74)                                                                                       \
     X(ob_smart_text, Other, 10)                                                                                        \
     X(ob_date_picker, Create, 0)                                                                                       \

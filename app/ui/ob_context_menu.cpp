@@ -2,8 +2,8 @@
 // course page's generator tab the numbering codes in nested sub-menus. A menu table is an array of
 // menus, each [header, row labels...]; a row opens the menu headed by its label. The open levels
 // (`context_menu_path`) follow the pointer's candidate (`context_menu_path_new`) after a hover delay
-// counted by alarm 0. A press outside every open level closes the menu, and so does Escape; a press
-// on a command row runs it and closes the menu at the next release.
+// counted by alarm 0. A press outside every open level closes the menu; a press on a command row
+// runs it and closes the menu at the next release.
 #include "app/ui/Widget.h"
 
 #include <algorithm>
@@ -342,12 +342,6 @@ QF_EVENT(ob_context_menu, Mouse, 54) {
 QF_EVENT(ob_context_menu, Mouse, 55) {
     qf::Event s(__func__, self, other);
     CloseOutside(s);
-}
-
-// Escape closes the menu, as it closes the menu bar's, and runs nothing.
-QF_EVENT(ob_context_menu, KeyPress, 27) {
-    qf::Event s(__func__, self, other);
-    bi::instance_destroy(s);
 }
 
 // Draw GUI Begin: every open level over the one before it. GUI, room and window coordinates are
