@@ -18,7 +18,8 @@ namespace {
 // is then left as the render would leave it. A sprite face is the same while its sprite, the frame
 // it shows (of the instance's image_index, which moves on every step), the hover colour and the
 // runtime's count of sprite edits stay (any sprite made, replaced, merged, deleted or given new
-// pixels counts as an edit).
+// pixels counts as an edit). A label's face kept still leaves the main font and left and top
+// alignment behind, as its render does.
 // The label's colour (sc_text_color) is made from the colour, the primary colours and the dark
 // mode: the face keeps those, and the colour it was rendered with, so that an unchanged face
 // does not run the script again at every Draw.
@@ -227,6 +228,12 @@ QF_EVENT(ob_button, Draw, 0) {
             unchanged = !fresh && found != Faces().end() && SameValues(found->second, face) &&
                         (image || found->second.text == text.text());
             if (unchanged) {
+                // The font and alignment a label's render restores, for what draws after it.
+                if (!image) {
+                    bi::draw_set_font(s, G(v::font_main));
+                    bi::draw_set_halign(s, 0);
+                    bi::draw_set_valign(s, 0);
+                }
                 if (outline != V(-1))
                     bi::draw_set_colour(s, outline);
                 else if (!image)

@@ -371,3 +371,39 @@ TEST_F(ButtonTest, AFaceIsRenderedAgainOnlyWhenWhatItShowsChanges) {
         EXPECT_TRUE(Near(std::stoi(middle, nullptr, 16), row.middle, 2)) << middle;
     }
 }
+
+// A label's face kept from the last Draw (not rendered again) leaves the main font and left and
+// top alignment behind, as its render does, for the text drawn after the button.
+TEST_F(ButtonTest, AKeptLabelFaceLeavesTheMainFontAndAlignment) {
+    static const qf::Builtin<0> getHalign{"draw_get_halign"}, getValign{"draw_get_valign"};
+    auto driver = std::make_shared<GestureDriver>();
+    driver->Add("kept", "||");
+    driver->roles = [](const qf::Ctx& c) { return Roles{{"B", NewButton(c)}}; };
+    driver->scene = [](const qf::Ctx&, const std::string&, Roles& roles) {
+        Configure(RoleOf(roles, "B"));
+        return std::vector<V>{};
+    };
+    driver->after = [](const std::string& name, Probe& p, const Roles& roles) {
+        qf::Ctx c = Controller();
+        // Another font and other alignments current when the button draws again.
+        const V other = app::G(v::font_main) == V(0) ? V(1) : V(0);
+        app::bi::draw_set_font(c, other);
+        app::bi::draw_set_halign(c, 2);
+        app::bi::draw_set_valign(c, 2);
+        const std::uint64_t renders = app::ButtonFaceRenders();
+        qf::Ctx in = c;
+        for (qf::With w(in, RoleOf(roles, "B")); w.next();) app::bi::event_perform(in, 8, 0);
+        p.Put(name + " rendered", V(app::ButtonFaceRenders() > renders));
+        const bool main = app::bi::draw_get_font(c) == app::G(v::font_main);
+        p.Put(name + " state", std::string(main ? "main" : "other") + " " +
+                                   app::Text(app::bi::string(c, getHalign(c))) + " " +
+                                   app::Text(app::bi::string(c, getValign(c))));
+        app::bi::draw_set_font(c, app::G(v::font_main));
+        app::bi::draw_set_halign(c, 0);
+        app::bi::draw_set_valign(c, 0);
+    };
+    Result r = RunPlanner(Run(driver));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("kept rendered"), "0");
+    EXPECT_EQ(r.First("kept state"), "main 0 0");
+}
