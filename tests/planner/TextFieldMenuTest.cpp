@@ -431,7 +431,7 @@ TEST_F(TextFieldMenuTest, AMenuRowOverASliderOrATimePickerIsTheMenus) {
 
 // A menu row that lies over a widget which takes its presses itself (a counter's arrows, a colour
 // picker's bar, a checkbox grid's box): the press runs the row ("Paste") and leaves the widget as
-// it was.
+// it was, the counter also when a hold of an earlier press is due.
 TEST_F(TextFieldMenuTest, AMenuRowOverAWidgetIsTheMenus) {
     struct Row {
         const char* name;
@@ -462,6 +462,8 @@ TEST_F(TextFieldMenuTest, AMenuRowOverAWidgetIsTheMenus) {
                                                {&v::number_min, 0},
                                                {&v::number_max, 10}})
                     app::SetOf(k, *f, value);
+                // A hold armed by a press a second ago, since let go: the hold is due at once.
+                app::SetOf(k, v::hold_timer, app::bi::get_timer(c) - V(1000000));
             } else if (row.object == app::ob_color_picker) {
                 // One bar over x 700-900, y 190-230.
                 for (const auto& [f, value] :
