@@ -69,14 +69,14 @@ QF_EVENT(ob_counter, Destroy, 0) {
 }
 
 // Global left pressed: a press on the arrows arms the hold, and steps at once when it lies inside
-// the counter's owner too. A press on a text field's pop-up menu is the menu's: it only disarms
-// the hold, so that no repeat steps the counter under the menu's row.
+// the counter's owner too. A press under a dialog, or on a text field's pop-up menu, is not the
+// counter's: it only disarms the hold, so that no repeat of an earlier hold steps the counter
+// under the dialog or the menu's row.
 QF_EVENT(ob_counter, Mouse, 53) {
     qf::Event s(__func__, self, other);
-    if (DialogOpen(s)) return;
     M(s, v::hold_timer) = -1;
     M(s, v::hold_delay) = M(s, v::hold_delay_initial).get();
-    if (PointerInContextMenu(s) || !OnArrows(s)) return;
+    if (DialogOpen(s) || PointerInContextMenu(s) || !OnArrows(s)) return;
     M(s, v::hold_timer) = bi::get_timer(s);
     if (MouseOver(s) && MouseInSurface(s)) {
         M(s, v::hold_timer) = bi::get_timer(s);

@@ -62,7 +62,8 @@ class CounterTest : public WidgetTest {};
 // Presses on the arrows (edges and the middle row included), the bounds (crossed, missing, not a
 // number), the texts, dialogs and readonly (which refuses nothing), and the hold: the first repeat
 // after 0.45 s, then every 56.25 ms, its direction taken at each repeat; a hold armed before a
-// dialog opened, or by a press outside the counter's owner, repeats all the same.
+// dialog opened, or by a press outside the counter's owner, repeats all the same; a press under a
+// dialog ends an earlier hold.
 TEST_F(CounterTest, StepsBoundsAndHold) {
     struct Row {
         const char* name;
@@ -84,6 +85,7 @@ TEST_F(CounterTest, StepsBoundsAndHold) {
         {"not set, stepped", "notset", "m 270 205 d|u", "0 1"},
         {"no grade, stepped down twice", "graded", "m 270 215 d|u|m 270 215 d|u", "0 1"},
         {"under a question", "question", "m 270 205 d|u", "5 0"},
+        {"under a question, an earlier hold due", "question stale", "m 270 205 d|t 60000|u", "5 0"},
         {"readonly", "readonly", "m 270 205 d|u", "6 1"},
         {"held", "", "m 270 205 d|t 400000|t 60000|t 10000|t 50000|u", "8 1"},
         {"held, then moved to the lower half", "", "m 270 205 d|t 460000|m 270 215 t 60000|u", "6 1"},
@@ -101,6 +103,8 @@ TEST_F(CounterTest, StepsBoundsAndHold) {
         std::vector<V> made;
         Configure(roles[0].second, setup);
         if (HasWord(setup, "question")) made.push_back(Create(c, app::ob_window_question));
+        // A hold armed by a press a second ago, since let go: due at once.
+        if (HasWord(setup, "stale")) app::SetOf(roles[0].second, v::hold_timer, app::bi::get_timer(c) - V(1000000));
         if (HasWord(setup, "owner")) {
             // An owner at (0, 0), 10 x 10: the press on the arrows lies outside it.
             const V owner = Create(c, app::ob_radial);
