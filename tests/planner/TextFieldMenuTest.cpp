@@ -314,174 +314,124 @@ qf::Var itemsVar{"items"}, selectedVar{"selected"}, itemHeightVar{"item_height"}
     draggingVar{"dragging"};
 }
 
-// A menu row over the settings window's page list, and one over a skew curve: the press runs the
-// row ("Paste") and neither the list picks the row under it nor the curve gains a point there.
-TEST_F(TextFieldMenuTest, AMenuRowOverATextListOrASkewEditorIsTheMenus) {
-    auto field = std::make_shared<V>(-4);
-    auto under = std::make_shared<V>(-4);
-    std::vector<Frame> frames;
-    // The menu opens at (651, 161), 230 wide: its "Paste" row runs from 201 to 221, pressed at
-    // (681, 211).
-    for (const char* kind : {"list", "curve"}) {
-        const bool list = std::string(kind) == "list";
-        frames.push_back([=](Probe&) {
-            qf::Ctx c = C();
-            app::SetOf(Login(v::username_id), v::active, false);
-            if (*field != V(-4)) app::bi::instance_destroy(c, *field);
-            if (list) {
-                // Five rows of 20 from 190: the press would pick row 1.
-                *under = app::bi::instance_create_layer(c, 660, 190, "la_10", app::ob_text_list);
-                V items = qf::NewArray();
-                for (int i = 0; i < 5; ++i) qf::SetIndex(items, i, "page");
-                app::SetOf(*under, itemsVar, items);
-                app::SetOf(*under, itemHeightVar, 20);
-            } else {
-                app::bi::instance_destroy(c, *under);
-                // A flat curve along row 211, from x 660 to 960: the press lies on it.
-                *under = app::bi::instance_create_layer(c, 660, 0, "la_10", app::ob_path);
-                app::SetOf(*under, v::h, 100);
-                app::SetOf(*under, v::y, 161);
-                qf::Ctx in = c;
-                for (qf::With w(in, *under); w.next();) app::co::PathFill(in, 0);
-            }
-            *field = app::bi::instance_create_layer(c, 600, 150, "la_10", app::ob_text_line);
-            app::SetOf(*field, v::w, 190);
-            app::SetOf(*field, v::text_actual, "word");
-            SDL_SetClipboardText("XY");
-        });
-        frames.push_back([](Probe&) {});
-        MenuCommand(
-            frames,
-            [] {
-                return std::pair<int, int>{650, 160};
-            },
-            kPaste,
-            [=](Probe& p) {
-                qf::Ctx c = C();
-                const std::string left = list ? "selected " + Show(app::Of(*under, selectedVar)) + " change " +
-                                                    Show(app::Of(*under, v::change))
-                                              : "points " +
-                                                    Show(app::co::bi::path_get_number(c, app::Of(*under, pathVar))) +
-                                                    " dragging " + Show(app::Of(*under, draggingVar));
-                p.Put(std::string("pasted over the ") + kind, FieldState(*field) + " " + left);
-            });
-    }
-    Launch run = BoxFontRun();
-    run.hook = PlayFrames(frames);
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.First("menu missing"), "<none>");
-    EXPECT_EQ(r.First("menu left open"), "<none>");
-    EXPECT_EQ(r.First("pasted over the list"), "wordXY|6 6 selected 0 change 0");
-    EXPECT_EQ(r.First("pasted over the curve"), "wordXY|6 6 points 2 dragging -1");
-}
-
-// A menu row over a value slider and over an open time picker's face: the press runs the row
-// ("Paste"); the slider's knob and the picker's hand stay where they were.
-TEST_F(TextFieldMenuTest, AMenuRowOverASliderOrATimePickerIsTheMenus) {
-    auto field = std::make_shared<V>(-4);
-    auto under = std::make_shared<V>(-4);
-    std::vector<Frame> frames;
-    // The menu opens at (651, 161), 230 wide: its "Paste" row runs from 201 to 221, pressed at
-    // (681, 211).
-    for (const char* kind : {"slider", "picker"}) {
-        const bool slider = std::string(kind) == "slider";
-        frames.push_back([=](Probe&) {
-            qf::Ctx c = C();
-            app::SetOf(Login(v::username_id), v::active, false);
-            if (*field != V(-4)) app::bi::instance_destroy(c, *field);
-            if (*under != V(-4)) app::bi::instance_destroy(c, *under);
-            if (slider) {
-                // The slider's box from (660, 201), 120 by 20: the press lies inside it.
-                *under = app::bi::instance_create_layer(c, 660, 0, "la_10", app::ob_slider_normal);
-                app::SetOf(*under, v::y, 201);
-            } else {
-                // The picker's box at (641, 101), 80 wide: its open face centred at (681, 231),
-                // radius 80, the press 20 above the centre (12 o'clock).
-                *under = app::bi::instance_create_layer(c, 641, 101, "la_10", app::ob_time_picker);
-                app::SetOf(*under, v::mode, 1);
-            }
-            *field = app::bi::instance_create_layer(c, 600, 150, "la_10", app::ob_text_line);
-            app::SetOf(*field, v::w, 190);
-            app::SetOf(*field, v::text_actual, "word");
-            SDL_SetClipboardText("XY");
-        });
-        frames.push_back([](Probe&) {});
-        MenuCommand(
-            frames,
-            [] {
-                return std::pair<int, int>{650, 160};
-            },
-            kPaste,
-            [=](Probe& p) {
-                const std::string left = slider ? "value " + Show(app::Of(*under, v::value))
-                                                : "hour " + Show(app::Of(*under, app::co::v::hour));
-                p.Put(std::string("pasted over the ") + kind, FieldState(*field) + " " + left);
-            });
-    }
-    Launch run = BoxFontRun();
-    run.hook = PlayFrames(frames);
-    Result r = RunPlanner(run);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.First("menu missing"), "<none>");
-    EXPECT_EQ(r.First("menu left open"), "<none>");
-    EXPECT_EQ(r.First("pasted over the slider"), "wordXY|6 6 value 1");
-    EXPECT_EQ(r.First("pasted over the picker"), "wordXY|6 6 hour 1");
-}
-
-// A menu row that lies over a widget which takes its presses itself (a counter's arrows, a colour
-// picker's bar, a checkbox grid's box): the press runs the row ("Paste") and leaves the widget as
-// it was, the counter also when a hold of an earlier press is due.
+// A menu row over a widget that takes its presses itself: the press runs the row ("Paste") and
+// leaves the widget as it was. The settings window's page list picks no row and a skew curve
+// gains no point; a value slider's knob and an open time picker's hand stay; a counter's arrows
+// step nothing, also when a hold of an earlier press is due; a colour picker's bar and a checkbox
+// grid's box take no click.
 TEST_F(TextFieldMenuTest, AMenuRowOverAWidgetIsTheMenus) {
+    // The field at (600, 150); its menu opens at (651, 161), 230 wide, its "Paste" row 201 to 221,
+    // pressed `into` pixels from the menu's left: at (681, 211), or at (810, 211).
     struct Row {
         const char* name;
-        int object;
+        std::function<V(const qf::Ctx&)> make;
+        std::function<std::string(const V&)> state;
+        int into;
+        const char* after;
     };
-    const Row rows[] = {{"counter", app::ob_counter}, {"picker", app::ob_color_picker}, {"grid", app::ob_checkboxgrid}};
+    auto set = [](const V& k, std::initializer_list<std::pair<const qf::Var*, V>> fields) {
+        for (const auto& [f, value] : fields) app::SetOf(k, *f, value);
+    };
+    const Row rows[] = {
+        {"list",
+         [](const qf::Ctx& c) {
+             // Five rows of 20 from 190: the press would pick row 1.
+             const V k = app::bi::instance_create_layer(c, 660, 190, "la_10", app::ob_text_list);
+             V items = qf::NewArray();
+             for (int i = 0; i < 5; ++i) qf::SetIndex(items, i, "page");
+             app::SetOf(k, itemsVar, items);
+             app::SetOf(k, itemHeightVar, 20);
+             return k;
+         },
+         [](const V& k) {
+             return "selected " + Show(app::Of(k, selectedVar)) + " change " + Show(app::Of(k, v::change));
+         },
+         30, "selected 0 change 0"},
+        {"curve",
+         [](const qf::Ctx& c) {
+             // A flat curve along row 211, from x 660 to 960: the press lies on it.
+             const V k = app::bi::instance_create_layer(c, 660, 0, "la_10", app::ob_path);
+             app::SetOf(k, v::h, 100);
+             app::SetOf(k, v::y, 161);
+             qf::Ctx in = c;
+             for (qf::With w(in, k); w.next();) app::co::PathFill(in, 0);
+             return k;
+         },
+         [](const V& k) {
+             return "points " + Show(app::co::bi::path_get_number(C(), app::Of(k, pathVar))) + " dragging " +
+                    Show(app::Of(k, draggingVar));
+         },
+         30, "points 2 dragging -1"},
+        {"slider",
+         [](const qf::Ctx& c) {
+             // The slider's box from (660, 201), 120 by 20: the press lies inside it.
+             const V k = app::bi::instance_create_layer(c, 660, 0, "la_10", app::ob_slider_normal);
+             app::SetOf(k, v::y, 201);
+             return k;
+         },
+         [](const V& k) { return "value " + Show(app::Of(k, v::value)); }, 30, "value 1"},
+        {"time picker",
+         [](const qf::Ctx& c) {
+             // The picker's box at (641, 101), 80 wide: its open face centred at (681, 231),
+             // radius 80, the press 20 above the centre (12 o'clock).
+             const V k = app::bi::instance_create_layer(c, 641, 101, "la_10", app::ob_time_picker);
+             app::SetOf(k, v::mode, 1);
+             return k;
+         },
+         [](const V& k) { return "hour " + Show(app::Of(k, app::co::v::hour)); }, 30, "hour 1"},
+        {"counter",
+         [set](const qf::Ctx& c) {
+             // Arrows at x 800-820, y 201-221: the press is on the upper half.
+             const V k = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_counter);
+             set(k, {{&v::x, 740},
+                     {&v::y, 201},
+                     {&v::w, 80},
+                     {&v::h, 20},
+                     {&v::number, 5},
+                     {&v::number_min, 0},
+                     {&v::number_max, 10}});
+             // A hold armed by a press a second ago, since let go: the hold is due at once.
+             app::SetOf(k, v::hold_timer, app::bi::get_timer(c) - V(1000000));
+             return k;
+         },
+         [](const V& k) { return Show(app::Of(k, v::number)) + " " + Show(app::Of(k, v::change)); }, 159, "5 0"},
+        {"colour picker",
+         [set](const qf::Ctx& c) {
+             // One bar over x 700-900, y 190-230.
+             const V k = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_color_picker);
+             set(k, {{&v::x, 700}, {&v::y, 190}, {&v::w, 200}, {&v::h, 40}});
+             return k;
+         },
+         [](const V& k) { return Show(app::Of(k, v::hue)) + " " + Show(app::Of(k, v::change)); }, 159, "0 0"},
+        {"grid",
+         [set](const qf::Ctx& c) {
+             // Two rows of one column, labels 10 wide: box (0, 0) at x 805-825, y 201-221.
+             const V k = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_checkboxgrid);
+             set(k, {{&v::x, 790},
+                     {&v::y, 201},
+                     {&v::w, 100},
+                     {&v::h, 100},
+                     {&v::grid_w, 1},
+                     {&v::grid_h, 2},
+                     {&v::grid_text_v, Array({V("a"), V("b")})}});
+             qf::Ctx in = c;
+             for (qf::With w(in, k); w.next();) app::bi::event_user(in, 0);
+             return k;
+         },
+         [](const V& k) { return Show(app::Of(k, v::change)); }, 159, "-1"},
+    };
     auto field = std::make_shared<V>(-4);
     auto widget = std::make_shared<V>(-4);
     std::vector<Frame> frames;
     frames.push_back([](Probe&) { app::SetOf(Login(v::username_id), v::active, false); });
     for (const Row& row : rows) {
         frames.push_back([=](Probe&) {
-            // The field at (600, 150); its menu opens at (651, 161), 230 wide, its "Paste" row
-            // 201 to 221; the press on the row lands at (810, 211), on the widget.
             qf::Ctx c = C();
+            *widget = row.make(c);
             *field = app::bi::instance_create_layer(c, 600, 150, "la_10", app::ob_text_line);
             app::SetOf(*field, v::w, 190);
             app::SetOf(*field, v::text_actual, "word");
             SDL_SetClipboardText("XY");
-            const V k = *widget = app::bi::instance_create_layer(c, 0, 0, "la_10", row.object);
-            if (row.object == app::ob_counter) {
-                // Arrows at x 800-820, y 201-221: the press is on the upper half.
-                for (const auto& [f, value] : {std::pair<const qf::Var*, V>{&v::x, 740},
-                                               {&v::y, 201},
-                                               {&v::w, 80},
-                                               {&v::h, 20},
-                                               {&v::number, 5},
-                                               {&v::number_min, 0},
-                                               {&v::number_max, 10}})
-                    app::SetOf(k, *f, value);
-                // A hold armed by a press a second ago, since let go: the hold is due at once.
-                app::SetOf(k, v::hold_timer, app::bi::get_timer(c) - V(1000000));
-            } else if (row.object == app::ob_color_picker) {
-                // One bar over x 700-900, y 190-230.
-                for (const auto& [f, value] :
-                     {std::pair<const qf::Var*, V>{&v::x, 700}, {&v::y, 190}, {&v::w, 200}, {&v::h, 40}})
-                    app::SetOf(k, *f, value);
-            } else {
-                // Two rows of one column, labels 10 wide: box (0, 0) at x 805-825, y 201-221.
-                for (const auto& [f, value] : {std::pair<const qf::Var*, V>{&v::x, 790},
-                                               {&v::y, 201},
-                                               {&v::w, 100},
-                                               {&v::h, 100},
-                                               {&v::grid_w, 1},
-                                               {&v::grid_h, 2},
-                                               {&v::grid_text_v, Array({V("a"), V("b")})}})
-                    app::SetOf(k, *f, value);
-                qf::Ctx in = c;
-                for (qf::With w(in, k); w.next();) app::bi::event_user(in, 0);
-            }
         });
         frames.push_back([](Probe&) {});
         MenuCommand(
@@ -491,20 +441,12 @@ TEST_F(TextFieldMenuTest, AMenuRowOverAWidgetIsTheMenus) {
             },
             kPaste,
             [=](Probe& p) {
-                const V k = *widget;
-                std::string state;
-                if (row.object == app::ob_counter)
-                    state = Show(app::Of(k, v::number)) + " " + Show(app::Of(k, v::change));
-                else if (row.object == app::ob_color_picker)
-                    state = Show(app::Of(k, v::hue)) + " " + Show(app::Of(k, v::change));
-                else
-                    state = Show(app::Of(k, v::change));
-                p.Put(std::string(row.name) + " after", FieldState(*field) + " " + state);
+                p.Put(std::string(row.name) + " after", FieldState(*field) + " " + row.state(*widget));
                 qf::Ctx c = C();
                 app::bi::instance_destroy(c, *field);
-                app::bi::instance_destroy(c, k);
+                app::bi::instance_destroy(c, *widget);
             },
-            159);
+            row.into);
     }
     Launch run = BoxFontRun();
     run.hook = PlayFrames(frames);
@@ -512,9 +454,8 @@ TEST_F(TextFieldMenuTest, AMenuRowOverAWidgetIsTheMenus) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("menu missing"), "<none>");
     EXPECT_EQ(r.First("menu left open"), "<none>");
-    EXPECT_EQ(r.First("counter after"), "wordXY|6 6 5 0");
-    EXPECT_EQ(r.First("picker after"), "wordXY|6 6 0 0");
-    EXPECT_EQ(r.First("grid after"), "wordXY|6 6 -1");
+    for (const Row& row : rows)
+        EXPECT_EQ(r.First(std::string(row.name) + " after"), std::string("wordXY|6 6 ") + row.after) << row.name;
 }
 
 } // namespace text_field_menu_tests
