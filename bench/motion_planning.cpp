@@ -39,7 +39,7 @@ struct Runtime {
         GC_SetGlobalObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
         GC_SetAllocationGeneration(0);
         Function_ResetRegistry();
-        Function_Motion_Register();
+        Function_Motion_Register([](const char* n, BuiltinFunction fn, int argc) { Function_Add(n, fn, argc, false); });
         path = Path_Add();
         Function_FindIdByName("mp_grid_path", &pathId);
         int create = -1, add = -1;

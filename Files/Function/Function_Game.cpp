@@ -1,7 +1,7 @@
 // The game control built-ins (end, restart and change the game, move between rooms, the timer
-// resolution and sleeping) and the game registrar, which adds them after the instance, motion
-// and collision built-ins. Room and game changes only set the pending room value; the runner
-// acts on it after the frame.
+// resolution and sleeping) and the game registrar, which adds them with the instance, motion,
+// collision, path, motion-planning and saved-game built-ins in one fixed order. Room and game
+// changes only set the pending room value; the runner acts on it after the frame.
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/CoreSettings.h"
@@ -20,6 +20,7 @@
 #include "Host/Process/Process.h"
 #include "Win32/QuillfenM.h"
 
+#include <cstring>
 #include <filesystem>
 #include <spawn.h>
 #include <sstream>
@@ -141,32 +142,151 @@ QF_BUILTIN(F_Sleep) {
     Platform_SleepMicros(static_cast<std::int64_t>(std::min(ms, 3000)) * 1000, true);
 }
 
+struct HandedRow {
+    const char* name;
+    BuiltinFunction function;
+    int argc;
+};
+std::vector<HandedRow>* s_handed = nullptr;
+
+void Hand(const char* name, BuiltinFunction function, int argc) {
+    s_handed->push_back({name, function, argc});
+}
+
+// The 100 names in the order they are registered: the motion built-ins interleaved with the
+// place and distance queries, the view test, paths, motion planning, the collision queries, the
+// instance built-ins with the position ones among them, rooms and the game with the saved games
+// among them, and last the point and rectangle tests.
+const char* const kOrder[] = {
+    "move_random",
+    "place_free",
+    "place_empty",
+    "place_meeting",
+    "place_snapped",
+    "move_snap",
+    "move_towards_point",
+    "move_contact_solid",
+    "move_contact_all",
+    "move_outside_solid",
+    "move_outside_all",
+    "move_and_collide",
+    "move_bounce_solid",
+    "move_bounce_all",
+    "move_wrap",
+    "motion_set",
+    "motion_add",
+    "distance_to_point",
+    "distance_to_object",
+    "sphere_is_visible",
+    "path_start",
+    "path_end",
+    "mp_linear_step",
+    "mp_linear_path",
+    "mp_linear_step_object",
+    "mp_linear_path_object",
+    "mp_potential_settings",
+    "mp_potential_step",
+    "mp_potential_path",
+    "mp_potential_step_object",
+    "mp_potential_path_object",
+    "mp_grid_create",
+    "mp_grid_destroy",
+    "mp_grid_clear_all",
+    "mp_grid_clear_cell",
+    "mp_grid_clear_rectangle",
+    "mp_grid_add_cell",
+    "mp_grid_get_cell",
+    "mp_grid_add_rectangle",
+    "mp_grid_add_instances",
+    "mp_grid_path",
+    "mp_grid_draw",
+    "mp_grid_to_ds_grid",
+    "collision_point",
+    "collision_point_list",
+    "collision_rectangle",
+    "collision_rectangle_list",
+    "collision_circle",
+    "collision_circle_list",
+    "collision_ellipse",
+    "collision_ellipse_list",
+    "collision_line",
+    "collision_line_list",
+    "instance_find",
+    "instance_exists",
+    "instance_number",
+    "instance_position",
+    "instance_position_list",
+    "instance_nearest",
+    "instance_furthest",
+    "instance_place",
+    "instance_place_list",
+    "instance_create_depth",
+    "instance_create_layer",
+    "instance_copy",
+    "instance_change",
+    "instance_destroy",
+    "position_empty",
+    "position_meeting",
+    "position_destroy",
+    "position_change",
+    "instance_id_get",
+    "instance_deactivate_all",
+    "instance_deactivate_object",
+    "instance_deactivate_region",
+    "instance_activate_all",
+    "instance_activate_object",
+    "instance_activate_region",
+    "room_goto",
+    "room_goto_previous",
+    "room_goto_next",
+    "room_previous",
+    "room_next",
+    "room_restart",
+    "game_end",
+    "game_restart",
+    "game_load",
+    "game_save",
+    "game_save_buffer",
+    "game_load_buffer",
+    "game_change",
+    "sleep",
+    "scheduler_resolution_set",
+    "scheduler_resolution_get",
+    "point_in_rectangle",
+    "point_in_triangle",
+    "point_in_circle",
+    "rectangle_in_rectangle",
+    "rectangle_in_triangle",
+    "rectangle_in_circle",
+};
+
 } // namespace
 } // namespace function_game
 
 void Function_Game_Register() {
     using namespace function_game;
-    Function_Instance_Register();
-    Function_Add("sphere_is_visible", &F_SphereIsVisible, 4, false);
-    struct Row {
-        const char* name;
-        BuiltinFunction function;
-        int argc;
-    };
-    const Row rows[] = {
-        {"room_goto", &F_RoomGoto, 1},
-        {"room_goto_previous", &F_RoomGotoPrevious, 0},
-        {"room_goto_next", &F_RoomGotoNext, 0},
-        {"room_previous", &F_RoomNeighbour<-1>, 1},
-        {"room_next", &F_RoomNeighbour<1>, 1},
-        {"room_restart", &F_RoomRestart, 0},
-        {"game_end", &F_GameEnd, -1},
-        {"game_restart", &F_GameRestart, 0},
-        {"game_change", &F_GameChange, 2},
-        {"sleep", &F_Sleep, 1},
-        {"scheduler_resolution_set", &F_SchedulerResolutionSet, 1},
-        {"scheduler_resolution_get", &F_SchedulerResolutionGet, 0},
-    };
-    for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
-    Function_GameSave_Register();
+    std::vector<HandedRow> rows;
+    s_handed = &rows;
+    Function_Instance_Register(&Hand);
+    Hand("sphere_is_visible", &F_SphereIsVisible, 4);
+    Hand("room_goto", &F_RoomGoto, 1);
+    Hand("room_goto_previous", &F_RoomGotoPrevious, 0);
+    Hand("room_goto_next", &F_RoomGotoNext, 0);
+    Hand("room_previous", &F_RoomNeighbour<-1>, 1);
+    Hand("room_next", &F_RoomNeighbour<1>, 1);
+    Hand("room_restart", &F_RoomRestart, 0);
+    Hand("game_end", &F_GameEnd, -1);
+    Hand("game_restart", &F_GameRestart, 0);
+    Hand("game_change", &F_GameChange, 2);
+    Hand("sleep", &F_Sleep, 1);
+    Hand("scheduler_resolution_set", &F_SchedulerResolutionSet, 1);
+    Hand("scheduler_resolution_get", &F_SchedulerResolutionGet, 0);
+    Function_GameSave_Register(&Hand);
+    s_handed = nullptr;
+    for (const char* name : kOrder)
+        for (const HandedRow& r : rows)
+            if (std::strcmp(r.name, name) == 0) {
+                Function_Add(r.name, r.function, r.argc, false);
+                break;
+            }
 }

@@ -694,25 +694,25 @@ void F_PositionDestroy(RValue& result, CInstance*, CInstance*, int, RValue* args
     Command_PositionDestroy(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
 }
 
-void Function_Instance_Register() {
-    Function_Add("instance_find", &F_InstanceFind, 2, false);
-    Function_Add("instance_exists", &F_InstanceExists, 1, false);
-    Function_Add("instance_number", &F_InstanceNumber, 1, false);
-    Function_Add("instance_nearest", &F_InstanceNearest, 3, false);
-    Function_Add("instance_furthest", &F_InstanceFurthest, 3, false);
-    Function_Add("instance_create_depth", &F_InstanceCreateDepth, -1, false);
-    Function_Add("instance_create_layer", &F_InstanceCreateLayer, -1, false);
-    Function_Add("instance_copy", &F_InstanceCopy, 1, false);
-    Function_Add("instance_change", &F_InstanceChange, 2, false);
-    Function_Add("instance_destroy", &F_InstanceDestroy, -1, false);
-    Function_Add("instance_id_get", &F_InstanceIdGet, 1, false);
-    Function_Add("instance_deactivate_all", &F_InstanceDeactivateAll, 1, false);
-    Function_Add("instance_deactivate_object", &F_InstanceDeactivateObject, 1, false);
-    Function_Add("instance_deactivate_region", &F_InstanceDeactivateRegion, 6, false);
-    Function_Add("instance_activate_all", &F_InstanceActivateAll, 0, false);
-    Function_Add("instance_activate_object", &F_InstanceActivateObject, 1, false);
-    Function_Add("instance_activate_region", &F_InstanceActivateRegion, 5, false);
-    Function_Add("position_change", &F_PositionChange, 4, false);
-    Function_Add("position_destroy", &F_PositionDestroy, 2, false);
-    Function_Motion_Register();
+void Function_Instance_Register(BuiltinRowSink add) {
+    add("instance_find", &F_InstanceFind, 2);
+    add("instance_exists", &F_InstanceExists, 1);
+    add("instance_number", &F_InstanceNumber, 1);
+    add("instance_nearest", &F_InstanceNearest, 3);
+    add("instance_furthest", &F_InstanceFurthest, 3);
+    add("instance_create_depth", &F_InstanceCreateDepth, -1);
+    add("instance_create_layer", &F_InstanceCreateLayer, -1);
+    add("instance_copy", &F_InstanceCopy, 1);
+    add("instance_change", &F_InstanceChange, 2);
+    add("instance_destroy", &F_InstanceDestroy, -1);
+    add("instance_id_get", &F_InstanceIdGet, 1);
+    add("instance_deactivate_all", &F_InstanceDeactivateAll, 1);
+    add("instance_deactivate_object", &F_InstanceDeactivateObject, 1);
+    add("instance_deactivate_region", &F_InstanceDeactivateRegion, 6);
+    add("instance_activate_all", &F_InstanceActivateAll, 0);
+    add("instance_activate_object", &F_InstanceActivateObject, 1);
+    add("instance_activate_region", &F_InstanceActivateRegion, 5);
+    add("position_change", &F_PositionChange, 4);
+    add("position_destroy", &F_PositionDestroy, 2);
+    Function_Motion_Register(add);
 }

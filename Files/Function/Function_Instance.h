@@ -3,6 +3,8 @@
 // commands they stand on.
 #pragma once
 
+#include "Files/Code/Function.h"
+
 #include <cstdint>
 
 struct RValue;
@@ -58,5 +60,6 @@ int Command_InstanceNumber(int target);
 CInstance* Command_InstanceNearest(float x, float y, int target);
 CInstance* Command_InstanceFurthest(float x, float y, int target);
 
-// The instance built-ins of the game registrar, in its order.
-void Function_Instance_Register();
+// The instance built-ins and, through the motion registrar, the motion, collision, path and
+// motion-planning ones, handed to the game registrar, which adds them in its own order.
+void Function_Instance_Register(BuiltinRowSink add);

@@ -423,33 +423,33 @@ RValue Collision_PlaceMeetingAny(CInstance* self, float x, float y, const RValue
         [&](int t, CollisionList* l) { return Command_InstancePlace(self, x, y, t, l); });
 }
 
-void Function_Collision_Register() {
-    Function_Add("collision_circle", &F_CollisionCircle<false>, 6, false);
-    Function_Add("collision_circle_list", &F_CollisionCircle<true>, 8, false);
-    Function_Add("collision_ellipse", &F_CollisionEllipse<false>, 7, false);
-    Function_Add("collision_ellipse_list", &F_CollisionEllipse<true>, 9, false);
-    Function_Add("collision_line", &F_CollisionLine<false>, 7, false);
-    Function_Add("collision_line_list", &F_CollisionLine<true>, 9, false);
-    Function_Add("collision_point", &F_CollisionPoint<false>, 5, false);
-    Function_Add("collision_point_list", &F_CollisionPoint<true>, 7, false);
-    Function_Add("collision_rectangle", &F_CollisionRectangle<false>, 7, false);
-    Function_Add("collision_rectangle_list", &F_CollisionRectangle<true>, 9, false);
-    Function_Add("instance_place", &F_InstancePlace, 3, false);
-    Function_Add("instance_place_list", &F_InstancePlaceList, 5, false);
-    Function_Add("instance_position", &F_InstancePosition, 3, false);
-    Function_Add("instance_position_list", &F_InstancePositionList, 5, false);
-    Function_Add("place_meeting", &F_PlaceMeeting, 3, false);
-    Function_Add("place_empty", &F_PlaceEmpty, 2, false);
-    Function_Add("place_free", &F_PlaceFree, 2, false);
-    Function_Add("place_snapped", &F_PlaceSnapped, 2, false);
-    Function_Add("position_empty", &F_PositionEmpty, 2, false);
-    Function_Add("position_meeting", &F_PositionMeeting, 3, false);
-    Function_Add("distance_to_object", &F_DistanceToObject, 1, false);
-    Function_Add("distance_to_point", &F_DistanceToPoint, 2, false);
-    Function_Add("point_in_circle", &F_PointInCircle, 5, true);
-    Function_Add("point_in_rectangle", &F_PointInRectangle, 6, true);
-    Function_Add("point_in_triangle", &F_PointInTriangle, 8, true);
-    Function_Add("rectangle_in_circle", &F_RectangleInCircle, 7, true);
-    Function_Add("rectangle_in_rectangle", &F_RectangleInRectangle, 8, true);
-    Function_Add("rectangle_in_triangle", &F_RectangleInTriangle, 10, true);
+void Function_Collision_Register(BuiltinRowSink add) {
+    add("collision_circle", &F_CollisionCircle<false>, 6);
+    add("collision_circle_list", &F_CollisionCircle<true>, 8);
+    add("collision_ellipse", &F_CollisionEllipse<false>, 7);
+    add("collision_ellipse_list", &F_CollisionEllipse<true>, 9);
+    add("collision_line", &F_CollisionLine<false>, 7);
+    add("collision_line_list", &F_CollisionLine<true>, 9);
+    add("collision_point", &F_CollisionPoint<false>, 5);
+    add("collision_point_list", &F_CollisionPoint<true>, 7);
+    add("collision_rectangle", &F_CollisionRectangle<false>, 7);
+    add("collision_rectangle_list", &F_CollisionRectangle<true>, 9);
+    add("instance_place", &F_InstancePlace, 3);
+    add("instance_place_list", &F_InstancePlaceList, 5);
+    add("instance_position", &F_InstancePosition, 3);
+    add("instance_position_list", &F_InstancePositionList, 5);
+    add("place_meeting", &F_PlaceMeeting, 3);
+    add("place_empty", &F_PlaceEmpty, 2);
+    add("place_free", &F_PlaceFree, 2);
+    add("place_snapped", &F_PlaceSnapped, 2);
+    add("position_empty", &F_PositionEmpty, 2);
+    add("position_meeting", &F_PositionMeeting, 3);
+    add("distance_to_object", &F_DistanceToObject, 1);
+    add("distance_to_point", &F_DistanceToPoint, 2);
+    add("point_in_circle", &F_PointInCircle, 5);
+    add("point_in_rectangle", &F_PointInRectangle, 6);
+    add("point_in_triangle", &F_PointInTriangle, 8);
+    add("rectangle_in_circle", &F_RectangleInCircle, 7);
+    add("rectangle_in_rectangle", &F_RectangleInRectangle, 8);
+    add("rectangle_in_triangle", &F_RectangleInTriangle, 10);
 }

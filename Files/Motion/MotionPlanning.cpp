@@ -606,28 +606,28 @@ int MotionGrid_Count(int* highest, int* tableSize) {
     return count;
 }
 
-void MotionPlanning_Register() {
+void MotionPlanning_Register(BuiltinRowSink add) {
     using namespace motion_planning;
     g_DsGridToMotionGrid = &FromDsGrid;
-    Function_Add("mp_linear_step", &F_LinearStep, 4, false);
-    Function_Add("mp_linear_path", &F_LinearPath, 5, false);
-    Function_Add("mp_linear_step_object", &F_LinearStepObject, 4, false);
-    Function_Add("mp_linear_path_object", &F_LinearPathObject, 5, false);
-    Function_Add("mp_potential_settings", &F_PotentialSettings, 4, false);
-    Function_Add("mp_potential_step", &F_PotentialStep, 4, false);
-    Function_Add("mp_potential_path", &F_PotentialPath, 6, false);
-    Function_Add("mp_potential_step_object", &F_PotentialStepObject, 4, false);
-    Function_Add("mp_potential_path_object", &F_PotentialPathObject, 6, false);
-    Function_Add("mp_grid_create", &F_GridCreate, 6, false);
-    Function_Add("mp_grid_destroy", &F_GridDestroy, 1, false);
-    Function_Add("mp_grid_clear_all", &F_GridClearAll, 1, false);
-    Function_Add("mp_grid_clear_cell", &F_GridClearCell, 3, false);
-    Function_Add("mp_grid_clear_rectangle", &F_GridClearRectangle, 5, false);
-    Function_Add("mp_grid_add_cell", &F_GridAddCell, 3, false);
-    Function_Add("mp_grid_get_cell", &F_GridGetCell, 3, false);
-    Function_Add("mp_grid_add_rectangle", &F_GridAddRectangle, 5, false);
-    Function_Add("mp_grid_add_instances", &F_GridAddInstances, 3, false);
-    Function_Add("mp_grid_path", &F_GridPath, 7, false);
-    Function_Add("mp_grid_draw", &F_GridDraw, 1, false);
-    Function_Add("mp_grid_to_ds_grid", &F_GridToDsGrid, 2, false);
+    add("mp_linear_step", &F_LinearStep, 4);
+    add("mp_linear_path", &F_LinearPath, 5);
+    add("mp_linear_step_object", &F_LinearStepObject, 4);
+    add("mp_linear_path_object", &F_LinearPathObject, 5);
+    add("mp_potential_settings", &F_PotentialSettings, 4);
+    add("mp_potential_step", &F_PotentialStep, 4);
+    add("mp_potential_path", &F_PotentialPath, 6);
+    add("mp_potential_step_object", &F_PotentialStepObject, 4);
+    add("mp_potential_path_object", &F_PotentialPathObject, 6);
+    add("mp_grid_create", &F_GridCreate, 6);
+    add("mp_grid_destroy", &F_GridDestroy, 1);
+    add("mp_grid_clear_all", &F_GridClearAll, 1);
+    add("mp_grid_clear_cell", &F_GridClearCell, 3);
+    add("mp_grid_clear_rectangle", &F_GridClearRectangle, 5);
+    add("mp_grid_add_cell", &F_GridAddCell, 3);
+    add("mp_grid_get_cell", &F_GridGetCell, 3);
+    add("mp_grid_add_rectangle", &F_GridAddRectangle, 5);
+    add("mp_grid_add_instances", &F_GridAddInstances, 3);
+    add("mp_grid_path", &F_GridPath, 7);
+    add("mp_grid_draw", &F_GridDraw, 1);
+    add("mp_grid_to_ds_grid", &F_GridToDsGrid, 2);
 }

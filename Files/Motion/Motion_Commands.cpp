@@ -525,21 +525,21 @@ void F_MoveAndCollide(RValue& r, CInstance* self, CInstance* other, int argc, RV
 
 } // namespace
 
-void Function_Motion_Register() {
-    Path_RegisterStartEnd();
-    MotionPlanning_Register();
-    Function_Collision_Register();
-    Function_Add("move_bounce_all", &F_MoveBounce<true>, 1, false);
-    Function_Add("move_bounce_solid", &F_MoveBounce<false>, 1, false);
-    Function_Add("move_contact_all", &F_MoveContact<true>, 2, false);
-    Function_Add("move_contact_solid", &F_MoveContact<false>, 2, false);
-    Function_Add("move_outside_all", &F_MoveOutside<true>, 2, false);
-    Function_Add("move_outside_solid", &F_MoveOutside<false>, 2, false);
-    Function_Add("move_towards_point", &F_MoveTowardsPoint, 3, false);
-    Function_Add("move_snap", &F_MoveSnap, 2, false);
-    Function_Add("motion_add", &F_MotionAdd, 2, false);
-    Function_Add("motion_set", &F_MotionSet, 2, false);
-    Function_Add("move_wrap", &F_MoveWrap, 3, false);
-    Function_Add("move_random", &F_MoveRandom, 2, false);
-    Function_Add("move_and_collide", &F_MoveAndCollide, 5, false);
+void Function_Motion_Register(BuiltinRowSink add) {
+    Path_RegisterStartEnd(add);
+    MotionPlanning_Register(add);
+    Function_Collision_Register(add);
+    add("move_bounce_all", &F_MoveBounce<true>, 1);
+    add("move_bounce_solid", &F_MoveBounce<false>, 1);
+    add("move_contact_all", &F_MoveContact<true>, 2);
+    add("move_contact_solid", &F_MoveContact<false>, 2);
+    add("move_outside_all", &F_MoveOutside<true>, 2);
+    add("move_outside_solid", &F_MoveOutside<false>, 2);
+    add("move_towards_point", &F_MoveTowardsPoint, 3);
+    add("move_snap", &F_MoveSnap, 2);
+    add("motion_add", &F_MotionAdd, 2);
+    add("motion_set", &F_MotionSet, 2);
+    add("move_wrap", &F_MoveWrap, 3);
+    add("move_random", &F_MoveRandom, 2);
+    add("move_and_collide", &F_MoveAndCollide, 5);
 }

@@ -4,6 +4,8 @@
 // and those of its descendants), 100,000 and above one instance id.
 #pragma once
 
+#include "Files/Code/Function.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -47,10 +49,12 @@ void Command_MoveSnap(CInstance* self, float hgrid, float vgrid);
 void Command_RebuildTrees();  // managed instances included again
 void Command_RebuildTrees2(); // managed instances excluded
 
-// Built-ins: collision_*, instance_place, instance_position, place_*, position_*, move_*,
-// motion_*, and (through it) the collision query, path and timeline built-ins.
-void Function_Motion_Register();
-void Function_Collision_Register();
+// The move_ and motion_ built-ins with (through it) path_start, path_end, the motion-planning
+// and the collision query built-ins, handed to the game registrar.
+void Function_Motion_Register(BuiltinRowSink add);
+// collision_*, instance_place, instance_position, place_*, position_empty, position_meeting,
+// distance_to_*, point_in_* and rectangle_in_*.
+void Function_Collision_Register(BuiltinRowSink add);
 // What self placed at (x, y) would meet of the target (an instance, object, tilemap or array of
 // them): an instance or tilemap reference, or the instance reference -4 for nothing.
 struct RValue Collision_PlaceMeetingAny(CInstance* self, float x, float y, const struct RValue& target);

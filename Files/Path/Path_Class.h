@@ -2,6 +2,8 @@
 // table of path assets (from the data file's PATH chunk and made at run time).
 #pragma once
 
+#include "Files/Code/Function.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -81,7 +83,7 @@ int Path_FindByName(const char* name);
 void Path_ListIds(std::vector<int>& out);
 void Path_FreeAll();
 
-// The path_* resource built-ins (the resource registrar's run), and path_start / path_end (the
-// game registrar's).
+// The path_* resource built-ins (the resource registrar's run), and path_start / path_end, handed
+// to the game registrar.
 void Path_RegisterFunctions();
-void Path_RegisterStartEnd();
+void Path_RegisterStartEnd(BuiltinRowSink add);

@@ -351,7 +351,7 @@ void Path_RegisterFunctions() {
     for (const PathRow& row : rows) Function_Add(row.name, row.fn, row.argc, false);
 }
 
-void Path_RegisterStartEnd() {
-    Function_Add("path_start", &F_PathStart, 4, false);
-    Function_Add("path_end", &F_PathEnd, 0, false);
+void Path_RegisterStartEnd(BuiltinRowSink add) {
+    add("path_start", &F_PathStart, 4);
+    add("path_end", &F_PathEnd, 0);
 }

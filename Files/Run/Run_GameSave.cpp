@@ -314,9 +314,9 @@ QF_BUILTIN(F_GameLoadBuffer) {
 
 } // namespace
 
-void Function_GameSave_Register() {
-    Function_Add("game_save", &F_GameSave, 1, false);
-    Function_Add("game_save_buffer", &F_GameSaveBuffer, 1, false);
-    Function_Add("game_load", &F_GameLoad, 1, false);
-    Function_Add("game_load_buffer", &F_GameLoadBuffer, 1, false);
+void Function_GameSave_Register(BuiltinRowSink add) {
+    add("game_save", &F_GameSave, 1);
+    add("game_save_buffer", &F_GameSaveBuffer, 1);
+    add("game_load", &F_GameLoad, 1);
+    add("game_load_buffer", &F_GameLoadBuffer, 1);
 }

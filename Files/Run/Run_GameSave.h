@@ -4,6 +4,8 @@
 // and is performed at the start of the next frame step, outside every event and script.
 #pragma once
 
+#include "Files/Code/Function.h"
+
 class IBuffer;
 
 // The first word of a saved game: a state that starts with another value is not loaded.
@@ -28,4 +30,5 @@ bool Game_PerformQueuedLoad();
 // Forgets a queued load (and frees the buffer a file load made): game end and tests.
 void Game_ClearQueuedLoad();
 
-void Function_GameSave_Register();
+// game_save, game_save_buffer, game_load and game_load_buffer, handed to the game registrar.
+void Function_GameSave_Register(BuiltinRowSink add);

@@ -35,7 +35,7 @@ protected:
         LoadObjects({wall, Obj("Mover"), Obj("Other")});
         ObjectLists_Build();
         Function_ResetRegistry();
-        Function_Motion_Register();
+        Function_Motion_Register([](const char* n, BuiltinFunction fn, int argc) { Function_Add(n, fn, argc, false); });
     }
     void TearDown() override {
         Function_ResetRegistry();

@@ -308,7 +308,7 @@ TEST_F(CollisionTest, NearestAndFurthest) {
 
 TEST_F(CollisionTest, BuiltinsPassSelfAndTheirArguments) {
     Function_ResetRegistry();
-    Function_Instance_Register();
+    Function_Instance_Register([](const char* n, BuiltinFunction fn, int argc) { Function_Add(n, fn, argc, false); });
     auto call = [&](const char* name, CInstance* self, std::vector<double> numbers) {
         int id = -1;
         EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;

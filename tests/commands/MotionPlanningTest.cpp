@@ -30,7 +30,7 @@ protected:
         LoadObjects({Obj("Walker"), wall});
         TestSprites_Install();
         Function_ResetRegistry();
-        Function_Motion_Register();
+        Function_Motion_Register([](const char* n, BuiltinFunction fn, int argc) { Function_Add(n, fn, argc, false); });
         Function_DS_Register();
         path = Path_Add();
     }

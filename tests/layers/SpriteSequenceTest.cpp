@@ -405,7 +405,8 @@ public:
     RValue Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
         int id = -1;
         if (!Function_FindIdByName(name, &id)) {
-            Function_Instance_Register();
+            Function_Instance_Register(
+                [](const char* n, BuiltinFunction fn, int argc) { Function_Add(n, fn, argc, false); });
             Function_SpriteResource_Register();
         }
         RValue result = test_support::CallBuiltinByName(name, args, self, self);

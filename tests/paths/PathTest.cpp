@@ -21,7 +21,7 @@ protected:
         Path_FreeAll();
         Function_ResetRegistry();
         Path_RegisterFunctions();
-        Path_RegisterStartEnd();
+        Path_RegisterStartEnd([](const char* n, BuiltinFunction fn, int argc) { Function_Add(n, fn, argc, false); });
     }
     void TearDown() override {
         Function_ResetRegistry();

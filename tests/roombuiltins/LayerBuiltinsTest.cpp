@@ -18,7 +18,8 @@ protected:
     void SetUp() override {
         BuiltinFixture::SetUp();
         LayerState_Fresh();
-        Function_Instance_Register();
+        Function_Instance_Register(
+            [](const char* n, BuiltinFunction fn, int argc) { Function_Add(n, fn, argc, false); });
         m_world.Load({Obj("o_base"), Obj("o_child", 0), Obj("o_other")});
         m_la10 = Layer_Create(&Room(), -100, "la_10", kLayerKindOrdinary);
     }
