@@ -237,7 +237,7 @@ TEST_F(SpriteComposeTest, FlushAndPrefetchMoveFrameTexturesOutOfAndIntoVideoMemo
     const int b = AddStrip("b.png", 4, 4, {kGreen});
     const auto native = [](int id) { return GR_Texture_GetHandle(Sprite_Data(id)->FrameTextureId(0)); };
     ASSERT_NE(native(b), nullptr);
-    EXPECT_NE(native(b)->device, nullptr) << "loaded sprites are made ready at once";
+    // A loaded sprite's frames get their device objects at their first use, or from a prefetch.
     EXPECT_EQ(Call("sprite_flush", {Num(b)}).AsReal(), 0);
     EXPECT_EQ(native(b)->device, nullptr);
     EXPECT_EQ(Call("sprite_prefetch", {Num(b)}).AsReal(), 0);
