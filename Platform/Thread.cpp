@@ -34,9 +34,9 @@ bool CThread::Start(Function function, void* argument, const char* name, int pri
     try {
         m_state->thread = std::thread([this, function, argument, threadName, priority] {
             Host::SetCurrentThreadName(threadName.c_str());
-            Host::SetCurrentThreadPriority(static_cast<Host::ThreadPriority>(priority < 0   ? 0
-                                                                             : priority > 2 ? 2
-                                                                                            : priority));
+            // 0 below normal, 1 normal, 2 time critical; any other value keeps the system's default.
+            if (priority >= 0 && priority <= 2)
+                Host::SetCurrentThreadPriority(static_cast<Host::ThreadPriority>(priority));
             m_result = function ? function(argument) : 0;
             m_state->running.store(false);
         });

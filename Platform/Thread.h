@@ -15,8 +15,8 @@ public:
     CThread(const CThread&) = delete;
     CThread& operator=(const CThread&) = delete;
     ~CThread();
-    // Priority 0 below normal, 1 normal, 2 time critical. False when the thread cannot be
-    // created (the error code is kept).
+    // Priority 0 below normal, 1 normal, 2 time critical; any other value leaves the system's
+    // default. False when the thread cannot be created (the error code is kept).
     bool Start(Function function, void* argument, const char* name, int priority);
     void Lock();
     void Unlock();

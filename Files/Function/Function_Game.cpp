@@ -139,7 +139,7 @@ QF_BUILTIN(F_Sleep) {
     result.InitUndefined();
     const std::int32_t ms = Arg_GetInt32(args, 0);
     if (ms <= 0) return;
-    Platform_SleepMicros(static_cast<std::int64_t>(std::min(ms, 3000)) * 1000, true);
+    Platform_SleepMicros(static_cast<std::int64_t>(std::min(ms, 3000)) * 1000, false);
 }
 
 struct HandedRow {

@@ -22,10 +22,15 @@ void Platform_SleepMicros(std::int64_t micros, bool precise) {
         Host::SleepMicros(micros);
         return;
     }
-    const std::int64_t end = Platform_TimeMicros() + micros;
+    const std::int64_t begin = Platform_TimeMicros();
+    const std::int64_t end = begin + micros;
+    // The timer sleeps all but the margin to the microsecond, not in whole milliseconds: with the
+    // planner's margin of 0 a frame's wait then spins for nothing, where whole milliseconds would
+    // spin away up to one of every frame's.
     const std::int64_t coarse = micros - static_cast<std::int64_t>(g_SleepMargin) * 1000;
     if (coarse > 0) Host::SleepMicros(coarse);
-    while (Platform_TimeMicros() < end) {
+    // A clock that stepped backwards ends the wait.
+    for (std::int64_t now = Platform_TimeMicros(); now < end && now >= begin; now = Platform_TimeMicros()) {
     }
 }
 

@@ -1,8 +1,13 @@
 #include "Files/Function/Function_Services.h"
+#include "Files/Run/FrameTiming.h"
 #include "Platform/Mutex.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -48,6 +53,44 @@ TEST(RunnerThread, RunsSignalsAndTimesOut) {
     waiter.Signal();
     EXPECT_EQ(waiter.WaitForSignal(-1), 0);
     waiter.Unlock();
+}
+
+// The nice value a thread started with each priority runs at: 0 lowers it by one step, 1 keeps
+// it, and a value outside 0 to 2 keeps the system's default too.
+TEST(RunnerThread, APriorityOutsideTheThreeLevelsKeepsTheSystemDefault) {
+    const int parent = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    if (parent >= 19) GTEST_SKIP() << "the test runs at the lowest priority already";
+    struct Row {
+        int priority;
+        int nice;
+    };
+    for (const Row& r : {Row{0, parent + 1}, Row{1, parent}, Row{-1, parent}, Row{3, parent}}) {
+        static std::atomic<int> seen{0};
+        seen = -100;
+        CThread thread;
+        ASSERT_TRUE(thread.Start(
+            [](void*) {
+                seen = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+                return 0;
+            },
+            nullptr, "Priority Test", r.priority));
+        thread.Join();
+        EXPECT_EQ(seen.load(), r.nice) << "priority " << r.priority;
+    }
+}
+
+// A precise sleep with a margin of 0 (the planner's) leaves nothing to spin: the timer waits the
+// whole time to the microsecond, where whole milliseconds would spin away the 0.99 ms left over.
+TEST(PreciseSleep, WithNoMarginItWaitsOnTheTimerInsteadOfSpinning) {
+    const int margin = g_SleepMargin;
+    g_SleepMargin = 0;
+    timespec before{}, after{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    Platform_SleepMicros(10990, true);
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    g_SleepMargin = margin;
+    const long long cpuMicros = (after.tv_sec - before.tv_sec) * 1000000LL + (after.tv_nsec - before.tv_nsec) / 1000;
+    EXPECT_LT(cpuMicros, 250);
 }
 
 } // namespace
