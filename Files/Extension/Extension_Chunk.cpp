@@ -205,9 +205,10 @@ std::size_t Base64_Decode(const char* text, std::uint8_t* out, std::size_t room)
     std::size_t n = 0;
     std::uint32_t bits = 0;
     int held = 0;
-    for (const char* p = text; p && *p && *p != '='; ++p) {
+    // The text ends at its first character outside the alphabet ("=", a line break, a blank).
+    for (const char* p = text; p && *p; ++p) {
         const int v = Base64_Value(*p);
-        if (v < 0) continue;
+        if (v < 0) break;
         bits = (bits << 6) | std::uint32_t(v);
         held += 6;
         if (held >= 8) {

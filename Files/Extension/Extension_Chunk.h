@@ -112,7 +112,8 @@ void Extension_GetOptionValue(RValue& out, const char* packageName, const char* 
 const char* Extension_GetVersion(const char* packageName);
 
 // Standard-alphabet base64 decoding into out (room for (length * 3) / 4 + 4 bytes); answers the
-// number of bytes written. Characters outside the alphabet are skipped; "=" ends the text.
+// number of bytes written. The first character outside the alphabet ("=" among them) ends the
+// text, as for Base64_Decode of Support_Text.h.
 std::size_t Base64_Decode(const char* text, std::uint8_t* out, std::size_t room);
 // Encoding: 4 * ceil(size / 3) characters and a terminating zero.
 void Base64_Encode(const std::uint8_t* data, std::size_t size, char* out);

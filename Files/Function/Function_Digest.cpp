@@ -6,7 +6,6 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/Function.h"
-#include "Files/Extension/Extension_Chunk.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/IO/File_Functions.h"
 #include "Files/IO/LoadSave.h"
@@ -116,18 +115,17 @@ void F_Sha1File(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 
 void F_Base64Encode(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const char* text = Arg_GetString(args, 0);
-    const std::size_t n = std::strlen(text);
-    std::string out(4 * n / 3 + 4 + 4, '\0');
-    Base64_Encode(reinterpret_cast<const std::uint8_t*>(text), n, out.data());
+    const int n = static_cast<int>(std::strlen(text));
+    std::string out(static_cast<std::size_t>(4 * n / 3 + 4), '\0');
+    Base64_Encode(text, n, out.data(), static_cast<int>(out.size()));
     result.SetString(out.c_str());
 }
 
+// The decoding stops at the first character outside the alphabet (a line break ends the text).
 void F_Base64Decode(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const char* text = Arg_GetString(args, 0);
-    const std::size_t room = 3 * std::strlen(text) / 4 + 4;
-    std::string out(room + 1, '\0');
-    const std::size_t n = Base64_Decode(text, reinterpret_cast<std::uint8_t*>(out.data()), room);
-    out.resize(n);
+    std::string out(3 * std::strlen(text) / 4 + 4, '\0');
+    Base64_Decode(text, static_cast<int>(out.size()), out.data(), true);
     result.SetString(out.c_str()); // up to the first NUL
 }
 

@@ -155,6 +155,18 @@ TEST_F(BufferTest, DigestsMatchPublishedVectors) {
     EXPECT_EQ(Text("md5_string_unicode", {S("abc")}), MD5_Text(m));
     EXPECT_EQ(Text("base64_encode", {S("hello")}), "aGVsbG8=");
     EXPECT_EQ(Text("base64_decode", {S("aGkAdGhlcmU=")}), "hi");
+    // Both decoders stop at the first character outside the alphabet: a line break or a blank
+    // ends the text, it is not stepped over.
+    const struct {
+        const char* coded;
+        const char* text;
+    } stops[] = {{"Zm9vYmFy", "foobar"}, {"Zm9v\nYmFy", "foo"}, {"Zm9v YmFy", "foo"}, {"Zm9v=YmFy", "foo"}};
+    for (const auto& c : stops) {
+        EXPECT_EQ(Text("base64_decode", {S(c.coded)}), c.text) << c.coded;
+        RValue buffer = Call("buffer_base64_decode", {S(c.coded)});
+        EXPECT_EQ(Num("buffer_get_size", {buffer}), static_cast<double>(std::strlen(c.text))) << c.coded;
+        Call("buffer_delete", {buffer});
+    }
     // Fed in pieces or at once: the same digest.
     SHA1Context a, b;
     SHA1_Init(&a);
