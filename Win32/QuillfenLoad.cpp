@@ -8,7 +8,6 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Interpreter.h"
 #include "Files/Code/Exception.h"
-#include "Files/Code/Constructor.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Function_Services.h"
@@ -249,8 +248,6 @@ void InitQFLFunctions() {
     Function_Particle_Register();
     log->Output("Misc..");
     Function_Misc_Register();
-    Function_Clipboard_Register();
-    Constructor_RegisterFunctions();
     log->Output("Time..");
     TimeSource_Register();
     log->Output("DS..");

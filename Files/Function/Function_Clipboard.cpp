@@ -45,8 +45,11 @@ QF_BUILTIN(F_WindowDevice) {
 
 void Function_Clipboard_Register() {
     Function_Add("clipboard_has_text", &F_ClipboardHasText, 0, false);
-    Function_Add("clipboard_get_text", &F_ClipboardGetText, 0, false);
     Function_Add("clipboard_set_text", &F_ClipboardSetText, 1, false);
+    Function_Add("clipboard_get_text", &F_ClipboardGetText, 0, false);
+}
+
+void Function_WindowHandles_Register() {
     Function_Add("window_handle", &F_WindowHandle, 0, false);
     Function_Add("window_device", &F_WindowDevice, 0, false);
 }

@@ -13,6 +13,7 @@
 #include "Files/Function/Function_String.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Variable/InstanceLinks.h"
 #include "Platform/MemoryManager.h"
 
@@ -38,9 +39,10 @@ std::string Debug_ValueText(const RValue& v) {
     return out;
 }
 
+// The debugger hears of the line too, unless the game is built with its messages off.
 void Debug_Show(const std::string& text) {
     Debug_PrintValue(text.c_str());
-    Debug_AddMessage(1, "%s", text.c_str());
+    if (!g_GameHeader.debuggerOff) Debug_AddMessage(1, "%s", text.c_str());
 }
 
 QF_BUILTIN(F_ShowDebugMessage) {
@@ -179,7 +181,7 @@ QF_BUILTIN(F_DebugEvent) {
     } else if (is("GetUsedMem", 10)) {
         out->SetMemberInt64("usedMem", Debug_UsedMemory(), 0);
     }
-    Debug_AddMessage(1, "%s", command.c_str());
+    if (!g_GameHeader.debuggerOff) Debug_AddMessage(1, "%s", command.c_str());
 }
 
 QF_BUILTIN(F_GcCollect) {

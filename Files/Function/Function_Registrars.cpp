@@ -1,6 +1,7 @@
 // The registrars of the maths and miscellaneous built-in libraries. Each adds its built-ins to the
 // one table in a fixed order; a built-in's id is its position, so the order is part of the
 // contract with compiled code that looks built-ins up at start-up.
+#include "Files/Code/Constructor.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_ArrayRange.h"
 #include "Files/Function/Function_Date.h"
@@ -35,17 +36,19 @@ void Function_Math_Register() {
     Function_Type_RegisterWeakRefs();
 }
 
-// The flex-panel built-ins come first. The window built-ins of this registrar belong to areas not
-// built yet; their owners register them when they are. The clipboard's have a registrar of their
-// own, run right after this one. debug_get_callstack is registered with the constructor built-ins.
+// The flex-panel built-ins come first. The window handles, debug_get_callstack and the clipboard
+// are built in other areas but take their places in this list.
 void Function_Misc_Register() {
     Function_FlexPanel_Register();
     Function_Event_Register();
     Function_External_Register();
+    Function_WindowHandles_Register();
     Function_Debug_RegisterMessages();
+    Constructor_RegisterFunctions();
     Function_Gif_Register();
     Function_Variable_Register();
     Function_Debug_RegisterCollector();
+    Function_Clipboard_Register();
     Function_Date_Register();
     Function_Debug_RegisterSpeed();
     Function_Extension_Register();

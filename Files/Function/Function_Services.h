@@ -32,7 +32,9 @@ void Runner_RequestPauseEvent();
 
 void Function_Math_Register();
 void Function_Misc_Register();
-// clipboard_has_text, clipboard_get_text and clipboard_set_text (part of the miscellaneous set).
+// clipboard_has_text, clipboard_set_text and clipboard_get_text, and window_handle and
+// window_device (both parts of the miscellaneous set, Function_Misc_Register).
 void Function_Clipboard_Register();
+void Function_WindowHandles_Register();
 void Function_Zandor_Register();
 void Function_Uwp_Register();

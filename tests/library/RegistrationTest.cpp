@@ -39,6 +39,34 @@ const char* const kMathRows =
     "math_set_epsilon 1 math_get_epsilon 0 angle_difference 1 weak_ref_create 1 weak_ref_alive 1 "
     "weak_ref_any_alive -1";
 
+// The miscellaneous registrar's rows after its 70 flex-panel built-ins, "name count" in order
+// (external functions allowed).
+const char* const kMiscRows =
+    "event_inherited 0 event_perform 2 event_perform_async 2 event_user 1 event_perform_object 3 "
+    "external_define -1 external_call -1 external_free 1 window_handle 0 window_device 0 window_post_message "
+    "1 show_debug_message -1 show_debug_message_ext 2 show_debug_overlay -1 is_debug_overlay_open 0 "
+    "show_debug_log 1 debug_event -1 debug_get_callstack 0 gif_add_surface 3 gif_save 2 gif_save_buffer 1 "
+    "gif_open -1 alarm_set 2 alarm_get 1 variable_global_exists 1 variable_global_get 1 variable_global_set 2 "
+    "variable_instance_exists 2 variable_instance_get 2 variable_instance_set 3 variable_instance_get_names 1 "
+    "variable_instance_names_count 1 variable_struct_exists 2 variable_struct_get 2 variable_struct_set 3 "
+    "variable_struct_set_pre 3 variable_struct_set_post 3 variable_struct_get_names 1 "
+    "variable_struct_names_count 1 variable_struct_remove 2 variable_clone -1 variable_get_hash 1 "
+    "struct_exists 2 struct_exists_from_hash 2 struct_get 2 struct_get_from_hash 2 struct_set 3 "
+    "struct_set_from_hash 3 struct_get_names 1 struct_names_count 1 struct_remove 2 struct_remove_from_hash 2 "
+    "struct_foreach 2 static_get 1 static_set 2 gc_collect 0 gc_enable 1 gc_is_enabled 0 gc_get_stats 0 "
+    "gc_target_frame_time 1 gc_get_target_frame_time 1 clipboard_has_text 0 clipboard_set_text 1 "
+    "clipboard_get_text 0 date_current_datetime 0 date_create_datetime 6 date_valid_datetime 6 date_inc_year "
+    "2 date_inc_month 2 date_inc_week 2 date_inc_day 2 date_inc_hour 2 date_inc_minute 2 date_inc_second 2 "
+    "date_get_year 1 date_get_month 1 date_get_day 1 date_get_hour 1 date_get_minute 1 date_get_second 1 "
+    "date_get_weekday 1 date_get_week 1 date_get_day_of_year 1 date_get_hour_of_year 1 "
+    "date_get_minute_of_year 1 date_get_second_of_year 1 date_year_span 2 date_month_span 2 date_week_span 2 "
+    "date_day_span 2 date_hour_span 2 date_minute_span 2 date_second_span 2 date_compare_datetime 2 "
+    "date_compare_date 2 date_compare_time 2 date_date_of 1 date_time_of 1 date_date_string 1 "
+    "date_datetime_string 1 date_time_string 1 date_days_in_month 1 date_days_in_year 1 date_leap_year 1 "
+    "date_is_today 1 date_set_timezone 1 date_get_timezone 0 game_set_speed 2 game_get_speed 2 "
+    "extension_exists 1 extension_get_version 1 extension_get_options 1 extension_get_option_count 1 "
+    "extension_get_option_names 1 extension_get_option_value 2";
+
 // The drawing registrar's rows, "name count" in order: display and window, screen saving, pixel
 // reads, colours, shapes, primitives, sprite and font queries, textures, text, sprites, surfaces,
 // skeletons, vector sprites and the debug overlay.
@@ -222,28 +250,25 @@ TEST(Registration, MathRegistrarOrderAndCounts) {
     Function_ResetRegistry();
 }
 
-TEST(Registration, MiscRegistrarOrderOfItsFamilies) {
+TEST(Registration, MiscRegistrarOrderAndCounts) {
     Function_ResetRegistry();
     Function_Misc_Register();
-    std::vector<std::string> names;
-    for (int i = 0; i < Function_Count(); ++i) names.push_back(EntryAt(i).name);
-    auto at = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
     // The 70 flex-panel built-ins first: the tree and layout ones, then the 25 getters and setters.
-    EXPECT_EQ(at("flexpanel_create_node"), 0);
-    EXPECT_EQ(at("flexpanel_get_rounding_scale"), 19);
-    EXPECT_EQ(at("flexpanel_node_style_get_align_content"), 20);
-    EXPECT_EQ(at("flexpanel_node_style_set_align_content"), 45);
-    EXPECT_EQ(at("flexpanel_node_style_set_height"), 69);
-    EXPECT_EQ(at("event_inherited"), 70);
-    EXPECT_LT(at("event_perform_object"), at("window_post_message"));
-    EXPECT_LT(at("debug_event"), at("alarm_set"));
-    EXPECT_EQ(at("alarm_get"), at("alarm_set") + 1);
-    EXPECT_EQ(at("static_set") + 1, at("gc_collect"));
-    EXPECT_EQ(at("gc_get_target_frame_time") + 1, at("date_current_datetime"));
-    EXPECT_EQ(at("date_get_timezone") - at("date_current_datetime"), 42);
-    EXPECT_EQ(at("date_get_timezone") + 1, at("game_set_speed"));
-    EXPECT_EQ(at("game_get_speed") + 1, at("extension_exists"));
-    EXPECT_EQ(names.back(), "extension_get_option_value");
+    EXPECT_EQ(EntryAt(0).name, "flexpanel_create_node");
+    EXPECT_EQ(EntryAt(19).name, "flexpanel_get_rounding_scale");
+    EXPECT_EQ(EntryAt(20).name, "flexpanel_node_style_get_align_content");
+    EXPECT_EQ(EntryAt(45).name, "flexpanel_node_style_set_align_content");
+    EXPECT_EQ(EntryAt(69).name, "flexpanel_node_style_set_height");
+    // Then every row in its place, the window handles, debug_get_callstack and the clipboard
+    // among the others.
+    const auto rows = Rows(kMiscRows);
+    ASSERT_EQ(rows.size(), 115u);
+    ASSERT_EQ(static_cast<std::size_t>(Function_Count()), 70 + rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Entry e = EntryAt(static_cast<int>(70 + i));
+        EXPECT_EQ(e.name, rows[i].first) << i;
+        EXPECT_EQ(e.argc, rows[i].second) << e.name;
+    }
     Function_ResetRegistry();
 }
 

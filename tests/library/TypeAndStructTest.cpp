@@ -5,7 +5,9 @@
 #include "Files/Code/GCScheduler.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/WeakRef.h"
+#include "Files/Debug/Debug_Link.h"
 #include "Files/Function/Function_Debug.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
 
@@ -252,6 +254,26 @@ TEST_F(StructLibraryTest, CollectorSpeedAndDebug) {
     Call("debug_event", {Str("ErrorOnWarning")});
     EXPECT_TRUE(g_WarningsAsErrors);
     g_WarningsAsErrors = false;
+}
+
+// A debug line and a debug command reach the debugger too, unless the game is built with its
+// debugger messages off (the header's first byte).
+TEST_F(StructLibraryTest, TheDebuggerHearsOfDebugLinesUnlessTheGameIsQuiet) {
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+        g_GameHeader.debuggerOff = quiet;
+        g_DebugLink.messages.clear();
+        Call("show_debug_message", {Str("hello")});
+        Call("show_debug_message_ext", {Str("{0}!"), Arr({Num(2)})});
+        Call("debug_event", {Str("VMTraceOff")});
+        std::vector<std::string> texts;
+        for (const DebugMessage& m : g_DebugLink.messages)
+            if (m.kind == 1) texts.push_back(m.text);
+        const std::vector<std::string> expected = {"hello", "2!", "VMTraceOff"};
+        EXPECT_EQ(texts, quiet ? std::vector<std::string>() : expected);
+    }
+    g_GameHeader.debuggerOff = false;
+    g_DebugLink.messages.clear();
 }
 
 TEST_F(StructLibraryTest, ResourceCountsReadEachTable) {

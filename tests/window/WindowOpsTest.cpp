@@ -767,7 +767,7 @@ TEST_F(OpsFixture, QuietFramesLeaveSdlsPumpOutAndTheNextPumpTakesWhatCameIn) {
 // made here, so a null pointer).
 TEST_F(OpsFixture, WindowHandleAndDeviceArePointers) {
     Function_ResetRegistry();
-    Function_Clipboard_Register();
+    Function_WindowHandles_Register();
     const RValue handle = CallBuiltin("window_handle", {}, true);
     EXPECT_EQ(handle.Kind(), static_cast<std::uint32_t>(VALUE_PTR));
     EXPECT_EQ(handle.ptr, Window_GetHandle());
