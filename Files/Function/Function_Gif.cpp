@@ -71,8 +71,9 @@ void F_GifOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     Result_Number(result, -1);
     if (argc < 2) return (void)Error_Report("gif_open: must specify dimensions for gif");
     const int width = Arg_GetInt32(args, 0), height = Arg_GetInt32(args, 1);
-    // giflib keeps the screen's size in 16 bits; a frame's raster is width x height bytes.
-    if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return;
+    // A frame's raster is width x height bytes, so a negative side cannot be made; the file keeps
+    // each side in 16 bits, so a wider one would be written cut and its rows misread.
+    if (width < 0 || height < 0 || width > 65535 || height > 65535) return;
     const int id = Gif_TakeEntry();
     const int buffer = Buffer_Create(16384, buffer_grow, 1);
     int error = 0;
@@ -111,8 +112,8 @@ void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     if (!gif || !Surface_Exists(surface)) return;
     const int format = Surface_GetFormat(surface);
     if (format != kSurfaceRGBA8) {
-        g_DebugConsole->Output("gif_add_surface - can't add surface with format %s, must be %s\n",
-                               Surface_FormatName(format), Surface_FormatName(kSurfaceRGBA8));
+        g_OutputConsole->Output("gif_add_surface - can't add surface with format %s, must be %s\n",
+                                Surface_FormatName(format), Surface_FormatName(kSurfaceRGBA8));
         return;
     }
     const int width = gif->SWidth, height = gif->SHeight;

@@ -3,6 +3,7 @@
 // looping block and each frame's delay, and the table of open images.
 #include "DrawCall.h"
 #include "support/GraphicsFixture.h"
+#include "support/TestSupport.h"
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
@@ -180,6 +181,30 @@ TEST_F(GifWriterTest, TheTableReusesSavedIdsAndRefusesBadOnes) {
     g_ErrorSuppress = true;
     EXPECT_EQ(Call("gif_open", {N(16)}), -1);
     g_ErrorSuppress = false;
+}
+
+// A side below 0 or above 16 bits opens nothing (the frames could not be made or written) and
+// takes no entry; a side of 0 opens an image.
+TEST_F(GifWriterTest, SidesThatNoFrameCanHaveOpenNothing) {
+    for (const auto& [w, h] : {std::pair{-1, 16}, {16, -1}, {65536, 1}, {1, 65536}})
+        EXPECT_EQ(Call("gif_open", {N(w), N(h)}), -1) << w << " x " << h;
+    EXPECT_EQ(Call("gif_open", {N(0), N(16)}), 0);
+    EXPECT_EQ(Call("gif_open", {N(65535), N(1)}), 1);
+}
+
+// A surface of another format adds nothing, and the runner console says why.
+TEST_F(GifWriterTest, ASurfaceOfAnotherFormatIsRefusedOnTheRunnerConsole) {
+    const RValue made = DrawCall("surface_create", {4, 4, 12});
+    const int r8 = static_cast<int>(made.v64 & 0xFFFFFFFF);
+    const int id = static_cast<int>(Call("gif_open", {N(4), N(4)}));
+    test_support::TestConsole runner, debug;
+    test_support::ConsoleRedirect consoles;
+    consoles.To(g_OutputConsole, &runner);
+    consoles.To(g_DebugConsole, &debug);
+    EXPECT_EQ(Call("gif_add_surface", {N(id), SurfaceRef(r8), N(1)}), -1);
+    consoles.Restore();
+    EXPECT_EQ(runner.Count("gif_add_surface - can't add surface with format "), 1) << runner.text;
+    EXPECT_EQ(debug.text, "");
 }
 
 TEST_F(GifWriterTest, ATinyAdaptiveFrameIsReportedAndStillSaved) {
