@@ -145,12 +145,11 @@ QF_BUILTIN(F_ArrayGet2D) {
     row.InitUndefined();
     Array_ReadElement(row, *a, selfObject, Arg_GetInt32(args, 1), false, false);
     RValue* inner = row.Kind() == VALUE_PTR ? static_cast<RValue*>(row.ptr) : &row;
-    if (!g_ArrayIndexError.set) {
-        if (inner && inner->Kind() == VALUE_ARRAY && inner->pArray)
-            Array_ReadElement(result, *inner, selfObject, Arg_GetInt32(args, 2), false, false);
-        else
-            Error_Report("array_get_2D :: first referenced entry is not an array");
-    }
+    // Row i out of range reads as no array: both reports follow.
+    if (inner && inner->Kind() == VALUE_ARRAY && inner->pArray)
+        Array_ReadElement(result, *inner, selfObject, Arg_GetInt32(args, 2), false, false);
+    else
+        Error_Report("array_get_2D :: first referenced entry is not an array");
     row.Release();
     if (g_ArrayIndexError.set)
         Error_Report("array_get_2d :: variable Index [%d] out of range [%d]", g_ArrayIndexError.first,
@@ -180,19 +179,18 @@ void Arr_Set2D(RValue& result, CInstance* self, int argc, RValue* args, int form
     Array_ReadElement(ref, *a, selfObject, Arg_GetInt32(args, 1), true, true);
     Array_SetCurrentOwner(savedOwner);
     RValue* inner = ref.Kind() == VALUE_PTR ? static_cast<RValue*>(ref.ptr) : nullptr;
-    if (!g_ArrayIndexError.set) {
-        if (inner && inner->Kind() == VALUE_ARRAY && inner->pArray) {
-            const int j = Arg_GetInt32(args, 2);
-            if (form == 2) Array_ReadElement(result, *inner, selfObject, j, false, false);
-            // The post form stores even past the inner end, then reports the read's error.
-            const bool readFailed = g_ArrayIndexError.set;
-            const ArrayIndexErrorRecord readError = g_ArrayIndexError;
-            g_ArrayIndexError.set = false;
-            Array_StoreElement(*inner, args[3], selfObject, j);
-            if (readFailed && !g_ArrayIndexError.set) g_ArrayIndexError = readError;
-        } else {
-            Error_Report("%s :: first referenced entry is not an array", upper[form]);
-        }
+    // Row i out of range (negative) refers to no array: both reports follow.
+    if (inner && inner->Kind() == VALUE_ARRAY && inner->pArray) {
+        const int j = Arg_GetInt32(args, 2);
+        if (form == 2) Array_ReadElement(result, *inner, selfObject, j, false, false);
+        // The post form stores even past the inner end, then reports the read's error.
+        const bool readFailed = g_ArrayIndexError.set;
+        const ArrayIndexErrorRecord readError = g_ArrayIndexError;
+        g_ArrayIndexError.set = false;
+        Array_StoreElement(*inner, args[3], selfObject, j);
+        if (readFailed && !g_ArrayIndexError.set) g_ArrayIndexError = readError;
+    } else {
+        Error_Report("%s :: first referenced entry is not an array", upper[form]);
     }
     ref.Release();
     if (g_ArrayIndexError.set) {

@@ -463,6 +463,29 @@ TEST_F(ArrayLibraryTest, ErrorTexts) {
         Call(r.name, r.args(*this));
         EXPECT_EQ(Errors(), std::vector<std::string>{r.error}) << r.name;
     }
+    // A row index out of range reads as no row: the entry report comes first, then the range.
+    const struct {
+        const char* name;
+        std::vector<RValue> args;
+        std::vector<std::string> errors;
+    } noRow[] = {
+        {"@@array_get_2D@@",
+         {Arr({Nums({1})}), Num(5), Num(0)},
+         {"array_get_2D :: first referenced entry is not an array",
+          "array_get_2d :: variable Index [5] out of range [1]"}},
+        {"array_set_2D",
+         {Arr({Nums({1})}), Num(-1), Num(0), Num(9)},
+         {"array_set_2D :: first referenced entry is not an array",
+          "array_set_2d :: variable Index [-1] out of range [1]"}},
+        {"array_set_2D_post",
+         {Arr({Nums({1})}), Num(-2), Num(0), Num(9)},
+         {"array_set_2D_post :: first referenced entry is not an array",
+          "array_set_2d_post :: variable Index [-2] out of range [1]"}},
+    };
+    for (const auto& r : noRow) {
+        Call(r.name, r.args);
+        EXPECT_EQ(Errors(), r.errors) << r.name;
+    }
     RValue frozen = Nums({1});
     frozen.pArray->flags |= ARRAY_FLAG_IMMUTABLE;
     Call("array_pop", {frozen});
