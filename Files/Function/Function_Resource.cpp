@@ -77,37 +77,48 @@ int Asset_FindBuiltin(const char* name) {
         if (g_FunctionTable[k].name && std::strcmp(g_FunctionTable[k].name, name) == 0) return k;
     return -1;
 }
+
+struct Search {
+    int kind;
+    int (*find)(const char*);
+};
+// The fixed order of the search: the first kind that has the name wins.
+const Search kAssetSearchOrder[] = {
+    {kAssetObject, &Object_FindByName},
+    {kAssetSprite, &Sprite_Find},
+    {kAssetSound, &Audio_Find},
+    {kAssetTileset, &Background_Find},
+    {kAssetPath, &Path_FindByName},
+    {kAssetFont, &Font_Find},
+    {kAssetTimeline, &TimeLine_FindByName},
+    {kAssetScript, &Asset_FindScript},
+    {kAssetScript, &Asset_FindBuiltin},
+    {kAssetRoom, &Room_FindByName},
+    {kAssetShader, &Shader_FindByName},
+    {kAssetSequence, &Sequence_FindIndexByName},
+    {kAssetAnimCurve, &AnimCurveList_FindByName},
+    {kAssetParticleSystem, &ParticleSystemResource_Find},
+};
 } // namespace
 
 int Asset_Find(const char* name, int* kind) {
     if (!name) return -1;
-    struct Search {
-        int kind;
-        int (*find)(const char*);
-    };
-    // The fixed order of the search: the first kind that has the name wins.
-    static const Search kOrder[] = {
-        {kAssetObject, &Object_FindByName},
-        {kAssetSprite, &Sprite_Find},
-        {kAssetSound, &Audio_Find},
-        {kAssetTileset, &Background_Find},
-        {kAssetPath, &Path_FindByName},
-        {kAssetFont, &Font_Find},
-        {kAssetTimeline, &TimeLine_FindByName},
-        {kAssetScript, &Asset_FindScript},
-        {kAssetScript, &Asset_FindBuiltin},
-        {kAssetRoom, &Room_FindByName},
-        {kAssetShader, &Shader_FindByName},
-        {kAssetSequence, &Sequence_FindIndexByName},
-        {kAssetAnimCurve, &AnimCurveList_FindByName},
-        {kAssetParticleSystem, &ParticleSystemResource_Find},
-    };
-    for (const Search& s : kOrder) {
+    for (const Search& s : kAssetSearchOrder) {
         const int index = s.find(name);
         if (index >= 0) {
             if (kind) *kind = s.kind;
             return index;
         }
+    }
+    return -1;
+}
+
+int Asset_FindOfKind(const char* name, int kind) {
+    if (!name) return -1;
+    for (const Search& s : kAssetSearchOrder) {
+        if (s.kind != kind) continue;
+        const int index = s.find(name);
+        if (index >= 0) return index;
     }
     return -1;
 }

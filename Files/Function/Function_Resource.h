@@ -28,6 +28,8 @@ enum AssetKind : int {
 // The index of the first asset named exactly so (kinds searched in a fixed order), its kind in
 // kind; -1 (kind untouched) when none. Scripts answer 100000 + their slot, built-ins their index.
 int Asset_Find(const char* name, int* kind);
+// The index of the asset of that kind named exactly so; -1 when none.
+int Asset_FindOfKind(const char* name, int kind);
 // The asset's name; null for a negative index, a kind without a table, or a missing asset.
 const char* Asset_GetName(int index, int kind);
 // An asset reference's payload (the index in the low 32 bits) with its kind; -1 for other values.

@@ -11,7 +11,14 @@
 #include "Files/Particle/Particle.h"
 #include "Files/Code/WeakRef.h"
 #include "Files/Code/ZDObjectBase.h"
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Debug/DebugControls.h"
 #include "Files/Function/Function_Common.h"
+#include "Files/Function/Function_Resource.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/TimeSource.h"
+#include "Files/Sprite/Surface_Table.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Script/Script.h"
@@ -40,11 +47,15 @@ bool Type_DsExists(int kind, std::int32_t index) {
     out.Release();
     return exists;
 }
+
+std::int32_t Type_LastInstanceId() {
+    return g_InstanceLastId;
+}
 } // namespace
 
 bool (*g_HandleExistsDataStructure)(int kind, std::int32_t index) = &Type_DsExists;
-std::int32_t (*g_HandleHighestInstanceId)() = nullptr;
-int (*g_HandleFindAsset)(const char* name, int assetType) = nullptr;
+std::int32_t (*g_HandleHighestInstanceId)() = &Type_LastInstanceId;
+int (*g_HandleFindAsset)(const char* name, int assetType) = &Asset_FindOfKind;
 
 namespace {
 
@@ -137,7 +148,7 @@ QF_BUILTIN(F_Ord) {
     Result_Number(result, *t ? static_cast<double>(Utf8_Decode(t)) : 0.0);
 }
 
-// An asset by name: objects here, other kinds through the hook of their owners.
+// An asset of that type by name: objects here, other kinds through the asset tables.
 int Type_FindAsset(const char* name, int assetType) {
     if (assetType == 0) return Object_FindByName(name);
     return g_HandleFindAsset ? g_HandleFindAsset(name, assetType) : -1;
@@ -473,16 +484,33 @@ bool Handle_Exists(std::int32_t type, std::int32_t index) {
         }
         case 0x04:
         case 0x08:
-            if (code == REFTYPE_INSTANCE) {
-                const std::int32_t highest = g_HandleHighestInstanceId ? g_HandleHighestInstanceId() : 0;
-                return index == -4 || (index >= 100000 && index <= highest);
+            // The table-backed kinds are bounded by their tables' slots; a negative index names
+            // nothing (chosen particle-system ids above the direct part lie beyond the slots).
+            switch (code) {
+                case REFTYPE_INSTANCE: {
+                    const std::int32_t highest = g_HandleHighestInstanceId ? g_HandleHighestInstanceId() : 0;
+                    return index == -4 || (index >= 100000 && index <= highest);
+                }
+                case REFTYPE_DBGREF:
+                    return index >= 0 && index < DbgRef_Capacity();
+                case REFTYPE_PARTICLE_SYSTEM_INSTANCE:
+                    return index >= 0 && index < ParticleSystem_SlotCount();
+                case REFTYPE_PARTICLE_TYPE:
+                    return index >= 0 && index < ParticleType_TableSize();
+                case REFTYPE_BUFFER:
+                    return index >= 0 && index < Buffer_SlotCount();
+                case REFTYPE_VERTEX_BUFFER:
+                    return index >= 0 && index < VertexBuffer_SlotCount();
+                case REFTYPE_SURFACE:
+                    return index >= 0 && index < Surface_IdLimit();
+                case REFTYPE_TIME_SOURCE:
+                    return TimeSource_Exists(index);
+                case REFTYPE_VERTEX_FORMAT:
+                    // Format ids carry a marking bit, so they are no slot numbers.
+                    return index >= 0;
+                default:
+                    return true; // particle emitters, layers, flex panels and unknown codes
             }
-            // Particle systems and types are bounded by their tables' slots (chosen system ids above
-            // the direct part lie beyond them).
-            if (code == REFTYPE_PARTICLE_SYSTEM_INSTANCE) return index >= 0 && index < ParticleSystem_SlotCount();
-            if (code == REFTYPE_PARTICLE_TYPE) return index >= 0 && index < ParticleType_TableSize();
-            // Table-backed kinds: a negative index names nothing.
-            return index >= 0 || code == 0x4000008 || code == 0x8000006 || code == 0x8000007;
         default:
             return true;
     }

@@ -11,9 +11,10 @@ struct RValue;
 // default the registered ds_exists built-in).
 bool Handle_Exists(std::int32_t referenceType, std::int32_t index);
 extern bool (*g_HandleExistsDataStructure)(int kind, std::int32_t index);
-// The highest instance id handed out so far (instance references up to it exist).
+// The highest instance id handed out so far (instance references up to it exist); by default
+// the instance table's.
 extern std::int32_t (*g_HandleHighestInstanceId)();
-// Finds an asset other than an object by name (-1 when none).
+// Finds an asset other than an object by name (-1 when none); by default the asset tables.
 extern int (*g_HandleFindAsset)(const char* name, int assetType);
 
 // The function number a method value calls: a script index + 100000, a built-in index, or -1.

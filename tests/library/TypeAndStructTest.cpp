@@ -5,8 +5,10 @@
 #include "Files/Code/GCScheduler.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/WeakRef.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Function/Function_Debug.h"
+#include "Files/Object/Instance.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
@@ -80,10 +82,35 @@ TEST_F(StructLibraryTest, TypeTests) {
 }
 
 TEST_F(StructLibraryTest, HandleParseAndMethodCall) {
-    EXPECT_EQ(CallText("handle_parse", {Str("ref instance 100001")}), "ref 67108865 -4");
     EXPECT_EQ(CallText("handle_parse", {Str("ds_map 3")}), "undefined");
     EXPECT_EQ(CallText("handle_parse", {Str("ref nothing 3")}), "undefined");
-    EXPECT_EQ(CallText("handle_parse", {Str("ref buffer 2")}), "ref 134217729 2");
+    // A handle names what its table holds: instances up to the last id handed out, buffers below
+    // the table's slots, assets of the type by index or name; else -4 (instances) or -1.
+    const std::int32_t lastId = g_InstanceLastId;
+    g_InstanceLastId = 100005;
+    const int first = Buffer_Create(16, buffer_grow, 1);
+    Buffer_Create(16, buffer_grow, 1);
+    const int slots = Buffer_SlotCount();
+    int isReal = -1;
+    Function_FindIdByName("is_real", &isReal);
+    const struct {
+        std::string text;
+        std::string parsed;
+    } handles[] = {
+        {"ref instance 100001", "ref 67108865 100001"},
+        {"ref instance 100005", "ref 67108865 100005"},
+        {"ref instance 100006", "ref 67108865 -4"},
+        {"ref instance 99999", "ref 67108865 -4"},
+        {"ref instance -4", "ref 67108865 -4"},
+        {"ref buffer " + std::to_string(first), "ref 134217729 " + std::to_string(first)},
+        {"ref buffer " + std::to_string(slots), "ref 134217729 -1"},
+        {"ref buffer -1", "ref 134217729 -1"},
+        {"ref script is_real", "ref 16777221 " + std::to_string(isReal)},
+        {"ref script no_such_function", "ref 16777221 -1"},
+    };
+    for (const auto& h : handles) EXPECT_EQ(CallText("handle_parse", {Str(h.text.c_str())}), h.parsed) << h.text;
+    g_InstanceLastId = lastId;
+    Buffer_FreeAll();
     // Data-structure references ask the data structures.
     Function_DS_Register();
     EXPECT_EQ(CallText("handle_parse", {Str("ref ds_map 0")}), "ref 33554434 -1");
