@@ -22,6 +22,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Http_Request.h"
 #include "Files/Networking/Network_Services.h"
+#include "Files/Room/Layer_Draw.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/DS_Containers.h"
@@ -43,7 +44,6 @@ namespace {
 
 bool s_zPauseRegistered = false;
 bool s_zPaused = false;
-GuiLayerSize s_zGui;
 constexpr double kZWindowsTenVersion = 10.0 * 65536.0; // major 10, minor 0
 
 void Z_Number(RValue& r, double v) {
@@ -136,17 +136,26 @@ void F_DisplayGetDpiX(RValue& r, CInstance*, CInstance*, int, RValue*) {
 void F_DisplayGetDpiY(RValue& r, CInstance*, CInstance*, int, RValue*) {
     Z_Number(r, Z_DisplayDpi(true));
 }
+// The settings the GUI drawing reads; while the GUI is being drawn its transform follows at once.
+void Z_GuiSettingsChanged() {
+    if (g_DrawingGui) GUI_ApplySize();
+}
 void F_DisplaySetGuiSize(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    s_zGui = GuiLayerSize{};
-    s_zGui.width = Arg_GetInt32(a, 0);
-    s_zGui.height = Arg_GetInt32(a, 1);
+    g_GuiSettings = GuiSettings{};
+    g_GuiSettings.width = static_cast<float>(Arg_GetInt32(a, 0));
+    g_GuiSettings.height = static_cast<float>(Arg_GetInt32(a, 1));
+    Z_GuiSettingsChanged();
 }
 void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    s_zGui = GuiLayerSize{};
-    s_zGui.maximise = true;
-    if (argc == 2 && Arg_GetReal(a, 0) == -1 && Arg_GetReal(a, 1) == -1) return;
-    float* fields[] = {&s_zGui.xscale, &s_zGui.yscale, &s_zGui.xoffset, &s_zGui.yoffset};
-    for (int k = 0; k < argc && k < 4; ++k) *fields[k] = Arg_GetFloat(a, k);
+    g_GuiSettings = GuiSettings{};
+    g_GuiSettings.maximise = true;
+    if (!(argc == 2 && Arg_GetReal(a, 0) == -1 && Arg_GetReal(a, 1) == -1)) {
+        if (argc > 0) g_GuiSettings.maxScaleX = static_cast<float>(Arg_GetReal(a, 0));
+        if (argc > 1) g_GuiSettings.maxScaleY = static_cast<float>(Arg_GetReal(a, 1));
+        if (argc > 2) g_GuiSettings.offsetX = Arg_GetReal(a, 2);
+        if (argc > 3) g_GuiSettings.offsetY = Arg_GetReal(a, 3);
+    }
+    Z_GuiSettingsChanged();
 }
 void F_DisplayGetGuiWidth(RValue& r, CInstance*, CInstance*, int, RValue*) {
     Z_Number(r, Gui_Width());
@@ -298,22 +307,23 @@ void Runtime_PauseEventStep() {
     Platform_Step();
 }
 
-// ---- The GUI layer's size.
-
-const GuiLayerSize& Gui_LayerSize() {
-    return s_zGui;
-}
+// ---- The GUI layer's size: the set size, else the window's when maximised or without an
+// application surface, else the surface's; over the scale (0 counts as 1).
 
 int Gui_Width() {
-    const int w = s_zGui.width >= 0 ? s_zGui.width : Window_GetClientWidth();
-    const float s = s_zGui.xscale == 0 ? 1.0f : s_zGui.xscale;
-    return static_cast<int>(static_cast<float>(w) / s);
+    const GuiSettings& g = g_GuiSettings;
+    const float w = g.width >= 0                        ? g.width
+                    : g.maximise || !g_AppSurface.inUse ? static_cast<float>(Window_GetClientWidth())
+                                                        : static_cast<float>(AppSurface_GetWidth());
+    return static_cast<int>(w / (g.maxScaleX == 0 ? 1.0f : g.maxScaleX));
 }
 
 int Gui_Height() {
-    const int h = s_zGui.height >= 0 ? s_zGui.height : Window_GetClientHeight();
-    const float s = s_zGui.yscale == 0 ? 1.0f : s_zGui.yscale;
-    return static_cast<int>(static_cast<float>(h) / s);
+    const GuiSettings& g = g_GuiSettings;
+    const float h = g.height >= 0                       ? g.height
+                    : g.maximise || !g_AppSurface.inUse ? static_cast<float>(Window_GetClientHeight())
+                                                        : static_cast<float>(AppSurface_GetHeight());
+    return static_cast<int>(h / (g.maxScaleY == 0 ? 1.0f : g.maxScaleY));
 }
 
 void Os_RegisterVariables() {

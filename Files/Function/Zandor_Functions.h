@@ -14,14 +14,8 @@ bool Platform_IsPaused();
 // The machine's identifier (the system's machine id), "NOT SUPPORTED" when it cannot be read.
 std::string Platform_GetMachineGuid();
 
-// The GUI layer: the size (-1 unset), the maximise flag, scale and offset (2^31 unset).
-struct GuiLayerSize {
-    int width = -1, height = -1;
-    bool maximise = false;
-    float xscale = 1, yscale = 1;
-    float xoffset = 2147483648.0f, yoffset = 2147483648.0f;
-};
-const GuiLayerSize& Gui_LayerSize();
+// The GUI layer's width and height as display_get_gui_width and _height give them (the settings
+// are g_GuiSettings of Files/Room/Layer_Draw.h).
 int Gui_Width();
 int Gui_Height();
 

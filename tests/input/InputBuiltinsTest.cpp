@@ -11,7 +11,10 @@
 #include "Files/Function/Zandor_Functions.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Input_Services.h"
+#include "Files/Graphics/AppSurface.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/ViewSetup.h"
+#include "Files/Room/Layer_Draw.h"
 #include "Files/Networking/Net_Socket.h"
 #include "Host/Input/VkMap.h"
 #include "support/InputStart.h"
@@ -371,14 +374,55 @@ TEST_F(InputBuiltinsTest, SystemQueriesAndTheGuiSize) {
     EXPECT_TRUE(DsMap_Exists(map));
     DestroyDsMap(map, true);
     EXPECT_FALSE(Platform_GetMachineGuid().empty());
+}
+
+// The GUI size built-ins set what the GUI drawing reads; the width and height follow the set size,
+// else the window's when maximised or without an application surface, else the surface's, over
+// the scale.
+TEST_F(InputBuiltinsTest, TheGuiSizeIsWhatTheGuiDrawingReads) {
+    Call("display_set_gui_maximise", {2, 3, 5, 6});
+    EXPECT_TRUE(g_GuiSettings.maximise);
+    EXPECT_EQ(g_GuiSettings.width, -1);
+    EXPECT_EQ(g_GuiSettings.maxScaleX, 2);
+    EXPECT_EQ(g_GuiSettings.maxScaleY, 3);
+    EXPECT_EQ(g_GuiSettings.offsetX, 5);
+    EXPECT_EQ(g_GuiSettings.offsetY, 6);
+    EXPECT_EQ(Call("display_get_gui_width"), Window_GetClientWidth() / 2);
+    EXPECT_EQ(Call("display_get_gui_height"), Window_GetClientHeight() / 3);
     Call("display_set_gui_size", {640, 360});
+    EXPECT_FALSE(g_GuiSettings.maximise);
+    EXPECT_EQ(g_GuiSettings.maxScaleX, 1);
+    EXPECT_EQ(g_GuiSettings.offsetX, 2147483648.0);
     EXPECT_EQ(Call("display_get_gui_width"), 640);
     EXPECT_EQ(Call("display_get_gui_height"), 360);
+    // While the GUI is being drawn, its transform follows at once: GUI x maps to window x times
+    // the drawn width over the GUI width.
+    g_DrawingGui = true;
+    Call("display_set_gui_size", {100, 50});
+    GuiTransform t;
+    GUI_ComputeTransform(&t);
+    EXPECT_EQ(g_GuiInverse[0], t.inverse[0]);
+    Call("display_set_gui_size", {200, 50});
+    EXPECT_FLOAT_EQ(g_GuiInverse[0], 2 * t.inverse[0]);
+    g_DrawingGui = false;
+    // (-1, -1) leaves the defaults: scale 1, no offset.
     Call("display_set_gui_maximise", {-1, -1});
-    EXPECT_EQ(Gui_LayerSize().xscale, 1.0f);
-    EXPECT_EQ(Gui_LayerSize().xoffset, 2147483648.0f);
-    Call("display_set_gui_maximise", {2, 2});
-    EXPECT_EQ(Call("display_get_gui_width"), Window_GetClientWidth() / 2);
+    EXPECT_EQ(g_GuiSettings.maxScaleX, 1.0f);
+    EXPECT_EQ(g_GuiSettings.offsetX, 2147483648.0);
+    // Not maximised and no size set: the application surface's size while the frame uses it.
+    g_GuiSettings = GuiSettings{};
+    const bool inUse = g_AppSurface.inUse;
+    g_AppSurface.inUse = false;
+    EXPECT_EQ(Call("display_get_gui_width"), Window_GetClientWidth());
+    int appW = 0, appH = 0;
+    GR_GetAppSurfaceSize(&appW, &appH);
+    GR_SetAppSurfaceSizeRaw(Window_GetClientWidth() / 4, 123);
+    g_AppSurface.inUse = true;
+    EXPECT_EQ(Call("display_get_gui_width"), Window_GetClientWidth() / 4);
+    EXPECT_EQ(Call("display_get_gui_height"), 123);
+    g_AppSurface.inUse = inUse;
+    GR_SetAppSurfaceSizeRaw(appW, appH);
+    g_GuiSettings = GuiSettings{};
 }
 
 TEST_F(InputBuiltinsTest, VirtualKeyFollowsATouchThatSlidesInAndOut) {
