@@ -167,10 +167,8 @@ double OpenURL(const char* url) {
 }
 
 void Url_Open(RValue& result, int argc, RValue* args, const char* name) {
-    if (g_RunWallpaperMode) {
-        Error_Report("Error :: %s invalid in a Live Wallpaper\n", name);
-        return;
-    }
+    // A live wallpaper is told, and the call goes on.
+    if (g_RunWallpaperMode) Error_Report("Error :: %s invalid in a Live Wallpaper\n", name);
     result.InitNumber(0);
     if (argc < 1) return (void)Error_Report("Illegal argument count");
     if (args[0].Kind() != VALUE_STRING) return (void)Error_Report("Illegal argument type");

@@ -1,5 +1,6 @@
 // Asynchronous buffer saves and loads, groups, the request header block and URL addresses.
 #include "FilesFixture.h"
+#include "Files/Run/Run_Frame.h"
 
 std::string Url_CleanForTest(const std::string& url);
 
@@ -104,4 +105,11 @@ TEST_F(AsyncGroupTest, UrlAddressesAndRefusals) {
                                                  "or reference a saved or included file."});
     Call("url_open", {N(3)});
     EXPECT_EQ(Errors(), std::vector<std::string>{"Illegal argument type"});
+    // In a live wallpaper the call is reported and then goes on as anywhere else.
+    g_RunWallpaperMode = true;
+    EXPECT_EQ(Num("url_open_ext", {S("nowhere.html"), S("_blank")}), 0);
+    g_RunWallpaperMode = false;
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Error :: url_open_ext invalid in a Live Wallpaper",
+                                                  "Protocol missing from URL. Should start with http, https, mailto "
+                                                  "etc or reference a saved or included file."}));
 }
