@@ -190,6 +190,13 @@ TEST_F(GifWriterTest, SidesThatNoFrameCanHaveOpenNothing) {
         EXPECT_EQ(Call("gif_open", {N(w), N(h)}), -1) << w << " x " << h;
     EXPECT_EQ(Call("gif_open", {N(0), N(16)}), 0);
     EXPECT_EQ(Call("gif_open", {N(65535), N(1)}), 1);
+    // An image with no pixels takes frames of either palette and saves.
+    const int surface = TwoColourSurface(4, 4);
+    g_ErrorSuppress = true;
+    EXPECT_EQ(Call("gif_add_surface", {N(0), SurfaceRef(surface), N(1)}), 0);
+    EXPECT_EQ(Call("gif_add_surface", {N(0), SurfaceRef(surface), N(1), N(0), N(0), N(0)}), 0);
+    g_ErrorSuppress = false;
+    EXPECT_GE(Call("gif_save_buffer", {N(0)}), 0);
 }
 
 // A surface of another format adds nothing, and the runner console says why.
