@@ -32,37 +32,33 @@ double Maths_Arc(double x, bool cosine, bool degrees) {
     return degrees ? r * 180.0 / kPi : r;
 }
 
-void Maths_Extreme(RValue& result, int count, RValue** values, bool larger) {
+// The value whose number is largest (or smallest); the first of equal ones wins. number(i) reads
+// value i's number, reporting a value that is not one under its own argument number.
+template <class Number, class Value>
+void Maths_Extreme(RValue& result, int count, const Number& number, const Value& value, bool larger) {
     result.Release();
     if (count <= 0) {
         result.InitNumber(0.0);
         return;
     }
     int best = 0;
-    double bestValue = Arg_GetReal(values[0], 0);
+    double bestValue = number(0);
     for (int i = 1; i < count; ++i) {
-        const double v = Arg_GetReal(values[i], 0);
+        const double v = number(i);
         if (larger ? v > bestValue : v < bestValue) {
             best = i;
             bestValue = v;
         }
     }
-    result.CopyInit(*values[best]);
+    result.CopyInit(value(best));
 }
 
+// min and max run in layouts every frame: the arguments are read where they lie, asking for no
+// memory.
 void Maths_ExtremeArgs(RValue& result, int argc, RValue* args, bool larger) {
-    // min and max run in layouts every frame: the usual few arguments are pointed to from the
-    // stack, and only a long list asks for memory.
-    constexpr int kOnStack = 16;
-    if (argc <= kOnStack) {
-        RValue* pointers[kOnStack];
-        for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
-        Maths_Extreme(result, argc, pointers, larger);
-        return;
-    }
-    std::vector<RValue*> pointers(static_cast<std::size_t>(argc));
-    for (int i = 0; i < argc; ++i) pointers[static_cast<std::size_t>(i)] = &args[i];
-    Maths_Extreme(result, argc, pointers.data(), larger);
+    Maths_Extreme(
+        result, argc, [args](int i) { return Arg_GetReal(args, i); },
+        [args](int i) -> const RValue& { return args[i]; }, larger);
 }
 
 #define QF_MATH1(fname, expr)                                                                                          \
@@ -315,10 +311,14 @@ double Math_RandomRange(double a, double b) {
     return Random_Real(1.0) * std::fabs(b - a) + std::min(a, b);
 }
 void Math_MaxValue(RValue& result, int count, RValue** values) {
-    Maths_Extreme(result, count, values, true);
+    Maths_Extreme(
+        result, count, [values](int i) { return Arg_GetReal(values[i], 0); },
+        [values](int i) -> const RValue& { return *values[i]; }, true);
 }
 void Math_MinValue(RValue& result, int count, RValue** values) {
-    Maths_Extreme(result, count, values, false);
+    Maths_Extreme(
+        result, count, [values](int i) { return Arg_GetReal(values[i], 0); },
+        [values](int i) -> const RValue& { return *values[i]; }, false);
 }
 
 void Function_Maths_RegisterRandomAndMaths() {

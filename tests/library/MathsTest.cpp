@@ -92,6 +92,12 @@ TEST_F(LibraryTest, MathsErrorTexts) {
     Call("floor", {Undef()});
     EXPECT_EQ(Errors(),
               std::vector<std::string>{"floor argument 1 incorrect type (undefined) expecting a Number (ZDGR)"});
+    // min and max name the argument that is not a number by its own place in the call.
+    Call("max", {Num(1), Num(2), Undef()});
+    Call("min", {Undef(), Num(2)});
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{"max argument 3 incorrect type (undefined) expecting a Number (ZDGR)",
+                                        "min argument 1 incorrect type (undefined) expecting a Number (ZDGR)"}));
 }
 
 TEST_F(LibraryTest, MaxReturnsTheFirstOfEqualValuesItself) {
