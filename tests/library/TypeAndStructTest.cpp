@@ -8,6 +8,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Function/Function_Debug.h"
+#include "Files/Graphics/VertexFormat.h"
 #include "Files/Object/Instance.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/DS_Services.h"
@@ -109,6 +110,13 @@ TEST_F(StructLibraryTest, HandleParseAndMethodCall) {
         {"ref script no_such_function", "ref 16777221 -1"},
     };
     for (const auto& h : handles) EXPECT_EQ(CallText("handle_parse", {Str(h.text.c_str())}), h.parsed) << h.text;
+    // A vertex format's id carries its table's marking bit, so it is no slot number: a made format
+    // is found whatever its id.
+    ASSERT_TRUE(VertexFormat_Begin());
+    VertexFormat_Add(2, 1);
+    const std::string format = std::to_string(VertexFormat_End());
+    EXPECT_EQ(CallText("handle_parse", {Str(("ref vertex_format " + format).c_str())}), "ref 134217731 " + format);
+    VertexFormat_FreeAll();
     g_InstanceLastId = lastId;
     Buffer_FreeAll();
     // Data-structure references ask the data structures.
