@@ -5,6 +5,7 @@
 #include "Files/Code/JSObject.h"
 
 #include "Files/Code/Array.h"
+#include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/ExtensionLink.h"
 #include "Files/Code/Function.h"
@@ -135,45 +136,47 @@ bool Method_FromFunctionId(int id, RValue* out) {
     return true;
 }
 
-void F_Method(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     result.Release();
     result.InitUndefined();
     if (argc < 2) return;
-    // The object to bind: a struct or instance value, an instance id, or nothing.
+    // The object to bind: an object value itself, nothing for undefined; any other value names an
+    // instance target as the instance iterator reads it (-1 self, -2 other, -3 the room's first
+    // instance, -5 the global object, an object index its first instance, else the instance of
+    // that id), -16 standing for no self.
     ZDObjectBase* bind = nullptr;
     const RValue& target = args[0];
-    switch (target.Kind()) {
-        case VALUE_OBJECT:
-            bind = target.pObject;
-            break;
-        case VALUE_UNDEFINED:
-        case VALUE_UNSET:
-        case VALUE_NULL:
-            break;
-        case VALUE_REAL:
-        case VALUE_INT32:
-        case VALUE_INT64:
-        case VALUE_REF: {
-            int id = target.ToInt32();
-            CInstance* instance = Instance_FindById(id);
-            if (!instance) {
+    if (target.Kind() == VALUE_OBJECT) {
+        bind = target.pObject;
+    } else if (target.Kind() != VALUE_UNDEFINED) {
+        const std::int32_t id = Arg_GetInt32(args, 0);
+        if (id != -16) {
+            bind = Instance_FirstForTarget(id, Instance_AsObject(self), Instance_AsObject(other));
+            if (!bind) {
                 Error_Report("Unable to find instance for id %d", id);
                 return;
             }
-            bind = reinterpret_cast<ZDObjectBase*>(instance);
-            break;
         }
-        default:
-            bind = reinterpret_cast<ZDObjectBase*>(self);
-            break;
     }
     const RValue& function = args[1];
     CScriptRef* method = nullptr;
-    if (function.Kind() == VALUE_OBJECT && function.pObject && function.pObject->ObjectKind() == OBJECT_KIND_METHOD) {
-        // A copy of the method value, rebound.
-        method = ScriptRef_Copy(static_cast<const CScriptRef*>(function.pObject));
+    if (function.Kind() == VALUE_OBJECT) {
+        if (!function.pObject || function.pObject->ObjectKind() != OBJECT_KIND_METHOD) return;
+        const auto* source = static_cast<const CScriptRef*>(function.pObject);
+        // A built-in's or an extension function's method is the same whatever the context.
+        if (!source->m_pScript && !source->m_pCompiledFunction) {
+            result.InitObject(function.pObject);
+            return;
+        }
+        // A script's: a copy of the method value, rebound.
+        method = ScriptRef_Copy(source);
     } else {
         int id = function.ToInt32();
+        // A built-in is named by the low 24 bits; past the built-ins, bit 24 names nothing.
+        if (id != -1 && Function_IsBuiltinId(id & 0xFFFFFF))
+            id &= 0xFFFFFF;
+        else if (id & 0x1000000)
+            return;
         if (!Function_IsValidId(id)) return;
         method = Method_NewRef();
         Method_SetFunction(method, id);

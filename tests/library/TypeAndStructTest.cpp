@@ -13,6 +13,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
+#include "Files/Variable/Variable.h"
 
 #include <functional>
 
@@ -76,6 +77,15 @@ TEST_F(StructLibraryTest, TypeTests) {
     EXPECT_EQ(Call("method", {Num(-16), Num(0)}).pObject, method.pObject);
     EXPECT_EQ(CallText("method_get_index", {method}), "ref 16777221 0");
     EXPECT_EQ(CallText("method_get_self", {method}), "undefined");
+    // A context that is a number names its target as the instance iterator does (-5 the global
+    // object); a built-in's method comes back as it is whatever the context, -16 included; the
+    // low 24 bits of a function number name the built-in.
+    EXPECT_EQ(Call("method_get_self", {Call("method", {Num(-5), Num(0)})}).pObject, g_GlobalObject);
+    EXPECT_EQ(Call("method", {NewStruct(), method}).pObject, method.pObject);
+    EXPECT_EQ(Call("method", {Num(-16), method}).pObject, method.pObject);
+    EXPECT_EQ(CallText("method_get_index", {Call("method", {Undef(), Num(0x1000000)})}), "ref 16777221 0");
+    EXPECT_EQ(CallText("method", {Undef(), Num(0x1000000 + 99999)}), "undefined");
+    EXPECT_TRUE(Errors().empty());
     Call("instanceof", {});
     EXPECT_EQ(Errors(), std::vector<std::string>{"too many arguments to instanceof"});
     Call("method", {Num(123456), Num(0)});
