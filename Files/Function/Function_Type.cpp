@@ -249,7 +249,6 @@ QF_BUILTIN(F_IsInstanceof) {
         case OBJECT_KIND_STRUCT:
             for (ZDObjectBase* p = o->m_pPrototype; p; p = p->m_pPrototype) {
                 const char* name = p->m_pClassName;
-                if (name && std::strncmp(name, "qfl_Script_", 11) == 0) name += 11;
                 if (name && std::strcmp(name, wanted) == 0) {
                     Result_Bool(result, true);
                     return;

@@ -11,6 +11,7 @@
 #include "Files/Graphics/VertexFormat.h"
 #include "Files/Object/Instance.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Script/Script.h"
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Variable/Variable.h"
@@ -86,6 +87,16 @@ TEST_F(StructLibraryTest, TypeTests) {
     EXPECT_EQ(CallText("method_get_index", {Call("method", {Undef(), Num(0x1000000)})}), "ref 16777221 0");
     EXPECT_EQ(CallText("method", {Undef(), Num(0x1000000 + 99999)}), "undefined");
     EXPECT_TRUE(Errors().empty());
+    // A struct made by a script's constructor is an instance of that script, whose name (and so
+    // the class name of its statics) may carry the compiled prefix; instanceof shows it without.
+    const int point = Script_AddEntry("qfl_Script_sc_point", 7);
+    ASSERT_GE(point, 0);
+    RValue made = NewStruct();
+    Call("static_set", {made, Call("static_get", {Num(100000 + point)})});
+    EXPECT_EQ(CallText("is_instanceof", {made, Num(100000 + point)}), "true");
+    EXPECT_EQ(CallText("instanceof", {made}), "\"sc_point\"");
+    EXPECT_EQ(CallText("is_instanceof", {NewStruct(), Num(100000 + point)}), "false");
+    Script_Free();
     Call("instanceof", {});
     EXPECT_EQ(Errors(), std::vector<std::string>{"too many arguments to instanceof"});
     Call("method", {Num(123456), Num(0)});
