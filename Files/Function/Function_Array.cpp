@@ -531,9 +531,10 @@ int Arr_CompareFor(int mode, const RValue& a, const RValue& b) {
     RValue call[2];
     call[0].CopyInit(a);
     call[1].CopyInit(b);
+    RValue* argv[2] = {&call[0], &call[1]};
     RValue out;
     out.InitUndefined();
-    Method_CallWithOther(c->self, c->other, &out, c->callee, 2, call);
+    Method_Call(c->self, c->other, out, 2, c->callee, argv);
     const int r = out.ToInt32();
     out.Release();
     call[0].Release();

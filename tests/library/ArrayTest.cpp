@@ -11,6 +11,8 @@
 
 #include "Files/Code/GCArrayThing.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Option/Options.h"
 #include "Files/Support/Support_Random.h"
 
 #include <functional>
@@ -46,6 +48,11 @@ void B_Fraction(RValue& result, CInstance*, CInstance*, int, RValue*) {
 }
 void B_CompareAny(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     result.InitNumber(RValue::Compare(args[0], args[1], 0.0, false));
+}
+CInstance* s_comparedWithOther = nullptr;
+void B_AscendingSeeingOther(RValue& result, CInstance*, CInstance* other, int, RValue* args) {
+    s_comparedWithOther = other;
+    result.InitNumber(args[0].val - args[1].val);
 }
 } // namespace
 
@@ -355,6 +362,31 @@ TEST_F(ArrayLibraryTest, ResizeKeepsVacatedSlotsUndefinedAndComparatorFractionsC
     RValue c = Nums({1, 2});
     Call("array_sort", {c, Num(1)});
     EXPECT_TRUE(Errors().empty());
+}
+
+// A comparator is called as compiled code calls a method value: bound to a struct, it sees the
+// sort's other unless the game's options make a bound method's caller its other.
+TEST_F(ArrayLibraryTest, ASortsComparatorIsCalledAsAMethodValue) {
+    Function_Add("t_ascending_other", &B_AscendingSeeingOther, 2, false);
+    int sort = -1;
+    ASSERT_TRUE(Function_FindIdByName("array_sort", &sort));
+    RValue bound;
+    bound.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+    RValue comparator = Call("method", {bound, Fn("t_ascending_other")});
+    auto* self = reinterpret_cast<CInstance*>(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+    auto* other = reinterpret_cast<CInstance*>(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+    for (const bool callerIsOther : {true, false}) {
+        g_Options.methodCallerIsOther = callerIsOther;
+        RValue a = Nums({3, 1, 2});
+        RValue* argv[] = {&a, &comparator};
+        RValue out;
+        out.InitUndefined();
+        s_comparedWithOther = nullptr;
+        Builtin_Call(self, other, out, 2, sort, argv);
+        EXPECT_EQ(Show(a), "[1,2,3]");
+        EXPECT_EQ(s_comparedWithOther, callerIsOther ? self : other) << callerIsOther;
+    }
+    g_Options.methodCallerIsOther = true;
 }
 
 TEST_F(ArrayLibraryTest, ShuffleDrawsEightSwapsPerElement) {
