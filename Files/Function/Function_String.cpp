@@ -217,7 +217,8 @@ QF_BUILTIN(F_StringCharAt) {
     const char* s = Str_Arg(args, 0);
     const int pos = Arg_GetInt32(args, 1);
     const char* p = Str_SkipFromStart(args[0], s, pos > 1 ? pos - 1 : 0);
-    Str_Result(result, p, static_cast<std::size_t>(Str_Next(p) - p));
+    // Past the end: the empty string (the terminator is no character of it).
+    Str_Result(result, p, *p ? static_cast<std::size_t>(Str_Next(p) - p) : 0);
 }
 QF_BUILTIN(F_StringOrdAt) {
     const char* s = Str_Arg(args, 0);

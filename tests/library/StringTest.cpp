@@ -1,6 +1,8 @@
 // The string built-ins: positions count UTF-8 characters from 1; the error and warning texts.
 #include "LibraryTestSupport.h"
 
+#include "Files/Code/String.h"
+
 #include <clocale>
 #include <functional>
 
@@ -223,6 +225,18 @@ TEST_F(LibraryTest, StringOfAStringIsTheSameValueAndForeachWalks) {
     EXPECT_EQ(m_debug.text, "\xC3\xA9\nb\n");
     Call("string_foreach", {Str(""), Num(id)});
     EXPECT_NE(Output().find("string_foreach :: index is not within the string bounds."), std::string::npos);
+}
+
+// The character past the end is the empty string: joined to other text it adds nothing.
+TEST_F(LibraryTest, ACharacterPastTheEndIsTheEmptyString) {
+    for (const char* text : {"abc", ""}) {
+        RValue joined = Call("string_char_at", {Str(text), Num(9)});
+        ASSERT_EQ(joined.Kind(), VALUE_STRING);
+        EXPECT_EQ(joined.pString->Length(), 0u) << text;
+        String_Concatenate(joined, Str("y"));
+        EXPECT_STREQ(joined.GetStringOrEmpty(), "y") << text;
+        joined.Release();
+    }
 }
 
 TEST_F(LibraryTest, LongTextsAnswerLikeShortOnes) {
