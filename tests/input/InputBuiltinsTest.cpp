@@ -24,6 +24,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,8 @@ TEST_F(InputBuiltinsTest, TheGuiSizeIsWhatTheGuiDrawingReads) {
     EXPECT_EQ(Call("display_get_gui_height"), 360);
     // While the GUI is being drawn, its transform follows at once: GUI x maps to window x times
     // the drawn width over the GUI width.
+    float inverse[16];
+    std::memcpy(inverse, g_GuiInverse, sizeof inverse);
     g_DrawingGui = true;
     Call("display_set_gui_size", {100, 50});
     GuiTransform t;
@@ -405,6 +408,10 @@ TEST_F(InputBuiltinsTest, TheGuiSizeIsWhatTheGuiDrawingReads) {
     Call("display_set_gui_size", {200, 50});
     EXPECT_FLOAT_EQ(g_GuiInverse[0], 2 * t.inverse[0]);
     g_DrawingGui = false;
+    // The transform and the input's window-to-GUI matrix it set go back for the tests after.
+    std::memcpy(g_GuiInverse, inverse, sizeof inverse);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Input_SetWindowToGuiMatrix(identity);
     // (-1, -1) leaves the defaults: scale 1, no offset.
     Call("display_set_gui_maximise", {-1, -1});
     EXPECT_EQ(g_GuiSettings.maxScaleX, 1.0f);
