@@ -115,9 +115,6 @@ QF_EVENT(ob_assignment_generator, Create, 0) {
     M(s, gv::update) = true;
     M(s, gv::tier_to_delete) = 0;
     M(s, gv::draw_y_offset_adjust_to) = 0;
-    // Made at once, not first in Draw Begin: the page's type information icon draws into it from
-    // its first frame on, even while the editor is too small to render.
-    M(s, gv::surface) = gb::surface_create(s, M(s, gv::w), M(s, gv::h));
     const V bar = gb::instance_create_layer(s, V(M(s, gv::x)) + V(M(s, gv::w)), M(s, gv::y), "la_10", ob_scrollbar);
     M(s, gv::scrollbar_id) = bar;
     SetOf(bar, gv::h, M(s, gv::h));
@@ -264,7 +261,6 @@ QF_EVENT(ob_assignment_generator, Other, 11) {
             M(in, gv::text) = APP_CALL_IN(in, sc_convert_to_smart_text, SelfId(in), TextSlot(At(type, 1)));
             M(in, gv::text_initial) = "Add Description";
             APP_CALL_IN(in, sc_text_multiline, M(in, gv::text).get(), M(in, gv::w).get(), false);
-            M(in, gv::h) = e * V(APP_CALL_IN(in, sc_array_length, M(in, gv::line).get()));
             M(in, gv::color_accent) = accent;
             M(in, gv::draw_to_surface) = me;
             M(in, gv::change) = true;
