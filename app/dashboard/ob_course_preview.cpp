@@ -229,9 +229,8 @@ void DrawEmpty(const qf::Ctx& c) {
     gb::draw_set_halign(c, 1);
     gb::draw_text_ext(c, gb::floor(c, w / V(2)), gb::floor(c, h / V(2)),
                       Cat("Preview of imported ", gb::string_lower(c, G(gv::terminology_course))), -1, w - V(10));
+    // The font goes back to the main one; the alignments stay as the text set them.
     gb::draw_set_font(c, G(gv::font_main));
-    gb::draw_set_valign(c, 0);
-    gb::draw_set_halign(c, 0);
 }
 // Rows opened or closed by a click (or every row by the page's two buttons, unless `plain`).
 void Toggle(const qf::Ctx& c, bool plain) {

@@ -464,8 +464,8 @@ QF_EVENT(ob_data_viewer, Draw, 0) {
         gb::draw_set_halign(s, 1);
         gb::draw_set_colour(s, G(gv::primary_inverse));
         gb::draw_text(s, x + w / V(2), y + h / V(2), "Loading...");
+        // Only the vertical alignment goes back to the top; the horizontal one stays centred.
         gb::draw_set_valign(s, 0);
-        gb::draw_set_halign(s, 0);
     }
     gb::draw_set_colour(s, G(gv::primary_inverse));
     gb::draw_rectangle(s, x, y - e - V(1), x + w, y + h, true);
