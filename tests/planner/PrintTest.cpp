@@ -1,7 +1,8 @@
 // Printing as a user starts it from the icon bar (moved on screen to (0, 400)): the month view
 // written as "print.png" in the save area with the view surface's size, the capture the print room
 // shows (none after a print from the day view: a white preview), one capture buffer however often
-// the month is printed and none once the preview has gone, and the preview following its size.
+// the month is printed and none once the preview has gone, the preview following its size, left
+// as it is while nothing changes, and made again from the capture when its surfaces are lost.
 #include "CalendarFixture.h"
 #include "InputScene.h"
 #include "WidgetPixels.h"
@@ -218,6 +219,64 @@ TEST_F(PrintTest, TheDashboardCaptureIsShownGreyInThePrintWindow) {
     EXPECT_NE(r.First("coloured samples"), "0");
     EXPECT_EQ(r.First("wrong samples"), "0") << r.First("first wrong");
     EXPECT_EQ(r.First("shown coloured"), "0");
+}
+
+namespace {
+qf::Builtin<> surfaceSetTarget{"surface_set_target"}, surfaceResetTarget{"surface_reset_target"},
+    drawClear{"draw_clear"}, surfaceFree{"surface_free"};
+int CentreOf(const qf::Ctx& c, const V& surface) {
+    return PixelOf(c, surface, int(app::Num(surfaceWidth(c, surface)) / 2),
+                   int(app::Num(surfaceHeight(c, surface)) / 2));
+}
+} // namespace
+
+// A preview left alone is not drawn again: a mark put on its picture stays. Its two source
+// surfaces, lost as a device reset loses them, are made again from the capture, and the preview
+// shows the capture as before.
+TEST_F(PrintTest, AnIdlePreviewStaysAsItIsAndALostCaptureIsMadeAgain) {
+    std::vector<Frame> frames;
+    EnterRoom(frames, app::RoomDashboard);
+    frames.push_back([](Probe&) {});
+    PrintFromIcon(frames);
+    frames.push_back(Until(
+        [] { return app::Exists(C(), app::ob_print) && surfaceExists(C(), app::Of(PrintId(), v::surface)).truthy(); },
+        "the hosted preview"));
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    auto before = std::make_shared<int>();
+    frames.push_back([before](Probe&) {
+        const qf::Ctx c = C();
+        const V shown = app::Of(PrintId(), v::surface);
+        *before = CentreOf(c, shown);
+        surfaceSetTarget(c, shown);
+        drawClear(c, 255);
+        surfaceResetTarget(c);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const qf::Ctx c = C();
+        p.Put("idle", Hex(CentreOf(c, app::Of(PrintId(), v::surface))));
+        surfaceFree(c, app::Of(PrintId(), ob::v::print_surface));
+        surfaceFree(c, app::Of(PrintId(), ob::v::print_surface_modified));
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    frames.push_back([before](Probe& p) {
+        const qf::Ctx c = C();
+        p.Put("sources", V(surfaceExists(c, app::Of(PrintId(), ob::v::print_surface)).truthy() &&
+                           surfaceExists(c, app::Of(PrintId(), ob::v::print_surface_modified)).truthy()));
+        p.Put("again", Hex(CentreOf(c, app::Of(PrintId(), v::surface))) + " " + Hex(*before));
+    });
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(std::move(frames));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    EXPECT_EQ(r.First("idle"), "0000FF");
+    EXPECT_EQ(r.First("sources"), "1");
+    const std::string again = r.First("again");
+    EXPECT_EQ(again.substr(0, 6), again.substr(7)) << again;
 }
 
 namespace {
