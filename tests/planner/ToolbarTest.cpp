@@ -271,6 +271,24 @@ TEST_F(ToolbarTest, TheOpenMenuIsDrawnOverTheTopOfTheRoom) {
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
+// P tapped while Control is held, down and up before the next frame, prints as a slow press does.
+TEST_F(ToolbarTest, CtrlPTappedWithinOneFramePrints) {
+    std::vector<Frame> frames;
+    EnterRoom(frames, app::RoomMonth);
+    frames.push_back([](Probe&) { PushKey(kKeyControl.code, kKeyControl.sym, true, KMOD_LCTRL); });
+    frames.push_back([](Probe&) {
+        PushKey(SDL_SCANCODE_P, SDLK_p, true, KMOD_LCTRL);
+        PushKey(SDL_SCANCODE_P, SDLK_p, false, KMOD_LCTRL);
+    });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("room", app::CurrentRoom(C()));
+        PushKey(kKeyControl.code, kKeyControl.sym, false);
+    });
+    Result r = Run(std::move(frames));
+    EXPECT_EQ(r.First("room"), std::to_string(app::RoomPrint));
+}
+
 // Escape closes the open menu; from an open menu the pointer moved onto the next title opens that
 // one, drawn as the only lit title in that very frame, and a press there keeps it open.
 TEST_F(ToolbarTest, EscapeClosesAndTheNextMenuTakesOneMove) {
