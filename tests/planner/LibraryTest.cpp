@@ -1,7 +1,8 @@
 // The Import page against the test server, driven by pushed pointer and key events: the library
 // listed, searched, sorted and clicked; a course's package read into the imported course preview,
 // its rows opened and closed; the import; and replies of the wrong shape, a click before the
-// list, an unsafe course id and two package replies that arrive in the wrong order.
+// list, an unsafe course id and two package replies that arrive in the wrong order; the columns
+// measured in the main font whatever font is current.
 //
 // Sections:
 //   [SECTION] The list, its search, sort and choice
@@ -744,4 +745,37 @@ TEST_F(LibraryTest, AClickBeforeANewListIsLaidOutChoosesNothing) {
     EXPECT_EQ(r.First("chosen 0"), "");
     EXPECT_EQ(r.First("chosen 1"), "");
     EXPECT_EQ(r.output.find("out of bounds"), std::string::npos) << r.output;
+}
+
+// With another font current when the list arrives (font 0, three times as wide), the columns are
+// measured in the main font: "Downloads" and the sample uploader name give the widths of 10-pixel
+// glyphs, and the first column what the others leave of 420.
+TEST_F(LibraryTest, TheListIsMeasuredInTheMainFontWhateverFontIsCurrent) {
+    testserver::Override lost{"get_library", ""};
+    lost.close = true;
+    m_server->QueueOverride(lost);
+    std::vector<Frame> frames;
+    AddCourseRoom(frames);
+    AddPage(
+        frames, 2, [] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); }, "the lost list");
+    frames.push_back([](Probe&) { PlaceImportPage(); });
+    frames.push_back([](Probe& p) {
+        qf::Ctx in = C();
+        app::bi::draw_set_font(in, 0);
+        p.Put("wide", app::bi::string_width(in, "Downloads"));
+        const std::string list = "{\"courses\":[" + Entry("Algebra", 120, "rosa@x.org", "alg.course", "") + "]}";
+        for (qf::With w(in, V(app::ob_data_viewer)); w.next();) {
+            app::SetOf(V(app::ob_data_viewer), gv::raw_content, list.c_str());
+            app::bi::event_user(in, 0);
+        }
+        p.Put("widths", Elements(Viewer(gv::columns_width)));
+    });
+    Launch run = Run(std::make_shared<GestureDriver>());
+    run.dataFile = TestDataFile(WideFontZero());
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("wide"), "270");
+    EXPECT_EQ(r.First("widths"), "100,110,210");
 }

@@ -232,6 +232,13 @@ std::string BoxFonts() {
     return fonts;
 }
 
+std::string WideFontZero() {
+    std::string fonts = BoxFonts();
+    const std::string from = "\"fnt_box_0\", \"solid\": [10,";
+    fonts.replace(fonts.find(from), from.size(), "\"fnt_box_0\", \"solid\": [30,");
+    return fonts;
+}
+
 namespace {
 constexpr std::uintmax_t kMaxOutputBytes = std::uintmax_t(256) << 20;
 constexpr std::size_t kKeptOutputBytes = std::size_t(1) << 20;

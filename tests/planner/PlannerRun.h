@@ -102,6 +102,9 @@ std::string BuildDataFile(const std::string& json, const std::string& manifest);
 // high (so the main font of the default size 13, font 6, has an M 20 high), fonts 18 and 19 (the
 // wizard's) on lines 20 high, all inked 3/4 of the line.
 std::string BoxFonts();
+// The box fonts with font 0 three times as wide (30-pixel glyphs), so that a measurement in a
+// font other than the main one (font 6 at size 13) shows wherever it is made.
+std::string WideFontZero();
 
 // Moves the scripts' test clock on (in the child, from a hook).
 void StepClock(std::int64_t micros);

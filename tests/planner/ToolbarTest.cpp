@@ -499,17 +499,6 @@ TEST_F(ToolbarTest, TheIconsHitTestAndPrint) {
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
-namespace {
-// The box fonts with font 0 three times as wide (30-pixel glyphs), so that a measurement in a
-// font other than the main one (font 6 at size 13) shows in every slot.
-std::string WideFontZero() {
-    std::string fonts = BoxFonts();
-    const std::string from = "\"fnt_box_0\", \"solid\": [10,";
-    fonts.replace(fonts.find(from), from.size(), "\"fnt_box_0\", \"solid\": [30,");
-    return fonts;
-}
-} // namespace
-
 // The bar measures its titles and dropdown in the main font whatever font is current when it is
 // made, pressed and drawn: with font 0 current at each of those times the slots stay those of
 // 10-pixel glyphs (File 0-60, Tools 60-130, Help 130-190).
