@@ -470,10 +470,7 @@ QF_BUILTIN(F_JointGear) {
         return j->world == w && (j->joint->GetType() == e_revoluteJoint || j->joint->GetType() == e_prismaticJoint);
     };
     const float ratio = Arg_GetFloat(args, 4);
-    if (!geared(j1) || !geared(j2)) {
-        Physics_ReportLibraryCheck(false, L"m_typeA == e_revoluteJoint || m_typeA == e_prismaticJoint");
-        return;
-    }
+    if (!geared(j1) || !geared(j2)) return;
     if (!std::isfinite(ratio)) {
         Physics_ReportLibraryCheck(false, L"b2IsValid(def->ratio)");
         return;

@@ -1,6 +1,7 @@
 // Debug drawing of the simulation in room pixels: the whole world through the library's own
 // drawing, or one body's fixtures and joints. The drawing colour is left as it was found.
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/Physics_Library.h"
 #include "Files/Sprite/Draw_Colour.h"
 #include "Files/Sprite/Draw_Shapes.h"
@@ -144,9 +145,12 @@ void PhysicsObject_DrawDebug(const CPhysicsObject* o) {
             case e_prismaticJoint:
                 Draw_Line(a.x * k, a.y * k, body->GetPosition().x * k, body->GetPosition().y * k);
                 break;
-            case e_distanceJoint:
-                Draw_Line(a.x * k, a.y * k, b.x * k, b.y * k);
+            case e_distanceJoint: {
+                // A rope is a distance joint to the library but is not one of the kinds drawn.
+                const CPhysicsJoint* w = PhysicsJoint_FindByJoint(j);
+                if (!w || !w->rope) Draw_Line(a.x * k, a.y * k, b.x * k, b.y * k);
                 break;
+            }
             case e_pulleyJoint: {
                 const auto* p = static_cast<const b2PulleyJoint*>(j);
                 const bool sideA = j->GetBodyA() == body;

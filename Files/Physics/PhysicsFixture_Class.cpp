@@ -273,9 +273,13 @@ PhysicsShapes PhysicsFixture_BuildShapes(const CPhysicsFixture* f, b2Vec2 shift,
                 out.shapes.emplace_back(p);
                 if (start + count - 1 >= n) break;
             }
-            if (out.shapes.empty())
+            // Three points or more that make no polygon are the library's degenerate case: its
+            // check, not the message for too few points.
+            if (f->points.size() <= 2)
                 Error_Report("Too few vertices in polygon shape fixture for %s",
                              objectName ? objectName : "<undefined>");
+            else if (out.shapes.empty())
+                Physics_ReportLibraryCheck(false, L"false");
             break;
         }
         case kPhysicsChain: {
@@ -293,8 +297,7 @@ PhysicsShapes PhysicsFixture_BuildShapes(const CPhysicsFixture* f, b2Vec2 shift,
                     kept.pop_back();
             const std::size_t least = f->chainClosed ? 3 : 2;
             if (!finite || kept.size() < least) {
-                Error_Report("Too few vertices in polygon shape fixture for %s",
-                             objectName ? objectName : "<undefined>");
+                Physics_ReportLibraryCheck(false, f->chainClosed ? L"count >= 3" : L"count >= 2");
                 break;
             }
             auto* c = new b2ChainShape;

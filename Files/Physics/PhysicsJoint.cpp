@@ -147,7 +147,9 @@ float PhysicsJoint_GetValue(const CPhysicsJoint* w, int kind) {
     auto* rev = t == e_revoluteJoint ? static_cast<b2RevoluteJoint*>(j) : nullptr;
     auto* pri = t == e_prismaticJoint ? static_cast<b2PrismaticJoint*>(j) : nullptr;
     auto* whl = t == e_wheelJoint ? static_cast<b2WheelJoint*>(j) : nullptr;
-    auto* dst = t == e_distanceJoint ? static_cast<b2DistanceJoint*>(j) : nullptr;
+    // A rope is a distance joint to the library but answers only the rope's own kind.
+    auto* dst = t == e_distanceJoint && !w->rope ? static_cast<b2DistanceJoint*>(j) : nullptr;
+    auto* rope = t == e_distanceJoint && w->rope ? static_cast<b2DistanceJoint*>(j) : nullptr;
     auto* pul = t == e_pulleyJoint ? static_cast<b2PulleyJoint*>(j) : nullptr;
     auto* wld = t == e_weldJoint ? static_cast<b2WeldJoint*>(j) : nullptr;
     auto* fri = t == e_frictionJoint ? static_cast<b2FrictionJoint*>(j) : nullptr;
@@ -201,7 +203,7 @@ float PhysicsJoint_GetValue(const CPhysicsJoint* w, int kind) {
         case 21:
             return rev && rev->IsLimitEnabled() ? 1 : 0;
         case 22:
-            return w->rope && dst ? dst->GetMaxLength() / s : 0;
+            return rope ? rope->GetMaxLength() / s : 0;
         case 23:
             return fri ? fri->GetMaxTorque() : 0;
         case 24:
@@ -218,7 +220,9 @@ void PhysicsJoint_SetValue(CPhysicsJoint* w, int kind, float v) {
     auto* rev = t == e_revoluteJoint ? static_cast<b2RevoluteJoint*>(j) : nullptr;
     auto* pri = t == e_prismaticJoint ? static_cast<b2PrismaticJoint*>(j) : nullptr;
     auto* whl = t == e_wheelJoint ? static_cast<b2WheelJoint*>(j) : nullptr;
-    auto* dst = t == e_distanceJoint ? static_cast<b2DistanceJoint*>(j) : nullptr;
+    auto* dst = t == e_distanceJoint && !w->rope ? static_cast<b2DistanceJoint*>(j) : nullptr;
+    auto* rope = t == e_distanceJoint && w->rope ? static_cast<b2DistanceJoint*>(j) : nullptr;
+    auto* wld = t == e_weldJoint ? static_cast<b2WeldJoint*>(j) : nullptr;
     auto* fri = t == e_frictionJoint ? static_cast<b2FrictionJoint*>(j) : nullptr;
     const float nonNegative = v > 0 ? v : 0;
     switch (kind) {
@@ -238,17 +242,17 @@ void PhysicsJoint_SetValue(CPhysicsJoint* w, int kind, float v) {
             if (pri) pri->SetMaxMotorForce(v);
             break;
         case 15:
-            if (dst && !w->rope) {
+            if (dst) {
                 dst->SetLength(v);
                 dst->SetMinLength(dst->GetLength());
                 dst->SetMaxLength(dst->GetLength());
             }
             break;
         case 17:
-            PhysicsJoint_SetSpring(w, w->frequency, v);
+            if (dst || whl || wld) PhysicsJoint_SetSpring(w, w->frequency, v);
             break;
         case 18:
-            PhysicsJoint_SetSpring(w, v, w->dampingRatio);
+            if (dst || whl || wld) PhysicsJoint_SetSpring(w, v, w->dampingRatio);
             break;
         case 19:
         case 20:
@@ -263,9 +267,9 @@ void PhysicsJoint_SetValue(CPhysicsJoint* w, int kind, float v) {
             if (rev) rev->EnableLimit(v > 0.5f);
             break;
         case 22:
-            if (dst && w->rope) {
-                dst->SetMaxLength(v);
-                dst->SetLength(dst->GetMaxLength());
+            if (rope) {
+                rope->SetMaxLength(v);
+                rope->SetLength(rope->GetMaxLength());
             }
             break;
         case 23:

@@ -85,4 +85,22 @@ TEST_F(PhysicsDebugDrawTest, ABodyIsOutlinedInTheDrawingColourAndEdgesAreNotDraw
     Call("physics_draw_debug", {}, plain);
 }
 
+TEST_F(PhysicsDebugDrawTest, ADistanceJointIsDrawnAsALineAndARopeNotAtAll) {
+    CInstance* a = Body(40, 60, [](CPhysicsFixture* f) { PhysicsFixture_SetEdgeShape(f, -1, 0, 1, 0); });
+    CInstance* b = Body(120, 60, [](CPhysicsFixture* f) { PhysicsFixture_SetEdgeShape(f, -1, 0, 1, 0); });
+    const double ia = a->id, ib = b->id;
+    RValue rope = CallPhysics("physics_joint_rope_create", std::vector<double>{ia, ib, 40, 60, 120, 60, 100, 0}, a);
+    ASSERT_GE(rope.ToReal(), 1);
+    Draw_SetColour(Word(255, 0, 0));
+    Call("physics_draw_debug", {}, a);
+    VertexBuilder_Flush();
+    EXPECT_EQ(Count(ReadFrame(), {255, 0, 0, 255}, 0), 0);
+    Call("physics_joint_delete", {rope});
+    RValue distance = CallPhysics("physics_joint_distance_create", std::vector<double>{ia, ib, 40, 60, 120, 60, 0}, a);
+    ASSERT_GE(distance.ToReal(), 1);
+    Call("physics_draw_debug", {}, a);
+    VertexBuilder_Flush();
+    EXPECT_GT(Count(ReadFrame(), {255, 0, 0, 255}, 0), 40);
+}
+
 } // namespace

@@ -127,6 +127,12 @@ TEST_F(PhysicsJointTest, ARopeHoldsItsBodiesWithinItsLength) {
     const double rope = Call("physics_joint_rope_create", {A(), B(), 100, 100, 200, 100, 150, 0});
     ASSERT_GE(rope, 1);
     EXPECT_NEAR(Value(rope, 22), 150, 1e-3);
+    // The distance joint's kinds do not apply to a rope: they read 0 and a set is ignored.
+    for (int kind : {15, 17, 18}) {
+        Call("physics_joint_set_value", {rope, double(kind), 3});
+        EXPECT_EQ(Value(rope, kind), 0) << kind;
+    }
+    EXPECT_NEAR(Value(rope, 22), 150, 1e-3);
     Body(b)->SetLinearVelocity(b2Vec2(20, 0));
     Frames(60);
     EXPECT_LT(b->x - a->x, 150.5);
@@ -197,6 +203,12 @@ TEST_F(PhysicsJointTest, WithDebugOnTheRefusedValuesAreReportedWithTheirChecks) 
             EXPECT_EQ(console.Count(c.check), on ? 1 : 0) << c.what << " " << on << ": " << console.text;
         }
     }
+    // A gear over a joint that is neither revolute nor prismatic is refused before the library
+    // sees it: nothing to report, even with debug on.
+    console.text.clear();
+    const double distance = Call("physics_joint_distance_create", {A(), B(), 100, 100, 200, 100, 0});
+    EXPECT_EQ(Call("physics_joint_gear_create", {A(), B(), distance, Revolute(0, 0), 1}), -1);
+    EXPECT_EQ(console.text, "");
     Call("physics_debug", {0});
 }
 
