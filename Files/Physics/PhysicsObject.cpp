@@ -132,11 +132,9 @@ int PhysicsWorld_CreateBodyIn(CPhysicsWorld* w, CPhysicsFixture* f, CInstance* i
         Error_Report("No fixture shape data present for %s\n", ObjectName(instance));
         return -1;
     }
-    // The library aborts on a body placed at no real position.
+    // The library aborts on a body placed at no real position: no body, only its check.
     if (!std::isfinite(instance->x) || !std::isfinite(instance->y) || !std::isfinite(instance->image_angle) ||
         !std::isfinite(ox) || !std::isfinite(oy) || !std::isfinite(w->scale)) {
-        Error_Report("Unable to create a physics body for %s: its position or angle is not a number",
-                     ObjectName(instance));
         Physics_ReportLibraryCheck(false, L"bd->position.IsValid()");
         return -1;
     }
@@ -174,8 +172,7 @@ int PhysicsWorld_CreateBodyIn(CPhysicsWorld* w, CPhysicsFixture* f, CInstance* i
         def.position.Set(instance->x * w->scale, instance->y * w->scale);
     }
     if (!def.position.IsValid()) {
-        Error_Report("Unable to create a physics body for %s: its position or angle is not a number",
-                     ObjectName(instance));
+        Physics_ReportLibraryCheck(false, L"bd->position.IsValid()");
         return -1;
     }
     o = new CPhysicsObject;

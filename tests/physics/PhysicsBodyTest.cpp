@@ -153,26 +153,24 @@ TEST_F(PhysicsBodyTest, NonFiniteAndNegativeValuesNeverReachTheLibrary) {
         const char* what;
         float x, y, angle, density, damping;
         int result;
-        const char* message;
     };
-    const char* refused = "Unable to create a physics body for Thing";
+    // A body the library would refuse is not made, with nothing said (physics_debug reports the
+    // library's check).
     const Case cases[] = {
-        {"NaN x", nan, 0, 0, 1, 0, -1, refused},           {"infinite y", 0, inf, 0, 1, 0, -1, refused},
-        {"NaN angle", 0, 0, nan, 1, 0, -1, refused},       {"NaN density", 0, 0, 0, nan, 0, 0, nullptr},
-        {"infinite density", 0, 0, 0, inf, 0, 0, nullptr}, {"negative damping", 0, 0, 0, 1, -5, 0, nullptr},
-        {"NaN damping", 0, 0, 0, 1, nan, 0, nullptr},
+        {"NaN x", nan, 0, 0, 1, 0, -1},           {"infinite y", 0, inf, 0, 1, 0, -1},
+        {"NaN angle", 0, 0, nan, 1, 0, -1},       {"NaN density", 0, 0, 0, nan, 0, 0},
+        {"infinite density", 0, 0, 0, inf, 0, 0}, {"negative damping", 0, 0, 0, 1, -5, 0},
+        {"NaN damping", 0, 0, 0, 1, nan, 0},
     };
     for (const Case& c : cases) {
         Load({PhysicsObj("Thing")});
-        console.text.clear();
         CInstance* i = Put(0, c.x, c.y, c.angle);
         const int id = Box(1, 1, c.density);
         PhysicsFixture_SetLinearDamping(PhysicsFixture_Find(id), c.damping);
         PhysicsFixture_SetAngularDamping(PhysicsFixture_Find(id), c.damping);
+        console.text.clear();
         EXPECT_EQ(Bind(id, i), c.result) << c.what;
-        if (c.message) {
-            EXPECT_EQ(console.Count(c.message), 1) << c.what << ": " << console.text;
-        }
+        EXPECT_EQ(console.text, "") << c.what;
         if (Body(i)) {
             EXPECT_GE(Body(i)->GetLinearDamping(), 0) << c.what;
             EXPECT_TRUE(std::isfinite(Body(i)->GetMass())) << c.what;
