@@ -117,10 +117,18 @@ QF_BUILTIN(F_RollbackGetPlayerPrefs) {
         Error_Report("rollback_use_player_prefs must be called before rollback_get_player_prefs.");
     const std::int32_t player = argc > 0 ? Arg_GetInt32(args, 0) : g_Rollback.localPlayer;
     Result_Undefined(result);
-    const auto found = g_Rollback.prefs.find(player);
-    if (found == g_Rollback.prefs.end() || !found->second.set) return;
+    // The local player of a network game not yet connected has only the local defaults.
+    const PlayerPrefsRecord* record = nullptr;
+    if (player == g_Rollback.localPlayer && g_Rollback.sessionType == kSessionNetwork && !g_Rollback.connected &&
+        g_Rollback.localDefaultPrefs.set) {
+        record = &g_Rollback.localDefaultPrefs;
+    } else {
+        const auto found = g_Rollback.prefs.find(player);
+        if (found != g_Rollback.prefs.end()) record = &found->second;
+    }
+    if (!record || !record->set) return;
     result.Release();
-    if (!RollbackState_ReadValue(found->second.data.data(), found->second.data.size(), &result)) result.InitUndefined();
+    if (!RollbackState_ReadValue(record->data.data(), record->data.size(), &result)) result.InitUndefined();
 }
 QF_BUILTIN(F_RollbackGetInfo) {
     if (!g_Rollback.running) {

@@ -433,6 +433,16 @@ TEST_F(RollbackBuiltinsTest, CreationPicksTheBackEndAndAJoinAttemptRefusesTheDef
     EXPECT_NE(console_.text.find("rollback_use_late_join must be called before"), std::string::npos);
 }
 
+TEST_F(RollbackBuiltinsTest, TheLocalPlayerOfANetworkGameNotConnectedReadsTheDefaultPreferences) {
+    Call("rollback_use_player_prefs", {Num(42)});
+    Call("rollback_create_game", {Num(2), Bool(false)});
+    ASSERT_EQ(g_Rollback.sessionType, kSessionNetwork);
+    const RValue prefs = Call("rollback_get_player_prefs");
+    EXPECT_EQ(prefs.Kind(), VALUE_REAL);
+    EXPECT_EQ(prefs.val, 42);
+    EXPECT_EQ(Call("rollback_get_player_prefs", {Num(1)}).Kind(), VALUE_UNDEFINED); // another player: its entry
+}
+
 TEST_F(RollbackBuiltinsTest, InputAndSyncOnFrameThroughTheBuiltins) {
     EXPECT_EQ(Call("rollback_sync_on_frame", {Num(0)}).val, 0);
     console_.text.clear();
