@@ -90,6 +90,14 @@ float PadValue(int code) {
     CGamepad* pad = Gamepad_Slot(0);
     return pad && pad->IsConnected() ? pad->GetInputValue(code) : 0.0f;
 }
+bool PadPressed(int code) {
+    CGamepad* pad = Gamepad_Slot(0);
+    return pad && pad->IsConnected() && pad->IsPressed(code);
+}
+bool PadReleased(int code) {
+    CGamepad* pad = Gamepad_Slot(0);
+    return pad && pad->IsConnected() && pad->IsReleased(code);
+}
 void MouseRoom(int* x, int* y) {
     int wx, wy;
     IO_MousePosition(&wx, &wy);
@@ -164,13 +172,14 @@ void Resize(std::vector<std::uint8_t>& buffer, std::size_t size) {
 
 using namespace rollback_input;
 
-RollbackInputDevices g_RollbackInputDevices = {IoKeyHeld,       IoKeyPressed,     IoKeyReleased, IoButtonHeld,
-                                               IoButtonPressed, IoButtonReleased, IoWheelUp,     IoWheelDown,
-                                               PadConnected,    PadValue,         MouseRoom,     MouseWindow};
+RollbackInputDevices g_RollbackInputDevices = {
+    IoKeyHeld,   IoKeyPressed, IoKeyReleased, IoButtonHeld, IoButtonPressed, IoButtonReleased, IoWheelUp,
+    IoWheelDown, PadConnected, PadValue,      MouseRoom,    MouseWindow,     PadPressed,       PadReleased};
 
 void RollbackInputDevices_Defaults() {
-    g_RollbackInputDevices = {IoKeyHeld, IoKeyPressed, IoKeyReleased, IoButtonHeld, IoButtonPressed, IoButtonReleased,
-                              IoWheelUp, IoWheelDown,  PadConnected,  PadValue,     MouseRoom,       MouseWindow};
+    g_RollbackInputDevices = {IoKeyHeld,        IoKeyPressed, IoKeyReleased, IoButtonHeld, IoButtonPressed,
+                              IoButtonReleased, IoWheelUp,    IoWheelDown,   PadConnected, PadValue,
+                              MouseRoom,        MouseWindow,  PadPressed,    PadReleased};
 }
 
 int Rollback_InputFieldBits(std::int32_t code) {
@@ -419,6 +428,7 @@ ZDObjectBase* Rollback_GetInput(std::int32_t playerId, bool syncTest) {
                 out->SetMemberBool(pressed.c_str(), d.buttonPressed(e.keyCode), 0);
                 out->SetMemberBool(released.c_str(), d.buttonReleased(e.keyCode), 0);
                 break;
+            case Control::kWheel: // read as a key, which no code above 255 is
             case Control::kKey: {
                 const bool key = e.keyCode >= 0 && e.keyCode <= 255;
                 out->SetMemberBool(label, key && d.keyHeld(e.keyCode), 0);
@@ -429,8 +439,8 @@ ZDObjectBase* Rollback_GetInput(std::int32_t playerId, bool syncTest) {
             case Control::kPadButton:
                 if (!pad) break;
                 out->SetMemberBool(label, d.gamepadValue(e.keyCode) >= 0.5f, 0);
-                out->SetMemberBool(pressed.c_str(), false, 0);
-                out->SetMemberBool(released.c_str(), false, 0);
+                out->SetMemberBool(pressed.c_str(), d.gamepadPressed(e.keyCode), 0);
+                out->SetMemberBool(released.c_str(), d.gamepadReleased(e.keyCode), 0);
                 break;
             case Control::kTrigger:
             case Control::kAxis:
@@ -443,8 +453,6 @@ ZDObjectBase* Rollback_GetInput(std::int32_t playerId, bool syncTest) {
             case Control::kMouseWindow:
                 d.mouseWindow(&x, &y);
                 out->SetMemberReal(label, e.keyCode == kMouseWindowX ? x : y, 0);
-                break;
-            case Control::kWheel:
                 break;
         }
     }

@@ -32,6 +32,9 @@ struct RollbackInputDevices {
     float (*gamepadValue)(int code);
     void (*mouseRoom)(int* x, int* y);
     void (*mouseWindow)(int* x, int* y);
+    // A button of gamepad slot 0 went down or up this frame.
+    bool (*gamepadPressed)(int code);
+    bool (*gamepadReleased)(int code);
 };
 extern RollbackInputDevices g_RollbackInputDevices;
 void RollbackInputDevices_Defaults();

@@ -35,6 +35,8 @@ protected:
         g_RollbackInputDevices.wheelDown = [] { return false; };
         g_RollbackInputDevices.gamepadConnected = [] { return g_pad; };
         g_RollbackInputDevices.gamepadValue = [](int c) { return g_padValues[c]; };
+        g_RollbackInputDevices.gamepadPressed = [](int c) { return g_padValues[c] >= 0.5f; };
+        g_RollbackInputDevices.gamepadReleased = [](int) { return false; };
         g_RollbackInputDevices.mouseRoom = [](int* x, int* y) { *x = g_roomX, *y = g_roomY; };
         Rollback_ClearInputDefinition();
         Rollback_FreeInputBuffers();
@@ -235,6 +237,17 @@ TEST_F(RollbackInputTest, MockDefinitionsDriveAPlayerFromTheLocalDevicesInTheSyn
     Frame();
     EXPECT_EQ(Member(Rollback_GetInput(1, true), "fire"), 1);
     EXPECT_EQ(Member(Rollback_GetInput(1, false), "fire"), -99);
+    // A gamepad button tells its press of this frame; a wheel code reads as a key not held.
+    Rollback_DefineMockInput(1, Definition({{"jump", {32769}}, {"wheel", {40964}}}));
+    g_pad = true;
+    g_padValues[32769] = 1;
+    Frame();
+    ZDObjectBase* in = Rollback_GetInput(1, true);
+    EXPECT_EQ(Member(in, "jump"), 1);
+    EXPECT_EQ(Member(in, "jump_pressed"), 1);
+    EXPECT_EQ(Member(in, "jump_released"), 0);
+    EXPECT_EQ(Member(in, "wheel"), 0);
+    EXPECT_EQ(Member(in, "wheel_pressed"), 0);
 }
 
 } // namespace
