@@ -94,9 +94,7 @@ int SinglePlayerBackend::AdvanceFrame() {
 SyncTestBackend::SyncTestBackend(IBackendListener* listener, const char*, int players, int inputSize, bool manualStart,
                                  bool usePrefs)
     : LocalBackend(listener, manualStart, usePrefs), players_(std::clamp(players, 0, GAMEINPUT_MAX_PLAYERS)),
-      inputSize_(std::max(inputSize, 0)), current_(players_), synced_(players_) {
-    // The whole frame's input of every player must fit the record.
-    if (players_ > 0 && inputSize_ * players_ > kInputCapacity) inputSize_ = kInputCapacity / players_;
+      inputSize_(std::clamp(inputSize, 0, kInputCapacity)), current_(players_), synced_(players_) {
     for (GameInput* list : {current_.data(), synced_.data()})
         for (int k = 0; k < players_; ++k) list[k] = GameInput{0, 0, {}};
     sync_.Init(listener);

@@ -221,6 +221,27 @@ TEST(SyncTestBackendTest, SyncOnFrameSkipsTheCheckOfThatFrameAndTheNextAndTheCon
     EXPECT_EQ(run.game.reruns, 4);
 }
 
+TEST(SyncTestBackendTest, EachPlayersWholeInputGoesToItsOwnSliceWhateverTheTotal) {
+    ToyGame game;
+    game.players = 2;
+    game.inputSize = 16; // 32 bytes for the frame
+    SyncTestBackend b(&game, "test", 2, 16, false, false);
+    game.backend = game.syncTest = &b;
+    b.UseRandomInput(false);
+    std::int32_t h;
+    b.AddPlayer({0, 1}, &h);
+    b.AddPlayer({1, 2}, &h);
+    b.Poll();
+    std::uint8_t mine[16], theirs[16];
+    for (int k = 0; k < 16; ++k) mine[k] = std::uint8_t(1 + k), theirs[k] = std::uint8_t(101 + k);
+    b.AddLocalInput(0, mine, 16);
+    b.AddLocalInput(1, theirs, 16);
+    ASSERT_TRUE(game.Frame());
+    const std::vector<std::uint8_t>& in = game.inputsSeen.at(0);
+    EXPECT_EQ(std::vector<std::uint8_t>(in.begin(), in.begin() + 16), std::vector<std::uint8_t>(mine, mine + 16));
+    EXPECT_EQ(std::vector<std::uint8_t>(in.begin() + 16, in.end()), std::vector<std::uint8_t>(theirs, theirs + 16));
+}
+
 TEST(SyncTestBackendTest, PlayersAndPreferences) {
     ToyGame game;
     SyncTestBackend b(&game, "test", 2, 1, false, true);
