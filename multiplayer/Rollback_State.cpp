@@ -1036,7 +1036,14 @@ bool RollbackState_LoadGame(const std::uint8_t* data, std::size_t size, const st
     RollbackGameHeader h;
     std::memcpy(&h.frame, data, 8);
     std::memcpy(&h.room, data + 8, 4);
-    if (!RollbackState_LoadInstances(data, size - tail, &at, ids, idCount)) return false;
+    // The instances are read at the loaded frame: a destroy still pending is measured against it.
+    // A refused state leaves the frame as it was.
+    const std::int64_t before = Run_GetRollbackFrame();
+    Run_SetRollbackFrame(static_cast<std::int64_t>(h.frame));
+    if (!RollbackState_LoadInstances(data, size - tail, &at, ids, idCount)) {
+        Run_SetRollbackFrame(before);
+        return false;
+    }
     if (header) *header = h;
     if (inputBytes && input) std::memcpy(input, data + size - tail, inputBytes);
     RandomState random;

@@ -4,6 +4,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Function/Function_Instance.h"
+#include "Files/Run/Run_Frame.h"
 #include "Files/Support/Support_Random.h"
 #include "multiplayer/Rollback_State.h"
 #include "multiplayer/Rollback_StateDiff.h"
@@ -207,6 +208,27 @@ TEST_F(RollbackStateTest, AnInstanceMadeAfterTheSaveIsDestroyedWithCleanUpOnly) 
     EXPECT_FALSE(kept->m_instanceFlags & kInstanceDestroyed);
     EXPECT_EQ(kept->x, 5);
     EXPECT_EQ(kept->GetAlarm(3), -1);
+}
+
+// A destroy still pending is measured against the frame being loaded: one made after the saved
+// frame goes at once, one made up to it is left for its reaping.
+TEST_F(RollbackStateTest, APendingDestroyIsMeasuredAgainstTheLoadedFrame) {
+    Managed();
+    const Saved saved = Save(7);
+    CInstance* after = Managed();
+    after->m_instanceFlags |= kInstanceDeferredDestroy;
+    after->m_rollbackFrame = 9;
+    CInstance* before = Managed();
+    before->m_instanceFlags |= kInstanceDeferredDestroy;
+    before->m_rollbackFrame = 7;
+    Run_SetRollbackFrame(10);
+    events_test::g_seen.clear();
+    EXPECT_TRUE(Load(saved)) << console_.text;
+    EXPECT_TRUE(after->m_instanceFlags & kInstanceDestroyed);
+    EXPECT_EQ(Rows(), std::vector<int>{kCleanUpRow});
+    EXPECT_FALSE(before->m_instanceFlags & kInstanceDestroyed);
+    EXPECT_EQ(Run_GetRollbackFrame(), 7);
+    Run_SetRollbackFrame(0);
 }
 
 // The state holds every variable of an instance: one gained after the save would otherwise
