@@ -235,6 +235,26 @@ TEST_F(RollbackSessionTest, TheStartEventIsRaisedOnceWithFirstStart) {
     EXPECT_FALSE(Rollback_Active);
 }
 
+// The game logic before the start draws from the rollback generator: it is taken from the
+// runner's own at creation, so it gives real numbers and not the zeros of an empty state.
+std::vector<std::uint32_t> g_drawn;
+TEST_F(RollbackSessionTest, BeforeTheStartTheGameLogicDrawsRealRandomNumbers) {
+    g_drawn.clear();
+    g_RollbackStages.updateStep = [] {
+        g_drawn.push_back(Random_Next());
+        g_drawn.push_back(Random_Next());
+    };
+    Random_SetSeed(123);
+    g_Rollback.usePlayerPrefs = true; // the game waits for preferences
+    Rollback_CreateGame(1, false, nullptr);
+    Rollback_FrameStep(nullptr);
+    Rollback_FrameStep(nullptr);
+    EXPECT_FALSE(g_Rollback.running);
+    ASSERT_EQ(g_drawn.size(), 4u);
+    EXPECT_NE(g_drawn[0], g_drawn[1]);
+    EXPECT_NE(g_drawn[1], g_drawn[2]);
+}
+
 TEST_F(RollbackSessionTest, TheSyncTestMakesOnePlayerObjectPerPlayerWithItsInformation) {
     ASSERT_NE(Layer_Create(&roomStandIn_, 0, "Instances", kLayerKindOrdinary), nullptr);
     g_Rollback.playerObjectIndex = 0;
