@@ -165,11 +165,7 @@ QF_BUILTIN(F_RollbackCreateGame) {
     Rollback_CreateGame(players, syncTest, self);
 }
 QF_BUILTIN(F_RollbackJoinGame) {
-    g_Rollback.created = true;
-    Rollback_Active = true;
-    g_RandomSeedReadOnly = true;
-    g_OutputConsole->Output("Warning: rollback games can only be joined through a network session, which this runner "
-                            "does not offer.\n");
+    Rollback_JoinGame();
     Result_Bool(result, false);
 }
 QF_BUILTIN(F_RollbackStartGame) {

@@ -346,6 +346,14 @@ void Rollback_CreateGame(int players, bool syncTest, CInstance* caller) {
     }
 }
 
+void Rollback_JoinGame() {
+    SetActive(true);
+    g_Rollback.created = true;
+    g_RandomSeedReadOnly = true;
+    g_OutputConsole->Output("Warning: rollback games can only be joined through a network session, which this runner "
+                            "does not offer.\n");
+}
+
 void Rollback_LeaveGame() {
     SetActive(false);
     g_Rollback.resetRequested = true;

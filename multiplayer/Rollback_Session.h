@@ -104,6 +104,8 @@ extern RollbackStages g_RollbackStages;
 void RollbackStages_Defaults();
 
 void Rollback_CreateGame(int players, bool syncTest, CInstance* caller);
+// The join attempt: a game counts as created and rollback as active, but nothing is made.
+void Rollback_JoinGame();
 void Rollback_LeaveGame();
 void Rollback_StartGame();
 void Rollback_FrameStep(void* data);

@@ -10,6 +10,7 @@
 #include "multiplayer/Rollback_Input.h"
 #include "multiplayer/Rollback_Services.h"
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Object/RTree.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -448,6 +449,9 @@ TEST_F(RollbackBuiltinsTest, CreationPicksTheBackEndAndAJoinAttemptRefusesTheDef
     RValue joined = Call("rollback_join_game", {Num(0)});
     EXPECT_EQ(joined.Kind(), VALUE_BOOL);
     EXPECT_EQ(joined.val, 0);
+    // Rollback is active as after a creation: managed instances leave the collision trees.
+    EXPECT_TRUE(Rollback_Active);
+    EXPECT_TRUE(g_RTreeSkipMask & kInstanceManaged);
     console_.text.clear();
     Call("rollback_use_late_join");
     EXPECT_NE(console_.text.find("rollback_use_late_join must be called before"), std::string::npos);
