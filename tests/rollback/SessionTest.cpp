@@ -1,6 +1,9 @@
 // A rollback game end to end in a game whose objects the builder writes: two players in the sync
 // test, every frame run twice from the state before, for 600 frames; a variable that changes from
 // outside the inputs is found by the state comparison, which names it.
+//
+// Sections: the session and its listener (the sync test, summaries, guards, player objects,
+// readiness); the script interface; the session events a connection would raise.
 #include "Host/FS/FileSystem.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Run/Run_Main.h"
