@@ -231,6 +231,20 @@ TEST_F(RollbackStateTest, APendingDestroyIsMeasuredAgainstTheLoadedFrame) {
     Run_SetRollbackFrame(0);
 }
 
+// A kept instance's flags that say which room lists hold it stay true to the lists: one moved to
+// the deactivated list after the save is activated again through the activation pass.
+TEST_F(RollbackStateTest, AKeptInstanceKeepsTheFlagsThatLinkItToTheRoomsLists) {
+    CInstance* i = Managed();
+    const Saved saved = Save();
+    i->m_instanceFlags |= kInstanceDeactivated | kInstanceInDeactivatedList;
+    EXPECT_TRUE(Load(saved)) << console_.text;
+    EXPECT_TRUE(i->m_instanceFlags & kInstanceInDeactivatedList);
+    EXPECT_FALSE(i->m_instanceFlags & kInstanceDeactivated);
+    EXPECT_EQ(Instance_ActivatedCount(), 1);
+    Instance_ActivatedClear();
+    i->m_instanceFlags &= ~kInstanceInDeactivatedList;
+}
+
 // The state holds every variable of an instance: one gained after the save would otherwise
 // survive the load and make the frame run again differently.
 TEST_F(RollbackStateTest, AVariableGainedAfterTheSaveGoesWhenTheStateIsLoaded) {

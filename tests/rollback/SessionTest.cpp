@@ -210,6 +210,8 @@ TEST_F(RollbackSessionTest, PersistentInstancesAreWarnedAboutReferencesOutsideTh
     box.pObject->SetMemberRef("lost", ref(outsider), 0);
     keeper->SetMemberValue("box", &box, 0);
     keeper->SetMemberValue("again", &box, 0);
+    // A reference of another kind keeps its value in the state: nothing to warn about.
+    keeper->SetMemberRef("icon", (std::int64_t(REFTYPE_SPRITE) << 32) | 424242u, 0);
     // A non-persistent instance is not walked, whatever it holds.
     players_[1]->SetMemberRef("ignored", ref(outsider), 0);
     console_.text.clear();
@@ -547,6 +549,8 @@ TEST_F(RollbackEventsTest, EachEventPrintsItsLineActsAndReachesTheGameWithItsPar
         {"synchronizing", 1001, 1, 1, 4, nullptr, "Synchronizing with player 1, progress: 25%\n", true, "total", 4,
          false},
         {"synchronizing, later step", 1001, 1, 2, 4, nullptr, nullptr, true, "count", 2, false},
+        {"synchronizing, no total yet", 1001, 1, 1, 0, nullptr, "Synchronizing with player 1, progress: 0%\n", true,
+         "total", 0, false},
         {"synchronized", 1002, 1, 0, 0, nullptr, "Synchronized with player 1.\n", true, "player_id", 1, false},
         {"interrupted", 1006, 1, 500, 0, nullptr, "Connection to player 1 interrupted, timeout: 500\n", true, "timeout",
          500, false},
