@@ -472,6 +472,16 @@ TEST_F(RollbackBuiltinsTest, TheLocalPlayerOfANetworkGameNotConnectedReadsTheDef
     EXPECT_EQ(Call("rollback_get_player_prefs", {Num(1)}).Kind(), VALUE_UNDEFINED); // another player: its entry
 }
 
+// A join attempt leaves the seed read-only; once the attempt is left and reset, scripts can set
+// the seed again.
+TEST_F(RollbackBuiltinsTest, AfterAJoinAttemptIsLeftTheSeedCanBeSetAgain) {
+    Call("rollback_join_game", {Num(0)});
+    EXPECT_TRUE(g_RandomSeedReadOnly);
+    Call("rollback_leave_game", {Num(0)});
+    Rollback_FrameStep(nullptr);
+    EXPECT_FALSE(g_RandomSeedReadOnly);
+}
+
 TEST_F(RollbackBuiltinsTest, InputAndSyncOnFrameThroughTheBuiltins) {
     EXPECT_EQ(Call("rollback_sync_on_frame", {Num(0)}).val, 0);
     console_.text.clear();
