@@ -230,9 +230,13 @@ TEST_F(LibraryTest, StringOfAStringIsTheSameValueAndForeachWalks) {
 // The character past the end is the empty string: joined to other text it adds nothing.
 TEST_F(LibraryTest, ACharacterPastTheEndIsTheEmptyString) {
     for (const char* text : {"abc", ""}) {
-        RValue joined = Call("string_char_at", {Str(text), Num(9)});
-        ASSERT_EQ(joined.Kind(), VALUE_STRING);
-        EXPECT_EQ(joined.pString->Length(), 0u) << text;
+        const RValue character = Call("string_char_at", {Str(text), Num(9)});
+        ASSERT_EQ(character.Kind(), VALUE_STRING);
+        EXPECT_EQ(character.pString->Length(), 0u) << text;
+        // A value of its own: the fixture releases the call's result at the end of the test.
+        RValue joined;
+        joined.InitUndefined();
+        joined.SetString(character.GetStringOrEmpty());
         String_Concatenate(joined, Str("y"));
         EXPECT_STREQ(joined.GetStringOrEmpty(), "y") << text;
         joined.Release();
