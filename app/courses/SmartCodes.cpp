@@ -185,8 +185,11 @@ std::string ExpandCodes(const std::string& text, double n, bool firstOnly) {
             if (Split(std::string_view(text).substr(lt + 1, length), fields)) {
                 // The text before the code goes out first; the expansion is written after it and
                 // taken back when it cannot be made or equals the code's own text.
-                if (lt > copied) out.append(text, copied, lt - copied);
-                copied = lt;
+                // A "<" inside a code already expanded adds nothing before itself.
+                if (lt > copied) {
+                    out.append(text, copied, lt - copied);
+                    copied = lt;
+                }
                 const std::size_t mark = out.size();
                 bool code = true;
                 try {
@@ -207,8 +210,8 @@ std::string ExpandCodes(const std::string& text, double n, bool firstOnly) {
     return out;
 }
 
-// " SmCoDe[nnn] " with the smallest number from 1 to 999 that no live chip carries in its title;
-// "" when every one is taken.
+// " SmCoDe[nnn] " with the smallest number from 1 up that no live chip carries in its title, at
+// least three digits.
 V NewMarker(const qf::Ctx& c) {
     std::set<long> used;
     qf::Ctx w = c;
@@ -220,7 +223,6 @@ V NewMarker(const qf::Ctx& c) {
     }
     long n = 1;
     while (used.count(n)) ++n;
-    if (n > 999) return V("");
     char marker[40];
     std::snprintf(marker, sizeof marker, " SmCoDe[%03ld] ", n);
     return V(marker);
@@ -253,7 +255,6 @@ QF_SCRIPT(sc_convert_to_smart_text) {
         const std::string code = text.substr(lt, gt - lt + 1);
         if (courses::ExpandCodes(code, 1, true) == code) continue;
         const V title = courses::NewMarker(s);
-        if (title == V("")) break; // every marker number in use: the codes stay plain text
         const V chip = bi::instance_create_layer(s, 0, 0, "la_10", ob_smart_text);
         SetOf(chip, tv::code, code.c_str());
         SetOf(chip, tv::parent, Of(owner, tv::id));

@@ -85,7 +85,6 @@ QF_SCRIPT(sc_smart_text_check_for_duplicates) {
     }
     if (found == V(-4)) return s.ret(text);
     const V marker = app::courses::NewMarker(s);
-    if (marker == V("")) return s.ret(text);
     // The field now holds another chip's marker: its text is to be saved.
     SetOf(field, tv::change, true);
     const V oldTitle = Of(found, tv::title);

@@ -361,8 +361,8 @@ TEST_F(PlannerTest, TheArrowShowsOverASmartText) {
 
 // A stored text's codes turned into markers, each with a chip of its own numbered by the smallest
 // free number (001 is taken by a chip already there); texts that are no code stay as they are,
-// and with 1 to 999 all taken no chip is made and the code stays as it is. The chips then stand
-// over their markers.
+// and with 1 to 999 all taken the next marker has four digits. The chips then stand over their
+// markers.
 TEST_F(PlannerTest, StoredCodesBecomeChips) {
     auto host = std::make_shared<V>(-4);
     std::vector<Frame> frames;
@@ -388,7 +388,7 @@ TEST_F(PlannerTest, StoredCodesBecomeChips) {
         std::string all;
         for (const std::string& chip : chips) all += chip + " ";
         p.Put("chips", all);
-        // With every number from 1 to 999 taken there is no marker to give.
+        // With every number from 1 to 999 taken, the next is 1000.
         for (int n = 1; n <= 999; ++n) {
             char marker[16];
             std::snprintf(marker, sizeof marker, " SmCoDe[%03d] ", n);
@@ -407,7 +407,7 @@ TEST_F(PlannerTest, StoredCodesBecomeChips) {
     EXPECT_EQ(r.First("text"), "W SmCoDe[002]  <zzz,1>  SmCoDe[003]  <basic,x,n,1>");
     EXPECT_EQ(r.First("changed"), "1");
     EXPECT_EQ(r.First("chips"), "<basic,1,n,1>@110 <range,1,10>@330 ");
-    EXPECT_EQ(r.First("all taken"), "<basic,1,n,1>");
+    EXPECT_EQ(r.First("all taken"), " SmCoDe[1000] ");
 }
 
 } // namespace smart_text_tests
