@@ -76,6 +76,10 @@ TEST_F(PlannerTest, CourseCopiesComparedByCategory) {
         }
         write("plain.course", "no JSON");
         p.Put("both no JSON", qf::CallScript(c, &qfl_Script_sc_courses_are_identical, "plain.course", "plain.course"));
+        // A file whose items do not start at "0", compared with itself.
+        write("unnumbered.course", "{\"content\":{\"1\":" + ItemJson(1) + "},\"settings\":{\"main\":[1,2]}}");
+        p.Put("same file without item 0",
+              qf::CallScript(c, &qfl_Script_sc_courses_are_identical, "unnumbered.course", "unnumbered.course"));
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     // The probe writes line ends escaped.
@@ -86,6 +90,7 @@ TEST_F(PlannerTest, CourseCopiesComparedByCategory) {
     };
     for (const ComparisonCase& k : cases) EXPECT_EQ(r.First(k.name), escaped(k.expected)) << k.name;
     EXPECT_EQ(r.First("both no JSON"), "");
+    EXPECT_EQ(r.First("same file without item 0"), "");
 }
 
 } // namespace course_comparison_tests

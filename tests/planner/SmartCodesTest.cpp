@@ -70,6 +70,7 @@ const CodeCase kCodes[] = {
     {"range", "<range,1,10>", 3, false, "21-30"},
     {"range start", "<range,5,3>", 2, false, "8-10"},
     {"nested", "<a<basic,1,n,1>", 1, false, "<a1"},
+    {"no code inside an expanded one", "<loop,1,n<x,A,2>!", 1, false, "1A!"},
     {"no closing", "x <basic,1,n,1", 1, false, "x <basic,1,n,1"},
     {"blanks", "<basic, 1, n, 1>", 1, false, "<basic, 1, n, 1>"},
     {"keyword case", "<Basic,1,n,1>", 1, false, "<Basic,1,n,1>"},
