@@ -311,9 +311,8 @@ void MakeTexts(const qf::Ctx& c, const V& course, const V& tasks, bool hasTasks)
     M(c, v::picture_progress) = Progress(c, hasTasks ? te::FieldOr(tasks, v::ds_progress_string, Literal("")) : V());
     const int k = M(c, v::course_item).get().i32();
     const V start = sched::Slot(Of(course, v::start_times), k), end = sched::Slot(Of(course, v::end_times), k);
-    // Times the plan does not hold (an item planned outside the shown days) show no time.
     V time = Literal("");
-    if (sched::Finite(Num(start)) && sched::Finite(Num(end)) && !(start == V(1439) && end == V(1439))) {
+    if (!(start == V(1439) && end == V(1439))) {
         time = APP_CALL(sc_time_to_text, end);
         if (ViewDays() == 1) time = Cat(APP_CALL(sc_time_to_text, start), "-", time);
     }

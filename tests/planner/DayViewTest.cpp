@@ -22,6 +22,19 @@
 
 using namespace planner_test;
 
+namespace {
+// A course as the plan leaves it: every item has its work times (1439, which shows no time).
+V PlannedCourse() {
+    V course = Make(app::ob_course);
+    for (const qf::Var* field : {&v::start_times, &v::end_times}) {
+        V times = qf::NewArray();
+        for (int i = 0; i < 12; ++i) qf::SetIndex(times, i, 1439);
+        app::SetOf(course, *field, times);
+    }
+    return course;
+}
+} // namespace
+
 // Entering the room and the pointer frames are in DayRoom.h.
 
 // [SECTION] Dates, paging and the title
@@ -267,7 +280,7 @@ TEST_F(DayViewTest, StripBlocksAndPanelStacks) {
              p.Put("with range", blocks());
              // The panel: courses of order 2 and 1, items 10 and 3 of one course, on days 0 and 2.
              app::bi::instance_destroy(c, app::ob_day_course_event);
-             V first = Make(app::ob_course), second = Make(app::ob_course);
+             V first = PlannedCourse(), second = PlannedCourse();
              app::SetOf(first, v::order, 2);
              app::SetOf(second, v::order, 1);
              auto work = [&](const char* title, const V& day, const V& course, int item) {
@@ -1109,7 +1122,7 @@ TEST_F(DayViewTest, KeptHeightsFollowEachChangeInTheNextFrame) {
                          qf::Ctx c = C();
                          app::bi::instance_destroy(c, app::ob_day_calendar_event);
                          app::bi::instance_destroy(c, app::ob_day_course_event);
-                         V course = Make(app::ob_course);
+                         V course = PlannedCourse();
                          app::SetOf(course, v::course_content, Array({Array({"", "", 30, 0, 0, 0, 0, 0, 0, -1})}));
                          auto block = [&](const V& day) {
                              V b = Make(app::ob_day_course_event);
@@ -1251,7 +1264,7 @@ TEST_F(DayViewTest, KeptAsksFollowEachChangeAtOnce) {
         {"resized", [] { qf::CallScript(C(), &qfl_Script_sc_rm_calendar_days_arrange_objects); }},
         {"new block",
          [] {
-             V course = Make(app::ob_course);
+             V course = PlannedCourse();
              V b = Make(app::ob_day_course_event);
              Set(b, {{&v::start_date, StartOf()}, {&v::course, course}, {&v::course_item, 0}});
          }},
@@ -1427,7 +1440,7 @@ TEST_F(DayViewTest, QuietBlocksActOnWhatTheyRead) {
     steps.push_back({[block, off] {
                          qf::Ctx c = C();
                          app::bi::instance_destroy(c, app::ob_day_course_event);
-                         V course = Make(app::ob_course);
+                         V course = PlannedCourse();
                          app::SetOf(course, v::course_content, Array({Array({"", "", 30, 0, 0, 0, 0, 0, 0, -1})}));
                          for (int day = 0; day < 2; ++day) {
                              V b = Make(app::ob_day_course_event);
@@ -1502,7 +1515,7 @@ TEST_F(DayViewTest, PanelHeightsAndOrder) {
              app::bi::instance_destroy(c, app::ob_day_course_event);
              const V M = Day(2026, 6, 1);
              auto course = [](int order) {
-                 V k = Make(app::ob_course);
+                 V k = PlannedCourse();
                  app::SetOf(k, v::order, order);
                  V items = qf::NewArray();
                  for (int i = 0; i < 3; ++i)
