@@ -692,11 +692,9 @@ QF_EVENT(ob_view_picker, Other, 10) {
     WriteBack(s, ob_month_calendar_event, true);
 }
 
-// The page in `selection` built in place of the one in `selection_was`. Course pages exist only
-// in the course room: elsewhere (an import staged from another room) nothing is built.
+// The page in `selection` built in place of the one in `selection_was`.
 QF_EVENT(ob_view_picker, Other, 11) {
     qf::Event s(__func__, self, other);
-    if (ShownRoom(s) != V(RoomCourse)) return;
     TearDown(s);
     const V page = M(s, pv::selection);
     if (page == V(0) || page == V(1) || page == V(2)) {

@@ -727,6 +727,64 @@ TEST_F(WidgetTest, GeneratedAssignmentsOpenOnTheEditPage) {
     EXPECT_EQ(r.First("still generating"), "1");
 }
 
+// A course package from the library, imported from the Import page: its items staged in the
+// controller with no due date and no grade, its name taken, the library told of the import once,
+// and the Edit page opened on the staged course.
+TEST_F(WidgetTest, ACourseFromTheLibraryIsStagedForTheEditor) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { OpenCourse({}, "manual", true); });
+    frames.push_back(Until(CourseRoomReady, "the course room with its editor"));
+    AddClick(frames, [] { return Tab(2); });
+    frames.push_back(Until([] { return Alive(PickerField(cpv::import_button_id)); }, "the Import page"));
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        const V preview(app::ob_course_preview);
+        V list = qf::NewArray();
+        for (int i = 0; i < 3; ++i) {
+            V row = qf::NewArray();
+            for (int k = 0; k <= 10; ++k) qf::SetIndex(row, k, V("x"));
+            qf::SetIndex(row, 0, app::Cat(V("Item "), app::bi::string(c, i)));
+            qf::SetIndex(row, 2, "45");
+            qf::SetIndex(row, 4, 2);
+            qf::SetIndex(list, i, row);
+        }
+        app::SetOf(preview, cpv::list, list);
+        app::SetOf(preview, v::course_name, "Algebra");
+        app::SetOf(preview, v::course_server_name_for_increment, "lib7.course");
+        qf::CallScript(c, &qfl_Script_sc_button_import_course);
+        const V controller(app::ob_persistent);
+        const V content = app::Of(controller, cpv::course_content);
+        p.Put("items", V(qf::Length(content)));
+        const V item = At(content, 2);
+        p.Put("item", app::Cat(At(item, 0), "|", app::bi::string(c, At(item, 2)), "|", app::bi::string(c, At(item, 3)),
+                               "|", app::bi::string(c, At(item, 4)), "|", app::bi::string(c, At(item, 9)), "|",
+                               app::bi::string(c, qf::Length(item))));
+        p.Put("dropdown", V(qf::Length(app::Of(controller, cpv::dropdown))));
+        p.Put("name", app::Of(controller, v::course_name));
+        p.Put("temporary", app::Of(controller, cpv::load_course_from_temporary));
+        p.Put("selection", app::Cat(app::bi::string(c, PickerField(cpv::selection)), "|",
+                                    app::bi::string(c, PickerField(cpv::selection_was))));
+    });
+    frames.push_back(
+        Until([] { return app::Exists(C(), app::ob_course_editor) && Alive(PickerField(cpv::course_editor_id)); },
+              "the Edit page on the staged course"));
+    frames.push_back([](Probe& p) { p.Put("editor items", ItemNames(EditorField(cpv::list))); });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("items"), "3");
+    EXPECT_EQ(r.First("item"), "Item 2|45|-1|2|-1|14");
+    EXPECT_EQ(r.First("dropdown"), "3");
+    EXPECT_EQ(r.First("name"), "Algebra");
+    EXPECT_EQ(r.First("temporary"), "1");
+    EXPECT_EQ(r.First("selection"), "0|2");
+    EXPECT_EQ(r.First("editor items"), "Item 0,Item 1,Item 2");
+    EXPECT_EQ(LogCount("library_increment"), 1u);
+}
+
 // Items the editor was not made for: an old 9-slot item, an entry that is no item, a task text
 // that is no list and a progress list shorter than the tasks. The editor opens them with every
 // slot filled, opens their rows and saves them without a script error.

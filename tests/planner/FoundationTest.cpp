@@ -454,49 +454,6 @@ TEST_F(PlannerTest, TheEventStoreSwapsInADownloadedFeed) {
     }
 }
 
-TEST_F(PlannerTest, ACourseFromTheLibraryIsStagedForTheEditor) {
-    Result r = InSignInRoom([](Probe& p) {
-        qf::Ctx c = C();
-        // The view tabs are made for the account in use.
-        PutAccount("ann@x.org", "pw", true);
-        V picker = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_view_picker);
-        app::SetOf(picker, v::selection, 3);
-        V preview = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_course_preview);
-        V list = qf::NewArray();
-        for (int i = 0; i < 3; ++i) {
-            V row = qf::NewArray();
-            for (int k = 0; k <= 10; ++k) qf::SetIndex(row, k, V("x"));
-            qf::SetIndex(row, 0, app::Cat(V("Item "), app::bi::string(c, i)));
-            qf::SetIndex(row, 2, "45");
-            qf::SetIndex(row, 4, 2);
-            qf::SetIndex(list, i, row);
-        }
-        app::SetOf(preview, v::list, list);
-        app::SetOf(preview, v::course_name, "Algebra");
-        app::SetOf(preview, v::course_server_name_for_increment, "lib7.course");
-        qf::CallScript(c, &qfl_Script_sc_button_import_course);
-        V content = app::M(c, v::course_content);
-        p.Put("items", V(qf::Length(content)));
-        V item = At(content, 2);
-        p.Put("item", app::Cat(At(item, 0), "|", app::bi::string(c, At(item, 2)), "|", app::bi::string(c, At(item, 3)),
-                               "|", app::bi::string(c, At(item, 4)), "|", app::bi::string(c, At(item, 9)), "|",
-                               app::bi::string(c, qf::Length(item))));
-        p.Put("dropdown", V(qf::Length(app::M(c, v::dropdown))));
-        p.Put("name", app::M(c, v::course_name));
-        p.Put("temporary", app::M(c, v::load_course_from_temporary));
-        p.Put("selection", app::Cat(app::bi::string(c, app::Of(picker, v::selection)), "|",
-                                    app::bi::string(c, app::Of(picker, v::selection_was))));
-    });
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.First("items"), "3");
-    EXPECT_EQ(r.First("item"), "Item 2|45|-1|2|-1|14");
-    EXPECT_EQ(r.First("dropdown"), "3");
-    EXPECT_EQ(r.First("name"), "Algebra");
-    EXPECT_EQ(r.First("temporary"), "1");
-    EXPECT_EQ(r.First("selection"), "0|3");
-    EXPECT_EQ(LogCount("library_increment"), 1u);
-}
-
 TEST_F(PlannerTest, GoogleTokensAreNeverTrustedWithoutAKeySet) {
     Result r = InSignInRoom([](Probe& p) {
         qf::Ctx c = C();
