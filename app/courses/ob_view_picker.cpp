@@ -360,9 +360,6 @@ void BuildShare(const qf::Ctx& c) {
         M(in, pv::version) = "sharewithstudents";
         M(in, pv::w) = Window(c, pv::w) - V(20);
         M(in, pv::h) = Window(c, pv::h) - V(20) - V(2) * e;
-        // The surface its buttons and icons draw into, there before their first draw.
-        if (!Is(bi::surface_exists(in, cp::Field(panel, pv::surface, -1))))
-            M(in, pv::surface) = bi::surface_create(in, bi::max(in, M(in, pv::w), 1), bi::max(in, M(in, pv::h), 1));
         V infos = qf::NewArray();
         const int students = bi::instance_number(in, ob_student).i32();
         for (int i = 0; i < students; ++i) {
