@@ -205,6 +205,49 @@ TEST_F(WorkBlockTest, DragsRefused) {
     }
 }
 
+// With a calendar event open over the view, a dragged block no longer moves with the pointer, its
+// release still ends the drag (else the next press would move it without a drag start), and its
+// corner square does not clear the due date.
+TEST_F(WorkBlockTest, AnOpenEventHoldsTheBlockAndItsReleaseEndsTheDrag) {
+    auto k = std::make_shared<Shared>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(k, 7, false, 2));
+    auto raise = [k](int event) {
+        qf::Ctx in = C();
+        for (qf::With w(in, BlockOf(k->course)); w.next();) app::bi::event_user(in, event);
+    };
+    steps.push_back({[k] {
+                         qf::Ctx c = C();
+                         const double hm = app::Num(G(v::height_mid));
+                         if (!app::Exists(c, app::ob_calendar_event_details)) Make(app::ob_calendar_event_details);
+                         app::SetOf(V(app::ob_calendar_event_details), v::active_event, qf::BuiltinGet(c, v::id));
+                         const V block = BlockOf(k->course);
+                         app::SetOf(block, v::change, true);
+                         const auto at = PointOf(block, 30 + 2 * k->dayW, hm / 2);
+                         PushMouse(SDL_MOUSEMOTION, at.first, at.second);
+                     },
+                     nullptr,
+                     [k, raise](planner_test::Probe& p) {
+                         raise(14);
+                         p.Put("moved", Due(k));
+                         raise(15);
+                         p.Put("dragging", app::Of(BlockOf(k->course), v::change));
+                     },
+                     2});
+    steps.push_back({[k] {
+                         const double hm = app::Num(G(v::height_mid));
+                         const V block = BlockOf(k->course);
+                         const auto at = PointOf(block, app::Num(app::Of(block, v::w)) - hm / 2, hm / 2);
+                         PushMouse(SDL_MOUSEMOTION, at.first, at.second);
+                     },
+                     nullptr, [raise](planner_test::Probe&) { raise(11); }, 2});
+    Look(steps, k, "after the corner");
+    Result r = PlayIn(steps);
+    EXPECT_EQ(r.First("moved"), "2");
+    EXPECT_EQ(r.First("dragging"), "0");
+    EXPECT_EQ(r.First("after the corner"), "2 block 2");
+}
+
 // The corner square clears the due date a step after the click; a student without the
 // permission cannot.
 TEST_F(WorkBlockTest, CornerButtonClearsTheDueDate) {
