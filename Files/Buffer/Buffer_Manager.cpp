@@ -74,7 +74,8 @@ void F_BufferCreate(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const int size = Arg_GetInt32(args, 0);
     const int kind = Arg_GetInt32(args, 1);
     const int alignment = Arg_GetInt32(args, 2);
-    Buffer_SetRef(result, -1);
+    // A bad size or alignment gives the number -1; an unknown kind the reference with index -1.
+    result.InitNumber(-1);
     if (size < 0) {
         Error_Report("buffer_create: Illegal size %d", size);
         return;
@@ -83,6 +84,7 @@ void F_BufferCreate(RValue& result, CInstance*, CInstance*, int, RValue* args) {
         Error_Report("buffer_create: Illegal alignment size %d", alignment);
         return;
     }
+    Buffer_SetRef(result, -1);
     if (kind < buffer_fixed || kind > buffer_vbuffer) {
         Error_Report("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
                      "buffer_vbuffer");

@@ -789,15 +789,22 @@ bool IBuffer::GetSurfaceDepth(int surface) {
     return true;
 }
 
+namespace {
+// Uploads the bytes from the offset into the surface's colour or depth texture when they are all there.
+bool Buffer_UploadSurface(const IBuffer& buffer, int surface, int offset, bool depth) {
+    int w = 0, h = 0, b = 0;
+    if (!g_BufferSurfaceHooks.describe || !g_BufferSurfaceHooks.describe(surface, depth, &w, &h, &b)) return false;
+    if (offset < 0 || static_cast<std::int64_t>(offset) + std::int64_t(w) * h * b > buffer.Size()) return false;
+    return g_BufferSurfaceHooks.upload && g_BufferSurfaceHooks.upload(surface, depth, buffer.Data() + offset);
+}
+} // namespace
+
 void IBuffer::SetSurface(int surface, int offset) {
-    SetSurfaceDepth(surface, offset); // shared checks; the colour form ignores the result
+    Buffer_UploadSurface(*this, surface, offset, false);
 }
 
 bool IBuffer::SetSurfaceDepth(int surface, int offset) {
-    int w = 0, h = 0, b = 0;
-    if (!g_BufferSurfaceHooks.describe || !g_BufferSurfaceHooks.describe(surface, false, &w, &h, &b)) return false;
-    if (offset < 0 || static_cast<std::int64_t>(offset) + std::int64_t(w) * h * b > m_size) return false;
-    return g_BufferSurfaceHooks.upload && g_BufferSurfaceHooks.upload(surface, false, m_pData + offset);
+    return Buffer_UploadSurface(*this, surface, offset, true);
 }
 
 void* IBuffer::Compress(int offset, int size, int* outSize) {

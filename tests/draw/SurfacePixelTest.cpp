@@ -421,6 +421,25 @@ TEST_F(SurfacePixelTest, BuffersTakeSurfacePixelsAndGiveThemBack) {
     Buffer_Free(buffer);
 }
 
+// The depth form fills the surface's depth texture, one float a pixel, and leaves its colours.
+TEST_F(SurfacePixelTest, ABufferSetsASurfacesDepthAndNotItsColours) {
+    const int s = Create(4, 2);
+    ASSERT_TRUE(Surface_HasDepth(s));
+    const int buffer = Buffer_Create(4 * 2 * 4, buffer_fixed, 1);
+    IBuffer* buf = Buffer_Get(buffer);
+    const float depths[8] = {0.25f, 0.5f, 0.75f, 1, 0.125f, 0.375f, 0.625f, 0.875f};
+    std::memcpy(buf->Data(), depths, sizeof depths);
+    EXPECT_TRUE(buf->SetSurfaceDepth(s, 0));
+    float* read = GR_D3D_GetDepthPixels(GR_Texture_GetHandle(Surface_GetDepthTexture(s)));
+    ASSERT_NE(read, nullptr);
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(read[i], depths[i], 1e-5) << "pixel " << i; // a 24-bit depth
+    MemoryManager_Free(read);
+    EXPECT_EQ(PixelExt(s, 0, 0), 0);          // the colours stay transparent black
+    EXPECT_FALSE(buf->SetSurfaceDepth(s, 4)); // too few bytes after the offset
+    Buffer_Free(buffer);
+    Call("surface_free", {SurfaceRef(s)});
+}
+
 TEST_F(SurfacePixelTest, SavingIntoABufferWritesThePngAtItsPosition) {
     const int s = Create(4, 2);
     FillInto(s, 0, 0, 2, 2, kRed);

@@ -194,8 +194,12 @@ TEST_F(BufferTest, TableBuiltinsAndMessages) {
     EXPECT_EQ(bad.v64, static_cast<std::int64_t>(0x08000001FFFFFFFFull));
     EXPECT_EQ(Errors(), std::vector<std::string>{"Unknown buffer type, should be one of buffer_fixed, buffer_grow, "
                                                  "buffer_wrap, buffer_fast, buffer_vbuffer"});
-    Call("buffer_create", {N(16), N(0), N(0)});
-    Call("buffer_create", {N(-1), N(0), N(1)});
+    // A bad alignment or size gives the number -1, not a reference.
+    for (const RValue& refused :
+         {Call("buffer_create", {N(16), N(0), N(0)}), Call("buffer_create", {N(-1), N(0), N(1)})}) {
+        EXPECT_EQ(refused.Kind(), VALUE_REAL);
+        EXPECT_EQ(refused.val, -1);
+    }
     EXPECT_EQ(Errors(),
               (std::vector<std::string>{"buffer_create: Illegal alignment size 0", "buffer_create: Illegal size -1"}));
     Buffer_Get(0)->m_userCount = 1;
