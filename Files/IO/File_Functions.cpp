@@ -417,8 +417,6 @@ void F_DirectoryDestroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
     if (LoadSave_SavePath(path, sizeof path, Arg_GetString(args, 0)) != 0) return;
     std::string p = path;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
-    // The save folder itself is kept: only what lies inside it may go.
-    if (p + "/" == LoadSave_SaveFolder()) return;
     if (Host::FS().IsDirectory(p)) File_DeleteTree(p);
 }
 

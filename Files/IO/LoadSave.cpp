@@ -273,7 +273,7 @@ int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet, Host
 int LoadSave_ResolveBundle(std::string& result, const char* name, Host::WalkEnd* end = nullptr) {
     result.clear();
     if (end) *end = Host::WalkEnd::Unknown;
-    if (!name) return -1;
+    if (!name || !*name) return -1;
     struct Texts {
         std::string sys, full, bundle, rest, working;
     };

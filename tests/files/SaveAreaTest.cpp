@@ -53,6 +53,9 @@ TEST_F(SaveAreaTest, PathsLeavingTheSaveAreaAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(m_root / "outside" / "x.txt"));
     EXPECT_NE(m_console.text.find("Error! not allowing file operation with filename"), std::string::npos);
     EXPECT_EQ(Resolve(""), "<refused>");
+    char bundlePath[2048] = "x";
+    EXPECT_EQ(LoadSave_BundlePath(bundlePath, sizeof bundlePath, ""), -1);
+    EXPECT_STREQ(bundlePath, "");
     // A refused name still gives a text handle; nothing is written and the close says so.
     const double h = Num("file_text_open_write", {S("../outside/y.txt")});
     EXPECT_GE(h, 1);
@@ -347,6 +350,17 @@ TEST_F(SaveAreaTest, FileChecksAskForNoMemoryOnceWarm) {
     fs::current_path(home);
     Host::ForgetWorkingDirectory();
     g_GameFileName = gameFile;
+}
+
+// A folder goes with everything in it, the save area's own folder too when a script names it.
+TEST_F(SaveAreaTest, DirectoryDestroyTakesTheNamedFolderWithItsContents) {
+    WriteFile(Save("keep.txt"), "k");
+    WriteFile(Save("old/a/b.txt"), "b");
+    Call("directory_destroy", {S("old")});
+    EXPECT_FALSE(std::filesystem::exists(m_root / "save" / "old"));
+    EXPECT_EQ(ReadFile(Save("keep.txt")), "k");
+    Call("directory_destroy", {S(".")});
+    EXPECT_FALSE(std::filesystem::exists(m_root / "save"));
 }
 
 TEST_F(SaveAreaTest, ReadsPreferTheSaveAreaAndRenameNeverOverwrites) {
