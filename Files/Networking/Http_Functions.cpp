@@ -84,10 +84,11 @@ int HttpResult_ToBuffer(HTTP_REQ_CONTEXT* record, void* userData, int* asyncLoad
     const int n = fits ? static_cast<int>(received) : 0;
     int position = 0;
     if (IBuffer* b = fits ? Buffer_Get(index) : nullptr) {
+        // The position ends after the copied bytes, at 0 when nothing was received.
         const int end =
-            n > 0 ? Buffer_CopyMemory(b, r->data, n, 0, n, b->Position(), b->Kind() == buffer_grow, false, false) : -1;
+            n > 0 ? Buffer_CopyMemory(b, r->data, n, 0, n, b->Position(), b->Kind() == buffer_grow, false, false) : 0;
         if (end >= 0) b->SetPosition(end);
-        position = n > 0 && end >= 0 ? end : 0;
+        position = end >= 0 ? end : 0;
     }
     const int map = Http_BaseMap(r);
     DsMap_TryAddReal(map, "result", position);

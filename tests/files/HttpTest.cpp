@@ -332,6 +332,19 @@ TEST_F(HttpTest, ConnectFailureAndAServerClosingMidReply) {
     EXPECT_NE(m_console.text.find("HttpError:"), std::string::npos);
 }
 
+// A download into a buffer that receives nothing leaves the buffer's position at 0.
+TEST_F(HttpTest, ABufferDownloadThatReceivesNothingEndsAtPositionZero) {
+    const int buffer = Buffer_Create(0, buffer_grow, 1);
+    Buffer_Get(buffer)->SetPosition(5);
+    const double id = Num("http_request", {S("http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/x"), S("GET"),
+                                           N(-1), BufRef(buffer)});
+    auto results = Deliver(1);
+    EXPECT_EQ(results[int(id)]["status"].number, -1);
+    EXPECT_EQ(results[int(id)]["result"].number, 0);
+    EXPECT_EQ(Buffer_Get(buffer)->Position(), 0);
+    EXPECT_EQ(Buffer_Get(buffer)->m_userCount, 0);
+}
+
 // Every request that fails prints its own "HttpError:" line, the same failure as often as it
 // comes; a request that ends well prints none.
 TEST_F(HttpTest, EveryFailedRequestPrintsItsErrorLine) {
