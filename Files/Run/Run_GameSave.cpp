@@ -212,8 +212,7 @@ void Game_SaveToFile(const char* name) {
     DebuggerMessage("Save game");
     char path[1024];
     LoadSave_SavePath(path, sizeof path, name ? name : "");
-    if (!LoadSave_WriteSaveFile(path, buffer->Data(), static_cast<std::size_t>(buffer->Position())))
-        g_DebugConsole->Output("WARNING: Game save failed, %s could not be written\n", path);
+    LoadSave_WriteSaveFile(path, buffer->Data(), static_cast<std::size_t>(buffer->Position()));
     Buffer_Free(index);
 }
 
