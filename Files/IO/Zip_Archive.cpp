@@ -323,6 +323,20 @@ public:
     std::vector<ZipObjectEntry> entries;
 };
 
+// The event of a save: the object stays saving (and pinned) until its event is delivered, so
+// that entries and saves asked for meanwhile are refused.
+struct ZipSaveEvent final : HTTP_REQ_CONTEXT {
+    int map = -1;
+    ZDZipFile* zip = nullptr;
+};
+int ZipSaveEvent_Complete(HTTP_REQ_CONTEXT* request, void*, int* asyncLoadId) {
+    auto* e = static_cast<ZipSaveEvent*>(request);
+    e->zip->saving = false;
+    GC_UnpinObject(e->zip);
+    *asyncLoadId = e->map;
+    return 72;
+}
+
 ZDZipFile* Zip_Arg(RValue* args, int i) {
     if (args[i].Kind() != VALUE_OBJECT || !args[i].pObject || args[i].pObject->m_objectKind != OBJECT_KIND_ZIP)
         return nullptr;
@@ -366,7 +380,7 @@ void F_ZipAddFile(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 
 // The save: every source file is read now (save area first, else the bundle), the archive is
 // built in memory and written to the save area through a replacing write; the event follows in
-// the next delivery pass.
+// the next delivery pass, and until then the object is saving.
 void F_ZipSave(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     result.InitNumber(-1);
     if (Buffer_AsyncGroupActive())
@@ -380,6 +394,8 @@ void F_ZipSave(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
         return (void)Error_Report(
             "zip_save() - can't trigger save as a save of the specified zip file is currently in progress");
     if (zip->entries.empty()) return;
+    GC_PinObject(zip);
+    zip->saving = true;
     const std::string output = args[1].GetStringOrEmpty();
     int id;
     {
@@ -414,8 +430,12 @@ void F_ZipSave(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
             status = -1;
         }
     }
-    AsyncEvent_Post(
-        CreateDsMap(2, "id", double(id), (const char*)nullptr, "status", double(status), (const char*)nullptr), 72);
+    auto* event = new ZipSaveEvent;
+    event->map = CreateDsMap(2, "id", double(id), (const char*)nullptr, "status", double(status), (const char*)nullptr);
+    event->zip = zip;
+    event->complete = &ZipSaveEvent_Complete;
+    event->state = kHttpStateFinished;
+    Http_AppendRequest(event);
     result.InitNumber(id);
 }
 

@@ -102,3 +102,27 @@ TEST_F(IniZipTest, ZipSaveWritesTheArchiveAndPostsItsEvent) {
     const std::string command = "unzip -tq '" + Save("out/pack.zip") + "' > /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
+
+// A zip object stays saving until its event is delivered: a second save and new entries are
+// refused meanwhile, and once the event is there the object saves again.
+TEST_F(IniZipTest, AZipBeingSavedRefusesEntriesAndSavesUntilItsEvent) {
+    WriteFile(Save("one.txt"), "first");
+    RValue zip = Call("zip_create");
+    ASSERT_EQ(Num("zip_add_file", {zip, S("one.txt"), S("one.txt")}), 0);
+    const double id = Num("zip_save", {zip, S("a.zip")});
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(Num("zip_save", {zip, S("b.zip")}), -1);
+    EXPECT_EQ(Num("zip_add_file", {zip, S("two.txt"), S("one.txt")}), -1);
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{
+                  "zip_save() - can't trigger save as a save of the specified zip file is currently in progress",
+                  "zip_add_file() - can't add new file as specified zip file is currently being saved"}));
+    int subtype = 0;
+    const auto results = Deliver(1, nullptr, &subtype);
+    EXPECT_EQ(subtype, 72);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results.begin()->second.at("id").number, id);
+    EXPECT_EQ(results.begin()->second.at("status").number, 0);
+    EXPECT_GE(Num("zip_save", {zip, S("b.zip")}), 0);
+    EXPECT_NE(ReadFile(Save("b.zip")), "<missing>");
+}
