@@ -285,7 +285,6 @@ json_object* EncodePlain(const RValue& v) {
         case VALUE_OBJECT: {
             ZDObjectBase* object = v.pObject;
             if (!object || PointerRegistry_Contains(object)) return nullptr;
-            if (object->ObjectKind() == OBJECT_KIND_METHOD) return nullptr;
             return Struct_ToJsonObject(object);
         }
         case VALUE_INT32:
@@ -576,8 +575,7 @@ private:
             }
             case VALUE_OBJECT: {
                 ZDObjectBase* object = v.pObject;
-                if (!object || PointerRegistry_Contains(object) || object->ObjectKind() == OBJECT_KIND_METHOD)
-                    return Null();
+                if (!object || PointerRegistry_Contains(object)) return Null();
                 return Struct(object);
             }
             case VALUE_INT32:

@@ -5,6 +5,7 @@
 //   Stringify          json_stringify's text against json-c's write of the tree, filters, exceptions
 #include "DsTestSupport.h"
 
+#include "Files/Code/CompiledCall.h"
 #include "Files/Code/Exception.h"
 #include "Files/Option/Options.h"
 #include "Files/Variable/Variable.h"
@@ -64,6 +65,14 @@ TEST_F(DsTest, JsonStringifyTable) {
         {Ref(DS_REF_MAP, 3), "\"@ref ds_map(3)\""},
     };
     for (Case& c : cases) EXPECT_EQ(Text(Call("json_stringify", {c.v})), c.text);
+    // A method value is an object: written by the struct form, as a struct without members.
+    int id = -1;
+    ASSERT_TRUE(Function_FindIdByName("json_encode", &id));
+    RValue method;
+    method.InitUndefined();
+    ASSERT_TRUE(Method_FromFunctionId(id, &method));
+    EXPECT_EQ(Text(Call("json_stringify", {method})), "{}");
+    method.Release();
     Call("json_stringify", {});
     EXPECT_EQ(Errors(), std::vector<std::string>{"json_stringify expects a parameter"});
 }
