@@ -11,6 +11,8 @@
 //   Direct parsing    json_parse's plain texts straight into values, the rest left to json-c
 //   Parsing           Json_DecodeRef, Json_ParseText, Json_ParseToMap, registration
 #include "Files/Function/Function_Json.h"
+#include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_Type.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
@@ -45,7 +47,6 @@
 #include <vector>
 
 std::string Json_LastError;
-bool (*g_JsonHandleExists)(std::uint32_t typeCode, std::int32_t index) = nullptr;
 
 namespace {
 
@@ -1868,38 +1869,18 @@ void Json_DecodeRef(RValue& out, const char* text) {
     const std::int64_t found = RefType_FromName(typeName.c_str());
     if (found < 0) return;
     const auto code = static_cast<std::uint32_t>(found);
-    const std::uint32_t high = code >> 24;
-    if (high == 0x01) {
-        // Assets are found by name through the handle test; without one the reference is -1.
-        out.InitRef(code, -1);
+    if ((code >> 24) == 0x01) {
+        // An asset is found by its name over every kind; it must be of the reference's kind.
+        int kind = -1;
+        const int index = Asset_Find(argument.c_str(), &kind);
+        const bool exists = index >= 0 && static_cast<std::uint32_t>(kind) == (code & 0xFFFFFF) &&
+                            Handle_Exists(static_cast<std::int32_t>(code), index);
+        out.InitRef(code, exists ? index : -1);
         return;
     }
     if (!RefTypeHasIndex(code)) return;
     const auto index = static_cast<std::int32_t>(std::strtol(argument.c_str(), nullptr, 10));
-    bool exists;
-    switch (code) {
-        case DS_REF_MAP:
-            exists = g_DsMaps.Get(index);
-            break;
-        case DS_REF_LIST:
-            exists = g_DsLists.Get(index);
-            break;
-        case DS_REF_GRID:
-            exists = g_DsGrids.Get(index);
-            break;
-        case DS_REF_QUEUE:
-            exists = g_DsQueues.Get(index);
-            break;
-        case DS_REF_STACK:
-            exists = g_DsStacks.Get(index);
-            break;
-        case DS_REF_PRIORITY:
-            exists = g_DsPriorities.Get(index);
-            break;
-        default:
-            exists = g_JsonHandleExists && g_JsonHandleExists(code, index);
-            break;
-    }
+    const bool exists = Handle_Exists(static_cast<std::int32_t>(code), index);
     out.InitRef(code, exists ? index : (code == REFTYPE_INSTANCE ? -4 : -1));
 }
 

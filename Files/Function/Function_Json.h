@@ -45,6 +45,3 @@ int Json_ObjectToNewMap(json_object* object);
 void Json_ToValue(RValue& out, const char* key, json_object* value);
 void Json_ToDsValue(json_object* value, RValue& out);
 void Json_DecodeRef(RValue& out, const char* text);
-
-// Handle test of decoded references other than data structures; null: none accepted.
-extern bool (*g_JsonHandleExists)(std::uint32_t typeCode, std::int32_t index);

@@ -7,6 +7,7 @@
 
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Exception.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Option/Options.h"
 #include "Files/Variable/Variable.h"
 
@@ -154,6 +155,16 @@ TEST_F(DsTest, JsonRefMarkersReadBack) {
     EXPECT_EQ(IdOf(Call("json_parse", {S("\"@ref ds_map(3)\"")})), -1);
     EXPECT_EQ(IdOf(Call("json_parse", {S("\"@ref instance(100001)\"")})), -4);
     EXPECT_EQ(Call("json_parse", {S("\"@ref nothing(1)\"")}).Kind(), VALUE_UNDEFINED);
+    // An asset is found again by its name, of its own kind only.
+    RValue asset;
+    asset.InitUndefined();
+    Asset_GetRefByName("json_encode", &asset);
+    ASSERT_EQ(asset.Kind(), VALUE_REF);
+    const std::string marker = Text(Call("json_stringify", {asset}));
+    EXPECT_EQ(marker, "\"@ref script(json_encode)\"");
+    EXPECT_EQ(Call("json_parse", {S(marker.c_str())}).v64, asset.v64) << marker;
+    EXPECT_EQ(IdOf(Call("json_parse", {S("\"@ref sprite(json_encode)\"")})), -1);
+    EXPECT_EQ(IdOf(Call("json_parse", {S("\"@ref script(no_such_name)\"")})), -1);
     (void)m;
 }
 
