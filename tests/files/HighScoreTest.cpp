@@ -80,6 +80,19 @@ TEST_F(HighScoreTest, TheFileHoldsPaddedNamesAndIsReadAtTheFirstUse) {
     EXPECT_EQ(std::vector<std::uint8_t>(again.begin() + 24, again.begin() + 32), (std::vector<std::uint8_t>(8, 0)));
 }
 
+// A name longer than the file can hold keeps its first 256 bytes, so the file stays readable and
+// the table comes back whole.
+TEST_F(HighScoreTest, AnOverlongNameIsCutSoTheFileReadsBack) {
+    Call("highscore_add", {S("keep"), N(9)});
+    Call("highscore_add", {S(std::string(300, 'n')), N(50)});
+    HighScore_Save();
+    HighScore_Reset();
+    EXPECT_EQ(Text("highscore_name", {N(1)}), std::string(256, 'n'));
+    EXPECT_EQ(Num("highscore_value", {N(1)}), 50);
+    EXPECT_EQ(Text("highscore_name", {N(2)}), "keep");
+    EXPECT_EQ(Num("highscore_value", {N(2)}), 9);
+}
+
 TEST_F(HighScoreTest, AClearedTableIsNeitherReadNorWritten) {
     Call("highscore_add", {S("kept"), N(9)});
     HighScore_Save();
