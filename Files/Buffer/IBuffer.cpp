@@ -863,9 +863,8 @@ void* IBuffer::Decompress(int* outSize) {
             return nullptr;
         }
         if (rc == Z_STREAM_END) break;
-        if (rc != Z_OK || (s.avail_in == 0 && s.avail_out != 0)) {
-            // Input that ends before the stream does is a data error.
-            if (rc == Z_OK || rc == Z_BUF_ERROR) rc = Z_DATA_ERROR;
+        // Input that ends before the stream does makes the next call find nothing to do (Z_BUF_ERROR).
+        if (rc != Z_OK) {
             g_DebugConsole->Output("inflate failed with error:%d %s\n", rc, s.msg ? s.msg : "");
             QF_FREE(out);
             inflateEnd(&s);

@@ -268,13 +268,13 @@ TEST_F(BufferTest, CompressionBase64AndFilesRoundTrip) {
     EXPECT_EQ(static_cast<std::int32_t>(none.v64), -1);
     EXPECT_NE(m_console.text.find("inflate failed with error"), std::string::npos);
     m_console.text.clear();
-    // A stream cut in half ends before its end: a data error, no buffer.
+    // A stream cut in half ends before its end: zlib finds nothing more to do (Z_BUF_ERROR), no buffer.
     IBuffer* p = Buffer_Get(static_cast<std::int32_t>(packed.v64));
     const int half = Buffer_CreateFromMemory(nullptr, 0, false, buffer_grow, 1);
     Buffer_Get(half)->WriteBytes(p->Data(), 1, p->UsedSize() / 2);
     RValue cut = Call("buffer_decompress", {BufRef(half)});
     EXPECT_EQ(static_cast<std::int32_t>(cut.v64), -1);
-    EXPECT_NE(m_console.text.find("inflate failed with error:-3"), std::string::npos);
+    EXPECT_NE(m_console.text.find("inflate failed with error:-5"), std::string::npos);
     m_console.text.clear();
     const std::string b64 = Text("buffer_base64_encode", {BufRef(src), N(0), N(-1)});
     RValue decoded = Call("buffer_base64_decode", {S(b64)});
