@@ -297,4 +297,11 @@ TEST_F(BufferTest, CopyStrideAndCopy) {
     EXPECT_EQ(Buffer_Get(b)->Data()[2], 0);
     Call("buffer_copy", {BufRef(a), N(0), N(4), BufRef(a), N(0)});
     EXPECT_EQ(Errors(), std::vector<std::string>{"Source and Destination buffers can't be the same"});
+    // A negative destination offset in a buffer that does not wrap starts at its first byte: no
+    // byte lands before the buffer.
+    const int c = Buffer_Create(10, buffer_fixed, 1);
+    Buffer_Get(a)->SetUsedSize(10);
+    Call("buffer_copy", {BufRef(a), N(0), N(4), BufRef(c), N(-3)});
+    EXPECT_EQ(std::vector<std::uint8_t>(Buffer_Get(c)->Data(), Buffer_Get(c)->Data() + 5),
+              (std::vector<std::uint8_t>{1, 2, 3, 4, 0}));
 }
