@@ -162,6 +162,7 @@ void F_BufferAsyncGroupEnd(RValue& result, CInstance*, CInstance*, int, RValue*)
     if (!s_asyncGroup.loads.empty()) {
         std::vector<AsyncFileEntry> loads = std::move(s_asyncGroup.loads);
         s_asyncGroup.loads.clear();
+        // A group of several loads may not mix the bundle and the save area; one load is not checked.
         int bundle = 0;
         if (loads.size() > 1) {
             for (const AsyncFileEntry& e : loads) {
@@ -171,8 +172,8 @@ void F_BufferAsyncGroupEnd(RValue& result, CInstance*, CInstance*, int, RValue*)
                     break;
                 }
             }
+            g_OutputConsole->Output("LOAD: numFiles %d, numBundleFiles %d\n", static_cast<int>(loads.size()), bundle);
         }
-        g_OutputConsole->Output("LOAD: numFiles %d, numBundleFiles %d\n", static_cast<int>(loads.size()), bundle);
         if (bundle) {
             Error_Report("Do not mix buffer loads from bundle and savedata in one group.");
             AsyncEntries_Drop(loads, true);

@@ -71,8 +71,19 @@ TEST_F(AsyncGroupTest, GroupsCollectOneRequestAndRefuseMisuse) {
     Call("buffer_load_async", {BufRef(c), S("x"), N(0), N(-1)});
     Call("buffer_load_async", {BufRef(c), S("y"), N(0), N(-1)});
     EXPECT_EQ(Num("buffer_async_group_end"), -1);
+    EXPECT_NE(m_console.text.find("LOAD: checking file y\nLOAD: checking file x\nLOAD: numFiles 2, numBundleFiles 1\n"),
+              std::string::npos)
+        << m_console.text;
     EXPECT_EQ(Errors(), std::vector<std::string>{"Do not mix buffer loads from bundle and savedata in one group."});
     EXPECT_EQ(Buffer_Get(c)->m_userCount, 0);
+    // A group of one load is not checked: it may come from the bundle.
+    m_console.text.clear();
+    Call("buffer_async_group_begin", {S("g")});
+    Call("buffer_load_async", {BufRef(c), S("x"), N(0), N(-1)});
+    const double one = Num("buffer_async_group_end");
+    EXPECT_EQ(m_console.text.find("LOAD:"), std::string::npos) << m_console.text;
+    EXPECT_EQ(Deliver(1)[int(one)]["status"].number, 1);
+    EXPECT_EQ(Buffer_Get(c)->UsedSize(), 1);
 }
 
 TEST_F(AsyncGroupTest, HeaderBlockFromAMap) {
