@@ -6,6 +6,7 @@
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/ReadBack.h"
 #include "Files/Graphics/RenderTargets.h"
@@ -93,8 +94,12 @@ void SaveSurfacePart(RValue* args, int x, int y, int w, int h, const char* forma
 void PixelOfSurface(RValue& result, RValue* args) {
     Result_Number(result, 0);
     const int id = SurfaceArg(args, 0);
+    if (!Surface_Exists(id)) {
+        Error_Report("%s", kNoSurface);
+        return;
+    }
     const int format = Surface_GetFormat(id);
-    NativeTexture* n = Surface_Exists(id) ? GR_Texture_GetHandle(Surface_GetTexture(id)) : nullptr;
+    NativeTexture* n = GR_Texture_GetHandle(Surface_GetTexture(id));
     if (!n) return;
     std::uint8_t* block = GR_D3D_ReadPixels(n, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), 1, 1);
     if (!block) return;
@@ -340,19 +345,18 @@ void SaveScreen(const char* name, int x, int y, int w, int h, const char* format
 } // namespace
 
 QF_BUILTIN(F_ScreenSave) {
-    NativeTexture* frame = GR_D3D_FrameTexture();
-    if (!frame) return;
-    SaveScreen(Arg_GetString(args, 0), 0, 0, frame->width, frame->height,
+    // The part of the window the application surface is shown in, without the bars beside it.
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    Window_GetAppSurfaceRect(&x1, &y1, &x2, &y2);
+    SaveScreen(Arg_GetString(args, 0), x1, y1, x2 - x1, y2 - y1,
                "screen_save() trying to save screen from surface with unsupported format %s");
 }
 QF_BUILTIN(F_ScreenSavePart) {
-    NativeTexture* frame = GR_D3D_FrameTexture();
-    if (!frame) return;
     int x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2), w = Arg_GetInt32(args, 3), h = Arg_GetInt32(args, 4);
     if (x < 0) w += x, x = 0;
     if (y < 0) h += y, y = 0;
-    if (w > frame->width - x) w = frame->width - x;
-    if (h > frame->height - y) h = frame->height - y;
+    if (w > Window_GetClientWidth() - x) w = Window_GetClientWidth() - x;
+    if (h > Window_GetClientHeight() - y) h = Window_GetClientHeight() - y;
     if (w <= 0 || h <= 0) return;
     SaveScreen(Arg_GetString(args, 0), x, y, w, h,
                "screen_save_part() trying to save screen from surface with unsupported format %s");

@@ -10,6 +10,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sprite/Draw_Shapes.h"
@@ -289,6 +290,11 @@ TEST_F(SurfacePixelTest, AMissingSurfaceIsReportedAndDrawsNothing) {
     EXPECT_TRUE(Refused([] { DrawCallValues("surface_resize", {SurfaceRef(424242), N(4), N(4)}); }));
     EXPECT_TRUE(Refused([] { DrawCallValues("surface_has_depth", {SurfaceRef(424242)}); }));
     EXPECT_TRUE(Refused([] { DrawCallValues("surface_copy", {SurfaceRef(424242), N(0), N(0), SurfaceRef(424243)}); }));
+    for (const char* read : {"surface_getpixel", "surface_getpixel_ext"}) {
+        double pixel = -1;
+        EXPECT_TRUE(Refused([&] { pixel = Call(read, {SurfaceRef(424242), N(0), N(0)}); })) << read;
+        EXPECT_EQ(pixel, 0) << read;
+    }
     // Outside a room the tiled forms do nothing at all, not even check the surface.
     EXPECT_FALSE(Refused([] { DrawCallValues("draw_surface_tiled", {SurfaceRef(424242), N(0), N(0)}); }));
     EXPECT_EQ(Surface_StackLevel(), 0);
@@ -392,6 +398,36 @@ TEST_F(SurfacePixelTest, SavedPngsHoldTheSurfacePixelsAndTransparentBlackOutside
     EXPECT_TRUE(Refused([&] { DrawCallValues("surface_save", {SurfaceRef(r8), name}); }));
     EXPECT_FALSE(folder.Exists("r8.png"));
     name.Release();
+}
+
+// The screen is saved as the window shows the application surface, without the bars beside a
+// surface of another shape.
+TEST_F(SurfacePixelTest, AScreenSaveLeavesOutTheBarsBesideTheApplicationSurface) {
+    ShellTempFolder folder;
+    LoadSave_SetFolders((folder.Path() + "/").c_str(), (folder.Path() + "/").c_str());
+    const WindowViewServices saved = g_WindowViewServices;
+    // A surface twice as wide for its height as the window: bars of 30 rows above and below.
+    g_WindowViewServices.appSurfaceSize = [](int* w, int* h) { *w = 160, *h = 60; };
+    FillRect(0, 0, float(kGfxW), 30, Word(0, 255, 0));
+    FillRect(0, 30, float(kGfxW), 90, Word(255, 0, 0));
+    VertexBuilder_Flush();
+    RValue name;
+    name.InitUndefined();
+    name.SetString("screen.png");
+    DrawCallValues("screen_save", {name});
+    g_WindowViewServices = saved;
+    name.Release();
+    auto read = [&](const char* file) {
+        std::ifstream in(folder / file, std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> px = DecodePng(read("screen.png"), w, h);
+    EXPECT_EQ(w, kGfxW);
+    ASSERT_EQ(h, 60);
+    EXPECT_EQ(px[0], 255) << "the first row is the surface's, red";
+    EXPECT_EQ(px[1], 0);
+    EXPECT_EQ(px[std::size_t(59 * w) * 4], 255);
 }
 
 TEST_F(SurfacePixelTest, BuffersTakeSurfacePixelsAndGiveThemBack) {
