@@ -6,6 +6,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Code/ZDObjectBase.h"
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -213,6 +214,42 @@ TEST_F(FontTest, OutlineFaceGivesGlyphsAndKerningPairs) {
     EXPECT_EQ(f->GetLineWidth(av, 0), f->GetAdvance('A') + f->GetAdvance('V') + v->Pairs()[0].amount);
     EXPECT_EQ(f->GetAdvance(32), f->glyphs[0]->shift);
     EXPECT_EQ(f->glyphs[0]->shift, f->glyphs[1]->shift);
+    delete f;
+}
+
+// The face's file with a subtable header of length 0 after the 'kern' table's pairs: the tables
+// after it move along, the directory names the new offsets and length.
+std::vector<std::uint8_t> WithEmptyKernSubtable(const std::vector<std::uint8_t>& font) {
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t(font[at]) << 24 | font[at + 1] << 16 | font[at + 2] << 8 | font[at + 3];
+    };
+    auto put32 = [](std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+    };
+    const std::size_t tables = std::size_t(font[4] << 8 | font[5]), body = 12 + 16 * tables;
+    std::vector<std::uint8_t> out(font.begin(), font.begin() + std::ptrdiff_t(body));
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t entry = 12 + 16 * i;
+        const std::uint32_t offset = u32(entry + 8), length = u32(entry + 12);
+        std::vector<std::uint8_t> data(font.begin() + offset, font.begin() + offset + length);
+        if (std::memcmp(&font[entry], "kern", 4) == 0) data.insert(data.end(), {0, 0, 0, 0, 0, 1});
+        put32(out, entry + 8, std::uint32_t(out.size()));
+        put32(out, entry + 12, std::uint32_t(data.size()));
+        data.resize((data.size() + 3) / 4 * 4);
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    return out;
+}
+
+TEST_F(FontTest, AKerningSubtableOfLengthZeroEndsTheWalk) {
+    const std::vector<std::uint8_t> bytes = WithEmptyKernSubtable(ReadSeed("seed-tiny.ttf"));
+    ASSERT_GT(bytes.size(), 100u);
+    CFontQF* f = Font_CreateFromBytes("tiny.ttf", bytes.data(), bytes.size(), 30, 32, 127);
+    ASSERT_TRUE(f->valid) << console.text;
+    const FontGlyph* v = f->FindGlyph('V', false);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->kerningCount, 1);
+    EXPECT_EQ(v->Pairs()[0].other, 'A');
     delete f;
 }
 } // namespace
