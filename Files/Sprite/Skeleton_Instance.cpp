@@ -671,7 +671,7 @@ bool CSkeletonInstance::CollideSprite(const SkeletonPoseArgs& p, const CSprite* 
                                       const SkeletonPoseArgs& o) {
     if (!other || other->frameCount < 1) return false;
     UpdatePose(p.frame, p.xscale, p.yscale, p.angle, nullptr, nullptr);
-    if (rotatedBounds.polygons.empty() || o.xscale == 0 || o.yscale == 0) return false;
+    if (rotatedBounds.polygons.empty()) return false;
     const std::uint8_t* mask = other->GetFrameMask(frame);
     // Whole points of the overlap of this rotated box (placed) and the other's box.
     const float left = std::max(p.x + rotatedBounds.minX, box[0]), right = std::min(p.x + rotatedBounds.maxX, box[2]);

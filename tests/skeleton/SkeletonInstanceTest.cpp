@@ -214,6 +214,14 @@ TEST_F(SkeletonInstanceTest, CollisionsTestTheTurnedBoundsAtThePose) {
     EXPECT_EQ(name, "box");
     EXPECT_EQ(vertices.size(), 8u);
     EXPECT_FALSE(skeleton_->GetBoundsPolygon(1, name, vertices));
+
+    // A sprite without masks is solid over its box, also when a scale of 0 makes that box a point.
+    CSprite solid;
+    solid.frameCount = 1;
+    for (const float x : {116.0f, 130.0f}) {
+        const float point[4] = {x, 50, x, 50};
+        EXPECT_EQ(skeleton_->CollideSprite(at, &solid, point, 0, SkeletonPoseArgs{0, x, 50, 0, 0, 0}), x == 116) << x;
+    }
 }
 
 TEST_F(SkeletonInstanceTest, SlotSearchListsTopmostFirst) {
