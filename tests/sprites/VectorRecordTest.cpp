@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -88,6 +89,8 @@ TEST(VectorSwfRecord, RefusesWhatItCannotHold) {
     const Row rows[] = {
         {"triangle_past_vertices", {.triangleIndex = 3}, "names a vertex past the end"},
         {"placed_item_missing", {.placedItem = 2}, "places an item it does not have"},
+        {"colours_for_some_vertices", {.colours = 2}, "colours for some of its vertices only"},
+        {"normals_for_some_vertices", {.normals = 2}, "fringe normals for some of its vertices only"},
     };
     for (const Row& row : rows) {
         const Record r = Swf(row.options);
@@ -108,6 +111,10 @@ TEST(VectorSwfRecord, RefusesWhatItCannotHold) {
     std::string error;
     ASSERT_TRUE(Vector_ReadSwf(noBitmap.Bytes(), noBitmap.Size(), v, error)) << error;
     EXPECT_EQ(v.items[1].shape.groups[0].fills[2].itemIndex, -1) << "no item of that id";
+    // A float that is no number is read as 0: the size made from it stays a size.
+    const Record endless = Swf({.timelineMaxX = NAN});
+    ASSERT_TRUE(Vector_ReadSwf(endless.Bytes(), endless.Size(), v, error)) << error;
+    EXPECT_EQ(v.width, 0);
 }
 
 TEST(VectorSvgRecord, FramesShowShapesAndSizeFollowsTheWidestShape) {

@@ -37,20 +37,28 @@ struct Record {
 
 constexpr std::uint32_t kRed = 0xFF0000FF, kBlue = 0xFFFF0000;
 
-// A triangle subshape on fill and line, with one fill fringe edge when the layout has fringes.
-inline void Subshape(Record& r, int fill, int line, bool fillFringes, bool lineFringes,
-                     std::uint32_t triangleIndex = 2) {
-    r.Ws({0, std::uint32_t(fill), std::uint32_t(line), 3, 0, 1, 1, 3, 1});
-    if (fillFringes) r.Ws({1, 3});
+// A triangle subshape on fill and line, with one fill fringe edge when the layout has fringes;
+// colours and fringe normals for the first vertices as many as given (none and all by default).
+inline void Subshape(Record& r, int fill, int line, bool fillFringes, bool lineFringes, std::uint32_t triangleIndex = 2,
+                     std::uint32_t colours = 0, std::uint32_t normals = 3) {
+    r.Ws({0, std::uint32_t(fill), std::uint32_t(line), 3, colours, 1, 1, 3, 1});
+    if (fillFringes) r.Ws({1, normals});
     if (lineFringes) r.Ws({0, 0});
-    r.Fs({0, 0, 10, 0, 0, 10}).Ws({0, 1}).Ws({0, 1, triangleIndex});
+    r.Fs({0, 0, 10, 0, 0, 10});
+    for (std::uint32_t i = 0; i < colours; ++i) r.W(kRed);
+    r.Ws({0, 1}).Ws({0, 1, triangleIndex});
     r.Fs({0, 0, 1, 0, 0, 1}).Ws({0, 1, 2});
-    if (fillFringes) r.Ws({0, 1}).Fs({0, -1, 1, 0, -1, 1});
+    if (fillFringes) {
+        r.Ws({0, 1});
+        const float reach[6] = {0, -1, 1, 0, -1, 1};
+        for (std::uint32_t i = 0; i < normals * 2; ++i) r.F(reach[i]);
+    }
 }
 
 // One style group: solid, gradient (red to blue), a bitmap fill of id bitmapId and a fill of an
 // unknown type; one line colour; a solid subshape with a line and a gradient one without colours.
-inline void StyleGroup(Record& r, int version, int kind, std::uint32_t bitmapId, std::uint32_t triangleIndex = 2) {
+inline void StyleGroup(Record& r, int version, int kind, std::uint32_t bitmapId, std::uint32_t triangleIndex = 2,
+                       std::uint32_t colours = 0, std::uint32_t normals = 3) {
     const bool fillFringes = kind == 3 || version >= 5, lineFringes = kind == 3 || version >= 6;
     r.Ws({4, 1, 2});
     r.Ws({1, kRed});
@@ -60,7 +68,7 @@ inline void StyleGroup(Record& r, int version, int kind, std::uint32_t bitmapId,
     r.Ws({3, 0, bitmapId}).Matrix().Ws({0, 0, 0});
     r.W(9);
     r.W(0xFF00FF00);
-    Subshape(r, 0, 0, fillFringes, lineFringes, triangleIndex);
+    Subshape(r, 0, 0, fillFringes, lineFringes, triangleIndex, colours, normals);
     Subshape(r, 1, -1, fillFringes, lineFringes);
 }
 
@@ -89,6 +97,8 @@ struct SwfOptions {
     std::uint32_t placedItem = 1;
     std::uint32_t masks = 0;
     std::uint32_t triangleIndex = 2;
+    std::uint32_t colours = 0, normals = 3; // of the first subshape's three vertices
+    float timelineMaxX = 200;
 };
 
 inline Record Swf(const SwfOptions& o) {
@@ -103,9 +113,9 @@ inline Record Swf(const SwfOptions& o) {
     else
         r.Ws({0, 0, 0});
     r.Ws({1, 9}).Fs({0, 10, 0, 10}).W(1);
-    StyleGroup(r, o.version, 1, o.bitmapId, o.triangleIndex);
+    StyleGroup(r, o.version, 1, o.bitmapId, o.triangleIndex, o.colours, o.normals);
     // Timeline: 200 x 100 twentieths.
-    r.Ws({0, 1}).Fs({0, 200, 0, 100}).Ws({o.masks, 64, 32});
+    r.Ws({0, 1}).Fs({0, o.timelineMaxX, 0, 100}).Ws({o.masks, 64, 32});
     r.W(1).Fs({0, 200, 0, 100});
     r.Ws({1, o.placedItem, 1, 0, 10, 20, 30, 40, 1, 2, 3, 4}).Fs({0, 200, 0, 100}).Matrix().Ws({0, 0, 0});
     for (std::uint32_t i = 0; i < o.masks; ++i) r.Ws({5, 0x01020304, 0x05});
