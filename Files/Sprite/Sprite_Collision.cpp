@@ -2,6 +2,9 @@
 // on a grid of pixels (pixel centres, or whole pixels in the integer-collision mode), every sample
 // is turned back into frame pixels of the unscaled, unrotated sprite, and the frame's mask decides.
 // The first hit ends a test.
+#include "Files/Code/Compare.h"
+#include "Files/Debug/Debug_Services.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 
@@ -19,36 +22,75 @@ float CeilOf(float b) {
     return 32768.0f - std::trunc(32768.0f - b);
 }
 
+// Whether an angle turns a mask: beyond the script's epsilon (sprite, float rectangle and
+// tile-instance tests), or at 0.0001 degrees and over (point, ellipse, integer rectangle and the
+// point of a segment of length 0).
+bool TurnedBeyondEpsilon(float angle) {
+    return std::fabs(double(angle)) > g_CompareEpsilon;
+}
+bool TurnedCoarse(float angle) {
+    return !(std::fabs(angle) < 0.0001f);
+}
+
+// While the profiler runs, the heavier tests are timed under a section of their own.
+class ProfiledTest {
+public:
+    ProfiledTest() : on_(Profiler_IsProfiling()) {
+        if (on_) Profiler_Push(kProfileSection, 3);
+    }
+    ~ProfiledTest() {
+        if (on_) Profiler_Pop();
+    }
+    ProfiledTest(const ProfiledTest&) = delete;
+    ProfiledTest& operator=(const ProfiledTest&) = delete;
+
+private:
+    bool on_;
+};
+
 // One placed mask: the sprite, its frame's mask and the transform from world to frame pixels.
 struct Placed {
     const CSprite* sprite = nullptr;
     const std::uint8_t* mask = nullptr;
     float x = 0, y = 0, xs = 1, ys = 1, s = 0, c = 1;
     bool rotated = false;
+    bool reciprocal = false;                        // multiplied by 1 / scale rather than divided by the scale
     float left = 0, top = 0, right = 0, bottom = 0; // the instance's box in the room
 
-    bool Set(const SpriteMaskPlacement& m) {
+    bool Set(const SpriteMaskPlacement& m, bool turned) {
         sprite = Sprite_Data(m.sprite);
         if (!sprite || sprite->frameCount < 1 || m.xscale == 0 || m.yscale == 0) return false;
         mask = sprite->GetFrameMask(m.frame);
         x = m.x, y = m.y, xs = m.xscale, ys = m.yscale;
-        rotated = std::fabs(double(m.angle)) > 0.00001;
+        rotated = turned;
         const float theta = -m.angle * kPiF / 180.0f;
         s = std::sin(theta), c = std::cos(theta);
         left = m.left, top = m.top, right = m.right, bottom = m.bottom;
         return true;
     }
-    // Whether the world point is solid; (ox, oy) shifts the instance position (-0.5 for whole pixels).
-    bool Hit(float px, float py, float shift, bool floorPoint) const {
+    // The frame pixel of a world point, the instance position moved by shift on both axes.
+    void Frame(float px, float py, float shift, float& u, float& v) const {
         const float dx = px - (x + shift), dy = py - (y + shift);
-        const float u = (rotated ? dx * c + dy * s : dx) / xs + float(sprite->originX);
-        const float v = (rotated ? dy * c - dx * s : dy) / ys + float(sprite->originY);
-        if (sprite->NineSliceEnabled()) {
-            if (u < 0 || u >= float(sprite->width) || v < 0 || v >= float(sprite->height)) return false;
-        } else if (u < sprite->bboxLeft || u >= sprite->bboxRight + 1 || v < sprite->bboxTop ||
-                   v >= sprite->bboxBottom + 1) {
-            return false;
-        }
+        const float ru = rotated ? dx * c + dy * s : dx, rv = rotated ? dy * c - dx * s : dy;
+        u = (reciprocal ? ru * (1 / xs) : ru / xs) + float(sprite->originX);
+        v = (reciprocal ? rv * (1 / ys) : rv / ys) + float(sprite->originY);
+    }
+    // The sample bounds of the float forms: the sprite's box, or its image with nine-slice on.
+    bool InSampleBounds(float u, float v) const {
+        if (sprite->NineSliceEnabled())
+            return u >= 0 && u < float(sprite->width) && v >= 0 && v < float(sprite->height);
+        return u >= sprite->bboxLeft && u < sprite->bboxRight + 1 && v >= sprite->bboxTop && v < sprite->bboxBottom + 1;
+    }
+    // Whether the world point is solid, looked up only inside the sample bounds.
+    bool Hit(float px, float py, float shift, bool floorPoint) const {
+        float u, v;
+        Frame(px, py, shift, u, v);
+        return InSampleBounds(u, v) && sprite->MaskHitAt(u, v, mask, xs, ys, floorPoint);
+    }
+    // Whether the world point is solid, as the mask alone says.
+    bool Look(float px, float py, float shift, bool floorPoint) const {
+        float u, v;
+        Frame(px, py, shift, u, v);
         return sprite->MaskHitAt(u, v, mask, xs, ys, floorPoint);
     }
 };
@@ -75,64 +117,114 @@ template <class F> bool Sample(float x1, float y1, float x2, float y2, bool comp
 } // namespace
 
 bool Sprite_CollideSprite(const SpriteMaskPlacement& a, const SpriteMaskPlacement& b, bool compat) {
+    const ProfiledTest timed;
     Placed pa, pb;
-    if (!pa.Set(a) || !pb.Set(b)) return false;
-    const float shift = compat ? -0.5f : 0.0f;
-    return Sample(std::fmax(pa.left, pb.left), std::fmax(pa.top, pb.top), std::fmin(pa.right, pb.right),
-                  std::fmin(pa.bottom, pb.bottom), compat,
-                  [&](float px, float py) { return pa.Hit(px, py, shift, compat) && pb.Hit(px, py, shift, compat); });
+    if (!pa.Set(a, TurnedBeyondEpsilon(a.angle)) || !pb.Set(b, TurnedBeyondEpsilon(b.angle))) return false;
+    pa.reciprocal = pb.reciprocal = true;
+    const float x1 = std::fmax(pa.left, pb.left), y1 = std::fmax(pa.top, pb.top);
+    const float x2 = std::fmin(pa.right, pb.right), y2 = std::fmin(pa.bottom, pb.bottom);
+    if (!compat)
+        return Sample(x1, y1, x2, y2, false,
+                      [&](float px, float py) { return pa.Hit(px, py, 0, false) && pb.Hit(px, py, 0, false); });
+    // Whole pixels. Unit scales, upright: the frame pixel is the sample less the rounded position.
+    const float lo = float(1 - g_CompareEpsilon), hi = float(1 + g_CompareEpsilon);
+    auto unit = [&](float v) { return v >= lo && v <= hi; };
+    if (unit(pa.xs) && unit(pa.ys) && unit(pb.xs) && unit(pb.ys) && !pa.rotated && !pb.rotated) {
+        for (Placed* p : {&pa, &pb}) p->x = std::nearbyint(p->x), p->y = std::nearbyint(p->y), p->xs = p->ys = 1;
+        return Sample(x1, y1, x2, y2, true,
+                      [&](float i, float j) { return pa.Look(i, j, 0, false) && pb.Look(i, j, 0, false); });
+    }
+    // Otherwise a mirrored axis places its instance one pixel back on that axis.
+    for (Placed* p : {&pa, &pb}) {
+        if (p->xs < 0) p->x -= 1;
+        if (p->ys < 0) p->y -= 1;
+    }
+    if (!pa.rotated && !pb.rotated)
+        return Sample(x1, y1, x2, y2, true,
+                      [&](float i, float j) { return pa.Look(i, j, 0, false) && pb.Look(i, j, 0, false); });
+    auto inImage = [](const Placed& p, float i, float j) {
+        float u, v;
+        p.Frame(i, j, 0, u, v);
+        return u >= 0 && u < float(p.sprite->width) && v >= 0 && v < float(p.sprite->height) &&
+               p.sprite->MaskHitAt(u, v, p.mask, p.xs, p.ys, false);
+    };
+    return Sample(x1, y1, x2, y2, true, [&](float i, float j) { return inImage(pa, i, j) && inImage(pb, i, j); });
 }
 
 bool Sprite_CollideRectangle(const SpriteMaskPlacement& m, float x1, float y1, float x2, float y2, bool compat) {
     Placed p;
-    if (!p.Set(m)) return false;
+    if (!p.Set(m, compat ? m.angle != 0 : TurnedBeyondEpsilon(m.angle))) return false;
     if (!p.mask) return true;
-    const float shift = compat ? -0.5f : 0.0f;
-    return Sample(std::fmax(p.left, x1), std::fmax(p.top, y1), std::fmin(p.right, x2), std::fmin(p.bottom, y2), compat,
-                  [&](float px, float py) {
-                      return px >= x1 && px <= x2 && py >= y1 && py <= y2 && p.Hit(px, py, shift, compat);
-                  });
+    const float l = std::fmax(p.left, x1), t = std::fmax(p.top, y1), r = std::fmin(p.right, x2),
+                b = std::fmin(p.bottom, y2);
+    if (compat) {
+        // Whole pixels, half a pixel off the position; unit scales upright look the pixel up as it is.
+        if (p.xs == 1 && p.ys == 1 && !TurnedCoarse(m.angle)) {
+            p.rotated = false;
+            return Sample(l, t, r, b, true, [&](float i, float j) { return p.Look(i, j, -0.5f, false); });
+        }
+        return Sample(l, t, r, b, true, [&](float i, float j) { return p.Look(i, j, -0.5f, true); });
+    }
+    p.reciprocal = true;
+    return Sample(l, t, r, b, false, [&](float px, float py) {
+        return px >= x1 && px <= x2 && py >= y1 && py <= y2 && p.Hit(px, py, 0, false);
+    });
 }
 
 bool Sprite_CollideEllipse(const SpriteMaskPlacement& m, float x1, float y1, float x2, float y2) {
     Placed p;
-    if (!p.Set(m)) return false;
+    if (!p.Set(m, m.angle != 0)) return false;
     if (!p.mask) return true;
     const float cx = (x1 + x2) * 0.5f, rx = (x2 - x1) * 0.5f, cy = (y1 + y2) * 0.5f, ry = (y2 - y1) * 0.5f;
     if (!(rx > 0) || !(ry > 0)) return Sprite_CollideRectangle(m, x1, y1, x2, y2, true);
+    // Unit scales upright: the pixel of the sample less the (whole) position; else half a pixel off.
+    const bool plain = p.xs == 1 && p.ys == 1 && !TurnedCoarse(m.angle);
+    if (plain) p.rotated = false;
     return Sample(std::fmax(p.left, x1), std::fmax(p.top, y1), std::fmin(p.right, x2), std::fmin(p.bottom, y2), true,
                   [&](float i, float j) {
                       const float dx = (i - cx) / rx, dy = (j - cy) / ry;
-                      return dx * dx + dy * dy <= 1.0f && p.Hit(i, j, -0.5f, true);
+                      return dx * dx + dy * dy <= 1.0f && (plain ? p.Look(i, j, 0, false) : p.Look(i, j, -0.5f, true));
                   });
 }
 
 bool Sprite_CollideLine(const SpriteMaskPlacement& m, float x1, float y1, float x2, float y2, bool compat) {
+    if (compat && (x1 == x2 || y1 == y2))
+        return Sprite_CollideRectangle(m, x1, std::fmin(y1, y2), x2, std::fmax(y1, y2), true);
+    if (!compat && x1 == x2 && y1 == y2) return Sprite_CollidePoint(m, x1, y1, false);
     Placed p;
-    if (!p.Set(m)) return false;
+    if (!p.Set(m, m.angle != 0)) return false;
     if (!p.mask) return true;
     const float shift = compat ? -0.5f : 0.0f;
-    if (x1 == x2 && y1 == y2) return p.Hit(x1, y1, shift, true);
     // One sample per column of a flat segment, per row of a steep one.
     if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
         if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
         const float k = (y2 - y1) / (x2 - x1), end = std::fmin(p.right, x2);
-        for (float px = compat ? std::trunc(std::fmax(p.left, x1)) : std::fmax(p.left, x1); px <= end; px += 1.0f)
-            if (p.Hit(px, y1 + (px - x1) * k, shift, true)) return true;
+        if (compat) {
+            for (float i = std::trunc(std::fmax(p.left, x1)); i <= std::trunc(end); i += 1.0f)
+                if (p.Look(i, y1 + (i - x1) * k, shift, true)) return true;
+            return false;
+        }
+        for (float px = std::fmax(p.left, x1); px <= end; px += 1.0f)
+            if (p.Look(px, y1 + (px - x1) * k, shift, true)) return true;
         return false;
     }
     if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
     const float k = (x2 - x1) / (y2 - y1), end = std::fmin(p.bottom, y2);
-    for (float py = compat ? std::trunc(std::fmax(p.top, y1)) : std::fmax(p.top, y1); py <= end; py += 1.0f)
-        if (p.Hit(x1 + (py - y1) * k, py, shift, true)) return true;
+    if (compat) {
+        for (float j = std::trunc(std::fmax(p.top, y1)); j <= std::trunc(end); j += 1.0f)
+            if (p.Look(x1 + (j - y1) * k, j, shift, true)) return true;
+        return false;
+    }
+    for (float py = std::fmax(p.top, y1); py <= end; py += 1.0f)
+        if (p.Look(x1 + (py - y1) * k, py, shift, true)) return true;
     return false;
 }
 
 bool Sprite_CollidePoint(const SpriteMaskPlacement& m, float px, float py, bool compat) {
     Placed p;
-    if (!p.Set(m)) return false;
+    if (!p.Set(m, TurnedCoarse(m.angle))) return false;
     if (!compat) p.x = std::trunc(p.x), p.y = std::trunc(p.y);
-    return p.Hit(px, py, compat ? -0.5f : 0.0f, true);
+    return p.Look(px, py, compat ? -0.5f : 0.0f, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,6 +255,7 @@ struct PlacedTile {
 
 bool CSprite::TilemapCollideRect(const std::uint8_t* mask, const TileMaskShape& tile, float x1, float y1, float x2,
                                  float y2) const {
+    const ProfiledTest timed;
     const PlacedTile p{this, mask, tile};
     const bool compat = Sprite_IntegerCollisions();
     const float lx = std::fmin(x1, x2), hx = std::fmax(x1, x2), ly = std::fmin(y1, y2), hy = std::fmax(y1, y2);
@@ -177,6 +270,7 @@ bool CSprite::TilemapCollideEllipse(const std::uint8_t* mask, const TileMaskShap
     const float lx = std::fmin(x1, x2), hx = std::fmax(x1, x2), ly = std::fmin(y1, y2), hy = std::fmax(y1, y2);
     const float cx = (lx + hx) * 0.5f, rx = (hx - lx) * 0.5f, cy = (ly + hy) * 0.5f, ry = (hy - ly) * 0.5f;
     if (!(rx > 0) || !(ry > 0)) return TilemapCollideRect(mask, tile, lx, ly, hx, hy);
+    const ProfiledTest timed;
     return Sample(std::fmax(tile.left, lx), std::fmax(tile.top, ly), std::fmin(p.Right(), hx),
                   std::fmin(p.Bottom(), hy), Sprite_IntegerCollisions(), [&](float px, float py) {
                       const float dx = (px - cx) / rx, dy = (py - cy) / ry;
@@ -206,8 +300,10 @@ bool CSprite::TilemapCollideLine(const std::uint8_t* mask, const TileMaskShape& 
 bool CSprite::TilemapCollideInstance(const std::uint8_t* mask, const TileMaskShape& tile,
                                      const SpriteMaskPlacement& instance, bool tilePrecise) const {
     const PlacedTile p{this, mask, tile};
+    const ProfiledTest timed;
     Placed i;
-    if (!i.Set(instance)) return false;
+    if (!i.Set(instance, TurnedBeyondEpsilon(instance.angle))) return false;
+    i.reciprocal = true;
     const CSprite* own = Sprite_Data(instance.sprite);
     const bool ownPrecise = own && own->collisionKind == kCollisionPrecise;
     const bool compat = Sprite_IntegerCollisions();
@@ -220,6 +316,7 @@ bool CSprite::TilemapCollideInstance(const std::uint8_t* mask, const TileMaskSha
 }
 
 bool CSprite::TilemapCollideEllipseBounds(const TileMaskShape& tile, float x1, float y1, float x2, float y2) {
+    const ProfiledTest timed;
     const float lx = std::fmin(x1, x2), hx = std::fmax(x1, x2), ly = std::fmin(y1, y2), hy = std::fmax(y1, y2);
     const float cx = (lx + hx) * 0.5f, rx = (hx - lx) * 0.5f, cy = (ly + hy) * 0.5f, ry = (hy - ly) * 0.5f;
     // The whole-pixel positions of the tile, and the one of each axis nearest the centre (the

@@ -1,5 +1,6 @@
 // The sprite chunk as the builder writes it, read back: both record layouts, empty slots, masks
 // per frame or shared, nine-slice settings, the bounding radius, and the table's operations.
+#include "Files/Code/Compare.h"
 #include "Files/Code/HashMap.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -279,6 +280,23 @@ TEST_F(CollisionFixture, PreciseTestsFollowTheMaskInBothForms) {
     SpriteMaskPlacement missing = At(100, 100);
     missing.sprite = 77;
     EXPECT_FALSE(Sprite_CollidePoint(missing, 97, 100, false));
+}
+
+TEST_F(CollisionFixture, EachTestPlacesAndTurnsTheMaskByItsOwnRule) {
+    // Whole pixels at scale 2: the sample less the position, not half a pixel further.
+    EXPECT_TRUE(Sprite_CollideSprite(At(100.3f, 100, 2), At(105, 100), true));
+    // A segment of length 0 is the point test, whose position is truncated.
+    EXPECT_FALSE(Sprite_CollideLine(At(100.7f, 100), 100.2f, 100, 100.2f, 100, false));
+    // Below the script's epsilon an angle does not turn the sprite test's masks; the point test
+    // turns from 0.0001 degrees whatever the epsilon.
+    const double epsilon = g_CompareEpsilon;
+    g_CompareEpsilon = 100;
+    const bool upright = Sprite_CollideSprite(At(100, 100, 1, 90), At(105, 100), false);
+    const bool pointTurned = Sprite_CollidePoint(At(100, 100, 1, 90), 103, 103, false);
+    g_CompareEpsilon = epsilon;
+    EXPECT_FALSE(upright);
+    EXPECT_TRUE(pointTurned);
+    EXPECT_TRUE(Sprite_CollideSprite(At(100, 100, 1, 90), At(105, 100), false));
 }
 
 } // namespace
