@@ -120,13 +120,12 @@ void StartDecode(SpriteLoadRequest* r) {
     for (const Decoder& d : kDecoders) {
         if (d.kind != kind) continue;
         // A header claiming more than a texture can hold is refused before any pixel memory is
-        // taken: a small file could otherwise ask for gigabytes.
+        // taken (a small file could otherwise ask for gigabytes): its decoder is not started.
         int w = 0, h = 0;
         const int largest = GR_D3D_MaxTextureSize();
         if (d.size(r->downloaded, std::uint32_t(r->downloadedLength), &w, &h) && (w > largest || h > largest)) {
-            g_OutputConsole->Output("sprite_add_ext() - image of %d x %d is larger than a texture (%d)\n", w, h,
-                                    largest);
-            r->state = kLoadFailed;
+            g_OutputConsole->Output("%s", d.refusal);
+            r->state = kDecodeFailed;
             return;
         }
         // The job reads a copy of its own: the request (and its bytes) may be dropped while it runs.

@@ -166,13 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
                                       return std::string("p.dds");
                                   },
                                   -5, 200},
-                      // Refused from its header, before any pixel memory is taken.
+                      // Refused from its header, before any pixel memory is taken: no decoder starts.
                       FailureCase{"larger_than_a_texture",
                                   [](SpriteFixture& f) {
                                       f.SaveFile("huge.png", HugeClaim());
                                       return std::string("huge.png");
                                   },
-                                  -4, 200},
+                                  -5, 200},
                       FailureCase{"skeleton_file",
                                   [](SpriteFixture& f) {
                                       f.SaveFile("rig.json", {'{', '}'});
