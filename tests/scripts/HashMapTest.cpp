@@ -115,6 +115,17 @@ TEST(RobinHoodMapTest, DeletionShiftsTheClusterBack) {
     ExpectRobinHoodOrder(map);
 }
 
+TEST(RobinHoodMapTest, DeletionTakesTheKeyItNamesNotAnotherOfTheSameHash) {
+    RawMap map(8);
+    const std::int32_t same = std::int32_t(0x80000005u); // its stored 31-bit hash is 5's
+    map.Insert(5, 1);
+    map.Insert(same, 2);
+    EXPECT_TRUE(map.Delete(same));
+    ASSERT_NE(map.Find(5), nullptr);
+    EXPECT_EQ(*map.Find(5), 1);
+    EXPECT_EQ(map.Find(same), nullptr);
+}
+
 TEST(RobinHoodMapTest, MatchesAStandardMapUnderRandomUse) {
     RobinHoodMap<std::int32_t, int, IntKeyTraits> map(8);
     std::map<int, int> reference;
