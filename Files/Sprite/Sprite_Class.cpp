@@ -174,10 +174,9 @@ void CSprite::SetSequence(CSequence* frames) {
     playbackSpeedType = frames->playbackSpeedType;
 }
 
-namespace {
 // A texture of its own made from another texture's pixels read back; -1 when that texture is
 // missing, not ready or not of 32-bit pixels.
-int CopyOfTexture(int texture) {
+int Sprite_CopyTexture(int texture) {
     TextureRecord* record = texture >= 0 ? GR_Texture_GetForDraw(texture, false, true, true, false) : nullptr;
     NativeTexture* n = record && !record->loadFailed ? record->native : nullptr;
     if (!n || n->format != kSurfaceRGBA8 || n->width <= 0 || n->height <= 0) return -1;
@@ -188,7 +187,6 @@ int CopyOfTexture(int texture) {
     Mem_Free(pixels);
     return copy;
 }
-} // namespace
 
 void CSprite::CopyFrom(const CSprite& s) {
     if (s.kind != kSpriteBitmap) return;
@@ -220,7 +218,7 @@ void CSprite::CopyFrom(const CSprite& s) {
             frameTextures =
                 static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * std::size_t(s.frameTextureCount)));
         frameTextureCount = frameTextures ? s.frameTextureCount : 0; // refused (reported): no textures
-        for (int i = 0; i < frameTextureCount; ++i) frameTextures[i] = CopyOfTexture(s.frameTextures[i]);
+        for (int i = 0; i < frameTextureCount; ++i) frameTextures[i] = Sprite_CopyTexture(s.frameTextures[i]);
         const int n = s.ownedPageEntryCount;
         if (n > 0) pageEntries = static_cast<TexturePageEntry**>(QF_ALLOC(sizeof(TexturePageEntry*) * std::size_t(n)));
         int made = 0;

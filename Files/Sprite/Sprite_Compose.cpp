@@ -20,6 +20,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -57,6 +58,70 @@ bool AppendBitmaps(CSprite& s, const std::vector<SpriteFrameBitmap*>& added) {
 
 void DeleteBitmaps(const std::vector<SpriteFrameBitmap*>& bitmaps) {
     for (SpriteFrameBitmap* b : bitmaps) delete b;
+}
+
+// An entry's field times a scale, truncated (within the field's range).
+std::int16_t Scaled(std::int16_t v, float scale) {
+    return std::int16_t(std::clamp(std::trunc(float(v) * scale), -32768.0f, 32767.0f));
+}
+
+// The source's frames merged into a sprite whose frames live only in textures: copies of the
+// source's textures, and copies of its entries on them, placed at the destination's size; an
+// entry on a texture that is not the source's own (a page of the data file) keeps naming it.
+void MergeTextureFrames(CSprite& s, const CSprite& source) {
+    const float sx = float(s.width) / float(source.width), sy = float(s.height) / float(source.height);
+    std::vector<std::int32_t> copies(std::size_t(std::max(source.frameTextureCount, 0)));
+    for (std::size_t k = 0; k < copies.size(); ++k) copies[k] = Sprite_CopyTexture(source.frameTextures[k]);
+    std::vector<TexturePageEntry> added;
+    for (int i = 0; source.pageEntries && i < source.pageEntryCount; ++i) {
+        TexturePageEntry e = source.pageEntries[i] ? *source.pageEntries[i] : TexturePageEntry{};
+        e.drawnWidth = Scaled(e.drawnWidth, sx), e.xOffset = Scaled(e.xOffset, sx);
+        e.drawnHeight = Scaled(e.drawnHeight, sy), e.yOffset = Scaled(e.yOffset, sy);
+        for (std::size_t k = 0; k < copies.size(); ++k)
+            if (source.frameTextures[k] == e.texture) {
+                e.texture = std::int16_t(copies[k]);
+                break;
+            }
+        added.push_back(e);
+    }
+    // The entries it holds already, made its own when they were shared, then the copies.
+    const int held = s.pageEntries ? s.pageEntryCount : 0, n = held + int(added.size());
+    auto** list = static_cast<TexturePageEntry**>(QF_ALLOC(sizeof(TexturePageEntry*) * std::size_t(n ? n : 1)));
+    auto* textures = static_cast<std::int32_t*>(
+        QF_ALLOC(sizeof(std::int32_t) * std::size_t(std::max(s.frameTextureCount, 0) + int(copies.size()) + 1)));
+    if (!list || !textures) { // refused (reported): the sprite stays as it was
+        QF_FREE(list);
+        QF_FREE(textures);
+        for (std::int32_t t : copies)
+            if (t >= 0) GR_Texture_Free(t);
+        return;
+    }
+    int made = 0;
+    for (int i = 0; i < n; ++i) {
+        const TexturePageEntry* from = i < held ? s.pageEntries[i] : &added[std::size_t(i - held)];
+        if (i < held && s.ownsPageEntries) {
+            list[made++] = s.pageEntries[i];
+            continue;
+        }
+        auto* e = static_cast<TexturePageEntry*>(QF_ALLOC(sizeof(TexturePageEntry)));
+        if (!e) break; // refused (reported): the entries made so far
+        *e = from ? *from : TexturePageEntry{};
+        GR_Texture_RegisterEntry(e);
+        list[made++] = e;
+    }
+    QF_FREE(s.pageEntries);
+    s.pageEntries = list;
+    s.pageEntryCount = s.ownedPageEntryCount = made;
+    s.ownsPageEntries = true;
+    for (int i = 0; i < s.frameTextureCount; ++i) textures[i] = s.frameTextures[i];
+    for (std::size_t k = 0; k < copies.size(); ++k)
+        textures[std::size_t(std::max(s.frameTextureCount, 0)) + k] = copies[k];
+    QF_FREE(s.frameTextures);
+    s.frameTextures = textures;
+    s.frameTextureCount = std::max(s.frameTextureCount, 0) + int(copies.size());
+    s.frameCount += source.frameCount;
+    s.bboxLeft = std::min(s.bboxLeft, sx * source.bboxLeft), s.bboxRight = std::max(s.bboxRight, sx * source.bboxRight);
+    s.bboxTop = std::min(s.bboxTop, sy * source.bboxTop), s.bboxBottom = std::max(s.bboxBottom, sy * source.bboxBottom);
 }
 
 // Drops the owned page entries (the frames then draw from their own textures).
@@ -199,11 +264,10 @@ void CSprite::Merge(const CSprite& source) {
                      "dynamically");
         return;
     }
-    // 2. A destination whose frames live only in a texture (loaded in the background) is read back
-    // first, so that every frame has pixels of its own.
-    if ((!frameBitmaps || frameBitmapCount == 0) && frameCount > 0 && !ReadBackFrames()) {
-        Error_Report("sprite_merge() requires the destination sprite to have been either duplicated or loaded "
-                     "dynamically");
+    // 2. A destination whose frames live only in textures takes copies of the source's textures.
+    if (!frameBitmaps || frameBitmapCount == 0) {
+        MergeTextureFrames(*this, source);
+        BuildPreciseMasks();
         return;
     }
     // 3. The source's frames, copied or read back, at this sprite's size (the source may be this one).

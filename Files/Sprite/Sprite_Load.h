@@ -73,6 +73,10 @@ int Sprite_CutStrip(const CBitmap32& strip, int imageCount, SpriteFrameBitmap***
 int Sprite_CropFrames(const std::uint32_t* pixels, int width, int height, int frames, TexturePageEntry* entries,
                       float bounds[4]);
 
+// A texture of its own made from another texture's pixels read back; -1 when that texture is
+// missing, not ready or not of 32-bit pixels.
+int Sprite_CopyTexture(int texture);
+
 // sprite_assign: the destination becomes a copy of the source; false when either is missing.
 bool Sprite_Assign(int destination, int source);
 

@@ -203,6 +203,31 @@ TEST_F(SpriteAsyncTest, DeletingTheSpriteBeforeItArrivesReportsItGone) {
     EXPECT_FALSE(Sprite_Exists(id));
 }
 
+// Merged into a sprite whose frames live only in its texture, the source's frames come as copies
+// of its textures and entries, their places scaled to the destination's size; no pixels are kept.
+TEST_F(SpriteAsyncTest, MergingIntoABackgroundLoadedSpriteCopiesTexturesAndEntries) {
+    SaveFile("crop.png", CropStrip());
+    const int destination = IndexOf(AddExt("crop.png", 4)), source = IndexOf(AddExt("crop.png", 2));
+    ASSERT_EQ(Deliver(2).size(), 2u) << console.text;
+    Call("sprite_merge", {Num(destination), Num(source)});
+    const CSprite *d = Sprite_Data(destination), *s = Sprite_Data(source);
+    ASSERT_EQ(d->frameCount, 6);
+    EXPECT_EQ(d->frameBitmapCount, 0);
+    ASSERT_EQ(d->pageEntryCount, 6);
+    ASSERT_EQ(d->frameTextureCount, 2);
+    EXPECT_GE(d->frameTextures[1], 0);
+    EXPECT_NE(d->frameTextures[1], s->frameTextures[0]);
+    for (int i = 0; i < 2; ++i) {
+        const TexturePageEntry &to = *d->pageEntries[4 + i], &from = *s->pageEntries[i];
+        EXPECT_EQ(to.texture, d->frameTextures[1]) << i;
+        EXPECT_EQ(to.drawnWidth, from.drawnWidth / 2) << i; // the source's frames are twice as wide
+        EXPECT_EQ(to.xOffset, from.xOffset / 2) << i;
+        EXPECT_EQ(to.drawnHeight, from.drawnHeight) << i;
+        EXPECT_EQ(to.x, from.x) << i;
+    }
+    EXPECT_EQ(d->bboxRight, std::max(19.0f, 0.5f * s->bboxRight));
+}
+
 TEST_F(SpriteAsyncTest, AnImageCountOfZeroOrLessIsOne) {
     SaveFile("crop.png", CropStrip());
     const int zero = IndexOf(AddExt("crop.png", 0)), negative = IndexOf(AddExt("crop.png", -3));
