@@ -282,6 +282,13 @@ TEST_F(CollisionFixture, PreciseTestsFollowTheMaskInBothForms) {
     EXPECT_FALSE(Sprite_CollidePoint(missing, 97, 100, false));
 }
 
+// Far from any room a step of one no longer moves a float: the samples stop where it still does.
+TEST_F(CollisionFixture, SamplesFarOutsideAnyRoomEnd) {
+    for (bool compat : {false, true})
+        EXPECT_FALSE(Sprite_CollideRectangle(At(1e8f, 1e8f), 1e8f - 50, 1e8f - 50, 1e8f + 50, 1e8f + 50, compat))
+            << compat;
+}
+
 TEST_F(CollisionFixture, EachTestPlacesAndTurnsTheMaskByItsOwnRule) {
     // Whole pixels at scale 2: the sample less the position, not half a pixel further.
     EXPECT_TRUE(Sprite_CollideSprite(At(100.3f, 100, 2), At(105, 100), true));
