@@ -319,14 +319,17 @@ bool CSprite::TilemapCollideEllipseBounds(const TileMaskShape& tile, float x1, f
     const ProfiledTest timed;
     const float lx = std::fmin(x1, x2), hx = std::fmax(x1, x2), ly = std::fmin(y1, y2), hy = std::fmax(y1, y2);
     const float cx = (lx + hx) * 0.5f, rx = (hx - lx) * 0.5f, cy = (ly + hy) * 0.5f, ry = (hy - ly) * 0.5f;
-    // The whole-pixel positions of the tile, and the one of each axis nearest the centre (the
-    // ellipse is axis-aligned, so the nearest position is found axis by axis).
-    const float firstX = std::ceil(tile.left), lastX = std::ceil(tile.left + tile.width) - 1;
-    const float firstY = std::ceil(tile.top), lastY = std::ceil(tile.top + tile.height) - 1;
-    if (lastX < firstX || lastY < firstY) return false;
-    const float nx = std::fmin(std::fmax(std::nearbyint(cx), firstX), lastX);
-    const float ny = std::fmin(std::fmax(std::nearbyint(cy), firstY), lastY);
-    if (!(rx > 0) || !(ry > 0)) return nx >= lx && nx <= hx && ny >= ly && ny <= hy;
-    const float dx = (nx - cx) / rx, dy = (ny - cy) / ry;
-    return dx * dx + dy * dy <= 1.0f;
+    // Whole pixels from the first one the ellipse's box and the tile share up to the last one
+    // either reaches (the tile's right and bottom edges included).
+    const float left = std::trunc(std::floor(std::fmax(lx, tile.left)) + 0.5f);
+    const float top = std::trunc(std::floor(std::fmax(ly, tile.top)) + 0.5f);
+    const float right = std::ceil(std::fmin(hx, tile.left + tile.width));
+    const float bottom = std::ceil(std::fmin(hy, tile.top + tile.height));
+    // Far from any room a step of one no longer moves a float: the walk stops there.
+    for (float py = top; py <= bottom && py + 1.0f > py; py += 1.0f)
+        for (float px = left; px <= right && px + 1.0f > px; px += 1.0f) {
+            const float dx = (px - cx) / rx, dy = (py - cy) / ry;
+            if (dx * dx + dy * dy <= 1.0f) return true;
+        }
+    return false;
 }
