@@ -3,6 +3,11 @@
 // its drag refused in the one-day view, for a student without the permission and while a calendar
 // event is open; its corner button clearing the due date one step later; and its picture: header
 // band, back, done shades and the overdue outline.
+//
+// Sections:
+//   [SECTION] Drags and the corner button
+//   [SECTION] Pictures and partial blocks
+//   [SECTION] Kept pictures, surfaces and layout
 #include "GestureDriver.h"
 #include "SchedulerFixture.h"
 #include "WidgetPixels.h"
@@ -144,6 +149,8 @@ protected:
     }
 };
 
+// [SECTION] Drags and the corner button
+
 // Two columns right moves the due date two days on; dragging left of the first column stops at
 // the first day shown; the drag ends with the release.
 TEST_F(WorkBlockTest, DraggedToAnotherDay) {
@@ -273,6 +280,8 @@ TEST_F(WorkBlockTest, CornerButtonClearsTheDueDate) {
         EXPECT_EQ(r.First("after"), student ? "3 block 3" : "none block none");
     }
 }
+
+// [SECTION] Pictures and partial blocks
 
 // The block's own picture: the band in the course colour, the back merged towards the primary
 // colour, both faded when every task is done, and the red outline on a past day not done (an
@@ -482,6 +491,8 @@ TEST_F(WorkBlockTest, PartialBlockLabelsReadInBothThemes) {
     Result r = PlayIn(steps);
     for (const Row& row : rows) EXPECT_GE(std::stod(r.First(std::string(row.name) + " contrast")), 3.0) << row.name;
 }
+
+// [SECTION] Kept pictures, surfaces and layout
 
 // A block keeps its picture while what it shows stays the same: a redraw of the panel (a scroll,
 // a list's change) copies the kept picture, here painted over by the test, where the block stands;
