@@ -61,11 +61,6 @@ struct Cursor {
     }
 };
 
-// The tracks of the chunk being read, by the id each was given (ids count the tracks in the order
-// they are read), so that a link tag finds the track it names when that was read earlier. It
-// lives only while the chunk is read: later a track may be freed with its sequence.
-std::vector<CSequenceBaseTrack*> s_tracksById;
-
 struct KindRow {
     const char* name;
     int type;
@@ -125,7 +120,7 @@ void ReadChannel(Cursor& c, int type, SequenceKeyframe& key) {
         }
         case kTrackAudio:
             ch.asset = c.I32(); // the sound, then the emitter (not played on) and the playback mode
-            c.U32();
+            ch.emitter = c.I32();
             ch.playbackMode = c.I32();
             break;
         case kTrackReal:
@@ -142,9 +137,11 @@ void ReadChannel(Cursor& c, int type, SequenceKeyframe& key) {
             }
             break;
         }
-        case kTrackString:
-            c.Str();
+        case kTrackString: {
+            const char* value = c.Str();
+            ch.text = value ? value : "";
             break;
+        }
         default:
             ch.asset = c.I32();
             break; // graphic, instance, particle, sequence, sprite frames, bool
@@ -188,7 +185,6 @@ void ReadTrack(Cursor& c, CSequence* sequence, CSequenceBaseTrack* parent, int d
     }
     const char* name = c.Str();
     CSequenceBaseTrack* track = sequence->AddTrack(type, parent, name ? name : "", true);
-    s_tracksById.push_back(track);
     track->parameterKind = c.I32();
     track->traits = c.U32();
     track->creation = c.U32() != 0;
@@ -197,11 +193,9 @@ void ReadTrack(Cursor& c, CSequence* sequence, CSequenceBaseTrack* parent, int d
     for (std::uint32_t i = 0; i < tags && c.Ok(); ++i) {
         const std::uint32_t kind = c.U32();
         if (kind == 0) {
-            const std::int32_t id = c.I32();
-            track->linkedStore =
-                id >= 0 && std::size_t(id) < s_tracksById.size() && s_tracksById[std::size_t(id)] != track
-                    ? s_tracksById[std::size_t(id)]
-                    : nullptr;
+            // Track ids count every track built in the run, so a link finds only one built before.
+            CSequenceBaseTrack* linked = TrackRegistry_Find(c.I32());
+            track->linkedStore = linked != track ? linked : nullptr;
         } else if (kind == 1) {
             track->tags |= kTrackTagInvisible;
         } else if (kind == 2) {
@@ -294,11 +288,7 @@ void ReadSequence(Cursor& c, CSequence* s) {
 CSequence* Sequence_LoadEmbedded(const ChunkSpan& span, std::uint64_t offset, const char* tag, const char* owner) {
     Cursor c{span, offset, nullptr, false, tag};
     auto* sequence = new CSequence;
-    // Its tracks' links name tracks of its own record only.
-    std::vector<CSequenceBaseTrack*> outer;
-    outer.swap(s_tracksById);
     ReadSequence(c, sequence);
-    s_tracksById.swap(outer);
     if (!c.Ok()) {
         DataFile_ChunkProblem(tag, "the frame sequence of %s at offset %u is not read: %s", owner, unsigned(offset),
                               c.problem);
@@ -321,28 +311,20 @@ bool Sequences_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t
                               unsigned(length));
         return false;
     }
-    s_tracksById.clear();
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t offset = view.U32(8 + 4 * std::uint64_t(i));
         if (!offset) continue;
         Cursor c{span, offset};
         auto* sequence = new CSequence;
-        const std::size_t firstTrack = s_tracksById.size();
         ReadSequence(c, sequence);
         if (!c.Ok()) {
-            // Its tracks keep their ids, but no later link finds them.
-            std::fill(s_tracksById.begin() + std::ptrdiff_t(firstTrack), s_tracksById.end(), nullptr);
             DataFile_ChunkProblem(kTag, "sequence %u at offset %u is not read: %s", unsigned(i), unsigned(offset),
                                   c.problem);
-            if (c.lost) {
-                s_tracksById.clear();
-                return false;
-            }
+            if (c.lost) return false;
             continue; // left to the collector
         }
         sequence->fromDataFile = true;
         Sequence_PlaceAt(int(i), sequence);
     }
-    s_tracksById.clear();
     return true;
 }

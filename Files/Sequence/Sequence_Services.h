@@ -109,6 +109,7 @@ struct SequenceKeyChannel {
     std::int32_t wrapMode = 0;
     std::int32_t origin = 0;       // text: 0 to 8, column origin % 3, row origin / 3
     std::int32_t playbackMode = 0; // audio: 1 loops the sound
+    std::int32_t emitter = -1;     // audio: the emitter the data file names (playback makes its own)
     // Real, colour and audio-effect keys: the value (a colour word for colour tracks: alpha in the
     // top byte, then blue, green, red), or the curve that shapes it over the key (an index in the
     // curve table, or a curve of the key's own, marked by its sequence).

@@ -146,7 +146,7 @@ bool Sequence_Exists(int index) {
 }
 const char* Sequence_GetName(int index) {
     const CSequence* s = Sequence_Get(index);
-    return s ? s->name.c_str() : nullptr;
+    return s && !s->name.empty() ? s->name.c_str() : nullptr;
 }
 void Sequence_ListIds(std::vector<int>& ids) {
     for (const CSequence* s : s_sequences.Slots())

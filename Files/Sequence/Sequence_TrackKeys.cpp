@@ -80,7 +80,10 @@ template <class K> constexpr bool kHasAsset = requires(K& k) {
 template <class K> void Sync(K& k, SequenceKeyChannel& ch, bool& changed) {
     if constexpr (kHasAsset<K>) {
         Put(ch.asset, *AssetOf(k), changed);
-        if constexpr (std::is_same_v<K, CAudioTrackKey>) Put(ch.playbackMode, k.playbackMode, changed);
+        if constexpr (std::is_same_v<K, CAudioTrackKey>) {
+            Put(ch.emitter, k.emitterIndex, changed);
+            Put(ch.playbackMode, k.playbackMode, changed);
+        }
     } else if constexpr (std::is_same_v<K, CBoolTrackKey>) {
         Put(ch.asset, k.value ? 1 : 0, changed);
     } else if constexpr (std::is_same_v<K, CStringTrackKey>) {
@@ -118,7 +121,10 @@ template <class K> void Sync(K& k, SequenceKeyChannel& ch, bool& changed) {
 template <class K> void Fill(K& k, const SequenceKeyChannel& ch) {
     if constexpr (kHasAsset<K>) {
         *AssetOf(k) = ch.asset;
-        if constexpr (std::is_same_v<K, CAudioTrackKey>) k.playbackMode = ch.playbackMode;
+        if constexpr (std::is_same_v<K, CAudioTrackKey>) {
+            k.emitterIndex = ch.emitter;
+            k.playbackMode = ch.playbackMode;
+        }
     } else if constexpr (std::is_same_v<K, CBoolTrackKey>) {
         k.value = ch.asset != 0;
     } else if constexpr (std::is_same_v<K, CStringTrackKey>) {

@@ -223,6 +223,55 @@ TEST_F(SequenceChunkTest, SequencesLoadTheirFieldsEventsBindingsAndTrackTrees) {
     EXPECT_EQ(t.wrapMode, 1);
 }
 
+TEST_F(SequenceChunkTest, KeysKeepEveryFieldAndLinksNameTracksByTheirIdsInTheRun) {
+    // Ids count every track built before, not only this chunk's.
+    const std::int32_t first = SequenceTrack_Create(kTrackGroup)->id + 1;
+    U32(0);
+    U32(1);
+    U32(Here() + 4);
+    SequenceHead("s", 10);
+    U32(0);
+    U32(4);
+    TrackHead("QFStringTrack", "words", 0, 0, 0);
+    Align();
+    U32(1);
+    Key(0, 5, 1);
+    U32(0);
+    Str("hello");
+    TrackHead("QFAudioTrack", "sound", 0, 0, 0);
+    Align();
+    U32(1);
+    Key(0, 5, 1);
+    U32(0);
+    U32(2); // sound
+    U32(9); // emitter
+    U32(1); // loops
+    TrackHead("QFGroupTrack", "linked", 1, 0, 0);
+    U32(0); // a link to the string track
+    U32(std::uint32_t(first));
+    TrackHead("QFGroupTrack", "lost", 1, 0, 0);
+    U32(0);
+    U32(std::uint32_t(first + 50)); // no such track yet
+    U32(0);
+    U32(0);
+    ASSERT_TRUE(Load(Here()));
+    EXPECT_TRUE(Output().empty());
+    const CSequence* s = Sequence_Get(0);
+    ASSERT_NE(s, nullptr);
+    const CSequenceBaseTrack* lost = s->firstTrack;
+    const CSequenceBaseTrack* linked = lost->next;
+    const CSequenceBaseTrack* sound = linked->next;
+    CSequenceBaseTrack* words = sound->next;
+    EXPECT_EQ(words->id, first);
+    ASSERT_EQ(words->keys.size(), 1u);
+    EXPECT_EQ(words->keys[0].channels[0].text, "hello");
+    EXPECT_EQ(linked->linkedStore, words);
+    EXPECT_EQ(lost->linkedStore, nullptr);
+    ASSERT_EQ(sound->keys.size(), 1u);
+    const SequenceKeyChannel& played = sound->keys[0].channels[0];
+    EXPECT_EQ((std::vector<int>{played.asset, played.emitter, played.playbackMode}), (std::vector<int>{2, 9, 1}));
+}
+
 TEST_F(SequenceChunkTest, DamagedSequencesAreReportedAndLeftOut) {
     struct Case {
         const char* what;

@@ -22,6 +22,9 @@ TEST(SequenceTable, SequencesAreFoundByNameAndIndexAndTheirInstancesGoWithThem) 
     EXPECT_EQ(Sequence_FindIndexByName(nullptr), -1);
     EXPECT_STREQ(Sequence_GetName(a), "seq_intro");
     EXPECT_EQ(Sequence_GetName(b + 1), nullptr);
+    const int unnamed = Sequence_Add(new CSequence);
+    EXPECT_EQ(Sequence_GetName(unnamed), nullptr); // a sequence without a name has none to give
+    Sequence_Destroy(Sequence_Get(unnamed));
     EXPECT_TRUE(Sequence_Exists(a));
     EXPECT_FALSE(Sequence_Exists(-1));
     std::vector<int> ids;
