@@ -137,6 +137,9 @@ void ReadChannel(Cursor& c, int type, SequenceKeyframe& key) {
             }
             break;
         }
+        case kTrackBool:
+            ch.asset = (c.U32() & 0xFF) != 0; // only the lowest byte holds the value
+            break;
         case kTrackString: {
             const char* value = c.Str();
             ch.text = value ? value : "";
@@ -144,7 +147,7 @@ void ReadChannel(Cursor& c, int type, SequenceKeyframe& key) {
         }
         default:
             ch.asset = c.I32();
-            break; // graphic, instance, particle, sequence, sprite frames, bool
+            break; // graphic, instance, particle, sequence, sprite frames
     }
     for (SequenceKeyChannel& existing : key.channels)
         if (existing.channel == ch.channel) {

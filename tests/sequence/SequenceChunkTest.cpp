@@ -225,13 +225,22 @@ TEST_F(SequenceChunkTest, SequencesLoadTheirFieldsEventsBindingsAndTrackTrees) {
 
 TEST_F(SequenceChunkTest, KeysKeepEveryFieldAndLinksNameTracksByTheirIdsInTheRun) {
     // Ids count every track built before, not only this chunk's.
-    const std::int32_t first = SequenceTrack_Create(kTrackGroup)->id + 1;
+    const std::int32_t first = SequenceTrack_Create(kTrackGroup)->id + 2;
     U32(0);
     U32(1);
     U32(Here() + 4);
     SequenceHead("s", 10);
     U32(0);
-    U32(4);
+    U32(5);
+    TrackHead("QFBoolTrack", "flags", 0, 0, 0);
+    Align();
+    U32(2);
+    Key(0, 1, 1);
+    U32(0);
+    U32(0x100); // only the lowest byte counts
+    Key(1, 1, 1);
+    U32(0);
+    U32(0x201);
     TrackHead("QFStringTrack", "words", 0, 0, 0);
     Align();
     U32(1);
@@ -262,6 +271,10 @@ TEST_F(SequenceChunkTest, KeysKeepEveryFieldAndLinksNameTracksByTheirIdsInTheRun
     const CSequenceBaseTrack* linked = lost->next;
     const CSequenceBaseTrack* sound = linked->next;
     CSequenceBaseTrack* words = sound->next;
+    const CSequenceBaseTrack* flags = words->next;
+    ASSERT_EQ(flags->keys.size(), 2u);
+    EXPECT_EQ((std::vector<int>{flags->keys[0].channels[0].asset, flags->keys[1].channels[0].asset}),
+              (std::vector<int>{0, 1}));
     EXPECT_EQ(words->id, first);
     ASSERT_EQ(words->keys.size(), 1u);
     EXPECT_EQ(words->keys[0].channels[0].text, "hello");
