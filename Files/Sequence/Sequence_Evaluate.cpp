@@ -46,21 +46,22 @@ void ApplyParameter(CSequenceBaseTrack* p, int kind, const CSequenceBaseTrack* o
         return w;
     };
     auto textColour = [&](std::uint32_t* word, float* alpha) {
-        if (p->type != kTrackColour) return;
         ParameterTrack_EvaluateColour(src, head, length, word);
         *alpha = float(*word >> 24) / 255.0f;
     };
     TextEffectValues& t = v.textEffects;
     switch (kind) {
         case kParamGain:
-            if (real) ch(0, &v.gain);
+            if (!real) return;
+            ch(0, &v.gain);
             break;
         case kParamPitch:
-            if (real) ch(0, &v.pitch);
+            if (!real) return;
+            ch(0, &v.pitch);
             break;
         case kParamFalloff:
-            if (real)
-                for (int c = 0; c < 3; ++c) ch(c, &v.falloff[c]);
+            if (!real) return;
+            for (int c = 0; c < 3; ++c) ch(c, &v.falloff[c]);
             break;
         case kParamRotation:
             ch(0, &v.rotation);
@@ -108,53 +109,63 @@ void ApplyParameter(CSequenceBaseTrack* p, int kind, const CSequenceBaseTrack* o
             ch(1, &v.frameHeight);
             break;
         case kParamCharSpacing:
-            if (real) ch(0, &v.charSpacing);
+            if (!real) return;
+            ch(0, &v.charSpacing);
             break;
         case kParamLineSpacing:
-            if (real) ch(0, &v.lineSpacing);
+            if (!real) return;
+            ch(0, &v.lineSpacing);
             break;
         case kParamParagraphSpacing:
-            if (real) ch(0, &v.paragraphSpacing);
+            if (!real) return;
+            ch(0, &v.paragraphSpacing);
             break;
         case kParamTextThickness:
-            if (real) ch(0, &t.thickness);
+            if (!real) return;
+            ch(0, &t.thickness);
             break;
         case kParamTextCoreColour:
+            if (p->type != kTrackColour) return;
             textColour(&t.coreColour, &t.coreAlpha);
             break;
         case kParamTextGlowColour:
+            if (p->type != kTrackColour) return;
             textColour(&t.glowColour, &t.glowAlpha);
             break;
         case kParamTextOutlineColour:
+            if (p->type != kTrackColour) return;
             textColour(&t.outlineColour, &t.outlineAlpha);
             break;
         case kParamTextShadowColour:
+            if (p->type != kTrackColour) return;
             textColour(&t.dropShadowColour, &t.dropShadowAlpha);
             break;
         case kParamTextGlowStart:
-            if (real) ch(0, &t.glowStart);
+            if (!real) return;
+            ch(0, &t.glowStart);
             break;
         case kParamTextGlowEnd:
-            if (real) ch(0, &t.glowEnd);
+            if (!real) return;
+            ch(0, &t.glowEnd);
             break;
         case kParamTextOutlineDist:
-            if (real) ch(0, &t.outlineDistance);
+            if (!real) return;
+            ch(0, &t.outlineDistance);
             break;
         case kParamTextShadowSoftness:
-            if (real) ch(0, &t.dropShadowSoftness);
+            if (!real) return;
+            ch(0, &t.dropShadowSoftness);
             break;
         case kParamTextShadowOffset:
-            if (real) {
-                ch(0, &t.dropShadowOffsetX);
-                ch(1, &t.dropShadowOffsetY);
-            }
+            if (!real) return;
+            ch(0, &t.dropShadowOffsetX);
+            ch(1, &t.dropShadowOffsetY);
             break;
         default:
             // Audio-effect tracks drive their effect, or their audio track's bus; other kinds
             // drive nothing.
-            if (kind < 34 || kind > 45) return;
-            if (p->type == kTrackAudioEffect)
-                SequenceAudio_EvaluateEffectTrack(p, const_cast<CSequenceBaseTrack*>(owner), head, length);
+            if (kind < 34 || kind > 45 || p->type != kTrackAudioEffect) return;
+            SequenceAudio_EvaluateEffectTrack(p, const_cast<CSequenceBaseTrack*>(owner), head, length);
             break;
     }
     v.setMask |= Bit(kind);
@@ -240,11 +251,6 @@ void PublishForDrawing(TrackEvalNode& n) {
     if (n.setMask & Bit(kParamCharSpacing)) n.overrides |= kEvalCharSpacing;
     if (n.setMask & Bit(kParamLineSpacing)) n.overrides |= kEvalLineSpacing;
     if (n.setMask & Bit(kParamParagraphSpacing)) n.overrides |= kEvalParagraphSpacing;
-}
-
-// A node taken over by another track starts from fresh values, keeping its place in the tree.
-void ResetNode(TrackEvalNode& n) {
-    static_cast<TrackEvalValues&>(n) = TrackEvalValues{};
 }
 
 const SequenceKeyChannel* FirstChannel(const CSequenceBaseTrack* track, float head, float length) {
@@ -522,9 +528,8 @@ void Track_Evaluate(const TrackEvalContext& c, TrackEvalNode** slot, TrackEvalNo
             n = c.instance->NewNode();
             n->parent = parent;
             *slot = n;
-        } else if (n->track && n->track != t) {
-            ResetNode(*n);
         }
+        // A node left by a track that is no longer evaluated is taken over as it stands.
         n->track = t;
         const bool evaluate = force || c.head != n->lastHead;
         if (evaluate) {

@@ -174,6 +174,21 @@ TEST_F(TrackEvaluationTest, NodesTakeTheirParametersAndMergeTheParentsByItsRule)
     }
 }
 
+TEST_F(TrackEvaluationTest, AParameterOnATrackOfTheWrongKindIsIgnoredAndTheParentsValueIsCopied) {
+    sequence->length = 60;
+    CSequenceBaseTrack* parent = Group(sequence);
+    CSequenceBaseTrack* child = Group(sequence, parent, kTrackGraphic);
+    Param(sequence, parent, kTrackReal, kParamGain, {{0, 60, {0.5f}}});
+    Param(sequence, child, kTrackColour, kParamGain, {{0, 60, {double(0xFF000000u)}}}); // gain takes real tracks
+    CSequenceInstance* inst = Play(1);
+    for (int pass = 0; pass < 2; ++pass) {
+        element.changeMask = 1;
+        SequenceInstance_Update(&element, false);
+        ASSERT_TRUE(inst->evalRoot && inst->evalRoot->firstChild);
+        EXPECT_FLOAT_EQ(inst->evalRoot->firstChild->gain, 0.5f) << "pass " << pass; // not 0.5 x 0.5
+    }
+}
+
 TEST_F(TrackEvaluationTest, MatricesPlaceChildrenOnTheParentAndCreationValuesApplyOnce) {
     sequence->length = 60;
     CSequenceBaseTrack* parent = Group(sequence);
@@ -271,7 +286,7 @@ TEST_F(TrackEvaluationTest, NestedSequencesPlayInsideTheirKeyAndNeverInsideThems
     EXPECT_FLOAT_EQ(inst->evalRoot->firstChild->lastHead, 2);
 }
 
-TEST_F(TrackEvaluationTest, ANodeTakenOverByAnotherTrackStartsAfresh) {
+TEST_F(TrackEvaluationTest, ANodeTakenOverByAnotherTrackKeepsItsValues) {
     sequence->length = 60;
     CSequenceBaseTrack* first = Group(sequence);
     Param(sequence, first, kTrackReal, kParamGain, {{0, 60, {0.25f}}});
@@ -280,11 +295,11 @@ TEST_F(TrackEvaluationTest, ANodeTakenOverByAnotherTrackStartsAfresh) {
     SequenceInstance_Update(&element, false);
     ASSERT_TRUE(inst->evalRoot);
     EXPECT_FLOAT_EQ(inst->evalRoot->gain, 0.25f);
-    // The first track is disabled: the second takes its node, with none of its values.
+    // The first track is disabled: the second takes its node with the values left in it.
     first->tags |= kTrackTagDisabled;
     element.changeMask = 1;
     SequenceInstance_Update(&element, false);
-    EXPECT_FLOAT_EQ(inst->evalRoot->gain, 1);
+    EXPECT_FLOAT_EQ(inst->evalRoot->gain, 0.25f);
     EXPECT_EQ(inst->evalRoot->track, first->next);
 }
 
