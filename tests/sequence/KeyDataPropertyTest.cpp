@@ -123,6 +123,51 @@ TEST_F(KeyDataPropertyTest, CurvesByIndexOrHeldAndAValueDropsThem) {
     EXPECT_EQ(Show(Get(key, "curve")), "-1");
 }
 
+TEST_F(KeyDataPropertyTest, APlayingTrackReadsTheValuesScriptsWriteIntoItsKeysAndTheirCurves) {
+    auto* sequence = new CSequence;
+    sequence->length = 10;
+    Sequence_Add(sequence);
+    auto keyed = [&](int type, const SequenceKeyChannel& data) {
+        CSequenceBaseTrack* t = sequence->AddTrack(type);
+        SequenceKeyframe key;
+        key.start = 0;
+        key.length = 10;
+        key.channels.push_back(data);
+        t->keys.push_back(key);
+        return t;
+    };
+    SequenceKeyChannel plain;
+    plain.value = 5;
+    CSequenceBaseTrack* real = keyed(kTrackReal, plain);
+    float out = 0;
+    ASSERT_TRUE(ParameterTrack_Evaluate(real, 0, 2, 10, &out));
+    EXPECT_FLOAT_EQ(out, 5);
+    Set(Track_KeyframeStore(real)->Key(0)->channels[0].key, "value", Num(9));
+    ASSERT_TRUE(ParameterTrack_Evaluate(real, 0, 2, 10, &out));
+    EXPECT_FLOAT_EQ(out, 9);
+    // A colour key shaped by a table curve: a moved point is seen at the next look-up.
+    auto* curve = new CAnimCurve;
+    AnimCurveList_Add(curve);
+    auto* channel = new CAnimCurveChannel;
+    for (float x : {0.f, 1.f}) {
+        auto* point = new CCurvePoint;
+        point->posx = x;
+        point->value = 255;
+        channel->points.push_back(point);
+    }
+    curve->channels.push_back(channel);
+    SequenceKeyChannel shaped;
+    shaped.curveIndex = curve->index;
+    CSequenceBaseTrack* colour = keyed(kTrackColour, shaped);
+    std::uint32_t word = 0;
+    ASSERT_TRUE(ParameterTrack_EvaluateColour(colour, 5, 10, &word));
+    EXPECT_EQ(word, 0xFFFFFFFFu);
+    Set(channel->points[0], "value", Num(0));
+    Set(channel->points[1], "value", Num(0));
+    ASSERT_TRUE(ParameterTrack_EvaluateColour(colour, 5, 10, &word));
+    EXPECT_EQ(word, 0u);
+}
+
 TEST_F(KeyDataPropertyTest, EventsAlignmentAndSequence) {
     ZDObjectBase* message = Data(15);
     Set(message, "events", Strings({"a", "b"}));
