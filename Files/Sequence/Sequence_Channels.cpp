@@ -153,10 +153,6 @@ bool ParameterTrack_EvaluateChannel(CSequenceBaseTrack* track, int channel, floa
         *out = p.back().y;
         return true;
     }
-    if (std::isnan(head)) {
-        *out = p.front().y;
-        return true;
-    }
     const std::size_t mid = PointAtOrBefore(p, head);
     if (track->interpolation != 0 && mid + 1 < n) {
         const CurveSample &a = p[mid], &b = p[mid + 1];
@@ -235,7 +231,7 @@ bool ParameterTrack_IntegrateChannel(CSequenceBaseTrack* track, int channel, flo
         *out = (to - from) * p.front().y;
         return true;
     }
-    const bool linear = track->interpolation != 0;
+    const bool linear = track->interpolation == 1;
     double sum = 0;
     // Before the first point and after the last the value holds.
     if (from < p.front().x) sum += double(std::min(to, p.front().x) - from) * p.front().y;

@@ -85,7 +85,8 @@ TEST_F(TrackEvaluationTest, ChannelsHoldOrInterpolateTheirPointsAndColoursPackIn
         int interpolation;
         float head, want;
     } cases[] = {
-        {1, 15, 6}, {0, 15, 5}, {1, 30, 7}, {1, -2, 5}, {1, 10, 5}, {1, 5, 5}, {1, NAN, 5},
+        // No point lies after a head that is not a number: the search ends at the last.
+        {1, 15, 6}, {0, 15, 5}, {1, 30, 7}, {1, -2, 5}, {1, 10, 5}, {1, 5, 5}, {1, NAN, 7},
     };
     for (const Case& c : cases) {
         CSequenceBaseTrack* t =
@@ -128,6 +129,19 @@ TEST_F(TrackEvaluationTest, ChannelsHoldOrInterpolateTheirPointsAndColoursPackIn
     ASSERT_TRUE(ParameterTrack_Evaluate(curve, 0, 20, 60, &out));
     EXPECT_EQ(out, 4);
     EXPECT_EQ(curve->rows[0].points.size(), 1u);
+}
+
+TEST_F(TrackEvaluationTest, OnlyInterpolationOneIntegratesAlongTheLineBetweenPoints) {
+    sequence->length = 60;
+    for (int interpolation : {1, 2}) {
+        CSequenceBaseTrack* speed =
+            Param(sequence, nullptr, kTrackReal, kParamImageSpeed, {{0, 0, {0}}, {10, 0, {10}}}, interpolation);
+        float value = 0, sum = -1;
+        ASSERT_TRUE(ParameterTrack_EvaluateChannel(speed, 0, 5, 60, &value)); // builds the row
+        EXPECT_FLOAT_EQ(value, 5) << interpolation; // any interpolation but 0 looks up along the line
+        ASSERT_TRUE(ParameterTrack_IntegrateChannel(speed, 0, 0, 10, &sum));
+        EXPECT_FLOAT_EQ(sum, interpolation == 1 ? 50 : 0) << interpolation;
+    }
 }
 
 TEST_F(TrackEvaluationTest, NodesTakeTheirParametersAndMergeTheParentsByItsRule) {
