@@ -7,6 +7,7 @@
 #include "Files/Code/InstanceFlags.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ObjectKinds.h"
+#include "Files/Code/ScriptRef.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Matrices.h"
@@ -72,6 +73,8 @@ void CallMethodMember(ZDObjectBase* holder, const char* member, CSequenceInstanc
     RValue* m = holder->FindMember(member);
     if (!m || m->Kind() != VALUE_OBJECT || !m->pObject || m->pObject->m_objectKind != OBJECT_KIND_METHOD) return;
     const RValue method = *m; // the member may be replaced while it runs
+    // Whatever the method was bound to, it runs on the sequence instance.
+    ScriptRef_SetBoundSelf(static_cast<CScriptRef*>(method.pObject), nullptr);
     RValue result;
     result.InitUnset();
     Method_CallBound(reinterpret_cast<CInstance*>(self), &result, method, 0, nullptr);

@@ -8,6 +8,7 @@
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Function/Function_Type.h"
 #include "support/BuiltinFixture.h"
+#include "support/PropertyAccess.h"
 
 namespace {
 
@@ -113,6 +114,16 @@ TEST_F(SequenceEventsTest, EventFunctionsRunAtTheirPointsWithTheInstanceAsSelf) 
     Frame();
     Layer_ReleaseElementRuntime(&m_world.Room(), e);
     EXPECT_EQ(g_log, (std::vector<std::string>{"create", "step_begin", "step", "step_end", "clean_up"}));
+}
+
+TEST_F(SequenceEventsTest, AnEventFunctionBoundElsewhereRunsOnTheInstance) {
+    int id = -1;
+    Function_FindIdByName("seq_step", &id);
+    RValue bound = Keep(Call("method", {ObjectValue(sequence), Num(id)}));
+    sequence->SetMemberValue(kSequenceEventMembers[kSequenceEventStep], &bound, 0);
+    Place(0);
+    Frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"step"}));
 }
 
 TEST_F(SequenceEventsTest, CrossedMessagesAreBroadcastBeforeCrossedMomentsAreCalled) {
