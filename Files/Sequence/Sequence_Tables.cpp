@@ -317,9 +317,10 @@ void CollectObjects(const CSequenceBaseTrack* track, std::vector<int>& out, std:
     if (instances || nested)
         for (const SequenceKeyframe& key : Track_GetRootKeyframeStore(track))
             for (const SequenceKeyChannel& c : key.channels) {
-                if (instances)
-                    out.push_back(c.asset);
-                else
+                if (instances) {
+                    if (c.asset != -1 && std::find(out.begin(), out.end(), c.asset) == out.end())
+                        out.push_back(c.asset);
+                } else
                     CollectObjects(Sequence_Get(c.asset), out, within);
             }
     for (const CSequenceBaseTrack* sub = track->firstSubTrack; sub; sub = sub->next) CollectObjects(sub, out, within);

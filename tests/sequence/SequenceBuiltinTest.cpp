@@ -237,7 +237,7 @@ TEST_F(SequenceBuiltinTest, ObjectsOfASequenceComeFromItsInstanceTracksSubTracks
     CSequence* outer = Sequence_Create();
     CSequence* inner = Sequence_Create();
     CSequenceBaseTrack* people = outer->AddTrack(kTrackInstance);
-    people->keys = {key({3}, 0), key({5}, 10)};
+    people->keys = {key({3}, 0), key({5, -1}, 10)}; // a channel without an object names none
     CSequenceBaseTrack* group = outer->AddTrack(kTrackGroup);
     group->keys = {key({99}, 0)}; // not an instance track: its keys name no objects
     outer->AddTrack(kTrackInstance, group)->keys = {key({7}, 0)};
@@ -250,12 +250,12 @@ TEST_F(SequenceBuiltinTest, ObjectsOfASequenceComeFromItsInstanceTracksSubTracks
     Run({
         {"sequence_get_objects",
          {Obj(outer)},
-         "[ref 1000000 3,ref 1000000 5,ref 1000000 7,ref 1000000 9,ref 1000000 3,ref 1000000 5]",
+         "[ref 1000000 3,ref 1000000 5,ref 1000000 7,ref 1000000 9]", // each object once
          nullptr,
          {}},
         {"sequence_get_objects",
          {Num(inner->index)},
-         "[ref 1000000 9,ref 1000000 3,ref 1000000 5,ref 1000000 7,ref 1000000 3,ref 1000000 5]",
+         "[ref 1000000 9,ref 1000000 3,ref 1000000 5,ref 1000000 7]",
          nullptr,
          {}},
         {"sequence_get_objects", {Str("none")}, "-1", nullptr, {}},
