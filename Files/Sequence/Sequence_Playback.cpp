@@ -229,7 +229,10 @@ void CreateWalkTracks(const CreateRequest& r, const CSequenceBaseTrack* first, s
         // Audio channels get their emitters on the first update only, not on an override.
         const bool audio = t->type == kTrackAudio && !r.overriding;
         if (t->type == kTrackInstance || t->type == kTrackSequence || audio) {
-            for (const SequenceKeyframe& key : Track_GetRootKeyframeStore(t)) {
+            // Instances and emitters come from the track's own keys: a linked track makes none.
+            const std::vector<SequenceKeyframe>& keys =
+                t->type == kTrackSequence ? Track_GetRootKeyframeStore(t) : Track_OwnKeys(t);
+            for (const SequenceKeyframe& key : keys) {
                 SequenceEvalStack_Push(SequenceEvalEntry::kKey, &key);
                 for (const SequenceKeyChannel& ch : key.channels) {
                     SequenceEvalStack_Push(SequenceEvalEntry::kChannel, &ch, ch.channel);

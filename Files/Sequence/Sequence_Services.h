@@ -199,6 +199,8 @@ void Track_SyncKeysFromStore(CSequenceBaseTrack* track);
 
 // The keys a track draws from (following links); never null.
 const std::vector<SequenceKeyframe>& Track_GetRootKeyframeStore(const CSequenceBaseTrack* track);
+// The track's own keys, links not followed.
+const std::vector<SequenceKeyframe>& Track_OwnKeys(const CSequenceBaseTrack* track);
 // The index of the key active at head (binary search by start), or -1: start <= head < start +
 // effective length, or the last key when head is the sequence's length and that key ends there.
 int Track_ActiveKey(const CSequenceBaseTrack* track, float head, float sequenceLength);

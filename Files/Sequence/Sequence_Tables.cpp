@@ -262,6 +262,12 @@ const std::vector<SequenceKeyframe>& Track_GetRootKeyframeStore(const CSequenceB
     return root->keys;
 }
 
+const std::vector<SequenceKeyframe>& Track_OwnKeys(const CSequenceBaseTrack* track) {
+    auto* own = const_cast<CSequenceBaseTrack*>(track);
+    Track_SyncKeysFromStore(own);
+    return own->keys;
+}
+
 float Track_KeyLength(const std::vector<SequenceKeyframe>& keys, int i) {
     const SequenceKeyframe& k = keys[std::size_t(i)];
     if (!k.stretch) return k.length;

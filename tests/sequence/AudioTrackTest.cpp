@@ -189,10 +189,11 @@ TEST_F(AudioTrackTest, SoundsStartWhereTheHeadEnteredAndStopWhenItLeavesOrTurns)
     EXPECT_EQ(Taken(), (std::vector<std::string>{"stop 502"}));
 }
 
-TEST_F(AudioTrackTest, ALinkedTrackPlaysItsSourcesKeysAndTheInstanceStopsWhatItPlays) {
+TEST_F(AudioTrackTest, ALinkedTrackMakesNoEmitterAndTheInstanceStopsWhatItPlays) {
     CSequenceBaseTrack* source = Audio("a");
     CSequenceBaseTrack* linked = sequence->AddTrack(kTrackAudio, nullptr, "b");
-    linked->linkedStore = source;
+    linked->linkedStore = source; // emitters come from a track's own keys only
+    Audio("c");
     CSequenceInstance* inst = Play();
     EXPECT_EQ(inst->audio.size(), 2u);
     Evaluate(inst, 20, 0, 1);
