@@ -41,6 +41,7 @@ struct MessageEntry {
 struct MomentEntry {
     KeyframeBase* keyframe;
     std::int32_t instanceId;
+    const CSequenceInstance* instance; // the one that took the slot, not a later one in it
 };
 std::vector<MessageEntry> s_messages, s_spriteMessages;
 std::vector<MomentEntry> s_moments;
@@ -130,7 +131,7 @@ void CollectKeys(CSequenceInstance* inst, const CSequence* s, int elementId, dou
                 });
     WalkCrossed(s->momentKeyframes, s, speed, direction, inst->previousHead, inst->head, inst->wrapped,
                 [&](KeyframeBase* k) {
-                    s_moments.push_back({k, inst->id});
+                    s_moments.push_back({k, inst->id, inst});
                 });
 }
 
@@ -166,6 +167,7 @@ void CallMoments() {
     taken.swap(s_moments);
     for (const MomentEntry& m : taken) {
         CSequenceInstance* inst = SequenceInstance_Get(m.instanceId);
+        if (inst != m.instance) inst = nullptr;
         CTrackKeyBase* key = FirstKey(m.keyframe);
         if (inst && key) CallMethodMember(key, "event", inst);
     }

@@ -156,11 +156,15 @@ void Sequence_ListIds(std::vector<int>& ids) {
 int SequenceInstance_Create(int sequenceIndex, float speedScale, float headPosition) {
     if (!Sequence_Get(sequenceIndex)) return -1;
     auto* inst = new CSequenceInstance;
-    inst->id = int(s_instances.size());
+    // The first empty slot; the table doubles (from 1) when none is left.
+    std::size_t slot = 0;
+    while (slot < s_instances.size() && s_instances[slot]) ++slot;
+    if (slot == s_instances.size()) s_instances.resize(s_instances.empty() ? 1 : s_instances.size() * 2, nullptr);
+    inst->id = int(slot);
     inst->sequenceIndex = sequenceIndex;
     inst->head = inst->previousHead = headPosition;
     inst->speedScale = speedScale;
-    s_instances.push_back(inst);
+    s_instances[slot] = inst;
     GC_PinObject(inst);
     return inst->id;
 }

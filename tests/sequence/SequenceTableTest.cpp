@@ -40,7 +40,7 @@ TEST(SequenceTable, SequencesAreFoundByNameAndIndexAndTheirInstancesGoWithThem) 
     SequenceInstance_Destroy(i);
     EXPECT_EQ(SequenceInstance_Get(i), nullptr);
     const int j = SequenceInstance_Create(a, 1, 0);
-    EXPECT_NE(j, i); // ids are not given twice
+    EXPECT_EQ(j, i); // the emptied slot is taken again
     Sequences_FreeAll();
     EXPECT_EQ(Sequence_Get(a), nullptr);
     EXPECT_EQ(SequenceInstance_Get(j), nullptr);
