@@ -260,6 +260,42 @@ const SequenceKeyChannel* FirstChannel(const CSequenceBaseTrack* track, float he
     return key.channels.empty() ? nullptr : &key.channels.front();
 }
 
+// The keyframe of a sequence track that plays: among the keys the head crossed since the last
+// frame, the one whose span holds the whole frame the head is in and names an existing sequence;
+// -1 for none.
+int NestedKey(const TrackEvalContext& c, const CSequenceBaseTrack* t) {
+    KeyframeStoreBase* store = Track_KeyframeStore(const_cast<CSequenceBaseTrack*>(t));
+    if (!store) return -1;
+    const std::vector<SequenceKeyframe>& keys = Track_GetRootKeyframeStore(t);
+    const CSequence* s = c.sequence;
+    float speed = s->playbackSpeed, direction = c.direction;
+    if (speed < 0) {
+        speed = -speed;
+        direction = -direction;
+    }
+    int first[2], last[2];
+    if (!store->FindCrossedKeys(s->loopMode, speed, s->length, c.previousHead, c.head, direction, first, last, false,
+                                false))
+        return -1;
+    const float whole = std::trunc(c.head);
+    for (int r = 0; r < 2; ++r) {
+        if (first[r] < 0) continue;
+        const int step = last[r] >= first[r] ? 1 : -1;
+        for (int i = first[r];; i += step) {
+            if (std::size_t(i) < keys.size()) {
+                const SequenceKeyframe& key = keys[std::size_t(i)];
+                float span = Track_KeyLength(keys, i);
+                if (std::isinf(span)) span = s->length - key.start;
+                if (!key.channels.empty() && Sequence_Get(key.channels.front().asset) && key.start <= whole &&
+                    whole < key.start + span)
+                    return i;
+            }
+            if (i == last[r]) break;
+        }
+    }
+    return -1;
+}
+
 // Frames of a sprite's own sequence per frame of the sequence being evaluated.
 float SpriteSequenceRatio(const CSequence* own, const CSequence* evaluated) {
     const float outer = evaluated->playbackSpeed;
@@ -327,8 +363,8 @@ void AddKindOrigin(const TrackEvalContext& c, const CSequenceBaseTrack* t, Track
         if (!(n.valueFlags & 1)) n.xorigin += float(d->origin % 3) * w * 0.5f;
         if (!(n.valueFlags & 2)) n.yorigin += float(d->origin / 3) * h * 0.5f;
     } else if (t->type == kTrackSequence) {
-        const SequenceKeyChannel* d = FirstChannel(t, c.head, length);
-        CSequence* e = d ? Sequence_Get(d->asset) : nullptr;
+        const int k = NestedKey(c, t);
+        CSequence* e = k < 0 ? nullptr : Sequence_Get(Track_GetRootKeyframeStore(t)[std::size_t(k)].channels[0].asset);
         if (!e) return;
         if (!(n.valueFlags & 1)) n.xorigin += e->originX;
         if (!(n.valueFlags & 2)) n.yorigin += e->originY;
@@ -483,11 +519,10 @@ void EvaluateNestedSequence(const TrackEvalContext& c, const CSequenceBaseTrack*
                             const float world[16], bool force) {
     n.sequenceId = -1;
     const CSequence* outer = c.sequence;
-    const std::vector<SequenceKeyframe>& keys = Track_GetRootKeyframeStore(t);
-    const int k = Track_ActiveKey(t, c.head, outer->length);
+    const int k = NestedKey(c, t);
     if (k < 0) return;
+    const std::vector<SequenceKeyframe>& keys = Track_GetRootKeyframeStore(t);
     const SequenceKeyframe& key = keys[std::size_t(k)];
-    if (key.channels.empty()) return;
     const SequenceKeyChannel& ch = key.channels.front();
     CSequence* e = Sequence_Get(ch.asset);
     if (!e || SequenceOnStack(e)) return;

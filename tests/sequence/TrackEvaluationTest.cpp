@@ -300,6 +300,38 @@ TEST_F(TrackEvaluationTest, NestedSequencesPlayInsideTheirKeyAndNeverInsideThems
     EXPECT_FLOAT_EQ(inst->evalRoot->firstChild->lastHead, 2);
 }
 
+TEST_F(TrackEvaluationTest, ANestedSequencePlaysOnlyWhileItsKeyHoldsTheWholeFrameOfTheHead) {
+    struct Case {
+        const char* what;
+        float start, length, head;
+        bool plays;
+    } cases[] = {
+        {"inside", 10, 20, 12.5f, true},
+        {"the frame began before the key", 10.5f, 5, 10.7f, false},
+        {"at the end of the sequence", 0, 60, 60, false},
+    };
+    for (const Case& c : cases) {
+        Sequences_FreeAll();
+        SetUp();
+        sequence->length = 60;
+        auto* nested = new CSequence;
+        nested->length = 30;
+        Sequence_Add(nested);
+        CSequenceBaseTrack* outer = sequence->AddTrack(kTrackSequence, nullptr, "n");
+        SequenceKeyframe key;
+        key.start = c.start;
+        key.length = c.length;
+        key.channels.emplace_back();
+        key.channels[0].asset = nested->index;
+        outer->keys.push_back(key);
+        CSequenceInstance* inst = Play(c.head);
+        inst->paused = true; // evaluated where it stands
+        SequenceInstance_Update(&element, false);
+        ASSERT_TRUE(inst->evalRoot) << c.what;
+        EXPECT_EQ(inst->evalRoot->sequenceId, c.plays ? nested->index : -1) << c.what;
+    }
+}
+
 TEST_F(TrackEvaluationTest, ANodeTakenOverByAnotherTrackKeepsItsValues) {
     sequence->length = 60;
     CSequenceBaseTrack* first = Group(sequence);
