@@ -10,6 +10,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Particle/Particle.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -340,7 +341,8 @@ void CollectGraphicSpriteMessages(const TrackEvalContext& c, const CSequenceBase
     float from = 0, to = 0;
     if (!SpriteSequenceLocal(c, t, n, own, c.previousHead, &from) || !SpriteSequenceLocal(c, t, n, own, c.head, &to))
         return;
-    SpriteMessages_Collect(own, c.instance->id, Sequences_GameSpeed(), own->playbackSpeed, c.direction, from, to);
+    // The frame rate measured, as scripts read it in `fps`.
+    SpriteMessages_Collect(own, c.instance->id, double(g_RunFps), own->playbackSpeed, c.direction, from, to);
 }
 
 // Sprites, text and nested sequences move the node's origin before its matrix is built.
