@@ -196,9 +196,9 @@ void ReadTrack(Cursor& c, CSequence* sequence, CSequenceBaseTrack* parent, int d
     for (std::uint32_t i = 0; i < tags && c.Ok(); ++i) {
         const std::uint32_t kind = c.U32();
         if (kind == 0) {
-            // Track ids count every track built in the run, so a link finds only one built before.
-            CSequenceBaseTrack* linked = TrackRegistry_Find(c.I32());
-            track->linkedStore = linked != track ? linked : nullptr;
+            // Track ids count every track built in the run, so a link finds only one built before
+            // (or the track itself: the walks along links are bounded).
+            track->linkedStore = TrackRegistry_Find(c.I32());
         } else if (kind == 1) {
             track->tags |= kTrackTagInvisible;
         } else if (kind == 2) {

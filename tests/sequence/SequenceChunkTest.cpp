@@ -231,7 +231,7 @@ TEST_F(SequenceChunkTest, KeysKeepEveryFieldAndLinksNameTracksByTheirIdsInTheRun
     U32(Here() + 4);
     SequenceHead("s", 10);
     U32(0);
-    U32(5);
+    U32(6);
     TrackHead("QFBoolTrack", "flags", 0, 0, 0);
     Align();
     U32(2);
@@ -261,13 +261,24 @@ TEST_F(SequenceChunkTest, KeysKeepEveryFieldAndLinksNameTracksByTheirIdsInTheRun
     TrackHead("QFGroupTrack", "lost", 1, 0, 0);
     U32(0);
     U32(std::uint32_t(first + 50)); // no such track yet
+    TrackHead("QFGraphicTrack", "self", 1, 0, 0);
+    U32(0);
+    U32(std::uint32_t(first + 4)); // its own id (after words, sound, linked and lost)
+    Align();
+    U32(1);
+    Key(0, 1, 1);
+    U32(0);
+    U32(3);
     U32(0);
     U32(0);
     ASSERT_TRUE(Load(Here()));
     EXPECT_TRUE(Output().empty());
     const CSequence* s = Sequence_Get(0);
     ASSERT_NE(s, nullptr);
-    const CSequenceBaseTrack* lost = s->firstTrack;
+    const CSequenceBaseTrack* self = s->firstTrack;
+    EXPECT_EQ(self->linkedStore, self);
+    ASSERT_EQ(Track_GetRootKeyframeStore(self).size(), 1u); // the walk along the link ends
+    const CSequenceBaseTrack* lost = self->next;
     const CSequenceBaseTrack* linked = lost->next;
     const CSequenceBaseTrack* sound = linked->next;
     CSequenceBaseTrack* words = sound->next;
