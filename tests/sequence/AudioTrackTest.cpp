@@ -189,6 +189,17 @@ TEST_F(AudioTrackTest, SoundsStartWhereTheHeadEnteredAndStopWhenItLeavesOrTurns)
     EXPECT_EQ(Taken(), (std::vector<std::string>{"stop 502"}));
 }
 
+TEST_F(AudioTrackTest, ASequenceTimedInGameFramesStartsItsSoundInSecondsToo) {
+    sequence->playbackSpeedType = kSequenceSpeedPerGameFrame;
+    sequence->playbackSpeed = 2; // 2 frames a game frame: 10 frames are 5 game frames
+    Audio("a");
+    CSequenceInstance* inst = Play();
+    Evaluate(inst, 30, 10, 1);
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "play 7 on 100 mode 2 loop 1 at %f", 10 / (2 * Sequences_GameSpeed()));
+    EXPECT_EQ(Taken(), (std::vector<std::string>{expected}));
+}
+
 TEST_F(AudioTrackTest, ALinkedTrackMakesNoEmitterAndTheInstanceStopsWhatItPlays) {
     CSequenceBaseTrack* source = Audio("a");
     CSequenceBaseTrack* linked = sequence->AddTrack(kTrackAudio, nullptr, "b");
