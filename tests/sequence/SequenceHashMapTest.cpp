@@ -25,6 +25,20 @@ TEST(SequenceHashMap, GrowsOnTheInsertThatFindsFivePresentAndReplacesEqualKeys) 
     EXPECT_EQ(map.Find(6), -1);
 }
 
+TEST(SequenceHashMap, AKeyWhoseHashIsZeroIsKeptLikeAnyOther) {
+    // 1 - key x 0x61C8864F has its low 31 bits all 0 for this key, the mark of an empty entry.
+    constexpr std::int32_t kZeroHash = 1903481007;
+    ASSERT_EQ(SequenceIntKey::Hash(kZeroHash) & 0x7FFFFFFFu, 0u);
+    SequenceIntMap<int> map(8);
+    map.Insert(kZeroHash, 7);
+    map.Insert(3, 30);
+    EXPECT_EQ(map.Count(), 2);
+    ASSERT_NE(map.FindValue(kZeroHash), nullptr);
+    EXPECT_EQ(*map.FindValue(kZeroHash), 7);
+    EXPECT_TRUE(map.Delete(kZeroHash));
+    EXPECT_EQ(map.FindValue(kZeroHash), nullptr);
+}
+
 TEST(SequenceHashMap, AgreesWithAStandardMapThroughInsertsAndDeletes) {
     // Few distinct keys, many of them sharing home slots, so that deletions land inside probe runs.
     SequenceIntMap<int> map(2);
