@@ -134,7 +134,7 @@ std::size_t PointAtOrBefore(const std::vector<CurveSample>& p, float head) {
 
 const CSequenceBaseTrack* Track_LinkedOrigin(const CSequenceBaseTrack* track) {
     using namespace sequence_channels;
-    for (int hops = 0; track && track->linkedStore && hops < 64; ++hops) track = track->linkedStore;
+    for (int hops = 0; hops < 64 && Track_GetLinkedTrack(track); ++hops) track = Track_GetLinkedTrack(track);
     return track;
 }
 

@@ -163,7 +163,7 @@ void ReadKeyframeBlock(Cursor& c, CSequenceBaseTrack* track) {
     const std::uint32_t count = c.U32();
     if (!c.Count(count, 20)) return;
     CSequenceBaseTrack* target = track;
-    for (int hops = 0; target->linkedStore && hops < 64; ++hops) target = target->linkedStore;
+    for (int hops = 0; hops < 64 && Track_GetLinkedTrack(target); ++hops) target = Track_GetLinkedTrack(target);
     for (std::uint32_t k = 0; k < count && c.Ok(); ++k) {
         SequenceKeyframe key;
         key.start = c.F32();
@@ -196,9 +196,10 @@ void ReadTrack(Cursor& c, CSequence* sequence, CSequenceBaseTrack* parent, int d
     for (std::uint32_t i = 0; i < tags && c.Ok(); ++i) {
         const std::uint32_t kind = c.U32();
         if (kind == 0) {
-            // Track ids count every track built in the run, so a link finds only one built before
-            // (or the track itself: the walks along links are bounded).
-            track->linkedStore = TrackRegistry_Find(c.I32());
+            // Track ids count every track built in the run; a track read later is found when the
+            // link is first used (the track itself too: the walks along links are bounded).
+            track->linkId = c.I32();
+            track->linkedStore = nullptr;
         } else if (kind == 1) {
             track->tags |= kTrackTagInvisible;
         } else if (kind == 2) {

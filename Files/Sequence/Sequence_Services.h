@@ -150,6 +150,8 @@ public:
     KeyframeStoreBase* store = nullptr;
     // A track whose keys are another's (a linked copy) reads that one's store.
     CSequenceBaseTrack* linkedStore = nullptr;
+    // The track id a link tag names (-1: none), looked up on first use when nothing is linked yet.
+    std::int32_t linkId = -1;
     // Parameter tracks: the value they drive (SequenceParameterKind), whether it is written only
     // once (a creation track) and whether the values between points are interpolated.
     std::int32_t parameterKind = 0;
@@ -173,6 +175,8 @@ public:
 };
 // The live track with the id; null when none.
 CSequenceBaseTrack* TrackRegistry_Find(int id);
+// The track a track's link leads to, found by its id on first use and kept; null without one.
+CSequenceBaseTrack* Track_GetLinkedTrack(const CSequenceBaseTrack* track);
 // Whether a type number names a track kind.
 bool SequenceTrack_IsKind(int type);
 // A new track of a kind, with its script properties, linked nowhere; null for a number that names

@@ -260,7 +260,7 @@ bool SequenceTrack_IsParameter(int type) {
 
 const std::vector<SequenceKeyframe>& Track_GetRootKeyframeStore(const CSequenceBaseTrack* track) {
     // A chain of links ends at the track that holds the keys; a cycle stops after a bounded walk.
-    for (int hops = 0; track->linkedStore && hops < 64; ++hops) track = track->linkedStore;
+    for (int hops = 0; hops < 64 && Track_GetLinkedTrack(track); ++hops) track = Track_GetLinkedTrack(track);
     auto* root = const_cast<CSequenceBaseTrack*>(track);
     Track_SyncKeysFromStore(root);
     return root->keys;

@@ -149,7 +149,7 @@ template <class K> void Fill(K& k, const SequenceKeyChannel& ch) {
 
 // The root of a link chain (a cycle stops after a bounded walk).
 CSequenceBaseTrack* Root(CSequenceBaseTrack* t) {
-    for (int hops = 0; t->linkedStore && hops < 64; ++hops) t = t->linkedStore;
+    for (int hops = 0; hops < 64 && Track_GetLinkedTrack(t); ++hops) t = Track_GetLinkedTrack(t);
     return t;
 }
 

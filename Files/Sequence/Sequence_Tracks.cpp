@@ -277,11 +277,11 @@ template <std::uint32_t kTag> RValue& SetShown(CInstance* self, CInstance*, RVal
 }
 RValue& GetLinked(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     if (RefuseIndex(GetIndex(argc, argv))) return result;
-    return Number(result, TrackOf(self)->linkedStore ? 1 : 0);
+    return Number(result, Track_GetLinkedTrack(TrackOf(self)) ? 1 : 0);
 }
 RValue& GetLinkedTrack(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     if (RefuseIndex(GetIndex(argc, argv))) return result;
-    return ObjectOrNone(result, TrackOf(self)->linkedStore);
+    return ObjectOrNone(result, Track_GetLinkedTrack(TrackOf(self)));
 }
 // "keyframes": the store of the track the links end at; none for a kind without one.
 RValue& GetKeyframes(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
@@ -395,6 +395,16 @@ CSequenceBaseTrack* TrackRegistry_Find(int id) {
     auto& registry = sequence_tracks::Registry();
     auto at = registry.find(id);
     return at == registry.end() ? nullptr : at->second;
+}
+
+CSequenceBaseTrack* Track_GetLinkedTrack(const CSequenceBaseTrack* track) {
+    if (!track) return nullptr;
+    auto* t = const_cast<CSequenceBaseTrack*>(track);
+    if (!t->linkedStore && t->linkId >= 0) {
+        t->linkedStore = TrackRegistry_Find(t->linkId);
+        if (t->linkedStore) GC_WriteBarrier(t, t->linkedStore);
+    }
+    return t->linkedStore;
 }
 
 bool SequenceTrack_IsKind(int type) {

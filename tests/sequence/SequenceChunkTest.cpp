@@ -258,12 +258,12 @@ TEST_F(SequenceChunkTest, KeysKeepEveryFieldAndLinksNameTracksByTheirIdsInTheRun
     TrackHead("QFGroupTrack", "linked", 1, 0, 0);
     U32(0); // a link to the string track
     U32(std::uint32_t(first));
-    TrackHead("QFGroupTrack", "lost", 1, 0, 0);
+    TrackHead("QFGroupTrack", "ahead", 1, 0, 0);
     U32(0);
-    U32(std::uint32_t(first + 50)); // no such track yet
+    U32(std::uint32_t(first + 4)); // the track read after it
     TrackHead("QFGraphicTrack", "self", 1, 0, 0);
     U32(0);
-    U32(std::uint32_t(first + 4)); // its own id (after words, sound, linked and lost)
+    U32(std::uint32_t(first + 4)); // its own id (after words, sound, linked and ahead)
     Align();
     U32(1);
     Key(0, 1, 1);
@@ -276,10 +276,10 @@ TEST_F(SequenceChunkTest, KeysKeepEveryFieldAndLinksNameTracksByTheirIdsInTheRun
     const CSequence* s = Sequence_Get(0);
     ASSERT_NE(s, nullptr);
     const CSequenceBaseTrack* self = s->firstTrack;
-    EXPECT_EQ(self->linkedStore, self);
+    EXPECT_EQ(Track_GetLinkedTrack(self), self);
     ASSERT_EQ(Track_GetRootKeyframeStore(self).size(), 1u); // the walk along the link ends
-    const CSequenceBaseTrack* lost = self->next;
-    const CSequenceBaseTrack* linked = lost->next;
+    const CSequenceBaseTrack* ahead = self->next;
+    const CSequenceBaseTrack* linked = ahead->next;
     const CSequenceBaseTrack* sound = linked->next;
     CSequenceBaseTrack* words = sound->next;
     const CSequenceBaseTrack* flags = words->next;
@@ -289,8 +289,8 @@ TEST_F(SequenceChunkTest, KeysKeepEveryFieldAndLinksNameTracksByTheirIdsInTheRun
     EXPECT_EQ(words->id, first);
     ASSERT_EQ(words->keys.size(), 1u);
     EXPECT_EQ(words->keys[0].channels[0].text, "hello");
-    EXPECT_EQ(linked->linkedStore, words);
-    EXPECT_EQ(lost->linkedStore, nullptr);
+    EXPECT_EQ(Track_GetLinkedTrack(linked), words);
+    EXPECT_EQ(Track_GetLinkedTrack(ahead), self); // found when first asked, not when read
     ASSERT_EQ(sound->keys.size(), 1u);
     const SequenceKeyChannel& played = sound->keys[0].channels[0];
     EXPECT_EQ((std::vector<int>{played.asset, played.emitter, played.playbackMode}), (std::vector<int>{2, 9, 1}));
