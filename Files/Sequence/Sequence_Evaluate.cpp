@@ -349,6 +349,7 @@ void CollectGraphicSpriteMessages(const TrackEvalContext& c, const CSequenceBase
 void AddKindOrigin(const TrackEvalContext& c, const CSequenceBaseTrack* t, TrackEvalNode& n) {
     const float length = c.sequence->length;
     if (t->type == kTrackGraphic) {
+        n.spriteIndex = -1; // until a key under the head names a sprite that exists
         const SequenceKeyChannel* d = FirstChannel(t, c.head, length);
         CSprite* sprite = d ? Sprite_Data(d->asset) : nullptr;
         if (!sprite) return;

@@ -4,6 +4,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Sequence/Sequence_Services.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Win32/QuillfenM.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +331,30 @@ TEST_F(TrackEvaluationTest, ANestedSequencePlaysOnlyWhileItsKeyHoldsTheWholeFram
         ASSERT_TRUE(inst->evalRoot) << c.what;
         EXPECT_EQ(inst->evalRoot->sequenceId, c.plays ? nested->index : -1) << c.what;
     }
+}
+
+TEST_F(TrackEvaluationTest, AGraphicNodeShowsTheSpriteOfTheKeyUnderTheHeadOrNone) {
+    Sprite_Init();
+    const int sprite = Sprite_New(nullptr);
+    sequence->length = 60;
+    CSequenceBaseTrack* graphic = sequence->AddTrack(kTrackGraphic, nullptr, "g");
+    SequenceKeyframe key;
+    key.start = 0;
+    key.length = 10;
+    key.channels.emplace_back();
+    key.channels[0].asset = sprite;
+    graphic->keys.push_back(key);
+    CSequenceInstance* inst = Play(2);
+    inst->paused = true;
+    SequenceInstance_Update(&element, false);
+    ASSERT_TRUE(inst->evalRoot);
+    EXPECT_EQ(inst->evalRoot->spriteIndex, sprite);
+    inst->head = 20; // past the key
+    element.changeMask = 1;
+    SequenceInstance_Update(&element, false);
+    EXPECT_EQ(inst->evalRoot->spriteIndex, -1);
+    Sequences_FreeAll();
+    Sprite_FreeAll();
 }
 
 TEST_F(TrackEvaluationTest, ANodeTakenOverByAnotherTrackKeepsItsValues) {
