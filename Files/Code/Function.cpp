@@ -8,6 +8,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
+#include <vector>
 
 BuiltinFunctionEntry* Function_CurrentEntry = nullptr;
 BuiltinFunctionEntry* g_FunctionTable = nullptr;
@@ -50,6 +51,31 @@ void Function_Add(const char* name, BuiltinFunction function, int argc, bool /*f
     // A refused copy or entry (reported) leaves the built-in callable by id but not found by name.
     char* key = MemoryManager_StrDup(name);
     if (key && !names.Insert(key, g_FunctionCount - 1)) QF_FREE(key);
+}
+
+namespace {
+struct HandedRow {
+    const char* name;
+    BuiltinFunction function;
+    int argc;
+};
+std::vector<HandedRow>* s_handed = nullptr;
+void Hand(const char* name, BuiltinFunction function, int argc) {
+    s_handed->push_back({name, function, argc});
+}
+} // namespace
+
+void Function_AddInOrder(const char* const* order, std::size_t count, void (*gather)(BuiltinRowSink sink)) {
+    std::vector<HandedRow> rows;
+    s_handed = &rows;
+    gather(&Hand);
+    s_handed = nullptr;
+    for (std::size_t k = 0; k < count; ++k)
+        for (const HandedRow& r : rows)
+            if (std::strcmp(r.name, order[k]) == 0) {
+                Function_Add(r.name, r.function, r.argc, false);
+                break;
+            }
 }
 
 bool Function_FindIdByName(const char* name, int* id) {

@@ -1,6 +1,8 @@
 // The built-in function registry: one row per script-callable built-in, found by name, called by id.
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 
 struct RValue;
@@ -42,6 +44,10 @@ void Function_Add(const char* name, BuiltinFunction function, int argc, bool fla
 // Where the registrar of one family of built-ins hands its rows when the registrar of its area
 // adds them to the registry in an order of its own.
 using BuiltinRowSink = void (*)(const char* name, BuiltinFunction function, int argc);
+// Calls `gather` with a sink that keeps the rows the family registrars hand over, then adds them
+// to the registry in the order of the `count` names of `order` (a name no family handed is passed
+// over).
+void Function_AddInOrder(const char* const* order, std::size_t count, void (*gather)(BuiltinRowSink sink));
 // Script, then extension function, then built-in; false and -1 when nothing has the name.
 bool Function_FindIdByName(const char* name, int* id);
 // Copies the fields of a row; an index outside the table leaves the outputs untouched.

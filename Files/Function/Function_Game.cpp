@@ -142,17 +142,6 @@ QF_BUILTIN(F_Sleep) {
     Platform_SleepMicros(static_cast<std::int64_t>(std::min(ms, 3000)) * 1000, false);
 }
 
-struct HandedRow {
-    const char* name;
-    BuiltinFunction function;
-    int argc;
-};
-std::vector<HandedRow>* s_handed = nullptr;
-
-void Hand(const char* name, BuiltinFunction function, int argc) {
-    s_handed->push_back({name, function, argc});
-}
-
 // The 100 names in the order they are registered: the motion built-ins interleaved with the
 // place and distance queries, the view test, paths, motion planning, the collision queries, the
 // instance built-ins with the position ones among them, rooms and the game with the saved games
@@ -265,28 +254,21 @@ const char* const kOrder[] = {
 
 void Function_Game_Register() {
     using namespace function_game;
-    std::vector<HandedRow> rows;
-    s_handed = &rows;
-    Function_Instance_Register(&Hand);
-    Hand("sphere_is_visible", &F_SphereIsVisible, 4);
-    Hand("room_goto", &F_RoomGoto, 1);
-    Hand("room_goto_previous", &F_RoomGotoPrevious, 0);
-    Hand("room_goto_next", &F_RoomGotoNext, 0);
-    Hand("room_previous", &F_RoomNeighbour<-1>, 1);
-    Hand("room_next", &F_RoomNeighbour<1>, 1);
-    Hand("room_restart", &F_RoomRestart, 0);
-    Hand("game_end", &F_GameEnd, -1);
-    Hand("game_restart", &F_GameRestart, 0);
-    Hand("game_change", &F_GameChange, 2);
-    Hand("sleep", &F_Sleep, 1);
-    Hand("scheduler_resolution_set", &F_SchedulerResolutionSet, 1);
-    Hand("scheduler_resolution_get", &F_SchedulerResolutionGet, 0);
-    Function_GameSave_Register(&Hand);
-    s_handed = nullptr;
-    for (const char* name : kOrder)
-        for (const HandedRow& r : rows)
-            if (std::strcmp(r.name, name) == 0) {
-                Function_Add(r.name, r.function, r.argc, false);
-                break;
-            }
+    Function_AddInOrder(kOrder, sizeof kOrder / sizeof kOrder[0], [](BuiltinRowSink hand) {
+        Function_Instance_Register(hand);
+        hand("sphere_is_visible", &F_SphereIsVisible, 4);
+        hand("room_goto", &F_RoomGoto, 1);
+        hand("room_goto_previous", &F_RoomGotoPrevious, 0);
+        hand("room_goto_next", &F_RoomGotoNext, 0);
+        hand("room_previous", &F_RoomNeighbour<-1>, 1);
+        hand("room_next", &F_RoomNeighbour<1>, 1);
+        hand("room_restart", &F_RoomRestart, 0);
+        hand("game_end", &F_GameEnd, -1);
+        hand("game_restart", &F_GameRestart, 0);
+        hand("game_change", &F_GameChange, 2);
+        hand("sleep", &F_Sleep, 1);
+        hand("scheduler_resolution_set", &F_SchedulerResolutionSet, 1);
+        hand("scheduler_resolution_get", &F_SchedulerResolutionGet, 0);
+        Function_GameSave_Register(hand);
+    });
 }

@@ -10,17 +10,6 @@
 
 namespace {
 
-struct HandedRow {
-    const char* name;
-    BuiltinFunction function;
-    int argc;
-};
-std::vector<HandedRow>* s_handed = nullptr;
-
-void Hand(const char* name, BuiltinFunction function, int argc) {
-    s_handed->push_back({name, function, argc});
-}
-
 // The 251 names in the order they are registered: layers, backgrounds, sprite elements, instances
 // on layers, tilemap elements, tilemaps, tilesets, the two tile drawing built-ins, tile words, single
 // tiles, sequence elements, particle elements and text items.
@@ -281,20 +270,13 @@ const char* const kOrder[] = {
 } // namespace
 
 void Function_Layer_Register() {
-    std::vector<HandedRow> rows;
-    s_handed = &rows;
-    Function_LayerCore_Register(&Hand);
-    Function_LayerBackground_Register(&Hand);
-    Function_LayerParticle_Register(&Hand);
-    Function_LayerElements_Register(&Hand);
-    Function_LayerSequence_Register(&Hand);
-    Function_Tilemap_Register(&Hand);
-    Function_Tileset_Register(&Hand);
-    s_handed = nullptr;
-    for (const char* name : kOrder)
-        for (const HandedRow& r : rows)
-            if (std::strcmp(r.name, name) == 0) {
-                Function_Add(r.name, r.function, r.argc, false);
-                break;
-            }
+    Function_AddInOrder(kOrder, sizeof kOrder / sizeof kOrder[0], [](BuiltinRowSink hand) {
+        Function_LayerCore_Register(hand);
+        Function_LayerBackground_Register(hand);
+        Function_LayerParticle_Register(hand);
+        Function_LayerElements_Register(hand);
+        Function_LayerSequence_Register(hand);
+        Function_Tilemap_Register(hand);
+        Function_Tileset_Register(hand);
+    });
 }
