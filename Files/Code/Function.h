@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-
 #include <cstdint>
 
 struct RValue;
